@@ -1,0 +1,35 @@
+# One static library per module. Sources are every .cpp/.h below the module's folder except its
+# tests/ folder; tests/*.cpp form one GoogleTest program labelled with the module's name.
+include(GoogleTest)
+
+function(vistrelle_add_module target dir)
+    cmake_parse_arguments(M "" "LABEL" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+    if(NOT M_LABEL)
+        set(M_LABEL ${target})
+    endif()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    list(FILTER srcs EXCLUDE REGEX "/tests/")
+    foreach(sub IN LISTS M_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "/${dir}/${sub}/")
+    endforeach()
+    if(NOT srcs)
+        message(STATUS "${target}: no sources yet")
+        return()
+    endif()
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+
+    file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp)
+    if(test_srcs)
+        add_executable(${target}_tests ${test_srcs})
+        target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+        target_compile_definitions(${target}_tests PRIVATE
+            VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+            VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
+        gtest_discover_tests(${target}_tests
+            PROPERTIES LABELS ${M_LABEL}
+            DISCOVERY_TIMEOUT 120)
+    endif()
+endfunction()

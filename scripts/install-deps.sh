@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, when any is missing.
+# Idempotent and quick when everything is present; runs as root (CI) or through sudo.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+    # libraries the system calls
+    libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
+    libjpeg62-turbo-dev libpng-dev
+    libavutil-dev libswscale-dev
+    # tools the tests compare against
+    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
