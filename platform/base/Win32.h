@@ -1,0 +1,20 @@
+// Umbrella header of the Win32-shaped base layer.
+#pragma once
+
+#include "platform/base/Cpu.h"
+#include "platform/base/Drives.h"
+#include "platform/base/Errors.h"
+#include "platform/base/FileTime.h"
+#include "platform/base/Files.h"
+#include "platform/base/Folders.h"
+#include "platform/base/Geo.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Locale.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Registry.h"
+#include "platform/base/Sync.h"
+#include "platform/base/System.h"
+#include "platform/base/Text.h"
+#include "platform/base/Types.h"
