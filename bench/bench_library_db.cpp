@@ -1,0 +1,166 @@
+// Library database speed: writing media the way a folder import does, and loading the media list of a
+// large library the way the grid does at start-up.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/db/MediaDb.h"
+#include "core/db/MediaEntries.h"
+#include "core/db/MediaTable.h"
+#include "platform/base/FileTime.h"
+
+namespace {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-bench-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Compressed picture data is close to random bytes, which is what the blob text encoder sees.
+std::vector<BYTE> RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<BYTE> bytes(n);
+    for (auto& b : bytes)
+        b = static_cast<BYTE>(random());
+    return bytes;
+}
+
+CMediaRecord MakePhoto(int i) {
+    CMediaRecord record("/home/user/Pictures/" + std::to_string(2000 + i / 500) + "/folder" +
+                        std::to_string(i / 250) + "/IMG_" + std::to_string(i) + ".JPG");
+    record.mediaType = 0;
+    record.fileType = 1;
+    record.fileSize = 3'000'000 + i;
+    record.width = 4000;
+    record.height = 3000;
+    record.depth = 24;
+    // One photo an hour, from 2009 on.
+    record.pictureTime = 128'752'704'000'000'000LL + static_cast<std::int64_t>(i) * 36'000'000'000LL;
+    record.createTime = record.pictureTime;
+    record.modifyTime = record.pictureTime;
+    if (i % 10 == 0) {
+        record.latitude = 40.0 + (i % 70) * 0.01;
+        record.longitude = -74.0 + (i % 70) * 0.01;
+    }
+    return record;
+}
+
+void InsertLibrary(MediaDb& db, int count, size_t largeSize, size_t smallSize) {
+    auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    // A few different thumbnails, as their content does not matter to the cost.
+    std::vector<std::vector<BYTE>> large, small;
+    for (unsigned k = 0; k < 8; ++k) {
+        large.push_back(RandomBytes(largeSize, k));
+        small.push_back(RandomBytes(smallSize, 100 + k));
+    }
+    db.BeginTransaction(nullptr, FALSE);
+    for (int i = 0; i < count; ++i) {
+        CMediaRecord record = MakePhoto(i);
+        MediaThumbnails thumbnails;
+        thumbnails.large = large[i % 8];
+        thumbnails.small = small[i % 8];
+        thumbnails.signature[0] = i * 0.5;
+        if (media->InsertMedia(&record, thumbnails) <= 0) std::abort();
+    }
+    db.EndTransaction(nullptr, FALSE, FALSE);
+}
+
+// 10,000 photos with a 320 x 320 (about 20 KB) and a 128 x 128 (about 5 KB) thumbnail in one transaction.
+void BM_InsertMedia(benchmark::State& state) {
+    constexpr int kMedia = 10'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<TempFolder>();
+        auto db = std::make_unique<MediaDb>();
+        if (!db->Open(folder->Path().c_str())) std::abort();
+        state.ResumeTiming();
+        InsertLibrary(*db, kMedia, 20 * 1024, 5 * 1024);
+        state.PauseTiming();
+        db.reset();
+        folder.reset();  // removing the files is not part of the import
+        state.ResumeTiming();
+    }
+    state.counters["media_per_s"] =
+        benchmark::Counter(static_cast<double>(kMedia) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InsertMedia)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Reads the grid's media list: every medium as an entry, grouped by month of picture time.
+size_t LoadGridList(CppSQLite3DB* connection, std::vector<CTagTree*>& groups) {
+    size_t total = 0;
+    CppSQLite3Query q = connection->Query(
+        "select media_id,media_type,pictureTime,place_id,status from tbl_media order by pictureTime "
+        "desc,position "
+        "desc;");
+    int year = 0, month = 0;
+    CTagTree* group = nullptr;
+    for (; !q.AtEnd(); q.Advance()) {
+        const std::int64_t time = q.ColumnInt64(2);
+        SYSTEMTIME date{};
+        const FILETIME ft = platform::TicksToFileTime(static_cast<std::uint64_t>(time));
+        FileTimeToSystemTime(&ft, &date);
+        if (!group || date.wYear != year || date.wMonth != month) {
+            if (group) group->childCount = static_cast<int>(group->children->size());
+            group = new CTagTree(TRUE);
+            group->kind = 3;
+            group->date = date;
+            group->index = static_cast<int>(groups.size());
+            groups.push_back(group);
+            year = date.wYear;
+            month = date.wMonth;
+        }
+        int status = q.ColumnInt(4, 0);
+        if (q.ColumnInt64(3) > 0) status |= CMedia::kHasPlace;
+        group->children->push_back(new CMedia(q.ColumnInt64(0), q.ColumnInt(1, 0), status));
+        ++total;
+    }
+    if (group) group->childCount = static_cast<int>(group->children->size());
+    if (!groups.empty()) groups.front()->position = static_cast<std::int64_t>(total);
+    return total;
+}
+
+// A library of 100,000 media opened anew and its whole media list loaded.
+void BM_LoadLibrary(benchmark::State& state) {
+    constexpr int kMedia = 100'000;
+    TempFolder folder;
+    {
+        MediaDb db;
+        if (!db.Open(folder.Path().c_str())) std::abort();
+        InsertLibrary(db, kMedia, 600, 200);
+    }
+    size_t loaded = 0;
+    for (auto _ : state) {
+        MediaDb db;
+        if (!db.Open(folder.Path().c_str())) std::abort();
+        std::vector<CTagTree*> groups;
+        loaded = LoadGridList(db.GetConnection(FALSE), groups);
+        state.PauseTiming();
+        for (CTagTree* group : groups)
+            delete group;
+        state.ResumeTiming();
+    }
+    if (loaded != kMedia) state.SkipWithError("not every medium was loaded");
+    state.counters["media"] = static_cast<double>(loaded);
+}
+BENCHMARK(BM_LoadLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,102 @@
+#include "core/db/LibraryContext.h"
+
+#include "core/db/Table.h"
+
+BOOL BeginTransactionOn(CppSQLite3DB* db) {
+    if (!db) return FALSE;
+    if (db->m_bInTransaction) return TRUE;
+    return DbGuard<BOOL>(FALSE, [&] {
+        db->Execute("begin immediate transaction;");
+        db->m_bInTransaction = true;
+        return TRUE;
+    });
+}
+
+BOOL EndTransactionOn(CppSQLite3DB* db, BOOL rollback) {
+    if (!db) return FALSE;
+    if (!db->m_bInTransaction) return TRUE;
+    if (db->Handle() && sqlite3_get_autocommit(db->Handle())) {
+        // SQLite already ended it (an error that rolls back the whole transaction): nothing to commit.
+        db->m_bInTransaction = false;
+        return rollback;
+    }
+    return DbGuard<BOOL>(FALSE, [&] {
+        db->Execute(rollback ? "ROLLBACK transaction;" : "commit transaction;");
+        db->m_bInTransaction = false;
+        return TRUE;
+    });
+}
+
+BOOL CLibraryContext::BeginTransaction(CppSQLite3DB* db, BOOL cloud) {
+    return BeginTransactionOn(db ? db : GetConnection(cloud));
+}
+
+BOOL CLibraryContext::EndTransaction(CppSQLite3DB* db, BOOL rollback, BOOL cloud) {
+    return EndTransactionOn(db ? db : GetConnection(cloud), rollback);
+}
+
+CTransactionScope::CTransactionScope(CLibraryContext* library, CppSQLite3DB* db, BOOL cloud) {
+    m_db = db ? db : (library ? library->GetConnection(cloud) : nullptr);
+    if (!m_db) return;
+    if (m_db->m_bInTransaction) {
+        m_ok = true;
+        return;
+    }
+    m_ok = BeginTransactionOn(m_db);
+    m_began = m_ok;
+}
+
+CTransactionScope::~CTransactionScope() {
+    if (m_began) Finish(false);
+}
+
+BOOL CTransactionScope::Finish(bool success) {
+    if (!m_began) return success ? TRUE : FALSE;
+    m_began = false;
+    if (success && EndTransactionOn(m_db, FALSE)) return TRUE;
+    // A commit that failed (a lock held past the busy timeout, a full disk) must not leave the connection
+    // inside a transaction nobody owns.
+    EndTransactionOn(m_db, TRUE);
+    return FALSE;
+}
+
+CAtomicScope::CAtomicScope(CppSQLite3DB* db) : m_db(db) {
+    if (!m_db) return;
+    if (m_db->m_bInTransaction) {
+        m_ok = DbGuard(false, [&] {
+            m_db->Execute("savepoint atomic_scope;");
+            return true;
+        });
+        m_savepoint = m_ok;
+    } else {
+        m_ok = BeginTransactionOn(m_db) != FALSE;
+    }
+    m_open = m_ok;
+}
+
+CAtomicScope::~CAtomicScope() {
+    if (m_open) Finish(false);
+}
+
+BOOL CAtomicScope::Finish(bool success) {
+    if (!m_open) return FALSE;
+    m_open = false;
+    if (!m_savepoint) {
+        if (success && EndTransactionOn(m_db, FALSE)) return TRUE;
+        EndTransactionOn(m_db, TRUE);
+        return FALSE;
+    }
+    if (success) {
+        if (DbGuard(false, [&] {
+                m_db->Execute("release atomic_scope;");
+                return true;
+            }))
+            return TRUE;
+    }
+    DbGuard(false, [&] {
+        m_db->Execute("rollback to atomic_scope;");
+        m_db->Execute("release atomic_scope;");
+        return true;
+    });
+    return FALSE;
+}

@@ -1,0 +1,77 @@
+// The one object through which the program reaches its media library: the library files of the library
+// folder, their connections, and the table objects handed out by name, switching to the cloud library's
+// tables when the caller says the cloud library is shown.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/db/LazyTable.h"
+#include "core/db/LibraryConnection.h"
+#include "core/db/LibraryContext.h"
+#include "platform/base/Types.h"
+
+class CDateTable;
+class CWebDateTable;
+class CWebEventTable;
+class CWebMediaTable;
+class CWebPlaceTable;
+class CWebThumbTable;
+
+class MediaDb : public CLibraryContext {
+  public:
+    // The shared instance: made by the first Acquire, destroyed by the Release that brings the count to 0.
+    static MediaDb* Acquire();
+    static void Release();
+
+    MediaDb();
+    MediaDb(const MediaDb&) = delete;
+    MediaDb& operator=(const MediaDb&) = delete;
+    ~MediaDb() override;
+
+    // Opens the local library in folder (an existing folder), making its tables when missing.
+    BOOL Open(const char* folder);
+    // Closes the local library. Returns 0 when a step of closing failed; the connection is released anyway.
+    BOOL Close();
+
+    // The cloud library: webdb (the copy fetched from cloud storage) with mmdb attached, and the cache of
+    // cloud thumbnails webthumbdb, which starts empty each time.
+    BOOL OpenWebDatabase();
+    BOOL CloseWebDatabase();
+    BOOL DeleteWebDatabase();
+    CppSQLite3DB* OpenWebThumbDatabase();
+    BOOL CloseWebThumbDatabase();
+    BOOL DeleteWebThumbDatabase();
+
+    // A connection of its own to the open local library, for a thread other than the one that uses this
+    // object. Null when the library is not open or the files cannot be opened.
+    std::unique_ptr<CLibraryConnection> OpenWorkerConnection() const;
+
+    CppSQLite3DB* GetConnection(BOOL cloud) override;
+    CTable* GetTable(const char* name, BOOL cloud) override;
+    CDateTable* GetDateTable(BOOL cloud);
+    CWebThumbTable* GetWebThumbTable();
+
+    const LibraryPaths& Paths() const { return m_paths; }
+
+    // Import limits written by the option settings before imports start and read by the import threads.
+    int m_minPictureWidth = 0;
+    int m_minPictureHeight = 0;
+    int m_minVideoWidth = 0;
+    int m_minVideoHeight = 0;
+
+  private:
+    void ReleaseWebTables();
+
+    LibraryPaths m_paths;
+    CLibraryConnection m_local{this};
+
+    std::unique_ptr<CppSQLite3DB> m_web;
+    std::unique_ptr<CWebMediaTable> m_webMediaTable;
+    CLazyTable<CWebEventTable> m_webEventTable;
+    CLazyTable<CWebPlaceTable> m_webPlaceTable;
+    std::unique_ptr<CWebDateTable> m_webDateTable;
+
+    std::unique_ptr<CppSQLite3DB> m_webThumb;
+    CLazyTable<CWebThumbTable> m_webThumbTable;
+};
