@@ -8,10 +8,10 @@ packages=(
     g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     # libraries the system calls
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
-    libjpeg62-turbo-dev libpng-dev
+    libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
     libavutil-dev libswscale-dev
     # tools the tests compare against
-    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs
+    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin
 )
 
 missing=()
