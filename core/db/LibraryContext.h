@@ -7,6 +7,7 @@
 #include "platform/base/Types.h"
 
 class CTable;
+class CWebThumbTable;
 
 class CLibraryContext {
   public:
@@ -16,6 +17,8 @@ class CLibraryContext {
     virtual CppSQLite3DB* GetConnection(BOOL cloud) = 0;
     // The table object of that name, made on first request; null when there is none.
     virtual CTable* GetTable(const char* name, BOOL cloud) = 0;
+    // The cache of cloud thumbnails while it is open; null otherwise.
+    virtual CWebThumbTable* GetWebThumbTable() { return nullptr; }
 
     // Transactions do not nest: beginning on a connection that is in one does nothing. A null connection
     // means GetConnection(cloud).

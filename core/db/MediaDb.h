@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/db/BlackList.h"
 #include "core/db/LazyTable.h"
 #include "core/db/LibraryConnection.h"
 #include "core/db/LibraryContext.h"
@@ -50,9 +51,13 @@ class MediaDb : public CLibraryContext {
     CppSQLite3DB* GetConnection(BOOL cloud) override;
     CTable* GetTable(const char* name, BOOL cloud) override;
     CDateTable* GetDateTable(BOOL cloud);
-    CWebThumbTable* GetWebThumbTable();
+    CWebThumbTable* GetWebThumbTable() override;
 
     const LibraryPaths& Paths() const { return m_paths; }
+
+    // The black list handed over by the start-up; owned from then on. Null until then.
+    void SetBlackList(std::unique_ptr<CBlackList> blackList) { m_blackList = std::move(blackList); }
+    CBlackList* GetBlackList() const { return m_blackList.get(); }
 
     // Import limits written by the option settings before imports start and read by the import threads.
     int m_minPictureWidth = 0;
@@ -74,4 +79,6 @@ class MediaDb : public CLibraryContext {
 
     std::unique_ptr<CppSQLite3DB> m_webThumb;
     CLazyTable<CWebThumbTable> m_webThumbTable;
+
+    std::unique_ptr<CBlackList> m_blackList;
 };

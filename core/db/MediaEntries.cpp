@@ -96,3 +96,11 @@ char* MakeLikePattern(const char* text) {
     pattern[j] = 0;
     return pattern;
 }
+
+SYSTEMTIME CalendarOfFileTime(std::int64_t fileTime) {
+    const auto ticks = static_cast<std::uint64_t>(fileTime);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME date{};
+    FileTimeToSystemTime(&time, &date);
+    return date;
+}

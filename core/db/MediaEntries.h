@@ -97,6 +97,9 @@ class CTagTree : public CTag {
     CTagTree(const CTagTree& other);
 };
 
+// A stored file time as a calendar date, without any time-zone change (0 is 1601-01-01).
+SYSTEMTIME CalendarOfFileTime(std::int64_t fileTime);
+
 // "%" + text with '#' before every '%', '_' and '#' + "%", for "like %Q escape '#'". Null for null text.
 // The caller frees the result with delete[].
 char* MakeLikePattern(const char* text);

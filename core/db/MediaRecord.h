@@ -55,8 +55,10 @@ class CMediaRecord {
     WORD width = 0;
     WORD height = 0;
     int depth = 0;
-    std::string path;   // full path of the file
-    std::string title;  // at most kMaxTitle bytes; empty means none
+    int sceneId = 0;      // the video scene the record stands for; 0 for the whole medium
+    int sceneStatus = 0;  // status of that scene
+    std::string path;     // full path of the file
+    std::string title;    // at most kMaxTitle bytes; empty means none
 };
 
 // What the thumbnail table stores for a medium: the JPEG thumbnails and the colour signature. The small

@@ -7,6 +7,7 @@
 #include "core/db/PlaceTable.h"
 #include "core/db/Schema.h"
 #include "core/db/ThumbTable.h"
+#include "core/services/TextFormat.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ std::int64_t CMediaTable::InsertMedia(CMediaRecord* record, const MediaThumbnail
             if (ValidCoordinates(record->longitude, record->latitude)) {
                 auto* places = dynamic_cast<CPlaceTable*>(m_library->GetTable("Tbl_Place", FALSE));
                 PlaceInfo place;
-                place.name = FormatPlaceCoordinates(record->longitude, record->latitude);
+                place.name = FormatCoordinatesText(record->longitude, record->latitude);
                 place.longitude = record->longitude;
                 place.latitude = record->latitude;
                 place.zoomLevel = 13;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/db/TagTable.h"
@@ -19,6 +21,17 @@ struct PlaceInfo {
     int status = 0;
 };
 
+// A map rectangle in radians; it crosses the 180th meridian when west > east.
+struct PlaceBounds {
+    double west = 0.0;
+    double east = 0.0;
+    double south = 0.0;
+    double north = 0.0;
+};
+
+// The tag model's place nodes by place id (not owned).
+using PlaceMediaMap = std::map<std::int64_t, CTagTree*>;
+
 class CPlaceTable : public CTagTable {
   public:
     CPlaceTable(CppSQLite3DB* db, CLibraryContext* library = nullptr) : CTagTable(db, "Tbl_Place", library) {}
@@ -31,12 +44,32 @@ class CWebPlaceTable : public CPlaceTable {
     using CPlaceTable::CPlaceTable;
 };
 
+// Inserts the node's place (position -1: after the current maximum, written back); the node gets the new id.
+BOOL InsertPlace(CTagTree* node, CPlaceTable* table);
+
 // The first place stored at these coordinates (compared as six-decimal texts); 0 when none.
 std::int64_t FindIdByCoordinates(CPlaceTable* table, double longitude, double latitude);
 
 // Sets place->id to the place at the record's coordinates, inserting the record when there is none.
 BOOL GetOrInsertPlace(PlaceInfo* place, CPlaceTable* table);
 
-// The text a place made from a photo's position is named with: "%.3f%c, %.3f%c" of latitude and
-// longitude; empty outside -90..90 / -180..180.
-std::string FormatPlaceCoordinates(double longitude, double latitude);
+// Reads id, name, coordinates (360.0 when missing) and zoom level (13 when missing) of a place.
+BOOL GetPlaceInfo(PlaceInfo* place, CPlaceTable* table, std::int64_t id);
+// A new node with children vector for the first place of that name; null when none.
+std::unique_ptr<CTagTree> FindPlaceByName(CPlaceTable* table, const char* name);
+// Appends the ids of the places inside the rectangle (bounds inclusive).
+BOOL GetPlaceIdsInBounds(const PlaceBounds& bounds, CPlaceTable* table, CTagTable::IdList* ids);
+BOOL GetPlaceCoordinates(CPlaceTable* table, std::int64_t id, double* longitude, double* latitude);
+// Replaces the node's children by the media of its place.
+BOOL LoadPlaceMedia(CPlaceTable* table, CTagTree* node);
+// Gives the place to every medium of the event that has none yet.
+BOOL AssignPlaceToTagMedia(CPlaceTable* table, std::int64_t placeId, std::int64_t eventId);
+// Moves the node's place to the node's coordinates (and zoom level when >= 0).
+BOOL UpdateLocation(CTagTree* node, CPlaceTable* table);
+// Attaches every medium with a place to that place's node in the map; the number attached. The first node
+// of places gets the total.
+std::int64_t LoadAllPlaceMedia(CPlaceTable* table, const PlaceMediaMap* map, CTagTable::NodeList* places);
+// Copies a local place into the cloud library (or finds it there by its coordinates); placeId goes in as
+// the local id and comes out as the cloud id.
+BOOL ImportLocalPlace(CWebPlaceTable* table, std::int64_t* placeId);
+

@@ -86,3 +86,87 @@ BOOL CThumbTable::UpdateThumbnails(const MediaThumbnails& thumbnails, std::int64
         return m_db->Execute(sql) > 0 ? TRUE : FALSE;
     });
 }
+
+BOOL CThumbTable::LoadThumbnailBlobs(std::int64_t thumbId, ThumbnailBlobs* blobs) {
+    if (thumbId <= 0 || !blobs) return FALSE;
+    return DbGuard<BOOL>(FALSE, [&] {
+        CppSQLite3Format sql;
+        CppSQLite3Query q = m_db->Query(sql.Format(
+            "select Thumbnail,big_thumbnail,Avgl from %s where Thumb_id=%lld;", RowTable(), thumbId));
+        if (q.AtEnd()) return FALSE;
+        CppSQLite3Blob* holders[] = {&blobs->small, &blobs->large, &blobs->signature};
+        for (int column = 0; column < 3; ++column) {
+            holders[column]->Clear();
+            if (const char* text = q.ColumnText(column)) holders[column]->SetEncodedText(text);
+        }
+        return TRUE;
+    });
+}
+
+bool CThumbTable::LoadThumbnailBlob(std::int64_t mediaId, std::vector<BYTE>& bytes, BOOL small,
+                                    CppSQLite3DB* db) {
+    bytes.clear();
+    CppSQLite3DB* connection = db ? db : m_db;
+    return DbGuard(false, [&] {
+        CppSQLite3Format sql;
+        const char* column = small ? "Thumbnail" : "big_thumbnail";
+        if (m_kind == kSceneThumbs) {
+            sql.Format(
+                "select a.%s from Tbl_SceneThumb a, Tbl_Scene b where b.scene_id=%d and a.Thumb_id = "
+                "b.thumb_id;",
+                column, static_cast<int>(mediaId));
+        } else {
+            sql.Format(
+                "select a.%s from Tbl_Thumb a, Tbl_Media b where b.media_id=%lld and a.Thumb_id = "
+                "b.Thumb_id;",
+                column, mediaId);
+        }
+        CppSQLite3Query q = connection->Query(sql);
+        if (q.AtEnd() || q.ColumnIsNull(0)) return false;
+        CppSQLite3Blob blob;
+        blob.SetEncodedText(q.ColumnText(0));
+        const BYTE* data = blob.Bytes();  // decodes; the count is known afterwards
+        bytes.assign(data, data + blob.ByteCount());
+        return true;
+    });
+}
+
+bool CThumbTable::PrefersSmall(int width, int height, BOOL preferLarge) {
+    constexpr int kSmallBox = 128;
+    if (width != 0) return width <= kSmallBox && height <= kSmallBox;
+    if (height != 0) return height <= kSmallBox;
+    return !preferLarge;
+}
+
+bool CThumbTable::LoadThumbnailForBox(std::int64_t mediaId, int width, int height, BOOL preferLarge,
+                                      std::vector<BYTE>& bytes, CppSQLite3DB* db) {
+    if (PrefersSmall(width, height, preferLarge)) {
+        CppSQLite3DB* connection = db ? db : m_db;
+        // No row at all: nothing to fall back to. A NULL small column: the picture fitted the small box.
+        const bool hasRow = DbGuard(false, [&] {
+            CppSQLite3Format sql;
+            return !connection
+                        ->Query(
+                            sql.Format(m_kind == kSceneThumbs
+                                           ? "select 1 from Tbl_SceneThumb a, Tbl_Scene b where "
+                                             "b.scene_id=%lld and a.Thumb_id = b.thumb_id;"
+                                           : "select 1 from Tbl_Thumb a, Tbl_Media b where b.media_id=%lld "
+                                             "and a.Thumb_id = b.Thumb_id;",
+                                       mediaId))
+                        .AtEnd();
+        });
+        if (!hasRow) return false;
+        if (LoadThumbnailBlob(mediaId, bytes, TRUE, db)) return true;
+    }
+    return LoadThumbnailBlob(mediaId, bytes, FALSE, db);
+}
+
+BOOL CThumbTable::DeleteSceneThumbnails(const std::vector<std::int64_t>* thumbIds) {
+    if (!thumbIds) return FALSE;
+    return DbGuard<BOOL>(FALSE, [&] {
+        CppSQLite3Format sql;
+        for (const std::int64_t id : *thumbIds)
+            m_db->Execute(sql.Format("delete from Tbl_SceneThumb where Thumb_id=%lld;", id));
+        return TRUE;
+    });
+}

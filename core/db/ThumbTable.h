@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/db/MediaRecord.h"
 #include "core/db/Table.h"
@@ -30,6 +31,22 @@ class CThumbTable : public CTable {
     virtual std::int64_t InsertThumbnails(const MediaThumbnails& thumbnails);
     // Rewrites a row; without a small thumbnail the stored one stays. 1 when a row changed.
     BOOL UpdateThumbnails(const MediaThumbnails& thumbnails, std::int64_t thumbId);
+
+    // Fills the holders with the row's encoded columns (a NULL column leaves its holder empty).
+    BOOL LoadThumbnailBlobs(std::int64_t thumbId, ThumbnailBlobs* blobs);
+    // The decoded bytes of a medium's small or large thumbnail (of a scene for the scene kind); false when
+    // the medium, its row or the column is missing. db: another connection to the same library (a worker's),
+    // null for the table's own.
+    bool LoadThumbnailBlob(std::int64_t mediaId, std::vector<BYTE>& bytes, BOOL small,
+                           CppSQLite3DB* db = nullptr);
+    // Whether a request for a picture of width x height is served by the small thumbnail first.
+    static bool PrefersSmall(int width, int height, BOOL preferLarge);
+    // The thumbnail bytes to decode for a picture of width x height: the small one when the box fits it and
+    // it was made, else the large one. False when the medium has no thumbnail.
+    bool LoadThumbnailForBox(std::int64_t mediaId, int width, int height, BOOL preferLarge,
+                             std::vector<BYTE>& bytes, CppSQLite3DB* db = nullptr);
+    // Stops at the first failure.
+    BOOL DeleteSceneThumbnails(const std::vector<std::int64_t>* thumbIds);
 
     // The 24 bytes stored in Avgl: three doubles, little-endian.
     static std::array<BYTE, 24> SignatureBytes(const double (&signature)[3]);

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/db/BlackList.h"
+#include "core/db/MediaDb.h"
+#include "core/tests/db_test_util.h"
+#include "platform/base/Files.h"
+
+namespace {
+
+class BlackListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hadHome = std::getenv("VISTRELLE_HOME") != nullptr;
+        if (hadHome) oldHome = std::getenv("VISTRELLE_HOME");
+        setenv("VISTRELLE_HOME", folder.Path().c_str(), 1);
+        ini = CBlackList::DefaultIniPath();
+    }
+    void TearDown() override {
+        if (hadHome)
+            setenv("VISTRELLE_HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("VISTRELLE_HOME");
+    }
+    void WriteIni(const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+        std::ofstream(ini, std::ios::binary) << text;
+    }
+    std::string IniText() { return dbtest::ReadFile(ini); }
+
+    dbtest::TempFolder folder;
+    std::string ini;
+    bool hadHome = false;
+    std::string oldHome;
+};
+
+TEST_F(BlackListTest, LivesInTheCommonDataFolder) {
+    EXPECT_EQ(ini, folder.Path() + "/config/Vistrelle/BlackList.ini");
+    CBlackList list(ini);
+    EXPECT_EQ(list.Find("/a.jpg"), -1);  // never held an entry, and no file
+    list.Add("/media/crash.mov");
+    EXPECT_EQ(list.Find("/media/crash.mov"), 0);
+    EXPECT_EQ(IniText(), "[BlackName]\n0=/media/crash.mov\n");
+    CBlackList again(ini);
+    EXPECT_EQ(again.Find("/media/crash.mov"), 0);
+}
+
+TEST_F(BlackListTest, LoadStopsAtTheFirstGapAndAddsAfterIt) {
+    WriteIni("[BlackName]\n0=/p/a.jpg\n1=/p/b.jpg\n3=/p/d.jpg\n");
+    CBlackList list(ini);
+    EXPECT_EQ(list.Find("/p/a.jpg"), 0);
+    EXPECT_EQ(list.Find("/p/b.jpg"), 1);
+    EXPECT_EQ(list.Find("/p/d.jpg"), -1);
+    list.Add("/p/c.jpg");
+    EXPECT_NE(IniText().find("2=/p/c.jpg"), std::string::npos);
+}
+
+TEST_F(BlackListTest, AddingWritesTheNextKeyOnlyForNewPaths) {
+    WriteIni("[BlackName]\n0=/p/a.jpg\n1=/p/b.jpg\n2=/p/c.jpg\n");
+    CBlackList list(ini);
+    const std::string before = IniText();
+    list.Add("/p/b.jpg");  // listed already
+    EXPECT_EQ(IniText(), before);
+    list.Add("/p/B.jpg");  // case matters
+    EXPECT_EQ(IniText(), before + "3=/p/B.jpg\n");
+    EXPECT_EQ(list.Find("/p/B.jpg"), 3);
+}
+
+TEST_F(BlackListTest, DuplicateLinesNeverMakeAddOverwriteAnEntry) {
+    WriteIni("[BlackName]\n0=/p/a.jpg\n1=/p/a.jpg\n2=/p/b.jpg\n");
+    CBlackList list(ini);
+    EXPECT_EQ(list.Find("/p/a.jpg"), 0);
+    EXPECT_EQ(list.Find("/p/b.jpg"), 1);
+    list.Add("/p/c.jpg");
+    CBlackList reloaded(ini);
+    EXPECT_GE(reloaded.Find("/p/a.jpg"), 0);
+    EXPECT_GE(reloaded.Find("/p/b.jpg"), 0);
+    EXPECT_GE(reloaded.Find("/p/c.jpg"), 0);
+    EXPECT_NE(IniText().find("3=/p/c.jpg"), std::string::npos);
+}
+
+TEST_F(BlackListTest, AReadOnlyFileIsMadeWritable) {
+    WriteIni("[BlackName]\n0=/p/a.jpg\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    ASSERT_NE(GetFileAttributesA(ini.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    CBlackList list(ini);
+    list.Add("/p/b.jpg");
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_NE(IniText().find("1=/p/b.jpg"), std::string::npos);
+}
+
+TEST_F(BlackListTest, AnUnwritableFileKeepsThePathForThisRun) {
+    CBlackList unwritable("/proc/vistrelle-no-such/BlackList.ini");
+    unwritable.Add("/p/a.jpg");
+    EXPECT_EQ(unwritable.Find("/p/a.jpg"), 0);
+}
+
+TEST_F(BlackListTest, MediaDbOwnsTheList) {
+    MediaDb db;
+    EXPECT_EQ(db.GetBlackList(), nullptr);
+    db.SetBlackList(std::make_unique<CBlackList>(ini));
+    ASSERT_NE(db.GetBlackList(), nullptr);
+    db.GetBlackList()->Add("/p/x.jpg");
+    EXPECT_EQ(db.GetBlackList()->Find("/p/x.jpg"), 0);
+}
+
+}  // namespace
