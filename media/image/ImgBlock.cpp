@@ -336,10 +336,11 @@ int Expand8BitBlock(CImgBlock* destination, CImgBlock* source) {
     const uint8_t* palette = dib ? dib->palette : nullptr;
     if (palette) {
         return ConvertPixels(destination, source, [palette](uint8_t* d, const uint8_t* s) {
+            // Palette entries are B, G, R, 0, as the readers fill them.
             const uint8_t* entry = palette + 4 * s[0];
-            d[0] = entry[2];
+            d[0] = entry[0];
             d[1] = entry[1];
-            d[2] = entry[0];
+            d[2] = entry[2];
         });
     }
     return ConvertPixels(destination, source,

@@ -195,14 +195,14 @@ TEST(BlockCopies, Expand8BitRowsFollowTheirStride) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             grey.pixels[y * 4 + x] = values[y][x];
-    // With a palette, entry bytes 2, 1, 0 give B, G, R.
+    // With a palette, each index gives its entry's B, G, R (entries are B, G, R, 0 like a bitmap file's).
     for (int i = 0; i < 256; ++i)
         grey.palette[4 * i] = uint8_t(i), grey.palette[4 * i + 1] = 100, grey.palette[4 * i + 2] = 200;
     CDIB rgb(24, 3, 2, false);
     ASSERT_EQ(ConvertBlockDepth(&rgb, &grey), 1);
-    EXPECT_EQ(rgb.pixels[rgb.stride + 3], 200);
+    EXPECT_EQ(rgb.pixels[rgb.stride + 3], 5);
     EXPECT_EQ(rgb.pixels[rgb.stride + 4], 100);
-    EXPECT_EQ(rgb.pixels[rgb.stride + 5], 5);
+    EXPECT_EQ(rgb.pixels[rgb.stride + 5], 200);
     // Through an alias (no palette of its own) the index is the grey level.
     auto alias = CreateAlias(nullptr, &grey);
     ASSERT_EQ(ConvertBlockDepth(&rgb, alias.get()), 1);
