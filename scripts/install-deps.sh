@@ -10,8 +10,13 @@ packages=(
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
     libavutil-dev libswscale-dev
+    # window layer: drawing, text and fonts
+    libcairo2-dev libpango1.0-dev fontconfig libgtk-3-dev
+    # faces the text drawing maps Verdana and Arial onto
+    fonts-dejavu-core fonts-liberation
     # tools the tests compare against
-    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin
+    xvfb xauth xdotool
+    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
 )
 
 missing=()

@@ -1,0 +1,17 @@
+// Helpers shared by the files of the window layer (not part of its interface).
+#pragma once
+
+#include "platform/ui/detail/State.h"
+
+namespace platform::ui::detail {
+
+// After a window that was active is hidden or destroyed: activates its owner or the next top-level window.
+void ActivateAnother(HWND leaving);
+// After a window was hidden, disabled or is being destroyed: focus and capture inside it are given up.
+void DropFocusInside(HWND hwnd, bool releaseCapture);
+// Resizes the root's backing store to the window size, keeping the pixels that still fit.
+void ResizeBackingLocked(Window* root);
+// The brush a class background value names (a brush handle, or a system colour index + 1).
+HBRUSH ClassBackgroundBrush(HBRUSH value);
+
+}  // namespace platform::ui::detail

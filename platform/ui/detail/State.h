@@ -1,0 +1,205 @@
+// Internal state of the window layer: the window tree, the per-thread queues and the global input state.
+// Everything here is guarded by the one layer lock (State::mutex); window procedures are never called with
+// it held. Functions named ...Locked expect the caller to hold it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/Clock.h"
+#include "platform/ui/WinUser.h"
+#include "platform/ui/detail/Region.h"
+
+namespace platform::ui::detail {
+
+// A heap object carried by a posted message, freed by its deleter unless the receiver takes it.
+using OwnedPayload = std::unique_ptr<void, void (*)(void*)>;
+inline OwnedPayload NoPayload() {
+    return OwnedPayload(nullptr, [](void*) {});
+}
+
+struct QueuedMessage {
+    MSG msg;
+    OwnedPayload payload;
+    bool input = false;  // came from the mouse or keyboard (PM_QS_INPUT)
+};
+
+struct ThreadQueue;
+
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool started = false;
+    bool done = false;
+    bool failed = false;     // the receiver went away before answering
+    bool abandoned = false;  // the sender stopped waiting (time-out)
+    bool notify = false;     // SendNotifyMessage: nobody waits for the answer
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    std::uint64_t due;
+};
+
+struct ThreadQueue {
+    DWORD threadId = 0;
+    std::condition_variable cv;
+    std::deque<QueuedMessage> posted;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    std::vector<std::shared_ptr<SentMessage>> handling;  // sends being handled, innermost last
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    bool alive = true;
+    std::uint64_t lastPumpMs = 0;
+    bool waitingForMessages = false;  // blocked in GetMessage or WaitMessage: responsive, not hung
+    // Payloads of messages taken off the queue but not yet dispatched (see DispatchMessage).
+    std::vector<std::pair<MSG, OwnedPayload>> retrieved;
+    MSG lastMessage{};
+    std::function<void()> wakeHook;  // a backend's way to break its own wait (called with the lock held)
+    // A backend that runs its own event loop on this thread waits there instead of on `cv` (called without
+    // the lock; the argument is the longest wait in milliseconds, none for no limit).
+    std::function<void(std::optional<std::uint64_t>)> waitHook;
+
+    void Wake() {
+        cv.notify_all();
+        if (wakeHook) wakeHook();
+    }
+};
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSEXA wc{};
+};
+
+// The pixels of a top-level window: 32-bit B,G,R,X, top-down, stride = width * 4.
+struct BackingStore {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<ThreadQueue> queue;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;       // child windows only
+    HWND owner = nullptr;        // top-level windows only
+    std::vector<HWND> children;  // z-order, topmost first
+    RECT rect{};                 // in the parent's client coordinates; screen coordinates for top-levels
+    RECT normalRect{};           // placement to restore after minimise or maximise
+    std::string text;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;  // cbWndExtra bytes
+    HMENU menu = nullptr;
+    Region update;  // client coordinates
+    bool erasePending = false;
+    std::optional<Region> windowRegion;  // window coordinates
+    BYTE alpha = 255;
+    COLORREF colorKey = 0;
+    DWORD layeredFlags = 0;
+    bool destroying = false;
+    void* framework = nullptr;              // the framework object (CWnd) bound to the window
+    std::shared_ptr<BackingStore> backing;  // top-level windows only
+
+    bool IsChild() const { return (style & (WS_CHILD | WS_POPUP)) == WS_CHILD; }
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+};
+
+struct State {
+    std::mutex mutex;
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> topLevels;                                  // z-order, topmost first
+    std::map<std::string, std::shared_ptr<WindowClass>> classes;  // lower-case names
+    std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+    std::uintptr_t nextHandle = 0x10010;
+    UINT_PTR nextThreadTimerId = 1;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HWND mouseTracked = nullptr;
+    HWND underMouse = nullptr;
+    POINT cursor{};
+    struct Click {
+        HWND hwnd = nullptr;
+        UINT message = 0;
+        std::uint64_t time = 0;
+        POINT at{};
+    } lastClick;  // for turning a second press into a double click
+    HCURSOR cursorHandle = nullptr;
+    int cursorShowCount = 0;
+    BYTE keys[256] = {};
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    std::shared_ptr<Clock> clock;
+};
+
+State& S();
+std::uint64_t NowMs();
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueueLocked();
+DWORD CurrentThreadId();
+
+Window* FindLocked(HWND hwnd);
+bool IsVisibleLocked(const Window* w);  // this and every ancestor visible
+Window* RootLocked(Window* w);
+POINT OriginInRootLocked(const Window* w);
+POINT ScreenOriginLocked(const Window* w);  // client origin in screen coordinates
+// The part of the root's backing store that the window may paint: its rectangle within its ancestors,
+// without the siblings above it and its own visible children.
+Region VisibleRegionLocked(const Window* w);
+
+// Removes every queued message for the window (their payloads are handed back for freeing outside the lock).
+void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed);
+// Wakes every queue (time moved, or a state every waiter must re-check changed).
+void WakeAllLocked();
+
+// Hooks the backend of the screen installs (the headless backend leaves them empty). They are called with the
+// layer lock held and must only take note and wake the backend's thread.
+struct BackendHooks {
+    std::function<void(HWND)> topLevelChanged;         // shown, hidden, moved, resized or destroyed
+    std::function<void(HWND, const RECT&)> presented;  // pixels of a top-level changed (root coordinates)
+    std::function<void(HCURSOR)> cursorChanged;        // SetCursor chose another shape
+};
+BackendHooks& Hooks();
+
+// Invalidates part of a window (client coordinates) and, when asked, its descendants.
+void InvalidateLocked(Window* w, const Region& area, bool erase, bool children);
+// After a window moved, hid or resized: its old area in the parent is repainted.
+void ExposeInParentLocked(Window* w, const RECT& oldRectInParent);
+
+// Mouse tracking that depends on the tree; called after input moved the pointer or windows changed.
+void RefreshMouseLeaveLocked();
+
+// Called by the framework when a window it owns is gone (set by the framework layer).
+using WindowGoneHook = void (*)(HWND);
+void SetWindowGoneHook(WindowGoneHook hook);
+WindowGoneHook GetWindowGoneHook();
+// Called on the creating thread before the first message reaches a new window (framework subclassing).
+using CreationHook = void (*)(HWND);
+void SetCreationHook(CreationHook hook);
+CreationHook TakeCreationHook();
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,370 @@
+// The GTK 3 backend: top-level windows as GTK windows presenting the layer's pixels; GTK input as messages.
+// The UI thread's GetMessage waits inside the GLib main context; a post from another thread wakes it.
+#include "platform/ui/Backend.h"
+
+#if __has_include(<gtk/gtk.h>)
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/ui/Headless.h"
+#include "platform/ui/detail/Internal.h"
+
+namespace platform::ui {
+namespace {
+
+using namespace detail;
+
+struct Shown {
+    GtkWidget* window = nullptr;
+    GtkWidget* area = nullptr;
+};
+
+struct Backend {
+    std::mutex mutex;  // guards `dirty` and `damage` (filled by the hooks under the layer lock)
+    std::set<HWND> dirty;
+    std::map<HWND, RECT> damage;
+    std::map<HWND, Shown> shown;    // UI thread only
+    std::optional<HCURSOR> cursor;  // a shape to apply, set by the hook
+    DWORD thread = 0;
+};
+
+Backend* gBackend = nullptr;
+
+HWND HwndOf(GtkWidget* w) {
+    return static_cast<HWND>(g_object_get_data(G_OBJECT(w), "vistrelle-hwnd"));
+}
+
+POINT ToScreen(HWND hwnd, double x, double y) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{r.left + static_cast<LONG>(x), r.top + static_cast<LONG>(y)};
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
+    HWND hwnd = HwndOf(widget);
+    std::shared_ptr<BackingStore> backing;
+    {
+        std::lock_guard lock(S().mutex);
+        if (Window* w = FindLocked(hwnd)) backing = w->backing;
+    }
+    if (!backing || backing->width <= 0 || backing->height <= 0) return TRUE;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(backing->pixels.data()), CAIRO_FORMAT_RGB24, backing->width,
+        backing->height, backing->width * 4);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(surface);
+    return TRUE;
+}
+
+UINT ButtonMessage(guint button, bool down) {
+    switch (button) {
+        case 1:
+            return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case 2:
+            return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        case 3:
+            return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    }
+    return 0;
+}
+
+gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    const UINT msg = ButtonMessage(e->button, e->type == GDK_BUTTON_PRESS);
+    if (!msg) return TRUE;
+    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+    if (e->type == GDK_BUTTON_PRESS)
+        headless::PressButton(msg, p.x, p.y);
+    else
+        headless::ReleaseButton(msg, p.x, p.y);
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer) {
+    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+    headless::MoveMouse(p.x, p.y);
+    return TRUE;
+}
+
+gboolean OnScroll(GtkWidget* widget, GdkEventScroll* e, gpointer) {
+    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+    if (e->direction == GDK_SCROLL_UP) headless::TurnWheel(WHEEL_DELTA, p.x, p.y);
+    if (e->direction == GDK_SCROLL_DOWN) headless::TurnWheel(-WHEEL_DELTA, p.x, p.y);
+    return TRUE;
+}
+
+UINT VirtualKey(guint keyval) {
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
+    switch (keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            return VK_RETURN;
+        case GDK_KEY_Escape:
+            return VK_ESCAPE;
+        case GDK_KEY_BackSpace:
+            return VK_BACK;
+        case GDK_KEY_Tab:
+            return VK_TAB;
+        case GDK_KEY_space:
+            return VK_SPACE;
+        case GDK_KEY_Left:
+            return VK_LEFT;
+        case GDK_KEY_Right:
+            return VK_RIGHT;
+        case GDK_KEY_Up:
+            return VK_UP;
+        case GDK_KEY_Down:
+            return VK_DOWN;
+        case GDK_KEY_Home:
+            return VK_HOME;
+        case GDK_KEY_End:
+            return VK_END;
+        case GDK_KEY_Page_Up:
+            return VK_PRIOR;
+        case GDK_KEY_Page_Down:
+            return VK_NEXT;
+        case GDK_KEY_Delete:
+            return VK_DELETE;
+        case GDK_KEY_Insert:
+            return VK_INSERT;
+        case GDK_KEY_Shift_L:
+        case GDK_KEY_Shift_R:
+            return VK_SHIFT;
+        case GDK_KEY_Control_L:
+        case GDK_KEY_Control_R:
+            return VK_CONTROL;
+    }
+    return 0;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer) {
+    const UINT vk = VirtualKey(e->keyval);
+    if (!vk) return FALSE;
+    if (e->type == GDK_KEY_PRESS)
+        headless::PressKey(vk);
+    else
+        headless::ReleaseKey(vk);
+    return TRUE;
+}
+
+gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
+    // The close box asks the window; its procedure decides whether it goes.
+    PostMessageA(HwndOf(widget), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+}
+
+gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
+    HWND hwnd = HwndOf(widget);
+    if (IsWindow(hwnd) && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+    return FALSE;
+}
+
+Shown MakeWindow(HWND hwnd) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    Shown s;
+    s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(s.window), (style & WS_CAPTION) == WS_CAPTION);
+    if (style & WS_POPUP) gtk_window_set_type_hint(GTK_WINDOW(s.window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    char title[256] = {};
+    GetWindowTextA(hwnd, title, sizeof title);
+    gtk_window_set_title(GTK_WINDOW(s.window), title);
+    s.area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(s.area, TRUE);
+    gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    for (GtkWidget* w : {s.window, s.area})
+        g_object_set_data(G_OBJECT(w), "vistrelle-hwnd", hwnd);
+    g_signal_connect(s.area, "draw", G_CALLBACK(OnDraw), nullptr);
+    g_signal_connect(s.area, "button-press-event", G_CALLBACK(OnButton), nullptr);
+    g_signal_connect(s.area, "button-release-event", G_CALLBACK(OnButton), nullptr);
+    g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
+    g_signal_connect(s.area, "scroll-event", G_CALLBACK(OnScroll), nullptr);
+    g_signal_connect(s.window, "key-press-event", G_CALLBACK(OnKey), nullptr);
+    g_signal_connect(s.window, "key-release-event", G_CALLBACK(OnKey), nullptr);
+    g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), nullptr);
+    g_signal_connect(s.window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+    gtk_container_add(GTK_CONTAINER(s.window), s.area);
+    return s;
+}
+
+// The GDK cursor of a system cursor id (the ids LoadCursor gives); other cursors show the arrow.
+const char* CursorName(HCURSOR cursor) {
+    switch (reinterpret_cast<ULONG_PTR>(cursor)) {
+        case 32513:
+            return "text";
+        case 32514:
+            return "wait";
+        case 32515:
+            return "crosshair";
+        case 32642:
+            return "nwse-resize";
+        case 32643:
+            return "nesw-resize";
+        case 32644:
+            return "ew-resize";
+        case 32645:
+            return "ns-resize";
+        case 32646:
+            return "move";
+        case 32648:
+            return "not-allowed";
+        case 32649:
+            return "pointer";
+        case 32650:
+            return "progress";
+    }
+    return "default";
+}
+
+void ApplyCursor() {
+    std::optional<HCURSOR> cursor;
+    {
+        std::lock_guard lock(gBackend->mutex);
+        cursor.swap(gBackend->cursor);
+    }
+    if (!cursor) return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkCursor* shape = gdk_cursor_new_from_name(display, CursorName(*cursor));
+    for (const auto& [hwnd, s] : gBackend->shown)
+        if (GdkWindow* w = gtk_widget_get_window(s.area)) gdk_window_set_cursor(w, shape);
+    if (shape) g_object_unref(shape);
+}
+
+// Brings the GTK windows in line with the layer's top-level windows that changed.
+void Sync() {
+    std::set<HWND> dirty;
+    std::map<HWND, RECT> damage;
+    {
+        std::lock_guard lock(gBackend->mutex);
+        dirty.swap(gBackend->dirty);
+        damage.swap(gBackend->damage);
+    }
+    for (HWND hwnd : dirty) {
+        auto it = gBackend->shown.find(hwnd);
+        const bool exists = IsWindow(hwnd);
+        const bool visible = exists && IsWindowVisible(hwnd) && !IsIconic(hwnd);
+        if (!exists) {
+            if (it != gBackend->shown.end()) {
+                gtk_widget_destroy(it->second.window);
+                gBackend->shown.erase(it);
+            }
+            continue;
+        }
+        bool fresh = false;
+        if (it == gBackend->shown.end()) {
+            if (!visible) continue;
+            it = gBackend->shown.emplace(hwnd, MakeWindow(hwnd)).first;
+            fresh = true;
+        }
+        const Shown& s = it->second;
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        gtk_widget_set_size_request(s.area, std::max<LONG>(1, r.right - r.left),
+                                    std::max<LONG>(1, r.bottom - r.top));
+        gtk_window_resize(GTK_WINDOW(s.window), std::max<LONG>(1, r.right - r.left),
+                          std::max<LONG>(1, r.bottom - r.top));
+        gtk_window_move(GTK_WINDOW(s.window), r.left, r.top);
+        BYTE alpha = 255;
+        DWORD flags = 0;
+        if (GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) && (flags & LWA_ALPHA))
+            gtk_widget_set_opacity(s.window, alpha / 255.0);
+        if (visible)
+            gtk_widget_show_all(s.window);
+        else
+            gtk_widget_hide(s.window);
+        if (fresh) {
+            // A new window starts with the shape chosen last.
+            GdkCursor* shape = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(GetCursor()));
+            if (GdkWindow* w = gtk_widget_get_window(s.area)) gdk_window_set_cursor(w, shape);
+            if (shape) g_object_unref(shape);
+        }
+        gtk_widget_queue_draw(s.area);
+    }
+    for (const auto& [hwnd, rect] : damage) {
+        auto it = gBackend->shown.find(hwnd);
+        if (it != gBackend->shown.end())
+            gtk_widget_queue_draw_area(it->second.area, rect.left, rect.top, rect.right - rect.left,
+                                       rect.bottom - rect.top);
+    }
+}
+
+gboolean StopWaiting(gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+}
+
+void Wait(std::optional<std::uint64_t> limitMs) {
+    Sync();
+    ApplyCursor();
+    bool timedOut = false;
+    guint timer = 0;
+    if (limitMs) timer = g_timeout_add(static_cast<guint>(*limitMs), StopWaiting, &timedOut);
+    g_main_context_iteration(nullptr, TRUE);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (timer && !timedOut) g_source_remove(timer);
+    Sync();
+}
+
+}  // namespace
+
+bool StartDisplayBackend() {
+    if (gBackend) return true;
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    gBackend = new Backend;
+    gBackend->thread = GetCurrentThreadId();
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkRectangle geometry{0, 0, 1920, 1080};
+    if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_screen_get_display(screen)))
+        gdk_monitor_get_geometry(monitor, &geometry);
+    headless::SetScreenSize(geometry.width, geometry.height);
+    std::lock_guard lock(S().mutex);
+    auto queue = CurrentQueueLocked();
+    queue->wakeHook = [] { g_main_context_wakeup(nullptr); };
+    queue->waitHook = &Wait;
+    Hooks().topLevelChanged = [](HWND hwnd) {
+        std::lock_guard l(gBackend->mutex);
+        gBackend->dirty.insert(hwnd);
+        g_main_context_wakeup(nullptr);
+    };
+    Hooks().presented = [](HWND hwnd, const RECT& rect) {
+        std::lock_guard l(gBackend->mutex);
+        auto [it, fresh] = gBackend->damage.emplace(hwnd, rect);
+        if (!fresh) UnionRect(&it->second, &it->second, &rect);
+        g_main_context_wakeup(nullptr);
+    };
+    Hooks().cursorChanged = [](HCURSOR cursor) {
+        std::lock_guard l(gBackend->mutex);
+        gBackend->cursor = cursor;
+        g_main_context_wakeup(nullptr);
+    };
+    return true;
+}
+
+bool IsDisplayBackendRunning() {
+    return gBackend != nullptr;
+}
+
+}  // namespace platform::ui
+
+#else
+
+namespace platform::ui {
+bool StartDisplayBackend() {
+    return false;
+}
+bool IsDisplayBackendRunning() {
+    return false;
+}
+}  // namespace platform::ui
+
+#endif
