@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/db/MediaRecord.h"
@@ -16,6 +17,9 @@ struct ThumbnailBlobs {
     CppSQLite3Blob signature;
 };
 
+class CDDrawDisplay;
+class CImgBlock;
+
 class CThumbTable : public CTable {
   public:
     enum Kind { kMediaThumbs = 0, kSceneThumbs = 1 };
@@ -24,6 +28,15 @@ class CThumbTable : public CTable {
         : CTable(db, "thumbdb.Tbl_Thumb", library), m_kind(kind) {}
 
     BOOL Create() override;
+
+    // Decodes a medium's stored thumbnail (the small one when the box fits it and it was made, else the large
+    // one) into a new block fitted into width x height at bitsPerPixel (a side below 1: the thumbnail's own
+    // size), on the display when one is given. db: another connection to the same library, null for the
+    // table's own. Null when the medium has no thumbnail or its bytes do not decode. Defined beside the JPEG
+    // reader (media/items/MediaDbImport.cpp).
+    std::unique_ptr<CImgBlock> LoadThumbnailImage(std::int64_t mediaId, int width, int height, BOOL preferLarge,
+                                                  int bitsPerPixel, int mode, CDDrawDisplay* display,
+                                                  CppSQLite3DB* db);
     BOOL Exists() override;
 
     // The new Thumb_id, 0 when the large thumbnail is missing or nothing was written.

@@ -1,0 +1,3 @@
+#include "import/ImportProgress.h"
+
+std::atomic<ImportProgressCallbackFn> ImportProgressCallback{nullptr};

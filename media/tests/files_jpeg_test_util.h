@@ -1,0 +1,190 @@
+// Helpers of the media-file tests: a temporary folder, running the reference tools, PPM/PGM files and
+// deterministic test pictures.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/image/ImgBlock.h"
+
+class FilesTempDir {
+  public:
+    FilesTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-files-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~FilesTempDir() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    FilesTempDir(const FilesTempDir&) = delete;
+    FilesTempDir& operator=(const FilesTempDir&) = delete;
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+// Runs a shell command with its output discarded; true when it exits with 0.
+inline bool RunTool(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A command's standard output.
+inline std::string ToolOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A binary PGM (1 channel) or PPM (3 channels, R,G,B) picture.
+struct Pnm {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<uint8_t> data;
+    const uint8_t* At(int x, int y) const { return data.data() + (size_t(y) * width + x) * channels; }
+};
+
+inline Pnm ReadPnm(const std::string& path) {
+    Pnm pnm;
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return pnm;
+    pnm.channels = bytes[1] == '5' ? 1 : 3;
+    size_t pos = 2;
+    int values[3];
+    for (int& value : values) {
+        while (pos < bytes.size() && (isspace(bytes[pos]) || bytes[pos] == '#')) {
+            if (bytes[pos] == '#') {
+                while (pos < bytes.size() && bytes[pos] != '\n')
+                    ++pos;
+            } else {
+                ++pos;
+            }
+        }
+        value = 0;
+        while (pos < bytes.size() && isdigit(bytes[pos]))
+            value = value * 10 + (bytes[pos++] - '0');
+    }
+    ++pos;  // the single white-space byte after the maximum value
+    pnm.width = values[0];
+    pnm.height = values[1];
+    const size_t count = size_t(pnm.width) * pnm.height * pnm.channels;
+    if (values[2] != 255 || bytes.size() < pos + count) return Pnm{};
+    pnm.data.assign(bytes.begin() + std::ptrdiff_t(pos), bytes.begin() + std::ptrdiff_t(pos + count));
+    return pnm;
+}
+
+inline void WritePnm(const std::string& path, const Pnm& pnm) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << (pnm.channels == 1 ? "P5" : "P6") << "\n" << pnm.width << " " << pnm.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pnm.data.data()), std::streamsize(pnm.data.size()));
+}
+
+// A picture with smooth gradients, hard edges and fine detail, the same on every run.
+inline Pnm MakeTestPicture(int width, int height, int channels = 3) {
+    Pnm pnm{width, height, channels, std::vector<uint8_t>(size_t(width) * height * channels)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = pnm.data.data() + (size_t(y) * width + x) * channels;
+            const int r = x * 255 / std::max(width - 1, 1);
+            const int g = y * 255 / std::max(height - 1, 1);
+            const int b = ((x / 8 + y / 8) & 1) ? 200 : 40;
+            const int detail = (x * 7 + y * 13) % 23;
+            if (channels == 1) {
+                p[0] = uint8_t((r + g + b) / 3 + detail);
+            } else {
+                p[0] = uint8_t(r);
+                p[1] = uint8_t(g ^ detail);
+                p[2] = uint8_t(b + detail);
+            }
+        }
+    }
+    return pnm;
+}
+
+// Largest channel difference between a 24/32-bit block (B,G,R) or a grey picture and a PNM.
+inline int MaxDifference(CImgBlock* block, const Pnm& pnm) {
+    BlockLock lock(block);
+    if (!lock || block->width != pnm.width || block->height != pnm.height) return 9999;
+    const int bytes = block->bitsPerPixel / 8;
+    int worst = 0;
+    for (int y = 0; y < pnm.height; ++y) {
+        const uint8_t* row = lock.pixels() + ptrdiff_t(y) * block->stride;
+        for (int x = 0; x < pnm.width; ++x) {
+            const uint8_t* p = row + x * bytes;
+            const uint8_t* q = pnm.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int expected = pnm.channels == 1 ? q[0] : q[2 - c];
+                worst = std::max(worst, std::abs(int(p[c]) - expected));
+            }
+        }
+    }
+    return worst;
+}
+
+// Mean absolute channel difference (for lossy round trips).
+inline double MeanDifference(CImgBlock* block, const Pnm& pnm) {
+    BlockLock lock(block);
+    if (!lock || block->width != pnm.width || block->height != pnm.height) return 9999;
+    const int bytes = block->bitsPerPixel / 8;
+    double sum = 0;
+    for (int y = 0; y < pnm.height; ++y) {
+        const uint8_t* row = lock.pixels() + ptrdiff_t(y) * block->stride;
+        for (int x = 0; x < pnm.width; ++x) {
+            const uint8_t* p = row + x * bytes;
+            const uint8_t* q = pnm.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(p[c]) - (pnm.channels == 1 ? q[0] : q[2 - c]));
+        }
+    }
+    return sum / (double(pnm.width) * pnm.height * 3);
+}
+
+// Fills a 24/32-bit block from a PNM (R,G,B into B,G,R order).
+inline void FillBlock(CImgBlock* block, const Pnm& pnm) {
+    BlockLock lock(block);
+    const int bytes = block->bitsPerPixel / 8;
+    for (int y = 0; y < pnm.height; ++y) {
+        uint8_t* row = lock.pixels() + ptrdiff_t(y) * block->stride;
+        for (int x = 0; x < pnm.width; ++x) {
+            const uint8_t* q = pnm.At(x, y);
+            for (int c = 0; c < 3 && c < bytes; ++c)
+                row[x * bytes + c] = pnm.channels == 1 ? q[0] : q[2 - c];
+        }
+    }
+}
+
+// Rounds of the random-damage tests; VISTRELLE_STRESS_ROUNDS runs longer sessions by hand.
+inline int StressRounds(int normal) {
+    const char* rounds = std::getenv("VISTRELLE_STRESS_ROUNDS");
+    return rounds ? std::max(std::atoi(rounds), 1) : normal;
+}

@@ -1,0 +1,162 @@
+// What a media record learns from its file and its EXIF texts: the picture time, GPS coordinates, the date
+// texts of the properties page, and the file facts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/services/WinFileStream.h"
+#include "media/items/MediaRecordInfo.h"
+#include "media/tests/items_test_util.h"
+#include "platform/base/FileTime.h"
+
+namespace {
+
+std::int64_t Ticks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    SYSTEMTIME st{};
+    st.wYear = WORD(year);
+    st.wMonth = WORD(month);
+    st.wDay = WORD(day);
+    st.wHour = WORD(hour);
+    st.wMinute = WORD(minute);
+    st.wSecond = WORD(second);
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    return std::int64_t(platform::FileTimeToTicks(ft));
+}
+
+// Sets LANG for a scope (the system language the date texts follow).
+class ScopedLang {
+  public:
+    explicit ScopedLang(const char* lang) {
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(name);
+            m_saved.push_back({name, value ? value : "", value != nullptr});
+            unsetenv(name);
+        }
+        setenv("LANG", lang, 1);
+    }
+    ~ScopedLang() {
+        for (const auto& s : m_saved) {
+            if (s.present) {
+                setenv(s.name, s.value.c_str(), 1);
+            } else {
+                unsetenv(s.name);
+            }
+        }
+    }
+
+  private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool present;
+    };
+    std::vector<Saved> m_saved;
+};
+
+}  // namespace
+
+TEST(MediaRecordInfo, PictureTimeIsTheEarlierSetFileTime) {
+    struct Case {
+        std::int64_t created, modified, expected;
+    };
+    const std::int64_t may2010 = Ticks(2010, 5, 1, 10, 0);
+    const std::int64_t march2009 = Ticks(2009, 3, 1, 8, 0);
+    const std::int64_t firstOfMonthMidnight = Ticks(2011, 6, 1, 0, 0, 30);  // seconds are not looked at
+    const Case cases[] = {
+        {may2010, march2009, march2009},
+        {march2009, may2010, march2009},
+        {0, march2009, march2009},
+        {may2010, 0, may2010},
+        {firstOfMonthMidnight, march2009, march2009},
+        {may2010, firstOfMonthMidnight, may2010},
+        {may2010, may2010, may2010},
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CMediaRecord record;
+        record.createTime = c.created;
+        record.modifyTime = c.modified;
+        ChoosePictureTime(&record);
+        EXPECT_EQ(record.pictureTime, c.expected) << c.created << " " << c.modified;
+    }
+    EXPECT_TRUE(IsUnsetFileTime(0));
+    EXPECT_FALSE(IsUnsetFileTime(Ticks(2011, 6, 2)));
+}
+
+TEST(MediaRecordInfo, GpsCoordinateTexts) {
+    struct Case {
+        const char* text;
+        const char* reference;
+        double expected;
+    };
+    const Case cases[] = {
+        {"37, 25, 19.07", "N", 37.421964},
+        {"37, 25, 19.07", "S", -37.421964},
+        {"122, 5, 6", "W", -122.085},
+        {"122, 5, 6", "west", -122.085},
+        {"122, 5, 6", "E", 122.085},
+        {"37, 30", "N", 37.5},
+        {"37", "N", 360.0},
+        {"", "N", 0.0},
+        {"37, 25, 19.07", nullptr, 0.0},
+        {nullptr, "N", 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseGpsCoordinate(c.text, c.reference), c.expected)
+            << (c.text ? c.text : "(null)") << " " << (c.reference ? c.reference : "(null)");
+}
+
+TEST(MediaRecordInfo, FileTimeTextFollowsTheSystemLanguage) {
+    const std::int64_t time = Ticks(2011, 1, 14, 9, 5, 7);
+    {
+        ScopedLang english("en_US.UTF-8");
+        EXPECT_EQ(FormatFileTimeText(time, 0), "01/14/2011  09:05:07");
+        EXPECT_EQ(FormatFileTimeText(time, 1), "01/14/2011 09:05");
+        EXPECT_EQ(FormatFileTimeText(time, 2), "01/14/2011");
+        EXPECT_EQ(FormatFileTimeText(time, 3), "");
+    }
+    {
+        ScopedLang chinese("zh_CN.UTF-8");
+        EXPECT_EQ(FormatFileTimeText(time, 0), "2011-01-14  09:05:07");
+        EXPECT_EQ(FormatFileTimeText(time, 1), "2011-01-14 09:05");
+        EXPECT_EQ(FormatFileTimeText(time, 2), "2011-01-14");
+    }
+    char small[6] = "xxxxx";
+    FormatFileTimeText(time, 2, small, sizeof small);
+    EXPECT_STREQ(small, "01/14") << "cut to the buffer";
+    char untouched[8] = "keep";
+    FormatFileTimeText(time, 7, untouched, sizeof untouched);
+    EXPECT_STREQ(untouched, "keep");
+}
+
+TEST(MediaRecordInfo, FileInfoGivesSizeTimesAndTitle) {
+    ItemsTempDir dir;
+    const std::string path = dir.File("Summer day.at the.lake.jpg");
+    const std::string content(1234, 'x');
+    WriteBytes(path, content.data(), content.size());
+    RunQuiet("touch -m -d '2009-03-01 08:00:00' '" + path + "'");
+
+    CMediaRecord record(path);
+    CWinFileStream stream(path.c_str());
+    ASSERT_TRUE(stream.IsOpen());
+    ReadFileInfo(&record, &stream);
+    EXPECT_EQ(record.fileSize, 1234);
+    EXPECT_EQ(record.title, "Summer day.at the.lake");
+    EXPECT_EQ(record.modifyTime, Ticks(2009, 3, 1, 8, 0)) << "local time of the file";
+    EXPECT_NE(record.createTime, 0);
+
+    // A title already set stays; a long name is cut to 200 bytes, never inside a character.
+    CMediaRecord titled(path);
+    titled.title = "Given";
+    ReadFileInfo(&titled, &stream);
+    EXPECT_EQ(titled.title, "Given");
+
+    std::string longName;
+    for (int i = 0; i < 120; ++i)
+        longName += "\xC3\xA9";  // é, two bytes each
+    CMediaRecord longRecord(dir.Path() + "/" + longName + ".jpg");
+    ReadFileInfo(&longRecord, &stream);
+    EXPECT_EQ(longRecord.title.size(), 200u);
+}

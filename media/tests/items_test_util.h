@@ -1,0 +1,86 @@
+// Helpers of the media item tests: a temporary folder, fixtures made with ImageMagick and exiftool, and the
+// size of a JPEG as djpeg decodes it.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class ItemsTempDir {
+  public:
+    ItemsTempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-items-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~ItemsTempDir() {
+        std::error_code ignored;
+        if (!m_path.empty()) {
+            std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    ItemsTempDir(const ItemsTempDir&) = delete;
+    ItemsTempDir& operator=(const ItemsTempDir&) = delete;
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+inline bool RunQuiet(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+inline std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+// A picture of the size with a colour gradient (so that JPEG has something to encode), made by ImageMagick.
+inline bool MakePicture(const std::string& path, int width, int height) {
+    return RunQuiet("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                    " gradient:orange-navy -type TrueColor '" + path + "'");
+}
+
+// The size of a JPEG held in memory as djpeg decodes it; {0, 0} when djpeg refuses it.
+struct DecodedSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const DecodedSize&) const = default;
+};
+
+inline DecodedSize DjpegSize(const std::string& folder, const unsigned char* bytes, size_t size) {
+    const std::string jpeg = folder + "/djpeg-probe.jpg";
+    WriteBytes(jpeg, bytes, size);
+    const std::string header = CommandOutput("djpeg -pnm '" + jpeg + "' | head -c 32");
+    DecodedSize decoded;
+    if (header.size() < 2 || header[0] != 'P') return decoded;
+    if (std::sscanf(header.c_str() + 2, "%d %d", &decoded.width, &decoded.height) != 2) return {};
+    return decoded;
+}

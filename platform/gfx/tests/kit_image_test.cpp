@@ -1,0 +1,215 @@
+// The imaging kit: format detection, the picture's layout, and damaged or hostile files (cut, changed, or
+// with sizes meant to exhaust memory) that must give false and an empty picture.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/imaging/KitImage.h"
+
+using gfx::KitFormat;
+using gfx::KitImage;
+
+namespace {
+
+// A picture made by ImageMagick, as bytes; the arguments end with a blank or a format prefix ("PNG24:").
+std::vector<uint8_t> MakeWithImageMagick(const std::string& arguments, const std::string& extension) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vistrelle-kit-" + std::to_string(::getpid()) + "." + extension))
+                                 .string();
+    const int status =
+        std::system(("/usr/bin/convert " + arguments + "'" + path + "' >/dev/null 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+}  // namespace
+
+TEST(KitImage, DetectsFormatsFromTheirFirstBytes) {
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint8_t tiff[] = {'M', 'M', 0, 42};
+    const uint8_t bigTiff[] = {'I', 'I', 43, 0};
+    EXPECT_EQ(gfx::DetectKitFormat(png, sizeof png), KitFormat::Png);
+    EXPECT_EQ(gfx::DetectKitFormat(reinterpret_cast<const uint8_t*>("GIF89a"), 6), KitFormat::Gif);
+    EXPECT_EQ(gfx::DetectKitFormat(tiff, sizeof tiff), KitFormat::Tiff);
+    EXPECT_EQ(gfx::DetectKitFormat(bigTiff, sizeof bigTiff), KitFormat::Tiff);
+    EXPECT_EQ(gfx::DetectKitFormat(reinterpret_cast<const uint8_t*>("BM"), 2), KitFormat::Unknown);
+    EXPECT_EQ(gfx::DetectKitFormat(png, 4), KitFormat::Unknown);
+}
+
+TEST(KitImage, CreateAndPixelColors) {
+    KitImage picture;
+    EXPECT_FALSE(picture.Create(0, 5, 24));
+    EXPECT_FALSE(picture.Create(5, 5, 16));
+    EXPECT_FALSE(picture.Create(1 << 15, 1 << 15, 24)) << "beyond the pixel limit";
+    ASSERT_TRUE(picture.Create(3, 2, 24));
+    EXPECT_EQ(picture.RowBytes(), 12);
+    picture.BottomUpRow(1)[3] = 7;
+    gfx::KitColor color;
+    ASSERT_TRUE(picture.PixelColor(1, 1, &color));
+    EXPECT_EQ(color.blue, 7);
+    EXPECT_EQ(color.reserved, 255) << "opaque without an alpha plane";
+    EXPECT_FALSE(picture.PixelColor(3, 0, &color));
+}
+
+TEST(KitImage, GifFirstFrameOnItsScreen) {
+    // A 6 x 4 screen whose first frame is 2 x 2 at (3, 1), red, on a blue background.
+    const auto bytes = MakeWithImageMagick(
+        "-size 2x2 xc:red -colors 2 -repage 6x4+3+1 -background blue -bordercolor blue ", "gif");
+    KitImage picture;
+    ASSERT_TRUE(picture.DecodeMemory(bytes.data(), bytes.size(), KitFormat::Unknown));
+    EXPECT_EQ(picture.Width(), 6);
+    EXPECT_EQ(picture.Height(), 4);
+    gfx::KitColor color;
+    ASSERT_TRUE(picture.PixelColor(3, 4 - 1 - 1, &color));  // (3, 1) counted from the top
+    EXPECT_EQ(color.red, 255);
+    EXPECT_EQ(picture.SourceFormat(), KitFormat::Gif);
+}
+
+TEST(KitImage, HostileSizesAreRefused) {
+    // A PNG header claiming 100000 x 100000 pixels, with a correct checksum.
+    auto png = MakeWithImageMagick("-size 4x4 xc:white PNG24:", "png");
+    ASSERT_GT(png.size(), 33u);
+    PutBe32(png, 16, 100000);
+    PutBe32(png, 20, 100000);
+    // Recompute the IHDR checksum so only the size is wrong.
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    PutBe32(png, 29, ~crc);
+    KitImage picture;
+    EXPECT_FALSE(picture.DecodeMemory(png.data(), png.size(), KitFormat::Png));
+    EXPECT_FALSE(picture.IsValid());
+
+    // A GIF screen of 65535 x 65535.
+    auto gif = MakeWithImageMagick("-size 4x4 xc:white ", "gif");
+    gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+    EXPECT_FALSE(picture.DecodeMemory(gif.data(), gif.size(), KitFormat::Gif));
+}
+
+TEST(KitImage, DamagedFilesGiveFalseNeverACrash) {
+    const std::pair<std::string, std::string> sources[] = {
+        {"-size 23x17 gradient:red-blue -interlace PNG PNG32:", "png"},
+        {"-size 23x17 gradient:red-blue -colors 30 ", "gif"},
+        {"-size 23x17 gradient:red-blue -compress LZW ", "tif"},
+        {"-size 23x17 gradient:red-blue -colors 16 -type Palette ", "ico"},
+        {"-size 23x17 gradient:red-blue -alpha set ", "ico"},
+    };
+    for (const auto& [arguments, extension] : sources) {
+        SCOPED_TRACE(extension);
+        const auto bytes = MakeWithImageMagick(arguments, extension);
+        KitImage picture;
+        ASSERT_TRUE(picture.DecodeMemory(bytes.data(), bytes.size(), KitFormat::Unknown));
+        for (size_t cut = 1; cut < bytes.size(); cut += 5) {
+            // Cut files may still give a picture (a TIFF's strips), but never one beyond its bounds.
+            if (picture.DecodeMemory(bytes.data(), cut, KitFormat::Unknown)) {
+                EXPECT_EQ(picture.Width(), 23);
+            } else {
+                EXPECT_FALSE(picture.IsValid());
+            }
+        }
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            auto changed = bytes;
+            changed[at] ^= 0xFF;
+            picture.DecodeMemory(changed.data(), changed.size(), KitFormat::Unknown);
+        }
+    }
+    KitImage picture;
+    EXPECT_FALSE(picture.Decode("/nonexistent/picture.png", KitFormat::Unknown));
+    EXPECT_FALSE(picture.Decode(nullptr, KitFormat::Unknown));
+}
+
+namespace {
+
+// The picture as ImageMagick sees it after putting transparent pixels on black: colour PPM and alpha PGM.
+void WriteFlattened(const KitImage& picture, const std::string& colorPath, const std::string& alphaPath) {
+    std::ofstream color(colorPath, std::ios::binary);
+    std::ofstream alpha(alphaPath, std::ios::binary);
+    color << "P6\n" << picture.Width() << " " << picture.Height() << "\n255\n";
+    alpha << "P5\n" << picture.Width() << " " << picture.Height() << "\n255\n";
+    for (int y = picture.Height() - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            gfx::KitColor c;
+            ASSERT_TRUE(picture.PixelColor(x, y, &c));
+            const bool shown = c.reserved == 255;
+            const char rgb[3] = {static_cast<char>(shown ? c.red : 0), static_cast<char>(shown ? c.green : 0),
+                                 static_cast<char>(shown ? c.blue : 0)};
+            color.write(rgb, 3);
+            alpha.put(static_cast<char>(c.reserved));
+        }
+    }
+}
+
+long ImageMagickDifference(const std::string& a, const std::string& b) {
+    const std::string command = "/usr/bin/compare -metric AE '" + a + "' '" + b + "' null: 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char text[64] = {};
+    if (pipe) {
+        std::fgets(text, sizeof text, pipe);
+        pclose(pipe);
+    }
+    char* end = nullptr;
+    const long count = std::strtol(text, &end, 10);
+    return end == text ? -1 : count;  // an error message is no count
+}
+
+}  // namespace
+
+TEST(KitImage, IconsDecodeLikeImageMagick) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vistrelle-kit-ico-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string cutOut = "-alpha set -channel A -fx 'i<8?0:1' +channel ";
+    struct Variant {
+        const char* name;
+        std::string arguments;
+        int width;
+    };
+    const Variant variants[] = {
+        {"32-bit with alpha", "-size 32x24 gradient:red-blue " + cutOut, 32},
+        {"4-bit palette and mask", "-size 20x12 gradient:red-blue -colors 16 -type Palette ", 20},
+        {"embedded PNG", "-size 256x256 gradient:red-blue " + cutOut, 256},
+        {"largest of several", "-size 64x64 gradient:red-blue -define icon:auto-resize=16,48,32 ", 48},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string icon = (folder / "icon.ico").string();
+        ASSERT_EQ(std::system(("/usr/bin/convert " + v.arguments + "'" + icon + "' >/dev/null 2>&1").c_str()),
+                  0);
+        KitImage picture;
+        ASSERT_TRUE(picture.Decode(icon.c_str(), KitFormat::Unknown));
+        EXPECT_EQ(picture.Width(), v.width);
+        EXPECT_TRUE(picture.HasAlpha());
+        EXPECT_EQ(picture.SourceFormat(), KitFormat::Ico);
+        WriteFlattened(picture, (folder / "ours.ppm").string(), (folder / "ours.pgm").string());
+        // The frame of the same size, as ImageMagick decodes it.
+        const std::string theirs = (folder / "theirs").string();
+        // Frame indices go through the shell's variable, so the file name is in double quotes.
+        const std::string command = "for i in 0 1 2; do w=$(/usr/bin/identify -format %w \"" + icon +
+                                    "[$i]\" 2>/dev/null); if [ \"$w\" = " + std::to_string(v.width) +
+                                    " ]; then /usr/bin/convert \"" + icon +
+                                    "[$i]\" -background black -alpha remove -alpha off -depth 8 '" + theirs +
+                                    ".ppm' && /usr/bin/convert \"" + icon +
+                                    "[$i]\" -alpha extract -depth 8 '" + theirs + ".pgm'; break; fi; done";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(ImageMagickDifference((folder / "ours.ppm").string(), theirs + ".ppm"), 0);
+        EXPECT_EQ(ImageMagickDifference((folder / "ours.pgm").string(), theirs + ".pgm"), 0);
+    }
+    std::filesystem::remove_all(folder);
+}
