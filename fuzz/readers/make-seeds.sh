@@ -1,12 +1,18 @@
 #!/bin/sh
-# Fills <folder>/{tga,pcx,exif} (default: build-fuzz-readers/corpus) with small valid files made by
+# Fills <folder>/{bmp,tga,pcx,exif} (default: build-fuzz-readers/corpus) with small valid files made by
 # ImageMagick and exiftool, the starting corpus of the three fuzzers.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../../build-fuzz-readers/corpus}
-mkdir -p "$out/tga" "$out/pcx" "$out/exif"
+mkdir -p "$out/bmp" "$out/tga" "$out/pcx" "$out/exif"
 cd "$out"
 convert=/usr/bin/convert
+$convert -size 9x7 gradient:red-blue bmp/plain.bmp
+$convert -size 9x7 gradient:red-blue -alpha set bmp/alpha.bmp
+$convert -size 9x7 gradient:red-blue -colors 16 -type Palette bmp/palette.bmp
+$convert -size 9x7 gradient:red-blue -colors 200 -type Palette -compress RLE bmp/rle8.bmp
+$convert -size 9x7 gradient:red-blue -monochrome bmp/mono.bmp
+$convert -size 9x7 gradient:red-blue -define bmp:subtype=RGB565 bmp/rgb565.bmp
 $convert -size 9x7 gradient:red-blue tga/plain.tga
 $convert -size 9x7 gradient:red-blue -compress RLE tga/rle.tga
 $convert -size 9x7 gradient:red-blue -colors 20 -type Palette -compress RLE tga/mapped.tga
