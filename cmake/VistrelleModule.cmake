@@ -3,7 +3,7 @@
 include(GoogleTest)
 
 function(vistrelle_add_module target dir)
-    cmake_parse_arguments(M "" "LABEL" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(M "" "LABEL" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
     if(NOT M_LABEL)
         set(M_LABEL ${target})
     endif()
@@ -32,7 +32,7 @@ function(vistrelle_add_module target dir)
             VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
         gtest_discover_tests(${target}_tests
-            PROPERTIES LABELS ${M_LABEL}
+            PROPERTIES LABELS ${M_LABEL} ${M_TEST_PROPERTIES}
             DISCOVERY_TIMEOUT 120)
     endif()
 endfunction()

@@ -1,0 +1,363 @@
+// The window layer's two costs that users feel: how long a full 1920 x 1080 repaint takes to reach the
+// screen through the GTK backend (invalidate, WM_PAINT fills the window's DC, the backend presents, the X
+// server has the pixels), and a SendMessage round trip to a window of another thread.
+//
+// The repaint benchmarks need a display of at least 1920 x 1080:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_window_layer
+// Without one they are skipped; the message benchmarks run anywhere.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Sync.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/WinGdi.h"
+#include "platform/ui/WinUser.h"
+
+#if __has_include(<gtk/gtk.h>)
+#include <gtk/gtk.h>
+#define VISTRELLE_BENCH_GTK 1
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT kPainted = WM_APP + 1;  // posted to the UI thread when GTK finished a frame
+constexpr UINT kBatchDone = WM_APP + 2;
+constexpr UINT kEcho = WM_USER + 7;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Handles messages for about `ms` milliseconds.
+void PumpFor(int ms) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
+        DispatchMessageA(&msg);
+    }
+    KillTimer(nullptr, timer);
+}
+
+// ---- full repaint presented ------------------------------------------------------------------------------
+
+#ifdef VISTRELLE_BENCH_GTK
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+COLORREF g_fill = RGB(0, 0, 0);
+// With a picture, WM_PAINT copies it in with SetDIBitsToDevice (its first and last pixels set to the fill
+// colour so the repaint can be recognised on screen); without, it fills the DC with a solid brush.
+std::vector<std::uint32_t>* g_picture = nullptr;
+// Moments of the latest repaint: WM_PAINT handled, GTK's frame started, GTK's frame drawn.
+Clock::time_point g_paintStart, g_paintEnd, g_frameStart, g_frameEnd;
+
+LRESULT RepaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            g_paintStart = Clock::now();
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (g_picture) {
+                BITMAPINFO info{};
+                info.bmiHeader.biSize = sizeof info.bmiHeader;
+                info.bmiHeader.biWidth = kWidth;
+                info.bmiHeader.biHeight = -kHeight;  // top-down
+                info.bmiHeader.biPlanes = 1;
+                info.bmiHeader.biBitCount = 32;
+                info.bmiHeader.biCompression = BI_RGB;
+                SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, g_picture->data(), &info,
+                                  DIB_RGB_COLORS);
+            } else {
+                RECT all{0, 0, kWidth, kHeight};
+                HBRUSH brush = CreateSolidBrush(g_fill);
+                FillRect(dc, &all, brush);
+                DeleteObject(brush);
+            }
+            EndPaint(hwnd, &ps);
+            g_paintEnd = Clock::now();
+            return 0;
+        }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void OnBeforePaint(GdkFrameClock*, gpointer) {
+    g_frameStart = Clock::now();
+}
+
+void OnAfterPaint(GdkFrameClock*, gpointer) {
+    g_frameEnd = Clock::now();
+    PostThreadMessageA(GetCurrentThreadId(), kPainted, 0, 0);
+}
+
+// The colour the X server shows at a point of the screen (one round trip that reads its pixels).
+COLORREF ScreenPixel(int x, int y) {
+    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+    if (!pixel) return CLR_INVALID;
+    const guchar* p = gdk_pixbuf_get_pixels(pixel);
+    const COLORREF c = RGB(p[0], p[1], p[2]);
+    g_object_unref(pixel);
+    return c;
+}
+
+// One full-screen window shown by the GTK backend, with the frame clock of its drawing area watched.
+struct ShownWindow {
+    HWND hwnd = nullptr;
+    bool ready = false;
+    const char* problem = nullptr;
+
+    ShownWindow() {
+        if (!std::getenv("DISPLAY") || !platform::ui::StartDisplayBackend()) {
+            problem = "needs a display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"";
+            return;
+        }
+        // The backend gives the layer the size of the display's primary monitor.
+        if (GetSystemMetrics(SM_CXSCREEN) < kWidth || GetSystemMetrics(SM_CYSCREEN) < kHeight) {
+            problem = "the screen is smaller than 1920 x 1080";
+            return;
+        }
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RepaintProc;
+        wc.lpszClassName = "BenchRepaint";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "BenchRepaint", "Vistrelle bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                               kHeight, nullptr, nullptr, nullptr, nullptr);
+        // Wait (bounded) for GTK to map the window, then watch its frames. The layer has no way yet to say
+        // when a frame reached the display, so the GTK window is found by the tag the backend gives it.
+        GtkWidget* area = nullptr;
+        for (int i = 0; i < 200 && !area; ++i) {
+            PumpFor(10);
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                auto* widget = GTK_WIDGET(w->data);
+                if (g_object_get_data(G_OBJECT(widget), "vistrelle-hwnd") == hwnd &&
+                    gtk_widget_get_mapped(widget))
+                    area = gtk_bin_get_child(GTK_BIN(widget));
+            }
+            g_list_free(windows);
+        }
+        GdkFrameClock* clock = area ? gtk_widget_get_frame_clock(area) : nullptr;
+        if (!clock) {
+            problem = "the window never appeared";
+            return;
+        }
+        g_signal_connect(clock, "before-paint", G_CALLBACK(OnBeforePaint), nullptr);
+        g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), nullptr);
+        ready = true;
+    }
+
+    static ShownWindow& Get() {
+        static ShownWindow shown;
+        return shown;
+    }
+
+    // Repaints everything in a new colour and returns the moment the X server had it: GTK finished a frame
+    // and a round trip (gdk_display_sync) came back, so the server has run every drawing request before
+    // it. Reading the window's last pixel back from the screen (not timed) confirms it was this repaint.
+    std::optional<Clock::time_point> RepaintAndWait(COLORREF colour) {
+        g_fill = colour;
+        if (g_picture) {
+            // 0x00RRGGBB in memory order B,G,R,X.
+            const std::uint32_t pixel =
+                (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+            g_picture->front() = pixel;
+            g_picture->back() = pixel;
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        MSG msg;
+        while (Clock::now() < deadline && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message != kPainted || msg.hwnd) {
+                DispatchMessageA(&msg);
+                continue;
+            }
+            gdk_display_sync(gdk_display_get_default());
+            const auto synced = Clock::now();
+            if (ScreenPixel(kWidth - 1, kHeight - 1) == colour) return synced;
+        }
+        return std::nullopt;
+    }
+};
+
+COLORREF NextColour(int i) {
+    return RGB(i * 37 & 0xFF, i * 101 & 0xFF, 0x80 | (i & 0x7F));
+}
+
+// The latency of one repaint on an idle display: the time from InvalidateRect until the X server shows
+// every pixel. Between iterations the UI thread idles long enough that GTK's frame pacing does not delay
+// the next frame. The counters split it: WM_PAINT filling the DC, the wait for GTK's frame, GTK drawing
+// the pixels into the X window, and the X server finishing them.
+void BM_FullRepaintPresented(benchmark::State& state) {
+    ShownWindow& shown = ShownWindow::Get();
+    if (!shown.ready) {
+        state.SkipWithError(shown.problem);
+        return;
+    }
+    // A picture: a gradient the size of the window.
+    std::vector<std::uint32_t> picture;
+    if (state.range(0) == 1) {
+        picture.resize(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                picture[static_cast<size_t>(y) * kWidth + x] = ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | 0x40;
+    }
+    g_picture = picture.empty() ? nullptr : &picture;
+    int i = 0;
+    Clock::duration paint{}, toFrame{}, frame{}, toServer{};
+    for (auto _ : state) {
+        PumpFor(20);
+        const auto start = Clock::now();
+        const auto end = shown.RepaintAndWait(NextColour(++i));
+        if (!end) {
+            state.SkipWithError("the repaint never reached the screen");
+            return;
+        }
+        state.SetIterationTime(Seconds(*end - start));
+        paint += g_paintEnd - g_paintStart;
+        toFrame += g_frameStart - g_paintEnd;
+        frame += g_frameEnd - g_frameStart;
+        toServer += *end - g_frameEnd;
+    }
+    g_picture = nullptr;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wm_paint_ms"] = 1e3 * Seconds(paint) / n;
+    state.counters["to_frame_ms"] = 1e3 * Seconds(toFrame) / n;
+    state.counters["gtk_frame_ms"] = 1e3 * Seconds(frame) / n;
+    state.counters["x_server_ms"] = 1e3 * Seconds(toServer) / n;
+}
+BENCHMARK(BM_FullRepaintPresented)
+    ->ArgName("picture")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
+
+// Repaints back to back: the frame rate a continuously animating full-screen window gets (GTK's frame
+// clock never runs faster than the display's refresh).
+void BM_FullRepaintBackToBack(benchmark::State& state) {
+    ShownWindow& shown = ShownWindow::Get();
+    if (!shown.ready) {
+        state.SkipWithError(shown.problem);
+        return;
+    }
+    int i = 1000;
+    for (auto _ : state) {
+        if (!shown.RepaintAndWait(NextColour(++i))) {
+            state.SkipWithError("the repaint never reached the screen");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FullRepaintBackToBack)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+#endif  // VISTRELLE_BENCH_GTK
+
+// ---- SendMessage round trips ----------------------------------------------------------------------------
+
+LRESULT EchoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kEcho) return static_cast<LRESULT>(wParam + 1);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeEchoWindow() {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = EchoProc;
+        wc.lpszClassName = "BenchEcho";
+        return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExA(0, "BenchEcho", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_SendMessageSameThread(benchmark::State& state) {
+    HWND hwnd = MakeEchoWindow();
+    WPARAM i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessageA(hwnd, kEcho, ++i, 0));
+    DestroyWindow(hwnd);
+}
+BENCHMARK(BM_SendMessageSameThread);
+
+// The sender blocks until a window of a worker thread, waiting in GetMessage, has handled the message.
+void BM_SendMessageCrossThread(benchmark::State& state) {
+    std::atomic<HWND> window = nullptr;
+    std::thread receiver([&] {
+        HWND hwnd = MakeEchoWindow();
+        window = hwnd;
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_APP && !msg.hwnd) break;
+            DispatchMessageA(&msg);
+        }
+        DestroyWindow(hwnd);
+    });
+    while (!window)
+        std::this_thread::yield();
+    const DWORD receiverThread = GetWindowThreadProcessId(window, nullptr);
+    WPARAM i = 0;
+    for (auto _ : state) {
+        ++i;
+        if (SendMessageA(window, kEcho, i, 0) != static_cast<LRESULT>(i + 1)) {
+            state.SkipWithError("wrong answer");
+            break;
+        }
+    }
+    PostThreadMessageA(receiverThread, WM_APP, 0, 0);
+    receiver.join();
+}
+BENCHMARK(BM_SendMessageCrossThread)->Unit(benchmark::kMicrosecond);
+
+#ifdef VISTRELLE_BENCH_GTK
+// A worker sending to a window of the UI thread while that thread waits in the GTK main loop (the case of
+// workers reporting to the program's windows). Each iteration is a batch; the time shown is per send.
+void BM_SendMessageToDisplayThread(benchmark::State& state) {
+    if (!ShownWindow::Get().ready) {
+        state.SkipWithError(ShownWindow::Get().problem);
+        return;
+    }
+    constexpr int kBatch = 1000;
+    HWND hwnd = MakeEchoWindow();
+    const DWORD uiThread = GetCurrentThreadId();
+    for (auto _ : state) {
+        std::atomic<double> seconds = 0;
+        std::atomic<bool> wrong = false;
+        std::thread sender([&] {
+            const auto start = Clock::now();
+            for (WPARAM i = 0; i < kBatch; ++i)
+                if (SendMessageA(hwnd, kEcho, i, 0) != static_cast<LRESULT>(i + 1)) wrong = true;
+            seconds = Seconds(Clock::now() - start);
+            PostThreadMessageA(uiThread, kBatchDone, 0, 0);
+        });
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == kBatchDone && !msg.hwnd) break;
+            DispatchMessageA(&msg);
+        }
+        sender.join();
+        if (wrong) {
+            state.SkipWithError("wrong answer");
+            break;
+        }
+        state.SetIterationTime(seconds / kBatch);
+    }
+    DestroyWindow(hwnd);
+}
+BENCHMARK(BM_SendMessageToDisplayThread)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
