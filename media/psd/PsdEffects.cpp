@@ -252,15 +252,15 @@ void BuildContourTable(const std::vector<ContourPoint>& points, PsdContour* cont
         double kx[4], ky[4];
         coefficients(p0.input, p1.input, p2.input, p3.input, kx);
         coefficients(p0.output, p1.output, p2.output, p3.output, ky);
-        int32_t previousIn = clampIndex(static_cast<int32_t>(std::clamp(kx[0], 0.0, 255.0)));
+        int32_t previousIn = Level(kx[0]);
         int32_t previousOut = Level(ky[0]);
         table[previousIn] = static_cast<uint8_t>(previousOut);
         for (int step = 1; step <= 512; ++step) {
             const double t = step / 512.0;
             const double x = ((kx[3] * t + kx[2]) * t + kx[1]) * t + kx[0];
             const double y = ((ky[3] * t + ky[2]) * t + ky[1]) * t + ky[0];
-            const int32_t in = clampIndex(static_cast<int32_t>(std::floor(x + 0.5)));
-            const int32_t out = std::clamp(static_cast<int32_t>(std::floor(y + 0.5)), 0, 255);
+            const int32_t in = Level(std::floor(x + 0.5));
+            const int32_t out = Level(std::floor(y + 0.5));
             if (in != previousIn || out != previousOut) {
                 table[in] = static_cast<uint8_t>(out);
                 previousIn = in;

@@ -353,7 +353,7 @@ TEST(PsdEffectsTest, LegacyEffectsBlock) {
     EXPECT_EQ(LayerRead(PsdTagged("lrFX", unsigned_.data)).status(), kPsdErrEffectsSignature);
 }
 
-void Contour(PsdBytes& b, const std::string& key, const std::vector<std::pair<int, int>>& points) {
+void Contour(PsdBytes& b, const std::string& key, const std::vector<std::pair<double, double>>& points) {
     b.Key(key).Text("Objc").Unicode(u"").U32(0).Text("ShpC").U32(2);
     b.Key("Nm  ").Text("TEXT").Unicode(u"Custom");
     b.Key("Crv ").Text("VlLs").U32(static_cast<uint32_t>(points.size()));
@@ -467,6 +467,22 @@ TEST(PsdEffectsTest, OtherEffectDescriptors) {
     EXPECT_EQ(e.patternOverlay.opacity, 255);
     EXPECT_EQ(e.read[kPsdFxPatternOverlay], 1);
     EXPECT_EQ(e.read[kPsdFxSatin], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PsdEffectsTest, ContourPointsFarOutsideTheLevelsAreClamped) {
+    LayerRead read(PsdTagged("lfx2", ObjectEffects(
+                                         [](PsdBytes& b) {
+                                             Contour(b, "TrnS", {{0, 0}, {100, 3e9}, {255, -3e9}});
+                                         },
+                                         1)));
+    ASSERT_EQ(read.status(), 0);
+    const PsdContour& c = read.record<PsdEffects>().dropShadow.contour;
+    EXPECT_EQ(c.table[100], 255);
+    EXPECT_EQ(c.table[255], 0);
 }
 
 }  // namespace

@@ -508,3 +508,58 @@ TEST(PsdCompositeTest, LabRunsOfOneColourAndChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdResourceTest, SlicesUrlsSamplersAndPrintValues) {
+    PsdTempDir dir;
+    PsdDoc doc = RgbDoc(1, 1, {1, 2, 3});
+    PsdBytes slices;
+    slices.U32(6).U32(0).U32(0).U32(10).U32(20).Unicode(u"Group").U32(1);
+    slices.U32(7).U32(0).U32(1).U32(99).Unicode(u"s").U32(1).U32(2).U32(3).U32(4).U32(5);
+    slices.Unicode(u"").Unicode(u"").Unicode(u"").Unicode(u"").U8(1).Unicode(u"").U32(1).U32(2);
+    slices.U8(0x10).U8(0x20).U8(0x30).U8(0x40);
+    PsdBytes urls;
+    urls.U32(1).U32(5).U32(0).Unicode(u"http://x");
+    PsdBytes samplers;
+    samplers.U32(1).U32(1).U32(30).U32(40).U16(2);
+    PsdBytes scale;
+    scale.U16(2).U32(0x3F800000).U32(0x40000000).U32(0x42C80000);
+    PsdBytes aspect;
+    aspect.U32(1).F64(1.5);
+    PsdBytes print;
+    print.U16(1).U8(1).U8(0).U32(7).U16(2);
+    for (const auto& block :
+         {PsdResource(1050, slices.data), PsdResource(1054, urls.data), PsdResource(1038, samplers.data),
+          PsdResource(1062, scale.data), PsdResource(1064, aspect.data), PsdResource(10000, print.data)})
+        doc.resources.insert(doc.resources.end(), block.begin(), block.end());
+    PsdHandle handle(dir.Write("s.psd", BuildPsd(doc)), PSD_READ_ALL);
+    ASSERT_EQ(handle.status, 0);
+    const PsdResources& r = handle->resources;
+    ASSERT_EQ(r.slices.size(), 1u);
+    EXPECT_EQ(r.sliceBottom, 10);
+    EXPECT_EQ(r.slices[0].associatedLayerId, 99);
+    EXPECT_EQ(r.slices[0].bottom, 5);
+    EXPECT_EQ(r.slices[0].cellTextIsHtml, 1);
+    EXPECT_EQ(r.slices[0].verticalAlignment, 2);
+    EXPECT_EQ(r.slices[0].color, 0x40302010u);
+    ASSERT_EQ(r.urls.size(), 1u);
+    EXPECT_EQ(r.urls[0].url, u"http://x");
+    ASSERT_EQ(r.colorSamplers.size(), 1u);
+    EXPECT_EQ(r.colorSamplers[0].x, 40);
+    EXPECT_EQ(r.colorSamplers[0].colorSpace, 2);
+    EXPECT_FLOAT_EQ(r.printScale, 100.0f);
+    EXPECT_DOUBLE_EQ(r.pixelAspectRatio, 1.5);
+    EXPECT_EQ(r.centreCropMarks, 1);
+    EXPECT_EQ(r.bleedWidth, 7u);
+    // A count far beyond the data is cut to what the resource can hold.
+    PsdDoc many = RgbDoc(1, 1, {1, 2, 3});
+    PsdBytes guides;
+    guides.U32(1).U32(1).U32(1).U32(0x7FFFFFFF).U32(5).U8(1);
+    many.resources = PsdResource(1032, guides.data);
+    PsdHandle bounded(dir.Write("g.psd", BuildPsd(many)), PSD_READ_ALL);
+    ASSERT_EQ(bounded.status, 0);
+    EXPECT_EQ(bounded->resources.guides.size(), 1u);
+}
+
+}  // namespace
