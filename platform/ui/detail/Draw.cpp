@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ui/WinUser.h"
+#include "platform/ui/detail/BlockCopy.h"
 #include "platform/ui/detail/Gdi.h"
 #include "platform/ui/detail/Internal.h"
 
@@ -364,6 +365,49 @@ struct DibReader {
     }
 };
 
+constexpr std::uint8_t kSrcCopy = SRCCOPY >> 16;
+
+// Nearest sampling: the source offset that destination offset i of `size` pixels shows of `sourceSize`.
+int Sample(int i, int size, int sourceSize, bool flip) {
+    const int s = size == sourceSize ? i : static_cast<int>((static_cast<long long>(i) * sourceSize) / size);
+    return flip ? sourceSize - 1 - s : s;
+}
+
+// A source index when it lies within [0, size), else -1.
+int Within(long long index, int size) {
+    return index >= 0 && index < size ? static_cast<int>(index) : -1;
+}
+
+// SRCCOPY of the source DC's pixels from `origin` (surface coordinates), sw x sh of them scaled onto the
+// area, as row copies. False when the per-pixel path must do it (monochrome surfaces).
+bool CopyFromDc(const Dc& dst, const RECT& area, const Dc& src, POINT origin, int sw, int sh, bool flipX,
+                bool flipY) {
+    const Surface s = src.Target();
+    if (!s.Valid() || s.mono) return false;
+    const int dw = area.right - area.left, dh = area.bottom - area.top;
+    return CopyPixels(
+        dst, area, SourcePixels::Of(s),
+        [&](int i) { return Within(static_cast<long long>(origin.x) + Sample(i, dw, sw, flipX), s.width); },
+        [&](int j) { return Within(static_cast<long long>(origin.y) + Sample(j, dh, sh, flipY), s.height); },
+        WhenOverlapping::Snapshot);
+}
+
+// SRCCOPY of a 24- or 32-bit DIB as row copies; `row` gives the row in memory. The DIB functions read the
+// bits as they write, so bits that lie in the destination itself are left to the per-pixel path.
+bool CopyFromDib(const Dc& dst, const RECT& area, const DibReader& dib, int rowsInMemory,
+                 const SourceIndex& column, const SourceIndex& row) {
+    const int bpp = dib.h->biBitCount;
+    if ((bpp != 24 && bpp != 32) || rowsInMemory <= 0) return false;
+    SourcePixels source;
+    source.base = dib.bits;
+    source.stride = dib.stride;
+    source.bytesPerPixel = bpp / 8;
+    source.memoryBegin = dib.bits;
+    source.memoryEnd = dib.bits + static_cast<ptrdiff_t>(rowsInMemory - 1) * dib.stride +
+                       static_cast<ptrdiff_t>(dib.width) * source.bytesPerPixel;
+    return CopyPixels(dst, area, source, column, row, WhenOverlapping::Decline);
+}
+
 }  // namespace
 }  // namespace platform::ui::gdi
 
@@ -594,6 +638,9 @@ BOOL BitBlt(HDC hdcDst, int x, int y, int width, int height, HDC hdcSrc, int src
     if (!UsesSource(code)) return PatBlt(hdcDst, x, y, width, height, rop);
     auto src = LookupDc(hdcSrc);
     if (!src) return FALSE;
+    if (code == kSrcCopy &&
+        CopyFromDc(*dst, area, *src, src->ToSurface(srcX, srcY), width, height, false, false))
+        return TRUE;
     const SourceBlock block = ReadSource(*src, srcX, srcY, width, height);
     Transfer(*dst, area, code, block.mono, src->state.bkColor, [&](int i, int j, std::uint32_t& out) {
         const size_t k = static_cast<size_t>(j) * block.width + i;
@@ -615,19 +662,21 @@ BOOL StretchBlt(HDC hdcDst, int x, int y, int width, int height, HDC hdcSrc, int
     const int dw = std::abs(width), dh = std::abs(height), sw = std::abs(srcWidth), sh = std::abs(srcHeight);
     const int dx = width < 0 ? x + width : x, dy = height < 0 ? y + height : y;
     const int sx0 = srcWidth < 0 ? srcX + srcWidth : srcX, sy0 = srcHeight < 0 ? srcY + srcHeight : srcY;
-    const SourceBlock block = ReadSource(*src, sx0, sy0, sw, sh);
     const RECT area = SurfaceRect(*dst, dx, dy, dx + dw, dy + dh);
-    Transfer(*dst, area, static_cast<std::uint8_t>(rop >> 16), block.mono, src->state.bkColor,
-             [&](int i, int j, std::uint32_t& out) {
-                 int si = static_cast<int>((static_cast<long long>(i) * sw) / dw);
-                 int sj = static_cast<int>((static_cast<long long>(j) * sh) / dh);
-                 if (flipX) si = sw - 1 - si;
-                 if (flipY) sj = sh - 1 - sj;
-                 const size_t k = static_cast<size_t>(sj) * sw + si;
-                 if (!block.valid[k]) return false;
-                 out = block.pixels[k];
-                 return true;
-             });
+    const auto code = static_cast<std::uint8_t>(rop >> 16);
+    if (code == kSrcCopy && CopyFromDc(*dst, area, *src, src->ToSurface(sx0, sy0), sw, sh, flipX, flipY))
+        return TRUE;
+    const SourceBlock block = ReadSource(*src, sx0, sy0, sw, sh);
+    Transfer(*dst, area, code, block.mono, src->state.bkColor, [&](int i, int j, std::uint32_t& out) {
+        int si = static_cast<int>((static_cast<long long>(i) * sw) / dw);
+        int sj = static_cast<int>((static_cast<long long>(j) * sh) / dh);
+        if (flipX) si = sw - 1 - si;
+        if (flipY) sj = sh - 1 - sj;
+        const size_t k = static_cast<size_t>(sj) * sw + si;
+        if (!block.valid[k]) return false;
+        out = block.pixels[k];
+        return true;
+    });
     return TRUE;
 }
 
@@ -644,6 +693,18 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX
     if (scans <= 0) return 0;
     const int top = dib.height - srcY - static_cast<int>(height);
     const RECT area = SurfaceRect(*dc, x, y, x + static_cast<int>(width), y + static_cast<int>(height));
+    const bool whole = firstScan == 0 && scans == dib.height;
+    const auto column = [&](int i) { return Within(static_cast<long long>(srcX) + i, dib.width); };
+    const auto memoryRow = [&](int j) {
+        const int row = Within(static_cast<long long>(top) + j, dib.height);
+        if (row < 0) return -1;
+        const int scan = dib.height - 1 - row;
+        if (scan < firstScan || scan >= firstScan + scans) return -1;
+        // A band is stored bottom-up from its first scan.
+        if (!whole) return scan - firstScan;
+        return dib.topDown ? row : scan;
+    };
+    if (CopyFromDib(*dc, area, dib, whole ? dib.height : scans, column, memoryRow)) return scans;
     Transfer(*dc, area, SRCCOPY >> 16, false, 0, [&](int i, int j, std::uint32_t& out) {
         const int col = srcX + i, row = top + j;
         if (col < 0 || col >= dib.width || row < 0 || row >= dib.height) return false;
@@ -675,17 +736,26 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     const int sx0 = srcWidth < 0 ? srcX + srcWidth : srcX, sy0 = srcHeight < 0 ? srcY + srcHeight : srcY;
     const int top = dib.height - sy0 - sh;
     const RECT area = SurfaceRect(*dc, dx, dy, dx + dw, dy + dh);
-    Transfer(*dc, area, static_cast<std::uint8_t>(rop >> 16), false, 0,
-             [&](int i, int j, std::uint32_t& out) {
-                 int si = static_cast<int>((static_cast<long long>(i) * sw) / dw);
-                 int sj = static_cast<int>((static_cast<long long>(j) * sh) / dh);
-                 if (flipX) si = sw - 1 - si;
-                 if (flipY) sj = sh - 1 - sj;
-                 const int col = sx0 + si, row = top + sj;
-                 if (col < 0 || col >= dib.width || row < 0 || row >= dib.height) return false;
-                 out = dib.Get(col, row);
-                 return true;
-             });
+    const auto code = static_cast<std::uint8_t>(rop >> 16);
+    if (code == kSrcCopy &&
+        CopyFromDib(
+            *dc, area, dib, dib.height,
+            [&](int i) { return Within(static_cast<long long>(sx0) + Sample(i, dw, sw, flipX), dib.width); },
+            [&](int j) {
+                const int row = Within(static_cast<long long>(top) + Sample(j, dh, sh, flipY), dib.height);
+                return row < 0 || dib.topDown ? row : dib.height - 1 - row;
+            }))
+        return sh;
+    Transfer(*dc, area, code, false, 0, [&](int i, int j, std::uint32_t& out) {
+        int si = static_cast<int>((static_cast<long long>(i) * sw) / dw);
+        int sj = static_cast<int>((static_cast<long long>(j) * sh) / dh);
+        if (flipX) si = sw - 1 - si;
+        if (flipY) sj = sh - 1 - sj;
+        const int col = sx0 + si, row = top + sj;
+        if (col < 0 || col >= dib.width || row < 0 || row >= dib.height) return false;
+        out = dib.Get(col, row);
+        return true;
+    });
     return sh;
 }
 
