@@ -15,7 +15,7 @@ packages=(
     # faces the text drawing maps Verdana and Arial onto
     fonts-dejavu-core fonts-liberation
     # tools the tests compare against
-    xvfb xauth xdotool
+    xvfb xauth xdotool locales
     sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
 )
 
