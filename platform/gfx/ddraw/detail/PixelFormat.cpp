@@ -56,46 +56,4 @@ DDPIXELFORMAT ScreenPixelFormat() {
     return f;
 }
 
-namespace {
-uint32_t Widen5(uint32_t v) {
-    return (v << 3) | (v >> 2);
-}
-uint32_t Widen6(uint32_t v) {
-    return (v << 2) | (v >> 4);
-}
-}  // namespace
-
-uint32_t RawToRgb(Layout layout, uint32_t raw) {
-    switch (layout) {
-        case Layout::Rgb32:
-        case Layout::Rgb24:
-            return raw & 0xFFFFFF;
-        case Layout::Rgb565:
-            return (Widen5((raw >> 11) & 31) << 16) | (Widen6((raw >> 5) & 63) << 8) | Widen5(raw & 31);
-        case Layout::Rgb555:
-            return (Widen5((raw >> 10) & 31) << 16) | (Widen5((raw >> 5) & 31) << 8) | Widen5(raw & 31);
-        case Layout::Indexed8:
-            return (raw & 0xFF) * 0x010101u;
-        default:
-            return 0;
-    }
-}
-
-uint32_t RgbToRaw(Layout layout, uint32_t rgb) {
-    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    switch (layout) {
-        case Layout::Rgb32:
-        case Layout::Rgb24:
-            return rgb & 0xFFFFFF;
-        case Layout::Rgb565:
-            return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-        case Layout::Rgb555:
-            return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        case Layout::Indexed8:
-            return (r * 299 + g * 587 + b * 114 + 500) / 1000;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace platform::gfx::ddraw::detail

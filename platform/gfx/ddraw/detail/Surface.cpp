@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/gfx/ddraw/detail/Rows.h"
 #include "platform/ui/Headless.h"
 
 namespace platform::gfx::ddraw {
@@ -71,12 +72,17 @@ MemoryCanvas::~MemoryCanvas() {
 Image32 ScaleNearest(const Image32& image, int width, int height) {
     if (image.width == width && image.height == height) return image;
     Image32 out{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+    const std::vector<int> rows = NearestIndices(height, image.height);
+    const std::vector<int> columns = NearestIndices(width, image.width);
     for (int y = 0; y < height; ++y) {
-        const int sy = int((int64_t(y) * image.height) / height);
-        for (int x = 0; x < width; ++x) {
-            const int sx = int((int64_t(x) * image.width) / width);
-            out.pixels[size_t(y) * width + x] = image.pixels[size_t(sy) * image.width + sx];
+        uint32_t* to = out.pixels.data() + size_t(y) * width;
+        if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
+            std::memcpy(to, to - width, size_t(width) * 4);
+            continue;
         }
+        const uint32_t* from = image.pixels.data() + size_t(rows[size_t(y)]) * image.width;
+        for (int x = 0; x < width; ++x)
+            to[x] = from[columns[size_t(x)]];
     }
     return out;
 }
@@ -234,6 +240,16 @@ HRESULT Surface::Blt(RECT* destinationRect, IDirectDrawSurface* sourceInterface,
     return hr;
 }
 
+bool Surface::SharesPixelsWith(const Surface& other) const {
+    if (&other == this) return true;
+    if (IsPrimary() || other.IsPrimary()) return false;
+    const auto begin = [](const Surface& s) { return reinterpret_cast<uintptr_t>(s.pixels_); };
+    const auto end = [](const Surface& s) {
+        return reinterpret_cast<uintptr_t>(s.pixels_) + size_t(s.pitch_) * size_t(s.shape_.height);
+    };
+    return begin(*this) < end(other) && begin(other) < end(*this);
+}
+
 HRESULT Surface::BltRaw(const RECT& destination, Surface& source, const RECT& from,
                         const std::optional<DDCOLORKEY>& sourceKey,
                         const std::optional<DDCOLORKEY>& destinationKey) {
@@ -244,20 +260,41 @@ HRESULT Surface::BltRaw(const RECT& destination, Surface& source, const RECT& fr
     const int step = layout_ == Layout::Yuy2 ? 2 : 1;
     const int dw = Width(destination) / step, dh = Height(destination);
     const int sw = std::max(1, Width(from) / step), sh = Height(from);
-    // Rows are staged first so a blit within one surface reads the pixels as they were.
-    std::vector<uint8_t> staged(size_t(sw) * unit * size_t(sh));
-    for (int y = 0; y < sh; ++y)
-        std::memcpy(staged.data() + size_t(y) * sw * unit,
-                    source.Row(from.top + y) + ptrdiff_t(from.left) * (unit / step), size_t(sw) * unit);
+    const size_t sourceRowBytes = size_t(sw) * unit;
+    // A blit within the same pixels reads them as they were: its source rows are staged first.
+    std::vector<uint8_t> staged;
+    if (SharesPixelsWith(source)) {
+        staged.resize(sourceRowBytes * size_t(sh));
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(staged.data() + size_t(y) * sourceRowBytes,
+                        source.Row(from.top + y) + ptrdiff_t(from.left) * (unit / step), sourceRowBytes);
+    }
+    const auto sourceRow = [&](int y) -> const uint8_t* {
+        if (!staged.empty()) return staged.data() + size_t(y) * sourceRowBytes;
+        return source.Row(from.top + y) + ptrdiff_t(from.left) * (unit / step);
+    };
+    const std::vector<int> rows = NearestIndices(dh, sh);
+    const std::vector<int> columns = NearestIndices(dw, sw);
+    const bool stretched = !IsIdentity(columns, sw);
+    const bool keyed = sourceKey || destinationKey;
+    const size_t destinationRowBytes = size_t(dw) * unit;
     for (int y = 0; y < dh; ++y) {
-        const uint8_t* srcRow = staged.data() + size_t((int64_t(y) * sh) / dh) * sw * unit;
+        const uint8_t* srcRow = sourceRow(rows[size_t(y)]);
         uint8_t* dstRow = Row(destination.top + y) + ptrdiff_t(destination.left) * (unit / step);
-        if (!sourceKey && !destinationKey && sw == dw) {
-            std::memcpy(dstRow, srcRow, size_t(dw) * unit);
+        if (!keyed) {
+            if (!stretched) {
+                std::memcpy(dstRow, srcRow, destinationRowBytes);
+            } else if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
+                // Enlarging: the row above came from the same source row.
+                std::memcpy(dstRow, dstRow - pitch_, destinationRowBytes);
+            } else {
+                GatherRow(srcRow, columns.data(), dw, unit, dstRow);
+            }
             continue;
         }
+        // Keys decide pixel by pixel.
         for (int x = 0; x < dw; ++x) {
-            const uint8_t* s = srcRow + size_t((int64_t(x) * sw) / dw) * unit;
+            const uint8_t* s = srcRow + size_t(columns[size_t(x)]) * unit;
             uint8_t* d = dstRow + size_t(x) * unit;
             if (InKey(sourceKey, ReadRaw(s, unit))) continue;
             if (destinationKey && !InKey(destinationKey, ReadRaw(d, unit))) continue;
@@ -312,14 +349,27 @@ HRESULT Surface::ColorFill(const RECT& rect, DWORD value) {
     return DD_OK;
 }
 
+bool Surface::ConvertYuy2Rows(FourCCConverter convert, int first, int count, uint32_t* out) const {
+    // YUY2 rows stand alone, so a band of them converts like a surface of its own.
+    if (!convert(shape_.format.dwFourCC, Row(first), pitch_, shape_.width, count,
+                 reinterpret_cast<uint8_t*>(out)))
+        return false;
+    MaskRgbRow(out, size_t(count) * size_t(shape_.width));
+    return true;
+}
+
 HRESULT Surface::BltOntoWindow(const RECT& destination, Surface* source, const RECT* sourceRect, DWORD flags,
                                const DDBLTFX* fx) {
     const HWND hwnd = ClipperWindow();
     if (!hwnd) return DDERR_NOCLIPLIST;
     const int width = Width(destination), height = Height(destination);
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return DDERR_INVALIDRECT;
-    // RGB sources are read in place; fills, video formats and the screen go through a converted image.
+    const auto destinationKey = DestinationKey(flags, fx);
+    // RGB sources are read in place and YUY2 ones converted a band of rows at a time; fills, other video
+    // formats and the screen go through a converted image.
     const Surface* direct = nullptr;
+    const Surface* video = nullptr;
+    FourCCConverter convert = nullptr;
     Image32 image;
     RECT from{};
     std::optional<DDCOLORKEY> sourceKey;
@@ -331,15 +381,17 @@ HRESULT Surface::BltOntoWindow(const RECT& destination, Surface* source, const R
         if (source->locked_ || source->dc_) return DDERR_SURFACEBUSY;
         from = sourceRect ? *sourceRect : source->Whole();
         if (!Inside(from, source->shape_.width, source->shape_.height)) return DDERR_INVALIDRECT;
+        convert = g_converter;
         if (IsRgb(source->layout_)) {
             direct = source;
             sourceKey = SourceKey(flags, fx);
             if (!sourceKey && (flags & DDBLT_KEYSRC)) sourceKey = source->srcBltKey_;
+        } else if (source->layout_ == Layout::Yuy2 && convert && !destinationKey) {
+            video = source;
         } else if (!source->ReadRgb(from, image)) {
             return DDERR_UNSUPPORTED;  // keys of video formats are not applied
         }
     }
-    const auto destinationKey = DestinationKey(flags, fx);
     MemoryCanvas* canvas = CanvasFor(width, height);
     if (!canvas) return DDERR_OUTOFMEMORY;
     HDC windowDc = ::GetDC(hwnd);
@@ -349,19 +401,89 @@ HRESULT Surface::BltOntoWindow(const RECT& destination, Surface* source, const R
     // The window DC clips to the part of the window that is visible, so nothing lands outside it.
     const bool keyed = sourceKey || destinationKey;
     if (keyed) BitBlt(canvas->dc, 0, 0, width, height, windowDc, x, y, SRCCOPY);
-    const int sourceWidth = direct ? Width(from) : image.width;
-    const int sourceHeight = direct ? Height(from) : image.height;
+    const bool composed = keyed ? ComposeKeyed(*canvas, direct, image, from, sourceKey, destinationKey)
+                                : Compose(*canvas, direct, video, convert, image, from);
+    if (composed) BitBlt(windowDc, x, y, width, height, canvas->dc, 0, 0, SRCCOPY);
+    ::ReleaseDC(hwnd, windowDc);
+    return composed ? DD_OK : DDERR_UNSUPPORTED;
+}
+
+bool Surface::Compose(MemoryCanvas& canvas, const Surface* direct, const Surface* video,
+                      FourCCConverter convert, const Image32& image, const RECT& from) {
+    const int width = canvas.width, height = canvas.height;
+    const bool inPlace = direct || video;
+    const int sourceWidth = inPlace ? Width(from) : image.width;
+    const int sourceHeight = inPlace ? Height(from) : image.height;
+    const std::vector<int> rows = NearestIndices(height, sourceHeight);
+    const std::vector<int> columns = NearestIndices(width, sourceWidth);
+    const bool stretched = !IsIdentity(columns, sourceWidth);
+    constexpr int kBandRows = 16;  // converted rows kept at once: small enough to stay in cache
+    if (video && !stretched && IsIdentity(rows, sourceHeight) && from.left == 0 &&
+        sourceWidth == video->shape_.width) {
+        // The whole width unstretched: the rows convert straight into the canvas.
+        for (int j = 0; j < height; j += kBandRows) {
+            const int count = std::min(kBandRows, height - j);
+            if (!video->ConvertYuy2Rows(convert, from.top + j, count, canvas.bits + size_t(j) * width))
+                return false;
+        }
+        return true;
+    }
+    std::vector<uint32_t> band;
+    int bandFirst = 0, bandCount = 0;
     const int bytes = direct ? BytesPerPixel(direct->layout_) : 4;
     for (int j = 0; j < height; ++j) {
-        const int sy = int((int64_t(j) * sourceHeight) / height);
-        uint32_t* out = canvas->bits + size_t(j) * width;
-        const uint8_t* row = direct ? direct->Row(from.top + sy) + ptrdiff_t(from.left) * bytes : nullptr;
-        if (direct && !keyed && sourceWidth == width && direct->layout_ == Layout::Rgb32) {
-            std::memcpy(out, row, size_t(width) * 4);
+        uint32_t* out = canvas.bits + size_t(j) * width;
+        const int sy = rows[size_t(j)];
+        if (j > 0 && sy == rows[size_t(j) - 1]) {
+            // Enlarging: the row above came from the same source row.
+            std::memcpy(out, out - width, size_t(width) * 4);
             continue;
         }
+        if (direct) {
+            const uint8_t* row = direct->Row(from.top + sy) + ptrdiff_t(from.left) * bytes;
+            if (!stretched && direct->layout_ == Layout::Rgb32)
+                std::memcpy(out, row, size_t(width) * 4);
+            else
+                ConvertRowToRgb(direct->layout_, row, stretched ? columns.data() : nullptr, width, out);
+            continue;
+        }
+        const uint32_t* row = nullptr;
+        if (video) {
+            const int surfaceRow = from.top + sy;
+            if (surfaceRow < bandFirst || surfaceRow >= bandFirst + bandCount) {
+                bandFirst = surfaceRow;
+                bandCount = std::min(kBandRows, from.bottom - surfaceRow);
+                band.resize(size_t(bandCount) * size_t(video->shape_.width));
+                if (!video->ConvertYuy2Rows(convert, bandFirst, bandCount, band.data())) return false;
+            }
+            row = band.data() + size_t(surfaceRow - bandFirst) * size_t(video->shape_.width) + from.left;
+        } else {
+            row = image.pixels.data() + size_t(sy) * size_t(image.width);
+        }
+        if (stretched)
+            GatherRgbRow(row, columns.data(), width, out);
+        else
+            std::memcpy(out, row, size_t(width) * 4);
+    }
+    return true;
+}
+
+bool Surface::ComposeKeyed(MemoryCanvas& canvas, const Surface* direct, const Image32& image,
+                           const RECT& from, const std::optional<DDCOLORKEY>& sourceKey,
+                           const std::optional<DDCOLORKEY>& destinationKey) {
+    const int width = canvas.width, height = canvas.height;
+    const int sourceWidth = direct ? Width(from) : image.width;
+    const int sourceHeight = direct ? Height(from) : image.height;
+    const std::vector<int> rows = NearestIndices(height, sourceHeight);
+    const std::vector<int> columns = NearestIndices(width, sourceWidth);
+    const int bytes = direct ? BytesPerPixel(direct->layout_) : 4;
+    // Keys decide pixel by pixel.
+    for (int j = 0; j < height; ++j) {
+        const int sy = rows[size_t(j)];
+        uint32_t* out = canvas.bits + size_t(j) * width;
+        const uint8_t* row = direct ? direct->Row(from.top + sy) + ptrdiff_t(from.left) * bytes : nullptr;
         for (int i = 0; i < width; ++i) {
-            const int sx = sourceWidth == width ? i : int((int64_t(i) * sourceWidth) / width);
+            const int sx = columns[size_t(i)];
             uint32_t rgb;
             if (direct) {
                 const uint32_t raw = ReadRaw(row + ptrdiff_t(sx) * bytes, bytes);
@@ -374,9 +496,7 @@ HRESULT Surface::BltOntoWindow(const RECT& destination, Surface* source, const R
             out[i] = rgb;
         }
     }
-    BitBlt(windowDc, x, y, width, height, canvas->dc, 0, 0, SRCCOPY);
-    ::ReleaseDC(hwnd, windowDc);
-    return DD_OK;
+    return true;
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, HANDLE) {

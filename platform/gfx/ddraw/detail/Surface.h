@@ -19,6 +19,7 @@ struct Image32 {
     int height = 0;
     std::vector<uint32_t> pixels;
     uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // A 32-bit top-down memory DC over a DIB section: what is composed here goes onto a window with one BitBlt.
@@ -105,10 +106,21 @@ class Surface final : public IDirectDrawSurface {
     HWND ClipperWindow() const;
     RECT Whole() const { return RECT{0, 0, shape_.width, shape_.height}; }
     uint8_t* Row(int y) const { return pixels_ + ptrdiff_t(y) * pitch_; }
+    // Whether the two surfaces' pixel memory overlaps (client memory may be shared).
+    bool SharesPixelsWith(const Surface& other) const;
     // The rectangle's pixels as 0x00RRGGBB (the primary: what the screen shows).
     bool ReadRgb(const RECT& rect, Image32& out) const;
     HRESULT BltOntoWindow(const RECT& destination, Surface* source, const RECT* sourceRect, DWORD flags,
                           const DDBLTFX* fx);
+    // Fills the canvas from the source, unkeyed (row copies) or keyed (pixel by pixel over the window's
+    // pixels already in it). False when a video source cannot be converted.
+    bool Compose(MemoryCanvas& canvas, const Surface* direct, const Surface* video, FourCCConverter convert,
+                 const Image32& image, const RECT& from);
+    bool ComposeKeyed(MemoryCanvas& canvas, const Surface* direct, const Image32& image, const RECT& from,
+                      const std::optional<DDCOLORKEY>& sourceKey,
+                      const std::optional<DDCOLORKEY>& destinationKey);
+    // Rows [first, first + count) of a YUY2 surface as 0x00RRGGBB, `shape_.width` pixels a row.
+    bool ConvertYuy2Rows(FourCCConverter convert, int first, int count, uint32_t* out) const;
     HRESULT BltRaw(const RECT& destination, Surface& source, const RECT& sourceRect,
                    const std::optional<DDCOLORKEY>& sourceKey,
                    const std::optional<DDCOLORKEY>& destinationKey);
