@@ -1,6 +1,7 @@
 // The window layer's two costs that users feel: how long a full 1920 x 1080 repaint takes to reach the
-// screen through the GTK backend (invalidate, WM_PAINT fills the window's DC, the backend presents, the X
-// server has the pixels), and a SendMessage round trip to a window of another thread.
+// screen through the GTK backend (invalidate, WM_PAINT fills the window's DC, FlushDisplay returns once GTK
+// drew the frame and the X server has the pixels), and a SendMessage round trip to a window of another
+// thread.
 //
 // The repaint benchmarks need a display of at least 1920 x 1080:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_window_layer
@@ -28,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr UINT kPainted = WM_APP + 1;  // posted to the UI thread when GTK finished a frame
 constexpr UINT kBatchDone = WM_APP + 2;
 constexpr UINT kEcho = WM_USER + 7;
 
@@ -57,8 +57,8 @@ COLORREF g_fill = RGB(0, 0, 0);
 // With a picture, WM_PAINT copies it in with SetDIBitsToDevice (its first and last pixels set to the fill
 // colour so the repaint can be recognised on screen); without, it fills the DC with a solid brush.
 std::vector<std::uint32_t>* g_picture = nullptr;
-// Moments of the latest repaint: WM_PAINT handled, GTK's frame started, GTK's frame drawn.
-Clock::time_point g_paintStart, g_paintEnd, g_frameStart, g_frameEnd;
+// Moments of the latest repaint: WM_PAINT started and handled.
+Clock::time_point g_paintStart, g_paintEnd;
 
 LRESULT RepaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -92,15 +92,6 @@ LRESULT RepaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void OnBeforePaint(GdkFrameClock*, gpointer) {
-    g_frameStart = Clock::now();
-}
-
-void OnAfterPaint(GdkFrameClock*, gpointer) {
-    g_frameEnd = Clock::now();
-    PostThreadMessageA(GetCurrentThreadId(), kPainted, 0, 0);
-}
-
 // The colour the X server shows at a point of the screen (one round trip that reads its pixels).
 COLORREF ScreenPixel(int x, int y) {
     GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
@@ -111,7 +102,11 @@ COLORREF ScreenPixel(int x, int y) {
     return c;
 }
 
-// One full-screen window shown by the GTK backend, with the frame clock of its drawing area watched.
+COLORREF NextColour(int i) {
+    return RGB(i * 37 & 0xFF, i * 101 & 0xFF, 0x80 | (i & 0x7F));
+}
+
+// One full-screen window shown by the GTK backend.
 struct ShownWindow {
     HWND hwnd = nullptr;
     bool ready = false;
@@ -133,28 +128,12 @@ struct ShownWindow {
         RegisterClassA(&wc);
         hwnd = CreateWindowExA(0, "BenchRepaint", "Vistrelle bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
                                kHeight, nullptr, nullptr, nullptr, nullptr);
-        // Wait (bounded) for GTK to map the window, then watch its frames. The layer has no way yet to say
-        // when a frame reached the display, so the GTK window is found by the tag the backend gives it.
-        GtkWidget* area = nullptr;
-        for (int i = 0; i < 200 && !area; ++i) {
-            PumpFor(10);
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* w = windows; w; w = w->next) {
-                auto* widget = GTK_WIDGET(w->data);
-                if (g_object_get_data(G_OBJECT(widget), "vistrelle-hwnd") == hwnd &&
-                    gtk_widget_get_mapped(widget))
-                    area = gtk_bin_get_child(GTK_BIN(widget));
-            }
-            g_list_free(windows);
+        // Wait (bounded) until the display shows a first repaint.
+        for (int i = 0; i < 20 && !ready; ++i) {
+            PumpFor(50);
+            ready = RepaintAndWait(NextColour(i)).has_value();
         }
-        GdkFrameClock* clock = area ? gtk_widget_get_frame_clock(area) : nullptr;
-        if (!clock) {
-            problem = "the window never appeared";
-            return;
-        }
-        g_signal_connect(clock, "before-paint", G_CALLBACK(OnBeforePaint), nullptr);
-        g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), nullptr);
-        ready = true;
+        if (!ready) problem = "the window never appeared";
     }
 
     static ShownWindow& Get() {
@@ -162,9 +141,9 @@ struct ShownWindow {
         return shown;
     }
 
-    // Repaints everything in a new colour and returns the moment the X server had it: GTK finished a frame
-    // and a round trip (gdk_display_sync) came back, so the server has run every drawing request before
-    // it. Reading the window's last pixel back from the screen (not timed) confirms it was this repaint.
+    // Repaints everything in a new colour and returns the moment the X server had it (FlushDisplay
+    // returned). Reading the window's last pixel back from the screen (not timed) confirms it was this
+    // repaint.
     std::optional<Clock::time_point> RepaintAndWait(COLORREF colour) {
         g_fill = colour;
         if (g_picture) {
@@ -174,30 +153,19 @@ struct ShownWindow {
             g_picture->front() = pixel;
             g_picture->back() = pixel;
         }
-        const auto deadline = Clock::now() + std::chrono::seconds(1);
         InvalidateRect(hwnd, nullptr, FALSE);
-        MSG msg;
-        while (Clock::now() < deadline && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.message != kPainted || msg.hwnd) {
-                DispatchMessageA(&msg);
-                continue;
-            }
-            gdk_display_sync(gdk_display_get_default());
-            const auto synced = Clock::now();
-            if (ScreenPixel(kWidth - 1, kHeight - 1) == colour) return synced;
-        }
-        return std::nullopt;
+        UpdateWindow(hwnd);
+        if (!platform::ui::FlushDisplay()) return std::nullopt;
+        const auto shown = Clock::now();
+        if (ScreenPixel(kWidth - 1, kHeight - 1) != colour) return std::nullopt;
+        return shown;
     }
 };
 
-COLORREF NextColour(int i) {
-    return RGB(i * 37 & 0xFF, i * 101 & 0xFF, 0x80 | (i & 0x7F));
-}
-
 // The latency of one repaint on an idle display: the time from InvalidateRect until the X server shows
 // every pixel. Between iterations the UI thread idles long enough that GTK's frame pacing does not delay
-// the next frame. The counters split it: WM_PAINT filling the DC, the wait for GTK's frame, GTK drawing
-// the pixels into the X window, and the X server finishing them.
+// the next frame. The counters split it: WM_PAINT filling the DC, and FlushDisplay (GTK's frame drawing
+// the pixels into the X window and the X server finishing them).
 void BM_FullRepaintPresented(benchmark::State& state) {
     ShownWindow& shown = ShownWindow::Get();
     if (!shown.ready) {
@@ -214,7 +182,7 @@ void BM_FullRepaintPresented(benchmark::State& state) {
     }
     g_picture = picture.empty() ? nullptr : &picture;
     int i = 0;
-    Clock::duration paint{}, toFrame{}, frame{}, toServer{};
+    Clock::duration paint{}, present{};
     for (auto _ : state) {
         PumpFor(20);
         const auto start = Clock::now();
@@ -225,16 +193,12 @@ void BM_FullRepaintPresented(benchmark::State& state) {
         }
         state.SetIterationTime(Seconds(*end - start));
         paint += g_paintEnd - g_paintStart;
-        toFrame += g_frameStart - g_paintEnd;
-        frame += g_frameEnd - g_frameStart;
-        toServer += *end - g_frameEnd;
+        present += *end - g_paintEnd;
     }
     g_picture = nullptr;
     const double n = static_cast<double>(state.iterations());
     state.counters["wm_paint_ms"] = 1e3 * Seconds(paint) / n;
-    state.counters["to_frame_ms"] = 1e3 * Seconds(toFrame) / n;
-    state.counters["gtk_frame_ms"] = 1e3 * Seconds(frame) / n;
-    state.counters["x_server_ms"] = 1e3 * Seconds(toServer) / n;
+    state.counters["present_ms"] = 1e3 * Seconds(present) / n;
 }
 BENCHMARK(BM_FullRepaintPresented)
     ->ArgName("picture")

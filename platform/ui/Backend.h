@@ -10,4 +10,11 @@ namespace platform::ui {
 bool StartDisplayBackend();
 bool IsDisplayBackendRunning();
 
+// Returns once the display shows everything drawn so far: pending window changes and drawing are handed to
+// GTK, GTK draws them, and a round trip to the X server confirms it ran every request. Call it on the
+// thread that started the backend (it runs that thread's GTK loop; messages that arrive meanwhile stay
+// queued). True when every frame reached the display (at once without a display backend); false on
+// another thread or when a frame did not come within a second.
+bool FlushDisplay();
+
 }  // namespace platform::ui

@@ -509,11 +509,9 @@ TEST_F(OnScreen, DraggingTheCornerHandleMovesTheRectangle) {
     EXPECT_EQ(stray, 0);
 }
 
-// While the button is held the moving outline must be on the screen, not only in the window's pixels.
-// Disabled: the tracker draws it through a window DC it keeps for the whole drag, and the display backend
-// shows what was drawn only when a DC is released (ReleaseDC/EndPaint), so the outline appears nowhere
-// until the button goes up. Enable once the backend also presents drawing made through DCs still held.
-TEST_F(OnScreen, DISABLED_MovingOutlineReachesTheScreenDuringTheDrag) {
+// While the button is held the moving outline must be on the screen, not only in the window's pixels: the
+// tracker draws it through a window DC it keeps for the whole drag, and its modal loop pumps the display.
+TEST_F(OnScreen, MovingOutlineReachesTheScreenDuringTheDrag) {
     WaitForScreenToMatchLayer();
     const Drag drag = DragCornerHandle(Watch::Screen);
     ASSERT_TRUE(drag.ran) << drag.failure;

@@ -111,6 +111,7 @@ bool CopyPixels(const Dc& dst, const RECT& area, const SourcePixels& source, con
     if (source.bytesPerPixel != 3 && source.bytesPerPixel != 4) return false;
     const Region region = Region(area).Intersect(dst.Clip());
     if (region.IsEmpty()) return true;
+    dst.Touched(region.Bounds());
     // Tables over the part of the area the clip leaves, so a huge area costs no more than the surface.
     const RECT bounds = region.Bounds();
     std::vector<int> columns(static_cast<size_t>(bounds.right - bounds.left));

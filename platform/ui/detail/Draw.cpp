@@ -8,6 +8,7 @@
 #include "platform/ui/detail/BlockCopy.h"
 #include "platform/ui/detail/Gdi.h"
 #include "platform/ui/detail/Internal.h"
+#include "platform/ui/detail/SolidFill.h"
 
 namespace platform::ui::gdi {
 namespace {
@@ -138,7 +139,9 @@ template <class F>
 void ForEachPixel(const Dc& dc, const Region& area, F&& f) {
     const Surface t = dc.Target();
     if (!t.Valid()) return;
-    for (const RECT& r : area.Intersect(dc.Clip()).Rects())
+    const Region drawn = area.Intersect(dc.Clip());
+    dc.Touched(drawn.Bounds());
+    for (const RECT& r : drawn.Rects())
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 f(t, x, y);
@@ -146,13 +149,17 @@ void ForEachPixel(const Dc& dc, const Region& area, F&& f) {
 
 void FillWithRop2(const Dc& dc, const Region& area, const Paint& paint) {
     const int mode = dc.state.rop2;
+    if (mode == R2_COPYPEN && paint.kind == Paint::Kind::Solid && FillSolid(dc, area, paint.color)) return;
     ForEachPixel(dc, area, [&](const Surface& t, int x, int y) {
         std::uint32_t p;
         if (paint.At(x, y, p)) t.Set(x, y, Rop2(mode, p, t.Get(x, y)));
     });
 }
 
+constexpr std::uint8_t kPatCopy = PATCOPY >> 16;
+
 void FillWithRop3(const Dc& dc, const Region& area, const Paint& paint, std::uint8_t code) {
+    if (code == kPatCopy && paint.kind == Paint::Kind::Solid && FillSolid(dc, area, paint.color)) return;
     ForEachPixel(dc, area, [&](const Surface& t, int x, int y) {
         std::uint32_t p = 0;
         if (UsesPattern(code) && !paint.At(x, y, p)) return;
@@ -511,6 +518,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     std::uint32_t v = ColorToPixel(color);
     if (t.mono) v = v ? kWhite : 0;
     t.Set(p.x, p.y, v);
+    dc->Touched(RECT{p.x, p.y, p.x + 1, p.y + 1});
     return PixelToColor(v);
 }
 

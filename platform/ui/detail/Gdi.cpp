@@ -117,6 +117,12 @@ Region Dc::Clip() const {
     return r;
 }
 
+void Dc::Touched(const RECT& area) const {
+    if (memory || !root || area.left >= area.right || area.top >= area.bottom) return;
+    // The backend only notes the rectangle (coalescing it with earlier ones) and wakes its thread.
+    if (const auto& presented = detail::Hooks().presented) presented(root, area);
+}
+
 HGDIOBJ Register(std::shared_ptr<Object> object) {
     auto& t = T();
     std::lock_guard lock(t.mutex);
@@ -137,9 +143,11 @@ std::shared_ptr<Dc> LookupDc(HDC hdc) {
     return LookupAs<Dc>(hdc);
 }
 
-HDC MakeWindowDc(HWND hwnd, std::shared_ptr<detail::BackingStore> backing, POINT origin, Region clip) {
+HDC MakeWindowDc(HWND hwnd, HWND root, std::shared_ptr<detail::BackingStore> backing, POINT origin,
+                 Region clip) {
     auto dc = std::make_shared<Dc>();
     dc->hwnd = hwnd;
+    dc->root = root;
     dc->backing = std::move(backing);
     dc->origin = origin;
     dc->systemClip = std::move(clip);

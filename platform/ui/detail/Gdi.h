@@ -116,6 +116,7 @@ struct DcState {
 struct Dc final : Object {
     bool memory = false;
     HWND hwnd = nullptr;
+    HWND root = nullptr;                            // window DCs: the top-level window owning the pixels
     std::shared_ptr<detail::BackingStore> backing;  // window DCs
     POINT origin{0, 0};                             // device (0, 0) in surface coordinates
     std::optional<Region> systemClip;               // surface coordinates; none = whole surface
@@ -135,6 +136,9 @@ struct Dc final : Object {
     }
     // Where drawing may land, in surface coordinates.
     Region Clip() const;
+    // Every primitive that changed pixels of a window DC says where (surface coordinates, already
+    // clipped), so the display shows them at its next pump even while the DC is still held.
+    void Touched(const RECT& area) const;
 };
 
 HGDIOBJ Register(std::shared_ptr<Object> object);
@@ -148,7 +152,8 @@ std::shared_ptr<Dc> LookupDc(HDC hdc);
 bool Unregister(HGDIOBJ handle);
 
 // Makes a DC that draws into a window's pixels (clip in root coordinates), registered under a new handle.
-HDC MakeWindowDc(HWND hwnd, std::shared_ptr<detail::BackingStore> backing, POINT origin, Region clip);
+HDC MakeWindowDc(HWND hwnd, HWND root, std::shared_ptr<detail::BackingStore> backing, POINT origin,
+                 Region clip);
 
 inline std::uint32_t ColorToPixel(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

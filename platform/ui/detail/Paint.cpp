@@ -23,14 +23,7 @@ HDC WindowDc(HWND hwnd, const Region* extraClip, bool update, RECT* paintBounds,
         w->erasePending = false;
     }
     if (extraClip) clip = clip.Intersect(extraClip->Offsetted(origin.x, origin.y));
-    return gdi::MakeWindowDc(hwnd, root->backing, origin, std::move(clip));
-}
-
-void Presented(const std::shared_ptr<gdi::Dc>& dc) {
-    if (!dc || dc->memory || !dc->hwnd || !Hooks().presented) return;
-    HWND root = GetAncestor(dc->hwnd, GA_ROOT);
-    const RECT bounds = dc->systemClip ? dc->systemClip->Bounds() : RECT{};
-    if (root) Hooks().presented(root, bounds);
+    return gdi::MakeWindowDc(hwnd, root->handle, root->backing, origin, std::move(clip));
 }
 
 Region WholeClient(const Window* w) {
@@ -60,8 +53,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
     if (!paint) return FALSE;
-    auto dc = gdi::LookupDc(paint->hdc);
-    Presented(dc);
+    // What was drawn reached the backend as it was drawn (gdi::Dc::Touched).
     gdi::Unregister(paint->hdc);
     return TRUE;
 }
@@ -95,7 +87,6 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 int ReleaseDC(HWND, HDC hdc) {
     auto dc = gdi::LookupDc(hdc);
     if (!dc || dc->memory) return 0;
-    Presented(dc);
     gdi::Unregister(hdc);
     return 1;
 }

@@ -176,11 +176,12 @@ void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed);
 // Wakes every queue (time moved, or a state every waiter must re-check changed).
 void WakeAllLocked();
 
-// Hooks the backend of the screen installs (the headless backend leaves them empty). They are called with the
-// layer lock held and must only take note and wake the backend's thread.
+// Hooks the backend of the screen installs (the headless backend leaves them empty). They may be called with
+// the layer lock held (and `presented` from any thread drawing on a window DC): they must only take note and
+// wake the backend's thread.
 struct BackendHooks {
     std::function<void(HWND)> topLevelChanged;         // shown, hidden, moved, resized or destroyed
-    std::function<void(HWND, const RECT&)> presented;  // pixels of a top-level changed (root coordinates)
+    std::function<void(HWND, const RECT&)> presented;  // pixels of a top-level were drawn (root coordinates)
     std::function<void(HCURSOR)> cursorChanged;        // SetCursor chose another shape
 };
 BackendHooks& Hooks();

@@ -33,7 +33,9 @@ void PaintLine(const Dc& dc, int x, int y, std::string_view text, const RECT* cl
     }
     if (opaque) {
         const std::uint32_t bk = gdi::ColorToPixel(dc.state.bkColor);
-        for (const RECT& r : clip.Intersect(RECT{o.x, o.y, o.x + width, o.y + m.ascent + m.descent}).Rects())
+        const Region cell = clip.Intersect(RECT{o.x, o.y, o.x + width, o.y + m.ascent + m.descent});
+        dc.Touched(cell.Bounds());
+        for (const RECT& r : cell.Rects())
             for (int yy = r.top; yy < r.bottom; ++yy)
                 for (int xx = r.left; xx < r.right; ++xx)
                     t.Set(xx, yy, bk);
@@ -49,7 +51,9 @@ void PaintLine(const Dc& dc, int x, int y, std::string_view text, const RECT* cl
     const std::uint32_t color = gdi::ColorToPixel(dc.state.textColor);
     const RECT box{o.x + mask.left, o.y + mask.top, o.x + mask.left + mask.width,
                    o.y + mask.top + mask.height};
-    for (const RECT& r : clip.Intersect(box).Rects()) {
+    const Region inked = clip.Intersect(box);
+    dc.Touched(inked.Bounds());
+    for (const RECT& r : inked.Rects()) {
         for (int yy = r.top; yy < r.bottom; ++yy) {
             for (int xx = r.left; xx < r.right; ++xx) {
                 const int a = mask.coverage[static_cast<size_t>(yy - box.top) * mask.width + (xx - box.left)];

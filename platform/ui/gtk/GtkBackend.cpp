@@ -22,12 +22,13 @@ using namespace detail;
 struct Shown {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
+    bool framePending = false;  // a draw was queued and GTK has not drawn the area since
 };
 
 struct Backend {
     std::mutex mutex;  // guards `dirty` and `damage` (filled by the hooks under the layer lock)
     std::set<HWND> dirty;
-    std::map<HWND, RECT> damage;
+    std::map<HWND, RECT> damage;    // per window, the union of what was drawn since the last Sync
     std::map<HWND, Shown> shown;    // UI thread only
     std::optional<HCURSOR> cursor;  // a shape to apply, set by the hook
     DWORD thread = 0;
@@ -47,6 +48,7 @@ POINT ToScreen(HWND hwnd, double x, double y) {
 
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
     HWND hwnd = HwndOf(widget);
+    if (auto it = gBackend->shown.find(hwnd); it != gBackend->shown.end()) it->second.framePending = false;
     std::shared_ptr<BackingStore> backing;
     {
         std::lock_guard lock(S().mutex);
@@ -56,6 +58,8 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(backing->pixels.data()), CAIRO_FORMAT_RGB24, backing->width,
         backing->height, backing->width * 4);
+    // Our pixels replace what is there: no blending, so cairo copies them.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(surface);
@@ -265,7 +269,7 @@ void Sync() {
             it = gBackend->shown.emplace(hwnd, MakeWindow(hwnd)).first;
             fresh = true;
         }
-        const Shown& s = it->second;
+        Shown& s = it->second;
         RECT r{};
         GetWindowRect(hwnd, &r);
         gtk_widget_set_size_request(s.area, std::max<LONG>(1, r.right - r.left),
@@ -288,13 +292,21 @@ void Sync() {
             if (shape) g_object_unref(shape);
         }
         gtk_widget_queue_draw(s.area);
+        s.framePending = gtk_widget_get_mapped(s.area);
     }
     for (const auto& [hwnd, rect] : damage) {
         auto it = gBackend->shown.find(hwnd);
-        if (it != gBackend->shown.end())
-            gtk_widget_queue_draw_area(it->second.area, rect.left, rect.top, rect.right - rect.left,
-                                       rect.bottom - rect.top);
+        if (it == gBackend->shown.end()) continue;
+        gtk_widget_queue_draw_area(it->second.area, rect.left, rect.top, rect.right - rect.left,
+                                   rect.bottom - rect.top);
+        it->second.framePending = gtk_widget_get_mapped(it->second.area);
     }
+}
+
+bool FramesPending() {
+    return std::any_of(gBackend->shown.begin(), gBackend->shown.end(), [](const auto& entry) {
+        return entry.second.framePending && gtk_widget_get_mapped(entry.second.area);
+    });
 }
 
 gboolean StopWaiting(gpointer flag) {
@@ -337,10 +349,14 @@ bool StartDisplayBackend() {
         g_main_context_wakeup(nullptr);
     };
     Hooks().presented = [](HWND hwnd, const RECT& rect) {
+        // Called for every primitive drawn on a window DC, from any thread: only the first rectangle
+        // since the last Sync wakes the UI thread, later ones widen it.
         std::lock_guard l(gBackend->mutex);
         auto [it, fresh] = gBackend->damage.emplace(hwnd, rect);
-        if (!fresh) UnionRect(&it->second, &it->second, &rect);
-        g_main_context_wakeup(nullptr);
+        if (fresh)
+            g_main_context_wakeup(nullptr);
+        else
+            UnionRect(&it->second, &it->second, &rect);
     };
     Hooks().cursorChanged = [](HCURSOR cursor) {
         std::lock_guard l(gBackend->mutex);
@@ -354,6 +370,24 @@ bool IsDisplayBackendRunning() {
     return gBackend != nullptr;
 }
 
+bool FlushDisplay() {
+    if (!gBackend) return true;
+    if (GetCurrentThreadId() != gBackend->thread) return false;
+    Sync();
+    ApplyCursor();
+    // GTK draws queued areas at its frame clock's next paint; run the loop until it has drawn them all.
+    if (FramesPending()) {
+        bool timedOut = false;
+        const guint timer = g_timeout_add(1000, StopWaiting, &timedOut);
+        while (FramesPending() && !timedOut)
+            g_main_context_iteration(nullptr, TRUE);
+        if (!timedOut) g_source_remove(timer);
+    }
+    // A round trip: the X server has run every drawing request sent before it.
+    gdk_display_sync(gdk_display_get_default());
+    return !FramesPending();
+}
+
 }  // namespace platform::ui
 
 #else
@@ -364,6 +398,9 @@ bool StartDisplayBackend() {
 }
 bool IsDisplayBackendRunning() {
     return false;
+}
+bool FlushDisplay() {
+    return true;
 }
 }  // namespace platform::ui
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Afx.h"
@@ -48,7 +50,8 @@ void PumpFor(int ms) {
 }
 
 std::string PixelOfScreen(int x, int y) {
-    const auto path = std::filesystem::temp_directory_path() / "vistrelle_gtk_shot.png";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vistrelle_gtk_shot_" + std::to_string(::getpid()) + ".png");
     const std::string cmd = "import -window root '" + path.string() + "' && convert '" + path.string() +
                             "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
                             "}]' info:";
@@ -91,4 +94,34 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
     EXPECT_EQ(top.clicks[0], CPoint(30, 30));
     top.DestroyWindow();
     PumpFor(100);
+}
+
+// Drawing through a DC that is still held reaches the screen, and FlushDisplay returns once it is there.
+TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
+    if (!std::getenv("DISPLAY") || std::system("command -v import >/dev/null") != 0)
+        GTEST_SKIP() << "needs a display and ImageMagick";
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    // Clear of the other test's window and of the end-to-end tests' frame.
+    ClickPane top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "Vistrelle flush", WS_POPUP | WS_VISIBLE, 40, 170, 120, 60, nullptr,
+                             nullptr));
+    std::string shown;
+    for (int i = 0; i < 50 && shown != "srgb(255,0,0)"; ++i) {
+        PumpFor(50);
+        platform::ui::FlushDisplay();
+        shown = PixelOfScreen(60, 190);
+    }
+    ASSERT_EQ(shown, "srgb(255,0,0)");
+
+    HDC dc = GetDC(top.m_hWnd);
+    const RECT square{10, 10, 50, 40};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &square, blue);
+    DeleteObject(blue);
+    EXPECT_TRUE(platform::ui::FlushDisplay());
+    EXPECT_EQ(PixelOfScreen(60, 190), "srgb(0,0,255)");
+    EXPECT_EQ(PixelOfScreen(100, 190), "srgb(255,0,0)");
+    ReleaseDC(top.m_hWnd, dc);
+    top.DestroyWindow();
+    PumpFor(50);
 }
