@@ -5,8 +5,9 @@
 namespace platform::ui {
 
 // Starts the GTK 3 backend on the calling thread when a display can be opened: each top-level window then
-// becomes a GTK window that shows its pixels, and GTK input comes back as messages. False when there is no
-// display (or the build has no GTK); the layer stays headless.
+// becomes a GTK window that shows its pixels, and GTK input, focus and the moves and resizes a user or window
+// manager makes come back as messages. False when there is no display (or the build has no GTK); the layer
+// stays headless.
 bool StartDisplayBackend();
 bool IsDisplayBackendRunning();
 

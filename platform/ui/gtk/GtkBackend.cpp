@@ -6,10 +6,13 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
@@ -19,10 +22,30 @@ namespace {
 
 using namespace detail;
 
+// Where a GTK window is: the top-left corner gtk_window_move places (the frame's, when a window manager adds
+// one) and the size gtk_window_resize gives (the client area's), which together match the layer's rectangle.
+struct Geometry {
+    POINT position{};
+    SIZE size{};
+};
+
+bool SamePosition(const Geometry& a, const Geometry& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y;
+}
+bool SameSize(const Geometry& a, const Geometry& b) {
+    return a.size.cx == b.size.cx && a.size.cy == b.size.cy;
+}
+
 struct Shown {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
     bool framePending = false;  // a draw was queued and GTK has not drawn the area since
+    // Geometry handed to GTK that no configure event has confirmed yet, oldest first: their configure events
+    // are our own requests coming back, not a user or window manager moving the window.
+    std::deque<Geometry> asked;
+    std::optional<Geometry> lastAsked;    // what the layer's rectangle was last turned into
+    std::optional<Geometry> known;        // what the last configure event reported
+    std::optional<Geometry> fromOutside;  // a change the layer has not been told of yet
 };
 
 struct Backend {
@@ -172,6 +195,70 @@ gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// Requests a window manager changed are never confirmed; only this many are remembered.
+constexpr std::size_t kAskedLimit = 8;
+
+// The GTK window was configured: by our own gtk_window_resize/gtk_window_move, or by the user or a window
+// manager. Changes from outside are noted here and handed to the layer when the UI thread's wait ends, so
+// window procedures never run inside a GTK signal.
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* e, gpointer) {
+    auto it = gBackend->shown.find(HwndOf(widget));
+    if (it == gBackend->shown.end()) return FALSE;
+    Shown& s = it->second;
+    gint x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    const Geometry now{{x, y}, {e->width, e->height}};
+    const bool moved = !s.known || !SamePosition(*s.known, now);
+    const bool sized = !s.known || !SameSize(*s.known, now);
+    s.known = now;
+    if (!moved && !sized) return FALSE;
+    const auto asked = [&](auto same) {
+        return std::any_of(s.asked.begin(), s.asked.end(), [&](const Geometry& g) { return same(g, now); });
+    };
+    const bool ours = (!moved || asked(SamePosition)) && (!sized || asked(SameSize));
+    if (ours) {
+        // A request confirmed in full retires with the ones made before it.
+        const auto done = std::find_if(s.asked.begin(), s.asked.end(), [&](const Geometry& g) {
+            return SamePosition(g, now) && SameSize(g, now);
+        });
+        if (done != s.asked.end()) s.asked.erase(s.asked.begin(), done + 1);
+        // The last answer left the window short of where the layer wants it (an older request
+        // landed late): ask again.
+        if (s.asked.empty() &&
+            !(s.lastAsked && SamePosition(*s.lastAsked, now) && SameSize(*s.lastAsked, now))) {
+            std::lock_guard lock(gBackend->mutex);
+            gBackend->dirty.insert(it->first);
+        }
+        return FALSE;
+    }
+    // Moved or resized from outside: the layer takes the window's geometry as the X server has
+    // it, and requests still on their way count as changes of their own when they land.
+    s.asked.clear();
+    s.fromOutside = now;
+    return FALSE;
+}
+
+// Tells the layer where the user or the window manager put its windows, as its own SetWindowPos would.
+void ApplyOutsideChanges() {
+    std::vector<std::pair<HWND, Geometry>> changes;
+    for (auto& [hwnd, s] : gBackend->shown) {
+        if (!s.fromOutside) continue;
+        changes.emplace_back(hwnd, *s.fromOutside);
+        // The GTK window is already there: the layer's new rectangle needs no request.
+        s.lastAsked = *s.fromOutside;
+        s.fromOutside.reset();
+    }
+    for (const auto& [hwnd, g] : changes) {
+        RECT r{};
+        if (!GetWindowRect(hwnd, &r)) continue;
+        if (r.left == g.position.x && r.top == g.position.y && r.right - r.left == g.size.cx &&
+            r.bottom - r.top == g.size.cy)
+            continue;
+        SetWindowPos(hwnd, nullptr, g.position.x, g.position.y, g.size.cx, g.size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 Shown MakeWindow(HWND hwnd) {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
     Shown s;
@@ -196,6 +283,7 @@ Shown MakeWindow(HWND hwnd) {
     g_signal_connect(s.window, "key-release-event", G_CALLBACK(OnKey), nullptr);
     g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), nullptr);
     g_signal_connect(s.window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+    g_signal_connect(s.window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
     gtk_container_add(GTK_CONTAINER(s.window), s.area);
     return s;
 }
@@ -272,11 +360,25 @@ void Sync() {
         Shown& s = it->second;
         RECT r{};
         GetWindowRect(hwnd, &r);
-        gtk_widget_set_size_request(s.area, std::max<LONG>(1, r.right - r.left),
-                                    std::max<LONG>(1, r.bottom - r.top));
-        gtk_window_resize(GTK_WINDOW(s.window), std::max<LONG>(1, r.right - r.left),
-                          std::max<LONG>(1, r.bottom - r.top));
-        gtk_window_move(GTK_WINDOW(s.window), r.left, r.top);
+        const Geometry wanted{{r.left, r.top},
+                              {std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)}};
+        const auto same = [](const std::optional<Geometry>& a, const Geometry& b) {
+            return a && SamePosition(*a, b) && SameSize(*a, b);
+        };
+        // Once every request was answered the GTK window should be where the layer is; a late answer
+        // that left it elsewhere is asked again.
+        const bool drifted = s.asked.empty() && s.known && !same(s.known, wanted);
+        if (!same(s.lastAsked, wanted) || drifted) {
+            // No minimum size request on the area: the user and the window manager may make it smaller.
+            gtk_window_resize(GTK_WINDOW(s.window), wanted.size.cx, wanted.size.cy);
+            gtk_window_move(GTK_WINDOW(s.window), wanted.position.x, wanted.position.y);
+            s.lastAsked = wanted;
+            // Where the window already is, no configure event answers.
+            if (!same(s.known, wanted)) {
+                s.asked.push_back(wanted);
+                if (s.asked.size() > kAskedLimit) s.asked.pop_front();
+            }
+        }
         BYTE alpha = 255;
         DWORD flags = 0;
         if (GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) && (flags & LWA_ALPHA))
@@ -324,6 +426,7 @@ void Wait(std::optional<std::uint64_t> limitMs) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     if (timer && !timedOut) g_source_remove(timer);
+    ApplyOutsideChanges();
     Sync();
 }
 

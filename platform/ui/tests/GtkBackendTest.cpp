@@ -125,3 +125,186 @@ TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
     top.DestroyWindow();
     PumpFor(50);
 }
+
+namespace {
+
+// A top-level window that fills itself with one colour and records the sizes and places it is told of.
+class GeometryPane : public CWnd {
+  public:
+    static constexpr COLORREF kColor = RGB(0, 160, 0);
+    std::vector<CSize> sizes;
+    std::vector<CPoint> moves;
+    std::vector<CPoint> clicks;
+
+  protected:
+    afx_msg void OnPaint() {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, kColor);
+    }
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnSize(UINT, int cx, int cy) { sizes.emplace_back(cx, cy); }
+    afx_msg void OnMove(int x, int y) { moves.emplace_back(x, y); }
+    afx_msg void OnLButtonDown(UINT, CPoint p) { clicks.push_back(p); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(GeometryPane, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// The X server's idea of a window: "X,Y WxH" from xdotool.
+std::string ServerGeometry(const std::string& id) {
+    return Output("xdotool getwindowgeometry --shell " + id +
+                  " | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}"
+                  "END{print x \",\" y \" \" w \"x\" h}'");
+}
+
+std::string Geometry(int x, int y, int w, int h) {
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+}
+
+const std::string kGreen = "srgb(0,160,0)";
+
+// Pumps until `done` holds or about five seconds passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+    for (int i = 0; i < 50 && !done(); ++i)
+        PumpFor(100);
+    return done();
+}
+
+class GtkGeometry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") ||
+            std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
+            GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+        ASSERT_TRUE(platform::ui::StartDisplayBackend());
+        const std::string title = "Vistrelle geometry " + std::to_string(::getpid());
+        // Clear of the other on-screen tests' windows.
+        ASSERT_TRUE(pane.CreateEx(0, nullptr, title.c_str(), WS_POPUP | WS_VISIBLE, 300, 40, 160, 100,
+                                  nullptr, nullptr));
+        std::string shown;
+        for (int i = 0; i < 50 && (id.empty() || shown != kGreen); ++i) {
+            PumpFor(50);
+            platform::ui::FlushDisplay();
+            id = Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+            shown = PixelOfScreen(310, 50);
+        }
+        ASSERT_EQ(shown, kGreen);
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(id.find('\n'), std::string::npos) << "more than one window: " << id;
+        ASSERT_EQ(ServerGeometry(id), Geometry(300, 40, 160, 100));
+        pane.sizes.clear();
+        pane.moves.clear();
+    }
+    void TearDown() override {
+        if (!pane.m_hWnd) return;
+        pane.DestroyWindow();
+        PumpFor(50);
+    }
+    // The pane shows its colour at these screen points once the display has caught up.
+    void ExpectShownAt(std::initializer_list<POINT> points) {
+        for (const POINT& p : points) {
+            std::string shown;
+            for (int i = 0; i < 20 && shown != kGreen; ++i) {
+                platform::ui::FlushDisplay();
+                shown = PixelOfScreen(p.x, p.y);
+                if (shown != kGreen) PumpFor(50);
+            }
+            EXPECT_EQ(shown, kGreen) << "at " << p.x << "," << p.y;
+        }
+    }
+    CRect ClientRect() {
+        CRect r;
+        pane.GetClientRect(&r);
+        return r;
+    }
+    CRect WindowRect() {
+        CRect r;
+        pane.GetWindowRect(&r);
+        return r;
+    }
+
+    GeometryPane pane;
+    std::string id;  // the X window showing the pane
+};
+
+}  // namespace
+
+// The window grows and shrinks from outside (as a user or a window manager would): the layer follows with
+// WM_SIZE, a backing store of the new size and a repaint of all of it; the place stays.
+TEST_F(GtkGeometry, ResizeFromOutsideReachesTheLayer) {
+    for (const CSize size : {CSize(260, 180), CSize(120, 70)}) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        pane.sizes.clear();
+        ASSERT_EQ(std::system(("xdotool windowsize " + id + " " + std::to_string(size.cx) + " " +
+                               std::to_string(size.cy))
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(PumpUntil([&] { return !pane.sizes.empty(); }));
+        PumpFor(200);  // anything that would echo back has come by now
+        EXPECT_EQ(pane.sizes, std::vector<CSize>{size});
+        EXPECT_TRUE(pane.moves.empty());
+        EXPECT_EQ(ClientRect(), CRect(0, 0, size.cx, size.cy));
+        EXPECT_EQ(WindowRect(), CRect(CPoint(300, 40), size));
+        EXPECT_EQ(ServerGeometry(id), Geometry(300, 40, size.cx, size.cy));
+        // The far corner: new pixels when the window grew.
+        ExpectShownAt({{300 + size.cx - 3, 40 + size.cy - 3}, {302, 42}});
+    }
+}
+
+TEST_F(GtkGeometry, MoveFromOutsideReachesTheLayer) {
+    ASSERT_EQ(std::system(("xdotool windowmove " + id + " 520 300").c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !pane.moves.empty(); }));
+    PumpFor(200);
+    EXPECT_EQ(pane.moves, std::vector<CPoint>{CPoint(520, 300)});
+    EXPECT_TRUE(pane.sizes.empty());
+    EXPECT_EQ(WindowRect(), CRect(520, 300, 680, 400));
+    EXPECT_EQ(ServerGeometry(id), Geometry(520, 300, 160, 100));
+    ExpectShownAt({{525, 305}, {675, 395}});
+    EXPECT_NE(PixelOfScreen(310, 50), kGreen);  // the old place shows what is behind
+    // Clicks are measured from the new place.
+    ASSERT_EQ(std::system("xdotool mousemove 530 315 click 1"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !pane.clicks.empty(); }));
+    EXPECT_EQ(pane.clicks, std::vector<CPoint>{CPoint(10, 15)});
+}
+
+// The layer's own moves still reach the X server after an outside change, and requests that land late
+// (each one answered after the next was made) do not pull the window back and forth.
+TEST_F(GtkGeometry, OwnMovesAreNotTakenForOutsideChanges) {
+    ASSERT_EQ(std::system(("xdotool windowmove " + id + " 520 300").c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !pane.moves.empty(); }));
+    pane.moves.clear();
+    const std::vector<CRect> steps{{340, 60, 500, 160}, {360, 80, 560, 230}, {380, 100, 500, 180}};
+    for (const CRect& r : steps) {
+        pane.MoveWindow(&r);
+        platform::ui::FlushDisplay();  // hands the request to GTK without taking its answer yet
+    }
+    const CRect last = steps.back();
+    ASSERT_TRUE(PumpUntil([&] { return ServerGeometry(id) == Geometry(380, 100, 120, 80); }));
+    PumpFor(300);
+    EXPECT_EQ(WindowRect(), last);
+    EXPECT_EQ(ServerGeometry(id), Geometry(380, 100, 120, 80));
+    EXPECT_EQ(pane.moves, (std::vector<CPoint>{{340, 60}, {360, 80}, {380, 100}}));
+    ExpectShownAt({{382, 102}, {497, 177}});
+}
