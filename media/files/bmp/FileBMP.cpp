@@ -6,10 +6,13 @@
 
 #include "core/services/FileStream.h"
 #include "core/services/MyError.h"
+#include "media/files/ByteFields.h"
 #include "media/files/bmp/BmpRle.h"
 #include "media/image/ImgBlock.h"
 
 namespace {
+
+using namespace byte_fields;
 
 constexpr uint16_t kMagicBM = 0x4D42;
 constexpr uint16_t kMagicBA = 0x4142;
@@ -18,21 +21,6 @@ constexpr int kInfoHeaderSize = 40;
 // Limits that keep a hostile header from asking for absurd allocations or overflowing row arithmetic.
 constexpr int32_t kMaxBmpSide = 1 << 16;
 constexpr int64_t kMaxBmpPixels = int64_t(1) << 28;
-
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
-}
 
 bool ReadExactly(CByteStream* stream, void* buffer, int length) {
     return stream->Read(buffer, length) == length;
@@ -318,18 +306,18 @@ int CFileBMP::Write(CImgBlock* source, int /*quality*/) {
     const uint32_t colors = bits <= 8 ? 256 : 0;
 
     uint8_t headers[54] = {};
-    Put16(headers, kMagicBM);
-    Put32(headers + 2, uint32_t(imageSize + 4 * colors + 54));
-    Put32(headers + 10, 4 * colors + 54);
-    Put32(headers + 14, kInfoHeaderSize);
-    Put32(headers + 18, uint32_t(source->width));
-    Put32(headers + 22, uint32_t(source->height));
-    Put16(headers + 26, 1);
-    Put16(headers + 28, uint32_t(bits));
-    Put32(headers + 34, uint32_t(imageSize));
-    Put32(headers + 38, 7874);
-    Put32(headers + 42, 7874);
-    Put32(headers + 46, colors);
+    PutLe16(headers, kMagicBM);
+    PutLe32(headers + 2, uint32_t(imageSize + 4 * colors + 54));
+    PutLe32(headers + 10, 4 * colors + 54);
+    PutLe32(headers + 14, kInfoHeaderSize);
+    PutLe32(headers + 18, uint32_t(source->width));
+    PutLe32(headers + 22, uint32_t(source->height));
+    PutLe16(headers + 26, 1);
+    PutLe16(headers + 28, uint32_t(bits));
+    PutLe32(headers + 34, uint32_t(imageSize));
+    PutLe32(headers + 38, 7874);
+    PutLe32(headers + 42, 7874);
+    PutLe32(headers + 46, colors);
     if (stream->Write(headers, 54) != 54) return 0;
 
     if (colors) {

@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "core/services/ByteStream.h"
+#include "media/files/ByteFields.h"
 
 namespace {
+
+using namespace byte_fields;
 
 // The dataset number that fills each field.
 constexpr uint8_t kDatasets[kIptcFieldCount] = {80, 85, 110, 115, 122, 120, 105, 40, 5,
                                                 55, 90, 95,  101, 103, 15,  20,  25, 116};
-
-uint32_t Be32(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-bool ReadFully(CByteStream* stream, void* buffer, size_t length) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const int got = stream->Read(out, static_cast<int>(std::min<size_t>(length, 1u << 30)));
-        if (got <= 0) return false;
-        out += got;
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 // Reads one "8BIM" resource at `at`: its id, the offset of its data and the data's length (cut to the
 // payload). False when the resource does not fit.

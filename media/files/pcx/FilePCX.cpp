@@ -4,27 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "media/files/ByteFields.h"
+
 namespace {
 
-uint16_t Le16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-void PutLe16(uint8_t* bytes, int value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-bool ReadFully(CByteStream* stream, void* buffer, size_t length) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const int chunk = static_cast<int>(std::min<size_t>(length, 1u << 30));
-        const int got = stream->Read(out, chunk);
-        if (got <= 0) return false;
-        out += got;
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
+using namespace byte_fields;
 
 // Files beyond this are not pictures this reader will hold in memory at once.
 constexpr int64_t kMaxPcxBytes = int64_t{1} << 30;

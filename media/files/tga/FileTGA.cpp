@@ -4,28 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "media/files/ByteFields.h"
+
 namespace {
 
-uint16_t Le16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-void PutLe16(uint8_t* bytes, int value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-// Reads exactly `length` bytes (streams may hand back less than asked).
-bool ReadFully(CByteStream* stream, void* buffer, size_t length) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const int chunk = static_cast<int>(length > (1u << 30) ? (1u << 30) : length);
-        const int got = stream->Read(out, chunk);
-        if (got <= 0) return false;
-        out += got;
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
+using namespace byte_fields;
 
 bool WriteFully(CByteStream* stream, const void* buffer, int length) {
     return stream->Write(buffer, length) == length;
