@@ -15,6 +15,7 @@
 
 #include "core/db/BlobText.h"
 #include "core/db/MediaRecord.h"
+#include "tests/support/TempDir.h"
 
 namespace dbtest {
 
@@ -78,21 +79,8 @@ inline std::vector<unsigned char> RandomBytes(size_t n, unsigned seed) {
 }
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-db-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("db") {}
 };
 
 // A photo record with thumbnails of the given sizes.

@@ -7,25 +7,10 @@
 #include <memory>
 #include <string>
 
-class ServicesTempDir {
-  public:
-    ServicesTempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vistrelle-services-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ServicesTempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ServicesTempDir(const ServicesTempDir&) = delete;
-    ServicesTempDir& operator=(const ServicesTempDir&) = delete;
+#include "tests/support/TempDir.h"
 
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+struct ServicesTempDir : test_support::TempDir {
+    ServicesTempDir() : TempDir("services") {}
 };
 
 // Sets an environment variable for the scope of a test and restores the previous value.

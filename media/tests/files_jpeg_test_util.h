@@ -17,24 +17,10 @@
 #include <vector>
 
 #include "media/image/ImgBlock.h"
+#include "tests/support/TempDir.h"
 
-class FilesTempDir {
-  public:
-    FilesTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-files-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~FilesTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    FilesTempDir(const FilesTempDir&) = delete;
-    FilesTempDir& operator=(const FilesTempDir&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
+struct FilesTempDir : test_support::TempDir {
+    FilesTempDir() : TempDir("files") {}
 };
 
 // Runs a shell command with its output discarded; true when it exits with 0.

@@ -13,27 +13,10 @@
 #include <string>
 #include <vector>
 
-class ItemsTempDir {
-  public:
-    ItemsTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-items-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~ItemsTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) {
-            std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    ItemsTempDir(const ItemsTempDir&) = delete;
-    ItemsTempDir& operator=(const ItemsTempDir&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
+#include "tests/support/TempDir.h"
 
-  private:
-    std::string m_path;
+struct ItemsTempDir : test_support::TempDir {
+    ItemsTempDir() : TempDir("items") {}
 };
 
 inline bool RunQuiet(const std::string& command) {

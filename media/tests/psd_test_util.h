@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "media/psd/PsdReader.h"
+#include "tests/support/TempDir.h"
 
 class PsdBytes {
   public:
@@ -114,19 +115,9 @@ inline std::vector<uint8_t> PsdZlib(const std::vector<uint8_t>& raw) {
     return out;
 }
 
-class PsdTempDir {
+class PsdTempDir : public test_support::TempDir {
   public:
-    PsdTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "psdtest.XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~PsdTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    PsdTempDir(const PsdTempDir&) = delete;
-    PsdTempDir& operator=(const PsdTempDir&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    PsdTempDir() : TempDir("psd") {}
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const std::string path = File(name);
         std::ofstream(path, std::ios::binary)
@@ -141,9 +132,6 @@ class PsdTempDir {
         }
         return path;
     }
-
-  private:
-    std::string m_path;
 };
 
 // Runs a shell command and returns its standard output.
