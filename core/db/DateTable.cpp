@@ -7,7 +7,7 @@ namespace {
 // Builds the tree level by level while the rows come newest first.
 class DateTreeBuilder {
   public:
-    DateTreeBuilder(CTagTable::NodeList& flat, CTagTable::NodeList& years) : m_flat(flat), m_years(years) {}
+    DateTreeBuilder(CTagTable::NodeList& flat, CTagTree::NodeList& years) : m_flat(flat), m_years(years) {}
 
     void Add(const SYSTEMTIME& date, std::unique_ptr<CMedia> media) {
         if (!m_year || date.wYear != m_year->id) {
@@ -54,8 +54,7 @@ class DateTreeBuilder {
             node->subNodes->reserve(subNodeRoom);
         }
         if (parent) parent->subNodes->push_back(node.get());
-        m_flat.push_back(node.get());
-        return node.release();
+        return m_flat.emplace_back(std::move(node)).get();
     }
 
     void CloseDay() {
@@ -83,7 +82,7 @@ class DateTreeBuilder {
     }
 
     CTagTable::NodeList& m_flat;
-    CTagTable::NodeList& m_years;
+    CTagTree::NodeList& m_years;
     CTagTree* m_year = nullptr;
     CTagTree* m_month = nullptr;
     CTagTree* m_day = nullptr;
@@ -98,7 +97,7 @@ class DateTreeBuilder {
 
 }  // namespace
 
-std::int64_t CDateTable::LoadMediaByTime(CTagTable::NodeList* flat, CTagTable::NodeList* years, int order,
+std::int64_t CDateTable::LoadMediaByTime(CTagTable::NodeList* flat, CTagTree::NodeList* years, int order,
                                          BOOL web) {
     if (!flat || !years) return 0;
     flat->reserve(flat->size() + 100);
@@ -131,6 +130,6 @@ std::int64_t CDateTable::LoadMediaByTime(CTagTable::NodeList* flat, CTagTable::N
     none->SetName("No Media");
     none->index = 0;
     years->push_back(none.get());
-    flat->push_back(none.release());
+    flat->push_back(std::move(none));
     return 0;
 }

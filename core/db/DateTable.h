@@ -17,9 +17,10 @@ class CDateTable : public CTable {
     BOOL Create() override { return FALSE; }  // nothing to make
 
     // Appends every year, month and day node to flat (which owns them) in tree order and the year nodes to
-    // years; the number of media placed. With no media (or on a database error) a "No Media" node is
-    // appended to both lists and the result is 0. web: the connection is the cloud library's.
-    std::int64_t LoadMediaByTime(CTagTable::NodeList* flat, CTagTable::NodeList* years, int order, BOOL web);
+    // years (which only points at them); the number of media placed. With no media (or on a database error) a
+    // "No Media" node is appended to both lists and the result is 0. web: the connection is the cloud
+    // library's.
+    std::int64_t LoadMediaByTime(CTagTable::NodeList* flat, CTagTree::NodeList* years, int order, BOOL web);
 };
 
 class CWebDateTable : public CDateTable {

@@ -107,7 +107,7 @@ BOOL CLocationTable::LoadAllLocations(CTagTable::NodeList* list) {
                 continue;
             node->status = kPlaceEntry;
             node->shown = TRUE;
-            list->push_back(node.release());
+            list->push_back(std::move(node));
         }
         for (CppSQLite3Query q =
                  m_db->Query(sql.Format("select loc_id,loc_name,longitude,latitude from Tbl_Location where "
@@ -116,20 +116,16 @@ BOOL CLocationTable::LoadAllLocations(CTagTable::NodeList* list) {
              !q.AtEnd(); q.Advance()) {
             auto node = LocationNode(q);
             node->shown = TRUE;
-            list->push_back(node.release());
+            list->push_back(std::move(node));
         }
         return TRUE;
     });
 }
 
-std::unique_ptr<CTagTable::NodeList> CLocationTable::SearchLocations(const char* text) {
-    if (!text) return nullptr;
+CTagTable::NodeList CLocationTable::SearchLocations(const char* text) {
+    CTagTable::NodeList found;
+    if (!text) return found;
     const std::unique_ptr<char[]> pattern(MakeLikePattern(text));
-    std::unique_ptr<CTagTable::NodeList> found;
-    const auto append = [&](std::unique_ptr<CTagTree> node) {
-        if (!found) found = std::make_unique<CTagTable::NodeList>();
-        found->push_back(node.release());
-    };
     const bool ok = DbGuard(false, [&] {
         CppSQLite3Format sql;
         int places = 0;
@@ -140,7 +136,7 @@ std::unique_ptr<CTagTable::NodeList> CLocationTable::SearchLocations(const char*
              !q.AtEnd(); q.Advance()) {
             auto node = LocationNode(q);
             node->status = kPlaceEntry;
-            append(std::move(node));
+            found.push_back(std::move(node));
             ++places;
         }
         if (places >= kSearchLimit) return true;
@@ -149,13 +145,9 @@ std::unique_ptr<CTagTable::NodeList> CLocationTable::SearchLocations(const char*
                             "like %Q escape '#' order by accuracy DESC limit %d;",
                             pattern.get(), kSearchLimit - places));
              !q.AtEnd(); q.Advance())
-            append(LocationNode(q));
+            found.push_back(LocationNode(q));
         return true;
     });
-    if (!ok && found) {
-        for (CTagTree* node : *found)
-            delete node;
-        found.reset();
-    }
+    if (!ok) found.clear();
     return found;
 }

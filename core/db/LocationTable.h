@@ -42,6 +42,6 @@ class CLocationTable : public CTable {
     BOOL FindNameByCoordinates(double longitude, double latitude, std::string& name);
     // Appends the visible places, then the visible locations by accuracy.
     BOOL LoadAllLocations(CTagTable::NodeList* list);
-    // At most kSearchLimit places, then locations, whose names contain text literally; null when none.
-    std::unique_ptr<CTagTable::NodeList> SearchLocations(const char* text);
+    // At most kSearchLimit places, then locations, whose names contain text literally; empty when none.
+    CTagTable::NodeList SearchLocations(const char* text);
 };

@@ -12,11 +12,10 @@ namespace {
 
 // A group node owning an empty children vector, already appended to the caller's list.
 CTagTree* AppendGroup(CTagTable::NodeList& list, int kind, int index) {
-    auto node = std::make_unique<CTagTree>(TRUE);
+    auto& node = list.emplace_back(std::make_unique<CTagTree>(TRUE));
     node->kind = kind;
     node->index = index;
-    list.push_back(node.get());
-    return node.release();
+    return node.get();
 }
 
 // A media entry from the columns id, type, status (and place_id at placeColumn >= 0, which adds the
@@ -305,36 +304,31 @@ BOOL CTagTable::ShiftPosition(std::int64_t id, int delta) {
     });
 }
 
-std::unique_ptr<CTagTable::TagList> CTagTable::SearchByName(const char* text, int limit) {
-    if (!text) return nullptr;
+CTagTable::TagList CTagTable::SearchByName(const char* text, int limit) {
+    TagList found;
+    if (!text) return found;
     const std::unique_ptr<char[]> pattern(MakeLikePattern(text));
-    std::unique_ptr<TagList> found;
     const bool ok = DbGuard(false, [&] {
         CppSQLite3Format sql;
         for (CppSQLite3Query q = m_db->Query(sql.Format(
                  "select id,name from %Q where name like %Q escape '#' order by position desc limit %d;",
                  m_name, pattern.get(), limit));
              !q.AtEnd(); q.Advance()) {
-            if (!found) found = std::make_unique<TagList>();
             auto tag = std::make_unique<CTag>();
             tag->id = q.ColumnInt64(0);
             const char* name = q.ColumnText(1);
             tag->SetName(name ? name : "");
-            found->push_back(tag.release());
+            found.push_back(std::move(tag));
         }
         return true;
     });
-    if (!ok && found) {
-        for (CTag* tag : *found)
-            delete tag;
-        found.reset();
-    }
+    if (!ok) found.clear();
     return found;
 }
 
-std::unique_ptr<CTagTable::NodeList> CTagTable::LoadAll() {
-    auto list = std::make_unique<NodeList>();
-    list->reserve(100);
+std::optional<CTagTable::NodeList> CTagTable::LoadAll() {
+    NodeList list;
+    list.reserve(100);
     const bool ok = DbGuard(false, [&] {
         CppSQLite3Format sql;
         for (CppSQLite3Query q = m_db->Query(
@@ -346,15 +340,11 @@ std::unique_ptr<CTagTable::NodeList> CTagTable::LoadAll() {
             node->SetName(name ? name : "");
             node->position = q.ColumnInt64(2);
             node->status = q.ColumnInt(3, 0);
-            list->push_back(node.release());
+            list.push_back(std::move(node));
         }
         return true;
     });
-    if (!ok) {
-        for (CTagTree* node : *list)
-            delete node;
-        return nullptr;
-    }
+    if (!ok) return std::nullopt;
     return list;
 }
 

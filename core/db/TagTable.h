@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ class CTagTable : public CTable {
     static constexpr int kExpanded = 0x8;
 
     using IdList = std::vector<std::int64_t>;
-    using NodeList = std::vector<CTagTree*>;  // entries belong to the list's holder
-    using TagList = std::vector<CTag*>;       // entries belong to the list's holder
+    using NodeList = std::vector<std::unique_ptr<CTagTree>>;
+    using TagList = std::vector<std::unique_ptr<CTag>>;
 
     using CTable::CTable;
 
@@ -51,10 +52,10 @@ class CTagTable : public CTable {
     virtual BOOL MoveToPosition(std::int64_t moved, std::int64_t target, BOOL cloud);
     virtual BOOL Reserved() { return FALSE; }
     virtual BOOL ShiftPosition(std::int64_t id, int delta);
-    // Rows whose name contains text literally; null when none matched.
-    virtual std::unique_ptr<TagList> SearchByName(const char* text, int limit);
-    // All rows as nodes with children vectors, in list order; null on a database error.
-    virtual std::unique_ptr<NodeList> LoadAll();
+    // Rows whose name contains text literally; empty when none matched (or on a database error).
+    virtual TagList SearchByName(const char* text, int limit);
+    // All rows as nodes with children vectors, in list order; nothing on a database error.
+    virtual std::optional<NodeList> LoadAll();
     virtual BOOL SetStatusBits(std::int64_t id, BOOL expanded);
 
   protected:

@@ -23,16 +23,12 @@ std::int64_t FileTimeOf(int year, int month, int day) {
 }
 
 struct DateTree {
-    std::vector<CTagTree*> flat;
-    std::vector<CTagTree*> years;
-    ~DateTree() {
-        for (CTagTree* node : flat)
-            delete node;
-    }
+    CTagTable::NodeList flat;
+    CTagTree::NodeList years;  // points into flat
     // "kind:id:count" of each node in flat order.
     std::string Shape() const {
         std::string text;
-        for (const CTagTree* node : flat)
+        for (const auto& node : flat)
             text += (text.empty() ? "" : " ") + std::to_string(node->kind) + ":" + std::to_string(node->id) +
                     ":" + std::to_string(node->childCount);
         return text;
@@ -68,6 +64,8 @@ TEST_F(DateTableTest, YearsMonthsAndDays) {
     ASSERT_EQ(tree.years.size(), 2u);
     CTagTree* y2010 = tree.years[0];
     CTagTree* y2009 = tree.years[1];
+    EXPECT_EQ(y2010, tree.flat[0].get());
+    EXPECT_EQ(y2009, tree.flat[4].get());
     EXPECT_EQ(y2010->position, 3);  // the total
     EXPECT_EQ(y2010->next, y2009);
     EXPECT_EQ(y2009->previous, y2010);
@@ -101,7 +99,8 @@ TEST_F(DateTableTest, EmptyLibraryAndMissingTimes) {
     EXPECT_EQ(dates->LoadMediaByTime(&empty.flat, &empty.years, CDateTable::kByPictureTime, FALSE), 0);
     ASSERT_EQ(empty.flat.size(), 1u);
     EXPECT_STREQ(empty.flat[0]->name, "No Media");
-    EXPECT_EQ(empty.years, empty.flat);
+    ASSERT_EQ(empty.years.size(), 1u);
+    EXPECT_EQ(empty.years[0], empty.flat[0].get());
     EXPECT_EQ(dates->LoadMediaByTime(nullptr, &empty.years, 0, FALSE), 0);
 
     AddMedium(1, 0, 0);

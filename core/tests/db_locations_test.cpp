@@ -12,20 +12,12 @@ namespace {
 
 using dbtest::Sqlite;
 
-std::vector<std::string> Names(const std::vector<CTagTree*>& list) {
+std::vector<std::string> Names(const CTagTable::NodeList& list) {
     std::vector<std::string> names;
-    for (const CTagTree* node : list)
+    for (const auto& node : list)
         names.push_back(node->name ? node->name : "<null>");
     return names;
 }
-
-struct OwnedNodes {
-    std::vector<CTagTree*> list;
-    ~OwnedNodes() {
-        for (CTagTree* node : list)
-            delete node;
-    }
-};
 
 class LocationTableTest : public ::testing::Test {
   protected:
@@ -115,13 +107,13 @@ TEST_F(LocationTableTest, ListShowsVisiblePlacesThenLocations) {
     Run("insert into Tbl_Location(loc_id,loc_name,longitude,latitude,accuracy,status) "
         "values(1,'Rough',1,1,2,0),"
         "(2,'Exact',2,91,8,0),(3,'First hit',3,3,9,32768),(4,'Unknown',NULL,NULL,5,0);");
-    OwnedNodes list;
-    ASSERT_TRUE(locations->LoadAllLocations(&list.list));
-    EXPECT_EQ(Names(list.list), (std::vector<std::string>{"High", "Low", "Exact", "Unknown", "Rough"}));
-    EXPECT_EQ(list.list[0]->status, 16);
-    EXPECT_EQ(list.list[2]->status, 0);
-    EXPECT_EQ(list.list[3]->longitude, 360.0);
-    for (const CTagTree* node : list.list) {
+    CTagTable::NodeList list;
+    ASSERT_TRUE(locations->LoadAllLocations(&list));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"High", "Low", "Exact", "Unknown", "Rough"}));
+    EXPECT_EQ(list[0]->status, 16);
+    EXPECT_EQ(list[2]->status, 0);
+    EXPECT_EQ(list[3]->longitude, 360.0);
+    for (const auto& node : list) {
         EXPECT_TRUE(node->shown);
         EXPECT_EQ(node->children, nullptr);
     }
@@ -138,23 +130,18 @@ TEST_F(LocationTableTest, SearchFillsTenWithPlacesFirst) {
     for (int i = 0; i < 9; ++i)
         Run("insert into Tbl_Location(loc_name,accuracy) values('Mill road " + std::to_string(i) + "'," +
             std::to_string(i) + ");");
-    auto parks = locations->SearchLocations("park");
-    ASSERT_NE(parks, nullptr);
-    EXPECT_EQ(parks->size(), 10u);
-    EXPECT_STREQ((*parks)[0]->name, "Park 0");  // by position, lowest first
-    EXPECT_EQ((*parks)[0]->status, 16);
-    for (CTagTree* node : *parks)
-        delete node;
-    auto mills = locations->SearchLocations("Mill");
-    ASSERT_NE(mills, nullptr);
-    EXPECT_EQ(Names(*mills), (std::vector<std::string>{"Mill 0", "Mill 1", "Mill 2", "Mill road 8",
-                                                       "Mill road 7", "Mill road 6", "Mill road 5",
-                                                       "Mill road 4", "Mill road 3", "Mill road 2"}));
-    EXPECT_EQ((*mills)[0]->longitude, 360.0);
-    for (CTagTree* node : *mills)
-        delete node;
-    EXPECT_EQ(locations->SearchLocations("nothing"), nullptr);
-    EXPECT_EQ(locations->SearchLocations(nullptr), nullptr);
+    const auto parks = locations->SearchLocations("park");
+    ASSERT_EQ(parks.size(), 10u);
+    EXPECT_STREQ(parks[0]->name, "Park 0");  // by position, lowest first
+    EXPECT_EQ(parks[0]->status, 16);
+    const auto mills = locations->SearchLocations("Mill");
+    ASSERT_FALSE(mills.empty());
+    EXPECT_EQ(Names(mills), (std::vector<std::string>{"Mill 0", "Mill 1", "Mill 2", "Mill road 8",
+                                                      "Mill road 7", "Mill road 6", "Mill road 5",
+                                                      "Mill road 4", "Mill road 3", "Mill road 2"}));
+    EXPECT_EQ(mills[0]->longitude, 360.0);
+    EXPECT_TRUE(locations->SearchLocations("nothing").empty());
+    EXPECT_TRUE(locations->SearchLocations(nullptr).empty());
 }
 
 TEST_F(LocationTableTest, SearchTextIsLiteral) {
@@ -167,11 +154,9 @@ TEST_F(LocationTableTest, SearchTextIsLiteral) {
     const Case cases[] = {
         {"50%", {"50% off"}}, {"a_b", {"a_b"}}, {"#1", {"Gate #1"}}, {"0%", {"50% off", "100%"}}};
     for (const Case& c : cases) {
-        auto found = locations->SearchLocations(c.text);
-        ASSERT_NE(found, nullptr) << c.text;
-        EXPECT_EQ(Names(*found), c.names) << c.text;
-        for (CTagTree* node : *found)
-            delete node;
+        const auto found = locations->SearchLocations(c.text);
+        ASSERT_FALSE(found.empty()) << c.text;
+        EXPECT_EQ(Names(found), c.names) << c.text;
     }
 }
 

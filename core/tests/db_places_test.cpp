@@ -138,10 +138,11 @@ TEST_F(PlaceTableTest, MediaOfPlaces) {
     // media_id, place_id, position
     Run("insert into Tbl_Media(media_id,media_type,place_id,position,status) values(1,0,1,1,0),(2,1,1,5,2),"
         "(3,0,2,1,0),(4,0,3,1,0),(5,0,0,9,0);");
-    CTagTree one(TRUE), three(FALSE);
+    CTagTable::NodeList list;
+    CTagTree& one = *list.emplace_back(std::make_unique<CTagTree>(TRUE));
+    CTagTree& three = *list.emplace_back(std::make_unique<CTagTree>(FALSE));
     one.id = 1;
     three.id = 3;
-    CTagTable::NodeList list{&one, &three};
     const PlaceMediaMap map{{1, &one}, {3, &three}};
     EXPECT_EQ(LoadAllPlaceMedia(places, &map, &list), 3);
     EXPECT_EQ(one.childCount, 2);

@@ -30,19 +30,9 @@ std::int64_t FileTimeOf(int year, int month, int day, int hour = 12) {
                                      time.dwLowDateTime);
 }
 
-// Owns the entries a table operation appended to a list.
-template <class T>
-struct Owned {
-    std::vector<T*> list;
-    ~Owned() {
-        for (T* entry : list)
-            delete entry;
-    }
-};
-
-std::vector<std::int64_t> ChildIds(const CTagTree* node) {
+std::vector<std::int64_t> ChildIds(const CTagTree& node) {
     std::vector<std::int64_t> ids;
-    for (const CLibraryEntry* child : *node->children)
+    for (const CLibraryEntry* child : *node.children)
         ids.push_back(child->EntryId());
     return ids;
 }
@@ -131,25 +121,25 @@ TEST_F(TagTableTest, MonthGroupsOfPictureTime) {
     AddMedium(3, FileTimeOf(2010, 2, 28), 1, 0, 0x8);
     AddMedium(4, 0, 9);  // no picture time: January 1601, last
     AddMedium(5, FileTimeOf(2010, 3, 1), 7);
-    Owned<CTagTree> groups;
-    ASSERT_TRUE(events->LoadMediaByPictureTime(&groups.list));
-    ASSERT_EQ(groups.list.size(), 3u);
-    const CTagTree& march = *groups.list[0];
+    CTagTable::NodeList groups;
+    ASSERT_TRUE(events->LoadMediaByPictureTime(&groups));
+    ASSERT_EQ(groups.size(), 3u);
+    const CTagTree& march = *groups[0];
     EXPECT_EQ(march.kind, 3);
     EXPECT_EQ(march.index, 0);
     EXPECT_EQ(march.date.wYear, 2010);
     EXPECT_EQ(march.date.wMonth, 3);
     EXPECT_EQ(march.date.wDay, 31);  // the newest medium of the group
     EXPECT_EQ(march.childCount, 3);
-    EXPECT_EQ(ChildIds(&march), (std::vector<std::int64_t>{1, 5, 2}));  // same time: higher position first
+    EXPECT_EQ(ChildIds(march), (std::vector<std::int64_t>{1, 5, 2}));  // same time: higher position first
     EXPECT_EQ(static_cast<CMedia*>((*march.children)[2])->status, CMedia::kHasPlace);
     EXPECT_EQ(march.position, 5);  // all media loaded
-    EXPECT_EQ(groups.list[1]->date.wMonth, 2);
-    EXPECT_EQ(groups.list[1]->index, 1);
-    EXPECT_EQ(static_cast<CMedia*>((*groups.list[1]->children)[0])->status, 0x8);
-    EXPECT_EQ(groups.list[2]->date.wYear, 1601);
-    EXPECT_EQ(groups.list[2]->date.wMonth, 1);
-    EXPECT_EQ(ChildIds(groups.list[2]), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(groups[1]->date.wMonth, 2);
+    EXPECT_EQ(groups[1]->index, 1);
+    EXPECT_EQ(static_cast<CMedia*>((*groups[1]->children)[0])->status, 0x8);
+    EXPECT_EQ(groups[2]->date.wYear, 1601);
+    EXPECT_EQ(groups[2]->date.wMonth, 1);
+    EXPECT_EQ(ChildIds(*groups[2]), (std::vector<std::int64_t>{4}));
 }
 
 TEST_F(TagTableTest, DayGroupsOfImportTimeStopAtTheMaximum) {
@@ -162,42 +152,42 @@ TEST_F(TagTableTest, DayGroupsOfImportTimeStopAtTheMaximum) {
         size_t groups;
     };
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{9, 5}}) {
-        Owned<CTagTree> days;
-        ASSERT_TRUE(events->LoadMediaByImportTime(&days.list, FALSE, c.maximum));
-        ASSERT_EQ(days.list.size(), c.groups) << c.maximum;
+        CTagTable::NodeList days;
+        ASSERT_TRUE(events->LoadMediaByImportTime(&days, FALSE, c.maximum));
+        ASSERT_EQ(days.size(), c.groups) << c.maximum;
         if (c.groups == 0) continue;
-        EXPECT_EQ(days.list[0]->kind, 0);
-        EXPECT_EQ(days.list[0]->date.wDay, 5);
-        EXPECT_EQ(ChildIds(days.list[0]), (std::vector<std::int64_t>{11, 10}));
-        EXPECT_EQ(days.list[2]->index, 2);
-        EXPECT_EQ(days.list[2]->childCount, 2);
-        EXPECT_EQ(days.list[0]->position, 0);  // no total for days
+        EXPECT_EQ(days[0]->kind, 0);
+        EXPECT_EQ(days[0]->date.wDay, 5);
+        EXPECT_EQ(ChildIds(*days[0]), (std::vector<std::int64_t>{11, 10}));
+        EXPECT_EQ(days[2]->index, 2);
+        EXPECT_EQ(days[2]->childCount, 2);
+        EXPECT_EQ(days[0]->position, 0);  // no total for days
     }
     // Indexes continue the caller's list.
-    Owned<CTagTree> days;
-    days.list.push_back(new CTagTree(TRUE));
-    ASSERT_TRUE(events->LoadMediaByImportTime(&days.list, FALSE, 3));
-    ASSERT_EQ(days.list.size(), 3u);
-    EXPECT_EQ(days.list[1]->index, 1);
+    CTagTable::NodeList days;
+    days.push_back(std::make_unique<CTagTree>(TRUE));
+    ASSERT_TRUE(events->LoadMediaByImportTime(&days, FALSE, 3));
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[1]->index, 1);
 }
 
 TEST_F(TagTableTest, EmptyLibraryGivesNoGroupsButOneNodePerSingleQuery) {
-    Owned<CTagTree> list;
-    EXPECT_TRUE(events->LoadMediaByPictureTime(&list.list));
-    EXPECT_TRUE(events->LoadMediaByImportTime(&list.list, FALSE, 10));
-    EXPECT_TRUE(list.list.empty());
-    EXPECT_TRUE(events->LoadTopMedia(&list.list, 10));
-    EXPECT_TRUE(events->LoadUntaggedMedia(&list.list));
-    EXPECT_TRUE(events->LoadTagMedia(1, &list.list));
-    ASSERT_EQ(list.list.size(), 3u);
-    EXPECT_EQ(list.list[0]->kind, 1);
-    EXPECT_EQ(list.list[1]->kind, 2);
-    EXPECT_EQ(list.list[2]->kind, 4);
-    EXPECT_EQ(list.list[2]->id, 1);
-    for (const CTagTree* node : list.list)
+    CTagTable::NodeList list;
+    EXPECT_TRUE(events->LoadMediaByPictureTime(&list));
+    EXPECT_TRUE(events->LoadMediaByImportTime(&list, FALSE, 10));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(events->LoadTopMedia(&list, 10));
+    EXPECT_TRUE(events->LoadUntaggedMedia(&list));
+    EXPECT_TRUE(events->LoadTagMedia(1, &list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->kind, 1);
+    EXPECT_EQ(list[1]->kind, 2);
+    EXPECT_EQ(list[2]->kind, 4);
+    EXPECT_EQ(list[2]->id, 1);
+    for (const auto& node : list)
         EXPECT_EQ(node->childCount, 0);
     EXPECT_FALSE(events->LoadMediaByPictureTime(nullptr));
-    EXPECT_FALSE(events->LoadTagMedia(0, &list.list));
+    EXPECT_FALSE(events->LoadTagMedia(0, &list));
 }
 
 TEST_F(TagTableTest, TopUntaggedAndTagMedia) {
@@ -207,18 +197,18 @@ TEST_F(TagTableTest, TopUntaggedAndTagMedia) {
     Run("insert into Tbl_Event(id,name) values(1,'Trip');");
     ASSERT_TRUE(AddMediaToEvent(events, 1, 1));
     ASSERT_TRUE(AddMediaToEvent(events, 1, 3));
-    Owned<CTagTree> list;
-    ASSERT_TRUE(events->LoadTopMedia(&list.list, 2));
-    EXPECT_EQ(ChildIds(list.list[0]), (std::vector<std::int64_t>{2, 3}));
-    ASSERT_TRUE(events->LoadUntaggedMedia(&list.list));
-    EXPECT_EQ(ChildIds(list.list[1]), (std::vector<std::int64_t>{2}));
-    ASSERT_TRUE(events->LoadTagMedia(1, &list.list));
-    EXPECT_EQ(ChildIds(list.list[2]), (std::vector<std::int64_t>{3, 1}));
-    EXPECT_EQ(static_cast<CMedia*>((*list.list[2]->children)[0])->status, 0x4 | CMedia::kHasPlace);
+    CTagTable::NodeList list;
+    ASSERT_TRUE(events->LoadTopMedia(&list, 2));
+    EXPECT_EQ(ChildIds(*list[0]), (std::vector<std::int64_t>{2, 3}));
+    ASSERT_TRUE(events->LoadUntaggedMedia(&list));
+    EXPECT_EQ(ChildIds(*list[1]), (std::vector<std::int64_t>{2}));
+    ASSERT_TRUE(events->LoadTagMedia(1, &list));
+    EXPECT_EQ(ChildIds(*list[2]), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_EQ(static_cast<CMedia*>((*list[2]->children)[0])->status, 0x4 | CMedia::kHasPlace);
     // A place's media carry no place bit: the whole list is of that place.
-    ASSERT_TRUE(places->LoadTagMedia(7, &list.list));
-    EXPECT_EQ(ChildIds(list.list[3]), (std::vector<std::int64_t>{3, 1}));
-    EXPECT_EQ(static_cast<CMedia*>((*list.list[3]->children)[0])->status, 0x4);
+    ASSERT_TRUE(places->LoadTagMedia(7, &list));
+    EXPECT_EQ(ChildIds(*list[3]), (std::vector<std::int64_t>{3, 1}));
+    EXPECT_EQ(static_cast<CMedia*>((*list[3]->children)[0])->status, 0x4);
     std::vector<std::int64_t> ids;
     ASSERT_TRUE(GetMediaIds(places, 7, &ids));
     ASSERT_TRUE(GetMediaIds(events, 1, &ids));
@@ -234,20 +224,12 @@ TEST_F(TagTableTest, SearchFindsTheTextLiterally) {
     };
     const Case cases[] = {{"50%", {"50%"}}, {"a_b", {"a_b"}}, {"#1", {"#1"}}, {"b_c", {"AB_C"}}, {"zz", {}}};
     for (const Case& c : cases) {
-        auto found = events->SearchByName(c.text, 10);
         std::vector<std::string> names;
-        if (found) {
-            for (CTag* tag : *found) {
-                names.push_back(tag->name);
-                delete tag;
-            }
-        }
+        for (const auto& tag : events->SearchByName(c.text, 10))
+            names.push_back(tag->name);
         EXPECT_EQ(names, c.names) << c.text;
-        if (c.names.empty()) {
-            EXPECT_EQ(found, nullptr);
-        }
     }
-    EXPECT_EQ(events->SearchByName(nullptr, 10), nullptr);
+    EXPECT_TRUE(events->SearchByName(nullptr, 10).empty());
 }
 
 TEST_F(TagTableTest, RowOperations) {
@@ -274,14 +256,12 @@ TEST_F(TagTableTest, RowOperations) {
     ASSERT_TRUE(events->GetIdsByPosition(&ids));
     EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3, 1}));
 
-    auto all = events->LoadAll();
-    ASSERT_NE(all, nullptr);
+    const auto all = events->LoadAll();
+    ASSERT_TRUE(all.has_value());
     ASSERT_EQ(all->size(), 3u);
     EXPECT_STREQ((*all)[1]->name, "");
     EXPECT_EQ((*all)[2]->status, 3);
     EXPECT_NE((*all)[0]->children, nullptr);
-    for (CTagTree* node : *all)
-        delete node;
 
     ASSERT_TRUE(events->SetStatusBits(1, TRUE));
     EXPECT_EQ(Mmdb("select status from Tbl_Event where id=1;"), "11");
