@@ -113,7 +113,9 @@ TEST(ServicesCpuTest, FastMemCopyAtEveryLevelAndAlignment) {
                         << "level " << level << " n " << n << " offsets " << sourceOffset << "/"
                         << destinationOffset;
                     ASSERT_EQ(buffers.destination[destinationOffset + n], 0xEE) << "wrote past the end";
-                    if (destinationOffset > 0) ASSERT_EQ(buffers.destination[destinationOffset - 1], 0xEE);
+                    if (destinationOffset > 0) {
+                        ASSERT_EQ(buffers.destination[destinationOffset - 1], 0xEE);
+                    }
                 }
             }
         }
