@@ -70,6 +70,24 @@ inline ChromaTerms VideoTerms(__m128i cb, __m128i cr) {
             _mm_add_epi16(_mm_mullo_epi16(cr, _mm_set1_epi16(102)), bias)};
 }
 
+// The same video-range terms from raw chroma bytes placed in the high byte of each lane (s = 256 x sample):
+// mulhi_epu16(s, 256 k) is exactly k x sample, and the centring and luma offset are folded into one
+// constant. Sums wrap modulo 2^16 but end inside the 16-bit range, so the terms equal VideoTerms'.
+// Compilers keep mulhi as one instruction, while mullo by a constant becomes long shift-and-add chains.
+inline ChromaTerms VideoTermsFromHighBytes(__m128i uHigh, __m128i vHigh) {
+    auto times = [](__m128i high, int k) { return _mm_mulhi_epu16(high, _mm_set1_epi16(int16_t(256 * k))); };
+    const int bias = -74 * 16;
+    return {_mm_add_epi16(times(uHigh, 129), _mm_set1_epi16(int16_t(bias - 129 * 128))),
+            _mm_sub_epi16(_mm_set1_epi16(int16_t(bias + 25 * 128 + 52 * 128)),
+                          _mm_add_epi16(times(uHigh, 25), times(vHigh, 52))),
+            _mm_add_epi16(times(vHigh, 102), _mm_set1_epi16(int16_t(bias - 102 * 128)))};
+}
+
+// 74 x luma for luma bytes in the high byte of each lane.
+inline __m128i VideoLumaFromHighBytes(__m128i lumaHigh) {
+    return _mm_mulhi_epu16(lumaHigh, _mm_set1_epi16(int16_t(74 * 256)));
+}
+
 inline ChromaTerms DuplicateLo(const ChromaTerms& t) {
     return {_mm_unpacklo_epi16(t.b, t.b), _mm_unpacklo_epi16(t.g, t.g), _mm_unpacklo_epi16(t.r, t.r)};
 }
@@ -110,15 +128,16 @@ inline void VideoRangePixels(__m128i luma, const ChromaTerms& t, __m128i& px0, _
 // Sixteen pixels of one row from sixteen luma bytes and the chroma terms of pixels 0-7 and 8-15.
 template <bool kVideo>
 inline void Convert16Pixels(__m128i luma, const ChromaTerms& lo, const ChromaTerms& hi, uint8_t* out) {
-    __m128i l0 = _mm_unpacklo_epi8(luma, kZero), l1 = _mm_unpackhi_epi8(luma, kZero);
-    __m128i b8, g8, r8;
+    __m128i l0, l1, b8, g8, r8;
     if constexpr (kVideo) {
-        l0 = VideoLuma(l0);
-        l1 = VideoLuma(l1);
+        l0 = VideoLumaFromHighBytes(_mm_unpacklo_epi8(kZero, luma));
+        l1 = VideoLumaFromHighBytes(_mm_unpackhi_epi8(kZero, luma));
         b8 = _mm_packus_epi16(VideoChannel(l0, lo.b), VideoChannel(l1, hi.b));
         g8 = _mm_packus_epi16(VideoChannel(l0, lo.g), VideoChannel(l1, hi.g));
         r8 = _mm_packus_epi16(VideoChannel(l0, lo.r), VideoChannel(l1, hi.r));
     } else {
+        l0 = _mm_unpacklo_epi8(luma, kZero);
+        l1 = _mm_unpackhi_epi8(luma, kZero);
         b8 = _mm_packus_epi16(_mm_add_epi16(l0, lo.b), _mm_add_epi16(l1, hi.b));
         g8 = _mm_packus_epi16(_mm_add_epi16(l0, lo.g), _mm_add_epi16(l1, hi.g));
         r8 = _mm_packus_epi16(_mm_add_epi16(l0, lo.r), _mm_add_epi16(l1, hi.r));
@@ -286,9 +305,13 @@ void Yuv420ToBgrx32Sse2Rows(const uint8_t* y, const uint8_t* u, const uint8_t* v
         uint8_t* out0 = target + ptrdiff_t(2 * pair) * targetStride;
         uint8_t* out1 = out0 + targetStride;
         for (int i = 0; i < simdPixels; i += 16) {
-            const __m128i cb = Centre(Widen(Load8(cu + i / 2)));
-            const __m128i cr = Centre(Widen(Load8(cv + i / 2)));
-            const ChromaTerms t = kVideo ? VideoTerms(cb, cr) : HighMultiplyTerms(cb, cr);
+            ChromaTerms t;
+            if constexpr (kVideo) {
+                t = VideoTermsFromHighBytes(_mm_unpacklo_epi8(kZero, Load8(cu + i / 2)),
+                                            _mm_unpacklo_epi8(kZero, Load8(cv + i / 2)));
+            } else {
+                t = HighMultiplyTerms(Centre(Widen(Load8(cu + i / 2))), Centre(Widen(Load8(cv + i / 2))));
+            }
             const ChromaTerms lo = DuplicateLo(t);
             const ChromaTerms hi = DuplicateHi(t);
             Convert16Pixels<kVideo>(Load16(y0 + i), lo, hi, out0 + 4 * i);
