@@ -15,8 +15,8 @@ class JpegDamageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         WritePnm(dir.File("s.ppm"), MakeTestPicture(64, 48));
-        ASSERT_TRUE(RunTool("cjpeg -quality 90 -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
-        ASSERT_TRUE(RunTool("cjpeg -progressive -outfile " + dir.File("p.jpg") + " " + dir.File("s.ppm")));
+        ASSERT_TRUE(RunQuiet("cjpeg -quality 90 -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
+        ASSERT_TRUE(RunQuiet("cjpeg -progressive -outfile " + dir.File("p.jpg") + " " + dir.File("s.ppm")));
         good = ReadFileBytes(dir.File("s.jpg"));
         progressive = ReadFileBytes(dir.File("p.jpg"));
         ASSERT_GT(good.size(), 500u);

@@ -41,13 +41,13 @@ TEST_P(JpegDecodeTest, EveryScaleMatchesDjpeg) {
     const std::string jpeg = dir.File("picture.jpg");
     WritePnm(source, MakeTestPicture(203, 131, c.channels));
     ASSERT_TRUE(
-        RunTool(std::string("cjpeg -quality 85 ") + c.cjpegOptions + " -outfile " + jpeg + " " + source));
+        RunQuiet(std::string("cjpeg -quality 85 ") + c.cjpegOptions + " -outfile " + jpeg + " " + source));
 
     for (int k : {1, 2, 4, 8}) {
         SCOPED_TRACE(k);
         const std::string reference = dir.File("reference.pnm");
         ASSERT_TRUE(
-            RunTool("djpeg -scale 1/" + std::to_string(k) + " -pnm -outfile " + reference + " " + jpeg));
+            RunQuiet("djpeg -scale 1/" + std::to_string(k) + " -pnm -outfile " + reference + " " + jpeg));
         const Pnm expected = ReadPnm(reference);
         ASSERT_EQ(expected.width, (203 + k - 1) / k);
         ASSERT_EQ(expected.height, (131 + k - 1) / k);
@@ -69,8 +69,8 @@ TEST_P(JpegDecodeTest, TwentyFourBitTargetsMatchToo) {
     const std::string source = dir.File("source.pnm");
     const std::string jpeg = dir.File("picture.jpg");
     WritePnm(source, MakeTestPicture(64, 47, c.channels));
-    ASSERT_TRUE(RunTool(std::string("cjpeg ") + c.cjpegOptions + " -outfile " + jpeg + " " + source));
-    ASSERT_TRUE(RunTool("djpeg -scale 1/2 -pnm -outfile " + dir.File("ref.pnm") + " " + jpeg));
+    ASSERT_TRUE(RunQuiet(std::string("cjpeg ") + c.cjpegOptions + " -outfile " + jpeg + " " + source));
+    ASSERT_TRUE(RunQuiet("djpeg -scale 1/2 -pnm -outfile " + dir.File("ref.pnm") + " " + jpeg));
     CFileJPEG file;
     ASSERT_TRUE(file.Open(jpeg.c_str(), 0, nullptr));
     CDIB block(24, 32, 24, false);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegDecodeTest, ::testing::ValuesIn(kDecodeCases
 TEST(JpegDecode, GreyFileGivesEqualChannels) {
     FilesTempDir dir;
     WritePnm(dir.File("g.pgm"), MakeTestPicture(40, 30, 1));
-    ASSERT_TRUE(RunTool("cjpeg -outfile " + dir.File("g.jpg") + " " + dir.File("g.pgm")));
+    ASSERT_TRUE(RunQuiet("cjpeg -outfile " + dir.File("g.jpg") + " " + dir.File("g.pgm")));
     auto block = LoadJpegToDib(dir.File("g.jpg").c_str());
     ASSERT_TRUE(block);
     BlockLock lock(block.get());
@@ -100,9 +100,9 @@ TEST(JpegDecode, CmykFileIsConvertedToRgb) {
     FilesTempDir dir;
     WritePnm(dir.File("s.ppm"), MakeTestPicture(48, 32));
     ASSERT_TRUE(
-        RunTool("convert " + dir.File("s.ppm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
+        RunQuiet("convert " + dir.File("s.ppm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
     ASSERT_TRUE(
-        RunTool("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("ref.ppm")));
+        RunQuiet("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("ref.ppm")));
     auto block = LoadJpegToDib(dir.File("c.jpg").c_str());
     ASSERT_TRUE(block);
     EXPECT_LE(MaxDifference(block.get(), ReadPnm(dir.File("ref.ppm"))), 2);
@@ -170,7 +170,7 @@ TEST(JpegDecode, ScaledTargetsStayCloseToTheReducedDecode) {
             p[2] = uint8_t((x + y) * 255 / 1398);
         }
     WritePnm(dir.File("s.ppm"), smooth);
-    ASSERT_TRUE(RunTool("cjpeg -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
+    ASSERT_TRUE(RunQuiet("cjpeg -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
 
     // 800 x 600 into a 320 x 320 box: 1/2 (400 x 300) fits, then shrunk to 320 x 240.
     CFileJPEG file;
@@ -199,8 +199,8 @@ TEST(JpegDecode, ScaledTargetsStayCloseToTheReducedDecode) {
 TEST(JpegDecode, LoadJpegScaledWithoutBoxGivesTheWholePicture) {
     FilesTempDir dir;
     WritePnm(dir.File("s.ppm"), MakeTestPicture(33, 17));
-    ASSERT_TRUE(RunTool("cjpeg -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
-    ASSERT_TRUE(RunTool("djpeg -pnm -outfile " + dir.File("ref.ppm") + " " + dir.File("s.jpg")));
+    ASSERT_TRUE(RunQuiet("cjpeg -outfile " + dir.File("s.jpg") + " " + dir.File("s.ppm")));
+    ASSERT_TRUE(RunQuiet("djpeg -pnm -outfile " + dir.File("ref.ppm") + " " + dir.File("s.jpg")));
     std::vector<uint8_t> bytes = ReadFileBytes(dir.File("s.jpg"));
     CMemStream memory(bytes.data(), int(bytes.size()));
     memory.size = int64_t(bytes.size());

@@ -17,29 +17,15 @@
 #include <vector>
 
 #include "media/image/ImgBlock.h"
+#include "tests/support/Commands.h"
 #include "tests/support/TempDir.h"
 
 struct FilesTempDir : test_support::TempDir {
     FilesTempDir() : TempDir("files") {}
 };
 
-// Runs a shell command with its output discarded; true when it exits with 0.
-inline bool RunTool(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A command's standard output.
-inline std::string ToolOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using test_support::CommandOutput;
+using test_support::RunQuiet;
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

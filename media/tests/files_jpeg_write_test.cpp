@@ -48,7 +48,7 @@ TEST(JpegWrite, RgbBlocksDecodeBackWithDjpeg) {
         auto block = SmoothBlock(bits, 61, 37);
         const std::string path = dir.File("out.jpg");
         ASSERT_EQ(WriteBlockAsJpeg(block.get(), path.c_str(), 95, nullptr), 1);
-        ASSERT_TRUE(RunTool("djpeg -pnm -outfile " + dir.File("back.ppm") + " " + path));
+        ASSERT_TRUE(RunQuiet("djpeg -pnm -outfile " + dir.File("back.ppm") + " " + path));
         const Pnm back = ReadPnm(dir.File("back.ppm"));
         ASSERT_EQ(back.width, 61);
         ASSERT_EQ(back.height, 37);
@@ -69,7 +69,7 @@ TEST(JpegWrite, EightBitBlocksBecomeGreyFiles) {
     }
     const std::string path = dir.File("grey.jpg");
     ASSERT_EQ(WriteBlockAsJpeg(&block, path.c_str(), 100, nullptr), 1);
-    ASSERT_TRUE(RunTool("djpeg -pnm -outfile " + dir.File("back.pgm") + " " + path));
+    ASSERT_TRUE(RunQuiet("djpeg -pnm -outfile " + dir.File("back.pgm") + " " + path));
     const Pnm back = ReadPnm(dir.File("back.pgm"));
     ASSERT_EQ(back.channels, 1);
     EXPECT_NEAR(back.At(10, 5)[0], 120, 2);
@@ -120,7 +120,7 @@ TEST(JpegWrite, ReplacingAFileIsAllOrNothing) {
 
     auto block = SmoothBlock(32, 16, 16);
     ASSERT_EQ(WriteBlockAsJpeg(block.get(), path.c_str(), 90, nullptr), 1);
-    EXPECT_TRUE(RunTool("djpeg -outfile /dev/null " + path));
+    EXPECT_TRUE(RunQuiet("djpeg -outfile /dev/null " + path));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);

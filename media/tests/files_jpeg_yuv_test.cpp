@@ -64,12 +64,12 @@ class JpegYuvTest : public ::testing::Test {
         const std::string source = dir.File("s.pnm"), jpeg = dir.File("s.jpg");
         WritePnm(source, MakeTestPicture(w, h, channels));
         EXPECT_TRUE(
-            RunTool(std::string("cjpeg -quality 90 ") + options + " -outfile " + jpeg + " " + source));
+            RunQuiet(std::string("cjpeg -quality 90 ") + options + " -outfile " + jpeg + " " + source));
         return jpeg;
     }
     Pnm Djpeg(const std::string& jpeg, const char* options = "") {
         EXPECT_TRUE(
-            RunTool(std::string("djpeg -pnm ") + options + " -outfile " + dir.File("r.pnm") + " " + jpeg));
+            RunQuiet(std::string("djpeg -pnm ") + options + " -outfile " + dir.File("r.pnm") + " " + jpeg));
         return ReadPnm(dir.File("r.pnm"));
     }
     FilesTempDir dir;
@@ -127,8 +127,8 @@ TEST_F(JpegYuvTest, FilesWithoutChromaAreConvertedForYuvBlocks) {
     EXPECT_LE(PlanesVersusPpm(yuv, Djpeg(rgb)), 3);
 
     ASSERT_TRUE(
-        RunTool("convert " + dir.File("s.pnm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
-    ASSERT_TRUE(RunTool("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("c.ppm")));
+        RunQuiet("convert " + dir.File("s.pnm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
+    ASSERT_TRUE(RunQuiet("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("c.ppm")));
     CFileJPEG cmyk;
     ASSERT_TRUE(cmyk.Open(dir.File("c.jpg").c_str(), 0, nullptr));
     CYUV fromCmyk(30, 20, kFormatYuv444);
@@ -217,7 +217,7 @@ TEST_F(JpegYuvTest, EncodesFromYuvBlocksDecodeBack) {
         }
     WritePnm(dir.File("smooth.ppm"), smooth);
     const std::string jpeg = dir.File("smooth.jpg");
-    ASSERT_TRUE(RunTool("cjpeg -quality 100 -sample 1x1 -outfile " + jpeg + " " + dir.File("smooth.ppm")));
+    ASSERT_TRUE(RunQuiet("cjpeg -quality 100 -sample 1x1 -outfile " + jpeg + " " + dir.File("smooth.ppm")));
     for (int layout : {kFormatYuv444, kFormatYuv420, kFormatGrey}) {
         SCOPED_TRACE(layout);
         CFileJPEG reader;

@@ -13,27 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Commands.h"
 #include "tests/support/TempDir.h"
 
 struct ItemsTempDir : test_support::TempDir {
     ItemsTempDir() : TempDir("items") {}
 };
 
-inline bool RunQuiet(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using test_support::CommandOutput;
+using test_support::RunQuiet;
 
 inline std::vector<unsigned char> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

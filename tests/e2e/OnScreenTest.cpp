@@ -24,6 +24,7 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
+#include "tests/support/Pump.h"
 
 // Rectangles in failure messages.
 inline void PrintTo(const CRect& r, std::ostream* os) {
@@ -215,17 +216,7 @@ END_MESSAGE_MAP()
 
 // ---- driving the display ------------------------------------------------------------------------------
 
-// Handles messages (and with them the GTK main loop) for about `ms` milliseconds.
-void PumpFor(int ms) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    KillTimer(nullptr, timer);
-}
+using test_support::PumpFor;
 
 // Pumps in short slices until the condition holds or the patience runs out.
 bool PumpUntil(const std::function<bool()>& done) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
+#include "tests/support/Pump.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-// Pumps messages for about `ms` milliseconds of real time.
-void PumpFor(int ms) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    KillTimer(nullptr, timer);
-}
+using test_support::PumpFor;
 
 std::string PixelOfScreen(int x, int y) {
     const auto path = std::filesystem::temp_directory_path() /

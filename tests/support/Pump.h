@@ -1,0 +1,20 @@
+// Handling a thread's window messages (and with them a display backend's main loop) for a while.
+#pragma once
+
+#include "platform/ui/WinUser.h"
+
+namespace test_support {
+
+// Pumps messages for about `ms` milliseconds of real time.
+inline void PumpFor(int ms) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    KillTimer(nullptr, timer);
+}
+
+}  // namespace test_support
