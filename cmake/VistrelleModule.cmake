@@ -1,5 +1,6 @@
 # One static library per module. Sources are every .cpp/.h below the module's folder except its
-# tests/ folder; tests/*.cpp form one GoogleTest program labelled with the module's name.
+# tests/ folder; tests/*.cpp form one GoogleTest program labelled with the module's name (linked with the
+# shared leak suppressions of tests/support).
 include(GoogleTest)
 
 function(vistrelle_add_module target dir)
@@ -26,7 +27,7 @@ function(vistrelle_add_module target dir)
 
     file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp)
     if(test_srcs)
-        add_executable(${target}_tests ${test_srcs})
+        add_executable(${target}_tests ${test_srcs} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
         target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
         target_compile_definitions(${target}_tests PRIVATE
             VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

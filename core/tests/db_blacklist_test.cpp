@@ -10,23 +10,13 @@
 #include "core/db/MediaDb.h"
 #include "core/tests/db_test_util.h"
 #include "platform/base/Files.h"
+#include "tests/support/Env.h"
 
 namespace {
 
 class BlackListTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        hadHome = std::getenv("VISTRELLE_HOME") != nullptr;
-        if (hadHome) oldHome = std::getenv("VISTRELLE_HOME");
-        setenv("VISTRELLE_HOME", folder.Path().c_str(), 1);
-        ini = CBlackList::DefaultIniPath();
-    }
-    void TearDown() override {
-        if (hadHome)
-            setenv("VISTRELLE_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("VISTRELLE_HOME");
-    }
+    void SetUp() override { ini = CBlackList::DefaultIniPath(); }
     void WriteIni(const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
         std::ofstream(ini, std::ios::binary) << text;
@@ -34,9 +24,8 @@ class BlackListTest : public ::testing::Test {
     std::string IniText() { return dbtest::ReadFile(ini); }
 
     dbtest::TempFolder folder;
+    test_support::ScopedEnv home{"VISTRELLE_HOME", folder.Path()};
     std::string ini;
-    bool hadHome = false;
-    std::string oldHome;
 };
 
 TEST_F(BlackListTest, LivesInTheCommonDataFolder) {

@@ -9,6 +9,8 @@
 #include "core/services/CpuLevel.h"
 #include "core/services/FastMemCopy.h"
 #include "core/services/SimdConstants.h"
+#include "tests/support/Env.h"
+#include "tests/support/SimdLevel.h"
 
 namespace {
 
@@ -43,25 +45,16 @@ TEST(ServicesCpuTest, LevelFromFeatureWords) {
     }
 }
 
-// Sets the cached level for one test and restores the detected one.
-class ScopedSimdLevel {
-  public:
-    explicit ScopedSimdLevel(int level) : saved_(g_cpuSimdLevel.load()) { g_cpuSimdLevel = level; }
-    ~ScopedSimdLevel() { g_cpuSimdLevel = saved_; }
-
-  private:
-    int saved_;
-};
+using test_support::ScopedSimdLevel;
 
 TEST(ServicesCpuTest, OverrideForcesLevelAndFlags) {
     for (int level : {0, 1, 2}) {
-        const std::string value = std::to_string(level);
-        setenv("VISTRELLE_CPU_LEVEL", value.c_str(), 1);
+        test_support::ScopedEnv forced("VISTRELLE_CPU_LEVEL", std::to_string(level));
         EXPECT_EQ(GetCpuSimdLevel(), level);
         EXPECT_EQ(g_cpuHasSse2.load(), level == 1 ? 1 : 0);
         EXPECT_EQ(g_cpuHasMmx.load(), level == 0 ? 0 : 1);
     }
-    unsetenv("VISTRELLE_CPU_LEVEL");
+    test_support::ScopedEnv detect("VISTRELLE_CPU_LEVEL", std::nullopt);
     const int detected = GetCpuSimdLevel();
     EXPECT_GE(detected, 0);
     EXPECT_LE(detected, 2);

@@ -11,7 +11,10 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Require.h"
 
 namespace {
 
@@ -43,16 +46,13 @@ using test_support::PumpFor;
 std::string PixelOfScreen(int x, int y) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("vistrelle_gtk_shot_" + std::to_string(::getpid()) + ".png");
-    const std::string cmd = "import -window root '" + path.string() + "' && convert '" + path.string() +
-                            "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
-                            "}]' info:";
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[128];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
+    // Retried by the callers until the screen shows the pixel, so a failed run is no failure here.
+    if (test_support::RunMagick("import", "-window root '" + path.string() + "'").Ok())
+        out =
+            test_support::RunMagick("convert", "'" + path.string() + "' -format '%[pixel:p{" +
+                                                   std::to_string(x) + "," + std::to_string(y) + "}]' info:")
+                .output;
     std::filesystem::remove(path);
     return out;
 }
@@ -60,9 +60,9 @@ std::string PixelOfScreen(int x, int y) {
 }  // namespace
 
 TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
-    if (!std::getenv("DISPLAY") ||
-        std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-        GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     ClickPane top, child;
     ASSERT_TRUE(top.CreateEx(0, nullptr, "Vistrelle test", WS_POPUP | WS_VISIBLE, 40, 30, 200, 120, nullptr,
@@ -89,8 +89,8 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
 
 // Drawing through a DC that is still held reaches the screen, and FlushDisplay returns once it is there.
 TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
-    if (!std::getenv("DISPLAY") || std::system("command -v import >/dev/null") != 0)
-        GTEST_SKIP() << "needs a display and ImageMagick";
+    if (!test_support::HaveDisplay() || !test_support::HaveMagick("import"))
+        VISTRELLE_SKIP_OR_FAIL("needs a display and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     // Clear of the other test's window and of the end-to-end tests' frame.
     ClickPane top;
@@ -150,13 +150,7 @@ ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
+    std::string out = test_support::CommandOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
@@ -186,9 +180,9 @@ bool PumpUntil(Done done) {
 class GtkGeometry : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") ||
-            std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-            GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveMagick("import"))
+            VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         const std::string title = "Vistrelle geometry " + std::to_string(::getpid());
         // Clear of the other on-screen tests' windows.

@@ -1,4 +1,5 @@
-// Fontconfig, Pango and GLib keep process-wide caches that they never free; the leak checker is told so.
+// Linked into every test program: fontconfig, Pango, GLib, GTK and the X libraries keep process-wide caches
+// that they never free, and the leak checker at exit should not count them against the tests.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
            "leak:libpango\n"
