@@ -40,19 +40,6 @@ DecodedSize SmallSize(const ItemsTempDir& dir, const CMediaObject& item) {
     return DjpegSize(dir.Path(), item.smallThumbnail.get(), size_t(item.smallThumbnailSize));
 }
 
-std::int64_t Ticks(int year, int month, int day, int hour, int minute, int second) {
-    SYSTEMTIME st{};
-    st.wYear = WORD(year);
-    st.wMonth = WORD(month);
-    st.wDay = WORD(day);
-    st.wHour = WORD(hour);
-    st.wMinute = WORD(minute);
-    st.wSecond = WORD(second);
-    FILETIME ft{};
-    SystemTimeToFileTime(&st, &ft);
-    return std::int64_t(platform::FileTimeToTicks(ft));
-}
-
 }  // namespace
 
 TEST(ImageItem, JpegThumbnailsDecodeToTheFittedSizes) {

@@ -13,19 +13,6 @@
 
 namespace {
 
-std::int64_t Ticks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    SYSTEMTIME st{};
-    st.wYear = WORD(year);
-    st.wMonth = WORD(month);
-    st.wDay = WORD(day);
-    st.wHour = WORD(hour);
-    st.wMinute = WORD(minute);
-    st.wSecond = WORD(second);
-    FILETIME ft{};
-    SystemTimeToFileTime(&st, &ft);
-    return std::int64_t(platform::FileTimeToTicks(ft));
-}
-
 // Sets LANG for a scope (the system language the date texts follow).
 class ScopedLang {
   public:

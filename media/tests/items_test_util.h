@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileTime.h"
+#include "platform/base/Win32.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/ImageMagick.h"
@@ -29,6 +32,20 @@ using test_support::RunQuiet;
 
 inline constexpr auto& FileBytes = test_support::ReadFileBytes;
 inline constexpr void (&WriteBytes)(const std::string&, const void*, size_t) = test_support::WriteFileBytes;
+
+// A local date and time as the library's 100-ns ticks.
+inline std::int64_t Ticks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    SYSTEMTIME st{};
+    st.wYear = WORD(year);
+    st.wMonth = WORD(month);
+    st.wDay = WORD(day);
+    st.wHour = WORD(hour);
+    st.wMinute = WORD(minute);
+    st.wSecond = WORD(second);
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    return std::int64_t(platform::FileTimeToTicks(ft));
+}
 
 // A picture of the size with a colour gradient (so that JPEG has something to encode), made by ImageMagick.
 inline bool MakePicture(const std::string& path, int width, int height) {
