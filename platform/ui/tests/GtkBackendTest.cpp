@@ -15,6 +15,7 @@
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -44,17 +45,13 @@ END_MESSAGE_MAP()
 using test_support::PumpFor;
 
 std::string PixelOfScreen(int x, int y) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("vistrelle_gtk_shot_" + std::to_string(::getpid()) + ".png");
-    std::string out;
+    const test_support::TempDir dir("gtk");
+    const std::string shot = test_support::Quote(dir.File("shot.png"));
     // Retried by the callers until the screen shows the pixel, so a failed run is no failure here.
-    if (test_support::RunMagick("import", "-window root '" + path.string() + "'").Ok())
-        out =
-            test_support::RunMagick("convert", "'" + path.string() + "' -format '%[pixel:p{" +
-                                                   std::to_string(x) + "," + std::to_string(y) + "}]' info:")
-                .output;
-    std::filesystem::remove(path);
-    return out;
+    if (!test_support::RunMagick("import", "-window root " + shot).Ok()) return {};
+    return test_support::RunMagick("convert", shot + " -format '%[pixel:p{" + std::to_string(x) + "," +
+                                                  std::to_string(y) + "}]' info:")
+        .output;
 }
 
 }  // namespace
