@@ -25,7 +25,7 @@ namespace dbtest {
 inline std::string Sqlite(const std::string& file, const std::string& sql) {
     using test_support::Quote;
     std::string output =
-        test_support::Run("sqlite3 -batch " + Quote(file) + " " + Quote(sql) + " 2>&1").output;
+        test_support::RunCommand("sqlite3 -batch " + Quote(file) + " " + Quote(sql) + " 2>&1").output;
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;

@@ -30,11 +30,11 @@ struct TempFolder : test_support::TempDir {
 using test_support::CommandResult;
 using test_support::Magick;
 using test_support::Quote;
-using test_support::Run;
+inline constexpr auto& Run = test_support::RunCommand;
 
 // Runs a command that must succeed.
 inline std::string MustRun(const std::string& command) {
-    const CommandResult result = Run(command);
+    const CommandResult result = test_support::RunCommand(command);
     EXPECT_EQ(result.status, 0) << command << "\n" << result.errors;
     return result.output;
 }

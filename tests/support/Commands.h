@@ -31,7 +31,7 @@ struct CommandResult {
 
 // Runs a shell command, keeping its standard output and standard error apart (a tool that writes a picture
 // to stdout may still warn on stderr).
-inline CommandResult Run(const std::string& command) {
+inline CommandResult RunCommand(const std::string& command) {
     CommandResult result;
     std::string errorsFile = (std::filesystem::temp_directory_path() / "vistrelle-stderr-XXXXXX").string();
     const int fd = mkstemp(errorsFile.data());
@@ -58,7 +58,7 @@ inline bool RunQuiet(const std::string& command) {
 
 // A command's standard output (its errors discarded).
 inline std::string CommandOutput(const std::string& command) {
-    return Run(command).output;
+    return RunCommand(command).output;
 }
 
 }  // namespace test_support

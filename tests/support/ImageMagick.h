@@ -37,14 +37,13 @@ inline CommandResult RunMagick(const std::string& tool, const std::string& argum
         ADD_FAILURE() << "ImageMagick's " << tool << " is not installed (apt-get install imagemagick)";
         return {};
     }
-    return Run(program + " " + arguments);
+    return RunCommand(program + " " + arguments);
 }
 
-// Runs a tool that must succeed: a failure of the test names the command and shows its errors otherwise.
+// Runs a tool that must succeed: otherwise a test failure names the command and shows its errors.
 inline CommandResult CheckedMagick(const std::string& tool, const std::string& arguments) {
-    if (!HaveMagick(tool)) return RunMagick(tool, arguments);  // fails the test as missing
     CommandResult result = RunMagick(tool, arguments);
-    if (!result.Ok())
+    if (!result.Ok() && HaveMagick(tool))  // a missing tool has failed the test already
         ADD_FAILURE() << tool << " " << arguments << " exited with " << result.status << "\n"
                       << result.errors;
     return result;
