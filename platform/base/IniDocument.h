@@ -67,8 +67,8 @@ class FolderLock {
 
 // The file's content, or nothing when it does not exist or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& nativePath);
-// Writes through a temporary file in the same folder that is flushed and renamed over the target (whose
-// permissions it keeps), so a crash leaves the old or the new file, never a cut one. Sets the last error.
+// Replaces the file's content through ReplaceFile (a crash leaves the old or the new file, never a cut one);
+// a read-only file is refused with ERROR_ACCESS_DENIED. Sets the last error.
 bool ReplaceFileContent(const std::string& nativePath, const std::string& content);
 
 }  // namespace platform
