@@ -275,8 +275,12 @@ FolderLock::FolderLock(const std::string& filePath) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : filePath.substr(0, slash));
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ >= 0) {
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        int locked;
+        while ((locked = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        // Every writer of the file holds this lock, so a temporary of it that is there now belongs to a
+        // writer that was killed midway and will never finish.
+        if (locked == 0) RemoveStaleReplacements(filePath);
     }
 }
 

@@ -53,7 +53,8 @@ class IniDocument {
 std::mutex& IniFileLock();
 // An advisory lock on the folder of a settings file, held for one read-modify-write, so that two processes
 // (a second instance handing over its command line, say) do not lose each other's changes. Locking a folder
-// leaves no lock file behind; where the folder cannot be locked the change goes ahead unlocked.
+// leaves no lock file behind; where the folder cannot be locked the change goes ahead unlocked. Once locked,
+// it removes the temporaries of that file left by writers killed midway (see RemoveStaleReplacements).
 class FolderLock {
   public:
     explicit FolderLock(const std::string& filePath);
