@@ -44,7 +44,9 @@ TEST(CrossFadeBlocks, PlainVariantBlendsColourBytesBySignedProducts) {
                     const uint8_t* s = PixelAt(source.get(), x, y);
                     for (int c = 0; c < 3; ++c)
                         ASSERT_EQ(d[c], o[c] + (((s[c] - o[c]) * factor) >> 16)) << bits << " " << factor;
-                    if (bits == 32) ASSERT_EQ(d[3], o[3]);  // the fourth byte is not blended
+                    if (bits == 32) {
+                        ASSERT_EQ(d[3], o[3]);  // the fourth byte is not blended
+                    }
                 }
         }
     }

@@ -254,7 +254,9 @@ TEST_F(CaptionStylesTest, NothingToDrawIsNotAFailure) {
             const bool squeezes = style >= 32 && style <= 34 && !lines.empty();
             for (const int position : {0, 600, 3000, kDuration}) {
                 auto frame = Draw(style, position, kDuration, 96, 72);
-                if (!squeezes) EXPECT_TRUE(Unchanged(frame.get())) << style << " @" << position;
+                if (!squeezes) {
+                    EXPECT_TRUE(Unchanged(frame.get())) << style << " @" << position;
+                }
             }
         }
     }
