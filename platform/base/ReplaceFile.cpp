@@ -64,7 +64,11 @@ bool IsTemporaryName(std::string_view name, std::string_view targetName) {
 int CreateTemporary(const std::string& target, mode_t mode, std::string* path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[kTemporarySuffixLength];
-        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        if (const ssize_t got = getrandom(random, sizeof random, 0);
+            got != static_cast<ssize_t>(sizeof random)) {
+            if (got >= 0) errno = EAGAIN;
+            return -1;
+        }
         std::string candidate = target + std::string(kTemporaryInfix);
         for (const unsigned char byte : random)
             candidate += kSuffixLetters[byte % kSuffixLetters.size()];
@@ -188,6 +192,9 @@ int RemoveStaleReplacements(const std::string& requested) {
     if (!target) return 0;
     const std::string folder = FolderOf(*target);
     const std::string name = NameOf(*target);
+    // A writer hands its temporary to the target's owner just before the rename: such a one is ours too.
+    struct stat targetStat {};
+    const uid_t targetOwner = stat(target->c_str(), &targetStat) == 0 ? targetStat.st_uid : geteuid();
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
     if (!listing) return 0;
     const int folderFd = dirfd(listing.get());
@@ -196,7 +203,7 @@ int RemoveStaleReplacements(const std::string& requested) {
         if (!IsTemporaryName(entry->d_name, name)) continue;
         struct stat st {};
         if (fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (!S_ISREG(st.st_mode) || (st.st_uid != geteuid() && st.st_uid != targetOwner)) continue;
         if (unlinkat(folderFd, entry->d_name, 0) == 0) ++removed;
     }
     return removed;

@@ -52,8 +52,9 @@ using ReplacementWriter = std::function<bool(ReplacementSink&)>;
 [[nodiscard]] int ReplaceFile(const std::string& target, std::string_view content);
 
 // Removes the temporaries ReplaceFile left beside the target when a writer was killed midway: regular files
-// of this user named "<target name>.tmp" and six letters or digits. The caller must hold the lock every
-// writer of the target takes (FolderLock), so none of them belongs to a live writer. Returns how many went.
+// of this user or the target's owner named "<target name>.tmp" and six letters or digits. The caller must
+// hold the lock every writer of the target takes (FolderLock), so none of them belongs to a live writer.
+// Returns how many went.
 int RemoveStaleReplacements(const std::string& target);
 
 }  // namespace platform
