@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "import/ImportProgress.h"
+#include "media/items/ImageItem.h"
 
 namespace {
 
@@ -29,4 +30,23 @@ TEST(ImportProgress, AbsentUntilAnImportInstallsIt) {
     pool.join();
     EXPECT_EQ(g_lastCode, kImportProgressStarted);
     ImportProgressCallback = nullptr;
+}
+
+// The worker's scope installs its callback for the life of its thread; a pool task reports to it and to no
+// one once the worker has ended (the object stays the caller's then).
+TEST(ImportProgress, ScopeOfTheWorkerInstallsAndClearsTheHook) {
+    CImageItem missing("/no/such/picture.jpg");
+    {
+        const ImportProgressScope worker(Remember);
+        EXPECT_EQ(ImportProgressCallback.load(), Remember);
+        g_lastCode = -1;
+        auto* object = new CImageItem("/no/such/picture.jpg");
+        object->PrepareThumbnails();  // fails: reported, and the object is handed over
+        EXPECT_EQ(g_lastCode, kImportProgressFailed);
+        delete object;  // Remember does not take it
+    }
+    EXPECT_EQ(ImportProgressCallback.load(), nullptr);
+    g_lastCode = -1;
+    missing.PrepareThumbnails();
+    EXPECT_EQ(g_lastCode, -1);
 }

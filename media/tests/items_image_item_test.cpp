@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "import/ImportProgress.h"
 #include "media/files/MediaFileType.h"
 #include "media/items/ImageItem.h"
 #include "media/items/ImageItemExif.h"
+#include "media/items/ImportProgressHook.h"
 #include "media/items/MediaRecordInfo.h"
 #include "media/tests/items_test_util.h"
 #include "platform/base/FileTime.h"

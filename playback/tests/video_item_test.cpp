@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "media/items/CreateMediaObject.h"
+#include "media/items/VideoItemFactory.h"
 #include "playback/VideoItem.h"
 
 namespace {
@@ -54,4 +56,15 @@ TEST(VideoItem, ThumbnailFailsCleanlyButReadsTheFile) {
     EXPECT_EQ(missing.LoadThumbnail(320, 320, TRUE, FALSE, 20, 20, 10), 0);
     EXPECT_EQ(missing.fileSize, 0);
     EXPECT_EQ(missing.title, "");
+}
+
+// Once the program has registered the players' maker, the media factory makes video items for video codes.
+TEST(VideoItem, RegisteredAsTheMakerOfVideoObjects) {
+    RegisterVideoItems();
+    auto video = CreateMediaObject(kMediaTypeUnknown, "/videos/holiday.mpg");
+    ASSERT_TRUE(dynamic_cast<CVideoItem*>(video.get()));
+    EXPECT_EQ(video->mediaType, 1);
+    EXPECT_EQ(video->fileType, kMediaTypeMpeg);
+    EXPECT_EQ(video->path, "/videos/holiday.mpg");
+    RegisterVideoItemFactory(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "shell/services/TextFont.h"
+#include "media/display/TextFont.h"
 
 void RestoreTextFont(TextFontRecord* record) {
     if (!record || !record->createdFont) return;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/services/TextFont.h"
+#include "media/display/TextFont.h"
 
 namespace {
 
