@@ -83,12 +83,16 @@ Fixtures& SharedFixtures() {
     return fixtures;
 }
 
-void ImportOurs(benchmark::State& state, PhotoSize size) {
+// The photos of a size, or null with the benchmark marked skipped.
+const std::vector<std::string>* FixturesOrSkip(benchmark::State& state, const PhotoSize& size) {
     const auto* files = SharedFixtures().Of(size);
-    if (!files) {
-        state.SkipWithError("ImageMagick could not make the fixtures");
-        return;
-    }
+    if (!files) state.SkipWithError("ImageMagick could not make the fixtures");
+    return files;
+}
+
+void ImportOurs(benchmark::State& state, PhotoSize size) {
+    const auto* files = FixturesOrSkip(state, size);
+    if (!files) return;
     MediaDb* db = MediaDb::Acquire();  // PrepareThumbnails reads its minimum sizes
     size_t next = 0;
     for (auto _ : state) {
@@ -131,11 +135,8 @@ VipsPtr FitAndSave(VipsImage* in, int box) {
 }
 
 void ImportVips(benchmark::State& state, PhotoSize size) {
-    const auto* files = SharedFixtures().Of(size);
-    if (!files) {
-        state.SkipWithError("ImageMagick could not make the fixtures");
-        return;
-    }
+    const auto* files = FixturesOrSkip(state, size);
+    if (!files) return;
     // The thumbnail our side makes: the photo fitted into the 320 box.
     const double fit = std::min(double(kThumbnailBox) / size.width, double(kThumbnailBox) / size.height);
     const int shrink = DecodeShrink(size, int(size.width * fit), int(size.height * fit));
@@ -159,11 +160,8 @@ void ImportVips(benchmark::State& state, PhotoSize size) {
 // One iteration is one vipsthumbnail process over every file of the size, each kInvocationRepeats times.
 void ImportVipsthumbnail(benchmark::State& state, PhotoSize size) {
     const Fixtures& fixtures = SharedFixtures();
-    const auto* files = fixtures.Of(size);
-    if (!files) {
-        state.SkipWithError("ImageMagick could not make the fixtures");
-        return;
-    }
+    const auto* files = FixturesOrSkip(state, size);
+    if (!files) return;
     std::string command = "VIPS_CONCURRENCY=1 vipsthumbnail -s " + std::to_string(kThumbnailBox) + "x" +
                           std::to_string(kThumbnailBox) + " -o '" + fixtures.folder +
                           "/vips-%s.jpg[Q=" + std::to_string(kQuality) + "]'";
