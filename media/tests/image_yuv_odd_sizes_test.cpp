@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "media/image/BlockBlit.h"
 #include "media/image/BlockConvert.h"
 #include "media/image/ImgBlock.h"
+#include "media/image/kernels/Resample.h"
 #include "media/tests/image_test_util.h"
 
 namespace {
@@ -156,6 +158,30 @@ TEST(YuvOddSizes, PictureFittedToOneRowOrColumnKeepsItsColour) {
                     ASSERT_EQ(ConvertYuvToRgb(&rgb, small, level), 1);
                     ExpectDrawnWithNearestChroma(*small, rgb, label + " " + std::to_string(bits) + "-bit");
                 }
+            }
+        }
+    }
+}
+
+// A row source (the JPEG reader's path) resampled into a picture one row high: that row carries the chroma
+// row too, at every level.
+TEST(YuvOddSizes, RowSourceIntoOneRowGivesItsChromaRow) {
+    struct Source {
+        static void Row(void*, YuvRowRecord* record, int) {
+            std::memset(record->y, 120, 40);
+            std::memset(record->u, 70, 20);
+            std::memset(record->v, 190, 20);
+        }
+    };
+    for (int level : kAllLevels) {
+        for (const Size& target : {Size{20, 1}, Size{1, 1}, Size{7, 1}}) {
+            CYUV yuv(target.w, target.h, kFormatYuv420);
+            ASSERT_EQ(g_resampleYuvRows[level](40, 6, &yuv, Source::Row, nullptr), 1);
+            for (int x = 0; x < target.w; ++x)
+                ASSERT_NEAR(yuv.yPlane[x], 120, 2) << level << " " << target.w << " x" << x;
+            for (int x = 0; x < ChromaColumns(kFormatYuv420, target.w); ++x) {
+                ASSERT_NEAR(yuv.uPlane[x], 70, 2) << "level " << level << " width " << target.w << " x" << x;
+                ASSERT_NEAR(yuv.vPlane[x], 190, 2) << "level " << level << " width " << target.w << " x" << x;
             }
         }
     }
