@@ -11,32 +11,13 @@
 #include <vector>
 
 #include "platform/gfx/imaging/KitImage.h"
+#include "platform/gfx/tests/KitTestSupport.h"
 
 using gfx::KitFormat;
 using gfx::KitImage;
 
-namespace {
-
-// A picture made by ImageMagick, as bytes; the arguments end with a blank or a format prefix ("PNG24:").
-std::vector<uint8_t> MakeWithImageMagick(const std::string& arguments, const std::string& extension) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("vistrelle-kit-" + std::to_string(::getpid()) + "." + extension))
-                                 .string();
-    const int status =
-        std::system(("/usr/bin/convert " + arguments + "'" + path + "' >/dev/null 2>&1").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
-
-void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-}  // namespace
+using kit_test::MakeWithImageMagick;
+using kit_test::PutBe32;
 
 TEST(KitImage, DetectsFormatsFromTheirFirstBytes) {
     const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -86,13 +67,7 @@ TEST(KitImage, HostileSizesAreRefused) {
     PutBe32(png, 16, 100000);
     PutBe32(png, 20, 100000);
     // Recompute the IHDR checksum so only the size is wrong.
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 12; i < 29; ++i) {
-        crc ^= png[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    PutBe32(png, 29, ~crc);
+    PutBe32(png, 29, kit_test::PngCrc(png.data() + 12, 17));
     KitImage picture;
     EXPECT_FALSE(picture.DecodeMemory(png.data(), png.size(), KitFormat::Png));
     EXPECT_FALSE(picture.IsValid());
