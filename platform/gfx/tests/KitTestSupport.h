@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gfx/imaging/KitImage.h"
+#include "platform/gfx/imaging/PngChunkCrc.h"
 #include "tests/support/Commands.h"
 
 namespace kit_test {
@@ -61,16 +62,6 @@ inline void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-inline uint32_t PngCrc(const uint8_t* bytes, size_t size) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // Appends a chunk whose length field is `statedLength` (normally the data's size) with a correct checksum.
 inline void AppendPngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data,
                            uint32_t statedLength) {
@@ -80,7 +71,7 @@ inline void AppendPngChunk(std::vector<uint8_t>& png, const char* type, const st
     png.insert(png.end(), type, type + 4);
     png.insert(png.end(), data.begin(), data.end());
     png.resize(png.size() + 4);
-    PutBe32(png, png.size() - 4, PngCrc(png.data() + start + 4, 4 + data.size()));
+    PutBe32(png, png.size() - 4, gfx::PngChunkCrc(png.data() + start + 4, 4 + data.size()));
 }
 
 // A PNG signature and IHDR of the given size, 8-bit, of the given colour type.

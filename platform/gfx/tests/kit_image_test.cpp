@@ -67,7 +67,7 @@ TEST(KitImage, HostileSizesAreRefused) {
     PutBe32(png, 16, 100000);
     PutBe32(png, 20, 100000);
     // Recompute the IHDR checksum so only the size is wrong.
-    PutBe32(png, 29, kit_test::PngCrc(png.data() + 12, 17));
+    PutBe32(png, 29, gfx::PngChunkCrc(png.data() + 12, 17));
     KitImage picture;
     EXPECT_FALSE(picture.DecodeMemory(png.data(), png.size(), KitFormat::Png));
     EXPECT_FALSE(picture.IsValid());
