@@ -1,6 +1,11 @@
 // What each of the imaging kit's fuzz harnesses (fuzz/png_fuzzer.cpp, ...) does with its bytes: decode them
 // as one format and read back every pixel of a picture the reader accepts, so that a picture claiming more
-// than it holds shows up under the address checker.
+// than it holds shows up under the address checker. To fuzz one of them directly with clang (one command,
+// from the repository's top):
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
+//     $(pkg-config --cflags libpng libtiff-4) fuzz/png_fuzzer.cpp platform/gfx/imaging/*.cpp
+//     $(pkg-config --libs libpng libtiff-4) -lgif -o png_fuzzer
+//   ./png_fuzzer -max_total_time=300 -rss_limit_mb=2048 -max_len=16384 corpus/  (corpus: fuzz/seeds/png)
 #pragma once
 
 #include <cstddef>
