@@ -11,30 +11,14 @@
 #include <vector>
 
 #include "platform/gfx/imaging/KitImage.h"
-#include "tests/support/Files.h"
-#include "tests/support/ImageMagick.h"
+#include "platform/gfx/tests/KitTestSupport.h"
 #include "tests/support/Pnm.h"
-#include "tests/support/TempDir.h"
 
 using gfx::KitFormat;
 using gfx::KitImage;
 
-namespace {
-
-// A picture made by ImageMagick, as bytes; the arguments end with a blank or a format prefix ("PNG24:").
-std::vector<uint8_t> MakeWithImageMagick(const std::string& arguments, const std::string& extension) {
-    const test_support::TempDir dir("kit");
-    const std::string path = dir.File("picture." + extension);
-    test_support::Magick("convert", arguments + "'" + path + "'");
-    return test_support::ReadFileBytes(path);
-}
-
-void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-}  // namespace
+using kit_test::MakeWithImageMagick;
+using kit_test::PutBe32;
 
 TEST(KitImage, DetectsFormatsFromTheirFirstBytes) {
     const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -84,13 +68,7 @@ TEST(KitImage, HostileSizesAreRefused) {
     PutBe32(png, 16, 100000);
     PutBe32(png, 20, 100000);
     // Recompute the IHDR checksum so only the size is wrong.
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 12; i < 29; ++i) {
-        crc ^= png[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    PutBe32(png, 29, ~crc);
+    PutBe32(png, 29, gfx::PngChunkCrc(png.data() + 12, 17));
     KitImage picture;
     EXPECT_FALSE(picture.DecodeMemory(png.data(), png.size(), KitFormat::Png));
     EXPECT_FALSE(picture.IsValid());
