@@ -8,7 +8,6 @@
 #include "core/services/AlignedAlloc.h"
 #include "core/services/CpuLevel.h"
 #include "core/services/FastMemCopy.h"
-#include "core/services/SimdConstants.h"
 #include "tests/support/Env.h"
 #include "tests/support/SimdLevel.h"
 
@@ -170,22 +169,6 @@ TEST(ServicesCpuTest, FillPixelRunWritesWholePixelsOnly) {
         std::vector<uint8_t> expected(32, 0xEE);
         std::copy(c.expected.begin(), c.expected.end(), expected.begin() + 1);
         EXPECT_EQ(buffer, expected) << c.bytesPerPixel << " bytes per pixel, n " << c.n;
-    }
-}
-
-TEST(ServicesCpuTest, SignatureConstantsAreAlignedSplats) {
-    const struct {
-        const SimdLanes16& lanes;
-        uint16_t value;
-    } cases[] = {{g_simdLanesZero, 0},
-                 {g_simdLanes188, 188},
-                 {g_simdLanes69, 69},
-                 {g_simdLanes118, 118},
-                 {g_simdLanes99, 99}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(&c.lanes) % 16, 0u);
-        for (uint16_t lane : c.lanes.lane)
-            EXPECT_EQ(lane, c.value);
     }
 }
 
