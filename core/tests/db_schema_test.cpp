@@ -132,6 +132,25 @@ TEST(LibrarySchema, TableMadeInsideARolledBackTransactionIsMadeAgain) {
     EXPECT_EQ(SchemaOf(folder.File("mmdb"), "'Tbl_Place'"), Fixture("library_place.schema"));
 }
 
+TEST(LibrarySchema, ATableHeldWhileItCannotBeMadeAgainStaysValid) {
+    dbtest::TempFolder folder;
+    MediaDb db;
+    ASSERT_TRUE(db.Open(folder.Path().c_str()));
+    CppSQLite3DB* connection = db.GetConnection(FALSE);
+    ASSERT_TRUE(db.BeginTransaction(nullptr, FALSE));
+    CTable* places = db.GetTable("Tbl_Place", FALSE);
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(db.EndTransaction(nullptr, TRUE, FALSE));
+    // The table went with the rollback and cannot be made again for now; the caller still holds the object.
+    connection->Execute("PRAGMA query_only=1;");
+    EXPECT_EQ(db.GetTable("Tbl_Place", FALSE), nullptr);
+    EXPECT_STREQ(places->GetName(), "Tbl_Place");
+    EXPECT_EQ(places->GetConnection(), connection);
+    connection->Execute("PRAGMA query_only=0;");
+    EXPECT_EQ(db.GetTable("Tbl_Place", FALSE), places);
+    EXPECT_EQ(SchemaOf(folder.File("mmdb"), "'Tbl_Place'"), Fixture("library_place.schema"));
+}
+
 TEST(MediaDbOpen, FolderThatDoesNotExistFailsAndKeepsThePaths) {
     dbtest::TempFolder folder;
     MediaDb db;
