@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/db/LibraryContext.h"
+
 CTable::CTable(CppSQLite3DB* db, const char* name, CLibraryContext* library) : m_db(db), m_library(library) {
     std::memset(m_name, 0, sizeof(m_name));
     if (name) std::strncpy(m_name, name, sizeof(m_name) - 1);
@@ -39,12 +41,25 @@ BOOL CTable::Clear() {
 }
 
 BOOL CTable::CreateUnlessExists(std::initializer_list<const char*> statements) {
-    if (Exists()) return TRUE;
-    return DbGuard<BOOL>(FALSE, [&] {
-        for (const char* statement : statements) {
-            CppSQLite3Format sql;
-            m_db->Execute(sql.Format(statement, m_name));
-        }
-        return TRUE;
-    });
+    return CreateUnder([&] { return Exists() != FALSE; }, statements);
+}
+
+BOOL CTable::CreateUnlessExists(const char* table, std::initializer_list<const char*> statements) {
+    return CreateUnder([&] { return DbGuard(false, [&] { return m_db->HasTable(table); }); }, statements);
+}
+
+BOOL CTable::CreateUnder(const std::function<bool()>& exists, std::initializer_list<const char*> statements) {
+    // A table that exists needs no lock: a connection opening while another holds a long import
+    // transaction must not wait for it.
+    if (exists()) return TRUE;
+    CAtomicScope locked(m_db);
+    if (!locked.Ok()) return FALSE;
+    const bool made = exists() || DbGuard(false, [&] {
+                          for (const char* statement : statements) {
+                              CppSQLite3Format sql;
+                              m_db->Execute(sql.Format(statement, m_name));
+                          }
+                          return true;
+                      });
+    return locked.Finish(made);
 }
