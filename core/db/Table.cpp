@@ -48,6 +48,17 @@ BOOL CTable::CreateUnlessExists(const char* table, std::initializer_list<const c
     return CreateUnder([&] { return DbGuard(false, [&] { return m_db->HasTable(table); }); }, statements);
 }
 
+BOOL CTable::CreateIndexUnlessExists(const char* index, const char* statement) {
+    const auto exists = [&] {
+        return DbGuard(false, [&] {
+            CppSQLite3Format sql;
+            return m_db->QueryInt(sql.Format(
+                       "select count(*) from sqlite_master where type='index' and name=%Q;", index)) > 0;
+        });
+    };
+    return CreateUnder(exists, {statement});
+}
+
 BOOL CTable::CreateUnder(const std::function<bool()>& exists, std::initializer_list<const char*> statements) {
     // A table that exists needs no lock: a connection opening while another holds a long import
     // transaction must not wait for it.

@@ -38,6 +38,8 @@ class CTable {
     BOOL CreateUnlessExists(std::initializer_list<const char*> statements);
     // The same for another table of this class, looked for by its name.
     BOOL CreateUnlessExists(const char* table, std::initializer_list<const char*> statements);
+    // The same for an index of the table, looked for by its name.
+    BOOL CreateIndexUnlessExists(const char* index, const char* statement);
 
     CppSQLite3DB* m_db;
     char m_name[50];
