@@ -66,7 +66,7 @@ BOOL CTransactionScope::Finish(bool success) {
     return FALSE;
 }
 
-CAtomicScope::CAtomicScope(CppSQLite3DB* db) : m_db(db) {
+CAtomicScope::CAtomicScope(CppSQLite3DB* db, Lock lock) : m_db(db) {
     if (!m_db || TransactionLost(m_db)) return;
     if (m_db->m_bInTransaction) {
         m_ok = DbGuard(false, [&] {
@@ -74,6 +74,12 @@ CAtomicScope::CAtomicScope(CppSQLite3DB* db) : m_db(db) {
             return true;
         });
         m_savepoint = m_ok;
+    } else if (lock == kFirstWrite) {
+        m_ok = DbGuard(false, [&] {
+            m_db->Execute("begin transaction;");
+            m_db->m_bInTransaction = true;
+            return true;
+        });
     } else {
         m_ok = BeginTransactionOn(m_db) != FALSE;
     }

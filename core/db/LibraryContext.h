@@ -55,10 +55,13 @@ class CTransactionScope {
 };
 
 // Makes a group of statements all-or-nothing without touching a transaction the caller holds: inside an
-// open transaction it is a savepoint, otherwise a transaction of its own.
+// open transaction it is a savepoint, otherwise a transaction of its own. That transaction takes the write
+// lock of every database of the connection at once, or with kFirstWrite the lock of each database only as
+// the group first writes to it.
 class CAtomicScope {
   public:
-    explicit CAtomicScope(CppSQLite3DB* db);
+    enum Lock { kAllDatabases, kFirstWrite };
+    explicit CAtomicScope(CppSQLite3DB* db, Lock lock = kAllDatabases);
     CAtomicScope(const CAtomicScope&) = delete;
     CAtomicScope& operator=(const CAtomicScope&) = delete;
     ~CAtomicScope();

@@ -1,6 +1,8 @@
 #include "core/db/Table.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/db/LibraryContext.h"
 
@@ -59,18 +61,36 @@ BOOL CTable::CreateIndexUnlessExists(const char* index, const char* statement) {
     return CreateUnder(exists, {statement});
 }
 
+namespace {
+
+// The statement in the form that does nothing when what it makes exists already; SQLite stores the same
+// text for both forms.
+std::string IfNotExists(std::string_view statement) {
+    for (const std::string_view create : {"create table ", "create trigger "}) {
+        if (statement.starts_with(create) && !statement.substr(create.size()).starts_with("if not exists "))
+            return std::string(create) + "if not exists " + std::string(statement.substr(create.size()));
+    }
+    return std::string(statement);
+}
+
+}  // namespace
+
 BOOL CTable::CreateUnder(const std::function<bool()>& exists, std::initializer_list<const char*> statements) {
     // A table that exists needs no lock: a connection opening while another holds a long import
     // transaction must not wait for it.
     if (exists()) return TRUE;
-    CAtomicScope locked(m_db);
+    // Another connection (a worker, another process) may be making it at this moment. Each statement does
+    // nothing when the other came first, and the first one waits for the other's write lock; the lock is
+    // taken on the table's own database only, never on one merely attached (the cloud library's mmdb may be
+    // held by the local connection through a long import on this very thread).
+    CAtomicScope locked(m_db, CAtomicScope::kFirstWrite);
     if (!locked.Ok()) return FALSE;
-    const bool made = exists() || DbGuard(false, [&] {
-                          for (const char* statement : statements) {
-                              CppSQLite3Format sql;
-                              m_db->Execute(sql.Format(statement, m_name));
-                          }
-                          return true;
-                      });
+    const bool made = DbGuard(false, [&] {
+        for (const char* statement : statements) {
+            CppSQLite3Format sql;
+            m_db->Execute(sql.Format(IfNotExists(statement).c_str(), m_name));
+        }
+        return true;
+    });
     return locked.Finish(made);
 }

@@ -33,8 +33,8 @@ class CTable {
 
   protected:
     // Unless the table exists (Exists), runs the statements in order, each formatted with the table name
-    // for %s. Another connection (a worker, another process) may be making the same table at the same
-    // moment, so a missing table is looked for again and made under the write lock, all statements or none.
+    // for %s, all or none. Another connection (a worker, another process) may be making the same table at
+    // the same moment: a piece it made first is left as it is.
     BOOL CreateUnlessExists(std::initializer_list<const char*> statements);
     // The same for another table of this class, looked for by its name.
     BOOL CreateUnlessExists(const char* table, std::initializer_list<const char*> statements);
