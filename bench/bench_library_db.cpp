@@ -228,14 +228,18 @@ double Percentile(std::vector<double> values, double fraction) {
 // 5,000 new photos in 20 new folders into the library of 1,000,000, in one transaction as a folder import
 // does. The transaction is rolled back afterwards, so every repetition meets the same library. Argument 0
 // measures the library as files made before the folder name index have it (the index is dropped inside
-// the transaction, and comes back with the rollback); 1 as it is now. Each repetition is one batch. The
+// the transaction, and comes back with the rollback); 1 as it is now. The second argument is the size of
+// the new thumbnails: 0 the library's own small ones, 1 those of a real import (about 20 KB and 5 KB, whose
+// encoding and writing cost the same in a library of any size). Each repetition is one batch. The
 // time aggregates median and p90 give the typical and the slow batch; of the rate media_per_s, the slow
 // batch is the p10 aggregate (the rate 90% of batches reach).
 void BM_InsertIntoLargeLibrary(benchmark::State& state) {
     MediaDb* db = LargeLibrary();
     CppSQLite3DB* connection = db->GetConnection(FALSE);
     const bool withIndex = state.range(0) != 0;
-    static const ThumbnailSet set(600, 200);
+    static const ThumbnailSet smallSet(600, 200);
+    static const ThumbnailSet importSet(20 * 1024, 5 * 1024);
+    const ThumbnailSet& set = state.range(1) != 0 ? importSet : smallSet;
     for (auto _ : state) {
         state.PauseTiming();
         if (!db->BeginTransaction(nullptr, FALSE)) std::abort();
@@ -250,9 +254,8 @@ void BM_InsertIntoLargeLibrary(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(kBatch) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InsertIntoLargeLibrary)
-    ->ArgName("path_index")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"path_index", "import_thumbs"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
