@@ -21,6 +21,9 @@ std::unique_ptr<CMediaObject> MediaDb::ImportMediaFile(const char* path) {
     if (!path) return nullptr;
     auto object = CreateMediaObject(kMediaTypeUnknown, path);
     if (!object) return nullptr;
+    // The library stores paths of any length; a media object keeps only a bounded copy of the path it was
+    // made with, so an object cut short would read, and insert, another path.
+    object->path = path;
 
     const bool picture = object->mediaType == 0;
     const int minWidth = picture ? m_minPictureWidth : m_minVideoWidth;
@@ -53,8 +56,8 @@ std::unique_ptr<CImgBlock> MediaDb::LoadThumbnail(const CMedia* entry, int width
 }
 
 std::unique_ptr<CImgBlock> CThumbTable::LoadThumbnailImage(std::int64_t mediaId, int width, int height,
-                                                         BOOL preferLarge, int bitsPerPixel, int /*mode*/,
-                                                         CDDrawDisplay* display, CppSQLite3DB* db) {
+                                                           BOOL preferLarge, int bitsPerPixel, int /*mode*/,
+                                                           CDDrawDisplay* display, CppSQLite3DB* db) {
     if (mediaId <= 0) return nullptr;
     std::vector<BYTE> bytes;
     if (!LoadThumbnailForBox(mediaId, width, height, preferLarge, bytes, db) || bytes.empty()) {
