@@ -21,9 +21,6 @@ std::unique_ptr<CMediaObject> MediaDb::ImportMediaFile(const char* path) {
     if (!path) return nullptr;
     auto object = CreateMediaObject(kMediaTypeUnknown, path);
     if (!object) return nullptr;
-    // The library stores paths of any length; a media object keeps only a bounded copy of the path it was
-    // made with, so an object cut short would read, and insert, another path.
-    object->path = path;
 
     const bool picture = object->mediaType == 0;
     const int minWidth = picture ? m_minPictureWidth : m_minVideoWidth;

@@ -23,7 +23,7 @@ void MinimumSizeFor(int mediaType, int* width, int* height) {
 }  // namespace
 
 CMediaObject::CMediaObject(const char* filePath) {
-    if (filePath) path = CutUtf8(filePath, kMaxPath);
+    if (filePath) path = filePath;
 }
 
 CMediaObject::~CMediaObject() = default;
