@@ -182,7 +182,7 @@ void DropFocusInside(HWND hwnd, bool releaseCapture) {
         }
         dropCapture = releaseCapture && s.capture && InSubtreeLocked(hwnd, s.capture);
     }
-    if (lostFocus) SendMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
+    if (lostFocus) SendNotifyMessageA(lostFocus, WM_KILLFOCUS, 0, 0);  // maybe another thread's window
     if (dropCapture) ReleaseCapture();
 }
 
@@ -238,14 +238,16 @@ HWND SetActiveWindow(HWND hwnd) {
             s.focus = nullptr;
         }
     }
+    // Windows of this thread hear of it at once; those of another thread when that thread next pumps: never
+    // waiting for a thread that may itself be waiting for this one.
     if (old && IsWindow(old)) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+        SendNotifyMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        SendNotifyMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     }
-    if (lostFocus && IsWindow(lostFocus)) SendMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
+    if (lostFocus && IsWindow(lostFocus)) SendNotifyMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
     if (hwnd) {
-        SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+        SendNotifyMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
+        SendNotifyMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     }
     return old;
 }
@@ -287,7 +289,7 @@ HWND SetFocus(HWND hwnd) {
         if (old == hwnd) return old;
         S().focus = hwnd;
     }
-    if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (old && IsWindow(old)) SendNotifyMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd && IsWindow(hwnd)) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }

@@ -33,6 +33,51 @@ bool IsInputMessage(const QueuedMessage& m) {
     return m.input;
 }
 
+// Window procedures running on this thread (dispatched or sent), and how many payloads the thread took
+// inside one of them (a hint to skip the lock: only the thread itself takes payloads).
+thread_local int tProcedureDepth = 0;
+thread_local int tNestedRetrieved = 0;
+
+// Payloads taken by procedures deeper than `depth` that have returned without dispatching them: dropped.
+void TakeDroppedDeeperLocked(ThreadQueue& self, int depth, std::vector<OwnedPayload>& freed) {
+    std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
+        if (r.depth <= depth) return false;
+        freed.push_back(std::move(r.payload));
+        return true;
+    });
+    tNestedRetrieved = static_cast<int>(std::count_if(self.retrieved.begin(), self.retrieved.end(),
+                                                      [](const auto& r) { return r.depth > 0; }));
+}
+
+// Calls a window procedure one level deeper. Called without the lock.
+LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    struct Level {
+        Level() { ++tProcedureDepth; }
+        ~Level() {
+            --tProcedureDepth;
+            if (tNestedRetrieved == 0) return;
+            std::vector<OwnedPayload> freed;  // freed after the lock is released
+            std::lock_guard lock(S().mutex);
+            TakeDroppedDeeperLocked(*CurrentQueueLocked(), tProcedureDepth, freed);
+        }
+    } level;
+    return proc(hwnd, message, wParam, lParam);
+}
+
+// A retrieval wrote a message into `buffer`: what that buffer held before can no longer be dispatched from
+// it, so its payload is dropped; the new message's payload (if any) is kept until it is dispatched.
+void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
+                       std::vector<OwnedPayload>& freed) {
+    std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
+        if (r.buffer != buffer) return false;
+        freed.push_back(std::move(r.payload));
+        return true;
+    });
+    if (!taken) return;
+    self.retrieved.push_back(RetrievedPayload{*buffer, std::move(taken), buffer, tProcedureDepth});
+    if (tProcedureDepth > 0) ++tNestedRetrieved;
+}
+
 // Handles one message sent from another thread, on the receiving thread.
 void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::mutex>& lock,
                 ThreadQueue& self) {
@@ -46,7 +91,7 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::
     sent->started = true;
     self.handling.push_back(sent);
     lock.unlock();
-    const LRESULT result = proc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+    const LRESULT result = CallProcedure(proc, sent->hwnd, sent->message, sent->wParam, sent->lParam);
     lock.lock();
     self.handling.pop_back();
     if (!sent->done) {
@@ -86,7 +131,8 @@ struct Request {
     UINT flags;
 };
 
-Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, std::vector<OwnedPayload>& freed) {
+// Finds the next message for the request; a posted payload taken off the queue with it goes to `taken`.
+Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayload& taken) {
     const bool remove = r.flags & PM_REMOVE;
     UINT kinds = r.flags >> 16;
     if (kinds == 0) kinds = QS_ALLINPUT;
@@ -103,13 +149,9 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, std::vect
                 continue;
             *out = it->msg;
             if (remove) {
-                // A message taken earlier and never dispatched was dropped: its object is freed now.
-                for (auto& old : self.retrieved)
-                    freed.push_back(std::move(old.second));
-                self.retrieved.clear();
                 if (it->payload) {
                     if (it->msg.hwnd) {
-                        self.retrieved.emplace_back(it->msg, std::move(it->payload));
+                        taken = std::move(it->payload);
                     } else {
                         it->payload.release();  // thread messages belong to the loop that takes them
                     }
@@ -181,8 +223,10 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
     for (;;) {
         self->lastPumpMs = NowMs();
         DrainSent(lock, *self);
-        const Found found = FindMessageLocked(*self, r, out, freed);
+        OwnedPayload taken = NoPayload();
+        const Found found = FindMessageLocked(*self, r, out, taken);
         if (found != Found::None) {
+            KeepPayloadLocked(*self, out, std::move(taken), freed);
             self->lastMessage = *out;
             lock.unlock();
             return found;
@@ -242,7 +286,7 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
     if (w->queue == self) {
         WNDPROC proc = w->proc;
         lock.unlock();
-        const LRESULT r = proc(hwnd, message, wParam, lParam);
+        const LRESULT r = CallProcedure(proc, hwnd, message, wParam, lParam);
         if (result) *result = r;
         return TRUE;
     }
@@ -399,10 +443,11 @@ LRESULT DispatchMessageA(const MSG* msg) {
         std::lock_guard lock(S().mutex);
         auto self = CurrentQueueLocked();
         for (auto it = self->retrieved.begin(); it != self->retrieved.end(); ++it) {
-            const MSG& m = it->first;
+            const MSG& m = it->msg;
             if (m.hwnd == msg->hwnd && m.message == msg->message && m.wParam == msg->wParam &&
                 m.lParam == msg->lParam) {
-                payload = std::move(it->second);
+                payload = std::move(it->payload);
+                if (it->depth > 0) --tNestedRetrieved;
                 self->retrieved.erase(it);
                 break;
             }
@@ -428,7 +473,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         return 0;  // an undeliverable payload is freed on return
     }
     payload.release();  // the receiver owns it from here
-    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return CallProcedure(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 void PostQuitMessage(int exitCode) {

@@ -60,6 +60,7 @@ QueueHolder::~QueueHolder() {
     if (!queue) return;
     std::vector<OwnedPayload> freed;
     std::vector<HWND> gone;
+    std::vector<HWND> toldBackend;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
@@ -74,7 +75,7 @@ QueueHolder::~QueueHolder() {
             freed.push_back(std::move(m.payload));
         queue->posted.clear();
         for (auto& r : queue->retrieved)
-            freed.push_back(std::move(r.second));
+            freed.push_back(std::move(r.payload));
         queue->retrieved.clear();
         queue->timers.clear();
         // Children go with their parents; collect the thread's windows, deepest last.
@@ -88,6 +89,13 @@ QueueHolder::~QueueHolder() {
             w->children.clear();
         }
         for (HWND h : gone) {
+            // A top-level window leaves the screen; a child leaves its parent (another thread's) repainted.
+            Window* w = FindLocked(h);
+            if (!w->parent && Hooks().topLevelChanged) toldBackend.push_back(h);
+            if (w->parent && FindLocked(w->parent)->queue != queue && (w->style & WS_VISIBLE))
+                ExposeInParentLocked(w, w->rect);
+        }
+        for (HWND h : gone) {
             if (s.focus == h) s.focus = nullptr;
             if (s.active == h) s.active = nullptr;
             if (s.capture == h) s.capture = nullptr;
@@ -95,6 +103,11 @@ QueueHolder::~QueueHolder() {
             if (s.underMouse == h) s.underMouse = nullptr;
             s.windows.erase(h);
         }
+        for (auto& [h, other] : s.windows)
+            if (other->owner && std::find(gone.begin(), gone.end(), other->owner) != gone.end())
+                other->owner = nullptr;
+        for (HWND h : toldBackend)
+            Hooks().topLevelChanged(h);  // gone from the tree: the backend takes its window off the screen
     }
     if (gWindowGoneHook)
         for (HWND h : gone)
@@ -216,8 +229,8 @@ void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
         }
     }
     for (auto it = q.retrieved.begin(); it != q.retrieved.end();) {
-        if (it->first.hwnd == w->handle) {
-            freed.push_back(std::move(it->second));
+        if (it->msg.hwnd == w->handle) {
+            freed.push_back(std::move(it->payload));
             it = q.retrieved.erase(it);
         } else {
             ++it;

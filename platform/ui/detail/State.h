@@ -33,6 +33,16 @@ struct QueuedMessage {
     bool input = false;  // came from the mouse or keyboard (PM_QS_INPUT)
 };
 
+// The payload of a message taken off the queue, kept until the message is dispatched or dropped. It is
+// dropped when the MSG it was taken into is overwritten by a later retrieval, or when the window procedure
+// that took it (at `depth` procedures deep) returns.
+struct RetrievedPayload {
+    MSG msg;
+    OwnedPayload payload;
+    const MSG* buffer;
+    int depth;
+};
+
 struct ThreadQueue;
 
 struct SentMessage {
@@ -70,7 +80,7 @@ struct ThreadQueue {
     std::uint64_t lastPumpMs = 0;
     bool waitingForMessages = false;  // blocked in GetMessage or WaitMessage: responsive, not hung
     // Payloads of messages taken off the queue but not yet dispatched (see DispatchMessage).
-    std::vector<std::pair<MSG, OwnedPayload>> retrieved;
+    std::vector<RetrievedPayload> retrieved;
     MSG lastMessage{};
     std::function<void()> wakeHook;  // a backend's way to break its own wait (called with the lock held)
     // A backend that runs its own event loop on this thread waits there instead of on `cv` (called without

@@ -2,6 +2,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/base/Sync.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -97,6 +98,38 @@ TEST_F(UiTest, ActivationFollowsShowHideAndDestroy) {
     HWND quiet = Make(WS_POPUP, 0, 0, 10, 10, nullptr, 0, WS_EX_NOACTIVATE);
     ShowWindow(quiet, SW_SHOWNA);
     EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+// A UI thread that waits for a worker without pumping: the worker's window takes the activation from the UI
+// thread's window without waiting for that thread, which hears of it when it pumps again.
+TEST_F(UiThreads, AWorkerShowingAWindowDoesNotWaitForTheUiThread) {
+    HWND mine = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    ASSERT_EQ(GetActiveWindow(), mine);
+    Pump();
+    Recorder::Get().Clear();
+    HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HWND theirs = nullptr;
+    std::thread worker([&] {
+        theirs =
+            CreateWindowExA(0, "Recorder", "", WS_POPUP, 20, 20, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(theirs, SW_SHOW);
+        DestroyWindow(theirs);
+        SetEvent(finished);
+    });
+    const DWORD waited = WaitForSingleObject(finished, 20000);
+    // Had the worker blocked on this thread, pumping frees it so the test ends instead of hanging.
+    while (WaitForSingleObject(finished, 10) != WAIT_OBJECT_0)
+        Pump();
+    worker.join();
+    CloseHandle(finished);
+    ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0));
+    Pump();
+    // Deactivated for the worker's window, then activated again when it went.
+    std::vector<WPARAM> states;
+    for (const auto& r : Recorder::Get().Matching(WM_ACTIVATE))
+        if (r.hwnd == mine) states.push_back(r.wParam);
+    EXPECT_EQ(states, (std::vector<WPARAM>{WA_INACTIVE, WA_ACTIVE}));
+    EXPECT_EQ(GetActiveWindow(), mine);
 }
 
 TEST_F(UiTest, PaintRequestsAreMergedAndUpdateWindowPaintsAtOnce) {

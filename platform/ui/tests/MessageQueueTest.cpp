@@ -119,6 +119,56 @@ TEST_F(UiTest, PostedObjectIsFreedWhenTakenAndDropped) {
     EXPECT_EQ(freed, 1);
 }
 
+// A loop may look ahead (PeekMessage with PM_REMOVE into another MSG) between taking a message and
+// dispatching it: the object the first message carries must still be there when it is dispatched.
+TEST_F(UiTest, PostedObjectSurvivesALookAheadBeforeItsDispatch) {
+    std::atomic<int> freed{0};
+    HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+    Drain();
+    std::unique_ptr<Tracked> received;
+    Handle(w, [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 1) received = platform::ui::AdoptPayload<Tracked>(lp);
+        return std::nullopt;
+    });
+    PostOwned(w, WM_USER + 1, 0, std::make_unique<Tracked>(&freed));
+    PostMessageA(w, WM_USER + 2, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    MSG ahead;
+    ASSERT_TRUE(PeekMessageA(&ahead, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(ahead.message, static_cast<UINT>(WM_USER + 2));
+    EXPECT_EQ(freed, 0);
+    DispatchMessageA(&msg);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->counter, &freed);
+    EXPECT_EQ(freed, 0);
+    received.reset();
+    EXPECT_EQ(freed, 1);
+}
+
+// A handler that takes a message into its own MSG and drops it: the object goes when the handler returns.
+TEST_F(UiTest, PostedObjectDroppedInsideAHandlerIsFreedWhenTheHandlerReturns) {
+    std::atomic<int> freed{0};
+    HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+    Drain();
+    int seenInside = -1;
+    Handle(w, [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 3) {
+            MSG inner;
+            EXPECT_TRUE(PeekMessageA(&inner, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+            seenInside = freed;
+        }
+        return std::nullopt;
+    });
+    PostMessageA(w, WM_USER + 3, 0, 0);
+    PostOwned(w, WM_USER + 1, 0, std::make_unique<Tracked>(&freed));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(seenInside, 0);
+    EXPECT_EQ(freed, 1);
+}
+
 TEST_F(UiTest, WorkerThreadPostsObjectsToTheUiThread) {
     std::atomic<int> freed{0};
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
