@@ -17,7 +17,8 @@ bool InRange(UINT message, UINT min, UINT max) {
     return (min == 0 && max == 0) || (message >= min && message <= max);
 }
 
-bool MatchesWindowLocked(HWND target, HWND filter) {
+bool MatchesWindowLocked(HWND target, HWND filter) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!filter) return true;
     if (filter == reinterpret_cast<HWND>(-1)) return target == nullptr;
     for (Window* w = FindLocked(target); w; w = w->parent ? FindLocked(w->parent) : nullptr)
@@ -25,7 +26,8 @@ bool MatchesWindowLocked(HWND target, HWND filter) {
     return false;
 }
 
-bool IsHungLocked(const ThreadQueue& q) {
+bool IsHungLocked(const ThreadQueue& q) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     return !q.waitingForMessages && NowMs() - q.lastPumpMs > kHungAfterMs;
 }
 
@@ -39,7 +41,9 @@ thread_local int tProcedureDepth = 0;
 thread_local int tNestedRetrieved = 0;
 
 // Payloads taken by procedures deeper than `depth` that have returned without dispatching them: dropped.
-void TakeDroppedDeeperLocked(ThreadQueue& self, int depth, std::vector<OwnedPayload>& freed) {
+void TakeDroppedDeeperLocked(ThreadQueue& self, int depth, std::vector<OwnedPayload>& freed)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
         if (r.depth <= depth) return false;
         freed.push_back(std::move(r.payload));
@@ -67,7 +71,8 @@ LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPAR
 // A retrieval wrote a message into `buffer`: what that buffer held before can no longer be dispatched from
 // it, so its payload is dropped; the new message's payload (if any) is kept until it is dispatched.
 void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
-                       std::vector<OwnedPayload>& freed) {
+                       std::vector<OwnedPayload>& freed) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
         if (r.buffer != buffer) return false;
         freed.push_back(std::move(r.payload));
@@ -79,7 +84,7 @@ void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
 }
 
 // Handles one message sent from another thread, on the receiving thread.
-void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::mutex>& lock,
+void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<LayerMutex>& lock,
                 ThreadQueue& self) {
     Window* w = FindLocked(sent->hwnd);
     if (!w || sent->abandoned) {
@@ -102,7 +107,7 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::
 }
 
 // Runs every send waiting for this thread. Returns whether any ran.
-bool DrainSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
+bool DrainSent(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
     bool any = false;
     while (!self.incoming.empty()) {
         auto sent = std::move(self.incoming.front());
@@ -113,7 +118,9 @@ bool DrainSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
     return any;
 }
 
-HWND PaintCandidateLocked(const ThreadQueue& self, HWND filter, const std::vector<HWND>& list) {
+HWND PaintCandidateLocked(const ThreadQueue& self, HWND filter, const std::vector<HWND>& list)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (HWND h : list) {
         Window* w = FindLocked(h);
         if (!w || !(w->style & WS_VISIBLE)) continue;
@@ -132,7 +139,9 @@ struct Request {
 };
 
 // Finds the next message for the request; a posted payload taken off the queue with it goes to `taken`.
-Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayload& taken) {
+Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayload& taken)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     const bool remove = r.flags & PM_REMOVE;
     UINT kinds = r.flags >> 16;
     if (kinds == 0) kinds = QS_ALLINPUT;
@@ -190,7 +199,7 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
 }
 
 // Waits until something may have arrived: a post, a send, a wake, or the earliest timer.
-void WaitForWork(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
+void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
     std::optional<std::uint64_t> due;
     for (const auto& t : self.timers)
         due = due ? std::min(*due, t.due) : t.due;
@@ -208,9 +217,9 @@ void WaitForWork(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
     } else if (due && !S().clock->IsManual()) {
         const std::uint64_t now = NowMs();
         const auto wait = std::chrono::milliseconds(*due > now ? *due - now : 0);
-        self.cv.wait_for(lock, wait);
+        S().mutex.WaitFor(self.cv, wait);
     } else {
-        self.cv.wait(lock);
+        S().mutex.Wait(self.cv);
     }
     self.waitingForMessages = false;
 }
@@ -322,10 +331,10 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
         // cannot deadlock (unless the caller asked to block).
         if (!(flags & SMTO_BLOCK) && DrainSent(lock, *self)) continue;
         if (timeout == INFINITE) {
-            self->cv.wait(lock);
+            S().mutex.Wait(self->cv);
             continue;
         }
-        if (self->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
+        if (S().mutex.WaitUntil(self->cv, deadline) == std::cv_status::timeout && !sent->done) {
             if ((flags & SMTO_NOTIMEOUTIFNOTHUNG) && !IsHungLocked(*target)) continue;
             // Abandoned: a send that has not started is withdrawn, so its arguments (often on the
             // sender's stack) are never read after the sender moved on.
@@ -520,7 +529,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         // Kernel objects have no way to wake a message queue, so both are looked at in short slices.
         std::unique_lock lock(S().mutex);
         auto self = CurrentQueueLocked();
-        self->cv.wait_for(lock, std::chrono::milliseconds(2));
+        S().mutex.WaitFor(self->cv, std::chrono::milliseconds(2));
     }
 }
 

@@ -50,7 +50,8 @@ thread_local QueueHolder tQueue;
 thread_local CreationHook tCreationHook = nullptr;
 WindowGoneHook gWindowGoneHook = nullptr;
 
-void UnlinkWindowLocked(Window* w) {
+void UnlinkWindowLocked(Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& s = S();
     auto& list = w->parent ? FindLocked(w->parent)->children : s.topLevels;
     std::erase(list, w->handle);
@@ -134,7 +135,8 @@ DWORD CurrentThreadId() {
     return ::GetCurrentThreadId();
 }
 
-std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+std::shared_ptr<ThreadQueue> CurrentQueueLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!tQueue.queue) {
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = CurrentThreadId();
@@ -145,25 +147,29 @@ std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
     return tQueue.queue;
 }
 
-Window* FindLocked(HWND hwnd) {
+Window* FindLocked(HWND hwnd) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& s = S();
     auto it = s.windows.find(hwnd);
     return it == s.windows.end() ? nullptr : it->second.get();
 }
 
-bool IsVisibleLocked(const Window* w) {
+bool IsVisibleLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (; w; w = w->parent ? FindLocked(w->parent) : nullptr)
         if (!(w->style & WS_VISIBLE)) return false;
     return true;
 }
 
-Window* RootLocked(Window* w) {
+Window* RootLocked(Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     while (w && w->parent)
         w = FindLocked(w->parent);
     return w;
 }
 
-POINT OriginInRootLocked(const Window* w) {
+POINT OriginInRootLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     POINT p{0, 0};
     while (w && w->parent) {
         p.x += w->rect.left;
@@ -173,7 +179,8 @@ POINT OriginInRootLocked(const Window* w) {
     return p;
 }
 
-POINT ScreenOriginLocked(const Window* w) {
+POINT ScreenOriginLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     POINT p{0, 0};
     while (w) {
         p.x += w->rect.left;
@@ -193,7 +200,8 @@ Region ShapeInParent(const Window* w) {
 
 }  // namespace
 
-Region VisibleRegionLocked(const Window* w) {
+Region VisibleRegionLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!IsVisibleLocked(w)) return {};
     // Work in the coordinates of each level's parent client area, then move into root coordinates.
     Region r(RECT{0, 0, w->Width(), w->Height()});
@@ -218,7 +226,8 @@ Region VisibleRegionLocked(const Window* w) {
     return r;
 }
 
-void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
+void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& q = *w->queue;
     for (auto it = q.posted.begin(); it != q.posted.end();) {
         if (it->msg.hwnd == w->handle) {
@@ -251,7 +260,8 @@ void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
     }
 }
 
-void WakeAllLocked() {
+void WakeAllLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (auto& [id, q] : S().queues)
         q->Wake();
 }

@@ -17,7 +17,7 @@ struct Counted {
 };
 }  // namespace
 
-TEST_F(UiTest, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
+TEST_F(UiThreads, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
     std::atomic<int> freed{0};
     std::promise<HWND> made;
     std::promise<void> go;
@@ -42,7 +42,7 @@ TEST_F(UiTest, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
     EXPECT_EQ(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result), 0);
 }
 
-TEST_F(UiTest, ReplyMessageReleasesTheSenderEarly) {
+TEST_F(UiThreads, ReplyMessageReleasesTheSenderEarly) {
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     std::atomic<bool> replied{false};
     Handle(w, [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -169,7 +169,7 @@ TEST_F(UiTest, PostedObjectDroppedInsideAHandlerIsFreedWhenTheHandlerReturns) {
     EXPECT_EQ(freed, 1);
 }
 
-TEST_F(UiTest, WorkerThreadPostsObjectsToTheUiThread) {
+TEST_F(UiThreads, WorkerThreadPostsObjectsToTheUiThread) {
     std::atomic<int> freed{0};
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     std::vector<int> values;
@@ -196,7 +196,7 @@ TEST_F(UiTest, WorkerThreadPostsObjectsToTheUiThread) {
     EXPECT_EQ(freed, 50);
 }
 
-TEST_F(UiTest, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
+TEST_F(UiThreads, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     DWORD handlerThread = 0;
     Handle(w, [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
@@ -219,7 +219,7 @@ TEST_F(UiTest, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
     EXPECT_EQ(handlerThread, GetCurrentThreadId());
 }
 
-TEST_F(UiTest, MutualSendsBetweenThreadsDoNotDeadlock) {
+TEST_F(UiThreads, MutualSendsBetweenThreadsDoNotDeadlock) {
     HWND ui = Make(WS_POPUP, 0, 0, 10, 10);
     std::promise<HWND> workerWindow;
     std::atomic<bool> done{false};
@@ -259,7 +259,7 @@ TEST_F(UiTest, MutualSendsBetweenThreadsDoNotDeadlock) {
     EXPECT_EQ(Recorder::Get().MessagesOf(ui, {WM_USER + 20}).size(), 1u);
 }
 
-TEST_F(UiTest, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
+TEST_F(UiThreads, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
     std::promise<HWND> made;
     std::promise<void> release;
     std::thread owner([&] {
@@ -286,7 +286,7 @@ TEST_F(UiTest, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
     EXPECT_TRUE(Recorder::Get().MessagesOf(w, {WM_NULL}).empty());
 }
 
-TEST_F(UiTest, SendMessageTimeoutSucceedsWhenTheOwnerPumps) {
+TEST_F(UiThreads, SendMessageTimeoutSucceedsWhenTheOwnerPumps) {
     std::promise<HWND> made;
     std::atomic<bool> stop{false};
     std::thread owner([&] {
@@ -356,7 +356,7 @@ TEST_F(UiTest, TimerProceduresRunFromDispatchAndDieWithTheWindow) {
     EXPECT_EQ(gTimerCalls, 2);
 }
 
-TEST_F(UiTest, GetMessageWaitsForAPostFromAnotherThread) {
+TEST_F(UiThreads, GetMessageWaitsForAPostFromAnotherThread) {
     const DWORD self = GetCurrentThreadId();
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread has a queue
