@@ -206,3 +206,43 @@ TEST_F(UiTest, GetMessageRejectsAnUnknownWindowFilter) {
     MSG msg;
     EXPECT_EQ(GetMessageA(&msg, reinterpret_cast<HWND>(0x7FFFFFF0), 0, 0), -1);
 }
+
+// Workers that each make and show a window, hand objects to the UI thread, send to it and end while it
+// pumps: every object arrives once, every send is answered, and the workers' windows are gone after.
+TEST_F(UiThreads, WorkersComeAndGoWhileTheUiThreadPumps) {
+    constexpr int kWorkers = 4, kEach = 25;
+    std::atomic<int> freed{0}, adopted{0}, answered{0}, finished{0};
+    HWND ui = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    Handle(ui, [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 20) {
+            auto object = platform::ui::AdoptPayload<Counted>(lp);
+            ++adopted;
+        }
+        if (m == WM_USER + 21) return 7;
+        return std::nullopt;
+    });
+    std::vector<HWND> theirs(kWorkers);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.emplace_back([&, i] {
+            theirs[i] = CreateWindowExA(0, "Recorder", "", WS_POPUP | WS_VISIBLE, 10 * i, 10, 30, 30, nullptr,
+                                        nullptr, nullptr, nullptr);
+            for (int k = 0; k < kEach; ++k) {
+                platform::ui::PostOwned(ui, WM_USER + 20, k, std::make_unique<Counted>(&freed));
+                if (SendMessageA(ui, WM_USER + 21, 0, 0) == 7) ++answered;
+            }
+            ++finished;
+        });
+    while (finished < kWorkers) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Pump();
+    }
+    for (auto& w : workers)
+        w.join();
+    Pump();
+    EXPECT_EQ(adopted, kWorkers * kEach);
+    EXPECT_EQ(freed, kWorkers * kEach);
+    EXPECT_EQ(answered, kWorkers * kEach);
+    for (HWND h : theirs)
+        EXPECT_FALSE(IsWindow(h));
+}
