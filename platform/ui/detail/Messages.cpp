@@ -448,8 +448,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
     OwnedPayload payload = NoPayload();
     WNDPROC proc = nullptr;
     TIMERPROC timerProc = nullptr;
+    DWORD now = 0;
     {
         std::lock_guard lock(S().mutex);
+        now = static_cast<DWORD>(NowMs());
         auto self = CurrentQueueLocked();
         for (auto it = self->retrieved.begin(); it != self->retrieved.end(); ++it) {
             const MSG& m = it->msg;
@@ -474,7 +476,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         }
     }
     if (timerProc) {
-        timerProc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(NowMs()));
+        timerProc(msg->hwnd, WM_TIMER, msg->wParam, now);
         return 0;
     }
     if (!proc) {

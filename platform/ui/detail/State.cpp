@@ -127,7 +127,8 @@ State& S() {
     return *state;
 }
 
-std::uint64_t NowMs() {
+std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     return S().clock->NowMs();
 }
 

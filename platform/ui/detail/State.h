@@ -167,7 +167,8 @@ struct State {
 };
 
 State& S();
-std::uint64_t NowMs();
+// The layer clock's time; needs the layer lock, under which SetClock replaces the clock.
+std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex);
 
 // Every ...Locked function starts with this: its caller must hold the layer lock (checked in Debug builds).
 inline void AssertLayerLocked(const char* caller = __builtin_FUNCTION())
