@@ -19,7 +19,12 @@ std::string Lower(std::string_view s) {
 }
 
 std::string ClassKey(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name)) {
+        // Appending (rather than "#" + ...) keeps GCC 12's -Wrestrict false alarm away in optimised builds.
+        std::string key = "#";
+        key += std::to_string(reinterpret_cast<ULONG_PTR>(name));
+        return key;
+    }
     return Lower(name);
 }
 
