@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors)
-# and runs every test; then runs the media and kernel tests again in an optimised build. Exits non-zero on any
-# failure. A test whose tool or display is missing fails here instead of skipping (VISTRELLE_REQUIRE_ALL).
+# and runs every test; then the media and kernel tests again in an optimised build, and the threaded tests under
+# ThreadSanitizer. Exits non-zero on any failure. A test whose tool or display is missing fails here instead of
+# skipping (VISTRELLE_REQUIRE_ALL).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,3 +31,9 @@ release_dir=build/relwithdebinfo
 cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVISTRELLE_BENCH=OFF
 cmake --build "$release_dir" -j"$jobs" --target vistrelle_media_tests
 run_ctest "$release_dir" -L media
+
+# Where threads meet (tests labelled threads), ThreadSanitizer watches the same tests run.
+tsan_dir=build/tsan
+cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_TSAN=ON -DVISTRELLE_BENCH=OFF
+cmake --build "$tsan_dir" -j"$jobs" --target platform_base_tests platform_ui_tests vistrelle_core_tests
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} run_ctest "$tsan_dir" -L threads

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -112,6 +114,50 @@ TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
     ReleaseDC(top.m_hWnd, dc);
     top.DestroyWindow();
     PumpFor(50);
+}
+
+// A window left by a thread that ended leaves the screen: what was under it shows again and takes the clicks.
+TEST(GtkBackend, WindowsOfAThreadThatEndedLeaveTheScreen) {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "needs xdotool and ImageMagick";
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    // Clear of the other on-screen tests' windows.
+    ClickPane below;
+    ASSERT_TRUE(below.CreateEx(0, nullptr, "Vistrelle below", WS_POPUP | WS_VISIBLE, 40, 420, 200, 120,
+                               nullptr, nullptr));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "VistrelleWorkerPane";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassA(&wc);
+    std::promise<void> shown, leave;
+    std::thread worker([&] {
+        HWND pane = CreateWindowExA(0, "VistrelleWorkerPane", "Vistrelle worker", WS_POPUP | WS_VISIBLE, 60,
+                                    440, 100, 60, nullptr, nullptr, nullptr, nullptr);
+        UpdateWindow(pane);
+        shown.set_value();
+        leave.get_future().wait();
+    });
+    // The worker's window takes the activation from ours: keep pumping while it shows.
+    for (auto ready = shown.get_future();
+         ready.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;)
+        PumpFor(20);
+    const auto pixelIs = [](const char* colour) { return PixelOfScreen(80, 460) == colour; };
+    for (int i = 0; i < 50 && !pixelIs("srgb(0,0,0)"); ++i)
+        PumpFor(100);
+    EXPECT_TRUE(pixelIs("srgb(0,0,0)"));
+    leave.set_value();
+    worker.join();
+    for (int i = 0; i < 50 && !pixelIs("srgb(255,0,0)"); ++i)
+        PumpFor(100);
+    EXPECT_TRUE(pixelIs("srgb(255,0,0)"));
+    ASSERT_EQ(std::system("xdotool mousemove 80 460 click 1"), 0);
+    for (int i = 0; i < 50 && below.clicks.empty(); ++i)
+        PumpFor(100);
+    EXPECT_EQ(below.clicks, std::vector<CPoint>{CPoint(40, 40)});
+    below.DestroyWindow();
+    PumpFor(100);
 }
 
 namespace {

@@ -143,4 +143,8 @@ class UiTest : public ::testing::Test {
     std::vector<HWND> created;
 };
 
+// The tests where several threads meet in the layer (labelled "threads": they also run under
+// ThreadSanitizer).
+class UiThreads : public UiTest {};
+
 }  // namespace uitest
