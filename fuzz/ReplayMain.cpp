@@ -1,6 +1,7 @@
-// Replays a harness's inputs without libFuzzer: every file named on the command line, and every file below every
-// folder named there, goes through LLVMFuzzerTestOneInput once, in a fixed order. ctest runs it over the seed
-// folder of each harness, so the harnesses build and their seeds stay clean under the sanitizers of every build.
+// Replays a harness's inputs without libFuzzer: every file named on the command line, and every file below
+// every folder named there, goes through LLVMFuzzerTestOneInput once, in a fixed order. ctest runs it over
+// the seed folder of each harness, so the harnesses build and their seeds stay clean under the sanitizers of
+// every build.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

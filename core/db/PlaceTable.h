@@ -72,4 +72,3 @@ std::int64_t LoadAllPlaceMedia(CPlaceTable* table, const PlaceMediaMap* map, CTa
 // Copies a local place into the cloud library (or finds it there by its coordinates); placeId goes in as
 // the local id and comes out as the cloud id.
 BOOL ImportLocalPlace(CWebPlaceTable* table, std::int64_t* placeId);
-
