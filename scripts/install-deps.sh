@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+    g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
     # libraries the system calls
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
