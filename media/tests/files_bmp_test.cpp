@@ -9,6 +9,7 @@
 #include "files_jpeg_test_util.h"
 #include "media/files/bmp/FileBMP.h"
 #include "media/image/ImgBlock.h"
+#include "media/tests/files_memory_test_util.h"
 
 namespace {
 
@@ -441,6 +442,34 @@ TEST(BmpRead, RunLengthData) {
         EXPECT_EQ(Pixel(block.get(), x, 2)[0], row0[x]) << x;
     EXPECT_EQ(Pixel(block.get(), 2, 0)[0], 7);  // after the delta (2 right, 1 down) from row 1
     EXPECT_EQ(Pixel(block.get(), 3, 0)[0], 0);
+}
+
+// A run-length file of a few bytes may claim a picture of 64 megapixels: the decoder keeps indexes only for
+// the rows its data reaches, not a buffer of the claimed size.
+TEST(BmpRead, ShortRunLengthDataTakesLittleMemory) {
+    BmpBuilder b;
+    b.width = b.height = 8192;
+    b.bits = 8;
+    b.compression = 1;
+    b.palette.assign(1024, 0);
+    b.palette[4 * 7 + 2] = 0xFF;                      // index 7 is red
+    b.pixels = {3, 7, 0, 0, 0, 2, 4, 1, 2, 7, 0, 1};  // a run, end of row, a move, a run, end of picture
+    std::vector<uint8_t> bytes = b.Build();
+    CMemStream memory(bytes.data(), int(bytes.size()));
+    memory.size = int64_t(bytes.size());
+    CFileBMP file;
+    ASSERT_TRUE(file.Open(nullptr, 0, &memory));
+    CDIB block(8, b.width, b.height, false);  // the caller's block exists before the read
+    ASSERT_TRUE(block.pixels);
+    const PeakMemory read = MeasurePeakMemory([&] {
+        if (!file.Read(&block)) return 0;
+        const bool runs = Pixel(&block, 2, b.height - 1)[0] == 7 && Pixel(&block, 3, b.height - 1)[0] == 0 &&
+                          Pixel(&block, 5, b.height - 3)[0] == 7 && Pixel(&block, 6, b.height - 3)[0] == 0;
+        return runs ? 1 : -1;
+    });
+    EXPECT_EQ(read.result, 1);
+    ASSERT_GE(read.growthKb, 0);
+    EXPECT_LT(read.growthKb, 16 * 1024);
 }
 
 TEST(BmpRead, DamagedFiles) {

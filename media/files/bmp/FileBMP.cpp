@@ -258,7 +258,7 @@ int CFileBMP::ReadPixels(CImgBlock* target) {
         BmpIndexPicture picture = DecodeBmpRle(data, width, height, header->compression == kBmpRle4 ? 4 : 8);
         for (int fileRow = 0; fileRow < height; ++fileRow) {
             // Rows the data never reached keep what the block held.
-            if (!picture.rowTouched[size_t(fileRow)]) continue;
+            if (!picture.Touched(fileRow)) continue;
             const uint8_t* indexes = picture.Row(fileRow);
             const PixelSink sink{targetRow(fileRow), bytes, palette};
             if (bytes == 1) {
