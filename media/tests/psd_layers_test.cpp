@@ -367,4 +367,29 @@ TEST(PsdPatternTest, EmptyPatternWithChannelDataDecodesNothing) {
     EXPECT_TRUE(doc->patterns[0].pixels.empty());
 }
 
+// A pattern may claim 20000 x 20000 pixels in a block of a hundred bytes: channels whose data cannot fill a
+// plane are passed over, and a pattern that decoded nothing allocates no pixels.
+TEST(PsdPatternTest, PatternsClaimingMoreThanTheirDataAllocateNothing) {
+    PsdTempDir dir;
+    PsdBytes patterns;
+    patterns.Bytes(Pattern(1, 3, 20000, 20000, {{1}, {2}, {3}}));
+    patterns.Bytes(Pattern(1, 3, 1, 1, {{1}, {2}, {3}}));
+    PsdBytes block;
+    block.Text("8BIM").Text("Patt").U32(static_cast<uint32_t>(patterns.size())).Bytes(patterns.data);
+    const std::string path =
+        dir.Write("p.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({}), block.data))));
+    const PeakMemory peak = MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
+        const bool read = status == 0 && context->patterns.size() == 2 &&
+                          context->patterns[0].pixels.empty() &&
+                          context->patterns[1].pixels == std::vector<uint32_t>{0xFF010203};
+        PsdFree(context);
+        return read ? 1 : status == 0 ? -1 : status;
+    });
+    EXPECT_EQ(peak.result, 1);
+    ASSERT_GE(peak.growthKb, 0);
+    EXPECT_LT(peak.growthKb, 64 * 1024);
+}
+
 }  // namespace
