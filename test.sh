@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Exits non-zero on any failure.
+# Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors)
+# and runs every test; then the media and kernel tests again in an optimised build, and the threaded tests under
+# ThreadSanitizer. Exits non-zero on any failure. A test whose tool or display is missing fails here instead of
+# skipping (VISTRELLE_REQUIRE_ALL).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
-build_dir=build/debug
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_SANITIZE=ON
-cmake --build "$build_dir" -j"$(nproc)"
-
+jobs=$(nproc)
+export VISTRELLE_REQUIRE_ALL=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build_dir"
-# On-screen tests need a display: give the whole run a virtual one.
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$(nproc)" --timeout 600
+
+# Runs ctest in a build folder under a virtual display, which the on-screen tests need.
+run_ctest() {
+    local build_dir=$1
+    shift
+    (cd "$build_dir" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
+}
+
+debug_dir=build/debug
+cmake -S . -B "$debug_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_SANITIZE=ON -DVISTRELLE_WERROR=ON
+cmake --build "$debug_dir" -j"$jobs"
+run_ctest "$debug_dir"
+
+# Vectorised kernels and readers can go wrong only when optimised: run their tests in an optimised build too
+# (without -Werror: GCC's flow-based warnings at -O2 report false bounds in the standard library).
+release_dir=build/relwithdebinfo
+cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVISTRELLE_BENCH=OFF
+cmake --build "$release_dir" -j"$jobs" --target vistrelle_media_tests
+run_ctest "$release_dir" -L media
+
+# Where threads meet (tests labelled threads), ThreadSanitizer watches the same tests run.
+tsan_dir=build/tsan
+cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_TSAN=ON -DVISTRELLE_BENCH=OFF
+cmake --build "$tsan_dir" -j"$jobs" --target platform_base_tests platform_ui_tests vistrelle_core_tests
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} run_ctest "$tsan_dir" -L threads

@@ -1,12 +1,14 @@
 // Presenting a full 1920 x 1080 picture into a window of the headless screen through the display: a memory
 // block, an RGB surface at its own size and stretched from 1280 x 720 through the scratch surface, and a
-// YUY2 video surface converted by the program's kernels. A plain copy of the same bytes is the floor.
+// YUY2 video surface converted by the program's kernels. A plain copy of the same bytes is the floor. Each
+// reports the median, p90 and p99 of its iterations.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/LatencySamples.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/image/PixelOps.h"
 #include "platform/ui/Headless.h"
@@ -15,6 +17,18 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+
+// Runs `step` once per iteration, timing each.
+template <class Step>
+void TimeEach(benchmark::State& state, Step step) {
+    bench::LatencySamples samples;
+    for (auto _ : state) {
+        const auto start = bench::LatencySamples::Clock::now();
+        step();
+        samples.Add(bench::LatencySamples::Clock::now() - start);
+    }
+    samples.Report(state, "ms");
+}
 
 LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -42,10 +56,10 @@ struct Screen {
 
 void BM_PlainCopy(benchmark::State& state) {
     std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x40), to(from.size());
-    for (auto _ : state) {
+    TimeEach(state, [&] {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
-    }
+    });
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
@@ -53,8 +67,7 @@ void BM_PresentMemoryBlock(benchmark::State& state) {
     auto& screen = Screen::Get();
     CDIB block(32, kWidth, kHeight, false);
     FillBlockRect(0, 0, kWidth, kHeight, 0x336699, &block);
-    for (auto _ : state)
-        screen.display->Present(&block, 0, 0, 0, 0);
+    TimeEach(state, [&] { screen.display->Present(&block, 0, 0, 0, 0); });
 }
 BENCHMARK(BM_PresentMemoryBlock)->Unit(benchmark::kMillisecond);
 
@@ -62,8 +75,7 @@ void BM_PresentSurface(benchmark::State& state) {
     auto& screen = Screen::Get();
     auto surface = screen.display->CreateSurface(0, kWidth, kHeight, false, kBlockDibSurface);
     FillBlockRect(0, 0, kWidth, kHeight, 0x336699, surface.get());
-    for (auto _ : state)
-        screen.display->Present(surface.get(), 0, 0, kWidth, kHeight);
+    TimeEach(state, [&] { screen.display->Present(surface.get(), 0, 0, kWidth, kHeight); });
 }
 BENCHMARK(BM_PresentSurface)->Unit(benchmark::kMillisecond);
 
@@ -71,8 +83,7 @@ void BM_PresentStretchedSurface(benchmark::State& state) {
     auto& screen = Screen::Get();
     auto surface = screen.display->CreateSurface(0, 1280, 720, false, kBlockDibSurface);
     FillBlockRect(0, 0, 1280, 720, 0x336699, surface.get());
-    for (auto _ : state)
-        screen.display->Present(surface.get(), 0, 0, kWidth, kHeight);
+    TimeEach(state, [&] { screen.display->Present(surface.get(), 0, 0, kWidth, kHeight); });
 }
 BENCHMARK(BM_PresentStretchedSurface)->Unit(benchmark::kMillisecond);
 
@@ -85,8 +96,7 @@ void BM_PresentYuy2Surface(benchmark::State& state) {
             for (int x = 0; x < kWidth * 2; ++x)
                 lock.pixels()[y * video->stride + x] = uint8_t(x & 1 ? 128 : y);
     }
-    for (auto _ : state)
-        screen.display->Present(video.get(), 0, 0, kWidth, kHeight);
+    TimeEach(state, [&] { screen.display->Present(video.get(), 0, 0, kWidth, kHeight); });
 }
 BENCHMARK(BM_PresentYuy2Surface)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // The image kernels side by side with libswscale on the same inputs, at the machine's CPU level:
 // YUV 4:2:0 to BGRX at 1920 x 1080 (video and full range), a 4000 x 3000 BGRX picture shrunk to 320 x 320 by
-// area average, and YUV 4:2:0 packed to YUY2 at 1920 x 1080. Prints the ratio ours / libswscale for each
-// pair.
+// area average, YUV 4:2:0 packed to YUY2 at 1920 x 1080, and YUY2 to BGRX at 1920 x 1080 (every video frame
+// shown on a window). Prints the median and p90 over the repetitions of both sides and their ratios
+// ours / libswscale.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -10,12 +11,12 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_statistics.h"
 #include "core/services/AlignedAlloc.h"
 #include "core/services/CpuLevel.h"
 #include "media/image/ImgBlock.h"
@@ -145,44 +146,68 @@ void BM_Yuv420ToBgrx32Full_Swscale(benchmark::State& state) {
     Yuv420ToBgrx32Swscale(state, AV_PIX_FMT_YUVJ420P);
 }
 
-BENCHMARK(BM_Yuv420ToBgrx32Video_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yuv420ToBgrx32Video_Swscale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yuv420ToBgrx32Full_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yuv420ToBgrx32Full_Swscale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AreaShrink4000x3000To320_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AreaShrink4000x3000To320_Swscale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackYuv420ToYuy2_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackYuv420ToYuy2_Swscale)->Unit(benchmark::kMillisecond);
-
-// Console output plus the time per iteration of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
+// A YUY2 frame as a video surface holds it: rows of Y0, U, Y1, V pairs.
+struct FrameYuy2 {
+    static constexpr int kWidth = 1920, kHeight = 1080, kPitch = 2 * kWidth;
+    AlignedBytes pixels{size_t(kPitch) * kHeight};
 };
+
+// Row by row through the level's kernel, as the video surfaces are converted for the window.
+void BM_Yuy2ToBgrx32_Ours(benchmark::State& state) {
+    FrameYuy2 f;
+    AlignedBytes out(size_t(FrameYuy2::kWidth) * 4 * FrameYuy2::kHeight);
+    const auto kernel = g_yuy2RowToRgb[CachedCpuSimdLevel()];
+    for (auto _ : state) {
+        for (int row = 0; row < FrameYuy2::kHeight; ++row) {
+            kernel(f.pixels.data + ptrdiff_t(row) * FrameYuy2::kPitch, FrameYuy2::kWidth,
+                   out.data + ptrdiff_t(row) * FrameYuy2::kWidth * 4, 4);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Yuy2ToBgrx32_Swscale(benchmark::State& state) {
+    FrameYuy2 f;
+    AlignedBytes out(size_t(FrameYuy2::kWidth) * 4 * FrameYuy2::kHeight);
+    SwsPtr ctx(sws_getContext(FrameYuy2::kWidth, FrameYuy2::kHeight, AV_PIX_FMT_YUYV422, FrameYuy2::kWidth,
+                              FrameYuy2::kHeight, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    const uint8_t* src[1] = {f.pixels.data};
+    const int srcStride[1] = {FrameYuy2::kPitch};
+    uint8_t* dst[1] = {out.data};
+    const int dstStride[1] = {FrameYuy2::kWidth * 4};
+    for (auto _ : state) {
+        sws_scale(ctx.get(), src, srcStride, 0, FrameYuy2::kHeight, dst, dstStride);
+        benchmark::ClobberMemory();
+    }
+}
+
+using benchstats::MedianAndP90;
+BENCHMARK(BM_Yuv420ToBgrx32Video_Ours)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Yuv420ToBgrx32Video_Swscale)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Yuv420ToBgrx32Full_Ours)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Yuv420ToBgrx32Full_Swscale)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_AreaShrink4000x3000To320_Ours)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_AreaShrink4000x3000To320_Swscale)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_PackYuv420ToYuy2_Ours)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_PackYuv420ToYuy2_Swscale)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Yuy2ToBgrx32_Ours)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Yuy2ToBgrx32_Swscale)->Unit(benchmark::kMillisecond)->Apply(MedianAndP90);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchstats::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nCPU SIMD level %d; ratio = ours / libswscale (below 1.0: ours is faster)\n",
-                CachedCpuSimdLevel());
-    for (const char* name :
-         {"Yuv420ToBgrx32Video", "Yuv420ToBgrx32Full", "AreaShrink4000x3000To320", "PackYuv420ToYuy2"}) {
+    std::printf(
+        "\nCPU SIMD level %d; %d repetitions; ratio = ours / libswscale (below 1.0: ours is faster)\n",
+        CachedCpuSimdLevel(), benchstats::kRepetitions);
+    for (const char* name : {"Yuv420ToBgrx32Video", "Yuv420ToBgrx32Full", "AreaShrink4000x3000To320",
+                             "PackYuv420ToYuy2", "Yuy2ToBgrx32"}) {
         const std::string base = std::string("BM_") + name;
-        const auto ours = reporter.times.find(base + "_Ours");
-        const auto theirs = reporter.times.find(base + "_Swscale");
-        if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-            std::printf("%-28s ours %8.3f ms  libswscale %8.3f ms  ratio %.2f\n", name, ours->second,
-                        theirs->second, ours->second / theirs->second);
-        }
+        const auto* ours = reporter.Find(base + "_Ours");
+        const auto* theirs = reporter.Find(base + "_Swscale");
+        if (ours && theirs) benchstats::PrintRatio(name, "ms", *ours, *theirs);
     }
     benchmark::Shutdown();
     return 0;

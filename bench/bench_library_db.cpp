@@ -2,6 +2,7 @@
 // large library the way the grid does at start-up.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,23 +63,34 @@ CMediaRecord MakePhoto(int i) {
     return record;
 }
 
-void InsertLibrary(MediaDb& db, int count, size_t largeSize, size_t smallSize) {
-    auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
-    // A few different thumbnails, as their content does not matter to the cost.
-    std::vector<std::vector<BYTE>> large, small;
-    for (unsigned k = 0; k < 8; ++k) {
-        large.push_back(RandomBytes(largeSize, k));
-        small.push_back(RandomBytes(smallSize, 100 + k));
+// A few different thumbnails, as their content does not matter to the cost.
+struct ThumbnailSet {
+    ThumbnailSet(size_t largeSize, size_t smallSize) {
+        for (unsigned k = 0; k < 8; ++k) {
+            large.push_back(RandomBytes(largeSize, k));
+            small.push_back(RandomBytes(smallSize, 100 + k));
+        }
     }
-    db.BeginTransaction(nullptr, FALSE);
-    for (int i = 0; i < count; ++i) {
+    std::vector<std::vector<BYTE>> large, small;
+};
+
+// Photos first .. first + count - 1, inside the caller's transaction.
+void InsertPhotos(MediaDb& db, int first, int count, const ThumbnailSet& set) {
+    auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    for (int i = first; i < first + count; ++i) {
         CMediaRecord record = MakePhoto(i);
         MediaThumbnails thumbnails;
-        thumbnails.large = large[i % 8];
-        thumbnails.small = small[i % 8];
+        thumbnails.large = set.large[i % 8];
+        thumbnails.small = set.small[i % 8];
         thumbnails.signature[0] = i * 0.5;
         if (media->InsertMedia(&record, thumbnails) <= 0) std::abort();
     }
+}
+
+void InsertLibrary(MediaDb& db, int count, size_t largeSize, size_t smallSize) {
+    const ThumbnailSet set(largeSize, smallSize);
+    db.BeginTransaction(nullptr, FALSE);
+    InsertPhotos(db, 0, count, set);
     db.EndTransaction(nullptr, FALSE, FALSE);
 }
 
@@ -160,6 +172,96 @@ void BM_LoadLibrary(benchmark::State& state) {
     state.counters["media"] = static_cast<double>(loaded);
 }
 BENCHMARK(BM_LoadLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// ---- inserting into a library of 1,000,000 media ----
+
+constexpr int kLargeLibrary = 1'000'000;
+constexpr int kBatch = 5'000;
+
+// The library is built once (some minutes) and kept for later runs: in VISTRELLE_BENCH_LIBRARY, else in the
+// temporary folder. Small thumbnails keep it near 1.5 GB; their size does not change the cost of the lookups
+// and index updates measured here.
+std::string LargeLibraryFolder() {
+    const char* folder = std::getenv("VISTRELLE_BENCH_LIBRARY");
+    return folder ? folder : (std::filesystem::temp_directory_path() / "vistrelle-bench-library-1m").string();
+}
+
+int MediaCount(MediaDb& db) {
+    try {
+        return db.GetConnection(FALSE)->QueryInt("select count(*) from Tbl_Media;");
+    } catch (const CppSQLite3Exception&) {
+        return -1;
+    }
+}
+
+MediaDb* LargeLibrary() {
+    static std::unique_ptr<MediaDb> db = [] {
+        const std::string folder = LargeLibraryFolder();
+        std::filesystem::create_directories(folder);
+        auto library = std::make_unique<MediaDb>();
+        if (!library->Open(folder.c_str())) std::abort();
+        if (MediaCount(*library) == kLargeLibrary) return library;
+        library->Close();
+        for (const char* file : {"mmdb", "thumbdb", "mmdb-journal"})
+            std::filesystem::remove(folder + "/" + file);
+        if (!library->Open(folder.c_str())) std::abort();
+        const ThumbnailSet set(600, 200);
+        constexpr int kBuildBatch = 100'000;
+        for (int first = 0; first < kLargeLibrary; first += kBuildBatch) {
+            library->BeginTransaction(nullptr, FALSE);
+            InsertPhotos(*library, first, kBuildBatch, set);
+            if (!library->EndTransaction(nullptr, FALSE, FALSE)) std::abort();
+        }
+        return library;
+    }();
+    return db.get();
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const double rank = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<size_t>(rank);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (rank - static_cast<double>(below));
+}
+
+// 5,000 new photos in 20 new folders into the library of 1,000,000, in one transaction as a folder import
+// does. The transaction is rolled back afterwards, so every repetition meets the same library. Argument 0
+// measures the library as files made before the folder name index have it (the index is dropped inside
+// the transaction, and comes back with the rollback); 1 as it is now. The second argument is the size of
+// the new thumbnails: 0 the library's own small ones, 1 those of a real import (about 20 KB and 5 KB, whose
+// encoding and writing cost the same in a library of any size). Each repetition is one batch. The
+// time aggregates median and p90 give the typical and the slow batch; of the rate media_per_s, the slow
+// batch is the p10 aggregate (the rate 90% of batches reach).
+void BM_InsertIntoLargeLibrary(benchmark::State& state) {
+    MediaDb* db = LargeLibrary();
+    CppSQLite3DB* connection = db->GetConnection(FALSE);
+    const bool withIndex = state.range(0) != 0;
+    static const ThumbnailSet smallSet(600, 200);
+    static const ThumbnailSet importSet(20 * 1024, 5 * 1024);
+    const ThumbnailSet& set = state.range(1) != 0 ? importSet : smallSet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!db->BeginTransaction(nullptr, FALSE)) std::abort();
+        if (!withIndex) connection->Execute("drop index idx_path_name;");
+        state.ResumeTiming();
+        InsertPhotos(*db, kLargeLibrary, kBatch, set);
+        state.PauseTiming();
+        if (!db->EndTransaction(nullptr, TRUE, FALSE)) std::abort();
+        state.ResumeTiming();
+    }
+    state.counters["media_per_s"] =
+        benchmark::Counter(static_cast<double>(kBatch) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InsertIntoLargeLibrary)
+    ->ArgNames({"path_index", "import_thumbs"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
+    ->ComputeStatistics("p10", [](const std::vector<double>& v) { return Percentile(v, 0.1); });
 
 }  // namespace
 

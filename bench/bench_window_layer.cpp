@@ -1,7 +1,9 @@
 // The window layer's two costs that users feel: how long a full 1920 x 1080 repaint takes to reach the
 // screen through the GTK backend (invalidate, WM_PAINT fills the window's DC, FlushDisplay returns once GTK
 // drew the frame and the X server has the pixels), and a SendMessage round trip to a window of another
-// thread.
+// thread. Each stands beside its floor, measured in the same run: an empty present (one unchanged pixel
+// through the same path) and a bare X round trip for the repaint, a condition-variable ping-pong between
+// two threads for the send. Every benchmark reports the median, p90 and p99 of its iterations.
 //
 // The repaint benchmarks need a display of at least 1920 x 1080:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_window_layer
@@ -10,11 +12,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "bench/LatencySamples.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/WinGdi.h"
@@ -28,6 +33,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::LatencySamples;
 
 constexpr UINT kBatchDone = WM_APP + 2;
 constexpr UINT kEcho = WM_USER + 7;
@@ -182,7 +188,7 @@ void BM_FullRepaintPresented(benchmark::State& state) {
     }
     g_picture = picture.empty() ? nullptr : &picture;
     int i = 0;
-    Clock::duration paint{}, present{};
+    LatencySamples total, paint, present;
     for (auto _ : state) {
         PumpFor(20);
         const auto start = Clock::now();
@@ -192,13 +198,15 @@ void BM_FullRepaintPresented(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(Seconds(*end - start));
-        paint += g_paintEnd - g_paintStart;
-        present += *end - g_paintEnd;
+        total.Add(*end - start);
+        paint.Add(g_paintEnd - g_paintStart);
+        present.Add(*end - g_paintEnd);
     }
     g_picture = nullptr;
-    const double n = static_cast<double>(state.iterations());
-    state.counters["wm_paint_ms"] = 1e3 * Seconds(paint) / n;
-    state.counters["present_ms"] = 1e3 * Seconds(present) / n;
+    total.Report(state, "ms");
+    // The split, as medians: WM_PAINT filling the DC, and FlushDisplay.
+    state.counters["wm_paint_median_ms"] = 1e3 * paint.Percentile(0.5);
+    state.counters["present_median_ms"] = 1e3 * present.Percentile(0.5);
 }
 BENCHMARK(BM_FullRepaintPresented)
     ->ArgName("picture")
@@ -217,14 +225,64 @@ void BM_FullRepaintBackToBack(benchmark::State& state) {
         return;
     }
     int i = 1000;
+    LatencySamples samples;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (!shown.RepaintAndWait(NextColour(++i))) {
             state.SkipWithError("the repaint never reached the screen");
             return;
         }
+        samples.Add(Clock::now() - start);
     }
+    samples.Report(state, "ms");
 }
 BENCHMARK(BM_FullRepaintBackToBack)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The floor of the present path: one pixel drawn again in the colour it already has on a window DC, then
+// FlushDisplay (GTK draws a 1 x 1 area of the window and the X server confirms it).
+void BM_EmptyPresent(benchmark::State& state) {
+    ShownWindow& shown = ShownWindow::Get();
+    if (!shown.ready) {
+        state.SkipWithError(shown.problem);
+        return;
+    }
+    HDC dc = GetDC(shown.hwnd);
+    const COLORREF same = GetPixel(dc, 0, 0);
+    LatencySamples samples;
+    for (auto _ : state) {
+        PumpFor(5);  // idle between frames, as the repaint latency benchmark does
+        const auto start = Clock::now();
+        SetPixel(dc, 0, 0, same);
+        if (!platform::ui::FlushDisplay()) {
+            state.SkipWithError("the frame never came");
+            break;
+        }
+        const auto took = Clock::now() - start;
+        state.SetIterationTime(Seconds(took));
+        samples.Add(took);
+    }
+    ReleaseDC(shown.hwnd, dc);
+    samples.Report(state, "ms");
+}
+BENCHMARK(BM_EmptyPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Below that: one round trip to the X server, nothing drawn.
+void BM_XRoundTrip(benchmark::State& state) {
+    ShownWindow& shown = ShownWindow::Get();
+    if (!shown.ready) {
+        state.SkipWithError(shown.problem);
+        return;
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    LatencySamples samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        gdk_display_sync(display);
+        samples.Add(Clock::now() - start);
+    }
+    samples.Report(state, "ms");
+}
+BENCHMARK(BM_XRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 #endif  // VISTRELLE_BENCH_GTK
 
@@ -246,14 +304,59 @@ HWND MakeEchoWindow() {
     return CreateWindowExA(0, "BenchEcho", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Timed in batches of 64 sends (a single send is too short to time alone); the figures are per send.
 void BM_SendMessageSameThread(benchmark::State& state) {
+    constexpr int kBatch = 64;
     HWND hwnd = MakeEchoWindow();
     WPARAM i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SendMessageA(hwnd, kEcho, ++i, 0));
+    LatencySamples samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int k = 0; k < kBatch; ++k)
+            benchmark::DoNotOptimize(SendMessageA(hwnd, kEcho, ++i, 0));
+        const auto took = Clock::now() - start;
+        state.SetIterationTime(Seconds(took) / kBatch);
+        samples.Add(took, kBatch);
+    }
     DestroyWindow(hwnd);
+    samples.Report(state, "ns");
 }
-BENCHMARK(BM_SendMessageSameThread);
+BENCHMARK(BM_SendMessageSameThread)->UseManualTime();
+
+// The floor of a cross-thread send: two threads hand a turn back and forth through a mutex and a
+// condition variable, as the sender and the receiver's queue do.
+void BM_ConditionVariableRoundTrip(benchmark::State& state) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int turn = 0;  // 1: the partner's move, 0: ours; -1: stop
+    std::thread partner([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            cv.wait(lock, [&] { return turn != 0; });
+            if (turn < 0) return;
+            turn = 0;
+            cv.notify_all();
+        }
+    });
+    LatencySamples samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::unique_lock lock(mutex);
+        turn = 1;
+        cv.notify_all();
+        cv.wait(lock, [&] { return turn == 0; });
+        lock.unlock();
+        samples.Add(Clock::now() - start);
+    }
+    {
+        std::lock_guard lock(mutex);
+        turn = -1;
+    }
+    cv.notify_all();
+    partner.join();
+    samples.Report(state, "us");
+}
+BENCHMARK(BM_ConditionVariableRoundTrip)->Unit(benchmark::kMicrosecond);
 
 // The sender blocks until a window of a worker thread, waiting in GetMessage, has handled the message.
 void BM_SendMessageCrossThread(benchmark::State& state) {
@@ -272,15 +375,19 @@ void BM_SendMessageCrossThread(benchmark::State& state) {
         std::this_thread::yield();
     const DWORD receiverThread = GetWindowThreadProcessId(window, nullptr);
     WPARAM i = 0;
+    LatencySamples samples;
     for (auto _ : state) {
         ++i;
+        const auto start = Clock::now();
         if (SendMessageA(window, kEcho, i, 0) != static_cast<LRESULT>(i + 1)) {
             state.SkipWithError("wrong answer");
             break;
         }
+        samples.Add(Clock::now() - start);
     }
     PostThreadMessageA(receiverThread, WM_APP, 0, 0);
     receiver.join();
+    samples.Report(state, "us");
 }
 BENCHMARK(BM_SendMessageCrossThread)->Unit(benchmark::kMicrosecond);
 
@@ -295,13 +402,17 @@ void BM_SendMessageToDisplayThread(benchmark::State& state) {
     constexpr int kBatch = 1000;
     HWND hwnd = MakeEchoWindow();
     const DWORD uiThread = GetCurrentThreadId();
+    LatencySamples samples;  // each send, timed by the sender; read once it has joined
     for (auto _ : state) {
         std::atomic<double> seconds = 0;
         std::atomic<bool> wrong = false;
         std::thread sender([&] {
             const auto start = Clock::now();
-            for (WPARAM i = 0; i < kBatch; ++i)
+            for (WPARAM i = 0; i < kBatch; ++i) {
+                const auto one = Clock::now();
                 if (SendMessageA(hwnd, kEcho, i, 0) != static_cast<LRESULT>(i + 1)) wrong = true;
+                samples.Add(Clock::now() - one);
+            }
             seconds = Seconds(Clock::now() - start);
             PostThreadMessageA(uiThread, kBatchDone, 0, 0);
         });
@@ -318,6 +429,7 @@ void BM_SendMessageToDisplayThread(benchmark::State& state) {
         state.SetIterationTime(seconds / kBatch);
     }
     DestroyWindow(hwnd);
+    samples.Report(state, "us");
 }
 BENCHMARK(BM_SendMessageToDisplayThread)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 #endif

@@ -1,6 +1,12 @@
 # One static library per module. Sources are every .cpp/.h below the module's folder except its
-# tests/ folder; tests/*.cpp form one GoogleTest program labelled with the module's name.
+# tests/ folder; tests/*.cpp form one GoogleTest program labelled with the module's name (linked with the
+# shared leak suppressions of tests/support). Tests where threads meet (suites named ...Threads, and the
+# synchronisation and worker suites below) are labelled with the module's name and "_threads" (`ctest -L
+# <module>` still selects them, `ctest -L threads` selects all of them): they are the ones run under
+# ThreadSanitizer (VISTRELLE_TSAN).
 include(GoogleTest)
+set(VISTRELLE_THREAD_TESTS
+    "*Threads.*:ServicesWorkerTest.*:EventTest.*:CriticalSectionTest.*:InterlockedTest.*:ThreadTest.*")
 
 function(vistrelle_add_module target dir)
     cmake_parse_arguments(M "" "LABEL" "DEPS;TEST_DEPS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
@@ -26,13 +32,18 @@ function(vistrelle_add_module target dir)
 
     file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp)
     if(test_srcs)
-        add_executable(${target}_tests ${test_srcs})
+        add_executable(${target}_tests ${test_srcs} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
         target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
         target_compile_definitions(${target}_tests PRIVATE
             VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
         gtest_discover_tests(${target}_tests
+            TEST_FILTER "-${VISTRELLE_THREAD_TESTS}"
             PROPERTIES LABELS ${M_LABEL} ${M_TEST_PROPERTIES}
+            DISCOVERY_TIMEOUT 120)
+        gtest_discover_tests(${target}_tests
+            TEST_FILTER "${VISTRELLE_THREAD_TESTS}"
+            PROPERTIES LABELS ${M_LABEL}_threads ${M_TEST_PROPERTIES}
             DISCOVERY_TIMEOUT 120)
     endif()
 endfunction()

@@ -1,3 +1,9 @@
 #include "import/ImportProgress.h"
 
-std::atomic<ImportProgressCallbackFn> ImportProgressCallback{nullptr};
+ImportProgressScope::ImportProgressScope(ImportProgressCallbackFn callback) {
+    ImportProgressCallback = callback;
+}
+
+ImportProgressScope::~ImportProgressScope() {
+    ImportProgressCallback = nullptr;
+}

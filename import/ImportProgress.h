@@ -1,18 +1,15 @@
-// The hook through which the file-import worker follows the thumbnail work of its thread pool. The worker
-// installs the callback when its thread starts and clears it when the thread ends; null when no import runs.
+// The import's side of the progress hook that media objects report to (media/items/ImportProgressHook.h):
+// the worker installs its callback for as long as its thread runs.
 #pragma once
 
-#include <atomic>
+#include "media/items/ImportProgressHook.h"
 
-class CMediaObject;
-
-// Codes the pool task reports.
-inline constexpr int kImportProgressFailed = 0;  // the callback takes the object and deletes it
-inline constexpr int kImportProgressDone = 1;    // the callback takes the object and hands it on
-inline constexpr int kImportProgressStarted =
-    2;  // the calling thread starts on the object (still the caller's)
-
-using ImportProgressCallbackFn = void (*)(CMediaObject* object, int code);
-
-// Read on the pool threads while the import worker's thread sets and clears it.
-extern std::atomic<ImportProgressCallbackFn> ImportProgressCallback;
+// Installs the callback on construction and clears the hook on destruction: the file-import worker holds one
+// for the life of its thread, so no pool task reports to a worker that has ended.
+class ImportProgressScope {
+  public:
+    explicit ImportProgressScope(ImportProgressCallbackFn callback);
+    ~ImportProgressScope();
+    ImportProgressScope(const ImportProgressScope&) = delete;
+    ImportProgressScope& operator=(const ImportProgressScope&) = delete;
+};

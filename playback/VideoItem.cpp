@@ -2,6 +2,7 @@
 
 #include "core/services/WinFileStream.h"
 #include "media/items/MediaRecordInfo.h"
+#include "media/items/VideoItemFactory.h"
 
 CMpegVideoItem::CMpegVideoItem(const char* filePath) : CMediaObject(filePath) {
     mediaType = 1;
@@ -24,4 +25,9 @@ int CVideoItem::LoadThumbnail(int, int, BOOL, BOOL, int, int, int) {
     ReadFileInfo(this, &stream);
     ChoosePictureTime(this);
     return 0;
+}
+
+void RegisterVideoItems() {
+    RegisterVideoItemFactory(
+        [](const char* path) -> std::unique_ptr<CMediaObject> { return std::make_unique<CVideoItem>(path); });
 }

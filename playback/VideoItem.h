@@ -26,3 +26,7 @@ class CVideoItem : public CMpegVideoItem {
     int LoadThumbnail(int width, int height, BOOL encode, BOOL withIptc, int minWidth, int minHeight,
                       int minDuration) override;
 };
+
+// Makes CreateMediaObject build a CVideoItem for the video type codes (media/items/VideoItemFactory.h). The
+// program calls it once at start, before any import.
+void RegisterVideoItems();

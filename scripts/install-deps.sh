@@ -10,6 +10,8 @@ packages=(
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
     libavutil-dev libswscale-dev
+    # the in-process reference of the import benchmark
+    libvips-dev
     # window layer: drawing, text and fonts
     libcairo2-dev libpango1.0-dev fontconfig libgtk-3-dev
     # faces the text drawing maps Verdana and Arial onto

@@ -25,12 +25,29 @@ std::string CBlackList::DefaultIniPath() {
     return std::string(folder) + "/Vistrelle/BlackList.ini";
 }
 
+namespace {
+
+// The whole value of a key, however long: the buffer grows until the value fits with room to spare (a cut
+// value may end a few bytes early, before a UTF-8 sequence).
+std::string ReadValue(const char* key, const std::string& iniPath) {
+    std::string value(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetPrivateProfileStringA(kSection, key, "", value.data(),
+                                                      static_cast<DWORD>(value.size()), iniPath.c_str());
+        if (length + 4 < value.size()) {
+            value.resize(length);
+            return value;
+        }
+        value.resize(value.size() * 2);
+    }
+}
+
+}  // namespace
+
 void CBlackList::Load() {
     for (int n = 0;; ++n) {
-        char value[MAX_PATH] = {};
-        GetPrivateProfileStringA(kSection, std::to_string(n).c_str(), "", value, sizeof(value),
-                                 m_iniPath.c_str());
-        if (!value[0]) {
+        const std::string value = ReadValue(std::to_string(n).c_str(), m_iniPath);
+        if (value.empty()) {
             m_nextKey = std::max(m_nextKey, n);
             return;
         }
@@ -47,7 +64,8 @@ std::int64_t CBlackList::Find(const char* path) const {
 }
 
 void CBlackList::Add(const char* path) {
-    if (!path || Find(path) >= 0) return;
+    // An empty value would end the list for every later load.
+    if (!path || !*path || Find(path) >= 0) return;
     if (!m_names) m_names = std::make_unique<std::map<std::string, std::int64_t>>();
     m_names->emplace(path, static_cast<std::int64_t>(m_names->size()));
     const DWORD attributes = GetFileAttributesA(m_iniPath.c_str());
@@ -56,7 +74,10 @@ void CBlackList::Add(const char* path) {
     // The folder may not exist yet on a fresh system.
     if (const auto folder = std::filesystem::path(m_iniPath).parent_path(); !folder.empty())
         platform::CreateFolderChain(folder.string());
-    // A failed write leaves the path listed for this run only.
-    WritePrivateProfileStringA(kSection, std::to_string(m_nextKey).c_str(), path, m_iniPath.c_str());
+    // A failed write leaves the path listed for this run only. The quotes keep blanks at either end of the
+    // path, which reading trims otherwise; reading removes them again (and reads unquoted entries as well).
+    const std::string quoted = std::string("\"") + path + "\"";
+    WritePrivateProfileStringA(kSection, std::to_string(m_nextKey).c_str(), quoted.c_str(),
+                               m_iniPath.c_str());
     ++m_nextKey;
 }

@@ -8,15 +8,15 @@
 template <class T>
 class CLazyTable {
   public:
-    // The table object, made by make() and created when missing; null when creating fails (the next
-    // request tries again). A table made inside a transaction is gone again if that transaction rolls
-    // back, so it is looked for again on later requests until one comes outside a transaction.
+    // The table object, made by make() once and created when missing; null while creating fails (the next
+    // request tries again). A table made inside a transaction is gone again if that transaction rolls back,
+    // so it is looked for again on later requests until one comes outside a transaction. The object itself
+    // is never replaced: callers may hold it until the library closes (Reset).
     template <class Make>
     T* Get(CppSQLite3DB* db, Make make) {
-        if (m_table && m_durable) return m_table.get();
-        std::unique_ptr<T> table = m_table ? std::move(m_table) : make();
-        if (!table->Create()) return nullptr;
-        m_table = std::move(table);
+        if (!m_table) m_table = make();
+        if (m_durable) return m_table.get();
+        if (!m_table->Create()) return nullptr;
         m_durable = db->Handle() && sqlite3_get_autocommit(db->Handle()) != 0;
         return m_table.get();
     }

@@ -1,6 +1,7 @@
 #include "core/db/LibraryConnection.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "core/db/DateTable.h"
@@ -50,12 +51,18 @@ CLibraryConnection::~CLibraryConnection() {
 
 BOOL CLibraryConnection::Open(const LibraryPaths& paths) {
     Close();
+    // SQLite makes a missing or empty thumbdb anew without a word; the media rows then point at lost rows.
+    std::error_code error;
+    const bool thumbdbLost = !std::filesystem::exists(paths.thumbdb, error) ||
+                             std::filesystem::file_size(paths.thumbdb, error) == 0;
     m_db = OpenLibraryDatabase(paths.mmdb, &paths.thumbdb, kThumbCacheSize);
     if (!m_db) return FALSE;
     m_mediaTable = std::make_unique<CMediaTable>(m_db.get(), m_owner);
     if (!m_mediaTable->Create()) return FALSE;
     m_thumbTable = std::make_unique<CThumbTable>(m_db.get(), m_owner);
     if (!m_thumbTable->Create()) return FALSE;
+    m_thumbTable->KeepIdsOfMediaRows();
+    if (thumbdbLost) m_lostThumbnails = m_thumbTable->MediaWithoutThumbnails();
     m_sceneTagTable = std::make_unique<CMediaSceneTagTable>(m_db.get(), m_owner);
     if (!m_sceneTagTable->Create()) return FALSE;
     return TRUE;
@@ -83,6 +90,7 @@ BOOL CLibraryConnection::Close() {
 }
 
 void CLibraryConnection::ReleaseTables() {
+    m_lostThumbnails.clear();
     m_dateTable.reset();
     m_locationTable.Reset();
     m_eventTable.Reset();

@@ -4,8 +4,10 @@
 // another thread's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/db/CppSQLite3.h"
 #include "core/db/LazyTable.h"
@@ -59,6 +61,9 @@ class CLibraryConnection : public CLibraryContext {
     CppSQLite3DB* Connection() const { return m_db.get(); }
     CMediaTable* MediaTable() const { return m_mediaTable.get(); }
     CThumbTable* ThumbTable() const { return m_thumbTable.get(); }
+    // The media (ids) whose thumbnails were lost because thumbdb was missing or empty at Open and was made
+    // anew; empty otherwise. Their rows stay; new thumbnails never take their thumbnail ids.
+    const std::vector<std::int64_t>& LostThumbnails() const { return m_lostThumbnails; }
 
     // The local tables by name; Tbl_Event, Tbl_Place and Tbl_Location are made (and created) on first
     // request.
@@ -81,4 +86,5 @@ class CLibraryConnection : public CLibraryContext {
     CLazyTable<CPlaceTable> m_placeTable;
     CLazyTable<CLocationTable> m_locationTable;
     std::unique_ptr<CDateTable> m_dateTable;
+    std::vector<std::int64_t> m_lostThumbnails;
 };

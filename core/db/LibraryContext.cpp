@@ -2,9 +2,15 @@
 
 #include "core/db/Table.h"
 
+bool TransactionLost(const CppSQLite3DB* db) {
+    return db && db->m_bInTransaction && db->Handle() && sqlite3_get_autocommit(db->Handle()) != 0;
+}
+
 BOOL BeginTransactionOn(CppSQLite3DB* db) {
     if (!db) return FALSE;
-    if (db->m_bInTransaction) return TRUE;
+    // Inside a transaction SQLite has already rolled back, a "nested" begin would let the caller's statements
+    // commit one by one; only the owner's end clears the state.
+    if (db->m_bInTransaction) return TransactionLost(db) ? FALSE : TRUE;
     return DbGuard<BOOL>(FALSE, [&] {
         db->Execute("begin immediate transaction;");
         db->m_bInTransaction = true;
@@ -39,7 +45,7 @@ CTransactionScope::CTransactionScope(CLibraryContext* library, CppSQLite3DB* db,
     m_db = db ? db : (library ? library->GetConnection(cloud) : nullptr);
     if (!m_db) return;
     if (m_db->m_bInTransaction) {
-        m_ok = true;
+        m_ok = !TransactionLost(m_db);
         return;
     }
     m_ok = BeginTransactionOn(m_db);
@@ -60,14 +66,20 @@ BOOL CTransactionScope::Finish(bool success) {
     return FALSE;
 }
 
-CAtomicScope::CAtomicScope(CppSQLite3DB* db) : m_db(db) {
-    if (!m_db) return;
+CAtomicScope::CAtomicScope(CppSQLite3DB* db, Lock lock) : m_db(db) {
+    if (!m_db || TransactionLost(m_db)) return;
     if (m_db->m_bInTransaction) {
         m_ok = DbGuard(false, [&] {
             m_db->Execute("savepoint atomic_scope;");
             return true;
         });
         m_savepoint = m_ok;
+    } else if (lock == kFirstWrite) {
+        m_ok = DbGuard(false, [&] {
+            m_db->Execute("begin transaction;");
+            m_db->m_bInTransaction = true;
+            return true;
+        });
     } else {
         m_ok = BeginTransactionOn(m_db) != FALSE;
     }

@@ -20,8 +20,8 @@ class CLibraryContext {
     // The cache of cloud thumbnails while it is open; null otherwise.
     virtual CWebThumbTable* GetWebThumbTable() { return nullptr; }
 
-    // Transactions do not nest: beginning on a connection that is in one does nothing. A null connection
-    // means GetConnection(cloud).
+    // Transactions do not nest: beginning on a connection that is in one does nothing (and fails when that
+    // one was lost, see TransactionLost). A null connection means GetConnection(cloud).
     BOOL BeginTransaction(CppSQLite3DB* db, BOOL cloud);
     BOOL EndTransaction(CppSQLite3DB* db, BOOL rollback, BOOL cloud);
 };
@@ -29,6 +29,9 @@ class CLibraryContext {
 // "begin" and "end" on a bare connection, keeping its transaction flag. Writers take the write lock at
 // once so that two connections never wait on each other's read locks.
 BOOL BeginTransactionOn(CppSQLite3DB* db);
+// True when the connection's flag says a transaction is open but SQLite has already rolled it back by itself
+// (a full disk, an I/O error): nothing more may run as part of it until its owner ends it.
+bool TransactionLost(const CppSQLite3DB* db);
 BOOL EndTransactionOn(CppSQLite3DB* db, BOOL rollback);
 
 // A transaction for one operation: begun only when the connection has none open, and ended (commit or
@@ -52,10 +55,13 @@ class CTransactionScope {
 };
 
 // Makes a group of statements all-or-nothing without touching a transaction the caller holds: inside an
-// open transaction it is a savepoint, otherwise a transaction of its own.
+// open transaction it is a savepoint, otherwise a transaction of its own. That transaction takes the write
+// lock of every database of the connection at once, or with kFirstWrite the lock of each database only as
+// the group first writes to it.
 class CAtomicScope {
   public:
-    explicit CAtomicScope(CppSQLite3DB* db);
+    enum Lock { kAllDatabases, kFirstWrite };
+    explicit CAtomicScope(CppSQLite3DB* db, Lock lock = kAllDatabases);
     CAtomicScope(const CAtomicScope&) = delete;
     CAtomicScope& operator=(const CAtomicScope&) = delete;
     ~CAtomicScope();

@@ -3,8 +3,10 @@
 // tables when the caller says the cloud library is shown.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/db/BlackList.h"
 #include "core/db/LazyTable.h"
@@ -46,6 +48,9 @@ class MediaDb : public CLibraryContext {
 
     // Opens the local library in folder (an existing folder), making its tables when missing.
     BOOL Open(const char* folder);
+    // The media whose thumbnails were lost at the last Open: thumbdb was missing or empty and was made anew
+    // (see CLibraryConnection::LostThumbnails). For the opener to report.
+    const std::vector<std::int64_t>& LostThumbnails() const { return m_local.LostThumbnails(); }
     // Closes the local library. Returns 0 when a step of closing failed; the connection is released anyway.
     BOOL Close();
 

@@ -6,7 +6,12 @@
 #include "core/db/Schema.h"
 
 BOOL CPathTable::Create() {
-    return CreateUnlessExists({schema::kCreatePath});
+    if (!CreateUnlessExists({schema::kCreatePath})) return FALSE;
+    // Every import looks up its folder by name. Files made before the index get it here; when it cannot be
+    // made now (another connection holds the write lock) the library works, only slower, and the next
+    // opening tries again.
+    CreateIndexUnlessExists("idx_path_name", schema::kPathNameIndex);
+    return TRUE;
 }
 
 int CPathTable::GetFolderId(const char* path, BOOL removeFileName, BOOL insert) {

@@ -25,6 +25,9 @@ inline constexpr const char* kMediaIndexes[] = {
 
 inline constexpr const char* kCreatePath =
     "create table %s(path_id integer primary key,path_name text,title text,status integer);";
+// Not in files made before it: made when missing, whenever the table is opened.
+inline constexpr const char* kPathNameIndex =
+    "create index if not exists idx_path_name on Tbl_Path(path_name);";
 
 inline constexpr const char* kCreateAttrib =
     "create table %s(media_id integer not null,path_id integer,folder_pos integer,title text,file_name "

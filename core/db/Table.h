@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include "core/db/CppSQLite3.h"
@@ -30,13 +32,21 @@ class CTable {
     CLibraryContext* GetLibrary() const { return m_library; }
 
   protected:
-    // Runs the statements in order, each formatted with the table name for %s. Creation is not wrapped in
-    // a transaction: statements already run stay.
+    // Unless the table exists (Exists), runs the statements in order, each formatted with the table name
+    // for %s, all or none. Another connection (a worker, another process) may be making the same table at
+    // the same moment: a piece it made first is left as it is.
     BOOL CreateUnlessExists(std::initializer_list<const char*> statements);
+    // The same for another table of this class, looked for by its name.
+    BOOL CreateUnlessExists(const char* table, std::initializer_list<const char*> statements);
+    // The same for an index of the table, looked for by its name.
+    BOOL CreateIndexUnlessExists(const char* index, const char* statement);
 
     CppSQLite3DB* m_db;
     char m_name[50];
     CLibraryContext* m_library;
+
+  private:
+    BOOL CreateUnder(const std::function<bool()>& exists, std::initializer_list<const char*> statements);
 };
 
 // Runs body and turns a database exception into the failure value.

@@ -374,7 +374,9 @@ BOOL MakeUniqueName(CTagTable* table, CTag* tag) {
             CppSQLite3Query q = db->Query(
                 sql.Format("select id from %Q where name=%Q;", table->GetName(), candidate.c_str()));
             if (q.AtEnd()) return true;
-            const std::string number = " " + std::to_string(n);
+            // Appended rather than " " + text, which GCC 12 wrongly warns about in optimised builds.
+            std::string number = " ";
+            number += std::to_string(n);
             candidate = CutUtf8(own, CTagTable::kMaxName - number.size()) + number;
         }
     });

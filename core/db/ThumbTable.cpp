@@ -41,7 +41,13 @@ std::int64_t CThumbTable::InsertItemThumbnails(ThumbnailBlobs& blobs) {
     return DbGuard<std::int64_t>(0, [&] {
         CppSQLite3Format sql;
         // The literals are what %Q makes of each encoded text (NULL for an empty holder).
-        if (!blobs.small.IsEmpty()) {
+        if (m_idsAbove > 0) {
+            sql.Format(
+                "insert into %s(Thumb_id,Thumbnail,big_thumbnail,Avgl) values(max(%lld,(select "
+                "ifnull(max(Thumb_id),0) from %s))+1,%s,%s,%s);",
+                RowTable(), m_idsAbove, RowTable(), blobs.small.QuotedText().c_str(),
+                blobs.large.QuotedText().c_str(), blobs.signature.QuotedText().c_str());
+        } else if (!blobs.small.IsEmpty()) {
             sql.Format("insert into %s(Thumbnail,big_thumbnail,Avgl) values(%s,%s,%s);", RowTable(),
                        blobs.small.QuotedText().c_str(), blobs.large.QuotedText().c_str(),
                        blobs.signature.QuotedText().c_str());
@@ -169,4 +175,29 @@ BOOL CThumbTable::DeleteSceneThumbnails(const std::vector<std::int64_t>* thumbId
             m_db->Execute(sql.Format("delete from Tbl_SceneThumb where Thumb_id=%lld;", id));
         return TRUE;
     });
+}
+
+void CThumbTable::KeepIdsOfMediaRows() {
+    if (m_kind != kMediaThumbs) return;
+    DbGuard(false, [&] {
+        const std::int64_t used = m_db->QueryInt64("select ifnull(max(thumb_id),0) from Tbl_Media;");
+        const std::int64_t stored = m_db->QueryInt64("select ifnull(max(Thumb_id),0) from Tbl_Thumb;");
+        m_idsAbove = used > stored ? used : 0;
+        return true;
+    });
+}
+
+std::vector<std::int64_t> CThumbTable::MediaWithoutThumbnails() {
+    std::vector<std::int64_t> ids;
+    if (m_kind != kMediaThumbs) return ids;
+    DbGuard(false, [&] {
+        CppSQLite3Query q = m_db->Query(
+            "select media_id from Tbl_Media m where thumb_id>0 and not exists (select 1 from Tbl_Thumb t "
+            "where "
+            "t.Thumb_id=m.thumb_id) order by media_id;");
+        for (; !q.AtEnd(); q.Advance())
+            ids.push_back(q.ColumnInt64(0));
+        return true;
+    });
+    return ids;
 }

@@ -34,9 +34,9 @@ class CThumbTable : public CTable {
     // size), on the display when one is given. db: another connection to the same library, null for the
     // table's own. Null when the medium has no thumbnail or its bytes do not decode. Defined beside the JPEG
     // reader (media/items/MediaDbImport.cpp).
-    std::unique_ptr<CImgBlock> LoadThumbnailImage(std::int64_t mediaId, int width, int height, BOOL preferLarge,
-                                                  int bitsPerPixel, int mode, CDDrawDisplay* display,
-                                                  CppSQLite3DB* db);
+    std::unique_ptr<CImgBlock> LoadThumbnailImage(std::int64_t mediaId, int width, int height,
+                                                  BOOL preferLarge, int bitsPerPixel, int mode,
+                                                  CDDrawDisplay* display, CppSQLite3DB* db);
     BOOL Exists() override;
 
     // The new Thumb_id, 0 when the large thumbnail is missing or nothing was written.
@@ -61,6 +61,13 @@ class CThumbTable : public CTable {
     // Stops at the first failure.
     BOOL DeleteSceneThumbnails(const std::vector<std::int64_t>* thumbIds);
 
+    // Media rows may point at thumbnail rows that are gone (thumbdb was lost and made anew): new rows must
+    // never take those ids, or a medium would show, and on deletion remove, another's thumbnail. Reads the
+    // highest id the media rows use; new rows get ids above it.
+    void KeepIdsOfMediaRows();
+    // The media whose thumbnail row is missing, by media id.
+    std::vector<std::int64_t> MediaWithoutThumbnails();
+
     // The 24 bytes stored in Avgl: three doubles, little-endian.
     static std::array<BYTE, 24> SignatureBytes(const double (&signature)[3]);
 
@@ -68,4 +75,6 @@ class CThumbTable : public CTable {
     const char* RowTable() const { return m_kind == kSceneThumbs ? "Tbl_SceneThumb" : "Tbl_Thumb"; }
 
     Kind m_kind;
+    // New Thumb_ids are above this (0: SQLite's own choice, the highest stored + 1, is safe).
+    std::int64_t m_idsAbove = 0;
 };

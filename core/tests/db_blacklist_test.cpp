@@ -10,23 +10,13 @@
 #include "core/db/MediaDb.h"
 #include "core/tests/db_test_util.h"
 #include "platform/base/Files.h"
+#include "tests/support/Env.h"
 
 namespace {
 
 class BlackListTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        hadHome = std::getenv("VISTRELLE_HOME") != nullptr;
-        if (hadHome) oldHome = std::getenv("VISTRELLE_HOME");
-        setenv("VISTRELLE_HOME", folder.Path().c_str(), 1);
-        ini = CBlackList::DefaultIniPath();
-    }
-    void TearDown() override {
-        if (hadHome)
-            setenv("VISTRELLE_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("VISTRELLE_HOME");
-    }
+    void SetUp() override { ini = CBlackList::DefaultIniPath(); }
     void WriteIni(const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
         std::ofstream(ini, std::ios::binary) << text;
@@ -34,9 +24,8 @@ class BlackListTest : public ::testing::Test {
     std::string IniText() { return dbtest::ReadFile(ini); }
 
     dbtest::TempFolder folder;
+    test_support::ScopedEnv home{"VISTRELLE_HOME", folder.Path()};
     std::string ini;
-    bool hadHome = false;
-    std::string oldHome;
 };
 
 TEST_F(BlackListTest, LivesInTheCommonDataFolder) {
@@ -45,7 +34,7 @@ TEST_F(BlackListTest, LivesInTheCommonDataFolder) {
     EXPECT_EQ(list.Find("/a.jpg"), -1);  // never held an entry, and no file
     list.Add("/media/crash.mov");
     EXPECT_EQ(list.Find("/media/crash.mov"), 0);
-    EXPECT_EQ(IniText(), "[BlackName]\n0=/media/crash.mov\n");
+    EXPECT_EQ(IniText(), "[BlackName]\n0=\"/media/crash.mov\"\n");
     CBlackList again(ini);
     EXPECT_EQ(again.Find("/media/crash.mov"), 0);
 }
@@ -57,7 +46,7 @@ TEST_F(BlackListTest, LoadStopsAtTheFirstGapAndAddsAfterIt) {
     EXPECT_EQ(list.Find("/p/b.jpg"), 1);
     EXPECT_EQ(list.Find("/p/d.jpg"), -1);
     list.Add("/p/c.jpg");
-    EXPECT_NE(IniText().find("2=/p/c.jpg"), std::string::npos);
+    EXPECT_NE(IniText().find("2=\"/p/c.jpg\""), std::string::npos);
 }
 
 TEST_F(BlackListTest, AddingWritesTheNextKeyOnlyForNewPaths) {
@@ -67,7 +56,7 @@ TEST_F(BlackListTest, AddingWritesTheNextKeyOnlyForNewPaths) {
     list.Add("/p/b.jpg");  // listed already
     EXPECT_EQ(IniText(), before);
     list.Add("/p/B.jpg");  // case matters
-    EXPECT_EQ(IniText(), before + "3=/p/B.jpg\n");
+    EXPECT_EQ(IniText(), before + "3=\"/p/B.jpg\"\n");
     EXPECT_EQ(list.Find("/p/B.jpg"), 3);
 }
 
@@ -81,7 +70,7 @@ TEST_F(BlackListTest, DuplicateLinesNeverMakeAddOverwriteAnEntry) {
     EXPECT_GE(reloaded.Find("/p/a.jpg"), 0);
     EXPECT_GE(reloaded.Find("/p/b.jpg"), 0);
     EXPECT_GE(reloaded.Find("/p/c.jpg"), 0);
-    EXPECT_NE(IniText().find("3=/p/c.jpg"), std::string::npos);
+    EXPECT_NE(IniText().find("3=\"/p/c.jpg\""), std::string::npos);
 }
 
 TEST_F(BlackListTest, AReadOnlyFileIsMadeWritable) {
@@ -91,7 +80,7 @@ TEST_F(BlackListTest, AReadOnlyFileIsMadeWritable) {
     CBlackList list(ini);
     list.Add("/p/b.jpg");
     EXPECT_EQ(GetFileAttributesA(ini.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_NE(IniText().find("1=/p/b.jpg"), std::string::npos);
+    EXPECT_NE(IniText().find("1=\"/p/b.jpg\""), std::string::npos);
 }
 
 TEST_F(BlackListTest, AnUnwritableFileKeepsThePathForThisRun) {
@@ -107,6 +96,34 @@ TEST_F(BlackListTest, MediaDbOwnsTheList) {
     ASSERT_NE(db.GetBlackList(), nullptr);
     db.GetBlackList()->Add("/p/x.jpg");
     EXPECT_EQ(db.GetBlackList()->Find("/p/x.jpg"), 0);
+}
+
+// Paths that the file must keep exactly: longer than any fixed buffer, blanks at either end, quotes of their
+// own. Each is found again after the list is loaded anew; entries written unquoted before still read.
+TEST_F(BlackListTest, EveryPathComesBackExactlyAfterARestart) {
+    const std::string paths[] = {
+        "/media/" + std::string(300, 'a') + "/" + std::string(200, 'b') + "/crash.mov",
+        "/media/" + std::string(250, 'c') + "/\xc3\xa9t\xc3\xa9 " + std::string(4000, 'd') + ".jpg",
+        " /media/leading blank.jpg",
+        "/media/trailing blank.jpg  ",
+        "\t/media/tab.jpg\t",
+        "\"/media/quoted.jpg\"",
+        "'/media/single.jpg'",
+        "/media/inner \"quote.jpg",
+    };
+    WriteIni("[BlackName]\n0=/p/old.jpg\n");
+    {
+        CBlackList list(ini);
+        for (const std::string& path : paths)
+            list.Add(path.c_str());
+        list.Add("");  // nothing to list; it would end the list for the next load
+    }
+    CBlackList reloaded(ini);
+    EXPECT_EQ(reloaded.Find("/p/old.jpg"), 0);
+    for (size_t i = 0; i < std::size(paths); ++i)
+        EXPECT_EQ(reloaded.Find(paths[i].c_str()), static_cast<std::int64_t>(i + 1))
+            << paths[i].substr(0, 40);
+    EXPECT_EQ(reloaded.NextKey(), static_cast<int>(std::size(paths)) + 1);
 }
 
 }  // namespace

@@ -45,6 +45,19 @@ TEST_F(CloudLibraryTest, OpeningMakesTheCloudMediaTableWithMmdbAttached) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("webdb")));  // the copy stays for the next opening
 }
 
+// Making a cloud table locks webdb only, not the attached mmdb: the local connection may hold mmdb's write
+// lock through a long import on the same thread, which no busy wait would ever see end.
+TEST_F(CloudLibraryTest, CloudTablesAreMadeWhileTheLocalLibraryIsInATransaction) {
+    ASSERT_TRUE(db.OpenWebDatabase());
+    db.GetConnection(TRUE)->SetBusyTimeout(100);
+    ASSERT_TRUE(db.BeginTransaction(nullptr, FALSE));
+    db.GetConnection(FALSE)->Execute("insert into Tbl_Path(path_name) values('/importing');");
+    EXPECT_NE(db.GetTable("Tbl_Event", TRUE), nullptr);
+    EXPECT_NE(db.GetTable("Tbl_Place", TRUE), nullptr);
+    EXPECT_TRUE(db.EndTransaction(nullptr, FALSE, FALSE));
+    EXPECT_EQ(Sqlite(folder.File("webdb"), "select count(*) from sqlite_master where type='table';"), "4");
+}
+
 TEST_F(CloudLibraryTest, CloudTagTablesLiveInWebdb) {
     EXPECT_EQ(db.GetTable("Tbl_Event", TRUE), nullptr);  // closed
     ASSERT_TRUE(db.OpenWebDatabase());

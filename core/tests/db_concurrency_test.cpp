@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +107,83 @@ TEST(LibraryThreads, ImportersAndReadersLoseNoRow) {
     EXPECT_EQ(dbtest::Sqlite(folder.File("mmdb"), "select count(*) from Tbl_Place;"), "3");
     EXPECT_EQ(dbtest::Sqlite(folder.File("mmdb"), "select count(*) from Tbl_Path;"),
               std::to_string(kImporters * 4 + 1));
+}
+
+// Worker connections that ask for the same lazily made tables at the same moment all get them.
+TEST(LibraryThreads, WorkersMakeTheSameTablesAtOnce) {
+    constexpr int kRounds = 8;
+    constexpr int kWorkers = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        dbtest::TempFolder folder;
+        MediaDb db;
+        ASSERT_TRUE(db.Open(folder.Path().c_str()));
+        std::vector<std::unique_ptr<CLibraryConnection>> connections;
+        for (int w = 0; w < kWorkers; ++w) {
+            connections.push_back(db.OpenWorkerConnection());
+            ASSERT_NE(connections.back(), nullptr);
+        }
+        std::atomic<int> waiting{kWorkers};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < kWorkers; ++w) {
+            threads.emplace_back([&, w] {
+                --waiting;
+                while (waiting > 0)
+                    std::this_thread::yield();
+                // Tbl_Location makes Tbl_Place first; Tbl_Event makes Tbl_EventMedia first.
+                const char* first = w % 2 ? "Tbl_Location" : "Tbl_Event";
+                const char* second = w % 2 ? "Tbl_Event" : "Tbl_Location";
+                if (!connections[w]->GetTable(first, FALSE)) ++failures;
+                if (!connections[w]->GetTable(second, FALSE)) ++failures;
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, 0) << "round " << round;
+        EXPECT_EQ(dbtest::Sqlite(folder.File("mmdb"),
+                                 "select count(*) from sqlite_master where type='table' and name in "
+                                 "('Tbl_Place','Tbl_Location','Tbl_Event','Tbl_EventMedia');"),
+                  "4");
+    }
+}
+
+// Several processes that open the same new library at once all open it, and the schema is made once.
+TEST(LibraryProcesses, OpeningANewLibraryTogether) {
+    constexpr int kRounds = 6;
+    constexpr int kProcesses = 4;
+    const auto openLibrary = [](const std::string& folder) {
+        MediaDb db;
+        return db.Open(folder.c_str()) && db.GetTable("Tbl_Location", FALSE) &&
+               db.GetTable("Tbl_Event", FALSE);
+    };
+    dbtest::TempFolder alone;
+    ASSERT_TRUE(openLibrary(alone.Path()));
+    const std::string schema = dbtest::Sqlite(alone.File("mmdb"), ".schema");
+    for (int round = 0; round < kRounds; ++round) {
+        dbtest::TempFolder folder;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(go[1]);
+                char byte;
+                (void)!read(go[0], &byte, 1);  // returns at end of file: the start signal
+                _exit(openLibrary(folder.Path()) ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(dbtest::Sqlite(folder.File("mmdb"), ".schema"), schema);
+    }
 }
 
 }  // namespace

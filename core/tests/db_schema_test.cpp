@@ -74,6 +74,32 @@ TEST(LibrarySchema, AnExistingMediaTableWithoutIndexesIsLeftAsItIs) {
         "0");
 }
 
+// Folders are looked up by name for every imported file: the name has an index. Files made before it
+// existed get it when they are opened, and keep their rows.
+TEST(LibrarySchema, ALibraryWithoutTheFolderNameIndexGetsIt) {
+    dbtest::TempFolder folder;
+    std::string original = Fixture("library_mmdb.schema");
+    const std::string index = "CREATE INDEX idx_path_name on Tbl_Path(path_name);\n";
+    ASSERT_NE(original.find(index), std::string::npos);
+    original.erase(original.find(index), index.size());
+    ASSERT_EQ(Sqlite(folder.File("mmdb"), original + "insert into Tbl_Path(path_name) values('/p/2010');"),
+              "");
+    ASSERT_EQ(Sqlite(folder.File("mmdb"), "select count(*) from sqlite_master where name='idx_path_name';"),
+              "0");
+
+    MediaDb db;
+    ASSERT_TRUE(db.Open(folder.Path().c_str()));
+    // The same statements as a new library's, the index coming last.
+    EXPECT_EQ(Sqlite(folder.File("mmdb"), ".schema"), original + "\n" + index.substr(0, index.size() - 1));
+    EXPECT_EQ(
+        Sqlite(folder.File("mmdb"), "explain query plan select path_id from Tbl_Path where path_name='/x';"),
+        "QUERY PLAN\n`--SEARCH Tbl_Path USING COVERING INDEX idx_path_name (path_name=?)");
+    auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    dbtest::PhotoFixture photo("/p/2010/a.jpg", 1);
+    ASSERT_EQ(media->InsertMedia(&photo.record, photo.thumbnails), 1);
+    EXPECT_EQ(Sqlite(folder.File("mmdb"), "select path_id from Tbl_Attrib;"), "1");
+}
+
 TEST(LibrarySchema, PlaceTableIsMadeOnFirstRequest) {
     dbtest::TempFolder folder;
     MediaDb db;
@@ -129,6 +155,25 @@ TEST(LibrarySchema, TableMadeInsideARolledBackTransactionIsMadeAgain) {
     ASSERT_NE(db.GetTable("Tbl_Place", FALSE), nullptr);
     ASSERT_TRUE(db.EndTransaction(nullptr, TRUE, FALSE));
     ASSERT_NE(db.GetTable("Tbl_Place", FALSE), nullptr);
+    EXPECT_EQ(SchemaOf(folder.File("mmdb"), "'Tbl_Place'"), Fixture("library_place.schema"));
+}
+
+TEST(LibrarySchema, ATableHeldWhileItCannotBeMadeAgainStaysValid) {
+    dbtest::TempFolder folder;
+    MediaDb db;
+    ASSERT_TRUE(db.Open(folder.Path().c_str()));
+    CppSQLite3DB* connection = db.GetConnection(FALSE);
+    ASSERT_TRUE(db.BeginTransaction(nullptr, FALSE));
+    CTable* places = db.GetTable("Tbl_Place", FALSE);
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(db.EndTransaction(nullptr, TRUE, FALSE));
+    // The table went with the rollback and cannot be made again for now; the caller still holds the object.
+    connection->Execute("PRAGMA query_only=1;");
+    EXPECT_EQ(db.GetTable("Tbl_Place", FALSE), nullptr);
+    EXPECT_STREQ(places->GetName(), "Tbl_Place");
+    EXPECT_EQ(places->GetConnection(), connection);
+    connection->Execute("PRAGMA query_only=0;");
+    EXPECT_EQ(db.GetTable("Tbl_Place", FALSE), places);
     EXPECT_EQ(SchemaOf(folder.File("mmdb"), "'Tbl_Place'"), Fixture("library_place.schema"));
 }
 

@@ -15,43 +15,23 @@
 
 #include "core/db/BlobText.h"
 #include "core/db/MediaRecord.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace dbtest {
 
-inline std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-// Output of `sqlite3 -batch <file> <sql>`.
+// Output of `sqlite3 -batch <file> <sql>` (its errors included), without the final line breaks.
 inline std::string Sqlite(const std::string& file, const std::string& sql) {
-    const std::string command = "sqlite3 -batch " + ShellQuote(file) + " " + ShellQuote(sql) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "<popen failed>";
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
+    using test_support::Quote;
+    std::string output =
+        test_support::RunCommand("sqlite3 -batch " + Quote(file) + " " + Quote(sql) + " 2>&1").output;
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline constexpr auto& ReadFile = test_support::ReadFileText;
 
 inline std::vector<unsigned char> FromHex(const std::string& hex) {
     std::vector<unsigned char> bytes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,55 @@ TEST_F(ThumbTableTest, SceneThumbnailsNeedATableNobodyMakes) {
     std::vector<BYTE> bytes;
     EXPECT_FALSE(scenes.LoadThumbnailBlob(1, bytes, FALSE));
 }
+
+// thumbdb lost (deleted, or left empty) while mmdb still lists media: the library opens with a new thumbdb,
+// reports the media that lost their thumbnails, and never hands their thumbnail ids to new media.
+class LostThumbdb : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LostThumbdb, NewThumbnailsNeverTakeTheIdsOfOldMedia) {
+    const bool leftEmpty = GetParam();
+    dbtest::TempFolder folder;
+    {
+        MediaDb db;
+        ASSERT_TRUE(db.Open(folder.Path().c_str()));
+        auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+        for (unsigned i = 1; i <= 3; ++i) {
+            PhotoFixture photo("/old/" + std::to_string(i) + ".jpg", i);
+            ASSERT_EQ(media->InsertMedia(&photo.record, photo.thumbnails), i);
+        }
+        EXPECT_TRUE(db.LostThumbnails().empty());
+    }
+    if (leftEmpty)
+        std::filesystem::resize_file(folder.File("thumbdb"), 0);
+    else
+        std::filesystem::remove(folder.File("thumbdb"));
+
+    MediaDb db;
+    ASSERT_TRUE(db.Open(folder.Path().c_str()));
+    EXPECT_EQ(db.LostThumbnails(), (std::vector<std::int64_t>{1, 2, 3}));
+    auto* media = static_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    auto* thumbs = static_cast<CThumbTable*>(db.GetTable("thumbdb.Tbl_Thumb", FALSE));
+    PhotoFixture fresh("/new/4.jpg", 4);
+    const std::int64_t freshId = media->InsertMedia(&fresh.record, fresh.thumbnails);
+    ASSERT_EQ(freshId, 4);
+    EXPECT_EQ(Sqlite(folder.File("mmdb"), "select media_id,thumb_id from Tbl_Media where thumb_id<=3;"),
+              "1|1\n2|2\n3|3");
+    EXPECT_EQ(Sqlite(folder.File("thumbdb"), "select Thumb_id from Tbl_Thumb;"), "4");
+    // The old media show no thumbnail (rather than the new one), and deleting one keeps the new thumbnail.
+    std::vector<BYTE> bytes;
+    EXPECT_FALSE(thumbs->LoadThumbnailBlob(1, bytes, FALSE));
+    ASSERT_TRUE(media->DeleteMedia(1));
+    ASSERT_TRUE(thumbs->LoadThumbnailBlob(freshId, bytes, FALSE));
+    EXPECT_EQ(bytes, fresh.large);
+    // A worker connection opened now keeps to the same rule.
+    auto worker = db.OpenWorkerConnection();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->LostThumbnails().empty());  // reported once, by the opening that found the loss
+    PhotoFixture next("/new/5.jpg", 5);
+    ASSERT_EQ(worker->MediaTable()->InsertMedia(&next.record, next.thumbnails), 5);
+    EXPECT_EQ(Sqlite(folder.File("mmdb"), "select count(distinct thumb_id) from Tbl_Media;"), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrEmpty, LostThumbdb, ::testing::Bool());
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "core/services/AlignedAlloc.h"
 #include "core/services/CpuLevel.h"
 #include "core/services/FastMemCopy.h"
-#include "core/services/SimdConstants.h"
+#include "tests/support/Env.h"
+#include "tests/support/SimdLevel.h"
 
 namespace {
 
@@ -43,25 +44,16 @@ TEST(ServicesCpuTest, LevelFromFeatureWords) {
     }
 }
 
-// Sets the cached level for one test and restores the detected one.
-class ScopedSimdLevel {
-  public:
-    explicit ScopedSimdLevel(int level) : saved_(g_cpuSimdLevel.load()) { g_cpuSimdLevel = level; }
-    ~ScopedSimdLevel() { g_cpuSimdLevel = saved_; }
-
-  private:
-    int saved_;
-};
+using test_support::ScopedSimdLevel;
 
 TEST(ServicesCpuTest, OverrideForcesLevelAndFlags) {
     for (int level : {0, 1, 2}) {
-        const std::string value = std::to_string(level);
-        setenv("VISTRELLE_CPU_LEVEL", value.c_str(), 1);
+        test_support::ScopedEnv forced("VISTRELLE_CPU_LEVEL", std::to_string(level));
         EXPECT_EQ(GetCpuSimdLevel(), level);
         EXPECT_EQ(g_cpuHasSse2.load(), level == 1 ? 1 : 0);
         EXPECT_EQ(g_cpuHasMmx.load(), level == 0 ? 0 : 1);
     }
-    unsetenv("VISTRELLE_CPU_LEVEL");
+    test_support::ScopedEnv detect("VISTRELLE_CPU_LEVEL", std::nullopt);
     const int detected = GetCpuSimdLevel();
     EXPECT_GE(detected, 0);
     EXPECT_LE(detected, 2);
@@ -177,22 +169,6 @@ TEST(ServicesCpuTest, FillPixelRunWritesWholePixelsOnly) {
         std::vector<uint8_t> expected(32, 0xEE);
         std::copy(c.expected.begin(), c.expected.end(), expected.begin() + 1);
         EXPECT_EQ(buffer, expected) << c.bytesPerPixel << " bytes per pixel, n " << c.n;
-    }
-}
-
-TEST(ServicesCpuTest, SignatureConstantsAreAlignedSplats) {
-    const struct {
-        const SimdLanes16& lanes;
-        uint16_t value;
-    } cases[] = {{g_simdLanesZero, 0},
-                 {g_simdLanes188, 188},
-                 {g_simdLanes69, 69},
-                 {g_simdLanes118, 118},
-                 {g_simdLanes99, 99}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(&c.lanes) % 16, 0u);
-        for (uint16_t lane : c.lanes.lane)
-            EXPECT_EQ(lane, c.value);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/services/TextFormat.h"
 #include "platform/base/Win32.h"
 #include "services_temp_dir.h"
+#include "tests/support/Require.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(ServicesSettingsTest, NumbersIgnoreADecimalCommaLocale) {
     std::string size, coordinates;
     {
         ScopedDecimalCommaLocale comma;
-        if (!comma.Active()) GTEST_SKIP() << "localedef cannot build a test locale here";
+        if (!comma.Active()) VISTRELLE_SKIP_OR_FAIL("localedef cannot build a test locale here");
         char check[16];
         std::snprintf(check, sizeof check, "%.1f", 0.5);
         ASSERT_STREQ(check, "0,5");  // the locale is in effect for the C library

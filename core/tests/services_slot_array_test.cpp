@@ -31,24 +31,24 @@ TEST(ServicesSlotArrayTest, GrowStepFollowsCapacity) {
     }
 }
 
-TEST(ServicesSlotArrayTest, FirstAddToEmptyArrayGrowsToGrowStep) {
-    int deletions = 0;
-    TrackedArray array(0);
-    EXPECT_EQ(array.Add(new Tracked(&deletions)), 0);
-    EXPECT_EQ(array.capacity, 2);
-    EXPECT_EQ(array.highWater, 1);
-    EXPECT_EQ(array.count, 1);
-}
-
-TEST(ServicesSlotArrayTest, FifthItemGrowsCapacityFourToSeven) {
-    int deletions = 0;
-    TrackedArray array(4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(array.Add(new Tracked(&deletions)), i);
-    EXPECT_EQ(array.capacity, 4);
-    EXPECT_EQ(array.Add(new Tracked(&deletions)), 4);
-    EXPECT_EQ(array.capacity, 7);
-    EXPECT_EQ(array.count, 5);
+// The item that finds the array full grows it by the grow step the capacity gave.
+TEST(ServicesSlotArrayTest, AddingToAFullArrayGrowsItByItsGrowStep) {
+    const struct {
+        int capacity;
+        int grown;
+    } cases[] = {{0, 2}, {1, 3}, {4, 7}, {8, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity));
+        int deletions = 0;
+        TrackedArray array(c.capacity);
+        for (int i = 0; i < c.capacity; ++i)
+            EXPECT_EQ(array.Add(new Tracked(&deletions)), i);
+        EXPECT_EQ(array.capacity, c.capacity);
+        EXPECT_EQ(array.Add(new Tracked(&deletions)), c.capacity);
+        EXPECT_EQ(array.capacity, c.grown);
+        EXPECT_EQ(array.count, c.capacity + 1);
+        EXPECT_EQ(array.highWater, c.capacity + 1);
+    }
 }
 
 TEST(ServicesSlotArrayTest, AddFillsTheFirstHole) {

@@ -1,4 +1,4 @@
-// A temporary folder for one test, removed with everything in it afterwards.
+// The services tests' temporary folder, and a decimal-comma locale built for a test.
 #pragma once
 #include <clocale>
 #include <cstdio>
@@ -7,37 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
 struct ServicesTempDir : test_support::TempDir {
     ServicesTempDir() : TempDir("services") {}
 };
 
-// Sets an environment variable for the scope of a test and restores the previous value.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            hadOld_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (hadOld_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
+using test_support::ScopedEnv;
 
 // Switches LC_NUMERIC to a locale whose decimal point is a comma, built with localedef into a temporary
 // folder (no installed locale needed), and restores the previous locale afterwards.

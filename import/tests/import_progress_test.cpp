@@ -1,9 +1,10 @@
-// The import progress hook: absent while no import runs, and the codes the pool task reports.
+// The import progress hook: installed by the import worker, reported to from the pool's threads.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "import/ImportProgress.h"
+#include "media/items/ImageItem.h"
 
 namespace {
 
@@ -14,19 +15,34 @@ void Remember(CMediaObject*, int code) {
 
 }  // namespace
 
-TEST(ImportProgress, AbsentUntilAnImportInstallsIt) {
-    EXPECT_EQ(ImportProgressCallback.load(), nullptr);
-    // Codes the import window relies on.
-    EXPECT_EQ(kImportProgressFailed, 0);
-    EXPECT_EQ(kImportProgressDone, 1);
-    EXPECT_EQ(kImportProgressStarted, 2);
-
-    // Installed on the worker's thread, seen on a pool thread.
-    ImportProgressCallback = Remember;
+// A pool task runs on another thread than the worker that installed the callback, and reports to it.
+TEST(ImportProgress, PoolThreadsReportToTheWorkersCallback) {
+    EXPECT_EQ(ImportProgressCallback.load(), nullptr) << "no import runs";
+    const ImportProgressScope worker(Remember);
+    g_lastCode = -1;
     std::thread pool([] {
-        if (const auto callback = ImportProgressCallback.load()) callback(nullptr, kImportProgressStarted);
+        CImageItem missing("/no/such/picture.jpg");
+        missing.PrepareThumbnails();
     });
     pool.join();
-    EXPECT_EQ(g_lastCode, kImportProgressStarted);
-    ImportProgressCallback = nullptr;
+    EXPECT_EQ(g_lastCode, kImportProgressFailed);
+}
+
+// The worker's scope installs its callback for the life of its thread; a pool task reports to it and to no
+// one once the worker has ended (the object stays the caller's then).
+TEST(ImportProgress, ScopeOfTheWorkerInstallsAndClearsTheHook) {
+    CImageItem missing("/no/such/picture.jpg");
+    {
+        const ImportProgressScope worker(Remember);
+        EXPECT_EQ(ImportProgressCallback.load(), Remember);
+        g_lastCode = -1;
+        auto* object = new CImageItem("/no/such/picture.jpg");
+        object->PrepareThumbnails();  // fails: reported, and the object is handed over
+        EXPECT_EQ(g_lastCode, kImportProgressFailed);
+        delete object;  // Remember does not take it
+    }
+    EXPECT_EQ(ImportProgressCallback.load(), nullptr);
+    g_lastCode = -1;
+    missing.PrepareThumbnails();
+    EXPECT_EQ(g_lastCode, -1);
 }

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "media/display/TextFont.h"
 #include "media/image/ImgBlock.h"
 #include "platform/gfx/ddraw/DDraw.h"
-#include "shell/services/TextFont.h"
 
 // The overlay colour key: painted into the window as a GDI colour, given to the overlay as a raw value.
 inline constexpr COLORREF kOverlayKeyColor = RGB(16, 0, 16);

@@ -172,8 +172,8 @@ int CopyPlanesAt(CYUV* source, CYUV* destination, int x, int y) {
                 destination->yPitch, destination->width, destination->height, x, y);
     if (destination->bitsPerPixel == 8 || source->layout == kFormatGrey) return 1;
     const int sx = destination->HasHalfWidthChroma() ? 2 : 1, sy = destination->HasHalfHeightChroma() ? 2 : 1;
-    const int cw = source->uPitch, ch = source->height / sy;
-    const int dcw = destination->width / sx, dch = destination->height / sy;
+    const int cw = source->uPitch, ch = source->ChromaHeight();
+    const int dcw = destination->ChromaWidth(), dch = destination->ChromaHeight();
     CopyPlaneAt(source->uPlane, source->uPitch, cw, ch, destination->uPlane, destination->uPitch, dcw, dch,
                 x / sx, y / sy);
     CopyPlaneAt(source->vPlane, source->vPitch, cw, ch, destination->vPlane, destination->vPitch, dcw, dch,
@@ -215,7 +215,8 @@ int CopyBlockRegion(CImgBlock* destination, CImgBlock* source, int x, int y) {
                     dy->height, -x, -y);
         if (dy->layout == kFormatGrey || sy->layout == kFormatGrey) return 1;
         const int hx = dy->HasHalfWidthChroma() ? 2 : 1, hy = dy->HasHalfHeightChroma() ? 2 : 1;
-        const int scw = sy->width / hx, sch = sy->height / hy, dcw = dy->width / hx, dch = dy->height / hy;
+        const int scw = sy->ChromaWidth(), sch = sy->ChromaHeight(), dcw = dy->ChromaWidth(),
+                  dch = dy->ChromaHeight();
         CopyPlaneAt(sy->uPlane, sy->uPitch, scw, sch, dy->uPlane, dy->uPitch, dcw, dch, -x / hx, -y / hy);
         CopyPlaneAt(sy->vPlane, sy->vPitch, scw, sch, dy->vPlane, dy->vPitch, dcw, dch, -x / hx, -y / hy);
         return 1;

@@ -19,9 +19,9 @@ int ValidLevel(int level) {
 void FillOddEdgesBgrx(const CYUV* s, uint8_t* out, int stride, YuvRange range) {
     const int w = s->width, h = s->height;
     if (w < 1 || h < 1) return;
-    const int cw = std::max(w / 2, 1), ch = std::max(h / 2, 1);
+    const int cw = s->ChromaWidth(), ch = s->ChromaHeight();
     auto convert = [&](int x, int y) {
-        const int c = std::min(y / 2, ch - 1) * s->uPitch + std::min(x / 2, cw - 1);
+        const ptrdiff_t c = ptrdiff_t(std::min(y / 2, ch - 1)) * s->uPitch + std::min(x / 2, cw - 1);
         const uint8_t* luma = s->yPlane + ptrdiff_t(y) * s->yPitch + x;
         uint8_t* px = out + ptrdiff_t(y) * stride + 4 * x;
         yuvkernels::Yuv420BlockToBgrx(luma, luma, s->uPlane[c], s->vPlane[c], px, px, 1, 1, range);
@@ -36,17 +36,19 @@ void FillOddEdgesBgrx(const CYUV* s, uint8_t* out, int stride, YuvRange range) {
     }
 }
 
-// 4:2:2: each luma row has its own half-width chroma row.
-void Convert422Rows(const CYUV* s, uint8_t* out, int stride, bool fourBytes) {
+// Row by row through the block's own chroma pitch: 4:2:2 (a chroma row per luma row) and 4:2:0 pictures one
+// pixel wide, whose chroma rows are not half a luma row apart as the 4:2:0 kernels assume.
+void ConvertHalfWidthRows(const CYUV* s, uint8_t* out, int stride, bool fourBytes) {
     const int bytes = fourBytes ? 4 : 3;
     for (int y = 0; y < s->height; ++y) {
+        const int chromaRow = s->HasHalfHeightChroma() ? std::min(y / 2, s->ChromaHeight() - 1) : y;
         const uint8_t* luma = s->yPlane + ptrdiff_t(y) * s->yPitch;
-        const uint8_t* u = s->uPlane + ptrdiff_t(y) * s->uPitch;
-        const uint8_t* v = s->vPlane + ptrdiff_t(y) * s->vPitch;
+        const uint8_t* u = s->uPlane + ptrdiff_t(chromaRow) * s->uPitch;
+        const uint8_t* v = s->vPlane + ptrdiff_t(chromaRow) * s->vPitch;
         uint8_t* row = out + ptrdiff_t(y) * stride;
         ConvertYuvRowToBgr(row, luma, u, v, s->width & ~1, fourBytes, false);
         if (s->width & 1) {
-            const int c = std::max(s->width / 2 - 1, 0);
+            const int c = s->ChromaWidth() - 1;
             ConvertYuvRowToBgr(row + bytes * (s->width - 1), luma + s->width - 1, u + c, v + c, 1, fourBytes,
                                true);
         }
@@ -67,7 +69,7 @@ int ConvertYuvToRgb(CImgBlock* target, CYUV* source, int level, YuvRange range) 
     const int w = source->width, h = source->height, stride = target->stride;
     const uint8_t *y = source->yPlane, *u = source->uPlane, *v = source->vPlane;
     if (source->layout == kFormatYuv422) {
-        Convert422Rows(source, out, stride, bits == 32);
+        ConvertHalfWidthRows(source, out, stride, bits == 32);
         return 1;
     }
     if (bits == 32) {
@@ -79,7 +81,9 @@ int ConvertYuvToRgb(CImgBlock* target, CYUV* source, int level, YuvRange range) 
         }
         return 1;
     }
-    if (source->layout == kFormatYuv420) {
+    if (source->layout == kFormatYuv420 && source->uPitch != source->stride / 2) {
+        ConvertHalfWidthRows(source, out, stride, false);
+    } else if (source->layout == kFormatYuv420) {
         g_yuv420ToBgr24[level](y, u, v, w, h, out, stride, source->stride);
     } else if (source->bitsPerPixel == 8) {
         for (int row = 0; row < h; ++row) {

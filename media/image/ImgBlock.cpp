@@ -155,7 +155,6 @@ CYUV::CYUV(int w, int h, int planeLayout) {
     layout = planeLayout;
     int64_t lumaBytes = (int64_t(width) * height + 15) / 16 * 16;
     int64_t chromaBytes = 0;
-    int chromaPitch = width / 2;
     switch (layout) {
         case kFormatGrey:
             bitsPerPixel = 8;
@@ -172,11 +171,13 @@ CYUV::CYUV(int w, int h, int planeLayout) {
         case kFormatYuv444:
             bitsPerPixel = 24;
             chromaBytes = lumaBytes;
-            chromaPitch = width;
             break;
         default:
             return;  // no such planar layout: an empty block whose Lock fails
     }
+    const int chromaPitch = ChromaWidth();
+    // A picture one pixel high (or wide) has more chroma than a quarter of its luma: the plane holds it all.
+    chromaBytes = std::max(chromaBytes, (int64_t(chromaPitch) * ChromaHeight() + 15) / 16 * 16);
     const int64_t total = lumaBytes + 2 * chromaBytes;
     buffer = AllocateCleared(total);
     if (!buffer) return;

@@ -142,6 +142,10 @@ class CYUV : public CImgBlock {
 
     bool HasHalfWidthChroma() const { return bitsPerPixel < 24; }
     bool HasHalfHeightChroma() const { return bitsPerPixel < 16; }
+    // Samples per chroma row and chroma rows. Halved sizes round down, but a picture one pixel wide or high
+    // still has one chroma sample across that side, so every pixel has chroma of its own.
+    int ChromaWidth() const { return HasHalfWidthChroma() ? HalvedSide(width) : width; }
+    int ChromaHeight() const { return HasHalfHeightChroma() ? HalvedSide(height) : height; }
 
     uint8_t* buffer = nullptr;
     int ySize = 0, uSize = 0, vSize = 0;
@@ -150,6 +154,9 @@ class CYUV : public CImgBlock {
     uint8_t* yPlane = nullptr;
     uint8_t* uPlane = nullptr;
     uint8_t* vPlane = nullptr;
+
+  private:
+    static int HalvedSide(int side) { return side > 0 && side < 2 ? 1 : side / 2; }
 };
 
 // A view of a rectangle of another block, sharing its pixels. Must not outlive its parent.

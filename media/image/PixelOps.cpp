@@ -105,8 +105,8 @@ void FillBlockRect(int x, int y, int width, int height, uint32_t colour, CImgBlo
     FillRectRaw(1, a.bottom - a.top, yuv->yPlane, yuv->yPitch, a.left, a.top, a.right - a.left, yv);
     if (yuv->layout == kFormatGrey) return;
     const bool halfX = yuv->HasHalfWidthChroma(), halfY = yuv->HasHalfHeightChroma();
-    const int chromaWidth = halfX ? yuv->width / 2 : yuv->width;
-    const int chromaHeight = halfY ? yuv->height / 2 : yuv->height;
+    const int chromaWidth = yuv->ChromaWidth();
+    const int chromaHeight = yuv->ChromaHeight();
     const Area c = Clip(halfX ? a.left / 2 : a.left, halfY ? a.top / 2 : a.top,
                         halfX ? (a.right - a.left) / 2 : a.right - a.left,
                         halfY ? (a.bottom - a.top) / 2 : a.bottom - a.top, chromaWidth, chromaHeight);
@@ -293,7 +293,7 @@ void FillColorThroughMask(uint32_t colour, CImgBlock* destination, int x, int y,
     if (yuv->layout == kFormatGrey) return;
     // Chroma planes: each sample takes the mean coverage of the mask pixels over the luma it covers.
     const int sx = yuv->HasHalfWidthChroma() ? 2 : 1, sy = yuv->HasHalfHeightChroma() ? 2 : 1;
-    const int chromaWidth = yuv->width / sx, chromaHeight = yuv->height / sy;
+    const int chromaWidth = yuv->ChromaWidth(), chromaHeight = yuv->ChromaHeight();
     const int firstRow = (y + inside.top) / sy,
               lastRow = std::min((y + inside.bottom - 1) / sy, chromaHeight - 1);
     const int firstColumn = (x + inside.left) / sx;

@@ -2,7 +2,7 @@
 
 #include "media/files/Factory.h"
 #include "media/items/ImageItem.h"
-#include "playback/VideoItem.h"
+#include "media/items/VideoItemFactory.h"
 
 std::unique_ptr<CMediaObject> CreateMediaObject(MediaFileType code, const char* path) {
     code = ResolveMediaObjectType(code, path);
@@ -13,7 +13,8 @@ std::unique_ptr<CMediaObject> CreateMediaObject(MediaFileType code, const char* 
             object = std::make_unique<CImageItem>(path);
             break;
         case 1:
-            object = std::make_unique<CVideoItem>(path);
+            object = CreateVideoItem(path);
+            if (!object) return nullptr;
             break;
         default:
             return nullptr;

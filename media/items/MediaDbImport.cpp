@@ -53,8 +53,8 @@ std::unique_ptr<CImgBlock> MediaDb::LoadThumbnail(const CMedia* entry, int width
 }
 
 std::unique_ptr<CImgBlock> CThumbTable::LoadThumbnailImage(std::int64_t mediaId, int width, int height,
-                                                         BOOL preferLarge, int bitsPerPixel, int /*mode*/,
-                                                         CDDrawDisplay* display, CppSQLite3DB* db) {
+                                                           BOOL preferLarge, int bitsPerPixel, int /*mode*/,
+                                                           CDDrawDisplay* display, CppSQLite3DB* db) {
     if (mediaId <= 0) return nullptr;
     std::vector<BYTE> bytes;
     if (!LoadThumbnailForBox(mediaId, width, height, preferLarge, bytes, db) || bytes.empty()) {

@@ -4,9 +4,9 @@
 
 #include "core/db/MediaDb.h"
 #include "core/services/MemStream.h"
-#include "import/ImportProgress.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/BlockBlit.h"
+#include "media/items/ImportProgressHook.h"
 #include "media/signature/ColourSignature.h"
 
 namespace {
@@ -23,7 +23,7 @@ void MinimumSizeFor(int mediaType, int* width, int* height) {
 }  // namespace
 
 CMediaObject::CMediaObject(const char* filePath) {
-    if (filePath) path = CutUtf8(filePath, kMaxPath);
+    if (filePath) path = filePath;
 }
 
 CMediaObject::~CMediaObject() = default;

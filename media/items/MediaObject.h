@@ -1,6 +1,6 @@
 // A media object: the record of one medium that can also open its file, decode its picture, make the JPEG
 // thumbnails the thumbnail table stores and compute the colour signature. The picture form is CImageItem;
-// the video forms live with the players.
+// the video forms live with the players, which register their maker (VideoItemFactory.h).
 #pragma once
 
 #include <memory>
@@ -26,11 +26,9 @@ class CMediaObject : public CMediaRecord {
     static constexpr int kThumbnailQuality = 90;
     // Lower bound on a video's duration (seconds) that the import passes to LoadThumbnail.
     static constexpr int kMinVideoDuration = 10;
-    // Longest path a media object keeps (the rest is cut).
-    static constexpr size_t kMaxPath = 259;
 
     CMediaObject() = default;
-    // Keeps at most kMaxPath bytes of the path (never inside a UTF-8 sequence).
+    // Keeps the whole path: stored paths have no length limit.
     explicit CMediaObject(const char* filePath);
     CMediaObject(const CMediaObject&) = delete;
     CMediaObject& operator=(const CMediaObject&) = delete;

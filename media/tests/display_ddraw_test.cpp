@@ -17,6 +17,8 @@
 #include "media/image/BlockConvert.h"
 #include "media/image/PixelOps.h"
 #include "platform/ui/Afx.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -99,23 +101,16 @@ TEST_F(DisplayTest, FittedPictureIsPresentedIntoTheWindowAndRendersToPng) {
     EXPECT_EQ(pixels.At(50, 85), kWhite);
 
     // The same pixels through a PNG file read back by ImageMagick.
-    const auto path = std::filesystem::temp_directory_path() / "vistrelle_display_fitted.png";
-    ASSERT_TRUE(headless::RenderWindowToPng(window, path.string()));
+    const test_support::TempDir dir("display");
+    const std::string path = dir.File("fitted.png");
+    ASSERT_TRUE(headless::RenderWindowToPng(window, path));
     auto probe = [&](int x, int y) {
-        const std::string command = "convert '" + path.string() + "' -format '%[hex:p{" + std::to_string(x) +
-                                    "," + std::to_string(y) + "}]' info: 2>/dev/null";
-        std::string out;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[64] = {};
-            while (fgets(buffer, sizeof buffer, pipe))
-                out += buffer;
-            pclose(pipe);
-        }
-        return out.substr(0, 6);
+        return test_support::MagickOutput("convert", "'" + path + "' -format '%[hex:p{" + std::to_string(x) +
+                                                         "," + std::to_string(y) + "}]' info:")
+            .substr(0, 6);
     };
     EXPECT_EQ(probe(60, 50), "FF0000");
     EXPECT_EQ(probe(60, 20), "FFFFFF");
-    std::filesystem::remove(path);
 }
 
 TEST_F(DisplayTest, MemoryBlockIsCutAtTheWindowsVisibleEdges) {

@@ -4,31 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Headless.h"
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/WinGdi.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace displaytest {
 
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 
-inline LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::ui::headless::SetScreenSize(800, 600);
-        previousEngine = platform::ui::SetTextEngine(std::make_shared<platform::ui::FixedPitchTextEngine>());
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "DisplayTestWindow";
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        RegisterClassA(&wc);
+        screen.emplace();
+        test_support::RegisterWhiteWindowClass("DisplayTestWindow");
     }
     void TearDown() override {
         ReleaseCapture();
@@ -37,17 +30,13 @@ class ScreenTest : public ::testing::Test {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
-        platform::ui::SetTextEngine(previousEngine);
+        screen.reset();
     }
 
     HWND MakeWindow(int x, int y, int width, int height, WNDPROC proc = nullptr) {
         const char* cls = "DisplayTestWindow";
         if (proc) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = proc;
-            wc.lpszClassName = "DisplayTestCustom";
-            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-            RegisterClassA(&wc);
+            test_support::RegisterWhiteWindowClass("DisplayTestCustom", proc);
             cls = "DisplayTestCustom";
         }
         HWND hwnd = CreateWindowExA(0, cls, "", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
@@ -58,7 +47,7 @@ class ScreenTest : public ::testing::Test {
     }
 
     std::vector<HWND> windows;
-    std::shared_ptr<platform::ui::TextEngine> previousEngine;
+    std::optional<test_support::ScopedFixedPitchScreen> screen;
 };
 
 }  // namespace displaytest

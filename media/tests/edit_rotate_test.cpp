@@ -75,9 +75,10 @@ TEST(EditRotate, NullAndPaletteSources) {
 namespace {
 
 TEST(EditRotate, AgreesWithImageMagick) {
-    if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     auto source = MakePicture(24, 13, 7, [](int x, int y) { return TestRgb{x * 19, y * 31, (x * y) % 256}; });
-    const std::string in = TempPath("_rotate_in.ppm"), out = TempPath("_rotate_out.ppm");
+    const test_support::TempDir dir("edit");
+    const std::string in = dir.File("rotate_in.ppm"), out = dir.File("rotate_out.ppm");
     WritePpm(in, *source);
     struct Case {
         const char* operation;
@@ -87,8 +88,7 @@ TEST(EditRotate, AgreesWithImageMagick) {
                     {"-rotate -90", RotateBlock90(source.get(), true)},
                     {"-rotate 180", RotateBlock180(source.get())}};
     for (Case& c : cases) {
-        const std::string command = "convert " + in + " " + c.operation + " " + out + " 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(test_support::Magick("convert", in + " " + c.operation + " " + out));
         std::vector<uint8_t> theirs;
         ASSERT_TRUE(ReadPpm(out, &theirs, c.ours->width, c.ours->height)) << c.operation;
         for (int y = 0; y < c.ours->height; ++y) {
@@ -99,8 +99,6 @@ TEST(EditRotate, AgreesWithImageMagick) {
             }
         }
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
 }
 
 }  // namespace

@@ -306,11 +306,12 @@ TEST(EditBlur, TwentyFourBitPictureTakesDiagonalMean) {
 // ---- ImageMagick as an outside check of the binomial blur ----
 
 TEST(EditBlur, AgreesWithImageMagickConvolution) {
-    if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     auto source = MakePicture(32, 40, 30, [](int x, int y) {
         return TestRgb{(x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, ((x / 5 + y / 4) % 2) * 255};
     });
-    const std::string in = TempPath("_in.ppm"), out = TempPath("_out.ppm");
+    const test_support::TempDir dir("edit");
+    const std::string in = dir.File("in.ppm"), out = dir.File("out.ppm");
     WritePpm(in, *source);
     struct Case {
         bool strong;
@@ -318,10 +319,10 @@ TEST(EditBlur, AgreesWithImageMagickConvolution) {
     };
     for (const Case& c : {Case{false, "3x3: 1,2,1 2,4,2 1,2,1"},
                           Case{true, "5x5: 1,4,6,4,1 4,16,24,16,4 6,24,36,24,6 4,16,24,16,4 1,4,6,4,1"}}) {
-        const std::string command = "convert " + in +
-                                    " -virtual-pixel edge -define convolve:scale=! -morphology Convolve '" +
-                                    c.kernel + "' -depth 8 " + out + " 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(test_support::Magick("convert", in +
+                                                        " -virtual-pixel edge -define convolve:scale=! "
+                                                        "-morphology Convolve '" +
+                                                        c.kernel + "' -depth 8 " + out));
         std::vector<uint8_t> theirs;
         ASSERT_TRUE(ReadPpm(out, &theirs, 40, 30));
         auto ours = MakeFilled(32, 40, 30, {0, 0, 0});
@@ -336,8 +337,6 @@ TEST(EditBlur, AgreesWithImageMagickConvolution) {
             }
         EXPECT_LE(worst, 1) << (c.strong ? "5 taps" : "3 taps");
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
 }
 
 }  // namespace

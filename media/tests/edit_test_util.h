@@ -15,6 +15,11 @@
 
 #include "core/services/CpuLevel.h"
 #include "media/image/ImgBlock.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Pnm.h"
+#include "tests/support/Require.h"
+#include "tests/support/SimdLevel.h"
+#include "tests/support/TempDir.h"
 
 struct TestRgb {
     int r;
@@ -96,41 +101,24 @@ inline std::unique_ptr<CDIB> CopyOf(CDIB& source) {
 
 // ---- PPM files for ImageMagick ----
 
-inline std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("vistrelle_edit_" + std::to_string(::getpid()) + name))
-        .string();
-}
-
 inline void WritePpm(const std::string& path, CDIB& dib) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << dib.width << " " << dib.height << "\n255\n";
+    test_support::Pnm ppm = test_support::Pnm::Blank(dib.width, dib.height, 3);
     for (int y = 0; y < dib.height; ++y)
         for (int x = 0; x < dib.width; ++x) {
             const TestRgb c = ColourOf(dib, x, y);
-            out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+            uint8_t* rgb = ppm.At(x, y);
+            rgb[0] = uint8_t(c.r);
+            rgb[1] = uint8_t(c.g);
+            rgb[2] = uint8_t(c.b);
         }
+    test_support::WritePnm(path, ppm);
 }
 
 inline bool ReadPpm(const std::string& path, std::vector<uint8_t>* rgb, int width, int height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxValue = 0;
-    in >> magic >> w >> h >> maxValue;
-    in.get();
-    if (magic != "P6" || w != width || h != height || maxValue != 255) return false;
-    rgb->resize(size_t(w) * h * 3);
-    in.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size()));
-    return bool(in);
+    test_support::Pnm ppm = test_support::ReadPnm(path);
+    if (ppm.channels != 3 || ppm.width != width || ppm.height != height) return false;
+    *rgb = std::move(ppm.data);
+    return true;
 }
 
-// Forces the cached SIMD level for a scope, so every kernel table entry runs on any machine.
-class ForcedSimdLevel {
-  public:
-    explicit ForcedSimdLevel(int level) : m_saved(CachedCpuSimdLevel()) { g_cpuSimdLevel = level; }
-    ~ForcedSimdLevel() { g_cpuSimdLevel = m_saved; }
-    ForcedSimdLevel(const ForcedSimdLevel&) = delete;
-    ForcedSimdLevel& operator=(const ForcedSimdLevel&) = delete;
-
-  private:
-    int m_saved;
-};
+using ForcedSimdLevel = test_support::ScopedSimdLevel;

@@ -100,8 +100,8 @@ TEST_P(BmpMagickTest, ReadsWhatImageMagickWrites) {
     FilesTempDir dir;
     WritePnm(dir.File("s.ppm"), MakeTestPicture(37, 23));
     const std::string bmp = dir.File("s.bmp");
-    ASSERT_TRUE(RunQuiet("convert " + dir.File("s.ppm") + " " + c.options + bmp));
-    ASSERT_TRUE(RunQuiet("convert " + bmp + " -depth 8 -type TrueColor ppm:" + dir.File("ref.ppm")));
+    ASSERT_TRUE(Magick("convert", dir.File("s.ppm") + " " + c.options + bmp));
+    ASSERT_TRUE(Magick("convert", bmp + " -depth 8 -type TrueColor ppm:" + dir.File("ref.ppm")));
     const Pnm reference = ReadPnm(dir.File("ref.ppm"));
 
     std::unique_ptr<CDIB> block = LoadBmpToDib(bmp.c_str());
@@ -147,7 +147,7 @@ TEST(BmpWrite, ImageMagickReadsOurFiles) {
             ASSERT_TRUE(file.Open(path.c_str(), 1, nullptr));
             ASSERT_EQ(file.Write(&block, 0), 1);
         }
-        EXPECT_EQ(CommandOutput("(compare -metric AE " + path + " " + dir.File("ref.ppm") + " null: 2>&1)"),
+        EXPECT_EQ(RunMagick("compare", "-metric AE " + path + " " + dir.File("ref.ppm") + " null:").errors,
                   "0");
         auto back = LoadBmpToDib(path.c_str());
         ASSERT_TRUE(back);
@@ -170,7 +170,7 @@ TEST(BmpWrite, ImageMagickReadsOurFiles) {
         ASSERT_TRUE(file.Open(path.c_str(), 1, nullptr));
         ASSERT_EQ(file.Write(&indexed, 0), 1);
     }
-    ASSERT_TRUE(RunQuiet("convert " + path + " -depth 8 ppm:" + dir.File("indexed.ppm")));
+    ASSERT_TRUE(Magick("convert", path + " -depth 8 ppm:" + dir.File("indexed.ppm")));
     const Pnm seen = ReadPnm(dir.File("indexed.ppm"));
     ASSERT_EQ(seen.width, 16);
     const uint8_t* p = seen.At(5, 2);  // index 82

@@ -33,7 +33,7 @@ const std::string kFullTags =
 // A small grey JPEG with the given exiftool arguments applied.
 std::string MakeFixture(const TempFolder& folder, const std::string& name, const std::string& arguments) {
     const std::string path = folder / name;
-    MustRun(std::string(kConvert) + " -size 64x48 xc:gray " + Quote(path));
+    Magick("convert", "-size 64x48 xc:gray " + Quote(path));
     if (!arguments.empty()) MustRun("exiftool -q -overwrite_original " + arguments + " " + Quote(path));
     return path;
 }
@@ -285,7 +285,7 @@ TEST(ExifInfo, WriteApp1KeepsTheLengthHonest) {
     EXPECT_EQ(segment[3], 0xE1);
     EXPECT_EQ(static_cast<size_t>((segment[4] << 8) | segment[5]), segment.size() - 6 + 4);
     EXPECT_EQ(ExifTool(folder / "rewritten.jpg", "Model"), "Canon EOS 40D");
-    MustRun("/usr/bin/identify " + Quote(folder / "rewritten.jpg"));
+    Magick("identify", Quote(folder / "rewritten.jpg"));
 
     // A thumbnail too large for the segment is left out; the tags are kept.
     ExifData* data = exif->Data();
@@ -317,7 +317,7 @@ TEST(ExifInfo, WriteApp1KeepsTheLengthHonest) {
     auto [writtenHuge, hugeSegment] = writeWithPicture(*exif, "without-exif.jpg");
     EXPECT_EQ(writtenHuge, 0);
     EXPECT_TRUE(hugeSegment.empty());
-    MustRun("/usr/bin/identify " + Quote(folder / "without-exif.jpg"));
+    Magick("identify", Quote(folder / "without-exif.jpg"));
 }
 
 TEST(ExifInfo, WriteApp1LengthForAThousandBytes) {

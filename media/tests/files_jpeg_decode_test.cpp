@@ -99,10 +99,8 @@ TEST(JpegDecode, GreyFileGivesEqualChannels) {
 TEST(JpegDecode, CmykFileIsConvertedToRgb) {
     FilesTempDir dir;
     WritePnm(dir.File("s.ppm"), MakeTestPicture(48, 32));
-    ASSERT_TRUE(
-        RunQuiet("convert " + dir.File("s.ppm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
-    ASSERT_TRUE(
-        RunQuiet("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("ref.ppm")));
+    ASSERT_TRUE(Magick("convert", dir.File("s.ppm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
+    ASSERT_TRUE(Magick("convert", dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("ref.ppm")));
     auto block = LoadJpegToDib(dir.File("c.jpg").c_str());
     ASSERT_TRUE(block);
     EXPECT_LE(MaxDifference(block.get(), ReadPnm(dir.File("ref.ppm"))), 2);

@@ -18,6 +18,9 @@
 
 #include "media/image/ImgBlock.h"
 #include "tests/support/Commands.h"
+#include "tests/support/Files.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Pnm.h"
 #include "tests/support/TempDir.h"
 
 struct FilesTempDir : test_support::TempDir {
@@ -25,61 +28,15 @@ struct FilesTempDir : test_support::TempDir {
 };
 
 using test_support::CommandOutput;
+using test_support::Magick;
+using test_support::RunMagick;
 using test_support::RunQuiet;
 
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A binary PGM (1 channel) or PPM (3 channels, R,G,B) picture.
-struct Pnm {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<uint8_t> data;
-    const uint8_t* At(int x, int y) const { return data.data() + (size_t(y) * width + x) * channels; }
-};
-
-inline Pnm ReadPnm(const std::string& path) {
-    Pnm pnm;
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return pnm;
-    pnm.channels = bytes[1] == '5' ? 1 : 3;
-    size_t pos = 2;
-    int values[3];
-    for (int& value : values) {
-        while (pos < bytes.size() && (isspace(bytes[pos]) || bytes[pos] == '#')) {
-            if (bytes[pos] == '#') {
-                while (pos < bytes.size() && bytes[pos] != '\n')
-                    ++pos;
-            } else {
-                ++pos;
-            }
-        }
-        value = 0;
-        while (pos < bytes.size() && isdigit(bytes[pos]))
-            value = value * 10 + (bytes[pos++] - '0');
-    }
-    ++pos;  // the single white-space byte after the maximum value
-    pnm.width = values[0];
-    pnm.height = values[1];
-    const size_t count = size_t(pnm.width) * pnm.height * pnm.channels;
-    if (values[2] != 255 || bytes.size() < pos + count) return Pnm{};
-    pnm.data.assign(bytes.begin() + std::ptrdiff_t(pos), bytes.begin() + std::ptrdiff_t(pos + count));
-    return pnm;
-}
-
-inline void WritePnm(const std::string& path, const Pnm& pnm) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << (pnm.channels == 1 ? "P5" : "P6") << "\n" << pnm.width << " " << pnm.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(pnm.data.data()), std::streamsize(pnm.data.size()));
-}
+using test_support::Pnm;
+using test_support::ReadFileBytes;
+using test_support::ReadPnm;
+using test_support::WriteFileBytes;
+using test_support::WritePnm;
 
 // A picture with smooth gradients, hard edges and fine detail, the same on every run.
 inline Pnm MakeTestPicture(int width, int height, int channels = 3) {

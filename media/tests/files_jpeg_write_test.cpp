@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "files_jpeg_test_util.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -129,6 +131,30 @@ TEST(JpegWrite, ReplacingAFileIsAllOrNothing) {
 
     EXPECT_EQ(WriteBlockAsJpeg(block.get(), dir.File("no/such/folder.jpg").c_str(), 90, nullptr), 0);
     EXPECT_EQ(WriteBlockAsJpeg(nullptr, path.c_str(), 90, nullptr), 0);
+}
+
+// Written through a link, the file the link names gets the picture and the link stays; a disk that fills up
+// midway leaves that file as it was.
+TEST(JpegWrite, ThroughALinkTheLinkedFileIsReplaced) {
+    FilesTempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string real = dir.File("real/photo.jpg");
+    WriteFileBytes(real, {1, 2, 3, 4, 5});
+    const std::string link = dir.File("link.jpg");
+    ASSERT_EQ(symlink("real/photo.jpg", link.c_str()), 0);
+
+    auto large = SmoothBlock(32, 300, 300);
+    {
+        const test_support::FileSizeLimit full(1024);
+        EXPECT_EQ(WriteBlockAsJpeg(large.get(), link.c_str(), 95, nullptr), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(real), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+
+    auto block = SmoothBlock(32, 16, 16);
+    ASSERT_EQ(WriteBlockAsJpeg(block.get(), link.c_str(), 90, nullptr), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(RunQuiet("djpeg -outfile /dev/null " + real));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
 }
 
 TEST(JpegWrite, OurEncodeReadsBackThroughOurDecoder) {

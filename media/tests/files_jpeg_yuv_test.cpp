@@ -126,9 +126,8 @@ TEST_F(JpegYuvTest, FilesWithoutChromaAreConvertedForYuvBlocks) {
     ASSERT_EQ(file.Read(&yuv), 1);
     EXPECT_LE(PlanesVersusPpm(yuv, Djpeg(rgb)), 3);
 
-    ASSERT_TRUE(
-        RunQuiet("convert " + dir.File("s.pnm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
-    ASSERT_TRUE(RunQuiet("convert " + dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("c.ppm")));
+    ASSERT_TRUE(Magick("convert", dir.File("s.pnm") + " -colorspace CMYK -quality 95 " + dir.File("c.jpg")));
+    ASSERT_TRUE(Magick("convert", dir.File("c.jpg") + " -colorspace sRGB -depth 8 " + dir.File("c.ppm")));
     CFileJPEG cmyk;
     ASSERT_TRUE(cmyk.Open(dir.File("c.jpg").c_str(), 0, nullptr));
     CYUV fromCmyk(30, 20, kFormatYuv444);

@@ -10,8 +10,7 @@ using namespace readers_test;
 TEST(FileImageZ, DecodesLikeImageMagick) {
     TempFolder folder;
     WriteBlockPpm(MakePatternBlock(24, 31, 19, 2).get(), folder / "source.ppm");
-    MustRun(std::string(kConvert) + " -size 31x19 gradient:white-darkgreen -depth 8 " +
-            Quote(folder / "gradient.ppm"));
+    Magick("convert", "-size 31x19 gradient:white-darkgreen -depth 8 " + Quote(folder / "gradient.ppm"));
     const std::string cutOut = " -alpha set -channel A -fx 'i<5?0:1' +channel ";
     struct Variant {
         const char* name;
@@ -36,9 +35,8 @@ TEST(FileImageZ, DecodesLikeImageMagick) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         const std::string file = folder / (std::string("theirs.") + v.extension);
-        MustRun(std::string(kConvert) + " " + Quote(folder / v.input) + " " + v.options + " " + Quote(file));
-        MustRun(std::string(kConvert) + " " + Quote(file) + " -alpha off -depth 8 " +
-                Quote(folder / "theirs.ppm"));
+        Magick("convert", Quote(folder / v.input) + " " + v.options + " " + Quote(file));
+        Magick("convert", Quote(file) + " -alpha off -depth 8 " + Quote(folder / "theirs.ppm"));
         for (const int depth : {24, 32}) {
             CFileImageZ picture(file.c_str(), depth);
             ASSERT_EQ(picture.width, 31);
@@ -49,10 +47,10 @@ TEST(FileImageZ, DecodesLikeImageMagick) {
             WriteBlockPpm(&picture, folder / "ours.ppm");
             if (v.alpha) {
                 // Fully transparent pixels carry no colour worth comparing.
-                MustRun(std::string(kConvert) + " " + Quote(folder / "ours.ppm") +
-                        " -fill black -draw 'rectangle 0,0 4,18' " + Quote(folder / "ours.ppm"));
-                MustRun(std::string(kConvert) + " " + Quote(folder / "theirs.ppm") +
-                        " -fill black -draw 'rectangle 0,0 4,18' " + Quote(folder / "theirs.ppm"));
+                Magick("convert", Quote(folder / "ours.ppm") + " -fill black -draw 'rectangle 0,0 4,18' " +
+                                      Quote(folder / "ours.ppm"));
+                Magick("convert", Quote(folder / "theirs.ppm") + " -fill black -draw 'rectangle 0,0 4,18' " +
+                                      Quote(folder / "theirs.ppm"));
             }
             const std::string fuzz = v.ownDepth == 48 ? "0.4%" : "";
             EXPECT_EQ(CountDifferentPixels(folder / "ours.ppm", folder / "theirs.ppm", fuzz), 0);
@@ -62,7 +60,7 @@ TEST(FileImageZ, DecodesLikeImageMagick) {
 
 TEST(FileImageZ, FormatsWithoutADecoderGiveAnEmptyPicture) {
     TempFolder folder;
-    MustRun(std::string(kConvert) + " -size 8x8 xc:gray " + Quote(folder / "grey.pgm"));
+    Magick("convert", "-size 8x8 xc:gray " + Quote(folder / "grey.pgm"));
     WriteFileBytes(folder / "picture.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0});
     WriteFileBytes(folder / "damaged.bmp", {'B', 'M', 1, 2, 3});
     for (const char* name : {"grey.pgm", "picture.wmf", "damaged.bmp", "missing.gif"}) {

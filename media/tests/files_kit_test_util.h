@@ -1,9 +1,8 @@
-// Helpers for the picture-reader tests: a temporary folder, running the outside tools (ImageMagick,
-// exiftool, LibRaw's programs), and pictures as PPM/PGM files the tools compare with.
+// Helpers for the picture-reader tests: blocks written as PPM/PGM files the outside tools compare with, and
+// test pictures; the folder, the commands and ImageMagick come from tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,121 +15,63 @@
 #include <vector>
 
 #include "media/image/ImgBlock.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Files.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Pnm.h"
+#include "tests/support/TempDir.h"
 
 namespace readers_test {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-readers-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        m_path = pattern;
-    }
-    ~TempFolder() {
-        if (std::getenv("VISTRELLE_KEEP_TEST_FILES")) return;  // for looking at a failure's files
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-  private:
-    std::filesystem::path m_path;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("readers") {}
 };
 
-// Quotes a file name for the shell.
-inline std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-inline CommandResult Run(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.output.append(chunk, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// The programs by their full names: a wrapper earlier on PATH must not change what is compared.
-inline const char* kConvert = "/usr/bin/convert";
-inline const char* kCompare = "/usr/bin/compare";
+using test_support::CommandResult;
+using test_support::Magick;
+using test_support::Quote;
+inline constexpr auto& Run = test_support::RunCommand;
 
 // Runs a command that must succeed.
 inline std::string MustRun(const std::string& command) {
-    const CommandResult result = Run(command);
-    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    const CommandResult result = test_support::RunCommand(command);
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.errors;
     return result.output;
 }
 
-// The number of differing pixels ImageMagick counts between two pictures (-1 when it cannot compare); a fuzz
-// ("0.5%") lets values that close count as equal.
-inline long CountDifferentPixels(const std::string& a, const std::string& b, const std::string& fuzz = "") {
-    const std::string fuzzOption = fuzz.empty() ? "" : " -fuzz " + fuzz;
-    const CommandResult result =
-        Run(std::string(kCompare) + fuzzOption + " -metric AE " + Quote(a) + " " + Quote(b) + " null:");
-    if (result.status > 1) {
-        ADD_FAILURE() << "compare failed: " << result.output;
-        return -1;
-    }
-    char* end = nullptr;
-    const long count = std::strtol(result.output.c_str(), &end, 10);
-    if (end == result.output.c_str()) {
-        ADD_FAILURE() << "compare gave no count: " << result.output;
-        return -1;
-    }
-    return count;
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::CountDifferentPixels;
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
 
 // The block's B, G, R as a binary PPM.
 inline void WriteBlockPpm(CImgBlock* block, const std::string& path) {
     BlockLock lock(block);
     ASSERT_TRUE(lock);
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << block->width << " " << block->height << "\n255\n";
+    test_support::Pnm ppm = test_support::Pnm::Blank(block->width, block->height, 3);
     const int step = block->BytesPerPixel();
     for (int y = 0; y < block->height; ++y) {
         const uint8_t* row = lock.pixels() + static_cast<size_t>(y) * block->stride;
         for (int x = 0; x < block->width; ++x) {
-            const char rgb[3] = {static_cast<char>(row[x * step + 2]), static_cast<char>(row[x * step + 1]),
-                                 static_cast<char>(row[x * step])};
-            out.write(rgb, 3);
+            uint8_t* rgb = ppm.At(x, y);
+            rgb[0] = row[x * step + 2];
+            rgb[1] = row[x * step + 1];
+            rgb[2] = row[x * step];
         }
     }
+    test_support::WritePnm(path, ppm);
 }
 
 // The fourth bytes of a 32-bit block as a binary PGM.
 inline void WriteAlphaPgm(CImgBlock* block, const std::string& path) {
     BlockLock lock(block);
     ASSERT_TRUE(lock);
-    std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << block->width << " " << block->height << "\n255\n";
+    test_support::Pnm pgm = test_support::Pnm::Blank(block->width, block->height, 1);
     for (int y = 0; y < block->height; ++y) {
         const uint8_t* row = lock.pixels() + static_cast<size_t>(y) * block->stride;
         for (int x = 0; x < block->width; ++x)
-            out.put(static_cast<char>(row[x * 4 + 3]));
+            *pgm.At(x, y) = row[x * 4 + 3];
     }
+    test_support::WritePnm(path, pgm);
 }
 
 // A block of seeded random colours with a few flat runs (so run-length coders meet both kinds of data).

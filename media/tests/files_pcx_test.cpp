@@ -183,7 +183,7 @@ TEST(FilePcx, WrittenFilesReadBackThroughImageMagick) {
                 ASSERT_EQ(file.Write(block.get(), 0), 1);
             }
             WriteBlockPpm(block.get(), folder / "expected.ppm");
-            MustRun(std::string(kConvert) + " " + Quote(pcx) + " " + Quote(folder / "theirs.ppm"));
+            Magick("convert", Quote(pcx) + " " + Quote(folder / "theirs.ppm"));
             EXPECT_EQ(CountDifferentPixels(folder / "expected.ppm", folder / "theirs.ppm"), 0);
 
             CFilePCX reader;
@@ -198,8 +198,7 @@ TEST(FilePcx, WrittenFilesReadBackThroughImageMagick) {
 TEST(FilePcx, ReadsWhatImageMagickWrites) {
     TempFolder folder;
     WriteBlockPpm(MakePatternBlock(24, 41, 27, 9).get(), folder / "source.ppm");
-    MustRun(std::string(kConvert) + " -size 41x27 gradient:yellow-navy -depth 8 " +
-            Quote(folder / "gradient.ppm"));
+    Magick("convert", "-size 41x27 gradient:yellow-navy -depth 8 " + Quote(folder / "gradient.ppm"));
     struct Variant {
         const char* name;
         const char* input;
@@ -213,8 +212,8 @@ TEST(FilePcx, ReadsWhatImageMagickWrites) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         const std::string pcx = folder / "theirs.pcx";
-        MustRun(std::string(kConvert) + " " + Quote(folder / v.input) + " " + v.options + " " + Quote(pcx));
-        MustRun(std::string(kConvert) + " " + Quote(pcx) + " " + Quote(folder / "theirs.ppm"));
+        Magick("convert", Quote(folder / v.input) + " " + v.options + " " + Quote(pcx));
+        Magick("convert", Quote(pcx) + " " + Quote(folder / "theirs.ppm"));
         CFilePCX file;
         ASSERT_TRUE(file.Open(pcx.c_str(), kMediaFileRead, nullptr));
         CDIB block(32, file.width, file.height, false);

@@ -11,8 +11,7 @@ TEST(FilePng, ReadsEveryKindImageMagickWrites) {
     TempFolder folder;
     const std::string source = folder / "source.ppm";
     WriteBlockPpm(MakePatternBlock(24, 33, 21, 5).get(), source);
-    MustRun(std::string(kConvert) + " -size 33x21 gradient:orange-teal -depth 8 " +
-            Quote(folder / "gradient.ppm"));
+    Magick("convert", "-size 33x21 gradient:orange-teal -depth 8 " + Quote(folder / "gradient.ppm"));
     const std::string alphaRamp = " -alpha set -channel A -fx 'i/w' +channel ";
     struct Variant {
         const char* name;
@@ -41,9 +40,8 @@ TEST(FilePng, ReadsEveryKindImageMagickWrites) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         const std::string png = folder / "theirs.png";
-        MustRun(std::string(kConvert) + " " + Quote(folder / v.input) + " " + v.options + Quote(png));
-        MustRun(std::string(kConvert) + " " + Quote(png) + " -alpha off -depth 8 " +
-                Quote(folder / "theirs.ppm"));
+        Magick("convert", Quote(folder / v.input) + " " + v.options + Quote(png));
+        Magick("convert", Quote(png) + " -alpha off -depth 8 " + Quote(folder / "theirs.ppm"));
 
         CFilePNG file;
         ASSERT_TRUE(file.Open(png.c_str(), kMediaFileRead, nullptr));
@@ -56,8 +54,7 @@ TEST(FilePng, ReadsEveryKindImageMagickWrites) {
         const std::string fuzz = v.sixteenBits ? "0.4%" : "";
         EXPECT_EQ(CountDifferentPixels(folder / "ours.ppm", folder / "theirs.ppm", fuzz), 0);
         if (v.alpha) {
-            MustRun(std::string(kConvert) + " " + Quote(png) + " -alpha extract -depth 8 " +
-                    Quote(folder / "theirs-alpha.pgm"));
+            Magick("convert", Quote(png) + " -alpha extract -depth 8 " + Quote(folder / "theirs-alpha.pgm"));
             WriteAlphaPgm(&block, folder / "ours-alpha.pgm");
             EXPECT_EQ(CountDifferentPixels(folder / "ours-alpha.pgm", folder / "theirs-alpha.pgm", fuzz), 0);
         }
@@ -67,7 +64,7 @@ TEST(FilePng, ReadsEveryKindImageMagickWrites) {
 TEST(FilePng, LoadPngToDibAndOpenRules) {
     TempFolder folder;
     const std::string png = folder / "small.png";
-    MustRun(std::string(kConvert) + " -size 7x5 xc:'#102030' PNG24:" + Quote(png));
+    Magick("convert", "-size 7x5 xc:'#102030' PNG24:" + Quote(png));
     auto dib = LoadPngToDib(png.c_str());
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->bitsPerPixel, 32);
@@ -83,7 +80,7 @@ TEST(FilePng, LoadPngToDibAndOpenRules) {
 
     // A GIF named .png still decodes through the detection fallback.
     const std::string gif = folder / "really-gif.png";
-    MustRun(std::string(kConvert) + " -size 4x4 xc:red GIF:" + Quote(gif));
+    Magick("convert", "-size 4x4 xc:red GIF:" + Quote(gif));
     CFilePNG fallback;
     EXPECT_TRUE(fallback.Open(gif.c_str(), kMediaFileRead, nullptr));
 }
@@ -120,7 +117,7 @@ TEST(FilePng, CopyRules) {
 TEST(FilePng, DamagedFilesFailCleanly) {
     TempFolder folder;
     const std::string png = folder / "good.png";
-    MustRun(std::string(kConvert) + " -size 20x9 gradient:red-blue -interlace PNG PNG32:" + Quote(png));
+    Magick("convert", "-size 20x9 gradient:red-blue -interlace PNG PNG32:" + Quote(png));
     const auto bytes = ReadFileBytes(png);
     const std::string damaged = folder / "damaged.png";
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {

@@ -307,12 +307,10 @@ TEST(FileRaw, BitmapThumbnailPreview) {
 
 TEST(FileRaw, JpegThumbnailPreview) {
     TempFolder folder;
-    MustRun(std::string(kConvert) + " -size 16x12 gradient:gold-purple -quality 95 " +
-            Quote(folder / "thumb.jpg"));
+    Magick("convert", "-size 16x12 gradient:gold-purple -quality 95 " + Quote(folder / "thumb.jpg"));
     const std::string dng = WriteDng(folder, "picture.dng", MakeDng(1, ReadFileBytes(folder / "thumb.jpg")));
     MustRun("cd " + Quote(folder / "") + " && simple_dcraw -e picture.dng");
-    MustRun(std::string(kConvert) + " " + Quote(folder / "picture.dng.thumb.jpg") + " " +
-            Quote(folder / "theirs.ppm"));
+    Magick("convert", Quote(folder / "picture.dng.thumb.jpg") + " " + Quote(folder / "theirs.ppm"));
     CFileRAW file;
     ASSERT_TRUE(file.Open(dng.c_str(), kMediaFileRead, nullptr));
     auto preview = file.ReadPreview(0, 0, 32, nullptr);

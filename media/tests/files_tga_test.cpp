@@ -183,8 +183,7 @@ TEST_P(TgaWithImageMagick, WrittenFilesReadBackTheSame) {
     }
     WriteBlockPpm(block.get(), folder / "expected.ppm");
     // This ImageMagick keeps a TGA's origin as metadata; -auto-orient applies it.
-    MustRun(std::string(kConvert) + " " + Quote(tga) + " -auto-orient -alpha off " +
-            Quote(folder / "theirs.ppm"));
+    Magick("convert", Quote(tga) + " -auto-orient -alpha off " + Quote(folder / "theirs.ppm"));
     EXPECT_EQ(CountDifferentPixels(folder / "expected.ppm", folder / "theirs.ppm"), 0);
 
     // And our reader gives back what was written.
@@ -201,7 +200,7 @@ TEST(FileTga, ReadsWhatImageMagickWrites) {
     TempFolder folder;
     const std::string source = folder / "source.ppm";
     WriteBlockPpm(MakePatternBlock(24, 45, 31, 21).get(), source);
-    MustRun(std::string(kConvert) + " -size 45x31 gradient:red-blue " + Quote(folder / "gradient.ppm"));
+    Magick("convert", "-size 45x31 gradient:red-blue " + Quote(folder / "gradient.ppm"));
     struct Variant {
         const char* name;
         const char* input;
@@ -220,9 +219,8 @@ TEST(FileTga, ReadsWhatImageMagickWrites) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         const std::string tga = folder / "theirs.tga";
-        MustRun(std::string(kConvert) + " " + Quote(folder / v.input) + " " + v.options + " " + Quote(tga));
-        MustRun(std::string(kConvert) + " " + Quote(tga) + " -auto-orient -alpha off " +
-                Quote(folder / "theirs.ppm"));
+        Magick("convert", Quote(folder / v.input) + " " + v.options + " " + Quote(tga));
+        Magick("convert", Quote(tga) + " -auto-orient -alpha off " + Quote(folder / "theirs.ppm"));
         CFileTGA file;
         ASSERT_TRUE(file.Open(tga.c_str(), kMediaFileRead, nullptr));
         CDIB block(32, file.width, file.height, false);

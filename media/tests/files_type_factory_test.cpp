@@ -16,9 +16,9 @@ class FactoryTest : public ::testing::Test {
     void SetUp() override {
         WritePnm(dir.File("s.ppm"), MakeTestPicture(120, 80));
         ASSERT_TRUE(RunQuiet("cjpeg -outfile " + dir.File("p.jpg") + " " + dir.File("s.ppm")));
-        ASSERT_TRUE(RunQuiet("convert " + dir.File("s.ppm") + " BMP3:" + dir.File("p.bmp")));
-        ASSERT_TRUE(RunQuiet("convert " + dir.File("s.ppm") + " " + dir.File("p.png")));
-        ASSERT_TRUE(RunQuiet("convert " + dir.File("s.ppm") + " " + dir.File("p.pgm")));
+        ASSERT_TRUE(Magick("convert", dir.File("s.ppm") + " BMP3:" + dir.File("p.bmp")));
+        ASSERT_TRUE(Magick("convert", dir.File("s.ppm") + " " + dir.File("p.png")));
+        ASSERT_TRUE(Magick("convert", dir.File("s.ppm") + " " + dir.File("p.pgm")));
     }
     FilesTempDir dir;
 };

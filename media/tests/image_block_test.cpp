@@ -105,7 +105,9 @@ TEST(CYUV, PlaneSizesPerLayout) {
     };
     for (const Case& c : {Case{kFormatYuv420, 7, 3, 12, 32, 16, 3}, Case{kFormatGrey, 7, 3, 8, 32, 16, 3},
                           Case{kFormatYuv422, 8, 8, 16, 64, 32, 4}, Case{kFormatYuv444, 5, 5, 24, 32, 32, 5},
-                          Case{kFormatYuv420, 1, 1, 12, 16, 16, 0}}) {
+                          Case{kFormatYuv420, 1, 1, 12, 16, 16, 1},
+                          // one row: the chroma row outgrows a quarter of the luma
+                          Case{kFormatYuv420, 100, 1, 12, 112, 64, 50}}) {
         CYUV yuv(c.w, c.h, c.layout);
         EXPECT_EQ(yuv.bitsPerPixel, c.bits);
         EXPECT_EQ(yuv.ySize, c.ySize) << c.layout;

@@ -9,16 +9,9 @@
 
 #include "core/services/AlignedAlloc.h"
 #include "core/services/CpuLevel.h"
+#include "tests/support/SimdLevel.h"
 
-// Sets the cached SIMD level for a scope, so every kernel table entry can be reached on any machine.
-class ScopedSimdLevel {
-  public:
-    explicit ScopedSimdLevel(int level) : m_saved(g_cpuSimdLevel.load()) { g_cpuSimdLevel = level; }
-    ~ScopedSimdLevel() { g_cpuSimdLevel = m_saved; }
-
-  private:
-    int m_saved;
-};
+using test_support::ScopedSimdLevel;
 
 inline constexpr int kAllLevels[] = {0, 1, 2};
 

@@ -154,4 +154,89 @@ TEST(Yuy2Blocks, RgbRoundTripStaysClose) {
     }
 }
 
+// Rows of one colour each, at widths that end on a half pair: the last pixel keeps its chroma, V included,
+// through RGB -> YUY2 -> RGB at every level and both depths.
+TEST(Yuy2Blocks, OddWidthsKeepTheChromaOfTheLastPixel) {
+    const uint8_t colours[][3] = {{40, 60, 200}, {200, 90, 30}, {30, 200, 60}};  // B, G, R
+    for (int level : kAllLevels) {
+        ScopedSimdLevel forced(level);
+        for (int width : {1, 3, 5, 7}) {
+            for (int bits : {24, 32}) {
+                const int rows = 3, bytes = bits / 8;
+                CDIB rgb(bits, width, rows, false), back(bits, width, rows, false);
+                CDIB yuy2(16, width, rows, false);
+                yuy2.kind = kBlockYuy2Offscreen;
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < width; ++x)
+                        std::memcpy(rgb.pixels + y * rgb.stride + bytes * x, colours[y], 3);
+                ASSERT_EQ(ConvertRgbBlockToYuy2(&yuy2, &rgb), 1);
+                ASSERT_EQ(ConvertYuy2BlockToRgb(&back, &yuy2), 1);
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_NEAR(back.pixels[y * back.stride + bytes * x + c], colours[y][c], 5)
+                                << "level " << level << " width " << width << " " << bits << "-bit row " << y
+                                << " x" << x << " c" << c;
+            }
+        }
+    }
+}
+
+// A half pair at the end of a row is stored whole (Y0, U, Y1, V): the converter takes that pair's own V,
+// not the V of the pair before it.
+TEST(ConvertYuy2RowToRgb, OddLastPixelUsesItsOwnPairsChroma) {
+    const uint8_t row[8] = {100, 128, 100, 128, 150, 90, 150, 200};
+    for (int level : kAllLevels) {
+        ScopedSimdLevel forced(level);
+        uint8_t out[12] = {};
+        ConvertYuy2RowToRgb(row, 3, out, 4);
+        const int c = (150 - 16) * 19077 + 8192, u = 90 - 128, v = 200 - 128;
+        EXPECT_EQ(out[8], TestClamp((c + 33050 * u) >> 14)) << level;
+        EXPECT_EQ(out[9], TestClamp((c - 6418 * u - 13320 * v) >> 14)) << level;
+        EXPECT_EQ(out[10], TestClamp((c + 26150 * v) >> 14)) << level;
+    }
+}
+
+// Every level gives the portable form's bytes. Exhaustive over the first pixel of a pair (all Y, U and V),
+// then random rows of every width up to 40 and of video widths, at unaligned input and output addresses.
+TEST(Yuy2RowToRgb, EveryLevelGivesThePortableBytes) {
+    const int pairs = 256 * 256, width = 2 * pairs;
+    std::vector<uint8_t> row(size_t(pairs) * 4), want(size_t(width) * 4), got(want.size());
+    for (int v = 0; v < 256; ++v) {
+        for (int k = 0; k < pairs; ++k) {
+            uint8_t* q = &row[size_t(4 * k)];
+            q[0] = uint8_t(k);
+            q[1] = uint8_t(k >> 8);
+            q[2] = uint8_t(k * 7 + v);
+            q[3] = uint8_t(v);
+        }
+        yuy2kernels::Yuy2RowToRgbPortable(row.data(), width, want.data(), 4);
+        for (int level : kAllLevels) {
+            g_yuy2RowToRgb[level](row.data(), width, got.data(), 4);
+            ASSERT_EQ(got, want) << "level " << level << " V " << v;
+        }
+    }
+    std::vector<int> widths;
+    for (int w = 0; w <= 40; ++w)
+        widths.push_back(w);
+    for (int w : {639, 640, 1919, 1920, 1921})
+        widths.push_back(w);
+    for (int w : widths) {
+        for (int offset : {0, 1, 3}) {
+            for (int bytes : {3, 4}) {
+                const size_t rowBytes = size_t(w + 1) / 2 * 4;
+                TestBuffer source(rowBytes, uint32_t(w * 4 + offset), offset);
+                std::vector<uint8_t> expected(size_t(w) * bytes + 8, 0xEE);
+                yuy2kernels::Yuy2RowToRgbPortable(source.data(), w, expected.data() + offset, bytes);
+                for (int level : kAllLevels) {
+                    std::vector<uint8_t> out(expected.size(), 0xEE);
+                    g_yuy2RowToRgb[level](source.data(), w, out.data() + offset, bytes);
+                    ASSERT_EQ(out, expected) << "level " << level << " width " << w << " offset " << offset
+                                             << " " << bytes << " bytes";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "import/ImportProgress.h"
 #include "media/files/MediaFileType.h"
 #include "media/items/ImageItem.h"
 #include "media/items/ImageItemExif.h"
+#include "media/items/ImportProgressHook.h"
 #include "media/items/MediaRecordInfo.h"
 #include "media/tests/items_test_util.h"
 #include "platform/base/FileTime.h"
@@ -38,19 +38,6 @@ DecodedSize LargeSize(const ItemsTempDir& dir, const CMediaObject& item) {
 
 DecodedSize SmallSize(const ItemsTempDir& dir, const CMediaObject& item) {
     return DjpegSize(dir.Path(), item.smallThumbnail.get(), size_t(item.smallThumbnailSize));
-}
-
-std::int64_t Ticks(int year, int month, int day, int hour, int minute, int second) {
-    SYSTEMTIME st{};
-    st.wYear = WORD(year);
-    st.wMonth = WORD(month);
-    st.wDay = WORD(day);
-    st.wHour = WORD(hour);
-    st.wMinute = WORD(minute);
-    st.wSecond = WORD(second);
-    FILETIME ft{};
-    SystemTimeToFileTime(&st, &ft);
-    return std::int64_t(platform::FileTimeToTicks(ft));
 }
 
 }  // namespace
@@ -184,7 +171,7 @@ TEST(ImageItem, UnreadableFilesFailWithoutChangingTheRecord) {
 TEST(ImageItem, TransparentPicturesAreFlattenedOverLightGrey) {
     ItemsTempDir dir;
     const std::string path = dir.File("clear.png");
-    ASSERT_TRUE(RunQuiet("convert -size 400x200 xc:none -type TrueColorAlpha '" + path + "'"));
+    ASSERT_TRUE(Magick("convert", "-size 400x200 xc:none -type TrueColorAlpha '" + path + "'"));
     auto item = ItemFor(path);
     ASSERT_EQ(item->fileType, kMediaTypePng);
     ASSERT_EQ(item->LoadThumbnail(320, 320, TRUE, FALSE, 70, 70, 10), 1);
@@ -192,9 +179,12 @@ TEST(ImageItem, TransparentPicturesAreFlattenedOverLightGrey) {
     EXPECT_EQ(LargeSize(dir, *item), (DecodedSize{320, 160}));
     // The thumbnail's centre pixel as djpeg decodes it: about 0xE6 in every channel.
     WriteBytes(dir.File("clear-thumb.jpg"), item->thumbnail.get(), size_t(item->thumbnailSize));
-    const std::string pixel = CommandOutput("djpeg -pnm '" + dir.File("clear-thumb.jpg") +
-                                            "' | convert - -format '%[fx:int(255*p{160,80}.r)] "
-                                            "%[fx:int(255*p{160,80}.g)] %[fx:int(255*p{160,80}.b)]' info:");
+    ASSERT_TRUE(RunQuiet("djpeg -pnm -outfile '" + dir.File("clear-thumb.ppm") + "' '" +
+                         dir.File("clear-thumb.jpg") + "'"));
+    const std::string pixel = test_support::MagickOutput(
+        "convert", "'" + dir.File("clear-thumb.ppm") +
+                       "' -format '%[fx:int(255*p{160,80}.r)] %[fx:int(255*p{160,80}.g)] "
+                       "%[fx:int(255*p{160,80}.b)]' info:");
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d %d", &r, &g, &b), 3) << pixel;
     EXPECT_NEAR(r, 0xE6, 3);

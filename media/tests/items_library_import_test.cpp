@@ -15,19 +15,6 @@
 
 namespace {
 
-std::int64_t Ticks(int year, int month, int day, int hour, int minute, int second) {
-    SYSTEMTIME st{};
-    st.wYear = WORD(year);
-    st.wMonth = WORD(month);
-    st.wDay = WORD(day);
-    st.wHour = WORD(hour);
-    st.wMinute = WORD(minute);
-    st.wSecond = WORD(second);
-    FILETIME ft{};
-    SystemTimeToFileTime(&st, &ft);
-    return std::int64_t(platform::FileTimeToTicks(ft));
-}
-
 class LibraryImport : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -158,4 +145,32 @@ TEST_F(LibraryImport, StoredThumbnailsDecodeForTheGrid) {
     EXPECT_FALSE(db.LoadThumbnail(&missing, 96, 96, 0));
     EXPECT_FALSE(db.LoadThumbnail(&scene, 96, 96, 0));
     EXPECT_FALSE(db.LoadThumbnail(nullptr, 96, 96, 0));
+}
+
+TEST_F(LibraryImport, LongPathsAreImportedWhole) {
+    // 272 bytes and, with a multi-byte name, past 1000; each folder name within the 255-byte limit.
+    const std::string base = pictures + "/";
+    const std::string folder = base + std::string(272 - base.size() - 1 - 9, 'f');
+    const std::string deep = folder + "/" + std::string(200, 'g') + "/" + std::string(200, 'h') + "/" +
+                             std::string(200, 'i') + "/" + std::string(120, 'j');
+    ASSERT_TRUE(RunQuiet("mkdir -p '" + deep + "'"));
+    const std::string paths[] = {folder + "/photo.jpg",
+                                 deep + "/" + std::string(60, 'k') + "_\xc3\xa9t\xc3\xa9.jpg"};
+    ASSERT_EQ(paths[0].size(), 272u);
+    ASSERT_GT(paths[1].size(), 1000u);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(MakePicture(path, 200, 150)) << path.size();
+        auto object = db.ImportMediaFile(path.c_str());
+        ASSERT_TRUE(object) << path.size();
+        EXPECT_EQ(object->path, path);
+        EXPECT_EQ(Sql("select p.path_name||'/'||a.file_name from Tbl_Attrib a, Tbl_Path p where "
+                      "a.path_id=p.path_id and a.media_id=" +
+                      std::to_string(object->mediaId) + ";"),
+                  path + "\n");
+        // Importing it again finds it.
+        auto again = db.ImportMediaFile(path.c_str());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->mediaId, object->mediaId);
+    }
+    EXPECT_EQ(Sql("select count(*) from Tbl_Media;"), "2\n");
 }

@@ -9,50 +9,19 @@
 #include "media/items/MediaRecordInfo.h"
 #include "media/tests/items_test_util.h"
 #include "platform/base/FileTime.h"
+#include "tests/support/Env.h"
 
 namespace {
-
-std::int64_t Ticks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    SYSTEMTIME st{};
-    st.wYear = WORD(year);
-    st.wMonth = WORD(month);
-    st.wDay = WORD(day);
-    st.wHour = WORD(hour);
-    st.wMinute = WORD(minute);
-    st.wSecond = WORD(second);
-    FILETIME ft{};
-    SystemTimeToFileTime(&st, &ft);
-    return std::int64_t(platform::FileTimeToTicks(ft));
-}
 
 // Sets LANG for a scope (the system language the date texts follow).
 class ScopedLang {
   public:
-    explicit ScopedLang(const char* lang) {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* value = std::getenv(name);
-            m_saved.push_back({name, value ? value : "", value != nullptr});
-            unsetenv(name);
-        }
-        setenv("LANG", lang, 1);
-    }
-    ~ScopedLang() {
-        for (const auto& s : m_saved) {
-            if (s.present) {
-                setenv(s.name, s.value.c_str(), 1);
-            } else {
-                unsetenv(s.name);
-            }
-        }
-    }
+    explicit ScopedLang(const char* lang) : m_lang("LANG", lang) {}
 
   private:
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool present;
-    };
-    std::vector<Saved> m_saved;
+    test_support::ScopedEnv m_all{"LC_ALL", std::nullopt};
+    test_support::ScopedEnv m_messages{"LC_MESSAGES", std::nullopt};
+    test_support::ScopedEnv m_lang;
 };
 
 }  // namespace

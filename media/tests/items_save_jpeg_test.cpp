@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "media/image/ImgBlock.h"
 #include "media/items/ImageItem.h"
 #include "media/tests/items_test_util.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -101,7 +103,32 @@ TEST(ImageItemSave, FailureNeverTouchesTheExistingFile) {
     EXPECT_EQ(item.SaveAsJpeg(&unusable, nullptr, 90), 0);
     auto picture = Picture(40, 30);
     EXPECT_EQ(item.SaveAsJpeg(picture.get(), dir.File("no/such/folder/out.jpg").c_str(), 90), 0);
+    {
+        // A disk that fills up after the first kilobyte of the new file.
+        const test_support::FileSizeLimit full(1024);
+        auto large = Picture(400, 300);
+        EXPECT_EQ(item.SaveAsJpeg(large.get(), nullptr, 95), 0);
+    }
 
     EXPECT_EQ(FileBytes(path), original);
     EXPECT_EQ(FilesIn(dir.Path()), 1) << "no temporary file is left behind";
+}
+
+// A photo reached through a link (an album of links into the camera folder) is saved where it lives; the
+// link stays a link.
+TEST(ImageItemSave, ThroughALinkTheLinkedPhotoIsSaved) {
+    ItemsTempDir dir;
+    std::filesystem::create_directory(dir.File("camera"));
+    const std::string photo = dir.File("camera/photo.jpg");
+    ASSERT_TRUE(MakePicture(photo, 120, 90));
+    const std::string link = dir.File("album.jpg");
+    ASSERT_EQ(::symlink("camera/photo.jpg", link.c_str()), 0);
+
+    CImageItem item(link.c_str());
+    auto picture = Picture(60, 40);
+    ASSERT_EQ(item.SaveAsJpeg(picture.get(), nullptr, 90), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const auto bytes = FileBytes(photo);
+    EXPECT_EQ(DjpegSize(dir.Path(), bytes.data(), bytes.size()), (DecodedSize{60, 40}));
+    EXPECT_EQ(FilesIn(dir.File("camera")), 1) << "no temporary file is left behind";
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileTime.h"
+#include "platform/base/Win32.h"
 #include "tests/support/Commands.h"
+#include "tests/support/Files.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/TempDir.h"
 
 struct ItemsTempDir : test_support::TempDir {
@@ -21,22 +26,31 @@ struct ItemsTempDir : test_support::TempDir {
 };
 
 using test_support::CommandOutput;
+using test_support::Magick;
+using test_support::RunMagick;
 using test_support::RunQuiet;
 
-inline std::vector<unsigned char> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline constexpr auto& FileBytes = test_support::ReadFileBytes;
+inline constexpr void (&WriteBytes)(const std::string&, const void*, size_t) = test_support::WriteFileBytes;
 
-inline void WriteBytes(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
+// A local date and time as the library's 100-ns ticks.
+inline std::int64_t Ticks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    SYSTEMTIME st{};
+    st.wYear = WORD(year);
+    st.wMonth = WORD(month);
+    st.wDay = WORD(day);
+    st.wHour = WORD(hour);
+    st.wMinute = WORD(minute);
+    st.wSecond = WORD(second);
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    return std::int64_t(platform::FileTimeToTicks(ft));
 }
 
 // A picture of the size with a colour gradient (so that JPEG has something to encode), made by ImageMagick.
 inline bool MakePicture(const std::string& path, int width, int height) {
-    return RunQuiet("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                    " gradient:orange-navy -type TrueColor '" + path + "'");
+    return Magick("convert", "-size " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " gradient:orange-navy -type TrueColor '" + path + "'");
 }
 
 // The size of a JPEG held in memory as djpeg decodes it; {0, 0} when djpeg refuses it.

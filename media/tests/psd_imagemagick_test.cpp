@@ -9,12 +9,10 @@
 #include "media/files/Factory.h"
 #include "media/psd/FilePSD.h"
 #include "media/tests/psd_test_util.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
 
 namespace {
-
-bool HaveImageMagick() {
-    return std::system("convert -version > /dev/null 2>&1") == 0;
-}
 
 struct MagickCase {
     const char* name;
@@ -58,14 +56,13 @@ const MagickCase kCases[] = {
 class PsdMagickTest : public ::testing::TestWithParam<MagickCase> {};
 
 TEST_P(PsdMagickTest, CompositeMatchesImageMagick) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     const MagickCase& c = GetParam();
     PsdTempDir dir;
     const std::string psd = dir.File(std::string(c.name) + ".psd");
-    ASSERT_EQ(std::system(("convert " + std::string(c.source) + " " + c.options + " " + psd).c_str()), 0);
-    const std::string reference =
-        c.referenceFromSource ? "convert " + std::string(c.source) : "convert '" + psd + "[0]'";
-    const std::vector<uint8_t> rgba = PsdRunCapture(reference + " -depth 8 rgba:-");
+    ASSERT_TRUE(test_support::Magick("convert", std::string(c.source) + " " + c.options + " " + psd));
+    const std::string reference = c.referenceFromSource ? std::string(c.source) : "'" + psd + "[0]'";
+    const std::vector<uint8_t> rgba = PsdMagickBytes(reference + " -depth 8 rgba:-");
 
     PsdHandle doc(psd, PSD_READ_IMAGE);
     ASSERT_EQ(doc.status, 0);
@@ -90,14 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, PsdMagickTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PsdMagickLayers, SeveralLayersKeepTheirRectanglesAndPixels) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("layers.psd");
-    ASSERT_EQ(std::system(("convert -size 6x4 xc:red \\( -size 2x3 xc:blue -repage +1+1 \\) "
-                           "\\( -size 3x1 xc:lime -repage +2+3 \\) -depth 8 -compress RLE " +
-                           psd)
-                              .c_str()),
-              0);
+    ASSERT_TRUE(test_support::Magick("convert",
+                                     "-size 6x4 xc:red \\( -size 2x3 xc:blue -repage +1+1 \\) "
+                                     "\\( -size 3x1 xc:lime -repage +2+3 \\) -depth 8 -compress RLE " +
+                                         psd));
     PsdHandle doc(psd, PSD_READ_ALL);
     ASSERT_EQ(doc.status, 0);
     ASSERT_EQ(doc->layerCount, 2);
@@ -116,18 +112,18 @@ TEST(PsdMagickLayers, SeveralLayersKeepTheirRectanglesAndPixels) {
     for (uint32_t p : lime.pixels)
         EXPECT_EQ(p, 0xFF00FF00u);
     // The composite is the merged picture stored at the end, not a blend of the layers.
-    const std::vector<uint8_t> rgba = PsdRunCapture("convert '" + psd + "[0]' -depth 8 rgba:-");
+    const std::vector<uint8_t> rgba = PsdMagickBytes("'" + psd + "[0]' -depth 8 rgba:-");
     ASSERT_EQ(rgba.size(), doc->composite.size() * 4);
     for (size_t i = 0; i < doc->composite.size(); ++i)
         EXPECT_EQ(doc->composite[i] >> 16 & 0xFF, rgba[i * 4]);
 }
 
 TEST(PsdMagickFile, OpenReportsSizeAndDepthAndReadFillsBlocks) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("rgb.psd");
-    ASSERT_EQ(std::system(("convert -size 9x5 gradient:red-blue -depth 8 " + psd).c_str()), 0);
-    const std::vector<uint8_t> rgb = PsdRunCapture("convert '" + psd + "[0]' -depth 8 rgb:-");
+    ASSERT_TRUE(test_support::Magick("convert", "-size 9x5 gradient:red-blue -depth 8 " + psd));
+    const std::vector<uint8_t> rgb = PsdMagickBytes("'" + psd + "[0]' -depth 8 rgb:-");
     ASSERT_EQ(rgb.size(), 9u * 5 * 3);
 
     CFilePSD file;
@@ -163,10 +159,10 @@ TEST(PsdMagickFile, OpenReportsSizeAndDepthAndReadFillsBlocks) {
 namespace {
 
 TEST(PsdMagickFile, DocumentsLoadThroughTheStillPictureFactory) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("big.psd");
-    ASSERT_EQ(std::system(("convert -size 40x20 xc:'#2080C0' -depth 8 " + psd).c_str()), 0);
+    ASSERT_TRUE(test_support::Magick("convert", "-size 40x20 xc:'#2080C0' -depth 8 " + psd));
     std::unique_ptr<CDIB> picture = LoadStillImageFitted(psd.c_str(), nullptr, 20, 20, -1);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, 20);
@@ -194,22 +190,22 @@ class PsdMagickLayered : public ::testing::TestWithParam<LayeredCase> {};
 
 // Every layer decodes to what ImageMagick renders for that layer (raw, run-length and zip channels).
 TEST_P(PsdMagickLayered, LayersMatchImageMagick) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     const LayeredCase& c = GetParam();
     PsdTempDir dir;
     const std::string psd = dir.File(std::string(c.name) + ".psd");
-    const std::string command =
-        "convert -size 7x5 gradient:white-navy \\( -size 3x4 gradient:red-yellow -repage +1+1 \\) "
+    const std::string arguments =
+        "-size 7x5 gradient:white-navy \\( -size 3x4 gradient:red-yellow -repage +1+1 \\) "
         "\\( -size 5x2 gradient:lime-purple -repage +2+3 \\) -colorspace " +
         std::string(c.colorspace) + " " + c.options + " " + psd;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(test_support::Magick("convert", arguments));
     PsdHandle doc(psd, PSD_READ_ALL);
     ASSERT_EQ(doc.status, 0);
     ASSERT_EQ(doc->layerCount, 2);
     for (int i = 0; i < 2; ++i) {
         const PsdLayer& layer = doc->layers[i];
         const std::vector<uint8_t> rgba =
-            PsdRunCapture("convert '" + psd + "[" + std::to_string(i + 1) + "]' -depth 8 rgba:-");
+            PsdMagickBytes("'" + psd + "[" + std::to_string(i + 1) + "]' -depth 8 rgba:-");
         ASSERT_EQ(rgba.size(), layer.pixels.size() * 4) << c.name << " layer " << i;
         int worst = 0;
         for (size_t p = 0; p < layer.pixels.size(); ++p) {

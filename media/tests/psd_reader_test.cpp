@@ -8,6 +8,7 @@
 #include "media/psd/PsdInternal.h"
 #include "media/tests/files_memory_test_util.h"
 #include "media/tests/psd_test_util.h"
+#include "tests/support/Require.h"
 
 namespace {
 
@@ -239,12 +240,13 @@ TEST(PsdResourceTest, DocumentValuesOfTheFullRead) {
 }
 
 std::vector<uint8_t> MakeJpeg(const char* spec) {
-    return PsdRunCapture(std::string("convert ") + spec + " -quality 95 jpg:- 2>/dev/null");
+    return PsdMagickBytes(std::string(spec) + " -quality 95 jpg:-");
 }
 
 TEST(PsdThumbnailTest, ThumbnailDecodesThroughTheJpegReader) {
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     const std::vector<uint8_t> jpeg = MakeJpeg("-size 16x12 xc:'#C01010'");
-    if (jpeg.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_FALSE(jpeg.empty());
     PsdTempDir dir;
     PsdDoc doc = RgbDoc(1, 1, {1, 2, 3});
     PsdBytes thumb;
@@ -362,7 +364,7 @@ TEST(PsdCompositeTest, ColourRules) {
 }
 
 TEST(PsdCompositeTest, LabMatchesImageMagick) {
-    if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
     PsdTempDir dir;
     // L* 50 a* 20 b* -30, stored as bytes: L = 50 * 256 / 100, a and b offset by 128.
     PsdDoc doc = RgbDoc(1, 1, {128, 148, 98});
@@ -370,7 +372,7 @@ TEST(PsdCompositeTest, LabMatchesImageMagick) {
     PsdHandle handle(dir.Write("lab.psd", BuildPsd(doc)), PSD_READ_IMAGE);
     ASSERT_EQ(handle.status, 0);
     const std::vector<uint8_t> rgb =
-        PsdRunCapture("convert -size 1x1 xc:'cielab(50,20,-30)' -colorspace sRGB -depth 8 rgb:-");
+        PsdMagickBytes("-size 1x1 xc:'cielab(50,20,-30)' -colorspace sRGB -depth 8 rgb:-");
     ASSERT_EQ(rgb.size(), 3u);
     const uint32_t p = handle->composite[0];
     // The byte packing truncates v x 256: within 3 levels of ImageMagick's own rounding.

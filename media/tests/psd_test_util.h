@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "media/psd/PsdReader.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/TempDir.h"
 
 class PsdBytes {
@@ -134,17 +135,10 @@ class PsdTempDir : public test_support::TempDir {
     }
 };
 
-// Runs a shell command and returns its standard output.
-inline std::vector<uint8_t> PsdRunCapture(const std::string& command) {
-    std::vector<uint8_t> out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    pclose(pipe);
-    return out;
+// The bytes ImageMagick's convert writes to its standard output (a picture made or read by it).
+inline std::vector<uint8_t> PsdMagickBytes(const std::string& arguments) {
+    const std::string output = test_support::MagickOutput("convert", arguments);
+    return {output.begin(), output.end()};
 }
 
 // Reads a document into a context owned by the caller's pointer.

@@ -7,19 +7,13 @@
 #include "core/services/CpuLevel.h"
 #include "media/tests/text_test_util.h"
 #include "media/text/BlockFrames.h"
+#include "tests/support/SimdLevel.h"
 
 namespace {
 
 using text_test::PixelAt;
 
-class ScopedCpuLevel {
-  public:
-    explicit ScopedCpuLevel(int level) : previous_(g_cpuSimdLevel.load()) { g_cpuSimdLevel = level; }
-    ~ScopedCpuLevel() { g_cpuSimdLevel = previous_; }
-
-  private:
-    int previous_;
-};
+using ScopedCpuLevel = test_support::ScopedSimdLevel;
 
 std::unique_ptr<CDIB> RandomBlock(int bits, int width, int height, unsigned seed) {
     auto dib = std::make_unique<CDIB>(bits, width, height, false);
@@ -44,7 +38,9 @@ TEST(CrossFadeBlocks, PlainVariantBlendsColourBytesBySignedProducts) {
                     const uint8_t* s = PixelAt(source.get(), x, y);
                     for (int c = 0; c < 3; ++c)
                         ASSERT_EQ(d[c], o[c] + (((s[c] - o[c]) * factor) >> 16)) << bits << " " << factor;
-                    if (bits == 32) ASSERT_EQ(d[3], o[3]);  // the fourth byte is not blended
+                    if (bits == 32) {
+                        ASSERT_EQ(d[3], o[3]);  // the fourth byte is not blended
+                    }
                 }
         }
     }

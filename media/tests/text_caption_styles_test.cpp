@@ -13,6 +13,8 @@
 #include "media/image/PixelOps.h"
 #include "media/tests/text_test_util.h"
 #include "media/text/CaptionFrame.h"
+#include "tests/support/Require.h"
+#include "tests/support/SimdLevel.h"
 
 namespace {
 
@@ -24,14 +26,7 @@ using text_test::PixelAt;
 const std::vector<std::string> kFiveLines = {"Vistrelle caption", "second line", "line three", "line four",
                                              "line five"};
 
-class ScopedCpuLevel {
-  public:
-    explicit ScopedCpuLevel(int level) : previous_(g_cpuSimdLevel.load()) { g_cpuSimdLevel = level; }
-    ~ScopedCpuLevel() { g_cpuSimdLevel = previous_; }
-
-  private:
-    int previous_;
-};
+using ScopedCpuLevel = test_support::ScopedSimdLevel;
 
 class CaptionStylesTest : public text_test::FixedFontTest {
   protected:
@@ -79,7 +74,7 @@ TEST_F(CaptionStylesTest, FramesMatchTheStoredChecksums) {
         out << "# style position fnv1a64-of-pixels (320x240, five lines, 6000 ms, fixed-pitch font)\n";
         for (const auto& [key, hex] : computed)
             out << key.first << ' ' << key.second << ' ' << hex << '\n';
-        GTEST_SKIP() << "fixture written";
+        VISTRELLE_SKIP_OR_FAIL("fixture written, nothing compared");
     }
     std::ifstream in(FixturePath());
     ASSERT_TRUE(in) << FixturePath();
@@ -254,7 +249,9 @@ TEST_F(CaptionStylesTest, NothingToDrawIsNotAFailure) {
             const bool squeezes = style >= 32 && style <= 34 && !lines.empty();
             for (const int position : {0, 600, 3000, kDuration}) {
                 auto frame = Draw(style, position, kDuration, 96, 72);
-                if (!squeezes) EXPECT_TRUE(Unchanged(frame.get())) << style << " @" << position;
+                if (!squeezes) {
+                    EXPECT_TRUE(Unchanged(frame.get())) << style << " @" << position;
+                }
             }
         }
     }

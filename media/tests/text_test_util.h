@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "media/image/ImgBlock.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/TextEngine.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace text_test {
 
@@ -17,14 +19,11 @@ namespace text_test {
 // for the test's duration.
 class FixedFontTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = platform::ui::SetTextEngine(std::make_shared<platform::ui::FixedPitchTextEngine>());
-        platform::ui::headless::SetScreenSize(800, 600);
-    }
-    void TearDown() override { platform::ui::SetTextEngine(previous_); }
+    void SetUp() override { screen_.emplace(); }
+    void TearDown() override { screen_.reset(); }
 
   private:
-    std::shared_ptr<platform::ui::TextEngine> previous_;
+    std::optional<test_support::ScopedFixedPitchScreen> screen_;
 };
 
 inline const uint8_t* PixelAt(CImgBlock* block, int x, int y) {

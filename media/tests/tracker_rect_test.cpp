@@ -8,6 +8,8 @@
 
 #include "display_test_util.h"
 #include "media/tracker/RectTracker.h"
+#include "tests/support/Env.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -33,16 +35,9 @@ class TrackerTest : public displaytest::ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        home = std::filesystem::temp_directory_path() / "vistrelle_tracker_home";
-        std::filesystem::create_directories(home);
-        setenv("VISTRELLE_HOME", home.c_str(), 1);
         tracker.Construct();
         tracker.style = CEBaseRectTracker::StyleDotted | CEBaseRectTracker::StyleResizeOutside;
         tracker.rect = CRect(50, 50, 150, 130);
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        std::filesystem::remove_all(home);
     }
 
     // Posts the messages the loop will read, then tracks from the point.
@@ -54,7 +49,9 @@ class TrackerTest : public displaytest::ScreenTest {
     static MSG Move(int x, int y) { return MSG{nullptr, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y), 0, {}}; }
     static MSG Up(int x, int y) { return MSG{nullptr, WM_LBUTTONUP, 0, MAKELPARAM(x, y), 0, {}}; }
 
-    std::filesystem::path home;
+    // Settings the tracker reads come from an empty folder, not the user's.
+    test_support::TempDir home{"tracker-home"};
+    test_support::ScopedEnv homeEnv{"VISTRELLE_HOME", home.Path()};
     RecordingTracker tracker;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/base/Drives.h"
 #include "platform/base/FileInfo.h"
+#include "platform/base/ReplaceFile.h"
 
 namespace {
 
@@ -35,58 +36,42 @@ std::shared_ptr<FileObject> FileOf(HANDLE handle) {
     return file;
 }
 
-// Copies a file's bytes, permissions and modification time through a temporary file that is renamed over the
-// destination, so a failed copy leaves the old destination intact.
-BOOL CopyRegularFile(const std::string& from, const std::string& to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return platform::FailWithErrno(errno);
+// Copies an open file's bytes, permissions and modification time through ReplaceFile, so a failed copy leaves
+// the old destination intact.
+BOOL CopyOpenFile(int in, const std::string& to) {
     struct stat st {};
     if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(in);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::string temp = to + ".vtmpXXXXXX";
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int err = errno;
-        close(in);
-        return platform::FailWithErrno(err);
-    }
-    int err = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                err = errno;
-                break;
+    int readError = 0;
+    const int err = platform::ReplaceFile(to, [&](platform::ReplacementSink& out) {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                readError = errno;
+                return false;
             }
-            done += w;
+            if (n == 0) break;
+            if (!out.Write(buffer, static_cast<std::size_t>(n))) return false;
         }
-        if (err) break;
-    }
-    if (!err) {
-        fchmod(out, st.st_mode & 07777);
+        out.SetMode(st.st_mode & 07777);  // the copy carries the source's mode, not the old destination's
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        futimens(out, times);
-    }
-    if (close(out) != 0 && !err) err = errno;
-    close(in);
-    if (!err && rename(temp.c_str(), to.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(temp.c_str());
-        return platform::FailWithErrno(err);
-    }
+        futimens(out.Descriptor(), times);
+        return true;
+    });
+    if (err) return platform::FailWithErrno(readError ? readError : err);
     return TRUE;
+}
+
+BOOL CopyRegularFile(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return platform::FailWithErrno(errno);
+    const BOOL copied = CopyOpenFile(in, to);
+    close(in);
+    return copied;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

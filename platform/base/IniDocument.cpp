@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "platform/base/Errors.h"
+#include "platform/base/ReplaceFile.h"
 #include "platform/base/Text.h"
 
 namespace platform {
@@ -276,8 +275,12 @@ FolderLock::FolderLock(const std::string& filePath) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : filePath.substr(0, slash));
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ >= 0) {
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        int locked;
+        while ((locked = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        // Every writer of the file holds this lock, so a temporary of it that is there now belongs to a
+        // writer that was killed midway and will never finish.
+        if (locked == 0) RemoveStaleReplacements(filePath);
     }
 }
 
@@ -303,49 +306,18 @@ std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
 }
 
 bool ReplaceFileContent(const std::string& nativePath, const std::string& content) {
-    // Write through symbolic links to the file they name.
-    std::string target = nativePath;
-    if (char resolved[PATH_MAX]; realpath(nativePath.c_str(), resolved)) target = resolved;
-    mode_t mode = 0666 & ~[] {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }();
-    if (struct stat st{}; stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-        // A read-only settings file stays as it is, as on Windows (the rename alone would not stop us).
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target.c_str(), W_OK) != 0) {
+    // A read-only settings file stays as it is, as on Windows (the rename alone would not stop us).
+    if (struct stat st{}; stat(nativePath.c_str(), &st) == 0) {
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(nativePath.c_str(), W_OK) != 0) {
             FailWithErrno(EACCES);
             return false;
         }
     }
-
-    std::string temp = target + ".tmpXXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        FailWithErrno(errno == ENOENT ? ENOTDIR : errno);
-        return false;
-    }
-    int err = 0;
-    for (std::size_t done = 0; done < content.size() && !err;) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (!err && fchmod(fd, mode) != 0) err = errno;
-    if (!err && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && !err) err = errno;
-    if (!err && rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(temp.c_str());
-        FailWithErrno(err);
-        return false;
-    }
-    return true;
+    const int err = ReplaceFile(nativePath, content);
+    if (err == 0) return true;
+    // The temporary file could not be made in a folder that is not there.
+    FailWithErrno(err == ENOENT ? ENOTDIR : err);
+    return false;
 }
 
 }  // namespace platform

@@ -53,7 +53,8 @@ class IniDocument {
 std::mutex& IniFileLock();
 // An advisory lock on the folder of a settings file, held for one read-modify-write, so that two processes
 // (a second instance handing over its command line, say) do not lose each other's changes. Locking a folder
-// leaves no lock file behind; where the folder cannot be locked the change goes ahead unlocked.
+// leaves no lock file behind; where the folder cannot be locked the change goes ahead unlocked. Once locked,
+// it removes the temporaries of that file left by writers killed midway (see RemoveStaleReplacements).
 class FolderLock {
   public:
     explicit FolderLock(const std::string& filePath);
@@ -67,8 +68,8 @@ class FolderLock {
 
 // The file's content, or nothing when it does not exist or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& nativePath);
-// Writes through a temporary file in the same folder that is flushed and renamed over the target (whose
-// permissions it keeps), so a crash leaves the old or the new file, never a cut one. Sets the last error.
+// Replaces the file's content through ReplaceFile (a crash leaves the old or the new file, never a cut one);
+// a read-only file is refused with ERROR_ACCESS_DENIED. Sets the last error.
 bool ReplaceFileContent(const std::string& nativePath, const std::string& content);
 
 }  // namespace platform

@@ -383,7 +383,7 @@ constexpr WORD GET_KEYSTATE_WPARAM(WPARAM wp) {
 #define IDC_NO (reinterpret_cast<LPCSTR>(32648))
 #define IDC_HAND (reinterpret_cast<LPCSTR>(32649))
 #define IDC_APPSTARTING (reinterpret_cast<LPCSTR>(32650))
-constexpr bool IS_INTRESOURCE(const void* p) {
+inline bool IS_INTRESOURCE(const void* p) {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,7 +25,12 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Env.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
 
 // Rectangles in failure messages.
 inline void PrintTo(const CRect& r, std::ostream* os) {
@@ -228,26 +234,17 @@ bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+constexpr auto& Output = test_support::CommandOutput;
 
 // The X server's pixels of a screen rectangle, read with ImageMagick; empty when they cannot be read.
 headless::Image Screenshot(const CRect& area) {
     const auto path =
         std::filesystem::temp_directory_path() / ("vistrelle_e2e_" + std::to_string(::getpid()) + ".rgb");
-    const std::string command = "import -window root -crop " + std::to_string(area.Width()) + "x" +
-                                std::to_string(area.Height()) + "+" + std::to_string(area.left) + "+" +
-                                std::to_string(area.top) + " +repage -depth 8 'rgb:" + path.string() + "'";
+    const std::string arguments = "-window root -crop " + std::to_string(area.Width()) + "x" +
+                                  std::to_string(area.Height()) + "+" + std::to_string(area.left) + "+" +
+                                  std::to_string(area.top) + " +repage -depth 8 'rgb:" + path.string() + "'";
     headless::Image image;
-    if (std::system(command.c_str()) != 0) return image;
+    if (!test_support::RunMagick("import", arguments).Ok()) return image;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
@@ -277,15 +274,13 @@ size_t Differences(const headless::Image& a, const headless::Image& b) {
 class OnScreen : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") ||
-            std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-            GTEST_SKIP() << "needs a display (xvfb-run), xdotool and ImageMagick";
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveMagick("import"))
+            VISTRELLE_SKIP_OR_FAIL("needs a display (xvfb-run), xdotool and ImageMagick");
         // Settings the tracker reads come from an empty folder, not the user's.
-        settings =
-            std::filesystem::temp_directory_path() / ("vistrelle_e2e_home_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(settings);
-        ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-        ::setenv("VISTRELLE_HOME", settings.c_str(), 1);
+        settings.emplace("e2e-home");
+        configHome.emplace("XDG_CONFIG_HOME", settings->Path());
+        home.emplace("VISTRELLE_HOME", settings->Path());
 
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         ASSERT_TRUE(frame.CreateEx(0, nullptr, kTitle, WS_POPUP, kFrame, nullptr, 0));
@@ -309,7 +304,6 @@ class OnScreen : public ::testing::Test {
     void TearDown() override {
         if (frame.m_hWnd) frame.DestroyWindow();
         if (platform::ui::IsDisplayBackendRunning()) PumpFor(50);
-        if (!settings.empty()) std::filesystem::remove_all(settings);
     }
 
     // Waits until the X server shows exactly the layer's pixels of the frame; returns the last screenshot.
@@ -408,7 +402,8 @@ class OnScreen : public ::testing::Test {
         return shot.At(pane.left + x, pane.top + y);
     }
 
-    std::filesystem::path settings;
+    std::optional<test_support::TempDir> settings;
+    std::optional<test_support::ScopedEnv> configHome, home;
     FramePane frame;
     TextPane text;
     PicturePane picture;
@@ -510,20 +505,3 @@ TEST_F(OnScreen, MovingOutlineReachesTheScreenDuringTheDrag) {
 }
 
 }  // namespace
-
-// Fontconfig, Pango, GLib and GTK keep process-wide caches that they never free; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libpango\n"
-           "leak:libglib\n"
-           "leak:libgobject\n"
-           "leak:libharfbuzz\n"
-           "leak:libfreetype\n"
-           "leak:libcairo\n"
-           "leak:libgtk-3\n"
-           "leak:libgdk-3\n"
-           "leak:libgio\n"
-           "leak:libX11\n"
-           "leak:libatk\n"
-           "leak:libdbus\n";
-}

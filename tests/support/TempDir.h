@@ -1,10 +1,12 @@
 // A temporary folder for one test, removed with everything in it when the test ends (also when a test made
-// the folder read-only).
+// the folder read-only). VISTRELLE_KEEP_TEST_FILES=1 keeps the folders, to look at a failure's files.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace test_support {
@@ -14,10 +16,11 @@ class TempDir {
     explicit TempDir(const std::string& tag = "test") {
         std::string pattern =
             (std::filesystem::temp_directory_path() / ("vistrelle-" + tag + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
+        m_path = pattern;
     }
     ~TempDir() {
-        if (m_path.empty()) return;
+        if (std::getenv("VISTRELLE_KEEP_TEST_FILES")) return;
         std::error_code ignored;
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
@@ -28,6 +31,7 @@ class TempDir {
 
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
 
   private:
     std::string m_path;

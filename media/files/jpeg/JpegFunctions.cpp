@@ -1,16 +1,13 @@
 // The helpers around CFileJPEG that the rest of the system calls.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "core/services/FileStream.h"
 #include "core/services/MemStream.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/BlockBlit.h"
 #include "media/image/ImgBlock.h"
+#include "platform/base/ReplaceFile.h"
 
 std::unique_ptr<CDIB> LoadJpegToDib(const char* path) {
     if (!path) return nullptr;
@@ -66,29 +63,15 @@ int WriteJpegToStream(CImgBlock* block, int quality, CByteStream* stream) {
     return file.Write(block, quality);
 }
 
-// Writes next to the destination and renames over it only once the picture is complete, so a failed encode
-// or a full disk never destroys the file that was there (often the user's original photo).
+// Encodes in memory and replaces the destination only with the complete picture, so a failed encode or a full
+// disk never destroys the file that was there (often the user's original photo).
 int WriteJpegFileSafely(CImgBlock* block, const char* path, int quality) {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return 0;
-    struct stat existing {};
-    if (stat(path, &existing) == 0) {
-        fchmod(descriptor, existing.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(descriptor, 0666 & ~mask);
-    }
-    close(descriptor);
-    bool written = false;
-    {
-        CFileStream stream(temporary.c_str(), kFileOpenWrite);
-        written = stream.IsOpen() && WriteJpegToStream(block, quality, &stream) > 0;
-    }
-    if (written && std::rename(temporary.c_str(), path) == 0) return 1;
-    std::remove(temporary.c_str());
-    return 0;
+    CMemStream encoded(nullptr, 64 * 1024);
+    if (WriteJpegToStream(block, quality, &encoded) <= 0) return 0;
+    const int64_t length = encoded.Tell();
+    if (length <= 0) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.GetData()), size_t(length));
+    return platform::ReplaceFile(path, bytes) == 0 ? 1 : 0;
 }
 
 }  // namespace

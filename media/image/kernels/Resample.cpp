@@ -121,12 +121,9 @@ int ResampleRgbRowsFixed(int sw, int sh, CImgBlock* target, RgbRowSource source,
     }
 }
 
-// Chroma geometry of a CYUV target: half width below 24 bits per pixel, half height below 16.
-int ChromaWidth(const CYUV* block, int width) {
-    return block->HasHalfWidthChroma() ? width / 2 : width;
-}
-int ChromaHeight(const CYUV* block, int height) {
-    return block->HasHalfHeightChroma() ? height / 2 : height;
+// Chroma width of the rows a row source delivers for a CYUV target: half width below 24 bits per pixel.
+int DeliveredChromaWidth(const CYUV* block, int sourceWidth) {
+    return block->HasHalfWidthChroma() ? sourceWidth / 2 : sourceWidth;
 }
 
 int ResampleYuvRowsWith(Method method, int sourceWidth, int sourceHeight, CYUV* target,
@@ -134,8 +131,8 @@ int ResampleYuvRowsWith(Method method, int sourceWidth, int sourceHeight, CYUV* 
     if (!target || !rowSource || !target->buffer || sourceWidth < 1 || sourceHeight < 1) return 0;
     const size_t rowBytes = (size_t(sourceWidth) + 15) / 16 * 16;
     const bool hasChroma = target->layout != kFormatGrey;
-    const int cw = ChromaWidth(target, sourceWidth);
-    const int tcw = ChromaWidth(target, target->width);
+    const int cw = DeliveredChromaWidth(target, sourceWidth);
+    const int tcw = cw > 0 ? target->ChromaWidth() : 0;
     // One joined row Y | U | V, so the three planes are scaled from the same delivered rows in one pass.
     const int joinedSource = sourceWidth + (hasChroma ? 2 * cw : 0);
     const int joinedTarget = target->width + (hasChroma ? 2 * tcw : 0);
@@ -162,15 +159,17 @@ int ResampleYuvRowsWith(Method method, int sourceWidth, int sourceHeight, CYUV* 
         }
         return static_cast<const uint8_t*>(j);
     };
-    // Each finished target row is split into its planes; with half-height chroma only odd rows give one.
+    // Each finished target row is split into its planes; with half-height chroma only odd rows give one,
+    // and the last row of a picture one row high.
     int pending = -1;
     auto flush = [&]() {
         if (pending < 0) return;
         const uint8_t* j = joinedOut.get();
         std::copy_n(j, target->width, target->yPlane + ptrdiff_t(pending) * target->yPitch);
-        if (hasChroma && (!target->HasHalfHeightChroma() || (pending & 1))) {
-            const int chromaRow = target->HasHalfHeightChroma() ? pending / 2 : pending;
-            if (chromaRow < ChromaHeight(target, target->height)) {
+        const bool half = target->HasHalfHeightChroma();
+        if (hasChroma && (!half || (pending & 1) || pending == target->height - 1)) {
+            const int chromaRow = half ? pending / 2 : pending;
+            if (chromaRow < target->ChromaHeight()) {
                 std::copy_n(j + target->width, tcw, target->uPlane + ptrdiff_t(chromaRow) * target->uPitch);
                 std::copy_n(j + target->width + tcw, tcw,
                             target->vPlane + ptrdiff_t(chromaRow) * target->vPitch);
@@ -210,8 +209,8 @@ int ResampleYuvBlockWith(Method method, CYUV* target, CYUV* source) {
     bool ok = plane(source->yPlane, source->width, source->height, source->yPitch, target->yPlane,
                     target->width, target->height, target->yPitch);
     if (source->layout != kFormatGrey) {
-        const int sw = ChromaWidth(source, source->width), sh = ChromaHeight(source, source->height);
-        const int tw = ChromaWidth(target, target->width), th = ChromaHeight(target, target->height);
+        const int sw = source->ChromaWidth(), sh = source->ChromaHeight();
+        const int tw = target->ChromaWidth(), th = target->ChromaHeight();
         ok = ok && plane(source->uPlane, sw, sh, source->uPitch, target->uPlane, tw, th, target->uPitch);
         ok = ok && plane(source->vPlane, sw, sh, source->vPitch, target->vPlane, tw, th, target->vPitch);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/services/CpuLevel.h"
 #include "media/image/kernels/PixelMath.h"
 
 namespace yuy2kernels {
@@ -103,14 +104,13 @@ void PackYuv420FrameToYuy2Sse2(const uint8_t* y, const uint8_t* u, const uint8_t
 void RgbRowToYuy2Portable(const uint8_t* rgb, int bytesPerPixel, int width, uint8_t* out) {
     for (int x = 0; x < width; x += 2, out += 4) {
         const uint8_t* p0 = rgb + ptrdiff_t(x) * bytesPerPixel;
+        // An odd last pixel pairs with itself.
+        const uint8_t* p1 = x + 1 < width ? p0 + bytesPerPixel : p0;
         const double b0 = p0[0], g0 = p0[1], r0 = p0[2];
         out[0] = uint8_t(int(0.256788 * r0 + 0.504129 * g0 + 0.097906 * b0 + 16));
         out[1] = uint8_t(int(0.439216 * b0 - 0.148223 * r0 - 0.290993 * g0 + 128));
-        if (x + 1 < width) {
-            const uint8_t* p1 = p0 + bytesPerPixel;
-            out[2] = uint8_t(int(0.256788 * p1[2] + 0.504129 * p1[1] + 0.097906 * p1[0] + 16));
-            out[3] = uint8_t(int(0.439216 * r0 - 0.367788 * g0 - 0.071427 * b0 + 128));
-        }
+        out[2] = uint8_t(int(0.256788 * p1[2] + 0.504129 * p1[1] + 0.097906 * p1[0] + 16));
+        out[3] = uint8_t(int(0.439216 * r0 - 0.367788 * g0 - 0.071427 * b0 + 128));
     }
 }
 
@@ -127,11 +127,36 @@ void RgbRowToYuy2Fixed(const uint8_t* rgb, int bytesPerPixel, int width, uint8_t
         const int dv = int16_t(((p0[2] + p1[2]) * 16384 - l) >> 9);
         out[0] = uint8_t(y0);
         out[1] = uint8_t((du * 507 + 8421376) >> 16);
-        if (x + 1 < width) {
-            out[2] = uint8_t(y1);
-            out[3] = uint8_t((dv * 642 + 8421376) >> 16);
-        }
+        out[2] = uint8_t(y1);
+        out[3] = uint8_t((dv * 642 + 8421376) >> 16);
     }
+}
+
+void Yuy2PairsToRgb(const uint8_t* yuy2, int width, uint8_t* out, int bytesPerPixel, int firstPair) {
+    const int pairs = (width + 1) / 2;
+    auto put = [&](uint8_t* px, int c, int red, int green, int blue) {
+        px[0] = ClampByte((c + blue) >> 14);
+        px[1] = ClampByte((c + green) >> 14);
+        px[2] = ClampByte((c + red) >> 14);
+        if (bytesPerPixel == 4) px[3] = 0;
+    };
+    for (int k = firstPair; k < pairs; ++k) {
+        const uint8_t* q = yuy2 + 4 * k;
+        const int u = q[1] - 128;
+        const int v = q[3] - 128;
+        put(out + ptrdiff_t(2 * k) * bytesPerPixel, (q[0] - 16) * 19077 + 8192, 26150 * v,
+            -6418 * u - 13320 * v, 33050 * u);
+        if (2 * k + 1 >= width) break;
+        const bool hasNext = k + 1 < width / 2;
+        const int uSum = hasNext ? q[1] + q[5] - 256 : 2 * u;
+        const int vSum = hasNext ? q[3] + q[7] - 256 : 2 * v;
+        put(out + ptrdiff_t(2 * k + 1) * bytesPerPixel, (q[2] - 16) * 19077 + 8192, 13075 * vSum,
+            -3209 * uSum - 6660 * vSum, 16525 * uSum);
+    }
+}
+
+void Yuy2RowToRgbPortable(const uint8_t* yuy2, int width, uint8_t* out, int bytesPerPixel) {
+    Yuy2PairsToRgb(yuy2, width, out, bytesPerPixel, 0);
 }
 
 }  // namespace yuy2kernels
@@ -142,29 +167,10 @@ const PackYuv420FrameToYuy2Kernel g_packYuv420FrameToYuy2[3] = {
     PackYuv420FrameToYuy2Portable, PackYuv420FrameToYuy2Sse2, PackYuv420FrameToYuy2Mmx};
 const RgbRowToYuy2Kernel g_rgbRowToYuy2[3] = {RgbRowToYuy2Portable, RgbRowToYuy2Fixed, RgbRowToYuy2Fixed};
 
+const Yuy2RowToRgbKernel g_yuy2RowToRgb[3] = {Yuy2RowToRgbPortable, Yuy2RowToRgbSse2, Yuy2RowToRgbPortable};
+
 void ConvertYuy2RowToRgb(const uint8_t* yuy2, int width, uint8_t* out, int bytesPerPixel) {
-    const int pairs = (width + 1) / 2;
-    auto put = [&](uint8_t* px, int c, int red, int green, int blue) {
-        px[0] = ClampByte((c + blue) >> 14);
-        px[1] = ClampByte((c + green) >> 14);
-        px[2] = ClampByte((c + red) >> 14);
-        if (bytesPerPixel == 4) px[3] = 0;
-    };
-    for (int k = 0; k < pairs; ++k) {
-        const uint8_t* q = yuy2 + 4 * k;
-        const bool full = 2 * k + 1 < width;
-        // An odd last pixel has no V of its own; it borrows the previous pair's, or neutral chroma.
-        const int u = q[1] - 128;
-        const int v = full ? q[3] - 128 : (k > 0 ? q[-1] - 128 : 0);
-        put(out + ptrdiff_t(2 * k) * bytesPerPixel, (q[0] - 16) * 19077 + 8192, 26150 * v,
-            -6418 * u - 13320 * v, 33050 * u);
-        if (!full) break;
-        const bool hasNext = k + 1 < width / 2;
-        const int uSum = hasNext ? q[1] + q[5] - 256 : 2 * u;
-        const int vSum = hasNext ? q[3] + q[7] - 256 : 2 * v;
-        put(out + ptrdiff_t(2 * k + 1) * bytesPerPixel, (q[2] - 16) * 19077 + 8192, 13075 * vSum,
-            -3209 * uSum - 6660 * vSum, 16525 * uSum);
-    }
+    g_yuy2RowToRgb[CachedCpuSimdLevel()](yuy2, width, out, bytesPerPixel);
 }
 
 void ResampleGrey8Bilinear(int destStride, uint8_t* dest, int destWidth, int destHeight,

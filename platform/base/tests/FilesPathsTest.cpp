@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "platform/base/Win32.h"
 #include "platform/base/tests/TestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -145,6 +148,34 @@ TEST_F(FilesTest, CopyMoveDeleteAndFolders) {
     EXPECT_FALSE(DeleteFileA(Path("dir/c.txt").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_TRUE(RemoveDirectoryA(Path("dir").c_str()));
+}
+
+// A copy replaces the file a destination link names (the link stays), carries the source's mode and time, and
+// a disk that fills up midway leaves the destination as it was with no temporary file.
+TEST_F(FilesTest, CopyOntoALinkAndOntoAFullDisk) {
+    WriteText(Path("source.jpg"), std::string(40000, 's'));
+    ASSERT_EQ(chmod(Path("source.jpg").c_str(), 0751), 0);
+    const timespec when[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("source.jpg").c_str(), when, 0), 0);
+    std::filesystem::create_directory(Path("real"));
+    WriteText(Path("real/dest.jpg"), "old destination");
+    ASSERT_EQ(symlink("real/dest.jpg", Path("dest.jpg").c_str()), 0);
+
+    {
+        const test_support::FileSizeLimit full(1024);
+        EXPECT_FALSE(CopyFileA(Path("source.jpg").c_str(), Path("dest.jpg").c_str(), FALSE));
+    }
+    EXPECT_EQ(ReadText(Path("real/dest.jpg")), "old destination");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("real")), {}), 1);
+
+    ASSERT_TRUE(CopyFileA(Path("source.jpg").c_str(), Path("dest.jpg").c_str(), FALSE));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("dest.jpg")));
+    EXPECT_EQ(ReadText(Path("real/dest.jpg")), std::string(40000, 's'));
+    struct stat st {};
+    ASSERT_EQ(stat(Path("real/dest.jpg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("real")), {}), 1);
 }
 
 TEST_F(FilesTest, FindFilesWithWildcards) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,17 @@ TEST_F(ProfileTest, WritersInTwoProcessesLoseNoKey) {
             EXPECT_EQ(GetPrivateProfileIntA("Main", key.c_str(), 0, file_.c_str()), 1u) << key;
         }
     }
+}
+
+TEST_F(ProfileTest, WriteRemovesTemporariesLeftByAKilledWriter) {
+    WriteText(file_, "[Main]\nk=1\n");
+    // What a writer killed between creating its temporary file and renaming it leaves behind.
+    WriteText(file_ + ".tmpq8ZrT0", "[Main]\nk=");
+    WriteText(dir_ / "Other.ini.tmpq8ZrT0", "[Other]\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("Main", "k", "2", file_.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".tmpq8ZrT0"));
+    EXPECT_EQ(ReadText(dir_ / "Other.ini.tmpq8ZrT0"), "[Other]\n");  // another file's is not ours to clean
+    EXPECT_EQ(ReadString(file_, "Main", "k"), "2");
 }
 
 TEST_F(ProfileTest, WriteFailsWhenFolderIsMissing) {

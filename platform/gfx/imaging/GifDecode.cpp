@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/imaging/KitImage.h"
 
@@ -32,6 +33,49 @@ struct GifCloser {
     }
 };
 
+// LZW with 12-bit codes gives at most about 2,700 pixels per byte (a code of 1.5 bytes for a string of up
+// to some 4,090 pixels); a picture stating more pixels than the file's bytes could hold at that rate is a
+// damaged or hostile file, refused before its buffers are made.
+constexpr uint64_t kMaxPixelsPerByte = 4096;
+
+// Skips the extensions before the first frame, keeping the last graphic control block among them; false
+// when the file ends (or breaks) before any frame.
+bool SeekFirstFrame(GifFileType* gif, GraphicsControlBlock* control) {
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) != GIF_OK) return false;
+        if (record == IMAGE_DESC_RECORD_TYPE) return true;
+        if (record != EXTENSION_RECORD_TYPE) return false;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+            DGifExtensionToGCB(block[0], block + 1, control);
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+        }
+    }
+}
+
+// The file rows of the frame in the order they are stored: interlaced frames store every 8th row from 0,
+// then every 8th from 4, every 4th from 2 and every 2nd from 1.
+std::vector<int> StoredRowOrder(int height, bool interlaced) {
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(height));
+    if (!interlaced) {
+        for (int row = 0; row < height; ++row)
+            order.push_back(row);
+        return order;
+    }
+    static constexpr int kStart[] = {0, 4, 2, 1};
+    static constexpr int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int row = kStart[pass]; row < height; row += kStep[pass])
+            order.push_back(row);
+    }
+    return order;
+}
+
 }  // namespace
 
 bool DecodeGifKit(const uint8_t* data, size_t size, KitImage& image) {
@@ -39,13 +83,19 @@ bool DecodeGifKit(const uint8_t* data, size_t size, KitImage& image) {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &error));
     if (!gif) return false;
-    if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return false;
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    if (!SeekFirstFrame(gif.get(), &control) || DGifGetImageDesc(gif.get()) != GIF_OK) return false;
 
-    const SavedImage& frame = gif->SavedImages[0];
-    const GifImageDesc& desc = frame.ImageDesc;
-    if (desc.Width <= 0 || desc.Height <= 0 || !frame.RasterBits) return false;
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0) return false;
     const int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
     const int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+    const uint64_t mostPixels = static_cast<uint64_t>(size) * kMaxPixelsPerByte;
+    if (static_cast<uint64_t>(desc.Width) * desc.Height > mostPixels ||
+        static_cast<uint64_t>(width) * height > mostPixels) {
+        return false;
+    }
     if (!image.Create(width, height, 8)) return false;
 
     const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -58,9 +108,6 @@ bool DecodeGifKit(const uint8_t* data, size_t size, KitImage& image) {
         }
     }
 
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif.get(), 0, &control);
     const int transparent = control.TransparentColor;
     const bool hasAlpha = transparent >= 0 && transparent < 256;
     image.SetSource(KitFormat::Gif, 8, hasAlpha);
@@ -74,13 +121,14 @@ bool DecodeGifKit(const uint8_t* data, size_t size, KitImage& image) {
         std::memset(image.BottomUpRow(y), background, static_cast<size_t>(width));
         if (hasAlpha) std::memset(image.BottomUpAlphaRow(y), 0, static_cast<size_t>(width));
     }
-    for (int row = 0; row < desc.Height; ++row) {
+    std::vector<GifPixelType> source(static_cast<size_t>(desc.Width));
+    for (const int row : StoredRowOrder(desc.Height, desc.Interlace)) {
+        if (DGifGetLine(gif.get(), source.data(), desc.Width) != GIF_OK) return false;
         const int y = desc.Top + row;
         if (y < 0 || y >= height) continue;
         const int bottomUp = height - 1 - y;
         uint8_t* pixels = image.BottomUpRow(bottomUp);
         uint8_t* alpha = hasAlpha ? image.BottomUpAlphaRow(bottomUp) : nullptr;
-        const GifByteType* source = frame.RasterBits + static_cast<size_t>(row) * desc.Width;
         for (int column = 0; column < desc.Width; ++column) {
             const int x = desc.Left + column;
             if (x < 0 || x >= width) continue;

@@ -24,6 +24,38 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
     reader->offset += length;
 }
 
+uint32_t Be32(const uint8_t* bytes) {
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+}
+
+// Walks the chunks up to IEND without decoding them. A chunk longer than the bytes left refuses the file
+// before libpng sees it: libpng would allocate (and zero) the stated length first. The IDAT bytes bound how
+// many pixels the file can hold.
+bool ScanChunks(const uint8_t* data, size_t size, uint64_t* idatBytes) {
+    constexpr size_t kChunkOverhead = 12;  // length, type, CRC
+    *idatBytes = 0;
+    size_t offset = 8;
+    while (size - offset >= 8) {
+        const uint32_t length = Be32(data + offset);
+        if (size - offset < kChunkOverhead || length > size - offset - kChunkOverhead) return false;
+        const uint8_t* type = data + offset + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) *idatBytes += length;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        offset += kChunkOverhead + length;
+    }
+    return true;
+}
+
+// Deflate gives at most 1032 bytes per input byte (258-byte matches in under two bits each).
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kZlibSlack = 1024;
+
+// The filtered rows the file's IDAT stream must hold: one filter byte and the packed samples per row.
+uint64_t RawImageBytes(png_uint_32 width, png_uint_32 height, int channels, int bitDepth) {
+    const uint64_t rowBits = static_cast<uint64_t>(width) * channels * bitDepth;
+    return ((rowBits + 7) / 8 + 1) * height;
+}
+
 void ThrowError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
@@ -46,13 +78,17 @@ int SourceDepth(int colorType, int bitDepth) {
 
 // Runs under the caller's setjmp: no object with a destructor lives in this frame, so a libpng error that
 // jumps out of it leaves nothing behind. The image's buffers belong to the caller's frame.
-bool ReadBody(png_structp png, png_infop info, KitImage& image, std::vector<png_bytep>& rows,
-              std::vector<uint8_t>& wide) {
+bool ReadBody(png_structp png, png_infop info, uint64_t idatBytes, KitImage& image,
+              std::vector<png_bytep>& rows, std::vector<uint8_t>& wide) {
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (width == 0 || height == 0 || static_cast<uint64_t>(width) * height > kKitMaxPixels) return false;
+    // A cut or hostile file stating a huge size must fail before its buffers exist, not after filling them.
+    const int channels = png_get_channels(png, info);
+    if (RawImageBytes(width, height, channels, bitDepth) > idatBytes * kMaxInflateRatio + kZlibSlack)
+        return false;
 
     const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
     bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
@@ -125,7 +161,9 @@ bool ReadBody(png_structp png, png_infop info, KitImage& image, std::vector<png_
                 const uint8_t* pixels = image.BottomUpRow(y);
                 uint8_t* alpha = image.BottomUpAlphaRow(y);
                 for (int x = 0; x < image.Width(); ++x) {
-                    int index = pixels[x];
+                    // Rows of 1 and 4 bits are packed: only 8-bit rows have a byte per pixel.
+                    int index = 0;
+                    if (depth == 8) index = pixels[x];
                     if (depth == 4) index = (x & 1) ? (pixels[x >> 1] & 0x0F) : (pixels[x >> 1] >> 4);
                     if (depth == 1) index = (pixels[x >> 3] >> (7 - (x & 7))) & 1;
                     alpha[x] = index < transCount ? trans[index] : 255;
@@ -140,6 +178,8 @@ bool ReadBody(png_structp png, png_infop info, KitImage& image, std::vector<png_
 
 bool DecodePngKit(const uint8_t* data, size_t size, KitImage& image) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    uint64_t idatBytes = 0;
+    if (!ScanChunks(data, size, &idatBytes)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowError, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -156,7 +196,7 @@ bool DecodePngKit(const uint8_t* data, size_t size, KitImage& image) {
         png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
         png_set_chunk_malloc_max(png, 64u << 20);
         try {
-            decoded = ReadBody(png, info, image, rows, wide);
+            decoded = ReadBody(png, info, idatBytes, image, rows, wide);
         } catch (const std::bad_alloc&) {
             decoded = false;
         }

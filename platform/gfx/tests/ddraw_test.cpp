@@ -14,6 +14,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/WinGdi.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace {
 
@@ -23,19 +24,11 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlue = 0x0000FF;
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 class DDrawTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::SetScreenSize(800, 600);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "DDrawTestWindow";
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        RegisterClassA(&wc);
+        test_support::RegisterWhiteWindowClass("DDrawTestWindow");
         window = MakeWindow(100, 80, 200, 150);
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
         ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);

@@ -11,32 +11,14 @@
 #include <vector>
 
 #include "platform/gfx/imaging/KitImage.h"
+#include "platform/gfx/tests/KitTestSupport.h"
+#include "tests/support/Pnm.h"
 
 using gfx::KitFormat;
 using gfx::KitImage;
 
-namespace {
-
-// A picture made by ImageMagick, as bytes; the arguments end with a blank or a format prefix ("PNG24:").
-std::vector<uint8_t> MakeWithImageMagick(const std::string& arguments, const std::string& extension) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("vistrelle-kit-" + std::to_string(::getpid()) + "." + extension))
-                                 .string();
-    const int status =
-        std::system(("/usr/bin/convert " + arguments + "'" + path + "' >/dev/null 2>&1").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
-    return bytes;
-}
-
-void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-}  // namespace
+using kit_test::MakeWithImageMagick;
+using kit_test::PutBe32;
 
 TEST(KitImage, DetectsFormatsFromTheirFirstBytes) {
     const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -86,13 +68,7 @@ TEST(KitImage, HostileSizesAreRefused) {
     PutBe32(png, 16, 100000);
     PutBe32(png, 20, 100000);
     // Recompute the IHDR checksum so only the size is wrong.
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 12; i < 29; ++i) {
-        crc ^= png[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    PutBe32(png, 29, ~crc);
+    PutBe32(png, 29, gfx::PngChunkCrc(png.data() + 12, 17));
     KitImage picture;
     EXPECT_FALSE(picture.DecodeMemory(png.data(), png.size(), KitFormat::Png));
     EXPECT_FALSE(picture.IsValid());
@@ -139,42 +115,31 @@ namespace {
 
 // The picture as ImageMagick sees it after putting transparent pixels on black: colour PPM and alpha PGM.
 void WriteFlattened(const KitImage& picture, const std::string& colorPath, const std::string& alphaPath) {
-    std::ofstream color(colorPath, std::ios::binary);
-    std::ofstream alpha(alphaPath, std::ios::binary);
-    color << "P6\n" << picture.Width() << " " << picture.Height() << "\n255\n";
-    alpha << "P5\n" << picture.Width() << " " << picture.Height() << "\n255\n";
-    for (int y = picture.Height() - 1; y >= 0; --y) {
+    auto color = test_support::Pnm::Blank(picture.Width(), picture.Height(), 3);
+    auto alpha = test_support::Pnm::Blank(picture.Width(), picture.Height(), 1);
+    // The kit's rows run bottom-up.
+    for (int y = picture.Height() - 1, row = 0; y >= 0; --y, ++row) {
         for (int x = 0; x < picture.Width(); ++x) {
             gfx::KitColor c;
             ASSERT_TRUE(picture.PixelColor(x, y, &c));
             const bool shown = c.reserved == 255;
-            const char rgb[3] = {static_cast<char>(shown ? c.red : 0), static_cast<char>(shown ? c.green : 0),
-                                 static_cast<char>(shown ? c.blue : 0)};
-            color.write(rgb, 3);
-            alpha.put(static_cast<char>(c.reserved));
+            uint8_t* rgb = color.At(x, row);
+            rgb[0] = shown ? c.red : 0;
+            rgb[1] = shown ? c.green : 0;
+            rgb[2] = shown ? c.blue : 0;
+            *alpha.At(x, row) = c.reserved;
         }
     }
+    test_support::WritePnm(colorPath, color);
+    test_support::WritePnm(alphaPath, alpha);
 }
 
-long ImageMagickDifference(const std::string& a, const std::string& b) {
-    const std::string command = "/usr/bin/compare -metric AE '" + a + "' '" + b + "' null: 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char text[64] = {};
-    if (pipe) {
-        std::fgets(text, sizeof text, pipe);
-        pclose(pipe);
-    }
-    char* end = nullptr;
-    const long count = std::strtol(text, &end, 10);
-    return end == text ? -1 : count;  // an error message is no count
-}
+using test_support::CountDifferentPixels;
 
 }  // namespace
 
 TEST(KitImage, IconsDecodeLikeImageMagick) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vistrelle-kit-ico-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::TempDir folder("kit-ico");
     const std::string cutOut = "-alpha set -channel A -fx 'i<8?0:1' +channel ";
     struct Variant {
         const char* name;
@@ -189,27 +154,30 @@ TEST(KitImage, IconsDecodeLikeImageMagick) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        const std::string icon = (folder / "icon.ico").string();
-        ASSERT_EQ(std::system(("/usr/bin/convert " + v.arguments + "'" + icon + "' >/dev/null 2>&1").c_str()),
-                  0);
+        const std::string icon = folder / "icon.ico";
+        ASSERT_TRUE(test_support::Magick("convert", v.arguments + "'" + icon + "'"));
         KitImage picture;
         ASSERT_TRUE(picture.Decode(icon.c_str(), KitFormat::Unknown));
         EXPECT_EQ(picture.Width(), v.width);
         EXPECT_TRUE(picture.HasAlpha());
         EXPECT_EQ(picture.SourceFormat(), KitFormat::Ico);
-        WriteFlattened(picture, (folder / "ours.ppm").string(), (folder / "ours.pgm").string());
+        WriteFlattened(picture, folder / "ours.ppm", folder / "ours.pgm");
         // The frame of the same size, as ImageMagick decodes it.
-        const std::string theirs = (folder / "theirs").string();
-        // Frame indices go through the shell's variable, so the file name is in double quotes.
-        const std::string command = "for i in 0 1 2; do w=$(/usr/bin/identify -format %w \"" + icon +
-                                    "[$i]\" 2>/dev/null); if [ \"$w\" = " + std::to_string(v.width) +
-                                    " ]; then /usr/bin/convert \"" + icon +
-                                    "[$i]\" -background black -alpha remove -alpha off -depth 8 '" + theirs +
-                                    ".ppm' && /usr/bin/convert \"" + icon +
-                                    "[$i]\" -alpha extract -depth 8 '" + theirs + ".pgm'; break; fi; done";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        EXPECT_EQ(ImageMagickDifference((folder / "ours.ppm").string(), theirs + ".ppm"), 0);
-        EXPECT_EQ(ImageMagickDifference((folder / "ours.pgm").string(), theirs + ".pgm"), 0);
+        const std::string theirs = folder / "theirs";
+        bool found = false;
+        for (int i = 0; i < 3 && !found; ++i) {
+            const std::string frame = "'" + icon + "[" + std::to_string(i) + "]'";
+            found =
+                test_support::RunMagick("identify", "-format %w " + frame).output == std::to_string(v.width);
+            if (!found) continue;
+            ASSERT_TRUE(test_support::Magick(
+                "convert",
+                frame + " -background black -alpha remove -alpha off -depth 8 '" + theirs + ".ppm'"));
+            ASSERT_TRUE(
+                test_support::Magick("convert", frame + " -alpha extract -depth 8 '" + theirs + ".pgm'"));
+        }
+        ASSERT_TRUE(found) << "no frame " << v.width << " wide";
+        EXPECT_EQ(CountDifferentPixels(folder / "ours.ppm", theirs + ".ppm"), 0);
+        EXPECT_EQ(CountDifferentPixels(folder / "ours.pgm", theirs + ".pgm"), 0);
     }
-    std::filesystem::remove_all(folder);
 }

@@ -9,7 +9,8 @@
 namespace platform::ui::detail {
 namespace {
 
-bool ContainsLocked(const Window* w, POINT screen) {
+bool ContainsLocked(const Window* w, POINT screen) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     const POINT o = ScreenOriginLocked(w);
     const int x = screen.x - o.x, y = screen.y - o.y;
     if (x < 0 || y < 0 || x >= w->Width() || y >= w->Height()) return false;
@@ -21,7 +22,8 @@ bool ClickThrough(const Window* w) {
 }
 
 // The window the pointer is over: the deepest visible child; a disabled child hands the point to its parent.
-HWND HitTestLocked(POINT screen) {
+HWND HitTestLocked(POINT screen) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (HWND h : S().topLevels) {
         Window* w = FindLocked(h);
         if (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || ClickThrough(w) ||
@@ -43,20 +45,24 @@ HWND HitTestLocked(POINT screen) {
     return nullptr;
 }
 
-void PostLocked(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool input) {
+void PostLocked(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool input)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     w->queue->posted.push_back(
         QueuedMessage{MSG{w->handle, message, wParam, lParam, static_cast<DWORD>(NowMs()), S().cursor},
                       NoPayload(), input});
     w->queue->Wake();
 }
 
-bool InSubtreeLocked(HWND root, HWND h) {
+bool InSubtreeLocked(HWND root, HWND h) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (Window* w = FindLocked(h); w; w = w->parent ? FindLocked(w->parent) : nullptr)
         if (w->handle == root) return true;
     return false;
 }
 
-WPARAM MouseKeyStateLocked() {
+WPARAM MouseKeyStateLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     const BYTE* k = S().keys;
     WPARAM state = 0;
     if (k[VK_LBUTTON] & 0x80) state |= MK_LBUTTON;
@@ -84,7 +90,8 @@ int ButtonKey(UINT message) {
 
 // A second press of the same button on the same window of a CS_DBLCLKS class, soon and near enough, is a
 // double click; the press after a double click starts counting again.
-UINT DoubleClickLocked(Window* w, UINT down, POINT at) {
+UINT DoubleClickLocked(Window* w, UINT down, POINT at) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& last = S().lastClick;
     const std::uint64_t now = NowMs();
     const bool wanted = w->cls->wc.style & CS_DBLCLKS;
@@ -161,7 +168,8 @@ void RouteKey(UINT message, WPARAM wParam) {
 
 }  // namespace
 
-void RefreshMouseLeaveLocked() {
+void RefreshMouseLeaveLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& s = S();
     s.underMouse = HitTestLocked(s.cursor);
     if (s.mouseTracked && s.mouseTracked != s.underMouse) {
@@ -182,7 +190,7 @@ void DropFocusInside(HWND hwnd, bool releaseCapture) {
         }
         dropCapture = releaseCapture && s.capture && InSubtreeLocked(hwnd, s.capture);
     }
-    if (lostFocus) SendMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
+    if (lostFocus) SendNotifyMessageA(lostFocus, WM_KILLFOCUS, 0, 0);  // maybe another thread's window
     if (dropCapture) ReleaseCapture();
 }
 
@@ -238,14 +246,16 @@ HWND SetActiveWindow(HWND hwnd) {
             s.focus = nullptr;
         }
     }
+    // Windows of this thread hear of it at once; those of another thread when that thread next pumps: never
+    // waiting for a thread that may itself be waiting for this one.
     if (old && IsWindow(old)) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+        SendNotifyMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        SendNotifyMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     }
-    if (lostFocus && IsWindow(lostFocus)) SendMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
+    if (lostFocus && IsWindow(lostFocus)) SendNotifyMessageA(lostFocus, WM_KILLFOCUS, 0, 0);
     if (hwnd) {
-        SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+        SendNotifyMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
+        SendNotifyMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     }
     return old;
 }
@@ -287,7 +297,7 @@ HWND SetFocus(HWND hwnd) {
         if (old == hwnd) return old;
         S().focus = hwnd;
     }
-    if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (old && IsWindow(old)) SendNotifyMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd && IsWindow(hwnd)) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }

@@ -10,7 +10,7 @@ void ActivateAnother(HWND leaving);
 // After a window was hidden, disabled or is being destroyed: focus and capture inside it are given up.
 void DropFocusInside(HWND hwnd, bool releaseCapture);
 // Resizes the root's backing store to the window size, keeping the pixels that still fit.
-void ResizeBackingLocked(Window* root);
+void ResizeBackingLocked(Window* root) VISTRELLE_REQUIRES(S().mutex);
 // The brush a class background value names (a brush handle, or a system colour index + 1).
 HBRUSH ClassBackgroundBrush(HBRUSH value);
 

@@ -17,7 +17,8 @@ bool InRange(UINT message, UINT min, UINT max) {
     return (min == 0 && max == 0) || (message >= min && message <= max);
 }
 
-bool MatchesWindowLocked(HWND target, HWND filter) {
+bool MatchesWindowLocked(HWND target, HWND filter) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!filter) return true;
     if (filter == reinterpret_cast<HWND>(-1)) return target == nullptr;
     for (Window* w = FindLocked(target); w; w = w->parent ? FindLocked(w->parent) : nullptr)
@@ -25,7 +26,8 @@ bool MatchesWindowLocked(HWND target, HWND filter) {
     return false;
 }
 
-bool IsHungLocked(const ThreadQueue& q) {
+bool IsHungLocked(const ThreadQueue& q) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     return !q.waitingForMessages && NowMs() - q.lastPumpMs > kHungAfterMs;
 }
 
@@ -33,8 +35,56 @@ bool IsInputMessage(const QueuedMessage& m) {
     return m.input;
 }
 
+// Window procedures running on this thread (dispatched or sent), and how many payloads the thread took
+// inside one of them (a hint to skip the lock: only the thread itself takes payloads).
+thread_local int tProcedureDepth = 0;
+thread_local int tNestedRetrieved = 0;
+
+// Payloads taken by procedures deeper than `depth` that have returned without dispatching them: dropped.
+void TakeDroppedDeeperLocked(ThreadQueue& self, int depth, std::vector<OwnedPayload>& freed)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
+        if (r.depth <= depth) return false;
+        freed.push_back(std::move(r.payload));
+        return true;
+    });
+    tNestedRetrieved = static_cast<int>(std::count_if(self.retrieved.begin(), self.retrieved.end(),
+                                                      [](const auto& r) { return r.depth > 0; }));
+}
+
+// Calls a window procedure one level deeper. Called without the lock.
+LRESULT CallProcedure(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    struct Level {
+        Level() { ++tProcedureDepth; }
+        ~Level() {
+            --tProcedureDepth;
+            if (tNestedRetrieved == 0) return;
+            std::vector<OwnedPayload> freed;  // freed after the lock is released
+            std::lock_guard lock(S().mutex);
+            TakeDroppedDeeperLocked(*CurrentQueueLocked(), tProcedureDepth, freed);
+        }
+    } level;
+    return proc(hwnd, message, wParam, lParam);
+}
+
+// A retrieval wrote a message into `buffer`: what that buffer held before can no longer be dispatched from
+// it, so its payload is dropped; the new message's payload (if any) is kept until it is dispatched.
+void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
+                       std::vector<OwnedPayload>& freed) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    std::erase_if(self.retrieved, [&](RetrievedPayload& r) {
+        if (r.buffer != buffer) return false;
+        freed.push_back(std::move(r.payload));
+        return true;
+    });
+    if (!taken) return;
+    self.retrieved.push_back(RetrievedPayload{*buffer, std::move(taken), buffer, tProcedureDepth});
+    if (tProcedureDepth > 0) ++tNestedRetrieved;
+}
+
 // Handles one message sent from another thread, on the receiving thread.
-void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::mutex>& lock,
+void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<LayerMutex>& lock,
                 ThreadQueue& self) {
     Window* w = FindLocked(sent->hwnd);
     if (!w || sent->abandoned) {
@@ -46,7 +96,7 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::
     sent->started = true;
     self.handling.push_back(sent);
     lock.unlock();
-    const LRESULT result = proc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+    const LRESULT result = CallProcedure(proc, sent->hwnd, sent->message, sent->wParam, sent->lParam);
     lock.lock();
     self.handling.pop_back();
     if (!sent->done) {
@@ -57,7 +107,7 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<std::
 }
 
 // Runs every send waiting for this thread. Returns whether any ran.
-bool DrainSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
+bool DrainSent(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
     bool any = false;
     while (!self.incoming.empty()) {
         auto sent = std::move(self.incoming.front());
@@ -68,7 +118,9 @@ bool DrainSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
     return any;
 }
 
-HWND PaintCandidateLocked(const ThreadQueue& self, HWND filter, const std::vector<HWND>& list) {
+HWND PaintCandidateLocked(const ThreadQueue& self, HWND filter, const std::vector<HWND>& list)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (HWND h : list) {
         Window* w = FindLocked(h);
         if (!w || !(w->style & WS_VISIBLE)) continue;
@@ -86,7 +138,10 @@ struct Request {
     UINT flags;
 };
 
-Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, std::vector<OwnedPayload>& freed) {
+// Finds the next message for the request; a posted payload taken off the queue with it goes to `taken`.
+Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayload& taken)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     const bool remove = r.flags & PM_REMOVE;
     UINT kinds = r.flags >> 16;
     if (kinds == 0) kinds = QS_ALLINPUT;
@@ -103,13 +158,9 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, std::vect
                 continue;
             *out = it->msg;
             if (remove) {
-                // A message taken earlier and never dispatched was dropped: its object is freed now.
-                for (auto& old : self.retrieved)
-                    freed.push_back(std::move(old.second));
-                self.retrieved.clear();
                 if (it->payload) {
                     if (it->msg.hwnd) {
-                        self.retrieved.emplace_back(it->msg, std::move(it->payload));
+                        taken = std::move(it->payload);
                     } else {
                         it->payload.release();  // thread messages belong to the loop that takes them
                     }
@@ -148,7 +199,7 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, std::vect
 }
 
 // Waits until something may have arrived: a post, a send, a wake, or the earliest timer.
-void WaitForWork(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
+void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
     std::optional<std::uint64_t> due;
     for (const auto& t : self.timers)
         due = due ? std::min(*due, t.due) : t.due;
@@ -166,9 +217,9 @@ void WaitForWork(std::unique_lock<std::mutex>& lock, ThreadQueue& self) {
     } else if (due && !S().clock->IsManual()) {
         const std::uint64_t now = NowMs();
         const auto wait = std::chrono::milliseconds(*due > now ? *due - now : 0);
-        self.cv.wait_for(lock, wait);
+        S().mutex.WaitFor(self.cv, wait);
     } else {
-        self.cv.wait(lock);
+        S().mutex.Wait(self.cv);
     }
     self.waitingForMessages = false;
 }
@@ -181,8 +232,10 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
     for (;;) {
         self->lastPumpMs = NowMs();
         DrainSent(lock, *self);
-        const Found found = FindMessageLocked(*self, r, out, freed);
+        OwnedPayload taken = NoPayload();
+        const Found found = FindMessageLocked(*self, r, out, taken);
         if (found != Found::None) {
+            KeepPayloadLocked(*self, out, std::move(taken), freed);
             self->lastMessage = *out;
             lock.unlock();
             return found;
@@ -242,7 +295,7 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
     if (w->queue == self) {
         WNDPROC proc = w->proc;
         lock.unlock();
-        const LRESULT r = proc(hwnd, message, wParam, lParam);
+        const LRESULT r = CallProcedure(proc, hwnd, message, wParam, lParam);
         if (result) *result = r;
         return TRUE;
     }
@@ -278,10 +331,10 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
         // cannot deadlock (unless the caller asked to block).
         if (!(flags & SMTO_BLOCK) && DrainSent(lock, *self)) continue;
         if (timeout == INFINITE) {
-            self->cv.wait(lock);
+            S().mutex.Wait(self->cv);
             continue;
         }
-        if (self->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
+        if (S().mutex.WaitUntil(self->cv, deadline) == std::cv_status::timeout && !sent->done) {
             if ((flags & SMTO_NOTIMEOUTIFNOTHUNG) && !IsHungLocked(*target)) continue;
             // Abandoned: a send that has not started is withdrawn, so its arguments (often on the
             // sender's stack) are never read after the sender moved on.
@@ -395,14 +448,17 @@ LRESULT DispatchMessageA(const MSG* msg) {
     OwnedPayload payload = NoPayload();
     WNDPROC proc = nullptr;
     TIMERPROC timerProc = nullptr;
+    DWORD now = 0;
     {
         std::lock_guard lock(S().mutex);
+        now = static_cast<DWORD>(NowMs());
         auto self = CurrentQueueLocked();
         for (auto it = self->retrieved.begin(); it != self->retrieved.end(); ++it) {
-            const MSG& m = it->first;
+            const MSG& m = it->msg;
             if (m.hwnd == msg->hwnd && m.message == msg->message && m.wParam == msg->wParam &&
                 m.lParam == msg->lParam) {
-                payload = std::move(it->second);
+                payload = std::move(it->payload);
+                if (it->depth > 0) --tNestedRetrieved;
                 self->retrieved.erase(it);
                 break;
             }
@@ -420,7 +476,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         }
     }
     if (timerProc) {
-        timerProc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(NowMs()));
+        timerProc(msg->hwnd, WM_TIMER, msg->wParam, now);
         return 0;
     }
     if (!proc) {
@@ -428,7 +484,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         return 0;  // an undeliverable payload is freed on return
     }
     payload.release();  // the receiver owns it from here
-    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return CallProcedure(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -475,7 +531,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         // Kernel objects have no way to wake a message queue, so both are looked at in short slices.
         std::unique_lock lock(S().mutex);
         auto self = CurrentQueueLocked();
-        self->cv.wait_for(lock, std::chrono::milliseconds(2));
+        S().mutex.WaitFor(self->cv, std::chrono::milliseconds(2));
     }
 }
 

@@ -50,7 +50,8 @@ thread_local QueueHolder tQueue;
 thread_local CreationHook tCreationHook = nullptr;
 WindowGoneHook gWindowGoneHook = nullptr;
 
-void UnlinkWindowLocked(Window* w) {
+void UnlinkWindowLocked(Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& s = S();
     auto& list = w->parent ? FindLocked(w->parent)->children : s.topLevels;
     std::erase(list, w->handle);
@@ -60,6 +61,7 @@ QueueHolder::~QueueHolder() {
     if (!queue) return;
     std::vector<OwnedPayload> freed;
     std::vector<HWND> gone;
+    std::vector<HWND> toldBackend;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
@@ -74,7 +76,7 @@ QueueHolder::~QueueHolder() {
             freed.push_back(std::move(m.payload));
         queue->posted.clear();
         for (auto& r : queue->retrieved)
-            freed.push_back(std::move(r.second));
+            freed.push_back(std::move(r.payload));
         queue->retrieved.clear();
         queue->timers.clear();
         // Children go with their parents; collect the thread's windows, deepest last.
@@ -88,6 +90,13 @@ QueueHolder::~QueueHolder() {
             w->children.clear();
         }
         for (HWND h : gone) {
+            // A top-level window leaves the screen; a child leaves its parent (another thread's) repainted.
+            Window* w = FindLocked(h);
+            if (!w->parent && Hooks().topLevelChanged) toldBackend.push_back(h);
+            if (w->parent && FindLocked(w->parent)->queue != queue && (w->style & WS_VISIBLE))
+                ExposeInParentLocked(w, w->rect);
+        }
+        for (HWND h : gone) {
             if (s.focus == h) s.focus = nullptr;
             if (s.active == h) s.active = nullptr;
             if (s.capture == h) s.capture = nullptr;
@@ -95,6 +104,11 @@ QueueHolder::~QueueHolder() {
             if (s.underMouse == h) s.underMouse = nullptr;
             s.windows.erase(h);
         }
+        for (auto& [h, other] : s.windows)
+            if (other->owner && std::find(gone.begin(), gone.end(), other->owner) != gone.end())
+                other->owner = nullptr;
+        for (HWND h : toldBackend)
+            Hooks().topLevelChanged(h);  // gone from the tree: the backend takes its window off the screen
     }
     if (gWindowGoneHook)
         for (HWND h : gone)
@@ -113,7 +127,8 @@ State& S() {
     return *state;
 }
 
-std::uint64_t NowMs() {
+std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     return S().clock->NowMs();
 }
 
@@ -121,7 +136,8 @@ DWORD CurrentThreadId() {
     return ::GetCurrentThreadId();
 }
 
-std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+std::shared_ptr<ThreadQueue> CurrentQueueLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!tQueue.queue) {
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = CurrentThreadId();
@@ -132,25 +148,29 @@ std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
     return tQueue.queue;
 }
 
-Window* FindLocked(HWND hwnd) {
+Window* FindLocked(HWND hwnd) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& s = S();
     auto it = s.windows.find(hwnd);
     return it == s.windows.end() ? nullptr : it->second.get();
 }
 
-bool IsVisibleLocked(const Window* w) {
+bool IsVisibleLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (; w; w = w->parent ? FindLocked(w->parent) : nullptr)
         if (!(w->style & WS_VISIBLE)) return false;
     return true;
 }
 
-Window* RootLocked(Window* w) {
+Window* RootLocked(Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     while (w && w->parent)
         w = FindLocked(w->parent);
     return w;
 }
 
-POINT OriginInRootLocked(const Window* w) {
+POINT OriginInRootLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     POINT p{0, 0};
     while (w && w->parent) {
         p.x += w->rect.left;
@@ -160,7 +180,8 @@ POINT OriginInRootLocked(const Window* w) {
     return p;
 }
 
-POINT ScreenOriginLocked(const Window* w) {
+POINT ScreenOriginLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     POINT p{0, 0};
     while (w) {
         p.x += w->rect.left;
@@ -180,7 +201,8 @@ Region ShapeInParent(const Window* w) {
 
 }  // namespace
 
-Region VisibleRegionLocked(const Window* w) {
+Region VisibleRegionLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!IsVisibleLocked(w)) return {};
     // Work in the coordinates of each level's parent client area, then move into root coordinates.
     Region r(RECT{0, 0, w->Width(), w->Height()});
@@ -205,7 +227,8 @@ Region VisibleRegionLocked(const Window* w) {
     return r;
 }
 
-void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
+void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& q = *w->queue;
     for (auto it = q.posted.begin(); it != q.posted.end();) {
         if (it->msg.hwnd == w->handle) {
@@ -216,8 +239,8 @@ void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
         }
     }
     for (auto it = q.retrieved.begin(); it != q.retrieved.end();) {
-        if (it->first.hwnd == w->handle) {
-            freed.push_back(std::move(it->second));
+        if (it->msg.hwnd == w->handle) {
+            freed.push_back(std::move(it->payload));
             it = q.retrieved.erase(it);
         } else {
             ++it;
@@ -238,7 +261,8 @@ void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) {
     }
 }
 
-void WakeAllLocked() {
+void WakeAllLocked() VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     for (auto& [id, q] : S().queues)
         q->Wake();
 }

@@ -17,6 +17,7 @@
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/WinUser.h"
+#include "platform/ui/detail/LayerMutex.h"
 #include "platform/ui/detail/Region.h"
 
 namespace platform::ui::detail {
@@ -31,6 +32,16 @@ struct QueuedMessage {
     MSG msg;
     OwnedPayload payload;
     bool input = false;  // came from the mouse or keyboard (PM_QS_INPUT)
+};
+
+// The payload of a message taken off the queue, kept until the message is dispatched or dropped. It is
+// dropped when the MSG it was taken into is overwritten by a later retrieval, or when the window procedure
+// that took it (at `depth` procedures deep) returns.
+struct RetrievedPayload {
+    MSG msg;
+    OwnedPayload payload;
+    const MSG* buffer;
+    int depth;
 };
 
 struct ThreadQueue;
@@ -70,7 +81,7 @@ struct ThreadQueue {
     std::uint64_t lastPumpMs = 0;
     bool waitingForMessages = false;  // blocked in GetMessage or WaitMessage: responsive, not hung
     // Payloads of messages taken off the queue but not yet dispatched (see DispatchMessage).
-    std::vector<std::pair<MSG, OwnedPayload>> retrieved;
+    std::vector<RetrievedPayload> retrieved;
     MSG lastMessage{};
     std::function<void()> wakeHook;  // a backend's way to break its own wait (called with the lock held)
     // A backend that runs its own event loop on this thread waits there instead of on `cv` (called without
@@ -128,7 +139,7 @@ struct Window {
 };
 
 struct State {
-    std::mutex mutex;
+    LayerMutex mutex;
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> topLevels;                                  // z-order, topmost first
     std::map<std::string, std::shared_ptr<WindowClass>> classes;  // lower-case names
@@ -156,25 +167,33 @@ struct State {
 };
 
 State& S();
-std::uint64_t NowMs();
+// The layer clock's time; needs the layer lock, under which SetClock replaces the clock.
+std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex);
+
+// Every ...Locked function starts with this: its caller must hold the layer lock (checked in Debug builds).
+inline void AssertLayerLocked(const char* caller = __builtin_FUNCTION())
+    VISTRELLE_ASSERT_CAPABILITY(S().mutex) {
+    S().mutex.AssertHeld(caller);
+}
 
 // The calling thread's queue, made on first use.
-std::shared_ptr<ThreadQueue> CurrentQueueLocked();
+std::shared_ptr<ThreadQueue> CurrentQueueLocked() VISTRELLE_REQUIRES(S().mutex);
 DWORD CurrentThreadId();
 
-Window* FindLocked(HWND hwnd);
-bool IsVisibleLocked(const Window* w);  // this and every ancestor visible
-Window* RootLocked(Window* w);
-POINT OriginInRootLocked(const Window* w);
-POINT ScreenOriginLocked(const Window* w);  // client origin in screen coordinates
+Window* FindLocked(HWND hwnd) VISTRELLE_REQUIRES(S().mutex);
+bool IsVisibleLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex);  // this and every ancestor visible
+Window* RootLocked(Window* w) VISTRELLE_REQUIRES(S().mutex);
+POINT OriginInRootLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex);
+POINT ScreenOriginLocked(const Window* w)
+    VISTRELLE_REQUIRES(S().mutex);  // client origin in screen coordinates
 // The part of the root's backing store that the window may paint: its rectangle within its ancestors,
 // without the siblings above it and its own visible children.
-Region VisibleRegionLocked(const Window* w);
+Region VisibleRegionLocked(const Window* w) VISTRELLE_REQUIRES(S().mutex);
 
 // Removes every queued message for the window (their payloads are handed back for freeing outside the lock).
-void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed);
+void PurgeWindowMessagesLocked(Window* w, std::vector<OwnedPayload>& freed) VISTRELLE_REQUIRES(S().mutex);
 // Wakes every queue (time moved, or a state every waiter must re-check changed).
-void WakeAllLocked();
+void WakeAllLocked() VISTRELLE_REQUIRES(S().mutex);
 
 // Hooks the backend of the screen installs (the headless backend leaves them empty). They may be called with
 // the layer lock held (and `presented` from any thread drawing on a window DC): they must only take note and
@@ -187,12 +206,12 @@ struct BackendHooks {
 BackendHooks& Hooks();
 
 // Invalidates part of a window (client coordinates) and, when asked, its descendants.
-void InvalidateLocked(Window* w, const Region& area, bool erase, bool children);
+void InvalidateLocked(Window* w, const Region& area, bool erase, bool children) VISTRELLE_REQUIRES(S().mutex);
 // After a window moved, hid or resized: its old area in the parent is repainted.
-void ExposeInParentLocked(Window* w, const RECT& oldRectInParent);
+void ExposeInParentLocked(Window* w, const RECT& oldRectInParent) VISTRELLE_REQUIRES(S().mutex);
 
 // Mouse tracking that depends on the tree; called after input moved the pointer or windows changed.
-void RefreshMouseLeaveLocked();
+void RefreshMouseLeaveLocked() VISTRELLE_REQUIRES(S().mutex);
 
 // Called by the framework when a window it owns is gone (set by the framework layer).
 using WindowGoneHook = void (*)(HWND);

@@ -19,16 +19,23 @@ std::string Lower(std::string_view s) {
 }
 
 std::string ClassKey(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name)) {
+        // Appending (rather than "#" + ...) keeps GCC 12's -Wrestrict false alarm away in optimised builds.
+        std::string key = "#";
+        key += std::to_string(reinterpret_cast<ULONG_PTR>(name));
+        return key;
+    }
     return Lower(name);
 }
 
-std::vector<HWND>& SiblingsLocked(Window* w) {
+std::vector<HWND>& SiblingsLocked(Window* w) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     return w->parent ? FindLocked(w->parent)->children : S().topLevels;
 }
 
 // Places the window in its sibling list according to insertAfter (a sibling or one of the HWND_ values).
-void PlaceInZOrderLocked(Window* w, HWND insertAfter) {
+void PlaceInZOrderLocked(Window* w, HWND insertAfter) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     auto& list = SiblingsLocked(w);
     std::erase(list, w->handle);
     const bool topLevel = !w->parent;
@@ -49,7 +56,8 @@ void PlaceInZOrderLocked(Window* w, HWND insertAfter) {
     }
 }
 
-void CollectSubtreeLocked(Window* w, std::vector<HWND>& out) {
+void CollectSubtreeLocked(Window* w, std::vector<HWND>& out) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     out.push_back(w->handle);
     for (HWND c : w->children)
         if (Window* cw = FindLocked(c)) CollectSubtreeLocked(cw, out);
@@ -79,7 +87,8 @@ void SendNcDestroyPostOrder(HWND h) {
 
 }  // namespace
 
-void ResizeBackingLocked(Window* root) {
+void ResizeBackingLocked(Window* root) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     const int w = std::max(0, root->Width()), h = std::max(0, root->Height());
     auto old = root->backing;
     if (old && old->width == w && old->height == h) return;
@@ -95,7 +104,9 @@ void ResizeBackingLocked(Window* root) {
     root->backing = std::move(fresh);
 }
 
-void InvalidateLocked(Window* w, const Region& area, bool erase, bool children) {
+void InvalidateLocked(Window* w, const Region& area, bool erase, bool children)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     w->update = w->update.Union(area.Intersect(RECT{0, 0, w->Width(), w->Height()}));
     if (erase && !area.IsEmpty()) w->erasePending = true;
     if (!w->update.IsEmpty()) w->queue->Wake();
@@ -107,7 +118,8 @@ void InvalidateLocked(Window* w, const Region& area, bool erase, bool children) 
     }
 }
 
-void ExposeInParentLocked(Window* w, const RECT& oldRect) {
+void ExposeInParentLocked(Window* w, const RECT& oldRect) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     if (!w->parent) return;
     Window* parent = FindLocked(w->parent);
     if (parent) InvalidateLocked(parent, Region(oldRect), true, true);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -265,9 +266,14 @@ Shown MakeWindow(HWND hwnd) {
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(s.window), (style & WS_CAPTION) == WS_CAPTION);
     if (style & WS_POPUP) gtk_window_set_type_hint(GTK_WINDOW(s.window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    char title[256] = {};
-    GetWindowTextA(hwnd, title, sizeof title);
-    gtk_window_set_title(GTK_WINDOW(s.window), title);
+    // The text as the layer keeps it: asking the window (WM_GETTEXT) would wait for its thread, which may be
+    // a worker that is not pumping.
+    std::string title;
+    {
+        std::lock_guard lock(S().mutex);
+        if (const Window* w = FindLocked(hwnd)) title = w->text;
+    }
+    gtk_window_set_title(GTK_WINDOW(s.window), title.c_str());
     s.area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(s.area, TRUE);
     gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |

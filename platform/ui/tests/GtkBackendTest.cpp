@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -11,7 +13,11 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -41,28 +47,21 @@ END_MESSAGE_MAP()
 using test_support::PumpFor;
 
 std::string PixelOfScreen(int x, int y) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("vistrelle_gtk_shot_" + std::to_string(::getpid()) + ".png");
-    const std::string cmd = "import -window root '" + path.string() + "' && convert '" + path.string() +
-                            "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
-                            "}]' info:";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[128];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    std::filesystem::remove(path);
-    return out;
+    const test_support::TempDir dir("gtk");
+    const std::string shot = test_support::Quote(dir.File("shot.png"));
+    // Retried by the callers until the screen shows the pixel, so a failed run is no failure here.
+    if (!test_support::RunMagick("import", "-window root " + shot).Ok()) return {};
+    return test_support::RunMagick("convert", shot + " -format '%[pixel:p{" + std::to_string(x) + "," +
+                                                  std::to_string(y) + "}]' info:")
+        .output;
 }
 
 }  // namespace
 
 TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
-    if (!std::getenv("DISPLAY") ||
-        std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-        GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     ClickPane top, child;
     ASSERT_TRUE(top.CreateEx(0, nullptr, "Vistrelle test", WS_POPUP | WS_VISIBLE, 40, 30, 200, 120, nullptr,
@@ -89,8 +88,8 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
 
 // Drawing through a DC that is still held reaches the screen, and FlushDisplay returns once it is there.
 TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
-    if (!std::getenv("DISPLAY") || std::system("command -v import >/dev/null") != 0)
-        GTEST_SKIP() << "needs a display and ImageMagick";
+    if (!test_support::HaveDisplay() || !test_support::HaveMagick("import"))
+        VISTRELLE_SKIP_OR_FAIL("needs a display and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     // Clear of the other test's window and of the end-to-end tests' frame.
     ClickPane top;
@@ -115,6 +114,50 @@ TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
     ReleaseDC(top.m_hWnd, dc);
     top.DestroyWindow();
     PumpFor(50);
+}
+
+// A window left by a thread that ended leaves the screen: what was under it shows again and takes the clicks.
+TEST(GtkBackend, WindowsOfAThreadThatEndedLeaveTheScreen) {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "needs a display";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "needs xdotool and ImageMagick";
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    // Clear of the other on-screen tests' windows.
+    ClickPane below;
+    ASSERT_TRUE(below.CreateEx(0, nullptr, "Vistrelle below", WS_POPUP | WS_VISIBLE, 40, 420, 200, 120,
+                               nullptr, nullptr));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "VistrelleWorkerPane";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassA(&wc);
+    std::promise<void> shown, leave;
+    std::thread worker([&] {
+        HWND pane = CreateWindowExA(0, "VistrelleWorkerPane", "Vistrelle worker", WS_POPUP | WS_VISIBLE, 60,
+                                    440, 100, 60, nullptr, nullptr, nullptr, nullptr);
+        UpdateWindow(pane);
+        shown.set_value();
+        leave.get_future().wait();
+    });
+    // The worker's window takes the activation from ours: keep pumping while it shows.
+    for (auto ready = shown.get_future();
+         ready.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;)
+        PumpFor(20);
+    const auto pixelIs = [](const char* colour) { return PixelOfScreen(80, 460) == colour; };
+    for (int i = 0; i < 50 && !pixelIs("srgb(0,0,0)"); ++i)
+        PumpFor(100);
+    EXPECT_TRUE(pixelIs("srgb(0,0,0)"));
+    leave.set_value();
+    worker.join();
+    for (int i = 0; i < 50 && !pixelIs("srgb(255,0,0)"); ++i)
+        PumpFor(100);
+    EXPECT_TRUE(pixelIs("srgb(255,0,0)"));
+    ASSERT_EQ(std::system("xdotool mousemove 80 460 click 1"), 0);
+    for (int i = 0; i < 50 && below.clicks.empty(); ++i)
+        PumpFor(100);
+    EXPECT_EQ(below.clicks, std::vector<CPoint>{CPoint(40, 40)});
+    below.DestroyWindow();
+    PumpFor(100);
 }
 
 namespace {
@@ -150,13 +193,7 @@ ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
+    std::string out = test_support::CommandOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
@@ -186,9 +223,9 @@ bool PumpUntil(Done done) {
 class GtkGeometry : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") ||
-            std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-            GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveMagick("import"))
+            VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         const std::string title = "Vistrelle geometry " + std::to_string(::getpid());
         // Clear of the other on-screen tests' windows.

@@ -2,6 +2,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/base/Sync.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -16,7 +17,7 @@ struct Counted {
 };
 }  // namespace
 
-TEST_F(UiTest, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
+TEST_F(UiThreads, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
     std::atomic<int> freed{0};
     std::promise<HWND> made;
     std::promise<void> go;
@@ -41,7 +42,7 @@ TEST_F(UiTest, AThreadThatEndsTakesItsWindowsAndQueueWithIt) {
     EXPECT_EQ(SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result), 0);
 }
 
-TEST_F(UiTest, ReplyMessageReleasesTheSenderEarly) {
+TEST_F(UiThreads, ReplyMessageReleasesTheSenderEarly) {
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     std::atomic<bool> replied{false};
     Handle(w, [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -97,6 +98,38 @@ TEST_F(UiTest, ActivationFollowsShowHideAndDestroy) {
     HWND quiet = Make(WS_POPUP, 0, 0, 10, 10, nullptr, 0, WS_EX_NOACTIVATE);
     ShowWindow(quiet, SW_SHOWNA);
     EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+// A UI thread that waits for a worker without pumping: the worker's window takes the activation from the UI
+// thread's window without waiting for that thread, which hears of it when it pumps again.
+TEST_F(UiThreads, AWorkerShowingAWindowDoesNotWaitForTheUiThread) {
+    HWND mine = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    ASSERT_EQ(GetActiveWindow(), mine);
+    Pump();
+    Recorder::Get().Clear();
+    HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HWND theirs = nullptr;
+    std::thread worker([&] {
+        theirs =
+            CreateWindowExA(0, "Recorder", "", WS_POPUP, 20, 20, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(theirs, SW_SHOW);
+        DestroyWindow(theirs);
+        SetEvent(finished);
+    });
+    const DWORD waited = WaitForSingleObject(finished, 20000);
+    // Had the worker blocked on this thread, pumping frees it so the test ends instead of hanging.
+    while (WaitForSingleObject(finished, 10) != WAIT_OBJECT_0)
+        Pump();
+    worker.join();
+    CloseHandle(finished);
+    ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0));
+    Pump();
+    // Deactivated for the worker's window, then activated again when it went.
+    std::vector<WPARAM> states;
+    for (const auto& r : Recorder::Get().Matching(WM_ACTIVATE))
+        if (r.hwnd == mine) states.push_back(r.wParam);
+    EXPECT_EQ(states, (std::vector<WPARAM>{WA_INACTIVE, WA_ACTIVE}));
+    EXPECT_EQ(GetActiveWindow(), mine);
 }
 
 TEST_F(UiTest, PaintRequestsAreMergedAndUpdateWindowPaintsAtOnce) {
@@ -172,4 +205,44 @@ TEST_F(UiTest, ColourKeyedWindowsShowWhatIsBehind) {
 TEST_F(UiTest, GetMessageRejectsAnUnknownWindowFilter) {
     MSG msg;
     EXPECT_EQ(GetMessageA(&msg, reinterpret_cast<HWND>(0x7FFFFFF0), 0, 0), -1);
+}
+
+// Workers that each make and show a window, hand objects to the UI thread, send to it and end while it
+// pumps: every object arrives once, every send is answered, and the workers' windows are gone after.
+TEST_F(UiThreads, WorkersComeAndGoWhileTheUiThreadPumps) {
+    constexpr int kWorkers = 4, kEach = 25;
+    std::atomic<int> freed{0}, adopted{0}, answered{0}, finished{0};
+    HWND ui = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    Handle(ui, [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 20) {
+            auto object = platform::ui::AdoptPayload<Counted>(lp);
+            ++adopted;
+        }
+        if (m == WM_USER + 21) return 7;
+        return std::nullopt;
+    });
+    std::vector<HWND> theirs(kWorkers);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.emplace_back([&, i] {
+            theirs[i] = CreateWindowExA(0, "Recorder", "", WS_POPUP | WS_VISIBLE, 10 * i, 10, 30, 30, nullptr,
+                                        nullptr, nullptr, nullptr);
+            for (int k = 0; k < kEach; ++k) {
+                platform::ui::PostOwned(ui, WM_USER + 20, k, std::make_unique<Counted>(&freed));
+                if (SendMessageA(ui, WM_USER + 21, 0, 0) == 7) ++answered;
+            }
+            ++finished;
+        });
+    while (finished < kWorkers) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Pump();
+    }
+    for (auto& w : workers)
+        w.join();
+    Pump();
+    EXPECT_EQ(adopted, kWorkers * kEach);
+    EXPECT_EQ(freed, kWorkers * kEach);
+    EXPECT_EQ(answered, kWorkers * kEach);
+    for (HWND h : theirs)
+        EXPECT_FALSE(IsWindow(h));
 }

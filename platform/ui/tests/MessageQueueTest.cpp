@@ -119,7 +119,57 @@ TEST_F(UiTest, PostedObjectIsFreedWhenTakenAndDropped) {
     EXPECT_EQ(freed, 1);
 }
 
-TEST_F(UiTest, WorkerThreadPostsObjectsToTheUiThread) {
+// A loop may look ahead (PeekMessage with PM_REMOVE into another MSG) between taking a message and
+// dispatching it: the object the first message carries must still be there when it is dispatched.
+TEST_F(UiTest, PostedObjectSurvivesALookAheadBeforeItsDispatch) {
+    std::atomic<int> freed{0};
+    HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+    Drain();
+    std::unique_ptr<Tracked> received;
+    Handle(w, [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 1) received = platform::ui::AdoptPayload<Tracked>(lp);
+        return std::nullopt;
+    });
+    PostOwned(w, WM_USER + 1, 0, std::make_unique<Tracked>(&freed));
+    PostMessageA(w, WM_USER + 2, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    MSG ahead;
+    ASSERT_TRUE(PeekMessageA(&ahead, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(ahead.message, static_cast<UINT>(WM_USER + 2));
+    EXPECT_EQ(freed, 0);
+    DispatchMessageA(&msg);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->counter, &freed);
+    EXPECT_EQ(freed, 0);
+    received.reset();
+    EXPECT_EQ(freed, 1);
+}
+
+// A handler that takes a message into its own MSG and drops it: the object goes when the handler returns.
+TEST_F(UiTest, PostedObjectDroppedInsideAHandlerIsFreedWhenTheHandlerReturns) {
+    std::atomic<int> freed{0};
+    HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+    Drain();
+    int seenInside = -1;
+    Handle(w, [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 3) {
+            MSG inner;
+            EXPECT_TRUE(PeekMessageA(&inner, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+            seenInside = freed;
+        }
+        return std::nullopt;
+    });
+    PostMessageA(w, WM_USER + 3, 0, 0);
+    PostOwned(w, WM_USER + 1, 0, std::make_unique<Tracked>(&freed));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(seenInside, 0);
+    EXPECT_EQ(freed, 1);
+}
+
+TEST_F(UiThreads, WorkerThreadPostsObjectsToTheUiThread) {
     std::atomic<int> freed{0};
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     std::vector<int> values;
@@ -146,7 +196,7 @@ TEST_F(UiTest, WorkerThreadPostsObjectsToTheUiThread) {
     EXPECT_EQ(freed, 50);
 }
 
-TEST_F(UiTest, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
+TEST_F(UiThreads, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     DWORD handlerThread = 0;
     Handle(w, [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
@@ -169,7 +219,7 @@ TEST_F(UiTest, CrossThreadSendBlocksUntilTheOwnerHandlesIt) {
     EXPECT_EQ(handlerThread, GetCurrentThreadId());
 }
 
-TEST_F(UiTest, MutualSendsBetweenThreadsDoNotDeadlock) {
+TEST_F(UiThreads, MutualSendsBetweenThreadsDoNotDeadlock) {
     HWND ui = Make(WS_POPUP, 0, 0, 10, 10);
     std::promise<HWND> workerWindow;
     std::atomic<bool> done{false};
@@ -209,7 +259,7 @@ TEST_F(UiTest, MutualSendsBetweenThreadsDoNotDeadlock) {
     EXPECT_EQ(Recorder::Get().MessagesOf(ui, {WM_USER + 20}).size(), 1u);
 }
 
-TEST_F(UiTest, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
+TEST_F(UiThreads, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
     std::promise<HWND> made;
     std::promise<void> release;
     std::thread owner([&] {
@@ -236,7 +286,7 @@ TEST_F(UiTest, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
     EXPECT_TRUE(Recorder::Get().MessagesOf(w, {WM_NULL}).empty());
 }
 
-TEST_F(UiTest, SendMessageTimeoutSucceedsWhenTheOwnerPumps) {
+TEST_F(UiThreads, SendMessageTimeoutSucceedsWhenTheOwnerPumps) {
     std::promise<HWND> made;
     std::atomic<bool> stop{false};
     std::thread owner([&] {
@@ -306,7 +356,7 @@ TEST_F(UiTest, TimerProceduresRunFromDispatchAndDieWithTheWindow) {
     EXPECT_EQ(gTimerCalls, 2);
 }
 
-TEST_F(UiTest, GetMessageWaitsForAPostFromAnotherThread) {
+TEST_F(UiThreads, GetMessageWaitsForAPostFromAnotherThread) {
     const DWORD self = GetCurrentThreadId();
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread has a queue

@@ -4,6 +4,8 @@
 
 #include "platform/ui/Afx.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/TempDir.h"
 
 using namespace uitest;
 namespace headless = platform::ui::headless;
@@ -351,26 +353,17 @@ TEST_F(UiTest, ScreenComposesRegionsColourKeysAndAlpha) {
     EXPECT_EQ(screen.At(21, 21), 0x0000C8u);            // outside the rounded corner
     EXPECT_EQ(screen.At(50, 50), (100u << 16) | 100u);  // half of each
     EXPECT_EQ(screen.At(150, 150), 0u);
-    const auto path = std::filesystem::temp_directory_path() / "vistrelle_ui_screen_test.png";
+    const test_support::TempDir dir("ui");
+    const std::filesystem::path path = dir.File("screen.png");
     headless::Image corner{100, 100, {}};
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
             corner.pixels.push_back(screen.At(x, y));
     ASSERT_TRUE(headless::WritePng(corner, path.string()));
-    // ImageMagick reads the file back with the same pixel (when it is installed).
-    if (std::system("command -v convert >/dev/null 2>&1") == 0) {
-        const std::string cmd =
-            "convert '" + path.string() + "' -format '%[pixel:p{10,10}]' info: > '" + path.string() + ".txt'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        std::FILE* f = std::fopen((path.string() + ".txt").c_str(), "r");
-        char buf[64] = {};
-        ASSERT_TRUE(f);
-        std::fgets(buf, sizeof buf, f);
-        std::fclose(f);
-        EXPECT_EQ(std::string(buf), "srgb(0,0,200)");
-        std::filesystem::remove(path.string() + ".txt");
-    }
-    std::filesystem::remove(path);
+    // ImageMagick reads the file back with the same pixel.
+    EXPECT_EQ(
+        test_support::MagickOutput("convert", "'" + path.string() + "' -format '%[pixel:p{10,10}]' info:"),
+        "srgb(0,0,200)");
 }
 
 TEST(PangoText, MapsWindowsFacesOntoInstalledOnesAndDrawsInk) {

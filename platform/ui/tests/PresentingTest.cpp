@@ -1,5 +1,6 @@
 // Drawing through a window DC reports what it changed to the display backend as it draws, so a DC held for
 // a long time (the tracker's drag) still reaches the screen at the next pump.
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -145,9 +146,14 @@ TEST_F(Presenting, NothingIsReportedWithoutDrawingOnAWindow) {
     EXPECT_TRUE(Take().empty());
 }
 
+// Another test of this program may have started the backend, so the check runs in a fresh copy of the
+// program (the "threadsafe" death-test style starts one), where none runs.
 TEST(Display, FlushDisplayWithoutADisplayBackendReturnsAtOnce) {
-    if (platform::ui::IsDisplayBackendRunning()) GTEST_SKIP() << "a display backend runs in this process";
-    EXPECT_TRUE(platform::ui::FlushDisplay());
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(!platform::ui::IsDisplayBackendRunning() && platform::ui::FlushDisplay() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

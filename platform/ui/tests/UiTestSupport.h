@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Clock.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/WinGdi.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace uitest {
 
@@ -80,13 +82,8 @@ class UiTest : public ::testing::Test {
     void SetUp() override {
         clock = std::make_shared<platform::ui::FakeClock>();
         platform::ui::SetClock(clock);
-        previousEngine = platform::ui::SetTextEngine(std::make_shared<platform::ui::FixedPitchTextEngine>());
-        platform::ui::headless::SetScreenSize(800, 600);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = RecorderProc;
-        wc.lpszClassName = "Recorder";
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        RegisterClassA(&wc);
+        screen.emplace();
+        test_support::RegisterWhiteWindowClass("Recorder", RecorderProc);
         Recorder::Get().Clear();
         {
             std::lock_guard lock(Recorder::Get().mutex);
@@ -105,7 +102,7 @@ class UiTest : public ::testing::Test {
             Recorder::Get().handlers.clear();
             Recorder::Get().anyHandler = nullptr;
         }
-        platform::ui::SetTextEngine(previousEngine);
+        screen.reset();
         platform::ui::SetClock(nullptr);
         platform::ui::headless::MoveMouse(-100, -100);
         Drain();
@@ -142,8 +139,12 @@ class UiTest : public ::testing::Test {
     }
 
     std::shared_ptr<platform::ui::FakeClock> clock;
-    std::shared_ptr<platform::ui::TextEngine> previousEngine;
+    std::optional<test_support::ScopedFixedPitchScreen> screen;
     std::vector<HWND> created;
 };
+
+// The tests where several threads meet in the layer (labelled "threads": they also run under
+// ThreadSanitizer).
+class UiThreads : public UiTest {};
 
 }  // namespace uitest

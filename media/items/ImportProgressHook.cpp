@@ -1,0 +1,3 @@
+#include "media/items/ImportProgressHook.h"
+
+std::atomic<ImportProgressCallbackFn> ImportProgressCallback{nullptr};

@@ -1,0 +1,129 @@
+// The modules form one graph without cycles: platform <- core <- media <- (shell, import, cloud, playback,
+// browse, h264) <- app. A lower module includes no header of a higher one and its CMake target names none of
+// them, so each can be built and tested without what sits above it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kAboveMedia = {"shell", "import", "cloud", "playback", "browse", "h264", "app"};
+
+std::set<std::string> With(std::set<std::string> modules, std::initializer_list<const char*> more) {
+    modules.insert(more.begin(), more.end());
+    return modules;
+}
+
+struct Layer {
+    std::string folder;
+    std::set<std::string> above;       // top folders of the modules it must not include
+    std::set<std::string> ownTargets;  // the vistrelle_* targets its CMakeLists may name
+};
+
+const std::vector<Layer>& Layers() {
+    static const std::vector<Layer> layers = {
+        {"platform", With(kAboveMedia, {"core", "media"}), {}},
+        {"core", With(kAboveMedia, {"media"}), {"core"}},
+        {"media", kAboveMedia, {"core", "media"}},
+    };
+    return layers;
+}
+
+bool IsSource(const fs::path& path) {
+    const auto extension = path.extension();
+    return extension == ".h" || extension == ".cpp" || extension == ".hpp" || extension == ".inc";
+}
+
+// "file:line: #include ..." for every include of a higher module's header below the folder.
+std::vector<std::string> IncludesOfHigherModules(const fs::path& root, const Layer& layer) {
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([A-Za-z0-9_]+)/)");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
+        if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            std::smatch match;
+            if (std::regex_search(line, match, include) && layer.above.count(match[1].str())) {
+                found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
+                                ": " + line);
+            }
+        }
+    }
+    return found;
+}
+
+// The vistrelle_* targets the folder's CMake files name besides its own ones and the module function.
+std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Layer& layer) {
+    static const std::regex target(R"(\bvistrelle_(\w+))");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
+        if (!entry.is_regular_file() || entry.path().filename() != "CMakeLists.txt") continue;
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), target); it != std::sregex_iterator();
+             ++it) {
+            const std::string name = (*it)[1].str();
+            if (name != "add_module" && !layer.ownTargets.count(name)) {
+                found.push_back(fs::relative(entry.path(), root).string() + ": vistrelle_" + name);
+            }
+        }
+    }
+    return found;
+}
+
+std::string Lines(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items)
+        text += item + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(ModuleLayers, NoModuleIncludesAHigherOne) {
+    const fs::path root = VISTRELLE_SOURCE_DIR;
+    for (const Layer& layer : Layers()) {
+        ASSERT_TRUE(fs::is_directory(root / layer.folder)) << layer.folder;
+        const auto found = IncludesOfHigherModules(root, layer);
+        EXPECT_TRUE(found.empty()) << layer.folder << " includes headers of higher modules:\n"
+                                   << Lines(found);
+    }
+}
+
+TEST(ModuleLayers, NoModuleLinksAHigherOne) {
+    const fs::path root = VISTRELLE_SOURCE_DIR;
+    for (const Layer& layer : Layers()) {
+        const auto found = TargetsOfHigherModules(root, layer);
+        EXPECT_TRUE(found.empty()) << layer.folder << " names higher modules' targets:\n" << Lines(found);
+    }
+}
+
+// The scan itself: it sees an include of a higher module however the directive is spaced, and nothing else.
+TEST(ModuleLayers, ScanFindsTheIncludesItGuards) {
+    const fs::path root = fs::temp_directory_path() / ("vistrelle-layers-" + std::to_string(::getpid()));
+    fs::create_directories(root / "media/sub");
+    std::ofstream(root / "media/sub/a.h") << "#include \"media/x.h\"\n"
+                                             "#include \"playback/VideoItem.h\"\n"
+                                             "  #  include <shell/services/TextFont.h>\n"
+                                             "// #include \"import/ImportProgress.h\" is a comment\n"
+                                             "#include \"importer/x.h\"\n";
+    std::ofstream(root / "media/notes.txt") << "#include \"app/Main.h\"\n";
+    std::ofstream(root / "media/CMakeLists.txt") << "vistrelle_add_module(vistrelle_media media DEPS "
+                                                    "vistrelle_core vistrelle_import)\n";
+    const Layer media{"media", kAboveMedia, {"core", "media"}};
+    EXPECT_EQ(IncludesOfHigherModules(root, media),
+              (std::vector<std::string>{"media/sub/a.h:2: #include \"playback/VideoItem.h\"",
+                                        "media/sub/a.h:3:   #  include <shell/services/TextFont.h>"}));
+    EXPECT_EQ(TargetsOfHigherModules(root, media),
+              (std::vector<std::string>{"media/CMakeLists.txt: vistrelle_import"}));
+    fs::remove_all(root);
+}

@@ -1,0 +1,17 @@
+// Linked into every test program: fontconfig, Pango, GLib, GTK and the X libraries keep process-wide caches
+// that they never free, and the leak checker at exit should not count them against the tests.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libpango\n"
+           "leak:libglib\n"
+           "leak:libgobject\n"
+           "leak:libharfbuzz\n"
+           "leak:libfreetype\n"
+           "leak:libcairo\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libgio\n"
+           "leak:libX11\n"
+           "leak:libatk\n"
+           "leak:libdbus\n";
+}
