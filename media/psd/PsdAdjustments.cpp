@@ -7,6 +7,13 @@
 
 namespace {
 
+// The first versions of these blocks with the layout read here. Later writers raise the version while
+// keeping the layout (anything they append is passed over with the rest of the block).
+constexpr uint16_t kLevelsVersion = 2;
+constexpr uint16_t kLevelsExtraVersion = 3;
+constexpr uint16_t kPhotoFilterVersion = 3;
+constexpr uint16_t kGradientMapVersion = 1;
+
 int16_t S16(PsdContext* context) {
     return static_cast<int16_t>(PsdReadU16(context));
 }
@@ -40,13 +47,13 @@ void ReadLevelRecord(PsdContext* context, PsdLevelRecord* record) {
 
 int32_t ReadLevels(PsdContext* context, PsdLayer* layer, int64_t start, int64_t blockEnd) {
     const int64_t length = blockEnd - start;
-    if (PsdReadU16(context) != 2) return kPsdErrLevelsVersion;
+    if (PsdReadU16(context) < kLevelsVersion) return kPsdErrLevelsVersion;
     PsdLevels levels;
     for (PsdLevelRecord& record : levels.records)
         ReadLevelRecord(context, &record);
     if (context->position - start < length - 4) {
         if (PsdReadU32(context) != PsdFourCC("Lvls")) return kPsdErrLevelsKey;
-        if (PsdReadU16(context) != 3) return kPsdErrLevelsExtraVersion;
+        if (PsdReadU16(context) < kLevelsExtraVersion) return kPsdErrLevelsExtraVersion;
         levels.totalCount = S16(context);
         const int64_t extra = Fitting(context, blockEnd, int64_t(levels.totalCount) - 29, 10);
         levels.extra.resize(static_cast<size_t>(extra));
@@ -158,7 +165,7 @@ int32_t ReadMixer(PsdContext* context, PsdLayer* layer) {
 }
 
 int32_t ReadPhotoFilter(PsdContext* context, PsdLayer* layer) {
-    if (PsdReadU16(context) != 3) return kPsdErrPhotoFilterVersion;
+    if (PsdReadU16(context) < kPhotoFilterVersion) return kPsdErrPhotoFilterVersion;
     PsdPhotoFilter filter;
     for (int32_t& c : filter.color)
         c = static_cast<int32_t>(PsdReadU32(context) >> 8);
@@ -178,7 +185,7 @@ uint32_t ReadModelColor(PsdContext* context, int32_t model) {
 }
 
 int32_t ReadGradientMap(PsdContext* context, PsdLayer* layer, int64_t blockEnd) {
-    if (PsdReadU16(context) != 1) return kPsdErrGradientMapVersion;
+    if (PsdReadU16(context) < kGradientMapVersion) return kPsdErrGradientMapVersion;
     PsdGradientMap map;
     map.reverse = PsdReadU8(context);
     map.dither = PsdReadU8(context);

@@ -173,18 +173,105 @@ int32_t PsdSkipDescriptorValue(PsdContext* context, uint32_t osType, int depth) 
     }
 }
 
+namespace {
+
+uint32_t ClampedByte(double value) {
+    if (!(value > 0)) return 0;
+    return value >= 255 ? 255 : static_cast<uint32_t>(value);
+}
+
+uint32_t OpaqueRgb(uint32_t red, uint32_t green, uint32_t blue) {
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
+// The components of a colour object by their keys (percentages, degrees or 0..255 levels as stored).
+struct DescriptorColor {
+    uint32_t classId = 0;
+    double red = 0, green = 0, blue = 0;
+    double grey = 0;
+    double cyan = 0, magenta = 0, yellow = 0, black = 0;
+    double lightness = 0, a = 0, b = 0;
+
+    uint32_t ToArgb() const {
+        switch (classId) {
+            case PsdFourCC("RGBC"):
+                return OpaqueRgb(uint32_t(PsdDoubleToInt(red) & 0xFF), uint32_t(PsdDoubleToInt(green) & 0xFF),
+                                 uint32_t(PsdDoubleToInt(blue) & 0xFF));
+            case PsdFourCC("Grsc"): {
+                // Grey is stated as a percentage of ink: 0 is white.
+                const uint32_t level = ClampedByte(255 * (1 - grey / 100));
+                return OpaqueRgb(level, level, level);
+            }
+            case PsdFourCC("CMYC"): {
+                const double k = black / 100;
+                const auto ink = [&](double x) { return ClampedByte(255 * (1 - (x / 100 * (1 - k) + k))); };
+                return OpaqueRgb(ink(cyan), ink(magenta), ink(yellow));
+            }
+            case PsdFourCC("LbCl"):
+                return PsdLabToArgb(PsdDoubleToInt(lightness), PsdDoubleToInt(a), PsdDoubleToInt(b), 255);
+            default:
+                return 0x00FFFFFF;
+        }
+    }
+
+    double* Slot(uint32_t key) {
+        switch (key) {
+            case PsdFourCC("Rd  "):
+                return &red;
+            case PsdFourCC("Grn "):
+                return &green;
+            case PsdFourCC("Bl  "):
+                return &blue;
+            case PsdFourCC("Gry "):
+                return &grey;
+            case PsdFourCC("Cyn "):
+                return &cyan;
+            case PsdFourCC("Mgnt"):
+                return &magenta;
+            case PsdFourCC("Ylw "):
+                return &yellow;
+            case PsdFourCC("Blck"):
+                return &black;
+            case PsdFourCC("Lmnc"):
+                return &lightness;
+            case PsdFourCC("A   "):
+                return &a;
+            case PsdFourCC("B   "):
+                return &b;
+            default:
+                return nullptr;
+        }
+    }
+};
+
+}  // namespace
+
 uint32_t PsdReadDescriptorRgb(PsdContext* context) {
+    // The colour object's class says which components follow: RGB, grey, CMYK or Lab, as the document's
+    // colour mode chose when it was saved. Each item is read by its key, in whatever order it comes.
     PsdSkipUnicode(context);
-    for (int i = 0; i < 6; ++i)
-        PsdReadU32(context);
-    const int32_t red = PsdDoubleToInt(PsdReadDouble(context));
-    for (int i = 0; i < 3; ++i)
-        PsdReadU32(context);
-    const int32_t green = PsdDoubleToInt(PsdReadDouble(context));
-    for (int i = 0; i < 3; ++i)
-        PsdReadU32(context);
-    const int32_t blue = PsdDoubleToInt(PsdReadDouble(context));
-    return 0xFF000000u | (uint32_t(red & 0xFF) << 16) | (uint32_t(green & 0xFF) << 8) | uint32_t(blue & 0xFF);
+    DescriptorColor color;
+    color.classId = PsdReadLengthId(context);
+    const int64_t count = PsdReadU32(context);
+    if (!CountFits(context, count)) return 0x00FFFFFF;
+    for (int64_t i = 0; i < count; ++i) {
+        if (PsdAtEnd(context)) break;
+        PsdDescriptorKey key;
+        PsdReadDescriptorKey(context, &key);
+        const uint32_t osType = PsdReadU32(context);
+        double* slot = color.Slot(key.code);
+        if (slot && osType == PsdFourCC("doub")) {
+            *slot = PsdReadDouble(context);
+        } else if (slot && osType == PsdFourCC("UntF")) {
+            PsdReadU32(context);
+            *slot = PsdReadDouble(context);
+        } else if (slot && osType == PsdFourCC("long")) {
+            *slot = static_cast<int32_t>(PsdReadU32(context));
+        } else if (PsdSkipDescriptorValue(context, osType) != kPsdOk) {
+            break;
+        }
+    }
+    return color.ToArgb();
 }
 
 int32_t PsdReadGradientObject(PsdContext* context, PsdGradient* gradient) {

@@ -320,6 +320,7 @@ int32_t PsdReadImageData(PsdContext* context) {
     if (context->mode == PSD_READ_LAYERS && context->layerCount > 0) return kPsdOk;
 
     const int64_t planeSize = PsdPlaneBytes(context->width, context->height, context->depth);
+    // The whole document's planes must be addressable even when only some of them are kept.
     const int64_t planesBytes = PsdCheckedProduct(planeSize, context->channelCount);
     const int64_t pixelCount = PsdCheckedProduct(context->width, context->height);
     if (planeSize < 0 || planesBytes < 0 || pixelCount < 0 || PsdCheckedProduct(pixelCount, 4) < 0)
@@ -328,27 +329,43 @@ int32_t PsdReadImageData(PsdContext* context) {
     const int32_t method = PsdReadU16(context);
     if (method > kMethodZipPredicted) return kPsdErrCompression;
 
-    std::vector<uint8_t> planes(static_cast<size_t>(planesBytes), 0);
+    // Only the planes the data can fill are kept: a short file must not make the reader allocate (and
+    // decode) planes it cannot hold. The conversion reads at most five colour planes; those stay even
+    // when short data leaves them unset.
+    const int64_t channels = context->channelCount;
+    int64_t kept = channels;
+    if (planeSize > 0) {
+        const int64_t decodable = PsdMaxDecodedBytes(method, std::max(0, PsdRemaining(context)));
+        const int64_t held = std::min(channels, (decodable + planeSize - 1) / planeSize);
+        if (held == 0 && channels > 0) return kPsdErrShort;
+        // zlib must fill every plane; data that cannot is damaged.
+        if (method >= kMethodZip && held < channels) return kPsdErrZlib;
+        const int64_t converted = std::min<int64_t>(std::max(0, context->colorChannelCount), 5);
+        kept = std::min(channels, std::max(held, converted));
+    }
+    const int64_t keptBytes = planeSize * kept;
+
+    std::vector<uint8_t> planes(static_cast<size_t>(keptBytes), 0);
     if (method == kMethodRaw) {
-        PsdRead(static_cast<int32_t>(planesBytes), context, planes.data());
+        PsdRead(static_cast<int32_t>(keptBytes), context, planes.data());
     } else {
         std::vector<uint8_t> data(static_cast<size_t>(std::max(0, PsdRemaining(context))));
         data.resize(static_cast<size_t>(PsdRead(static_cast<int32_t>(data.size()), context, data.data())));
         const int64_t size = static_cast<int64_t>(data.size());
         if (method == kMethodRle) {
-            const int64_t rows = int64_t(context->channelCount) * context->height;
+            const int64_t rows = channels * context->height;
             std::vector<uint16_t> table;
             // A table the data cannot hold leaves the planes unset, like any other stream cut short.
             if (PsdReadRowTable(data.data(), size, rows, &table) && context->height > 0) {
-                PsdDecodeRleRows(
-                    data.data() + 2 * rows, size - 2 * rows, table.data(), static_cast<int32_t>(rows),
-                    static_cast<int32_t>(planeSize / context->height), planes.data(), planesBytes);
+                PsdDecodeRleRows(data.data() + 2 * rows, size - 2 * rows, table.data(),
+                                 static_cast<int32_t>(kept * context->height),
+                                 static_cast<int32_t>(planeSize / context->height), planes.data(), keptBytes);
             }
         } else {
-            const int32_t status = PsdInflate(data.data(), size, planes.data(), planesBytes);
+            const int32_t status = PsdInflate(data.data(), size, planes.data(), keptBytes);
             if (status != kPsdOk) return status;
             if (method == kMethodZipPredicted)
-                PsdUndoPrediction(planes.data(), planesBytes, context->width, context->depth);
+                PsdUndoPrediction(planes.data(), keptBytes, context->width, context->depth);
         }
     }
 
@@ -359,7 +376,7 @@ int32_t PsdReadImageData(PsdContext* context) {
     // The planes past the colour channels are the alpha channels named in the resources.
     if (context->depth != 1) {
         const int32_t firstAlpha = std::max(0, context->colorChannelCount);
-        for (int32_t i = firstAlpha; i < context->channelCount; ++i) {
+        for (int32_t i = firstAlpha; i < kept; ++i) {
             const int64_t record = int64_t(i) - context->colorChannelCount;
             if (record < 0 || record >= static_cast<int64_t>(context->alphaChannels.size())) break;
             std::vector<uint8_t>& plane = context->alphaChannels[record].plane;

@@ -21,6 +21,20 @@ inline int64_t PsdCheckedProduct(int64_t a, int64_t b) {
     return a * b;
 }
 
+// The most bytes a channel's compressed data can decode to: raw data one for one, a run-length pair of bytes
+// into 128, a zlib stream at most 1032 to 1 (deflate's limit). Method -1 means not yet known: the largest.
+inline int64_t PsdMaxDecodedBytes(int32_t method, int64_t dataBytes) {
+    if (dataBytes <= 0) return 0;
+    switch (method) {
+        case 0:
+            return dataBytes;
+        case 1:
+            return dataBytes * 64;
+        default:
+            return dataBytes * 1032;
+    }
+}
+
 inline int32_t PsdRemaining(const PsdContext* context) {
     return context->fileSize - context->position;
 }

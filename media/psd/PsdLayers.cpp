@@ -223,24 +223,29 @@ int32_t ReadLayerRecord(PsdContext* context, PsdLayer* layer) {
     return kPsdOk;
 }
 
+// Where each channel's plane lies in the working buffer (in strides): channels whose data can fill their
+// plane get one each, the others share one plane that stays zero.
+using PlaneSlots = std::vector<int64_t>;
+
 // The plane of the last channel entry with the id, or null.
-const uint8_t* PlaneOf(const PsdLayer& layer, const std::vector<uint8_t>& planes, int64_t stride, int id) {
+const uint8_t* PlaneOf(const PsdLayer& layer, const std::vector<uint8_t>& planes, const PlaneSlots& slots,
+                       int64_t stride, int id) {
     const uint8_t* plane = nullptr;
     for (size_t i = 0; i < layer.channels.size(); ++i) {
-        if (layer.channels[i].id == id) plane = planes.data() + i * stride;
+        if (layer.channels[i].id == id) plane = planes.data() + slots[i] * stride;
     }
     return plane;
 }
 
 void ConvertLayer(const PsdContext* context, PsdLayer* layer, const std::vector<uint8_t>& planes,
-                  int64_t stride) {
+                  const PlaneSlots& slots, int64_t stride) {
     const int32_t depth = context->depth;
     const int32_t step = depth == 16 ? 2 : 1;
     const int64_t count = int64_t(layer->width) * layer->height;
-    const uint8_t* alphaPlane = PlaneOf(*layer, planes, stride, -1);
+    const uint8_t* alphaPlane = PlaneOf(*layer, planes, slots, stride, -1);
     const uint8_t* c[4] = {};
     for (int k = 0; k < 4; ++k)
-        c[k] = PlaneOf(*layer, planes, stride, k);
+        c[k] = PlaneOf(*layer, planes, slots, stride, k);
     const auto alpha = [&](int64_t i) -> uint32_t { return alphaPlane ? alphaPlane[i * step] : 255; };
     uint32_t* pixels = layer->pixels.data();
     switch (context->colorMode) {
@@ -323,7 +328,33 @@ int32_t ReadLayerPixels(PsdContext* context, PsdLayer* layer) {
         }
         return kPsdOk;
     }
-    const int64_t need = PsdCheckedProduct(stride, static_cast<int64_t>(layer->channels.size()));
+    // Every channel's data must lie in the file before anything is allocated for it.
+    int64_t stated = 0;
+    for (const PsdChannel& channel : layer->channels)
+        stated += std::max(0, channel.length);
+    if (stated > PsdRemaining(context)) return kPsdErrShort;
+    // Planes are kept only for channels whose data can fill them; a small file must not make the reader
+    // allocate planes (and pixels) it cannot hold.
+    const auto fills = [&](const PsdChannel& channel) {
+        const int64_t bytes = channel.id == -2 ? maskBytes : planeBytes;
+        return bytes > 0 && PsdMaxDecodedBytes(-1, int64_t(channel.length) - 2) >= bytes;
+    };
+    PlaneSlots slots(layer->channels.size());
+    int64_t filled = 0;
+    for (size_t i = 0; i < layer->channels.size(); ++i) {
+        if (fills(layer->channels[i])) slots[i] = filled++;
+    }
+    if (filled == 0) {
+        // No channel can give the layer pixels: it keeps none.
+        for (const PsdChannel& channel : layer->channels)
+            PsdSkip(std::max(channel.length, 2), context);
+        return kPsdOk;
+    }
+    for (size_t i = 0; i < layer->channels.size(); ++i) {
+        if (!fills(layer->channels[i])) slots[i] = filled;
+    }
+    const bool shared = filled < static_cast<int64_t>(layer->channels.size());
+    const int64_t need = PsdCheckedProduct(stride, filled + (shared ? 1 : 0));
     if (need < 0) return kPsdErrMemory;
     // Planes a channel does not fill stay zero rather than keeping another layer's pixels.
     context->planes.assign(static_cast<size_t>(std::max<int64_t>(need, 0x3000)), 0);
@@ -334,6 +365,10 @@ int32_t ReadLayerPixels(PsdContext* context, PsdLayer* layer) {
         const int64_t dataBytes = int64_t(channel.length) - 2;
         if (dataBytes <= 0) continue;
         if (dataBytes > PsdRemaining(context)) return kPsdErrShort;
+        if (!fills(channel)) {
+            PsdSkip(static_cast<int32_t>(dataBytes), context);
+            continue;
+        }
         if (static_cast<int64_t>(context->compressed.size()) < dataBytes)
             context->compressed.resize(static_cast<size_t>(std::max<int64_t>(dataBytes, 4096)));
         if (PsdRead(static_cast<int32_t>(dataBytes), context, context->compressed.data()) < dataBytes)
@@ -343,20 +378,20 @@ int32_t ReadLayerPixels(PsdContext* context, PsdLayer* layer) {
         const int32_t height = isMask ? layer->maskHeight : layer->height;
         const int64_t bytes = isMask ? maskBytes : planeBytes;
         const int32_t status = PsdDecodeChannel(method, context->compressed.data(), dataBytes, width, height,
-                                                depth, context->planes.data() + i * stride, bytes);
+                                                depth, context->planes.data() + slots[i] * stride, bytes);
         if (status != kPsdOk) return status;
     }
     const int64_t pixelCount = int64_t(layer->width) * layer->height;
     if (pixelCount > 0) {
         if (PsdCheckedProduct(pixelCount, 4) < 0) return kPsdErrMemory;
         layer->pixels.assign(static_cast<size_t>(pixelCount), 0);
-        ConvertLayer(context, layer, context->planes, stride);
+        ConvertLayer(context, layer, context->planes, slots, stride);
     }
     const int64_t maskPixels = int64_t(layer->maskWidth) * layer->maskHeight;
     if (maskPixels > 0 && maskBytes > 0) {
         for (size_t i = 0; i < layer->channels.size(); ++i) {
             if (layer->channels[i].id != -2) continue;
-            const uint8_t* plane = context->planes.data() + i * stride;
+            const uint8_t* plane = context->planes.data() + slots[i] * stride;
             const int32_t step = depth == 16 ? 2 : 1;
             layer->userMask.resize(static_cast<size_t>(maskPixels));
             for (int64_t k = 0; k < maskPixels; ++k)
@@ -380,11 +415,13 @@ void GroupIntoFolders(std::vector<PsdLayer>& layers) {
     }
 }
 
-int32_t ReadLayerInfo(PsdContext* context) {
+int32_t ReadLayerInfo(PsdContext* context, int64_t sectionEnd) {
     const uint32_t length = PsdReadU32(context);
-    const int64_t padded = int64_t(length) + (length & 1);
     if (length == 0) return kPsdOk;
-    const int64_t end = int64_t(context->position) + padded;
+    // An odd length is padded to even, but never past the section: writers that end the section right
+    // after an odd layer info leave no pad byte, and what follows must be read from its true start.
+    const int64_t end = std::min(int64_t(context->position) + length + (length & 1),
+                                 std::max(sectionEnd, int64_t(context->position) + length));
     if (end > context->fileSize) return kPsdErrShort;
     const int16_t signedCount = static_cast<int16_t>(PsdReadU16(context));
     const int32_t count = signedCount < 0 ? -int32_t(signedCount) : signedCount;
@@ -433,7 +470,7 @@ int32_t PsdReadLayerSection(PsdContext* context) {
         PsdSkipTo(context, sectionEnd);
         return kPsdOk;
     }
-    int32_t status = ReadLayerInfo(context);
+    int32_t status = ReadLayerInfo(context, sectionEnd);
     ReleaseWorkBuffers(context);
     if (status != kPsdOk) return status;
     if (sectionEnd - context->position >= 4) ReadGlobalMask(context);
@@ -443,7 +480,7 @@ int32_t PsdReadLayerSection(PsdContext* context) {
         if (PsdReadU32(context) != kSignature8BIM) break;
         const uint32_t key = PsdReadU32(context);
         if (key == PsdFourCC("Lr16")) {
-            status = ReadLayerInfo(context);
+            status = ReadLayerInfo(context, sectionEnd);
             ReleaseWorkBuffers(context);
             continue;
         }

@@ -83,6 +83,13 @@ int32_t ReadPatternBody(PsdContext* context, int64_t limit) {
             firstWritten = false;
             if (dataBytes > remaining()) return kPsdErrShort;
             if (planeSize < 0 || PsdCheckedProduct(planeSize, planesNeeded) < 0) return kPsdErrMemory;
+            // Data that cannot fill the plane is passed over: a small block must not make the reader
+            // allocate planes (and pixels) for the size it claims.
+            if (method <= 3 && PsdMaxDecodedBytes(method, dataBytes) < planeSize) {
+                PsdSkip(static_cast<int32_t>(dataBytes), context);
+                if (remaining() < 13) break;
+                continue;
+            }
             if (pattern.decodedChannels == 0)
                 context->planes.assign(static_cast<size_t>(planeSize * planesNeeded), 0);
             if (static_cast<int64_t>(context->compressed.size()) < dataBytes)
@@ -107,7 +114,8 @@ int32_t ReadPatternBody(PsdContext* context, int64_t limit) {
 
     const int64_t pixelCount = int64_t(width) * height;
     if (PsdCheckedProduct(pixelCount, 4) < 0) return kPsdErrMemory;
-    pattern.pixels.assign(static_cast<size_t>(pixelCount), 0);
+    // A pattern whose data decoded nothing keeps no pixels.
+    if (pattern.decodedChannels > 0) pattern.pixels.assign(static_cast<size_t>(pixelCount), 0);
     if (pattern.decodedChannels > 0 && planeSize > 0) {
         const bool bitmapOk = pattern.imageMode != kPsdModeBitmap || firstDepth == 1;
         if (bitmapOk) {

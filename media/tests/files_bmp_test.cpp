@@ -2,14 +2,22 @@
 // ImageMagick, the layout details of the format, and damaged files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "core/services/MemStream.h"
 #include "files_jpeg_test_util.h"
 #include "media/files/bmp/FileBMP.h"
 #include "media/image/ImgBlock.h"
+#include "media/tests/files_memory_test_util.h"
 
 namespace {
+
+// Appends the low `bytes` bytes of a value, least significant first.
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
 
 // Builds bitmap files byte by byte.
 struct BmpBuilder {
@@ -24,14 +32,8 @@ struct BmpBuilder {
 
     std::vector<uint8_t> Build() const {
         std::vector<uint8_t> out;
-        auto put16 = [&](uint32_t v) {
-            out.push_back(uint8_t(v));
-            out.push_back(uint8_t(v >> 8));
-        };
-        auto put32 = [&](uint32_t v) {
-            put16(v & 0xFFFF);
-            put16(v >> 16);
-        };
+        const auto put16 = [&](uint32_t v) { PutLe(out, v, 2); };
+        const auto put32 = [&](uint32_t v) { PutLe(out, v, 4); };
         const uint32_t offset = uint32_t(54 + masks.size() + palette.size());
         put16(0x4D42);
         put32(uint32_t(offset + pixels.size()));
@@ -308,6 +310,105 @@ TEST(BmpRead, SixteenBitLayoutsFollowTheGreenMask) {
     EXPECT_EQ(Pixel(block.get(), 0, 0)[2], 0x08);  // and the low red bit
 }
 
+// A 32-bit bit-field file with the masks in a header of `headerSize` bytes (40: after it), pixels packed
+// from (red, green, blue, alpha) values by the masks.
+std::vector<uint8_t> BitFieldBmp(uint32_t headerSize, const std::array<uint32_t, 4>& masks, int width,
+                                 int height, const std::vector<std::array<uint32_t, 4>>& values) {
+    std::vector<uint8_t> out;
+    const auto put16 = [&](uint32_t v) { PutLe(out, v, 2); };
+    const auto put32 = [&](uint32_t v) { PutLe(out, v, 4); };
+    const uint32_t offset = 14 + headerSize + (headerSize == 40 ? 12 : 0);
+    const uint32_t imageSize = uint32_t(width * height * 4);
+    put16(0x4D42);
+    put32(offset + imageSize);
+    put32(0);
+    put32(offset);
+    put32(headerSize);
+    put32(uint32_t(width));
+    put32(uint32_t(height));
+    put16(1);
+    put16(32);
+    put32(3);
+    put32(imageSize);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (int i = 0; i < (headerSize == 40 ? 3 : 4); ++i)
+        put32(masks[size_t(i)]);
+    if (headerSize > 56) {
+        put32(0x73524742);  // sRGB
+        out.resize(14 + headerSize, 0);
+    }
+    for (const auto& value : values) {
+        uint32_t pixel = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            if (masks[k] == 0) continue;
+            const int shift = __builtin_ctz(masks[k]);
+            pixel |= (value[k] << shift) & masks[k];
+        }
+        put32(pixel);
+    }
+    return out;
+}
+
+struct MaskCase {
+    const char* name;
+    uint32_t headerSize;
+    std::array<uint32_t, 4> masks;  // red, green, blue, alpha
+    int tolerance;
+};
+
+class BmpMaskTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(BmpMaskTest, ColoursFollowTheMasksAsImageMagickReadsThem) {
+    const MaskCase& c = GetParam();
+    const int width = 5, height = 3;
+    std::vector<std::array<uint32_t, 4>> values;
+    std::mt19937 random(11);
+    for (int i = 0; i < width * height; ++i) {
+        std::array<uint32_t, 4> value{};
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t maximum = c.masks[k] >> (c.masks[k] ? __builtin_ctz(c.masks[k]) : 0);
+            value[k] = maximum ? uint32_t(random()) % (maximum + 1) : 0;
+        }
+        values.push_back(value);
+    }
+    values[0] = {c.masks[0] >> __builtin_ctz(c.masks[0]), 0, 0, 0};  // full red
+    FilesTempDir dir;
+    const std::string bmp = dir.File("masks.bmp");
+    WriteFileBytes(bmp, BitFieldBmp(c.headerSize, c.masks, width, height, values));
+    ASSERT_TRUE(RunQuiet("convert " + bmp + " -depth 8 -type TrueColor ppm:" + dir.File("ref.ppm")));
+    const Pnm reference = ReadPnm(dir.File("ref.ppm"));
+    ASSERT_EQ(reference.width, width);
+
+    for (const int depth : {24, 32}) {
+        CFileBMP file;
+        ASSERT_TRUE(file.Open(bmp.c_str(), 0, nullptr));
+        auto block = std::make_unique<CDIB>(depth, width, height, false);
+        ASSERT_EQ(file.Read(block.get()), 1);
+        EXPECT_LE(MaxDifference(block.get(), reference), c.tolerance) << depth;
+        EXPECT_EQ(Pixel(block.get(), 0, height - 1)[2], 0xFF);  // the first stored pixel is the bottom left
+        EXPECT_EQ(Pixel(block.get(), 0, height - 1)[0], 0);
+        if (depth == 32 && c.masks[3]) {
+            // The alpha mask fills the fourth byte.
+            const auto& last = values.back();
+            const uint32_t maximum = c.masks[3] >> __builtin_ctz(c.masks[3]);
+            EXPECT_EQ(Pixel(block.get(), width - 1, 0)[3], (last[3] * 255 + maximum / 2) / maximum);
+        }
+    }
+}
+
+const MaskCase kMaskCases[] = {
+    {"info_header_bgr_order", 40, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, 0},
+    {"info_header_high_bytes", 40, {0xFF000000, 0x00FF0000, 0x0000FF00, 0}, 0},
+    {"v4_header_with_alpha", 108, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, 0},
+    {"v5_header_ten_bits", 124, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpMaskTest, ::testing::ValuesIn(kMaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BmpRead, RunLengthData) {
     BmpBuilder b;
     b.width = 100;
@@ -341,6 +442,34 @@ TEST(BmpRead, RunLengthData) {
         EXPECT_EQ(Pixel(block.get(), x, 2)[0], row0[x]) << x;
     EXPECT_EQ(Pixel(block.get(), 2, 0)[0], 7);  // after the delta (2 right, 1 down) from row 1
     EXPECT_EQ(Pixel(block.get(), 3, 0)[0], 0);
+}
+
+// A run-length file of a few bytes may claim a picture of 64 megapixels: the decoder keeps indexes only for
+// the rows its data reaches, not a buffer of the claimed size.
+TEST(BmpRead, ShortRunLengthDataTakesLittleMemory) {
+    BmpBuilder b;
+    b.width = b.height = 8192;
+    b.bits = 8;
+    b.compression = 1;
+    b.palette.assign(1024, 0);
+    b.palette[4 * 7 + 2] = 0xFF;                      // index 7 is red
+    b.pixels = {3, 7, 0, 0, 0, 2, 4, 1, 2, 7, 0, 1};  // a run, end of row, a move, a run, end of picture
+    std::vector<uint8_t> bytes = b.Build();
+    CMemStream memory(bytes.data(), int(bytes.size()));
+    memory.size = int64_t(bytes.size());
+    CFileBMP file;
+    ASSERT_TRUE(file.Open(nullptr, 0, &memory));
+    CDIB block(8, b.width, b.height, false);  // the caller's block exists before the read
+    ASSERT_TRUE(block.pixels);
+    const PeakMemory read = MeasurePeakMemory([&] {
+        if (!file.Read(&block)) return 0;
+        const bool runs = Pixel(&block, 2, b.height - 1)[0] == 7 && Pixel(&block, 3, b.height - 1)[0] == 0 &&
+                          Pixel(&block, 5, b.height - 3)[0] == 7 && Pixel(&block, 6, b.height - 3)[0] == 0;
+        return runs ? 1 : -1;
+    });
+    EXPECT_EQ(read.result, 1);
+    ASSERT_GE(read.growthKb, 0);
+    EXPECT_LT(read.growthKb, 16 * 1024);
 }
 
 TEST(BmpRead, DamagedFiles) {

@@ -376,6 +376,28 @@ TEST(IptcInfo, TextsMatchExifTool) {
     EXPECT_EQ(CIptcInfo::Load(&plain, &iptc), 0);
 }
 
+// Files that declare UTF-8 carry an envelope record (1:90) before the texts; every text after it counts.
+TEST(IptcInfo, TextsAfterTheCharacterSetRecordMatchExifTool) {
+    TempFolder folder;
+    const std::string jpeg =
+        MakeFixture(folder, "utf8.jpg",
+                    "-IPTC:CodedCharacterSet=UTF8 -IPTC:Keywords=a '-IPTC:Keywords=über' "
+                    "-IPTC:Keywords=c '-IPTC:By-line=Jö Writer' "
+                    "'-IPTC:Caption-Abstract=Caption ü' -IPTC:City=Porto");
+    ASSERT_EQ(ExifTool(jpeg, "CodedCharacterSet"), "UTF8");
+    CFileStream stream(jpeg.c_str(), kFileOpenRead);
+    CIptcInfo iptc;
+    ASSERT_EQ(CIptcInfo::Load(&stream, &iptc), 1);
+    ASSERT_NE(iptc.Text(IptcField::Keywords), nullptr);
+    EXPECT_STREQ(iptc.Text(IptcField::Keywords), ExifTool(jpeg, "Keywords", "-sep ' '").c_str());
+    EXPECT_STREQ(iptc.Text(IptcField::Keywords), "a über c");
+    ASSERT_NE(iptc.Text(IptcField::ByLine), nullptr);
+    EXPECT_STREQ(iptc.Text(IptcField::ByLine), ExifTool(jpeg, "By-line").c_str());
+    ASSERT_NE(iptc.Text(IptcField::Caption), nullptr);
+    EXPECT_STREQ(iptc.Text(IptcField::Caption), ExifTool(jpeg, "Caption-Abstract").c_str());
+    EXPECT_STREQ(iptc.Text(IptcField::City), ExifTool(jpeg, "City").c_str());
+}
+
 namespace {
 
 // A JPEG-like stream: SOI, the given segments, EOI.
@@ -445,6 +467,21 @@ TEST(IptcInfo, SegmentOrderAndRecordRules) {
     ASSERT_EQ(LoadIptc(Segments({{0xED, IptcPayload(overlong)}}), &info), 1);
     EXPECT_STREQ(info.Text(IptcField::City), "Porto");
     EXPECT_EQ(info.Text(IptcField::Keywords), nullptr);
+
+    // Records of other numbers and empty datasets are passed by; the texts after them still count.
+    std::vector<uint8_t> mixed = {0x1C, 1, 90, 0, 3, 0x1B, '%', 'G'};
+    const auto keyword = Record(25, "sun");
+    mixed.insert(mixed.end(), keyword.begin(), keyword.end());
+    mixed.insert(mixed.end(), {0x1C, 2, 120, 0, 0});
+    const auto city = Record(90, "Porto");
+    mixed.insert(mixed.end(), city.begin(), city.end());
+    mixed.insert(mixed.end(), {0x1C, 3, 10, 0, 1, 'x'});
+    const auto second = Record(25, "sea");
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    ASSERT_EQ(LoadIptc(Segments({{0xED, IptcPayload(mixed)}}), &info), 1);
+    EXPECT_STREQ(info.Text(IptcField::Keywords), "sun sea");
+    EXPECT_STREQ(info.Text(IptcField::City), "Porto");
+    EXPECT_EQ(info.Text(IptcField::Caption), nullptr);
 
     // An APP13 without IPTC still counts as read.
     EXPECT_EQ(LoadIptc(Segments({{0xED, {'P', 'h', 'o', 't', 'o'}}}), &info), 1);

@@ -8,6 +8,7 @@
 #include "files_jpeg_test_util.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
+#include "media/tests/files_memory_test_util.h"
 
 namespace {
 
@@ -93,8 +94,9 @@ TEST_F(JpegDamageTest, TableOfDamagedFiles) {
         {"zero height", patchSize(64, 0), {-1}},
         {"absurdly large", patchSize(65000, 65000), {-1}},
         {"larger than its data", patchSize(4000, 3000), {1}},
-        // A progressive file keeps every coefficient: 16000 x 16000 would need gigabytes.
-        {"progressive, huge", patchSizeOf(progressive, sof2, 16000, 16000), {0}},
+        // A progressive file keeps every coefficient: 16000 x 16000 would need gigabytes that a file of a
+        // few kilobytes cannot fill, so it is refused when opened.
+        {"progressive, huge", patchSizeOf(progressive, sof2, 16000, 16000), {-1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +137,28 @@ TEST_F(JpegDamageTest, MissingFilesAndMisuseFail) {
 }
 
 // Random damage of every kind, decoded straight and through the scaler: no crash, no sanitizer report.
+// A file of several scans buffers every coefficient of the picture while it decodes. A progressive file of
+// a few kilobytes that claims 9000 x 9000 must not make the reader take that buffer for a thumbnail; a
+// complete file of the same kind still decodes.
+TEST_F(JpegDamageTest, ShortMultiScanFilesClaimingHugePicturesAreRefused) {
+    std::vector<uint8_t> claims = progressive;
+    const size_t frame = FindMarker(claims, 0xC2);
+    ASSERT_GT(frame, 0u);
+    for (const size_t at : {frame + 5, frame + 7}) {  // height, then width
+        claims[at] = 9000 >> 8;
+        claims[at + 1] = 9000 & 0xFF;
+    }
+    const PeakMemory peak = MeasurePeakMemory([&] {
+        CMemStream memory(claims.data(), int(claims.size()));
+        memory.size = int64_t(claims.size());
+        return LoadJpegScaled(160, 120, 32, true, &memory, nullptr) ? 1 : 0;
+    });
+    EXPECT_EQ(peak.result, 0);
+    ASSERT_GE(peak.growthKb, 0);
+    EXPECT_LT(peak.growthKb, 64 * 1024);
+    EXPECT_EQ(Decode(progressive), 1);
+}
+
 TEST_F(JpegDamageTest, RandomDamageNeverCrashes) {
     std::mt19937 rng(2026);
     for (int round = 0; round < StressRounds(300); ++round) {

@@ -322,6 +322,22 @@ TEST(FileRaw, JpegThumbnailPreview) {
     EXPECT_EQ(CountDifferentPixels(folder / "ours.ppm", folder / "theirs.ppm", "1%"), 0);
 }
 
+// A damaged file (found by fuzzing) whose thumbnail LibRaw would unpack as a layered one, writing past its
+// buffer: such thumbnails count as absent, and the picture itself still opens.
+TEST(FileRaw, LayeredThumbnailsAreNotUnpacked) {
+    const std::string path =
+        std::string(VISTRELLE_SOURCE_DIR) + "/fuzz/seeds/raw/layered-thumbnail-overflow.dng";
+    CFileRAW file;
+    ASSERT_EQ(file.Open(path.c_str(), kMediaFileRead, nullptr), 1);
+    EXPECT_EQ(file.ReadPreview(0, 0, 32, nullptr), nullptr);
+    EXPECT_EQ(file.ReadPreview(40, 30, 24, nullptr), nullptr);
+
+    // The previews cameras embed, plain RGB and JPEG, still come through.
+    const std::string plain = std::string(VISTRELLE_SOURCE_DIR) + "/fuzz/seeds/raw/rgb-thumbnail.dng";
+    ASSERT_EQ(file.Open(plain.c_str(), kMediaFileRead, nullptr), 1);
+    EXPECT_NE(file.ReadPreview(0, 0, 32, nullptr), nullptr);
+}
+
 TEST(FileRaw, DamagedFilesFailCleanly) {
     TempFolder folder;
     const auto bytes = MakeDng(1);

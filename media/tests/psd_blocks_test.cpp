@@ -167,9 +167,51 @@ TEST(PsdAdjustmentTest, SimpleAdjustmentsSetTypeAndRecord) {
         int32_t expected;
     } bad[] = {{"hue2", {0, 1}, kPsdErrHueVersion},         {"selc", {0, 2}, kPsdErrSelectiveVersion},
                {"mixr", {0, 2}, kPsdErrMixerVersion},       {"phfl", {0, 2}, kPsdErrPhotoFilterVersion},
-               {"grdm", {0, 2}, kPsdErrGradientMapVersion}, {"curv", {0, 0, 2}, kPsdErrCurvesVersion}};
+               {"grdm", {0, 0}, kPsdErrGradientMapVersion}, {"curv", {0, 0, 2}, kPsdErrCurvesVersion}};
     for (const Bad& b2 : bad)
         EXPECT_EQ(LayerRead(PsdTagged(b2.key, b2.payload)).status(), b2.expected) << b2.key;
+}
+
+// Later writers raise these versions and keep the layout; versions before the layout stay refused.
+TEST(PsdAdjustmentTest, NewerVersionsWithTheSameLayoutAreRead) {
+    std::vector<uint8_t> levels = Levels(0, true);
+    levels[1] = 3;
+    PsdBytes photo, gradientMap;
+    photo.U16(4).U32(0x112233).U32(0x445566).U32(0x778899).U32(25).U8(1).U8(0);
+    gradientMap.U16(3).U8(1).U8(0).Unicode(u"Map").U16(1).U32(0).U32(50);
+    gradientMap.U16(0).U16(0xFF00).U16(0x8000).U16(0x1000).U16(0).U16(0);
+    gradientMap.U16(0).U16(0).U16(0);
+    {
+        LayerRead read(PsdTagged("levl", levels));
+        ASSERT_EQ(read.status(), 0);
+        EXPECT_EQ(read.layer().type, kPsdLayerLevels);
+        ASSERT_EQ(read.record<PsdLevels>().extra.size(), 1u);
+    }
+    {
+        std::vector<uint8_t> extraVersion = Levels(0, true);
+        extraVersion[2 + 290 + 5] = 4;  // the "Lvls" part's version
+        LayerRead read(PsdTagged("levl", extraVersion));
+        ASSERT_EQ(read.status(), 0);
+        EXPECT_FLOAT_EQ(read.record<PsdLevels>().extra[0].gamma, 2.5f);
+    }
+    {
+        LayerRead read(PsdTagged("phfl", photo.data));
+        ASSERT_EQ(read.status(), 0);
+        EXPECT_EQ(read.record<PsdPhotoFilter>().color[2], 0x7788);
+        EXPECT_EQ(read.record<PsdPhotoFilter>().density, 25);
+    }
+    {
+        LayerRead read(PsdTagged("grdm", gradientMap.data));
+        ASSERT_EQ(read.status(), 0);
+        ASSERT_EQ(read.record<PsdGradientMap>().colorStops.size(), 1u);
+        EXPECT_EQ(read.record<PsdGradientMap>().colorStops[0].color, 0xFFFF8010u);
+    }
+    std::vector<uint8_t> oldLevels = Levels();
+    oldLevels[1] = 1;
+    EXPECT_EQ(LayerRead(PsdTagged("levl", oldLevels)).status(), kPsdErrLevelsVersion);
+    std::vector<uint8_t> oldExtra = Levels(0, true);
+    oldExtra[2 + 290 + 5] = 2;
+    EXPECT_EQ(LayerRead(PsdTagged("levl", oldExtra)).status(), kPsdErrLevelsExtraVersion);
 }
 
 TEST(PsdAdjustmentTest, AtMostTwentyInfoEntries) {
@@ -261,6 +303,68 @@ TEST(PsdFillTest, SolidGradientAndPatternFills) {
          {std::pair{"SoCo", kPsdErrSolidColorVersion}, std::pair{"GdFl", kPsdErrGradientFillVersion},
           std::pair{"PtFl", kPsdErrPatternFillVersion}})
         EXPECT_EQ(LayerRead(PsdTagged(key, {0, 0, 0, 15})).status(), expected) << key;
+}
+
+// Grey, CMYK and duotone documents keep their stop colours as grey or CMYK objects, and Lab ones as Lab:
+// each is read by its own keys, and what follows the colour stays in step.
+TEST(PsdFillTest, GradientStopColoursFollowTheColourObject) {
+    struct Case {
+        const char* name;
+        std::function<void(PsdBytes&)> color;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"grey",
+         [](PsdBytes& b) { b.Unicode(u"").U32(0).Text("Grsc").U32(1).Key("Gry ").Text("doub").F64(25); },
+         0xFFBFBFBFu},
+        {"cmyk",
+         [](PsdBytes& b) {
+             b.Unicode(u"").U32(0).Text("CMYC").U32(4);
+             b.Key("Cyn ").Text("doub").F64(0).Key("Mgnt").Text("doub").F64(100);
+             b.Key("Ylw ").Text("doub").F64(100).Key("Blck").Text("doub").F64(0);
+         },
+         0xFFFF0000u},
+        {"lab",
+         [](PsdBytes& b) {
+             b.Unicode(u"").U32(0).Text("LbCl").U32(3);
+             b.Key("Lmnc").Text("doub").F64(0).Key("A   ").Text("doub").F64(0).Key("B   ").Text("doub").F64(
+                 0);
+         },
+         0xFF000000u},
+        {"rgb_out_of_order",
+         [](PsdBytes& b) {
+             b.Unicode(u"").U32(0).Text("RGBC").U32(3);
+             b.Key("Bl  ").Text("doub").F64(3).Key("Rd  ").Text("doub").F64(1).Key("Grn ").Text("doub").F64(
+                 2);
+         },
+         0xFF010203u},
+    };
+    for (const Case& c : cases) {
+        PsdBytes gradient;
+        gradient.U32(16).Unicode(u"").U32(0).Text("null").U32(2);
+        gradient.Key("Grad").Text("Objc").Unicode(u"").U32(0).Text("Grdn").U32(2);
+        gradient.Key("Clrs").Text("VlLs").U32(2);
+        for (int stop = 0; stop < 2; ++stop) {
+            gradient.Text("Objc").Unicode(u"").U32(0).Text("Clrt").U32(4).Key("Clr ").Text("Objc");
+            c.color(gradient);
+            gradient.Key("Type").Text("enum").U32(0).Text("Clry").U32(0).Text(stop ? "BckC" : "UsrS");
+            gradient.Key("Lctn").Text("long").U32(2048 * stop).Key("Mdpn").Text("long").U32(50 + stop);
+        }
+        gradient.Key("Nm  ").Text("TEXT").Unicode(u"After");
+        UnitDouble(gradient, "Scl ", 75);
+        LayerRead read(PsdTagged("GdFl", gradient.data));
+        ASSERT_EQ(read.status(), 0) << c.name;
+        const auto& fill = read.record<PsdGradientFill>();
+        ASSERT_EQ(fill.gradient.colorStops.size(), 2u) << c.name;
+        for (int stop = 0; stop < 2; ++stop) {
+            EXPECT_EQ(fill.gradient.colorStops[stop].color, c.expected) << c.name;
+            EXPECT_EQ(fill.gradient.colorStops[stop].type, stop ? 1 : 2) << c.name;
+            EXPECT_EQ(fill.gradient.colorStops[stop].location, 2048 * stop) << c.name;
+            EXPECT_EQ(fill.gradient.colorStops[stop].midpoint, 50 + stop) << c.name;
+        }
+        EXPECT_EQ(fill.gradient.name, u"After") << c.name;
+        EXPECT_EQ(fill.scale, 75) << c.name;
+    }
 }
 
 TEST(PsdFillTest, TypeToolBlock) {

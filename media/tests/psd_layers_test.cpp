@@ -2,6 +2,7 @@
 // document patterns, on documents built in the tests.
 #include <gtest/gtest.h>
 
+#include "media/tests/files_memory_test_util.h"
 #include "media/tests/psd_test_util.h"
 
 namespace {
@@ -208,6 +209,72 @@ TEST(PsdLayerTest, ChannelEdgeCasesAndCompressedChannels) {
                                                             0x00050816, 0x00060818}));
 }
 
+// A layer record may claim any rectangle; planes and pixels are allocated only for channels whose data can
+// fill them, so a small file cannot make the reader take gigabytes.
+TEST(PsdLayerTest, ChannelsWithoutDataAllocateNoPlanes) {
+    PsdTempDir dir;
+    PsdTestLayer huge;
+    huge.bottom = huge.right = 12000;
+    huge.channels = {{-1, {0, 0}}, {0, {0, 0}}, {1, {0, 1}}, {2, {0, 0}}};
+    PsdTestLayer small = RgbLayer(0, 0, 1, 2, 5, 6, 7);
+    const std::string path =
+        dir.Write("huge.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({huge, small})))));
+    ASSERT_LT(std::filesystem::file_size(path), 1024u);
+    const PeakMemory peak = MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
+        const bool empty = status == 0 && context->layers.size() == 2 && context->layers[0].pixels.empty() &&
+                           context->layers[1].pixels == std::vector<uint32_t>{0xFF050607, 0xFF050607};
+        PsdFree(context);
+        return empty ? 1 : status == 0 ? -1 : status;
+    });
+    EXPECT_EQ(peak.result, 1);
+    ASSERT_GE(peak.growthKb, 0);
+    EXPECT_LT(peak.growthKb, 64 * 1024);
+
+    // Stated channel lengths beyond the file are refused before anything is allocated for them.
+    PsdTestLayer claims = RgbLayer(0, 0, 1, 1, 1, 2, 3);
+    std::vector<uint8_t> info = PsdLayerInfo({claims});
+    PsdDoc doc = DocWithLayers(PsdLayerSection(info));
+    std::vector<uint8_t> bytes = BuildPsd(doc);
+    // The first channel's length field (after count, rectangle, channel count and id) says 2 GB.
+    const size_t at = 26 + 4 + 4 + 4 + 4 + 2 + 16 + 2 + 2;
+    ASSERT_EQ(bytes[at + 3], 3);
+    bytes[at] = 0x7F;
+    EXPECT_EQ(PsdStatusOf(dir, bytes), kPsdErrShort);
+}
+
+// An odd layer info length that ends the section has no pad byte after it: the composite that follows is
+// read from its true start.
+TEST(PsdLayerTest, OddLayerInfoAtTheSectionEndIsNotPaddedPastIt) {
+    PsdTempDir dir;
+    PsdTestLayer layer = RgbLayer(0, 0, 1, 1, 4, 5, 6);
+    std::vector<uint8_t> info = PsdLayerInfo({layer});
+    const uint32_t padded =
+        (uint32_t(info[0]) << 24) | (uint32_t(info[1]) << 16) | (uint32_t(info[2]) << 8) | info[3];
+    ASSERT_EQ(padded % 2, 0u);
+    ASSERT_EQ(info.back(), 0);  // the helper's pad byte: an odd length underneath
+    info.pop_back();
+    info[3] = static_cast<uint8_t>(padded - 1);
+    PsdDoc doc;
+    doc.width = doc.height = 1;
+    doc.layers = info;  // no global mask info: the section ends with the layer info
+    doc.imageData = {1, 2, 3};
+    {
+        PsdHandle handle(dir.Write("odd.psd", BuildPsd(doc)), PSD_READ_ALL);
+        ASSERT_EQ(handle.status, 0);
+        ASSERT_EQ(handle->layerCount, 1);
+        EXPECT_EQ(handle->layers[0].pixels, std::vector<uint32_t>{0xFF040506});
+        EXPECT_EQ(handle->composite, std::vector<uint32_t>{0xFF010203});
+    }
+    // Where the section goes on, the pad byte is there and is passed over.
+    PsdDoc padded2 = doc;
+    padded2.layers = PsdLayerSection(PsdLayerInfo({layer}));
+    PsdHandle handle(dir.Write("even.psd", BuildPsd(padded2)), PSD_READ_ALL);
+    ASSERT_EQ(handle.status, 0);
+    EXPECT_EQ(handle->composite, std::vector<uint32_t>{0xFF010203});
+}
+
 TEST(PsdLayerTest, SixteenBitLayerBlockReplacesTheLayers) {
     PsdTempDir dir;
     PsdTestLayer deep = RgbLayer(0, 0, 1, 1, 0, 0, 0);
@@ -298,6 +365,31 @@ TEST(PsdPatternTest, EmptyPatternWithChannelDataDecodesNothing) {
     ASSERT_EQ(doc.status, 0);
     ASSERT_EQ(doc->patterns.size(), 1u);
     EXPECT_TRUE(doc->patterns[0].pixels.empty());
+}
+
+// A pattern may claim 20000 x 20000 pixels in a block of a hundred bytes: channels whose data cannot fill a
+// plane are passed over, and a pattern that decoded nothing allocates no pixels.
+TEST(PsdPatternTest, PatternsClaimingMoreThanTheirDataAllocateNothing) {
+    PsdTempDir dir;
+    PsdBytes patterns;
+    patterns.Bytes(Pattern(1, 3, 20000, 20000, {{1}, {2}, {3}}));
+    patterns.Bytes(Pattern(1, 3, 1, 1, {{1}, {2}, {3}}));
+    PsdBytes block;
+    block.Text("8BIM").Text("Patt").U32(static_cast<uint32_t>(patterns.size())).Bytes(patterns.data);
+    const std::string path =
+        dir.Write("p.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({}), block.data))));
+    const PeakMemory peak = MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
+        const bool read = status == 0 && context->patterns.size() == 2 &&
+                          context->patterns[0].pixels.empty() &&
+                          context->patterns[1].pixels == std::vector<uint32_t>{0xFF010203};
+        PsdFree(context);
+        return read ? 1 : status == 0 ? -1 : status;
+    });
+    EXPECT_EQ(peak.result, 1);
+    ASSERT_GE(peak.growthKb, 0);
+    EXPECT_LT(peak.growthKb, 64 * 1024);
 }
 
 }  // namespace

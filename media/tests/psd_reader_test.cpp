@@ -6,6 +6,7 @@
 
 #include "media/psd/FilePSD.h"
 #include "media/psd/PsdInternal.h"
+#include "media/tests/files_memory_test_util.h"
 #include "media/tests/psd_test_util.h"
 #include "tests/support/Require.h"
 
@@ -453,6 +454,30 @@ TEST(PsdCompositeTest, SizesThatDoNotFitAreRefused) {
     PsdHandle handle(dir.Write("cut.psd", BuildPsd(cut)), PSD_READ_IMAGE);
     ASSERT_EQ(handle.status, 0);
     EXPECT_EQ(handle->composite[0], 0xFF090000u);
+}
+
+// A document's stated size is checked against its data before planes are allocated: a 40-byte file that
+// claims 4999 x 4999 with forty 16-bit channels (2 GB of planes) is refused without taking that memory.
+TEST(PsdCompositeTest, PlanesTheDataCannotHoldAreNotAllocated) {
+    PsdTempDir dir;
+    PsdDoc doc = RgbDoc(4999, 4999, {}, 40);
+    doc.depth = 16;
+    const std::string path = dir.Write("claims.psd", BuildPsd(doc));
+    ASSERT_EQ(std::filesystem::file_size(path), 40u);
+    const PeakMemory image = MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_IMAGE);
+        PsdFree(context);
+        return status;
+    });
+    EXPECT_EQ(image.result, kPsdErrShort);
+    ASSERT_GE(image.growthKb, 0);
+    EXPECT_LT(image.growthKb, 64 * 1024);
+    // Data for one plane of many keeps that plane: the converted picture is what the file holds.
+    PsdDoc some = RgbDoc(2, 1, {7, 8, 9, 10}, 40);
+    PsdHandle handle(dir.Write("some.psd", BuildPsd(some)), PSD_READ_IMAGE);
+    ASSERT_EQ(handle.status, 0);
+    EXPECT_EQ(handle->composite, (std::vector<uint32_t>{0xFF070900u, 0xFF080A00u}));
 }
 
 TEST(PsdCompositeTest, DocumentsWithoutLayersGetOneLayerCopy) {

@@ -6,15 +6,15 @@ BmpIndexPicture DecodeBmpRle(const std::vector<uint8_t>& data, int width, int he
     BmpIndexPicture picture;
     picture.width = width;
     picture.height = height;
-    picture.indexes.assign(size_t(width) * height, 0);
-    picture.rowTouched.assign(size_t(height), 0);
+    picture.rows.resize(size_t(height));
     const bool nibbles = bits == 4;
     size_t pos = 0;
     int x = 0, row = 0;
     auto put = [&](uint8_t index) {
         if (x < width && row < height) {
-            picture.indexes[size_t(row) * width + size_t(x)] = index;
-            picture.rowTouched[size_t(row)] = 1;
+            std::vector<uint8_t>& indexes = picture.rows[size_t(row)];
+            if (indexes.empty()) indexes.assign(size_t(width), 0);
+            indexes[size_t(x)] = index;
         }
         ++x;
     };

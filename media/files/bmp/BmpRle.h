@@ -8,9 +8,11 @@
 struct BmpIndexPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> indexes;     // width x height, in file row order (row 0 first in the data)
-    std::vector<uint8_t> rowTouched;  // 1 for rows the data wrote into
-    const uint8_t* Row(int row) const { return indexes.data() + size_t(row) * width; }
+    // In file row order (row 0 first in the data). Only rows the data wrote into hold indexes, so a short
+    // file that claims a large picture takes memory in proportion to its data, not to the claim.
+    std::vector<std::vector<uint8_t>> rows;
+    bool Touched(int row) const { return !rows[size_t(row)].empty(); }
+    const uint8_t* Row(int row) const { return rows[size_t(row)].data(); }
 };
 
 // Decodes RLE8 (bits 8) or RLE4 (bits 4) data. Runs and literals stop at the end of their row; a

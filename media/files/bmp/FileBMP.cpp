@@ -52,7 +52,40 @@ struct PixelSink {
     }
 };
 
+// One channel of a bit-field pixel scaled to 8 bits: a mask of n bits gives values 0 .. 2^n - 1.
+struct MaskedChannel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t maximum = 0;
+
+    explicit MaskedChannel(uint32_t channelMask) : mask(channelMask) {
+        if (mask == 0) return;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        maximum = mask >> shift;
+    }
+    uint8_t operator()(uint32_t pixel) const {
+        if (maximum == 0) return 0;
+        const uint64_t value = (pixel & mask) >> shift;
+        return uint8_t((value * 255 + maximum / 2) / maximum);
+    }
+};
+
 }  // namespace
+
+bool CFileBMP::ReadChannelMasks(uint32_t headerSize, int64_t headerEnd) {
+    // Headers of 52 bytes or more hold the masks themselves (alpha from 56 on); a 40-byte header is followed
+    // by the three colour masks.
+    const int64_t masksAt = headerSize >= 52 ? fileStart + kFileHeaderSize + kInfoHeaderSize : headerEnd;
+    uint8_t bytes[16] = {};
+    const int count = headerSize >= 56 ? 16 : 12;
+    if (stream->Seek(masksAt, kSeekFromStart) != masksAt || !ReadExactly(stream, bytes, count)) return false;
+    masks = {Le32(bytes), Le32(bytes + 4), Le32(bytes + 8), Le32(bytes + 12)};
+    const ChannelMasks plain;
+    plainMasks = masks.red == plain.red && masks.green == plain.green && masks.blue == plain.blue &&
+                 (masks.alpha == 0 || masks.alpha == 0xFF000000);
+    return true;
+}
 
 CFileBMP::CFileBMP() = default;
 
@@ -125,14 +158,17 @@ int CFileBMP::Open(const char* path, int mode, CByteStream* given) {
     const int64_t headerEnd = fileStart + kFileHeaderSize + info->size;
     paletteStart = headerEnd;
     is565 = false;
+    masks = ChannelMasks{};
+    plainMasks = true;
     if (bits == 16 && info->compression != kBmpRgb) {
         uint8_t masks[12];
         const int64_t masksAt = info->size >= 52 ? fileStart + kFileHeaderSize + kInfoHeaderSize : headerEnd;
         if (stream->Seek(masksAt, kSeekFromStart) != masksAt || !ReadExactly(stream, masks, 12)) return 0;
         is565 = Le32(masks + 4) != 0x3E0;
         if (info->size < 52) paletteStart = headerEnd + 12;
-    } else if (info->compression == kBmpBitFields && info->size < 52) {
-        paletteStart = headerEnd + 12;
+    } else if (bits == 32 && info->compression == kBmpBitFields) {
+        if (!ReadChannelMasks(info->size, headerEnd)) return 0;
+        if (info->size < 52) paletteStart = headerEnd + 12;
     }
     if (bits <= 8) {
         const uint32_t maximum = 1u << bits;
@@ -222,7 +258,7 @@ int CFileBMP::ReadPixels(CImgBlock* target) {
         BmpIndexPicture picture = DecodeBmpRle(data, width, height, header->compression == kBmpRle4 ? 4 : 8);
         for (int fileRow = 0; fileRow < height; ++fileRow) {
             // Rows the data never reached keep what the block held.
-            if (!picture.rowTouched[size_t(fileRow)]) continue;
+            if (!picture.Touched(fileRow)) continue;
             const uint8_t* indexes = picture.Row(fileRow);
             const PixelSink sink{targetRow(fileRow), bytes, palette};
             if (bytes == 1) {
@@ -283,7 +319,16 @@ int CFileBMP::ReadPixels(CImgBlock* target) {
                     sink.Color(x, p + 3 * x);
                 break;
             case 32:
-                if (bytes == 4) {
+                if (!plainMasks) {
+                    const MaskedChannel red(masks.red), green(masks.green), blue(masks.blue),
+                        alpha(masks.alpha);
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t c = Le32(p + 4 * x);
+                        const uint8_t bgr[3] = {blue(c), green(c), red(c)};
+                        sink.Color(x, bgr);
+                        if (bytes == 4) sink.row[4 * x + 3] = alpha(c);
+                    }
+                } else if (bytes == 4) {
                     std::memcpy(sink.row, p, size_t(width) * 4);
                 } else {
                     for (int x = 0; x < width; ++x)

@@ -47,10 +47,20 @@ class CFileBMP : public CMediaFile {
     // Pixel layout of a 16-bit file: 5-6-5 when its green mask says so, else 5-5-5.
     bool Is565() const { return is565; }
 
+    // Where a 32-bit bit-field file keeps red, green, blue and alpha (alpha 0 when it has none).
+    struct ChannelMasks {
+        uint32_t red = 0x00FF0000;
+        uint32_t green = 0x0000FF00;
+        uint32_t blue = 0x000000FF;
+        uint32_t alpha = 0;
+    };
+    const ChannelMasks& Masks() const { return masks; }
+
   private:
     int ReadPixels(CImgBlock* target);
     bool ReadPalette(uint8_t* palette);
     bool SeekToPixels();
+    bool ReadChannelMasks(uint32_t headerSize, int64_t headerEnd);
 
     std::unique_ptr<BmpInfoHeader> header;
     int64_t fileStart = 0;     // stream offset of the file header
@@ -58,6 +68,8 @@ class CFileBMP : public CMediaFile {
     uint32_t pixelOffset = 0;  // the file header's offset of the pixel data
     uint32_t paletteCount = 0;
     bool is565 = false;
+    ChannelMasks masks;
+    bool plainMasks = true;  // the masks are the B, G, R, X byte order of a plain 32-bit file
 };
 
 // Opens a bitmap file and reads it into a new CDIB of its size (1-, 4- and 16-bit files into 8- and 24-bit

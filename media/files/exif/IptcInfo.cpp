@@ -98,26 +98,28 @@ int CIptcInfo::Load(CByteStream* stream, CIptcInfo* info) {
     size_t offset = 0;
     while (offset + 5 <= blockLength) {
         const uint8_t* record = block + offset;
-        if (record[0] != 0x1C || record[1] != 2) break;
+        if (record[0] != 0x1C) break;
+        const uint8_t recordNumber = record[1];
         const uint8_t dataset = record[2];
         const size_t dataLength = (record[3] << 8) | record[4];
         // Extended lengths (top bit set) are not read.
-        if (dataLength == 0 || (record[3] & 0x80)) break;
+        if (record[3] & 0x80) break;
         if (dataLength > blockLength - offset - 5) break;  // a record may not run past its block
+        offset += dataLength + 5;
+        // The envelope record (1) and empty datasets come before and between the texts: pass them by.
+        if (recordNumber != 2 || dataLength == 0) continue;
         const char* data = reinterpret_cast<const char*>(record + 5);
         std::string text(data, strnlen(data, dataLength));
         const auto found = std::find(std::begin(kDatasets), std::end(kDatasets), dataset);
-        if (found != std::end(kDatasets)) {
-            auto& field = info->texts[static_cast<size_t>(found - std::begin(kDatasets))];
-            const bool joins = dataset == 20 || dataset == 25;
-            if (joins && field) {
-                *field += ' ';
-                *field += text;
-            } else {
-                field = std::move(text);
-            }
+        if (found == std::end(kDatasets)) continue;
+        auto& field = info->texts[static_cast<size_t>(found - std::begin(kDatasets))];
+        const bool joins = dataset == 20 || dataset == 25;
+        if (joins && field) {
+            *field += ' ';
+            *field += text;
+        } else {
+            field = std::move(text);
         }
-        offset += dataLength + 5;
     }
     return 1;
 }

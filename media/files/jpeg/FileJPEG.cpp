@@ -35,6 +35,22 @@ constexpr int64_t kMaxJpegPixels = int64_t(1) << 28;
 // beyond it the decode fails instead of exhausting memory.
 constexpr long kMaxJpegCodecMemory = 512L << 20;
 
+// A file of several scans (progressive, or sequential with one scan per component) keeps all the
+// picture's coefficients, 128 bytes per block, while it decodes. With Huffman coding every block costs at
+// least one bit of the first scan, so a complete file needs at most 1024 buffer bytes per file byte; twice
+// that is allowed, and a file far shorter than its claim is refused rather than allowed to take memory for
+// it. The floor keeps pictures of usual sizes readable whatever their length.
+constexpr int64_t kCoefficientBytesPerFileByte = 2048;
+constexpr int64_t kCoefficientFloor = int64_t(64) << 20;
+
+bool CoefficientsFitTheFile(const jpeg_decompress_struct& d, bool multipleScans, int64_t fileBytes) {
+    if (!multipleScans || fileBytes < 0) return true;
+    int64_t blocks = 0;
+    for (int c = 0; c < d.num_components; ++c)
+        blocks += int64_t(d.comp_info[c].width_in_blocks) * d.comp_info[c].height_in_blocks;
+    return blocks * 128 <= std::max(kCoefficientFloor, fileBytes * kCoefficientBytesPerFileByte);
+}
+
 [[noreturn]] void ThrowFormatError() {
     throw EMyFileFormatError();
 }
@@ -96,12 +112,14 @@ int CFileJPEG::Open(const char* path, int mode, CByteStream* given) {
 
     jpeg_decompress_struct& d = state.decompress;
     d.err = &state.error.pub;
+    bool multipleScans = false;
     const bool headerRead = Guarded(state.error, [&] {
         jpeg_create_decompress(&d);
         state.hasDecompress = true;
         d.mem->max_memory_to_use = kMaxJpegCodecMemory;
         InstallStreamSource(&d, stream);
         jpeg_read_header(&d, TRUE);
+        multipleScans = jpeg_has_multiple_scans(&d);
     });
     if (!headerRead) return 0;
     width = int(d.image_width);
@@ -111,6 +129,7 @@ int CFileJPEG::Open(const char* path, int mode, CByteStream* given) {
     sampling = SamplingOf(d);
     if (width <= 0 || height <= 0) return 0;
     if (int64_t(width) * height > kMaxJpegPixels) return 0;
+    if (!CoefficientsFitTheFile(d, multipleScans, stream->GetLength())) return 0;
     // Only the colour models we can turn into B, G, R are accepted.
     switch (d.jpeg_color_space) {
         case JCS_GRAYSCALE:

@@ -30,6 +30,19 @@ std::unique_ptr<LibRaw> OpenProcessor(const char* path) {
     return processor;
 }
 
+// LibRaw that can tell which writer its thumbnail would go through. LibRaw 0.20 writes past its buffer when
+// it unpacks a damaged layered thumbnail (found by fuzzing); cameras embed JPEG or plain RGB previews, so
+// only those writers are let through and other thumbnails count as absent.
+class ThumbnailProcessor : public LibRaw {
+  public:
+    ThumbnailProcessor() : LibRaw(0) {}
+    bool HasPlainThumbnail() const {
+        return write_thumb == &ThumbnailProcessor::jpeg_thumb ||
+               write_thumb == &ThumbnailProcessor::ppm_thumb ||
+               write_thumb == &ThumbnailProcessor::ppm16_thumb;
+    }
+};
+
 bool ValidBitmap(const libraw_processed_image_t* image) {
     return image && image->type == LIBRAW_IMAGE_BITMAP && image->bits == 8 &&
            (image->colors == 1 || image->colors == 3) && image->width > 0 && image->height > 0 &&
@@ -74,8 +87,10 @@ bool DecodePicture(const char* path, const std::atomic<int>* cancelFlag, int* wi
 
 bool ReadThumbnail(const char* path, Thumbnail* thumbnail) {
     *thumbnail = Thumbnail{};
-    auto processor = OpenProcessor(path);
-    if (!processor) return false;
+    if (!path) return false;
+    std::unique_ptr<ThumbnailProcessor> processor(new (std::nothrow) ThumbnailProcessor);
+    if (!processor || processor->open_file(path) != LIBRAW_SUCCESS) return false;
+    if (!processor->HasPlainThumbnail()) return true;
     if (LIBRAW_FATAL_ERROR(processor->unpack_thumb())) return false;
     const libraw_thumbnail_t& thumb = processor->imgdata.thumbnail;
     if (!thumb.thumb || thumb.tlength == 0) return true;
