@@ -9,7 +9,7 @@
 #include "files_jpeg_test_util.h"
 #include "media/files/bmp/FileBMP.h"
 #include "media/image/ImgBlock.h"
-#include "media/tests/files_memory_test_util.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -461,7 +461,7 @@ TEST(BmpRead, ShortRunLengthDataTakesLittleMemory) {
     ASSERT_TRUE(file.Open(nullptr, 0, &memory));
     CDIB block(8, b.width, b.height, false);  // the caller's block exists before the read
     ASSERT_TRUE(block.pixels);
-    const PeakMemory read = MeasurePeakMemory([&] {
+    const test_support::PeakMemory read = test_support::MeasurePeakMemory([&] {
         if (!file.Read(&block)) return 0;
         const bool runs = Pixel(&block, 2, b.height - 1)[0] == 7 && Pixel(&block, 3, b.height - 1)[0] == 0 &&
                           Pixel(&block, 5, b.height - 3)[0] == 7 && Pixel(&block, 6, b.height - 3)[0] == 0;

@@ -8,7 +8,7 @@
 #include "files_jpeg_test_util.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
-#include "media/tests/files_memory_test_util.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(JpegDamageTest, ShortMultiScanFilesClaimingHugePicturesAreRefused) {
         claims[at] = 9000 >> 8;
         claims[at + 1] = 9000 & 0xFF;
     }
-    const PeakMemory peak = MeasurePeakMemory([&] {
+    const test_support::PeakMemory peak = test_support::MeasurePeakMemory([&] {
         CMemStream memory(claims.data(), int(claims.size()));
         memory.size = int64_t(claims.size());
         return LoadJpegScaled(160, 120, 32, true, &memory, nullptr) ? 1 : 0;

@@ -2,8 +2,8 @@
 // document patterns, on documents built in the tests.
 #include <gtest/gtest.h>
 
-#include "media/tests/files_memory_test_util.h"
 #include "media/tests/psd_test_util.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ TEST(PsdLayerTest, ChannelsWithoutDataAllocateNoPlanes) {
     const std::string path =
         dir.Write("huge.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({huge, small})))));
     ASSERT_LT(std::filesystem::file_size(path), 1024u);
-    const PeakMemory peak = MeasurePeakMemory([&] {
+    const test_support::PeakMemory peak = test_support::MeasurePeakMemory([&] {
         PsdContext* context = nullptr;
         const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
         const bool empty = status == 0 && context->layers.size() == 2 && context->layers[0].pixels.empty() &&
@@ -378,7 +378,7 @@ TEST(PsdPatternTest, PatternsClaimingMoreThanTheirDataAllocateNothing) {
     block.Text("8BIM").Text("Patt").U32(static_cast<uint32_t>(patterns.size())).Bytes(patterns.data);
     const std::string path =
         dir.Write("p.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({}), block.data))));
-    const PeakMemory peak = MeasurePeakMemory([&] {
+    const test_support::PeakMemory peak = test_support::MeasurePeakMemory([&] {
         PsdContext* context = nullptr;
         const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
         const bool read = status == 0 && context->patterns.size() == 2 &&

@@ -6,8 +6,8 @@
 
 #include "media/psd/FilePSD.h"
 #include "media/psd/PsdInternal.h"
-#include "media/tests/files_memory_test_util.h"
 #include "media/tests/psd_test_util.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/Require.h"
 
 namespace {
@@ -464,7 +464,7 @@ TEST(PsdCompositeTest, PlanesTheDataCannotHoldAreNotAllocated) {
     doc.depth = 16;
     const std::string path = dir.Write("claims.psd", BuildPsd(doc));
     ASSERT_EQ(std::filesystem::file_size(path), 40u);
-    const PeakMemory image = MeasurePeakMemory([&] {
+    const test_support::PeakMemory image = test_support::MeasurePeakMemory([&] {
         PsdContext* context = nullptr;
         const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_IMAGE);
         PsdFree(context);

@@ -20,6 +20,7 @@
 #include "platform/gfx/imaging/PngChunkCrc.h"
 #include "tests/support/Files.h"
 #include "tests/support/ImageMagick.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempDir.h"
 
 namespace kit_test {
@@ -82,38 +83,13 @@ inline std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height, uint8_t c
     return png;
 }
 
-// How much the peak resident memory grows (in KiB) while `work` runs, measured in a child process so that
-// the test's earlier peaks cannot hide it.
-inline long PeakGrowthKiB(const std::function<void()>& work) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        rusage before{};
-        ::getrusage(RUSAGE_SELF, &before);
-        work();
-        rusage after{};
-        ::getrusage(RUSAGE_SELF, &after);
-        const long growth = after.ru_maxrss - before.ru_maxrss;
-        const ssize_t written = ::write(pipeEnds[1], &growth, sizeof growth);
-        ::_exit(written == sizeof growth ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    long growth = -1;
-    if (child < 0 || ::read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
-}
-
 // The peak memory growth (KiB) of decoding a file that must be refused; -1 when it decoded after all.
 inline long RefusalGrowthKiB(const std::vector<uint8_t>& bytes) {
-    return PeakGrowthKiB([&] {
+    const test_support::PeakMemory measured = test_support::MeasurePeakMemory([&] {
         gfx::KitImage picture;
-        if (picture.DecodeMemory(bytes.data(), bytes.size(), gfx::KitFormat::Unknown)) ::_exit(2);
+        return picture.DecodeMemory(bytes.data(), bytes.size(), gfx::KitFormat::Unknown) ? 1 : 0;
     });
+    return measured.result == 0 ? measured.growthKb : -1;
 }
 
 }  // namespace kit_test

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace test_support {
+
 struct PeakMemory {
     long growthKb = -1;  // the child's high-water mark after the work, less its resident size before it
     int result = -1;     // what the work returned
@@ -41,3 +43,5 @@ inline PeakMemory MeasurePeakMemory(const std::function<int()>& work) {
     close(channel[0]);
     return measured;
 }
+
+}  // namespace test_support
