@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,12 +231,22 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         return 0;
     }
     char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length < 0) {
-        platform::FailWithErrno(errno);
-        return 0;
+    ssize_t length;
+    if (const char* programDir = std::getenv("VISTRELLE_PROGRAM_DIR"); programDir && *programDir) {
+        // Tests and tools run from the build tree as if they were the program in its folder.
+        length = std::snprintf(path, sizeof path, "%s/vistrelle", programDir);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+    } else {
+        length = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (length < 0) {
+            platform::FailWithErrno(errno);
+            return 0;
+        }
+        path[length] = '\0';
     }
-    path[length] = '\0';
     if (!fileName || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

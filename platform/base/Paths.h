@@ -31,7 +31,8 @@ inline constexpr auto& PathAppend = PathAppendA;
 inline constexpr auto& PathFindExtension = PathFindExtensionA;
 inline constexpr auto& PathFindFileName = PathFindFileNameA;
 
-// The program's file: a null module means the executable (/proc/self/exe). Returns the length copied, or
+// The program's file: a null module means the executable (/proc/self/exe), or "<folder>/vistrelle" when
+// VISTRELLE_PROGRAM_DIR names the program folder (tests and build tools). Returns the length copied, or
 // `size` (with ERROR_INSUFFICIENT_BUFFER and a cut, terminated text) when it does not fit.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 HMODULE GetModuleHandleA(LPCSTR moduleName);

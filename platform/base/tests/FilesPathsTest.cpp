@@ -11,6 +11,7 @@
 
 #include "platform/base/Win32.h"
 #include "platform/base/tests/TestSupport.h"
+#include "tests/support/Env.h"
 #include "tests/support/FileSizeLimit.h"
 
 namespace {
@@ -282,6 +283,15 @@ TEST(PathsTest, ModuleFileNameIsTheExecutable) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 4u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(std::strlen(small), 3u);
+}
+
+TEST(PathsTest, ProgramFolderCanBeNamedForToolsAndTests) {
+    const test_support::ScopedEnv programDir("VISTRELLE_PROGRAM_DIR", "/opt/vistrelle build");
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    EXPECT_STREQ(path, "/opt/vistrelle build/vistrelle");
+    PathRemoveFileSpecA(path);
+    EXPECT_STREQ(path, "/opt/vistrelle build");
 }
 
 }  // namespace
