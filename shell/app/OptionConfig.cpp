@@ -35,6 +35,11 @@ std::string ReadSaveInPath(const std::string& file) {
 
 }  // namespace
 
+COptionConfig& GetAppOptionConfig() {
+    static COptionConfig options;
+    return options;
+}
+
 BOOL COptionConfig::Load(MediaDb& library) {
     m_iniPath = GetIniPath("Option.ini", true, true);
     if (m_iniPath.empty()) return 0;

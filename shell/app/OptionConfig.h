@@ -25,6 +25,9 @@ class COptionConfig {
     DWORD m_videoTypeMask = kAllTypes;
 };
 
+// The application's option settings (the application object will own them; until then they live here).
+COptionConfig& GetAppOptionConfig();
+
 // Folder of the device imports: [Import] SaveInPath when it names a folder on a fixed drive; otherwise
 // "<library drive root>/Vistrelle Imports", created when missing and written back to SaveInPath. False (and
 // an empty path) when neither can be had.
