@@ -259,3 +259,19 @@ TEST_F(SettingsSiteTest, TheShippedSiteSettingsHoldEveryKeyWithPlaceholderHosts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsMainIniTest, AReadOnlySettingsFileBecomesWritable) {
+    WriteFile(MainIni(), "[UIConfig]\nThumbSize=64\n");
+    std::filesystem::permissions(MainIni(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    CUIConfig config;
+    EXPECT_EQ(config.m_thumbSize, 64);
+    const auto permissions = std::filesystem::status(MainIni()).permissions();
+    EXPECT_NE(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+    config.Save();
+    EXPECT_EQ(settings_test::ReadWithConfigParser(MainIni())["UIConfig|firstlaunch"], "0");
+}
+
+}  // namespace

@@ -99,3 +99,16 @@ TEST_F(UtilitiesMediaImagesTest, MissingMarkFollowsTheFileInTheEntryAndTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilitiesNoLibraryTest, HelpersAnswerWithoutAnOpenLibrary) {
+    test_support::TempDir temp("nolibrary");
+    SetCloudLibraryShown(false);
+    EXPECT_FALSE(LoadMediaImage(nullptr, (temp / "none.jpg").c_str(), 5, 100, 100, -1));
+    CMedia entry(5, 0, 0);
+    EXPECT_EQ(CheckMediaFileExists((temp / "none.jpg").c_str(), &entry), 0);
+    EXPECT_EQ(entry.status & 4, 4);
+}
+
+}  // namespace
