@@ -18,7 +18,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     # tools the tests compare against
     xvfb xauth xdotool locales
-    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
+    python3 sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
 )
 
 missing=()
