@@ -11,6 +11,12 @@
 #include "platform/base/Types.h"
 
 VISTRELLE_DECLARE_HANDLE(HRSRC);
+
+// Numeric resource names (also in WinUser.h, identically).
+#ifndef MAKEINTRESOURCEA
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#endif
 using HGLOBAL = HANDLE;
 
 #define ERROR_MOD_NOT_FOUND 126L
