@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> files{"strings.txt"};
     for (const char* optional : {"accelerators.txt", "dialogs.txt", "resources.txt"})
         if (fs::exists(fs::path(source) / optional)) files.push_back(optional);
-    for (const auto& raw : contents->raw) files.push_back(raw.entry.file);
+    for (const auto& raw : contents->raw)
+        files.push_back(raw.entry.file);
 
     std::error_code ec;
     fs::remove_all(target, ec);
