@@ -53,6 +53,14 @@ std::optional<dev_t> DeviceOf(const std::string& path) {
     return info.st_dev;
 }
 
+// The path itself when it exists, else its nearest existing ancestor.
+std::string NearestExisting(const std::string& path) {
+    fs::path existing = path;
+    while (existing.has_relative_path() && !DeviceOf(existing.string()))
+        existing = existing.parent_path();
+    return existing.string();
+}
+
 // The top folder of the file system that holds `folder` (its mount point).
 std::string TopDirectoryOf(const fs::path& folder, dev_t device) {
     fs::path top = folder;
@@ -128,8 +136,11 @@ TrashOutcome MoveToTrash(const std::string& path) {
 
     std::optional<TrashTarget> target;
     const std::string home = HomeTrashFolder();
-    if (CreateFolderChain(DataHome()) && EnsurePrivateFolder(home) && EnsureTrashFolders(home) &&
-        DeviceOf(home) == device) {
+    const bool homeReady =
+        CreateFolderChain(DataHome()) && EnsurePrivateFolder(home) && EnsureTrashFolders(home);
+    if (DeviceOf(NearestExisting(home)) == device) {
+        // The home trash serves its own file system; a top-directory trash is never a stand-in for it.
+        if (!homeReady) return Failure(ERROR_ACCESS_DENIED, "the trash folder " + home + " cannot be made");
         target = TrashTarget{home, ""};
     } else {
         const std::string top = TopDirectoryOf(item.parent_path(), *device);
