@@ -11,23 +11,13 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Sync.h"
+#include "tests/support/ArgvEcho.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using test_support::TempDir;
-
-// A child that writes each of its arguments, NUL-terminated, to "args.out" in its working folder.
-const char* const kEchoArgs = "for a; do printf '%s\\0' \"$a\"; done > args.out";
-
-std::vector<std::string> SplitNul(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
-        parts.push_back(text.substr(begin, end - begin));
-    return parts;
-}
 
 DWORD RunToEnd(const platform::ProcessStart& start) {
     platform::StartedProcess started;
@@ -44,10 +34,10 @@ TEST(ProcessTest, ArgumentsReachTheChildVerbatimInItsWorkingFolder) {
     TempDir dir("process");
     const std::vector<std::string> arguments = {
         "two words", "say \"hi\"", "$(touch pwned)", "a;touch pwned2", "back\\slash", "'single'", "", "*"};
-    std::vector<std::string> argv = {"/bin/sh", "-c", kEchoArgs, "sh"};
+    std::vector<std::string> argv = {"/bin/sh", "-c", test_support::kArgvEchoScript, "sh"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(RunToEnd({argv, dir.Path(), false}), 0u);
-    EXPECT_EQ(SplitNul(test_support::ReadFileText(dir / "args.out")), arguments);
+    EXPECT_EQ(test_support::SplitArgvEcho(test_support::ReadFileText(dir / "args.out")), arguments);
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned2"));
 }

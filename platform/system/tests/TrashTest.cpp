@@ -14,6 +14,7 @@
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TrashHome.h"
 
 namespace {
 
@@ -47,13 +48,7 @@ void Restore(const platform::TrashOutcome& outcome, const std::string& top = "")
     fs::remove(outcome.infoPath);
 }
 
-class TrashTest : public ::testing::Test {
-  protected:
-    TempDir dir_{"trash"};
-    ScopedEnv home_{"VISTRELLE_HOME", std::nullopt};
-    ScopedEnv data_{"XDG_DATA_HOME", dir_ / "data"};
-    std::string trash_ = dir_ / "data/Trash";
-};
+using TrashTest = test_support::TrashHomeTest;
 
 TEST(PercentEncodingTest, EncodesEverythingButPlainPathCharacters) {
     const std::string path = "/home/ann/My Photos/100%/été #1;$(x)?.jpg";
