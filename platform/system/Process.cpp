@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -96,6 +97,10 @@ DWORD Spawn(const platform::ProcessStart& start, int outputFd, platform::Started
         }
         posix_spawn_file_actions_addopen(&setup.actions_, 2, "/dev/null", O_WRONLY, 0);
     }
+    // A relative program path names a file from this process's folder, not from the child's working folder.
+    std::error_code ec;
+    const std::string program = std::filesystem::absolute(start.argv.front(), ec).string();
+    if (ec) return ERROR_INVALID_NAME;
     std::vector<char*> argv;
     argv.reserve(start.argv.size() + 1);
     for (const auto& argument : start.argv)
@@ -104,7 +109,7 @@ DWORD Spawn(const platform::ProcessStart& start, int outputFd, platform::Started
 
     pid_t pid = 0;
     const int err =
-        posix_spawn(&pid, argv.front(), &setup.actions_, &setup.attributes_, argv.data(), environ);
+        posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attributes_, argv.data(), environ);
     if (err != 0) return platform::ErrorFromErrno(err);
 
     auto child = std::make_shared<ChildProcess>(pid);

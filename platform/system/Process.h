@@ -17,7 +17,8 @@ DWORD GetProcessId(HANDLE process);
 namespace platform {
 
 struct ProcessStart {
-    std::vector<std::string> argv;  // argv[0] is the program's path (no PATH search)
+    std::vector<std::string> argv;  // argv[0] is the program's path (no PATH search), relative to this
+                                    // process's current folder
     std::string workingFolder;      // empty: this process's current folder
     bool quiet = false;             // standard input, output and error on /dev/null
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -40,6 +41,17 @@ TEST(ProcessTest, ArgumentsReachTheChildVerbatimInItsWorkingFolder) {
     EXPECT_EQ(test_support::SplitArgvEcho(test_support::ReadFileText(dir / "args.out")), arguments);
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned2"));
+}
+
+TEST(ProcessTest, RelativeProgramIsFoundFromThisProcessNotFromTheWorkingFolder) {
+    TempDir here("process"), there("process");
+    test_support::WriteFileText(here / "tool.sh", "#!/bin/sh\nexit 6\n");
+    chmod((here / "tool.sh").c_str(), 0755);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(here.Path());
+    const DWORD code = RunToEnd({{"./tool.sh"}, there.Path(), true});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(code, 6u);
 }
 
 TEST(ProcessTest, ExitCodesAndSignals) {
