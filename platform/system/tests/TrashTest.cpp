@@ -11,8 +11,10 @@
 
 #include "platform/base/Errors.h"
 #include "platform/system/PercentEncoding.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
+#include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TrashHome.h"
 
@@ -126,6 +128,26 @@ TEST_F(TrashTest, NameClashesGetFreeNames) {
     EXPECT_EQ(outcome.trashedPath, trash_ + "/files/orphan.2.txt");
     EXPECT_EQ(ReadFileText(trash_ + "/files/orphan.txt"), "old");
     EXPECT_FALSE(fs::exists(trash_ + "/info/orphan.txt.trashinfo"));
+}
+
+// GLib's own trash (`gio trash`) and ours share one home trash: each reads the other's records and neither
+// takes a name the other holds.
+TEST_F(TrashTest, SharesTheHomeTrashWithGio) {
+    ASSERT_TRUE(test_support::HaveProgram("gio")) << "gio (libglib2.0-bin) is needed";
+    const std::string name = "x y #%;é (1).jpg";
+    fs::create_directories(dir_ / "gio");
+    WriteFileText(dir_ / ("gio/" + name), "by gio");
+    ASSERT_TRUE(test_support::RunQuiet("gio trash " + test_support::Quote(dir_ / ("gio/" + name))));
+    const auto gioRecord = ReadRecord(trash_ + "/info/" + name + ".trashinfo");
+    EXPECT_EQ(platform::PercentDecode(gioRecord.at("Path")), std::optional(dir_ / ("gio/" + name)));
+
+    WriteFileText(dir_ / name, "by us");
+    const auto outcome = platform::MoveToTrash(dir_ / name);
+    ASSERT_TRUE(outcome.moved) << outcome.reason;
+    EXPECT_EQ(outcome.trashedPath, trash_ + "/files/x y #%;é (1).2.jpg");
+    EXPECT_EQ(ReadFileText(trash_ + "/files/" + name), "by gio");
+    // Both records carry the deletion date in the same form.
+    EXPECT_EQ(ReadRecord(outcome.infoPath).at("DeletionDate").size(), gioRecord.at("DeletionDate").size());
 }
 
 TEST_F(TrashTest, SymbolicLinkGoesItselfNotItsTarget) {
