@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Files.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Sync.h"
@@ -59,9 +60,10 @@ int RunProcess(const std::string& program, const std::vector<std::string>& argum
                HANDLE* process, HANDLE* thread, DWORD* exitCode) {
     if (process) *process = nullptr;
     if (thread) *thread = nullptr;
-    if (program.empty() || !PathFileExistsA(program.c_str())) return ERROR_FILE_NOT_FOUND;
+    const auto native = platform::ToNativePath(program.c_str());
+    if (!native || native->empty() || !PathFileExistsA(native->c_str())) return ERROR_FILE_NOT_FOUND;
     platform::ProcessStart start;
-    start.argv.push_back(program);
+    start.argv.push_back(*native);
     start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
     start.workingFolder = ProgramFolder();
     platform::StartedProcess started;
@@ -102,10 +104,12 @@ int RunProcess(const std::string& program, const std::vector<std::string>& argum
 
 int ShellDeletePath(BOOL allowUndo, const char* path) {
     if (!path) return 0;
+    const auto native = platform::ToNativePath(path);
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return 1;
-    if (allowUndo) return platform::MoveToTrash(path).moved ? 1 : 0;
-    return platform::DeletePermanently(path) ? 1 : 0;
+    if (!native || native->empty() || !std::filesystem::exists(std::filesystem::symlink_status(*native, ec)))
+        return 1;
+    if (allowUndo) return platform::MoveToTrash(*native).moved ? 1 : 0;
+    return platform::DeletePermanently(*native) ? 1 : 0;
 }
 
 int SetWallpaper(int style, const char* path) {
@@ -118,12 +122,14 @@ int SetWallpaper(int style, const char* path) {
 }
 
 int SetWallpaper(int style, const char* path, platform::WallpaperSetter& setter) {
-    if (style < 0 || style > 2 || !path || !PathFileExistsA(path) || PathIsDirectoryA(path)) {
+    const auto native = path ? platform::ToNativePath(path) : std::nullopt;
+    if (style < 0 || style > 2 || !native || !PathFileExistsA(native->c_str()) ||
+        PathIsDirectoryA(native->c_str())) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::error_code ec;
-    const std::string picture = std::filesystem::absolute(path, ec).lexically_normal().string();
+    const std::string picture = std::filesystem::absolute(*native, ec).lexically_normal().string();
     if (ec) return 0;
     return setter.Apply(picture, static_cast<platform::WallpaperStyle>(style)) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The shell's system-facing utilities: running a program, deleting or trashing a path, the desktop
-// wallpaper, the display's colour depth and modes, the menu font, and the splitter's tag-drag report.
+// wallpaper, the display's colour depth and modes, the menu font, and the splitter's tag-drag report. Paths
+// may carry a drive letter and "\" separators; they map through the drive table (platform/base/Files.h).
 #pragma once
 
 #include <memory>

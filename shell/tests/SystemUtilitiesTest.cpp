@@ -59,6 +59,17 @@ TEST_F(ShellDeletePathTest, UndoableDeleteMovesIntoTheTrash) {
         std::string::npos);
 }
 
+TEST_F(ShellDeletePathTest, DriveLetterPathsMapThroughTheDriveTable) {
+    ScopedEnv drives("VISTRELLE_DRIVES", "C=" + dir_.Path());
+    fs::create_directories(dir_ / "lib/unpack");
+    WriteFileText(dir_ / "lib/photo.jpg", "photo");
+    EXPECT_EQ(ShellDeletePath(FALSE, "C:\\lib\\unpack"), 1);
+    EXPECT_EQ(ShellDeletePath(TRUE, "C:\\lib\\photo.jpg"), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "lib/unpack"));
+    EXPECT_EQ(ReadFileText(trash_ + "/files/photo.jpg"), "photo");
+    EXPECT_EQ(ShellDeletePath(TRUE, "Q:\\no-such-drive.jpg"), 1);
+}
+
 TEST_F(ShellDeletePathTest, UndoableDeleteThatNoTrashTakesKeepsThePath) {
     WriteFileText(dir_ / "data", "a file where the data folder should be");
     WriteFileText(dir_ / "keep.jpg", "keep");
