@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/Commands.h"
 #include "tests/support/Env.h"
+#include "tests/support/Files.h"
 #include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
 
@@ -75,6 +80,74 @@ TEST_F(GsettingsWallpaperTest, RunningDesktopChoosesTheSetter) {
     }
     ScopedEnv none("XDG_CURRENT_DESKTOP", std::nullopt);
     EXPECT_EQ(platform::FindDesktopWallpaperSetter(), nullptr);
+}
+
+// Stand-ins for a desktop's settings tool on PATH: each call appends its arguments (joined by "|") to
+// calls.log; a listing call prints the given text.
+class FakeSettingsToolTest : public ::testing::Test {
+  protected:
+    void Install(const std::string& tool, const std::string& listingFlag, const std::string& listing) {
+        test_support::WriteFileText(dir_ / "listing", listing);
+        test_support::WriteFileText(dir_ / tool,
+                                    "#!/bin/sh\n"
+                                    "line=$(printf '%s|' \"$@\")\n"
+                                    "printf '%s\\n' \"$line\" >> '" +
+                                        dir_ / "calls.log" +
+                                        "'\n"
+                                        "case \"$*\" in *" +
+                                        listingFlag + "*) cat '" + dir_ / "listing" + "';; esac\n");
+        chmod((dir_ / tool).c_str(), 0755);
+    }
+    std::vector<std::string> Calls() {
+        std::vector<std::string> calls;
+        std::istringstream lines(test_support::ReadFileText(dir_ / "calls.log"));
+        for (std::string line; std::getline(lines, line);)
+            calls.push_back(line);
+        return calls;
+    }
+
+    TempDir dir_{"wallpaper"};
+    ScopedEnv path_{"PATH", dir_.Path() + ":/usr/bin:/bin"};
+};
+
+TEST_F(FakeSettingsToolTest, XfceSetsEveryBackdropThatShowsAPicture) {
+    Install("xfconf-query", "-l",
+            "/backdrop/screen0/monitorVirtual-1/workspace0/color-style\n"
+            "/backdrop/screen0/monitorVirtual-1/workspace0/last-image\n"
+            "/backdrop/screen0/monitorHDMI-1/workspace1/last-image\n");
+    ASSERT_TRUE(
+        platform::MakeXfconfWallpaperSetter()->Apply("/pics/a b.jpg", platform::WallpaperStyle::Tile));
+    EXPECT_EQ(
+        Calls(),
+        (std::vector<std::string>{
+            "-c|xfce4-desktop|-l|",
+            "-c|xfce4-desktop|-p|/backdrop/screen0/monitorVirtual-1/workspace0/image-style|-n|-t|int|-s|2|",
+            "-c|xfce4-desktop|-p|/backdrop/screen0/monitorVirtual-1/workspace0/last-image|-s|/pics/a b.jpg|",
+            "-c|xfce4-desktop|-p|/backdrop/screen0/monitorHDMI-1/workspace1/image-style|-n|-t|int|-s|2|",
+            "-c|xfce4-desktop|-p|/backdrop/screen0/monitorHDMI-1/workspace1/last-image|-s|/pics/a b.jpg|"}));
+    ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::string("XFCE"));
+    EXPECT_NE(platform::FindDesktopWallpaperSetter(), nullptr);
+}
+
+TEST_F(FakeSettingsToolTest, XfceWithoutBackdropsFails) {
+    Install("xfconf-query", "-l", "/desktop-icons/style\n");
+    EXPECT_FALSE(
+        platform::MakeXfconfWallpaperSetter()->Apply("/pics/a.jpg", platform::WallpaperStyle::Centre));
+}
+
+TEST_F(FakeSettingsToolTest, MateTakesAPlainFileNameAndCinnamonAUri) {
+    Install("gsettings", "list-keys", "picture-filename\npicture-options\n");
+    ASSERT_TRUE(platform::MakeGsettingsWallpaperSetter(platform::GsettingsDesktop::Mate)
+                    ->Apply("/pics/a b.jpg", platform::WallpaperStyle::Centre));
+    ASSERT_TRUE(platform::MakeGsettingsWallpaperSetter(platform::GsettingsDesktop::Cinnamon)
+                    ->Apply("/pics/a b.jpg", platform::WallpaperStyle::Stretch));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{
+                  "list-keys|org.mate.background|", "set|org.mate.background|picture-options|centered|",
+                  "set|org.mate.background|picture-filename|/pics/a b.jpg|",
+                  "list-keys|org.cinnamon.desktop.background|",
+                  "set|org.cinnamon.desktop.background|picture-options|stretched|",
+                  "set|org.cinnamon.desktop.background|picture-uri|file:///pics/a%20b.jpg|"}));
 }
 
 }  // namespace
