@@ -23,9 +23,14 @@ extern char** environ;
 
 namespace {
 
+std::atomic<int> gLiveProcessObjects{0};
+
 class ChildProcess final : public platform::KernelObject {
   public:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    explicit ChildProcess(pid_t pid) : pid_(pid) { gLiveProcessObjects.fetch_add(1); }
+    ~ChildProcess() override { gLiveProcessObjects.fetch_sub(1); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
     bool IsWaitable() const override { return true; }
     bool IsSignaled() const override { return ended_.load(); }
 
@@ -147,6 +152,10 @@ DWORD GetProcessId(HANDLE process) {
 }
 
 namespace platform {
+
+int LiveProcessObjects() {
+    return gLiveProcessObjects.load();
+}
 
 DWORD StartProcess(const ProcessStart& start, StartedProcess& started) {
     return Spawn(start, -1, started);

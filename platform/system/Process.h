@@ -37,6 +37,10 @@ struct StartedProcess {
 // run). The caller closes both handles.
 DWORD StartProcess(const ProcessStart& start, StartedProcess& started);
 
+// The process objects alive: one lives while a handle names it or its process still runs, so a count that
+// does not come back down after the processes ended shows a handle nobody closed.
+int LiveProcessObjects();
+
 // The full path of a program of that name found on PATH (a name with "/" is taken as a path), or nothing.
 std::optional<std::string> FindProgram(const std::string& name);
 

@@ -79,6 +79,20 @@ TEST_F(RunProcessTest, WithoutWaitingTheCallerGetsLiveHandles) {
     EXPECT_TRUE(CloseHandle(thread));
 }
 
+TEST_F(RunProcessTest, HandlesNobodyAskedForAreClosed) {
+    const int before = platform::LiveProcessObjects();
+    DWORD exitCode = 0;
+    ASSERT_EQ(RunProcess("/bin/true", {}, SW_SHOW, FALSE, nullptr, nullptr, &exitCode), 0);
+    HANDLE process = nullptr;
+    ASSERT_EQ(RunProcess("/bin/true", {}, SW_SHOW, FALSE, &process, nullptr, nullptr), 0);
+    EXPECT_EQ(WaitForSingleObject(process, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(CloseHandle(process));
+    // Once both programs have ended, nothing holds their objects any more.
+    for (int i = 0; i < 1000 && platform::LiveProcessObjects() != before; ++i)
+        Sleep(10);
+    EXPECT_EQ(platform::LiveProcessObjects(), before);
+}
+
 int gPaints = 0;
 LRESULT CALLBACK CountPaints(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
