@@ -130,6 +130,10 @@ TrashOutcome MoveToTrash(const std::string& path) {
     if (ec) return Failure(ERROR_INVALID_NAME, "cannot make the path absolute: " + path);
     if (!item.has_filename()) item = item.parent_path();  // "folder/" names the folder itself
     if (!item.has_relative_path()) return Failure(ERROR_ACCESS_DENIED, "the root cannot be trashed");
+    // The folder it is in, with links resolved, decides the file system; the item itself may be a link.
+    const fs::path folder = fs::canonical(item.parent_path(), ec);
+    if (ec) return Failure(ERROR_PATH_NOT_FOUND, "no such folder: " + item.parent_path().string());
+    item = folder / item.filename();
     const std::string itemPath = item.string();
     const auto device = DeviceOf(itemPath);
     if (!device) return Failure(ERROR_FILE_NOT_FOUND, "no such file or folder: " + itemPath);

@@ -159,6 +159,17 @@ TEST_F(TrashTest, SymbolicLinkGoesItselfNotItsTarget) {
     EXPECT_EQ(ReadFileText(dir_ / "target.txt"), "kept");
 }
 
+TEST_F(TrashTest, ItemReachedThroughALinkedFolderIsRecordedAtItsRealPlace) {
+    fs::create_directories(dir_ / "real");
+    fs::create_directory_symlink(dir_ / "real", dir_ / "linked");
+    WriteFileText(dir_ / "real/a.jpg", "a");
+    const auto outcome = platform::MoveToTrash(dir_ / "linked/a.jpg");
+    ASSERT_TRUE(outcome.moved) << outcome.reason;
+    EXPECT_EQ(platform::PercentDecode(ReadRecord(outcome.infoPath).at("Path")),
+              std::optional(dir_ / "real/a.jpg"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "linked"));
+}
+
 TEST_F(TrashTest, MissingPathFailsAndTouchesNothing) {
     const auto outcome = platform::MoveToTrash(dir_ / "missing.jpg");
     EXPECT_FALSE(outcome.moved);
