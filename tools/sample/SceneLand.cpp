@@ -101,8 +101,8 @@ void PaintDesertDunes(Canvas& canvas) {
         for (const Dune& dune : dunes) {
             const float top = dune.crest.At(u);
             if (v < top) continue;
-            // Faces rising towards the sun on the right are lit.
-            const float lit = SmoothStep(0.25f, -0.35f, dune.crest.Slope(u));
+            // Faces rising towards the sun on the right are lit; the edge of the shadow slants down the face.
+            const float lit = SmoothStep(0.25f, -0.35f, dune.crest.Slope(u - (v - top) * 0.9f, 0.02f));
             const float ripple = std::sin((v - top) * 700.0f + u * 30.0f + 12.0f * Fbm(u * 4, v * 8, 3, 113));
             Rgb sand = Mix({0.60f, 0.34f, 0.22f}, {0.97f, 0.73f, 0.46f}, lit);
             sand =
@@ -139,9 +139,13 @@ void PaintTulipField(Canvas& canvas) {
         const float bloom = SmoothStep(0.0f, pixel, inRow) * (1 - SmoothStep(0.7f - pixel, 0.7f, inRow));
         const int index = ((int(row) % 5) + 5) % 5;
         const float texture = Fbm(across * 6.0f, depth * 18.0f, 4, 137);
-        const Rgb flower = flowers[index] * (0.7f + 0.5f * texture);
+        // Single flower heads show in the near rows only; farther away they would flicker between pixels.
+        const float near = SmoothStep(0.15f, 0.5f, t);
+        const float heads = 0.5f + (ValueNoise(across * 28.0f, depth * 80.0f, 139) - 0.5f) * near;
+        const Rgb flower = flowers[index] * (0.6f + 0.4f * texture + 0.4f * heads);
         const Rgb leaves = Rgb{0.16f, 0.38f, 0.12f} * (0.7f + 0.6f * texture);
-        const Rgb colour = Mix(leaves, flower, bloom * SmoothStep(0.3f, 0.5f, texture + 0.15f));
+        const float cover = SmoothStep(0.3f, 0.5f, texture + 0.15f) * SmoothStep(0.22f, 0.4f, heads);
+        const Rgb colour = Mix(leaves, flower, bloom * cover);
         return Mix(colour, {0.72f, 0.74f, 0.80f}, std::exp(-t * 9.0f) * 0.8f);
     });
 }
@@ -152,15 +156,14 @@ void PaintMistyForest(Canvas& canvas) {
         float ground, height, spacing, fog;
         uint32_t seed;
     };
-    const Layer layers[] = {{0.55f, 0.17f, 0.035f, 0.82f, 139},
-                            {0.62f, 0.24f, 0.05f, 0.64f, 149},
-                            {0.72f, 0.33f, 0.07f, 0.45f, 151},
-                            {0.86f, 0.48f, 0.10f, 0.24f, 157},
-                            {1.06f, 0.80f, 0.16f, 0.06f, 163}};
+    const Layer layers[] = {{0.55f, 0.17f, 0.035f, 0.84f, 139},
+                            {0.62f, 0.24f, 0.05f, 0.68f, 149},
+                            {0.71f, 0.32f, 0.07f, 0.50f, 151},
+                            {0.82f, 0.44f, 0.10f, 0.32f, 157},
+                            {0.95f, 0.62f, 0.16f, 0.14f, 163}};
     const float pixel = 1.0f / float(canvas.Height());
     // How much of the point (u, v) a layer's pines cover.
     auto pines = [&](const Layer& layer, float u, float v) {
-        if (v > layer.ground) return 1.0f;
         float cover = 0;
         const int k = int(std::floor(u / layer.spacing));
         for (int i = k - 1; i <= k + 1; ++i) {
@@ -180,6 +183,12 @@ void PaintMistyForest(Canvas& canvas) {
             Gradient(kFog, v) + Rgb{0.16f, 0.13f, 0.08f} * std::exp(-std::hypot(u - 0.25f, v - 0.1f) * 2.5f);
         Rgb colour = fog;
         for (const Layer& layer : layers) {
+            if (v > layer.ground) {
+                // The forest floor: moss and grass, misty like the trees standing on it.
+                const float moss = Fbm(u * 30.0f, v * 60.0f, 4, 171);
+                colour = Mix(Mix(Rgb{0.16f, 0.24f, 0.12f}, Rgb{0.32f, 0.40f, 0.20f}, moss), fog, layer.fog);
+                continue;
+            }
             const float cover = pines(layer, u, v);
             if (cover > 0) colour = Mix(colour, Mix(Rgb{0.06f, 0.14f, 0.11f}, fog, layer.fog), cover);
         }
