@@ -2,6 +2,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <climits>
 
@@ -12,6 +13,10 @@ namespace {
 xmlEntityPtr PredefinedEntity(void*, const xmlChar* name) {
     return xmlGetPredefinedEntity(name);
 }
+
+// libxml2 reports some failures (input conversion) only through its generic handler, which would print the
+// reply to stderr; the parse fails through the SAX handlers either way.
+void Silent(void*, const char*, ...) {}
 
 }  // namespace
 
@@ -58,6 +63,7 @@ void S3XmlPathParser::OnError(void* self, const char*, ...) {
 
 S3Status S3XmlPathParser::Feed(const char* bytes, size_t count) {
     if (status_ != S3Status::OK) return status_;
+    xmlSetGenericErrorFunc(nullptr, Silent);  // per thread
     if (!context_) {
         static xmlSAXHandler handler = [] {
             xmlSAXHandler h{};
@@ -87,6 +93,7 @@ S3Status S3XmlPathParser::Feed(const char* bytes, size_t count) {
 S3Status S3XmlPathParser::Finish() {
     if (status_ != S3Status::OK) return status_;
     if (!context_) return status_ = S3Status::XmlParseFailure;  // an empty reply is no document
+    xmlSetGenericErrorFunc(nullptr, Silent);
     if (xmlParseChunk(context_, nullptr, 0, 1) != 0) Fail();
     return status_;
 }
