@@ -33,6 +33,8 @@ S3Status TextOption(const std::optional<std::string>& option, std::string_view p
     while (!text.empty() && IsBlankOrTab(text.front()))
         text.remove_prefix(1);
     if (text.empty()) return bad;
+    // These values enter the string to sign unfolded: no line break at all.
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return bad;
     std::string composed = std::string(prefix) + std::string(text) + std::string(suffix);
     if (composed.size() > kMaxHeaderLineCharacters) return tooLong;
     while (IsBlankOrTab(composed.back()))

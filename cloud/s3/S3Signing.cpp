@@ -61,6 +61,24 @@ const char* CannedAclName(int acl) {
 
 }  // namespace
 
+bool IsSafeHeaderValue(std::string_view value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\0') return false;
+        if (c == '\r') {
+            if (i + 2 >= value.size() || value[i + 1] != '\n' || !IsBlank(value[i + 2])) return false;
+            ++i;
+        } else if (c == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsSafeHeaderName(std::string_view name) {
+    return name.find_first_of(std::string_view("\r\n\0: \t", 6)) == std::string_view::npos;
+}
+
 S3Status ComposeAmzHeaders(const S3RequestSpec& spec, int64_t nowSeconds, std::vector<std::string>& lines) {
     lines.clear();
     size_t total = 0;
@@ -76,6 +94,8 @@ S3Status ComposeAmzHeaders(const S3RequestSpec& spec, int64_t nowSeconds, std::v
     const S3PutOptions* put = isPut && spec.putOptions ? &*spec.putOptions : nullptr;
     if (put) {
         for (const S3MetaPair& pair : put->metadata)
+            if (!IsSafeHeaderName(pair.name) || !IsSafeHeaderValue(pair.value)) return S3Status::BadMetaData;
+        for (const S3MetaPair& pair : put->metadata)
             if (!add("x-amz-meta-" + LowerAscii(pair.name) + ": " + pair.value))
                 return S3Status::MetaDataHeadersTooLong;
         if (put->cannedAcl != 0 && !add(std::string("x-amz-acl: ") + CannedAclName(put->cannedAcl)))
@@ -83,6 +103,8 @@ S3Status ComposeAmzHeaders(const S3RequestSpec& spec, int64_t nowSeconds, std::v
     }
     if (!add("x-amz-date: " + FormatHttpDate(nowSeconds, "GMT"))) return S3Status::MetaDataHeadersTooLong;
     const S3BucketAccess& access = spec.access;
+    for (const auto* token : {&access.securityToken1, &access.securityToken2})
+        if (*token && !IsSafeHeaderValue(**token)) return S3Status::BadMetaData;
     if (access.securityToken1 && access.securityToken2 &&
         !add("x-amz-security-token: " + *access.securityToken1 + "," + *access.securityToken2))
         return S3Status::MetaDataHeadersTooLong;

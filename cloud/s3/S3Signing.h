@@ -15,8 +15,15 @@ namespace cloud::s3 {
 inline constexpr size_t kMaxAmzHeaderCharacters = 2768;
 inline constexpr size_t kMaxHeaderLineCharacters = 127;
 
+// Header text that cannot end its line early: no NUL, and a CR or LF only as a fold ("\r\n" and a blank or
+// tab). A bare line break in a value taken from a file's tags would otherwise add a header of its own.
+bool IsSafeHeaderValue(std::string_view value);
+// No line break, NUL, colon, blank or tab.
+bool IsSafeHeaderName(std::string_view name);
+
 // The x-amz lines in composition order: metadata, canned ACL, date, security token, storage class.
-// Fails with MetaDataHeadersTooLong when they exceed kMaxAmzHeaderCharacters together.
+// Fails with MetaDataHeadersTooLong when they exceed kMaxAmzHeaderCharacters together, with BadMetaData
+// when a metadata name or value or a security token is not safe header text.
 S3Status ComposeAmzHeaders(const S3RequestSpec& spec, int64_t nowSeconds, std::vector<std::string>& lines);
 
 // Sorted by name (stable), "name:value\n" each, equal names joined with ",", folded lines unfolded.

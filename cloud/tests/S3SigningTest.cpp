@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,44 @@ TEST(S3SigningTest, SecretsNeverGoOnTheWire) {
     EXPECT_EQ(request.stringToSign.find(kSecret), std::string::npos);
     for (const std::string& line : request.headerLines)
         EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+}
+
+// A photo's title or tags become metadata values: a line break in them must not start a header of its own.
+TEST(S3SigningTest, LineBreaksCannotAddHeaders) {
+    struct Case {
+        const char* name;
+        S3MetaPair pair;
+        std::optional<std::string> contentType;
+        std::optional<std::string> token;
+        S3Status status;
+    };
+    const Case cases[] = {
+        {"plain", {"Title", "Sea"}, {}, {}, S3Status::OK},
+        {"folded value", {"Title", "Sea\r\n and sky"}, {}, {}, S3Status::OK},
+        {"value with CRLF", {"Title", "Sea\r\nx-amz-acl: public-read-write"}, {}, {}, S3Status::BadMetaData},
+        {"value with LF", {"Title", "Sea\nHost: elsewhere"}, {}, {}, S3Status::BadMetaData},
+        {"value with CR", {"Title", "Sea\rX"}, {}, {}, S3Status::BadMetaData},
+        {"value ending in CRLF", {"Title", "Sea\r\n"}, {}, {}, S3Status::BadMetaData},
+        {"value with NUL", {"Title", std::string("Sea\0X", 5)}, {}, {}, S3Status::BadMetaData},
+        {"name with colon", {"a:b", "v"}, {}, {}, S3Status::BadMetaData},
+        {"name with CRLF", {"a\r\nb", "v"}, {}, {}, S3Status::BadMetaData},
+        {"content type with CRLF", {"Title", "Sea"}, "image/jpeg\r\nX: y", {}, S3Status::BadContentType},
+        {"token with LF", {"Title", "Sea"}, {}, "T\nX: y", S3Status::BadMetaData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3RequestSpec spec = Spec(S3RequestKind::Put, "photos", "k");
+        spec.putOptions = S3PutOptions{};
+        spec.putOptions->metadata = {c.pair};
+        spec.putOptions->contentType = c.contentType;
+        spec.access.securityToken1 = c.token;
+        spec.access.securityToken2 = c.token;
+        const S3ComposedRequest request = ComposeRequest(spec, kNow);
+        EXPECT_EQ(request.status, c.status);
+        if (request.status != S3Status::OK) {
+            EXPECT_TRUE(request.headerLines.empty());
+        }
+    }
 }
 
 TEST(S3SigningTest, LongAccessKeyIdIsRefusedRatherThanCut) {
