@@ -7,7 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
     # libraries the system calls
-    libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev
+    libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev libcurl4-openssl-dev libxml2-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
     libavutil-dev libswscale-dev
     # the in-process reference of the import benchmark

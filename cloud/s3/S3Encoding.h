@@ -1,0 +1,30 @@
+// Byte-level encodings of the request layer: key and metadata percent-encoding, base64 and HMAC-SHA1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cloud::s3 {
+
+inline constexpr size_t kMaxKeyCharacters = 1024;
+
+// Letters, digits and "-_.!~*'()/" pass, a space becomes "+", every other byte "%XX" (upper-case hex).
+// Empty when the key has more than maxSourceCharacters characters.
+std::optional<std::string> PercentEncodeKey(std::string_view key,
+                                            size_t maxSourceCharacters = kMaxKeyCharacters);
+
+// Every byte of value 0x80 or above becomes "%XX"; other bytes are copied.
+std::string PercentEncodeNonAscii(std::string_view text);
+
+// "%" and two hex digits (either case) become that byte; any other "%" is copied unchanged.
+std::string PercentDecode(std::string_view text);
+
+std::string Base64Encode(const uint8_t* bytes, size_t count);
+
+// HMAC-SHA1 as RFC 2104 defines it, for keys of any length.
+std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view data);
+
+}  // namespace cloud::s3
