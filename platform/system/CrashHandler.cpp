@@ -65,18 +65,6 @@ pid_t CurrentThreadId() {
     _exit(128 + signal);  // a signal whose default action does not end the process
 }
 
-// Any ordinary exit (exit, quick_exit, main returning) while a crash is handled ends by the crash instead, so
-// the parent never sees success.
-void EndByCrashIfCrashing() {
-    const pid_t crashing = g_crashingThread.load();
-    if (crashing == 0) return;
-    if (crashing != CurrentThreadId()) {
-        for (;;)
-            pause();  // the crashing thread ends the process
-    }
-    EndBySignal(g_crashSignal.load());
-}
-
 // The crash path: one crash is handled, by the thread that crashed first.
 [[noreturn]] void HandleCrash(int signal, void* faultAddress, const char* reason) {
     const pid_t self = CurrentThreadId();
@@ -144,6 +132,16 @@ const char* InstallError(const CR_INSTALL_INFOA* info) {
 
 }  // namespace
 
+void platform::EndByCrashIfCrashing() {
+    const pid_t crashing = g_crashingThread.load();
+    if (crashing == 0) return;
+    if (crashing != CurrentThreadId()) {
+        for (;;)
+            pause();  // the crashing thread ends the process
+    }
+    EndBySignal(g_crashSignal.load());
+}
+
 int crInstallA(const CR_INSTALL_INFOA* info) {
     std::lock_guard lock(g_installLock);
     if (const char* error = InstallError(info)) {
@@ -183,8 +181,8 @@ int crInstallA(const CR_INSTALL_INFOA* info) {
     }
     g_installation.previousTerminate = std::set_terminate(OnTerminate);
     static const bool exitHooks = [] {
-        std::atexit(EndByCrashIfCrashing);
-        std::at_quick_exit(EndByCrashIfCrashing);
+        std::atexit(platform::EndByCrashIfCrashing);
+        std::at_quick_exit(platform::EndByCrashIfCrashing);
         return true;
     }();
     (void)exitHooks;

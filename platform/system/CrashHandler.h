@@ -4,8 +4,9 @@
 // program's crash callback on the crashing thread with the crash state below.
 //
 // A crash always ends the process with a failure status: when the callback returns, the crash's signal is
-// raised again with its default action; while the callback runs, an exit with status 0 from any thread
-// (TerminateProcess(..., 0), exit(0), main returning) is turned into the same end. A second crash while the
+// raised again with its default action; while the callback runs, exit, quick_exit and main returning on any
+// thread, and the program's TerminateProcess of itself (through platform::EndByCrashIfCrashing), end the same
+// way whatever code they pass. A second crash while the
 // report is written or the callback runs ends the process at once; a crash of another thread meanwhile waits
 // for the first one's end.
 //
@@ -49,12 +50,12 @@ struct CR_INSTALL_INFOA {
     DWORD size;  // kCrInstallInfoSize
     LPCSTR appName;
     LPCSTR appVersion;
-    LPCSTR emailTo;       // where the program mails reports (kept; the library does not mail)
-    LPCSTR emailSubject;  // kept likewise
+    LPCSTR emailTo;       // where the program mails reports (the library itself mails nothing)
+    LPCSTR emailSubject;  // likewise
     LPCSTR url;           // upload address: none here, must be null
     LPCSTR senderFolder;  // folder of a separate sender program: none here, must be null
     PFN_CRASH_CALLBACK crashCallback;
-    UINT priorities[3];  // delivery priorities of HTTP, SMTP and Simple MAPI (kept for the program)
+    UINT priorities[3];  // delivery priorities of HTTP, SMTP and Simple MAPI (likewise)
     DWORD flags;         // 0
     LPCSTR privacyPolicyUrl;
 };
@@ -82,3 +83,11 @@ int crGetLastErrorMsgA(LPSTR buffer, UINT size);
 
 inline constexpr auto& crInstall = crInstallA;
 inline constexpr auto& crGetLastErrorMsg = crGetLastErrorMsgA;
+
+namespace platform {
+// While a crash is handled, ends the process by the crash's signal (on the crashing thread) or waits for that
+// end (on any other thread); otherwise returns. exit, quick_exit and main returning pass through it; the
+// program's own ending of the process (TerminateProcess of itself) calls it first, so a crash callback that
+// ends the process with code 0 still ends it as a crash.
+void EndByCrashIfCrashing();
+}  // namespace platform

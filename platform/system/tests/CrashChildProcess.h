@@ -34,18 +34,21 @@ struct ChildResult {
 };
 
 // Runs "<this program> --gtest_filter=<test> --gtest_also_run_disabled_tests" with the variables added to the
-// environment. AddressSanitizer is told to let the program own SIGSEGV (whatever ASAN_OPTIONS the run has);
-// no core file is written. A child still running after the limit is killed and reported as timed out.
+// environment. Unless the variables set ASAN_OPTIONS, AddressSanitizer is told to let the program own SIGSEGV
+// (on top of the run's ASAN_OPTIONS); no core file is written. A child still running after the limit is
+// killed and reported as timed out.
 inline ChildResult RunChildTest(const std::string& test, const std::map<std::string, std::string>& env,
                                 std::chrono::seconds limit = std::chrono::seconds(120)) {
     const pid_t pid = fork();
     if (pid == 0) {
         for (const auto& [name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string options =
-            std::string(asan && *asan ? std::string(asan) + ":" : "") + "allow_user_segv_handler=1";
-        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        if (!env.contains("ASAN_OPTIONS")) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                (asan && *asan ? std::string(asan) + ":" : "") + "allow_user_segv_handler=1";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         const std::string filter = "--gtest_filter=" + test;

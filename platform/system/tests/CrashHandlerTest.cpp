@@ -36,6 +36,10 @@ BOOL CALLBACK TestCrashCallback(CR_CRASH_STATE* state) {
     const std::string action = Env("VISTRELLE_CRASH_CALLBACK");
     if (action == "exit0") std::exit(0);  // the ordinary end of a callback that reports success
     if (action == "quick_exit0") std::quick_exit(0);
+    if (action == "terminate0") {
+        platform::EndByCrashIfCrashing();  // what the program's TerminateProcess of itself does first
+        _exit(0);
+    }
     if (action == "crash") raise(SIGSEGV);  // a fault inside the callback
     if (action == "throw") throw std::runtime_error("callback failed");
     if (action == "user_info")
@@ -108,6 +112,15 @@ TEST(CrashChild, DISABLED_Run) {
     ASSERT_EQ(crInstallA(&info), 0);
     RunScenario(Env("VISTRELLE_CRASH_SCENARIO"));
     FAIL() << "did not crash";
+}
+
+// The child: records the install's result and error text.
+TEST(CrashChild, DISABLED_InstallOnly) {
+    const CR_INSTALL_INFOA info = TestInstallInfo();
+    const int result = crInstallA(&info);
+    char message[256] = {};
+    crGetLastErrorMsgA(message, sizeof message);
+    std::ofstream(Env("VISTRELLE_CRASH_MARKER")) << result << " " << message;
 }
 
 struct CrashRun {
@@ -209,7 +222,7 @@ TEST_P(CrashEndTest, ProcessEndsByTheCrashSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, CrashEndTest,
                          ::testing::Values(EndCase{"return"}, EndCase{"exit0"}, EndCase{"quick_exit0"},
-                                           EndCase{"crash"}),
+                                           EndCase{"terminate0"}, EndCase{"crash"}),
                          [](const auto& info) { return std::string(info.param.callback); });
 
 TEST(CrashEnd, ExceptionInsideTheCallbackEndsTheProcess) {
@@ -246,6 +259,22 @@ TEST(CrashReport, UserInfoJoinsTheDescriptionAndTheMailedFile) {
     EXPECT_NE(report.find("===== backtrace.txt"), std::string::npos);
     EXPECT_NE(report.find("===== maps.txt"), std::string::npos);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer that keeps SIGSEGV for itself ignores the program's handler: the install says so instead of
+// reporting a handler that would never run.
+TEST(CrashInstall, FailsWhenTheSanitizerKeepsTheSignal) {
+    test_support::TempDir home("crash-asan");
+    const auto result = RunChildTest("CrashChild.DISABLED_InstallOnly",
+                                     {{"VISTRELLE_HOME", home.Path()},
+                                      {"VISTRELLE_CRASH_MARKER", home / "marker"},
+                                      {"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=0"}});
+    EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.Describe();
+    const std::string marker = ReadFile(home / "marker");
+    EXPECT_EQ(marker.substr(0, 2), "1 ") << marker;
+    EXPECT_NE(marker.find("allow_user_segv_handler=1"), std::string::npos) << marker;
+}
+#endif
 
 // In this process: installing and uninstalling leaves the signal actions as they were.
 TEST(CrashInstall, UninstallRestoresWhatWasThere) {
