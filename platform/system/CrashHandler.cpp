@@ -81,7 +81,7 @@ pid_t CurrentThreadId() {
 }
 
 void OnCrashSignal(int signal, siginfo_t* info, void*) {
-    HandleCrash(signal, info ? info->si_addr : nullptr, "signal");
+    HandleCrash(signal, info ? info->si_addr : nullptr, "fatal signal");
 }
 
 // The text of the exception that ended the thread: its type and, for a std::exception, what().

@@ -84,13 +84,11 @@ int CreateFile(const char* path) {
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
-void FormatDescription(Text& text, const CR_CRASH_STATE& state, const char* reason) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+void FormatDescription(Text& text, const CR_CRASH_STATE& state, std::int64_t now, const char* reason) {
     text.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CrashDescription>\n");
     text.Add("  <Application>").Add(g_prepared.appName).Add("</Application>\n");
     text.Add("  <Version>").Add(g_prepared.appVersion).Add("</Version>\n");
-    text.Add("  <Time>").AddUtcTime(now.tv_sec, false).Add("</Time>\n");
+    text.Add("  <Time>").AddUtcTime(now, false).Add("</Time>\n");
     text.Add("  <ProcessId>").AddDecimal(getpid()).Add("</ProcessId>\n");
     text.Add("  <ThreadId>").AddDecimal(state.threadId).Add("</ThreadId>\n");
     text.Add("  <Signal number=\"").AddDecimal(state.signal).Add("\">").Add(SignalName(state.signal));
@@ -102,11 +100,9 @@ void FormatDescription(Text& text, const CR_CRASH_STATE& state, const char* reas
 }
 
 // Makes the report folder "<crashes>/<UTC time>-<pid>" and the paths of its files in the state.
-bool MakeFolder(CR_CRASH_STATE& state) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+bool MakeFolder(CR_CRASH_STATE& state, std::int64_t now) {
     Text folder(state.folder, sizeof state.folder);
-    folder.Add(g_prepared.crashesFolder).Add("/").AddUtcTime(now.tv_sec, true).Add("-").AddDecimal(getpid());
+    folder.Add(g_prepared.crashesFolder).Add("/").AddUtcTime(now, true).Add("-").AddDecimal(getpid());
     mkdir(g_prepared.crashesFolder, 0700);  // in case it went since install
     if (folder.Truncated() || mkdir(state.folder, 0700) != 0) {
         state.folder[0] = '\0';
@@ -227,14 +223,16 @@ void Write(CR_CRASH_STATE& state, int signal, void* faultAddress, std::int64_t t
     state.faultAddress = faultAddress;
     state.threadId = static_cast<pid_t>(threadId);
     const int frameCount = backtrace(g_frames, kMaxFrames);
-    if (!MakeFolder(state)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (!MakeFolder(state, now.tv_sec)) {
         state.reportFailed = TRUE;
         return;
     }
     const int reportFd = CreateFile(state.reportFile);
     bool ok = reportFd >= 0;
     Text description(g_description, sizeof g_description);
-    FormatDescription(description, state, reason);
+    FormatDescription(description, state, now.tv_sec, reason);
     ok = WriteFile(state.files[0], reportFd,
                    [&](int fd) { return WriteBoth(fd, reportFd, description.Data(), description.Size()); }) &&
          ok;

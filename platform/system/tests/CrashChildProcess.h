@@ -20,6 +20,7 @@
 namespace crash_test {
 
 struct ChildResult {
+    pid_t pid = 0;
     int status = 0;
     bool timedOut = false;
 
@@ -57,6 +58,7 @@ inline ChildResult RunChildTest(const std::string& test, const std::map<std::str
         _exit(127);
     }
     ChildResult result;
+    result.pid = pid;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (waitpid(pid, &result.status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {

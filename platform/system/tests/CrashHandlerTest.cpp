@@ -171,7 +171,16 @@ TEST_P(CrashReportTest, LeavesAReportReachesTheCallbackAndFails) {
     EXPECT_NE(run->marker.find("file=" + folder + "/backtrace.txt|"), std::string::npos);
     EXPECT_NE(run->marker.find("file=" + folder + "/maps.txt|"), std::string::npos);
 
+    // "<UTC time>-<pid>", the time also in the description.
+    const std::string name = run->Folder().filename().string();
+    const std::string pid = std::to_string(run->result.pid);
+    ASSERT_EQ(name.size(), 16 + pid.size()) << name;
+    EXPECT_EQ(name.substr(15), "-" + pid);
     const std::string description = run->File("crash_description.xml");
+    const std::string time = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) + "T" +
+                             name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2) + "Z";
+    EXPECT_NE(description.find("<Time>" + time + "</Time>"), std::string::npos) << description;
+    EXPECT_NE(description.find("<ProcessId>" + pid + "</ProcessId>"), std::string::npos);
     EXPECT_NE(description.find("<Application>Vistrelle</Application>"), std::string::npos) << description;
     EXPECT_NE(description.find("<Version>1.2.0.125 beta</Version>"), std::string::npos);
     EXPECT_NE(description.find("<Signal number=\"" + std::to_string(c.signal) + "\">"), std::string::npos);
@@ -195,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReportTest,
     ::testing::Values(CrashCase{"null_write", SIGSEGV, "CrashByNullWrite",
                                 "<FaultAddress>0x0</FaultAddress>"},
-                      CrashCase{"abort", SIGABRT, "RunScenario", "<Reason>signal</Reason>"},
+                      CrashCase{"abort", SIGABRT, "RunScenario", "<Reason>fatal signal</Reason>"},
                       CrashCase{"throw_from_thread", SIGABRT, "ThrowOutOfWorker",
                                 "uncaught exception of type std::runtime_error: worker &lt;failed&gt;"},
                       // A thread that never installed its own handler is covered by the process-wide one.
