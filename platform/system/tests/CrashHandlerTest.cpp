@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -26,6 +27,8 @@ std::string Env(const char* name) {
 // The crash callback of the child: records what it was given in the marker file, then does what the test
 // asked of it.
 BOOL CALLBACK TestCrashCallback(CR_CRASH_STATE* state) {
+    const std::string action = Env("VISTRELLE_CRASH_CALLBACK");
+    if (action == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(500));
     {
         std::ofstream marker(Env("VISTRELLE_CRASH_MARKER"));
         marker << "failed=" << state->reportFailed << "\nsignal=" << state->signal
@@ -33,7 +36,6 @@ BOOL CALLBACK TestCrashCallback(CR_CRASH_STATE* state) {
         for (UINT i = 0; i < state->fileCount; ++i)
             marker << "file=" << state->files[i].path << "|" << state->files[i].description << "\n";
     }
-    const std::string action = Env("VISTRELLE_CRASH_CALLBACK");
     if (action == "exit0") std::exit(0);  // the ordinary end of a callback that reports success
     if (action == "quick_exit0") std::quick_exit(0);
     if (action == "terminate0") {
@@ -93,6 +95,12 @@ void RunScenario(const std::string& scenario) {
         std::thread([] { ThrowOutOfWorker(); }).join();
     } else if (scenario == "plain_thread_null_write") {
         std::thread([] { CrashByNullWrite(); }).join();
+    } else if (scenario == "main_exits_while_worker_crashes") {
+        std::thread([] { CrashByNullWrite(); }).detach();
+        // Once the crash path has made its folder, the callback (which sleeps) is about to run or running.
+        for (int i = 0; i < 1000 && crash_test::ReportFolders(Env("VISTRELLE_HOME")).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::exit(0);
     } else if (scenario == "stack_overflow_in_thread") {
         std::thread([] {
             if (crInstallToCurrentThread() == 0) RecurseWithoutEnd(0);
@@ -233,6 +241,15 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, CrashEndTest,
                          ::testing::Values(EndCase{"return"}, EndCase{"exit0"}, EndCase{"quick_exit0"},
                                            EndCase{"terminate0"}, EndCase{"crash"}),
                          [](const auto& info) { return std::string(info.param.callback); });
+
+// Another thread ending the process normally while the crash callback runs neither cuts the callback short
+// nor turns the crash into success.
+TEST(CrashEnd, ANormalExitElsewhereWaitsForTheCrash) {
+    const auto run = RunCrash("main_exits_while_worker_crashes", "slow");
+    EXPECT_FALSE(run->result.timedOut);
+    EXPECT_TRUE(run->result.Signaled(SIGSEGV)) << run->result.Describe();
+    EXPECT_NE(run->marker.find("failed=0"), std::string::npos) << "the callback did not finish";
+}
 
 TEST(CrashEnd, ExceptionInsideTheCallbackEndsTheProcess) {
     const auto run = RunCrash("abort", "throw");
