@@ -65,18 +65,25 @@ pid_t CurrentThreadId() {
     _exit(128 + signal);  // a signal whose default action does not end the process
 }
 
+// An exception that leaves the callback ends in std::terminate here, instead of unwinding through the signal
+// frame into the code that crashed.
+void RunCallback() noexcept {
+    if (g_installation.callback) g_installation.callback(&g_state);
+}
+
 // The crash path: one crash is handled, by the thread that crashed first.
 [[noreturn]] void HandleCrash(int signal, void* faultAddress, const char* reason) {
     const pid_t self = CurrentThreadId();
     pid_t expected = 0;
     if (!g_crashingThread.compare_exchange_strong(expected, self)) {
-        if (expected == self) EndBySignal(signal);  // a crash while writing the report or in the callback
+        // A crash while writing the report or in the callback ends the process as the first crash.
+        if (expected == self) EndBySignal(g_crashSignal.load() != 0 ? g_crashSignal.load() : signal);
         for (;;)
             pause();  // another thread's crash is being handled; the process ends with it
     }
     g_crashSignal = signal;
     platform::crash_report::Write(g_state, signal, faultAddress, self, reason);
-    if (g_installation.callback) g_installation.callback(&g_state);
+    RunCallback();
     EndBySignal(signal);
 }
 

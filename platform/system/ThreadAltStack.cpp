@@ -31,6 +31,10 @@ ThreadAltStack::ThreadAltStack() {
 }
 
 ThreadAltStack::~ThreadAltStack() {
+    // A crash callback that ends the process with exit() runs the thread's destructors on this very stack:
+    // it must stay.
+    stack_t current{};
+    if (installed_ && sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_ONSTACK)) return;
     if (installed_) {
         // Gives back the stack that was there before (or none).
         if (previous_.ss_sp == nullptr) previous_.ss_flags = SS_DISABLE;

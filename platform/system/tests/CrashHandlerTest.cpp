@@ -86,11 +86,19 @@ __attribute__((noinline, no_sanitize("address"))) int RecurseWithoutEnd(int dept
     return g_recurse ? RecurseWithoutEnd(depth + 1) + frame[0] : 0;
 }
 
+// Called through a volatile pointer and not last, abort is not known to end the function, so the return
+// address (what the backtrace names) stays inside it in every build.
+__attribute__((noinline)) void CrashByAbort() {
+    void (*volatile abortFunction)() = std::abort;
+    abortFunction();
+    asm volatile("" ::: "memory");  // and not a tail call either
+}
+
 void RunScenario(const std::string& scenario) {
     if (scenario == "null_write") {
         CrashByNullWrite();
     } else if (scenario == "abort") {
-        std::abort();
+        CrashByAbort();
     } else if (scenario == "throw_from_thread") {
         std::thread([] { ThrowOutOfWorker(); }).join();
     } else if (scenario == "plain_thread_null_write") {
@@ -118,7 +126,12 @@ using namespace crash_scenarios;
 TEST(CrashChild, DISABLED_Run) {
     const CR_INSTALL_INFOA info = TestInstallInfo();
     ASSERT_EQ(crInstallA(&info), 0);
-    RunScenario(Env("VISTRELLE_CRASH_SCENARIO"));
+    try {
+        RunScenario(Env("VISTRELLE_CRASH_SCENARIO"));
+    } catch (...) {
+        std::ofstream(Env("VISTRELLE_CRASH_MARKER") + ".unwound") << "the crashed code went on";
+        throw;
+    }
     FAIL() << "did not crash";
 }
 
@@ -212,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReportTest,
     ::testing::Values(CrashCase{"null_write", SIGSEGV, "CrashByNullWrite",
                                 "<FaultAddress>0x0</FaultAddress>"},
-                      CrashCase{"abort", SIGABRT, "RunScenario", "<Reason>fatal signal</Reason>"},
+                      CrashCase{"abort", SIGABRT, "CrashByAbort", "<Reason>fatal signal</Reason>"},
                       CrashCase{"throw_from_thread", SIGABRT, "ThrowOutOfWorker",
                                 "uncaught exception of type std::runtime_error: worker &lt;failed&gt;"},
                       // A thread that never installed its own handler is covered by the process-wide one.
@@ -251,11 +264,14 @@ TEST(CrashEnd, ANormalExitElsewhereWaitsForTheCrash) {
     EXPECT_NE(run->marker.find("failed=0"), std::string::npos) << "the callback did not finish";
 }
 
+// An exception out of the callback does not unwind into the crashed code (where the program would go on): the
+// process ends as the crash.
 TEST(CrashEnd, ExceptionInsideTheCallbackEndsTheProcess) {
     const auto run = RunCrash("abort", "throw");
     EXPECT_FALSE(run->result.timedOut);
     EXPECT_TRUE(run->result.Signaled(SIGABRT)) << run->result.Describe();
     EXPECT_FALSE(run->marker.empty());
+    EXPECT_FALSE(std::filesystem::exists(run->home / "marker.unwound"));
 }
 
 TEST(CrashReport, UnwritableFolderSetsTheFailureFlagAndStillCallsBack) {
