@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/system/tests/CrashChildProcess.h"
+#include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(CrashInstall, UninstallRestoresWhatWasThere) {
     struct sigaction before {};
     sigaction(SIGSEGV, nullptr, &before);
     test_support::TempDir home("crash-install");
-    setenv("VISTRELLE_HOME", home.Path().c_str(), 1);
+    test_support::ScopedEnv env("VISTRELLE_HOME", home.Path());
     const CR_INSTALL_INFOA info = TestInstallInfo();
     ASSERT_EQ(crInstallA(&info), 0);
     EXPECT_NE(crInstallA(&info), 0) << "installed twice";
@@ -331,12 +332,40 @@ TEST(CrashInstall, UninstallRestoresWhatWasThere) {
     EXPECT_NE(crInstallToCurrentThread2(1), 0);
     EXPECT_EQ(crUninstallFromCurrentThread(), 0);
     EXPECT_EQ(crUninstall(), 0);
-    unsetenv("VISTRELLE_HOME");
     struct sigaction after {};
     sigaction(SIGSEGV, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     EXPECT_NE(crUninstall(), 0);
     EXPECT_NE(crInstallToCurrentThread(), 0) << "a thread handler without the process handler";
+}
+
+stack_t CurrentAltStack() {
+    stack_t stack{};
+    sigaltstack(nullptr, &stack);
+    return stack;
+}
+
+// A thread's own handler is its signal stack; removing it gives back the stack the thread had (a sanitizer's,
+// or none), and only the calling thread's.
+TEST(CrashInstall, ThreadHandlersComeAndGoWithTheirThread) {
+    test_support::TempDir home("crash-thread");
+    test_support::ScopedEnv env("VISTRELLE_HOME", home.Path());
+    const CR_INSTALL_INFOA info = TestInstallInfo();
+    ASSERT_EQ(crInstallA(&info), 0);
+    const stack_t mainStack = CurrentAltStack();
+    std::thread([] {
+        const stack_t before = CurrentAltStack();
+        ASSERT_EQ(crInstallToCurrentThread(), 0);
+        const stack_t installed = CurrentAltStack();
+        EXPECT_NE(installed.ss_sp, before.ss_sp);
+        EXPECT_GE(installed.ss_size, 256u * 1024u) << "room for the report and the callback";
+        EXPECT_EQ(crUnsetAllThreadHandlers(), 0);
+        const stack_t after = CurrentAltStack();
+        EXPECT_EQ(after.ss_sp, before.ss_sp);
+        EXPECT_EQ(after.ss_flags, before.ss_flags);
+    }).join();
+    EXPECT_EQ(CurrentAltStack().ss_sp, mainStack.ss_sp) << "another thread's removal touched this one";
+    EXPECT_EQ(crUninstall(), 0);
 }
 
 TEST(CrashInstall, RejectsAnUnknownRecordWithAReason) {
