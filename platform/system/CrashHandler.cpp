@@ -88,7 +88,10 @@ void RunCallback() noexcept {
 }
 
 void OnCrashSignal(int signal, siginfo_t* info, void*) {
-    HandleCrash(signal, info ? info->si_addr : nullptr, "fatal signal");
+    // si_addr means something only for a fault the kernel raised; a sent signal (abort) carries a sender
+    // there.
+    const bool fault = info && info->si_code > 0 && signal != SIGABRT;
+    HandleCrash(signal, fault ? info->si_addr : nullptr, "fatal signal");
 }
 
 // The text of the exception that ended the thread: its type and, for a std::exception, what().

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReportTest,
     ::testing::Values(CrashCase{"null_write", SIGSEGV, "CrashByNullWrite",
                                 "<FaultAddress>0x0</FaultAddress>"},
-                      CrashCase{"abort", SIGABRT, "CrashByAbort", "<Reason>fatal signal</Reason>"},
+                      CrashCase{"abort", SIGABRT, "CrashByAbort",
+                                "<FaultAddress>0x0</FaultAddress>\n  <Reason>fatal signal</Reason>"},
                       CrashCase{"throw_from_thread", SIGABRT, "ThrowOutOfWorker",
                                 "uncaught exception of type std::runtime_error: worker &lt;failed&gt;"},
                       // A thread that never installed its own handler is covered by the process-wide one.
