@@ -10,34 +10,13 @@
 #include "core/services/MemStream.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
+#include "media/tests/files_jpeg_yuv_util.h"
 
 namespace {
 
 // Pictures beyond these only cost the fuzzer time and memory; their parsing is the same.
 constexpr int64_t kMaxPixels = int64_t(1) << 16;         // full-size reads
 constexpr int64_t kMaxReducedPixels = int64_t(1) << 22;  // the thumbnail's reduced decode
-
-// A packed 4:2:2 block in memory, standing in for a YUY2 surface.
-class MemoryYuy2Block : public CImgBlock {
-  public:
-    MemoryYuy2Block(int w, int h) : bytes(size_t((w + 1) / 2) * 4 * size_t(h)) {
-        kind = kBlockYuy2Offscreen;
-        width = w;
-        height = h;
-        bitsPerPixel = 16;
-        rowBytes = stride = (w + 1) / 2 * 4;
-        size = int(bytes.size());
-    }
-    HRESULT Lock(uint8_t** out) override {
-        *out = bytes.data();
-        return S_OK;
-    }
-    HRESULT Unlock() override { return S_OK; }
-    void Clear() override {}
-
-  private:
-    std::vector<uint8_t> bytes;
-};
 
 // Opens the bytes afresh (a reader decodes once) and reads into the block.
 void ReadInto(std::vector<uint8_t>& bytes, CImgBlock* block) {

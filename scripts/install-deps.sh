@@ -16,9 +16,11 @@ packages=(
     libcairo2-dev libpango1.0-dev fontconfig libgtk-3-dev
     # faces the text drawing maps Verdana and Arial onto
     fonts-dejavu-core fonts-liberation
+    # desktop hand-offs: opening files (xdg-open), the wallpaper settings (gsettings and its schemas)
+    xdg-utils libglib2.0-bin gsettings-desktop-schemas
     # tools the tests compare against
     xvfb xauth xdotool locales
-    sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
+    python3 sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
 )
 
 missing=()

@@ -4,59 +4,25 @@
 #include <cmath>
 
 #include "files_jpeg_test_util.h"
+#include "files_jpeg_yuv_util.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
 
 namespace {
 
-// JFIF equations in floating point, for the oracle side.
-void YuvToRgb(int y, int u, int v, int rgb[3]) {
-    const double r = y + 1.402 * (v - 128);
-    const double g = y - 0.344136 * (u - 128) - 0.714136 * (v - 128);
-    const double b = y + 1.772 * (u - 128);
-    for (int i = 0; i < 3; ++i) {
-        const double value = i == 0 ? r : i == 1 ? g : b;
-        rgb[i] = std::clamp(int(std::lround(value)), 0, 255);
-    }
-}
-
-// Largest difference between the planes (chroma looked up at the block's own chroma geometry) turned into
-// RGB and a PPM.
+// Largest difference between the planes turned into RGB and a PPM.
 int PlanesVersusPpm(const CYUV& yuv, const Pnm& ppm) {
     int worst = 0;
     for (int y = 0; y < yuv.height; ++y) {
         for (int x = 0; x < yuv.width; ++x) {
-            const int cx = yuv.HasHalfWidthChroma() ? x / 2 : x;
-            const int cy = yuv.HasHalfHeightChroma() ? y / 2 : y;
             int rgb[3];
-            YuvToRgb(yuv.yPlane[y * yuv.yPitch + x], yuv.uPlane[cy * yuv.uPitch + cx],
-                     yuv.vPlane[cy * yuv.vPitch + cx], rgb);
+            PlanarPixelRgb(yuv, x, y, rgb);
             for (int c = 0; c < 3; ++c)
                 worst = std::max(worst, std::abs(rgb[c] - ppm.At(x, y)[c]));
         }
     }
     return worst;
 }
-
-// A packed 4:2:2 block in memory, standing in for a YUY2 surface.
-class MemoryYuy2Block : public CImgBlock {
-  public:
-    MemoryYuy2Block(int w, int h) : pixels(size_t((w + 1) / 2) * 4 * h) {
-        kind = kBlockYuy2Offscreen;
-        width = w;
-        height = h;
-        bitsPerPixel = 16;
-        rowBytes = stride = (w + 1) / 2 * 4;
-        size = int(pixels.size());
-    }
-    HRESULT Lock(uint8_t** out) override {
-        *out = pixels.data();
-        return S_OK;
-    }
-    HRESULT Unlock() override { return S_OK; }
-    void Clear() override {}
-    std::vector<uint8_t> pixels;
-};
 
 class JpegYuvTest : public ::testing::Test {
   protected:
@@ -75,24 +41,31 @@ class JpegYuvTest : public ::testing::Test {
     FilesTempDir dir;
 };
 
-TEST_F(JpegYuvTest, FullResolutionPlanesOfA444File) {
-    const std::string jpeg = Encode("-sample 1x1", 45, 31);
+// A file decoded into a block of its own sampling keeps its own chroma samples (djpeg -nosmooth replicates
+// them, as the decoder does for 4:2:0 blocks).
+struct OwnSamplingCase {
+    const char* sampling;
+    int layout;
+    int width, height;
+    const char* djpegOptions;
+};
+
+class JpegOwnSamplingTest : public JpegYuvTest, public ::testing::WithParamInterface<OwnSamplingCase> {};
+
+TEST_P(JpegOwnSamplingTest, PlanesMatchTheReference) {
+    const OwnSamplingCase& c = GetParam();
+    const std::string jpeg = Encode(c.sampling, c.width, c.height);
     CFileJPEG file;
     ASSERT_TRUE(file.Open(jpeg.c_str(), 0, nullptr));
-    CYUV yuv(45, 31, kFormatYuv444);
+    CYUV yuv(c.width, c.height, c.layout);
     ASSERT_EQ(file.Read(&yuv), 1);
-    EXPECT_LE(PlanesVersusPpm(yuv, Djpeg(jpeg)), 2);
+    EXPECT_LE(PlanesVersusPpm(yuv, Djpeg(jpeg, c.djpegOptions)), 2);
 }
 
-// A 4:2:0 file into a 4:2:0 block keeps the file's own chroma samples (djpeg -nosmooth replicates them).
-TEST_F(JpegYuvTest, QuarterChromaOfA420FileIsItsOwn) {
-    const std::string jpeg = Encode("-sample 2x2", 46, 30);
-    CFileJPEG file;
-    ASSERT_TRUE(file.Open(jpeg.c_str(), 0, nullptr));
-    CYUV yuv(46, 30, kFormatYuv420);
-    ASSERT_EQ(file.Read(&yuv), 1);
-    EXPECT_LE(PlanesVersusPpm(yuv, Djpeg(jpeg, "-nosmooth")), 2);
-}
+INSTANTIATE_TEST_SUITE_P(Samplings, JpegOwnSamplingTest,
+                         ::testing::Values(OwnSamplingCase{"-sample 1x1", kFormatYuv444, 45, 31, ""},
+                                           OwnSamplingCase{"-sample 2x2", kFormatYuv420, 46, 30,
+                                                           "-nosmooth"}));
 
 // Files of other samplings reach 4:2:0 and 4:2:2 blocks through 2 x 2 and 2 x 1 chroma averages.
 TEST_F(JpegYuvTest, OtherLayoutsAverageTheChroma) {
@@ -107,10 +80,8 @@ TEST_F(JpegYuvTest, OtherLayoutsAverageTheChroma) {
         int close = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 40; ++x) {
-                const int cx = x / 2, cy = layout == kFormatYuv420 ? y / 2 : y;
                 int rgb[3];
-                YuvToRgb(yuv.yPlane[y * yuv.yPitch + x], yuv.uPlane[cy * yuv.uPitch + cx],
-                         yuv.vPlane[cy * yuv.vPitch + cx], rgb);
+                PlanarPixelRgb(yuv, x, y, rgb);
                 close += std::abs(rgb[0] - reference.At(x, y)[0]) <= 24;
             }
         EXPECT_GT(close, 40 * 24 * 9 / 10) << layout;
@@ -231,11 +202,8 @@ TEST_F(JpegYuvTest, EncodesFromYuvBlocksDecodeBack) {
         double sum = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 32; ++x) {
-                const int cx = yuv.HasHalfWidthChroma() ? x / 2 : x,
-                          cy = yuv.HasHalfHeightChroma() ? y / 2 : y;
                 int rgb[3];
-                YuvToRgb(yuv.yPlane[y * yuv.yPitch + x], yuv.uPlane[cy * yuv.uPitch + cx],
-                         yuv.vPlane[cy * yuv.vPitch + cx], rgb);
+                PlanarPixelRgb(yuv, x, y, rgb);
                 for (int c = 0; c < 3; ++c)
                     sum += std::abs(rgb[c] - back.At(x, y)[c]);
             }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/AfxGdi.h"
 #include "platform/ui/AfxTypes.h"
@@ -466,17 +467,37 @@ class CFrameWnd : public CWnd {
     void PostNcDestroy() override { delete this; }
 };
 
-// What a dialog window is made from. Templates come from the language module; until it is loaded a
-// program (or a test) installs its own source.
+// One child control of a dialog template: made with its class name, id, text and rectangle (pixels, in the
+// dialog's client area). A class the window layer does not know yet becomes a plain window of that name.
+struct DialogControl {
+    std::string className;
+    int id = 0;
+    std::string text;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+};
+
+// What a dialog window is made from. Templates come from the current resource module
+// (AfxGetResourceHandle); a program or a test may install its own source instead.
 struct DialogTemplate {
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DWORD exStyle = WS_EX_DLGMODALFRAME;
     int x = 0, y = 0, cx = 200, cy = 100;  // pixels; x and y are used when `centered` is false
     bool centered = true;
     std::string caption;
+    std::string fontFace;  // empty: the window layer's default font
+    int fontSize = 0;      // pixels
+    std::vector<DialogControl> controls;
 };
 using DialogTemplateSource = std::function<std::optional<DialogTemplate>(UINT id)>;
+// A null source (the default) reads templates from the current resource module.
 void AfxSetDialogTemplateSource(DialogTemplateSource source);
+// The module dialogs, strings and accelerators are read from (null until the program sets it).
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE module);
+// The template `id` of a loaded resource module, or nothing.
+std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE module, UINT id);
 
 class CDialog : public CWnd {
   public:
@@ -499,6 +520,8 @@ class CDialog : public CWnd {
     afx_msg void HandleOK() { OnOK(); }
     afx_msg void HandleCancel() { OnCancel(); }
     HWND CreateDialogWindow(const DialogTemplate& tpl, HWND owner);
+    // The template's font and child controls, made after the dialog window.
+    bool CreateTemplateControls(const DialogTemplate& tpl);
 
     // An EndDialog from OnInitDialog ends the dialog before its loop starts.
     bool ContinueModalBeforeLoop() const { return !endedEarly_; }
@@ -507,6 +530,7 @@ class CDialog : public CWnd {
     CWnd* m_pParentWnd = nullptr;
     bool modal_ = false;
     bool endedEarly_ = false;
+    CFont templateFont_;
 
     DECLARE_MESSAGE_MAP()
 };

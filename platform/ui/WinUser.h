@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/Win32.h"
+#include "platform/ui/WinGdi.h"
 
 // ---- Messages -------------------------------------------------------------------------------------------
 #define WM_NULL 0x0000
@@ -414,6 +415,29 @@ inline bool IS_INTRESOURCE(const void* p) {
 #define SM_CMONITORS 80
 
 #define SPI_GETWORKAREA 0x0030
+#define SPI_GETNONCLIENTMETRICS 0x0029
+
+// The sizes and fonts of window frames, menus, status lines and message boxes. cbSize is the full size, or
+// the size without iPaddedBorderWidth as older callers give it.
+struct NONCLIENTMETRICSA {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+    int iPaddedBorderWidth;
+};
+using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 
 // ---- Structures -------------------------------------------------------------------------------------------
 // Missing from the base types.

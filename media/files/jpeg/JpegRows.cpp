@@ -18,8 +18,13 @@ void BgrxToYuv(const uint8_t* bgrx, int width, uint8_t* y, uint8_t* u, uint8_t* 
     }
 }
 
-uint8_t Average(int a, int b) {
-    return uint8_t((a + b + 1) >> 1);
+// Sum of the two samples a half-width chroma sample stands for; a row one pixel wide has only the one.
+int PairSum(const uint8_t* row, int i, int width) {
+    return row[2 * i] + row[std::min(2 * i + 1, width - 1)];
+}
+
+uint8_t PairMean(const uint8_t* row, int i, int width) {
+    return uint8_t((PairSum(row, i, width) + 1) >> 1);
 }
 
 }  // namespace
@@ -130,9 +135,10 @@ void JpegRowReader::YuvSource(void* context, YuvRowRecord* record, int rowIndex)
     const int w = self->width;
     std::memcpy(record->y, self->y.data(), size_t(w));
     if (self->halfWidthChroma) {
-        for (int i = 0; i < w / 2; ++i) {
-            record->u[i] = Average(self->u[2 * i], self->u[2 * i + 1]);
-            record->v[i] = Average(self->v[2 * i], self->v[2 * i + 1]);
+        const int chromaWidth = DeliveredChromaWidth(true, w);
+        for (int i = 0; i < chromaWidth; ++i) {
+            record->u[i] = PairMean(self->u.data(), i, w);
+            record->v[i] = PairMean(self->v.data(), i, w);
         }
     } else {
         std::memcpy(record->u, self->u.data(), size_t(w));
@@ -142,8 +148,8 @@ void JpegRowReader::YuvSource(void* context, YuvRowRecord* record, int rowIndex)
 
 void WriteYuvPlanes(JpegRowReader& rows, CYUV* target, int rowCount) {
     const int w = target->width;
-    const int chromaWidth = target->HasHalfWidthChroma() ? w / 2 : w;
-    const int chromaHeight = target->HasHalfHeightChroma() ? target->height / 2 : target->height;
+    const int chromaWidth = target->ChromaWidth();
+    const int chromaHeight = target->ChromaHeight();
     const bool hasChroma = target->layout != kFormatGrey;
     std::vector<int> uSum(size_t(chromaWidth) + 1), vSum(size_t(chromaWidth) + 1);
     for (int row = 0; row < rowCount; ++row) {
@@ -159,19 +165,22 @@ void WriteYuvPlanes(JpegRowReader& rows, CYUV* target, int rowCount) {
             uint8_t* uOut = target->uPlane + ptrdiff_t(row) * target->uPitch;
             uint8_t* vOut = target->vPlane + ptrdiff_t(row) * target->vPitch;
             for (int i = 0; i < chromaWidth; ++i) {
-                uOut[i] = Average(r.u[2 * i], r.u[2 * i + 1]);
-                vOut[i] = Average(r.v[2 * i], r.v[2 * i + 1]);
+                uOut[i] = PairMean(r.u, i, w);
+                vOut[i] = PairMean(r.v, i, w);
             }
             continue;
         }
-        // 4:2:0: each chroma sample is the mean of a 2 x 2 square; a last odd row has no chroma row.
+        // 4:2:0: each chroma sample is the mean of a 2 x 2 square, closed by its odd row. A last odd row has
+        // no chroma row; the one row of a picture one row high is a square by itself.
+        const bool closesSquare = (row & 1) == 1 || rowCount == 1;
         for (int i = 0; i < chromaWidth; ++i) {
-            const int uPair = r.u[2 * i] + r.u[2 * i + 1];
-            const int vPair = r.v[2 * i] + r.v[2 * i + 1];
+            const int uPair = PairSum(r.u, i, w);
+            const int vPair = PairSum(r.v, i, w);
             if ((row & 1) == 0) {
                 uSum[size_t(i)] = uPair;
                 vSum[size_t(i)] = vPair;
-            } else if (row / 2 < chromaHeight) {
+            }
+            if (closesSquare && row / 2 < chromaHeight) {
                 target->uPlane[ptrdiff_t(row / 2) * target->uPitch + i] =
                     uint8_t((uSum[size_t(i)] + uPair + 2) >> 2);
                 target->vPlane[ptrdiff_t(row / 2) * target->vPitch + i] =
@@ -216,8 +225,8 @@ bool WriteScanline(jpeg_compress_struct& c, JpegErrorManager& error, uint8_t* ro
 void InterleavePlanarRow(const CYUV* block, int row, uint8_t* out) {
     const int w = block->width;
     const uint8_t* yRow = block->yPlane + ptrdiff_t(row) * block->yPitch;
-    const int chromaWidth = block->HasHalfWidthChroma() ? w / 2 : w;
-    const int chromaHeight = block->HasHalfHeightChroma() ? block->height / 2 : block->height;
+    const int chromaWidth = block->ChromaWidth();
+    const int chromaHeight = block->ChromaHeight();
     const int chromaRow = std::min(block->HasHalfHeightChroma() ? row / 2 : row, chromaHeight - 1);
     const bool hasChroma = chromaWidth > 0 && chromaRow >= 0;
     const uint8_t* uRow = hasChroma ? block->uPlane + ptrdiff_t(chromaRow) * block->uPitch : nullptr;
@@ -230,20 +239,14 @@ void InterleavePlanarRow(const CYUV* block, int row, uint8_t* out) {
     }
 }
 
-// Packed Y0, U, Y1, V pairs into an interleaved row; an odd last pixel repeats its neighbour's chroma.
+// Packed Y0, U, Y1, V pairs into an interleaved row. An odd last pixel is the first half of a pair of its
+// own (its second luma unused), as the packers write it.
 void InterleaveYuy2Row(const uint8_t* packed, int width, uint8_t* out) {
-    for (int x = 0; x + 1 < width; x += 2, packed += 4, out += 6) {
-        out[0] = packed[0];
-        out[1] = packed[1];
-        out[2] = packed[3];
-        out[3] = packed[2];
-        out[4] = packed[1];
-        out[5] = packed[3];
-    }
-    if (width & 1) {
-        out[0] = width > 1 ? out[-3] : 0;
-        out[1] = width > 1 ? out[-2] : 128;
-        out[2] = width > 1 ? out[-1] : 128;
+    for (int x = 0; x < width; ++x, out += 3) {
+        const uint8_t* pair = packed + ptrdiff_t(x / 2) * 4;
+        out[0] = pair[(x & 1) * 2];
+        out[1] = pair[1];
+        out[2] = pair[3];
     }
 }
 

@@ -121,17 +121,12 @@ int ResampleRgbRowsFixed(int sw, int sh, CImgBlock* target, RgbRowSource source,
     }
 }
 
-// Chroma width of the rows a row source delivers for a CYUV target: half width below 24 bits per pixel.
-int DeliveredChromaWidth(const CYUV* block, int sourceWidth) {
-    return block->HasHalfWidthChroma() ? sourceWidth / 2 : sourceWidth;
-}
-
 int ResampleYuvRowsWith(Method method, int sourceWidth, int sourceHeight, CYUV* target,
                         YuvRowSource rowSource, void* context) {
     if (!target || !rowSource || !target->buffer || sourceWidth < 1 || sourceHeight < 1) return 0;
     const size_t rowBytes = (size_t(sourceWidth) + 15) / 16 * 16;
     const bool hasChroma = target->layout != kFormatGrey;
-    const int cw = DeliveredChromaWidth(target, sourceWidth);
+    const int cw = DeliveredChromaWidth(target->HasHalfWidthChroma(), sourceWidth);
     const int tcw = cw > 0 ? target->ChromaWidth() : 0;
     // One joined row Y | U | V, so the three planes are scaled from the same delivered rows in one pass.
     const int joinedSource = sourceWidth + (hasChroma ? 2 * cw : 0);
@@ -225,6 +220,11 @@ int ResampleYuvBlockFixed(CYUV* target, CYUV* source) {
 }
 
 }  // namespace
+
+int DeliveredChromaWidth(bool halfWidthChroma, int sourceWidth) {
+    if (!halfWidthChroma) return sourceWidth;
+    return sourceWidth == 1 ? 1 : sourceWidth / 2;
+}
 
 const ResampleRgbBlockKernel g_resampleRgbBlock[3] = {ResampleRgbBlockNearest, ResampleRgbBlockFixed,
                                                       ResampleRgbBlockFixed};

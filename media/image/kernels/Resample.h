@@ -20,6 +20,9 @@ struct YuvRowRecord {
 // the end with sourceHeight - 1 so the source can consume its remaining rows.
 using RgbRowSource = void (*)(void* context, RgbRowRecord* record, int rowIndex);
 using YuvRowSource = void (*)(void* context, YuvRowRecord* record, int rowIndex);
+// Chroma samples in each U and V row a YUV row source delivers: the source width, or for targets with
+// half-width chroma its half, never below one sample (a source one pixel wide still has its colour).
+int DeliveredChromaWidth(bool halfWidthChroma, int sourceWidth);
 
 // 1 when the target was drawn; 0 when a block gave no pixels, a depth cannot be handled, or scratch memory
 // could not be had (the target is then left unchanged).

@@ -646,6 +646,14 @@ void AfxSetDialogTemplateSource(DialogTemplateSource source) {
     gTemplates = std::move(source);
 }
 
+namespace {
+
+std::optional<DialogTemplate> FindDialogTemplate(UINT id) {
+    return gTemplates ? gTemplates(id) : LoadDialogTemplate(AfxGetResourceHandle(), id);
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 ON_WM_CLOSE()
@@ -700,11 +708,15 @@ HWND CDialog::CreateDialogWindow(const DialogTemplate& tpl, HWND owner) {
     if (!CreateEx(tpl.exStyle, kDialogClass, tpl.caption.c_str(), style, x, y, tpl.cx, tpl.cy, owner,
                   nullptr))
         return nullptr;
+    if (!CreateTemplateControls(tpl)) {
+        DestroyWindow();
+        return nullptr;
+    }
     return m_hWnd;
 }
 
 INT_PTR CDialog::DoModal() {
-    const std::optional<DialogTemplate> tpl = gTemplates ? gTemplates(m_nIDTemplate) : std::nullopt;
+    const std::optional<DialogTemplate> tpl = FindDialogTemplate(m_nIDTemplate);
     if (!tpl) return -1;
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : (AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
     if (owner) owner = ::GetAncestor(owner, GA_ROOT);
@@ -744,7 +756,7 @@ void CDialog::EndDialog(int result) {
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_nIDTemplate = templateId;
     m_pParentWnd = parent;
-    const std::optional<DialogTemplate> tpl = gTemplates ? gTemplates(templateId) : std::nullopt;
+    const std::optional<DialogTemplate> tpl = FindDialogTemplate(templateId);
     if (!tpl) return FALSE;
     HWND owner = parent ? ::GetAncestor(parent->m_hWnd, GA_ROOT) : nullptr;
     if (!CreateDialogWindow(*tpl, owner)) return FALSE;

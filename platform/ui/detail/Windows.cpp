@@ -1,6 +1,7 @@
 // The window tree: classes, creation and destruction, relations, placement, show states, z-order, enable
 // state, regions and layering.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/base/Errors.h"
@@ -890,7 +891,49 @@ int GetSystemMetrics(int index) {
     return 0;
 }
 
+namespace {
+
+// The desktop's interface face at its usual 9-point size; text drawing maps "Segoe UI" onto the installed
+// sans-serif face.
+LOGFONTA InterfaceFont(LONG weight) {
+    LOGFONTA font{};
+    font.lfHeight = -12;
+    font.lfWeight = weight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    std::strncpy(font.lfFaceName, "Segoe UI", LF_FACESIZE - 1);
+    return font;
+}
+
+BOOL FillNonClientMetrics(NONCLIENTMETRICSA& metrics) {
+    const UINT full = sizeof(NONCLIENTMETRICSA);
+    const UINT withoutPadding = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+    const UINT size = metrics.cbSize;
+    if (size != full && size != withoutPadding) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    NONCLIENTMETRICSA filled{};
+    filled.cbSize = size;
+    filled.iBorderWidth = 1;
+    filled.iScrollWidth = filled.iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
+    filled.iCaptionWidth = filled.iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+    filled.lfCaptionFont = InterfaceFont(FW_NORMAL);
+    filled.iSmCaptionWidth = filled.iSmCaptionHeight = 17;
+    filled.lfSmCaptionFont = InterfaceFont(FW_NORMAL);
+    filled.iMenuWidth = filled.iMenuHeight = 19;
+    filled.lfMenuFont = InterfaceFont(FW_NORMAL);
+    filled.lfStatusFont = InterfaceFont(FW_NORMAL);
+    filled.lfMessageFont = InterfaceFont(FW_NORMAL);
+    std::memcpy(&metrics, &filled, size);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
+    if (action == SPI_GETNONCLIENTMETRICS && value)
+        return FillNonClientMetrics(*static_cast<NONCLIENTMETRICSA*>(value));
     if (action == SPI_GETWORKAREA && value) {
         std::lock_guard lock(S().mutex);
         *static_cast<RECT*>(value) = RECT{0, 0, S().screenWidth, S().screenHeight};
