@@ -37,12 +37,13 @@ function(vistrelle_add_module target dir)
         target_compile_definitions(${target}_tests PRIVATE
             VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
+        # DISABLED_ tests are the bodies of child processes that other tests start; ctest never runs them.
         gtest_discover_tests(${target}_tests
-            TEST_FILTER "-${VISTRELLE_THREAD_TESTS}"
+            TEST_FILTER "-${VISTRELLE_THREAD_TESTS}:*DISABLED_*"
             PROPERTIES LABELS ${M_LABEL} ${M_TEST_PROPERTIES}
             DISCOVERY_TIMEOUT 120)
         gtest_discover_tests(${target}_tests
-            TEST_FILTER "${VISTRELLE_THREAD_TESTS}"
+            TEST_FILTER "${VISTRELLE_THREAD_TESTS}-*DISABLED_*"
             PROPERTIES LABELS ${M_LABEL}_threads ${M_TEST_PROPERTIES}
             DISCOVERY_TIMEOUT 120)
     endif()
