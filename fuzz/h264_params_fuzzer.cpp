@@ -21,28 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PicParamSet lastPps;
     int32_t consumed;
     while ((consumed = reader.ExtractNext(unit)) > 0) {
-        if (unit.payloadSize >= 1) {
-            BitReader bits;
-            InitBitReader(bits, unit.data + 1, RbspSize(unit), unit.payloadSize - 1);
-            if (unit.nal_unit_type == 7) {
-                SeqParamSet sps;
-                if (ParseSeqParamSet(bits, sps) == 0) {
-                    SeqParamSetsEqual(lastSps, sps);
-                    const PictureSizeRecord picture = PictureSizeOf(sps);
-                    if (picture.width <= 0 || picture.height <= 0) __builtin_trap();
-                    lastSps = sps;
-                }
-            } else if (unit.nal_unit_type == 8) {
-                PicParamSet pps;
-                if (ParsePicParamSet(bits, pps) == 0) {
-                    PicParamSetsEqual(lastPps, pps);
-                    lastPps = std::move(pps);
-                }
-            } else {
-                // Any other unit: read it as Exp-Golomb codes to its end.
-                while (!ReaderOverrun(bits))
-                    ReadSE(bits);
+        if (unit.nal_unit_type == 7) {
+            SeqParamSet sps;
+            if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, sps) == 0) {
+                SeqParamSetsEqual(lastSps, sps);
+                const PictureSizeRecord picture = PictureSizeOf(sps);
+                if (picture.width <= 0 || picture.height <= 0) __builtin_trap();
+                lastSps = sps;
             }
+        } else if (unit.nal_unit_type == 8) {
+            PicParamSet pps;
+            if (ReadPicParamSetUnit(unit.data, unit.payloadSize, pps) == 0) {
+                PicParamSetsEqual(lastPps, pps);
+                lastPps = std::move(pps);
+            }
+        } else {
+            // Any other unit: read it as Exp-Golomb codes to its end.
+            BitReader bits;
+            InitBitReaderOnNalPayload(bits, unit.data, unit.payloadSize);
+            while (!ReaderOverrun(bits))
+                ReadSE(bits);
         }
         unit.data += consumed;
         unit.bytesAvailable -= consumed;

@@ -61,6 +61,18 @@ void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size, int32_
     reader.badCode = false;
 }
 
+bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_t payloadSize) {
+    int32_t end = payload ? payloadSize : 0;
+    while (end > 1 && payload[end - 1] == 0)
+        --end;
+    if (end < 2) {
+        InitBitReader(reader, nullptr, 0);
+        return false;
+    }
+    InitBitReader(reader, payload + 1, end - 1, payloadSize - 1);
+    return true;
+}
+
 uint32_t GetBits(int n, BitReader& reader) {
     if (n <= 0) return 0;
     const uint32_t value = reader.window >> (32 - n);

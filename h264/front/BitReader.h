@@ -20,6 +20,10 @@ void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size, int32_
 inline void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size) {
     InitBitReader(reader, start, size, size);
 }
+// Sets the reader on the RBSP of a NAL unit payload (header byte first, emulation prevention removed): the
+// bytes behind the header, up to and including the last non-zero byte, which holds the stop bit. False, with
+// the reader on no bytes, when nothing but zeros follows the header.
+bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_t payloadSize);
 
 // The next n bits, 0 <= n <= 16, as an unsigned value.
 uint32_t GetBits(int n, BitReader& reader);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace h264_scan_detail {
@@ -16,10 +17,10 @@ inline constexpr std::array<uint8_t, 64> kZigZag8x8Raster = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-template <size_t Count, int N>
+template <std::size_t Count, int N>
 constexpr std::array<uint8_t, Count> ColumnByColumn(const std::array<uint8_t, Count>& raster) {
     std::array<uint8_t, Count> stored{};
-    for (size_t k = 0; k < Count; ++k)
+    for (std::size_t k = 0; k < Count; ++k)
         stored[k] = static_cast<uint8_t>(N * (raster[k] % N) + raster[k] / N);
     return stored;
 }

@@ -54,10 +54,3 @@ int32_t AnnexbNALU::ExtractNext(NalUnit& unit) {
     unit.nal_unit_type = header & 31;
     return consumed;
 }
-
-int32_t RbspSize(const NalUnit& unit) {
-    int32_t end = unit.payloadSize;
-    while (end > 1 && unit.data[end - 1] == 0)
-        --end;
-    return end > 1 ? end - 1 : 0;
-}

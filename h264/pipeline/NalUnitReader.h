@@ -28,7 +28,3 @@ class AnnexbNALU final : public NALU {
   public:
     int32_t ExtractNext(NalUnit& unit) override;
 };
-
-// The RBSP of an extracted unit: the bytes behind its header up to and including the last non-zero byte
-// (the one with the stop bit). Its length is 0 when nothing but zeros follows the header.
-int32_t RbspSize(const NalUnit& unit);

@@ -424,3 +424,41 @@ TEST(ParamSetsTest, EqualityLooksOnlyAtFieldsThatChangeDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Unit(uint8_t header, const BitWriter& rbsp, int trailingZeros = 0) {
+    std::vector<uint8_t> unit{header};
+    unit.insert(unit.end(), rbsp.Bytes().begin(), rbsp.Bytes().end());
+    unit.insert(unit.end(), static_cast<size_t>(trailingZeros), 0);
+    return unit;
+}
+
+TEST(ParamSetUnitsTest, OnlyProfilesOfThisDecoderAreKept) {
+    for (int profile : {66, 77, 100, 88, 44, 110}) {
+        SpsFields f;
+        f.profile = profile;
+        const std::vector<uint8_t> unit = Unit(0x67, WriteSps(f), 3);
+        SeqParamSet sps;
+        const bool wanted = profile == 66 || profile == 77 || profile == 100;
+        EXPECT_EQ(ReadSeqParamSetUnit(unit.data(), static_cast<int32_t>(unit.size()), sps), wanted ? 0 : -1)
+            << profile;
+        EXPECT_EQ(sps.valid, wanted ? 1 : 0) << profile;
+    }
+    SpsFields cycle;
+    cycle.pocType = 1;
+    cycle.pocCycle = std::vector<int>(257);
+    const std::vector<uint8_t> unit = Unit(0x67, WriteSps(cycle));
+    SeqParamSet sps;
+    EXPECT_EQ(ReadSeqParamSetUnit(unit.data(), static_cast<int32_t>(unit.size()), sps), -1);
+
+    const std::vector<uint8_t> pps = Unit(0x68, WritePps(7, 0, {}), 2);
+    PicParamSet parsed;
+    ASSERT_EQ(ReadPicParamSetUnit(pps.data(), static_cast<int32_t>(pps.size()), parsed), 0);
+    EXPECT_EQ(parsed.pic_parameter_set_id, 7);
+    const uint8_t headerOnly = 0x68;
+    EXPECT_EQ(ReadPicParamSetUnit(&headerOnly, 1, parsed), -1);
+    EXPECT_EQ(parsed.valid, 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "h264/front/BitReader.h"
 #include "h264/pipeline/NalUnitReader.h"
 
 namespace {
@@ -146,10 +147,15 @@ TEST(NalUnitReaderTest, RbspEndsAtTheLastNonZeroByte) {
     Bytes stream = {0, 0, 1, 0x68, 0xCE, 0x38, 0x80, 0, 0, 0, 1, 0x65};
     Extracted e = ExtractAt(stream, 0);
     EXPECT_EQ(e.unit.payloadSize, 5);
-    EXPECT_EQ(RbspSize(e.unit), 3);
+    BitReader reader;
+    ASSERT_TRUE(InitBitReaderOnNalPayload(reader, e.unit.data, e.unit.payloadSize));
+    EXPECT_EQ(reader.size, 3);
+    EXPECT_EQ(GetBits(16, reader), 0xCE38u);
+    EXPECT_FALSE(MoreRbspData(reader));  // only the stop bit is left
     Bytes headerOnly = {0, 0, 1, 0x09, 0, 0};
     Extracted h = ExtractAt(headerOnly, 0);
-    EXPECT_EQ(RbspSize(h.unit), 0);
+    EXPECT_FALSE(InitBitReaderOnNalPayload(reader, h.unit.data, h.unit.payloadSize));
+    EXPECT_EQ(reader.size, 0);
 }
 
 }  // namespace

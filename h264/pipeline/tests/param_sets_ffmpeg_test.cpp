@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/BitReader.h"
 #include "h264/front/ParamSets.h"
 #include "h264/pipeline/NalUnitReader.h"
 #include "tests/support/Commands.h"
@@ -72,13 +71,11 @@ Parsed ParseStream(const std::string& file) {
     unit.bytesAvailable = static_cast<int32_t>(bytes.size());
     int32_t consumed;
     while ((consumed = reader.ExtractNext(unit)) > 0) {
-        BitReader bits;
-        InitBitReader(bits, unit.data + 1, RbspSize(unit), unit.payloadSize - 1);
         if (unit.nal_unit_type == 7) {
-            EXPECT_EQ(ParseSeqParamSet(bits, parsed.sps.emplace_back()), 0) << file;
+            EXPECT_EQ(ReadSeqParamSetUnit(unit.data, unit.payloadSize, parsed.sps.emplace_back()), 0) << file;
             parsed.spsUnits.push_back(unit);
         } else if (unit.nal_unit_type == 8) {
-            EXPECT_EQ(ParsePicParamSet(bits, parsed.pps.emplace_back()), 0) << file;
+            EXPECT_EQ(ReadPicParamSetUnit(unit.data, unit.payloadSize, parsed.pps.emplace_back()), 0) << file;
             parsed.ppsUnits.push_back(unit);
         }
         unit.data += consumed;
