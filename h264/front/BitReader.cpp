@@ -1,0 +1,133 @@
+#include "h264/front/BitReader.h"
+
+#include <bit>
+
+namespace {
+
+uint32_t LoadByte(const BitReader& r, int32_t index) {
+    return index >= 0 && index < r.limit ? r.start[index] : 0u;
+}
+
+// Takes k <= 16 bits off the window and refills it once: with at least 16 valid bits before, one two-byte
+// load brings it back to 16..32.
+void Remove(BitReader& r, int k) {
+    r.window = k >= 32 ? 0u : r.window << k;
+    r.bits -= k;
+    if (r.bits < 16) {
+        const uint32_t pair = LoadByte(r, r.next) << 8 | LoadByte(r, r.next + 1);
+        r.window |= pair << (16 - r.bits);
+        r.bits += 16;
+        r.next += 2;
+    }
+}
+
+uint32_t ReadLongCode(BitReader& r) {
+    int zeros = 0;
+    for (;;) {
+        const int run = CountLeadingZeros(r.window);  // the top 16 bits are always valid
+        Remove(r, run);
+        zeros += run;
+        if (run < 16) break;
+        if (zeros > 31) {
+            r.badCode = true;
+            return 0xFFFFFFFFu;
+        }
+    }
+    if (zeros > 31) {
+        r.badCode = true;
+        return 0xFFFFFFFFu;
+    }
+    Remove(r, 1);  // the 1 that ends the prefix
+    uint32_t info = 0;
+    if (zeros > 16) {
+        info = GetBits(zeros - 16, r) << 16;
+        info |= GetBits(16, r);
+    } else {
+        info = GetBits(zeros, r);
+    }
+    return static_cast<uint32_t>((uint64_t{1} << zeros) - 1 + info);
+}
+
+}  // namespace
+
+void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size, int32_t limit) {
+    reader.start = start;
+    reader.size = size < 0 ? 0 : size;
+    reader.limit = limit < 0 ? 0 : limit;
+    reader.window = LoadByte(reader, 0) << 24 | LoadByte(reader, 1) << 16 | LoadByte(reader, 2) << 8 |
+                    LoadByte(reader, 3);
+    reader.next = 4;
+    reader.bits = 32;
+    reader.badCode = false;
+}
+
+bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_t payloadSize) {
+    int32_t end = payload ? payloadSize : 0;
+    while (end > 1 && payload[end - 1] == 0)
+        --end;
+    if (end < 2) {
+        InitBitReader(reader, nullptr, 0);
+        return false;
+    }
+    InitBitReader(reader, payload + 1, end - 1, payloadSize - 1);
+    return true;
+}
+
+uint32_t GetBits(int n, BitReader& reader) {
+    if (n <= 0) return 0;
+    const uint32_t value = reader.window >> (32 - n);
+    Remove(reader, n);
+    return value;
+}
+
+uint32_t GetBit(BitReader& reader) {
+    return GetBits(1, reader);
+}
+
+void ByteAlign(BitReader& reader) {
+    // Loads start at a 4-byte boundary and go on two bytes at a time, so the bits consumed are a whole
+    // number of bytes exactly when the valid bits are.
+    if (const int partial = reader.bits % 8) Remove(reader, partial);
+}
+
+int CountLeadingZeros(uint32_t value) {
+    return value >= 0x10000u ? std::countl_zero(value) : 16;
+}
+
+uint32_t ReadUE(BitReader& reader) {
+    if (reader.window >= (1u << 27)) {  // at most 4 leading zeros: a code of at most 9 bits
+        const int length = 2 * std::countl_zero(reader.window) + 1;
+        const uint32_t value = (reader.window >> (32 - length)) - 1;
+        Remove(reader, length);
+        return value;
+    }
+    return ReadLongCode(reader);
+}
+
+uint32_t ReadUEShort(BitReader& reader) {
+    if (reader.window >= (1u << 24)) {  // at most 7 leading zeros: a code of at most 15 bits
+        const int zeros = std::countl_zero(reader.window);
+        const uint32_t value = (reader.window >> (31 - 2 * zeros)) - 1;
+        Remove(reader, 2 * zeros + 1);
+        return value;
+    }
+    return ReadLongCode(reader);
+}
+
+int32_t ReadSE(BitReader& reader) {
+    const uint32_t k = ReadUE(reader);
+    // Table 9-3: codeNum k gives (-1)^(k+1) * Ceil(k / 2).
+    return k & 1 ? static_cast<int32_t>((uint64_t{k} + 1) / 2) : -static_cast<int32_t>(k / 2);
+}
+
+int64_t BitsConsumed(const BitReader& reader) {
+    return int64_t{reader.next} * 8 - reader.bits;
+}
+
+bool MoreRbspData(const BitReader& reader) {
+    return reader.next < reader.size || reader.window != 0x80000000u;
+}
+
+bool ReaderOverrun(const BitReader& reader) {
+    return reader.badCode || BitsConsumed(reader) > int64_t{reader.size} * 8;
+}

@@ -1,0 +1,49 @@
+// Reads the bits of one NAL unit payload (emulation-prevention bytes already removed), most significant bit
+// first, through a 32-bit window refilled two bytes at a time, and the Exp-Golomb codes ue(v) and se(v).
+#pragma once
+
+#include <cstdint>
+
+struct BitReader {
+    const uint8_t* start = nullptr;  // first payload byte
+    int32_t size = 0;                // payload bytes up to and including the last non-zero byte
+    int32_t limit = 0;               // bytes that may be read at start; past them the reader sees zero bytes
+    int32_t next = 0;                // index of the next two bytes to load
+    uint32_t window = 0;   // unread bits, the next one in bit 31; the bits below the valid ones are 0
+    int32_t bits = 0;      // valid bits in the window, 16 to 32 after every operation
+    bool badCode = false;  // an Exp-Golomb code longer than 32 bits was met
+};
+
+// Sets the reader on bytes [start, start + limit); size is the payload length up to its stop bit (the last
+// non-zero byte). A reader never loads a byte at or past limit.
+void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size, int32_t limit);
+inline void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size) {
+    InitBitReader(reader, start, size, size);
+}
+// Sets the reader on the RBSP of a NAL unit payload (header byte first, emulation prevention removed): the
+// bytes behind the header, up to and including the last non-zero byte, which holds the stop bit. False, with
+// the reader on no bytes, when nothing but zeros follows the header.
+bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_t payloadSize);
+
+// The next n bits, 0 <= n <= 16, as an unsigned value.
+uint32_t GetBits(int n, BitReader& reader);
+uint32_t GetBit(BitReader& reader);
+void ByteAlign(BitReader& reader);
+// ue(v): exact for every code of up to 31 leading zeros (values up to 2^32 - 2). A longer code sets badCode
+// and gives 0xFFFFFFFF.
+uint32_t ReadUE(BitReader& reader);
+// ue(v) with a fast path for codes of up to 7 leading zeros (coded_block_pattern); exact for longer codes
+// too.
+uint32_t ReadUEShort(BitReader& reader);
+// se(v) by Table 9-3 of ISO/IEC 14496-10.
+int32_t ReadSE(BitReader& reader);
+// Leading zero bits of a 32-bit value, counting at most 16 (the reader's window always holds 16 bits).
+int CountLeadingZeros(uint32_t value);
+
+// Bits consumed since the start of the payload.
+int64_t BitsConsumed(const BitReader& reader);
+// more_rbsp_data(): something other than the stop bit and trailing zeros remains.
+bool MoreRbspData(const BitReader& reader);
+// True when a read went past the payload's stop-bit byte or met an impossible code: the values read are not
+// the stream's.
+bool ReaderOverrun(const BitReader& reader);

@@ -1,0 +1,30 @@
+// Cuts an Annex B byte stream into NAL units, one per call, turning each unit's bytes into its payload in
+// place: the start code is dropped, the emulation-prevention bytes are removed and the payload is moved to
+// the front of the bytes given.
+#pragma once
+
+#include <cstdint>
+
+struct NalUnit {
+    int32_t payloadSize = 0;         // out: payload bytes now at data, the NAL unit header byte included
+    int32_t bytesAvailable = 0;      // in: bytes from data to the end of the caller's buffer
+    int32_t nal_unit_type = 0;       // out: bits 4..0 of the header byte
+    int32_t nal_ref_idc = 0;         // out: bits 6..5
+    int32_t forbidden_zero_bit = 0;  // out: bit 7
+    uint8_t* data = nullptr;         // in: first byte not yet consumed; out: the payload, header byte first
+    int32_t headerOffset = 0;  // out: index of the header byte in the bytes given (zeros plus start code)
+};
+
+class NALU {
+  public:
+    virtual ~NALU() = default;
+    // Bytes consumed (> 0) when a unit was found, 0 when no bytes are available, -1 when the bytes hold no
+    // usable start code (the record is then left as it was).
+    virtual int32_t ExtractNext(NalUnit& unit) = 0;
+};
+
+// The Annex B byte-stream format. Keeps no state between calls.
+class AnnexbNALU final : public NALU {
+  public:
+    int32_t ExtractNext(NalUnit& unit) override;
+};
