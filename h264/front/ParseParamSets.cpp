@@ -5,6 +5,7 @@
 #include "h264/front/ParamSetLimits.h"
 #include "h264/front/ParamSets.h"
 #include "h264/front/ScanTables.h"
+#include "h264/front/SyntaxReads.h"
 
 namespace {
 
@@ -13,26 +14,6 @@ constexpr int32_t kAspectRatios[14][2] = {{0, 0},   {1, 1},   {12, 11}, {10, 11}
                                           {40, 33}, {24, 11}, {20, 11}, {32, 11}, {80, 33},
                                           {18, 11}, {15, 11}, {64, 33}, {160, 99}};
 constexpr uint32_t kExtendedSar = 255;
-
-// ue(v) into an int32 field; false when the value exceeds max (the set is then refused).
-bool ReadUEUpTo(BitReader& reader, uint32_t max, int32_t& field) {
-    const uint32_t value = ReadUE(reader);
-    if (value > max) return false;
-    field = static_cast<int32_t>(value);
-    return true;
-}
-
-// se(v) into a field, refused outside [min, max].
-bool ReadSEIn(BitReader& reader, int32_t min, int32_t max, int32_t& field) {
-    const int32_t value = ReadSE(reader);
-    if (value < min || value > max) return false;
-    field = value;
-    return true;
-}
-
-int32_t Flag(BitReader& reader) {
-    return static_cast<int32_t>(GetBit(reader));
-}
 
 void ParseScalingLists(BitReader& reader, int count, int32_t* present, uint8_t (&lists4x4)[6][16],
                        uint8_t (&lists8x8)[2][64], int32_t* useDefault) {

@@ -230,7 +230,7 @@ TEST_P(ParamSetsAgainstFfmpeg, EveryTracedFieldMatches) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, ParamSetsAgainstFfmpeg,
                          ::testing::Values("baseline_cavlc", "main_cabac", "high_jvt", "high_cqmfile",
                                            "high_crop_cavlc", "interlaced_crop", "sar_table", "sar_extended",
-                                           "intra_slices"));
+                                           "intra_slices", "b_pyramid_mmco"));
 
 TEST(ParamSetsFixtureTest, CustomMatricesArriveAtTheirFrequencies) {
     // custom.cqm gives each matrix row by row: row y (vertical frequency), column x (horizontal).
