@@ -2,6 +2,7 @@
 // in order, with ffmpeg's trace of the headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "h264/front/BitReader.h"
 #include "h264/front/ParamSets.h"
 #include "h264/front/SliceHeader.h"
 #include "h264/pipeline/NalUnitReader.h"
@@ -142,13 +144,20 @@ Elements ElementsOf(const SliceHeader& h, const SeqParamSet& sps, const PicParam
     return e;
 }
 
-std::vector<Elements> ParseSliceHeaders(const std::string& file) {
+// One slice NAL unit of a stream with the parameter sets in force (stores indexed by id).
+struct SliceUnit {
+    std::vector<uint8_t> payload;  // header byte first, emulation prevention removed
+    std::vector<SeqParamSet> sps;
+    std::vector<PicParamSet> pps;
+};
+
+std::vector<SliceUnit> SliceUnitsOf(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes.empty()) << file;
     std::vector<SeqParamSet> sps(kMaxSeqParamSets);
     std::vector<PicParamSet> pps(kMaxPicParamSets);
-    std::vector<Elements> slices;
+    std::vector<SliceUnit> slices;
     AnnexbNALU reader;
     NalUnit unit;
     unit.data = bytes.data();
@@ -164,16 +173,49 @@ std::vector<Elements> ParseSliceHeaders(const std::string& file) {
             EXPECT_EQ(ReadPicParamSetUnit(unit.data, unit.payloadSize, set), 0);
             pps[set.pic_parameter_set_id] = set;
         } else if (unit.nal_unit_type == 1 || unit.nal_unit_type == 5) {
-            SliceHeader header;
-            EXPECT_EQ(ReadSliceHeaderUnit(unit.data, unit.payloadSize, sps.data(), pps.data(), header), 0)
-                << file << " slice " << slices.size();
-            const PicParamSet& p = pps[header.pic_parameter_set_id];
-            slices.push_back(ElementsOf(header, sps[p.seq_parameter_set_id], p));
+            slices.push_back({std::vector<uint8_t>(unit.data, unit.data + unit.payloadSize), sps, pps});
         }
         unit.data += consumed;
         unit.bytesAvailable -= consumed;
     }
     return slices;
+}
+
+std::vector<Elements> ParseSliceHeaders(const std::string& file) {
+    std::vector<Elements> parsed;
+    for (const SliceUnit& slice : SliceUnitsOf(file)) {
+        SliceHeader header;
+        EXPECT_EQ(ReadSliceHeaderUnit(slice.payload.data(), static_cast<int32_t>(slice.payload.size()),
+                                      slice.sps.data(), slice.pps.data(), header),
+                  0)
+            << file << " slice " << parsed.size();
+        const PicParamSet& p = slice.pps[header.pic_parameter_set_id];
+        parsed.push_back(ElementsOf(header, slice.sps[p.seq_parameter_set_id], p));
+    }
+    return parsed;
+}
+
+// Bits of the slice header proper (behind the NAL header byte).
+int64_t HeaderBits(const SliceUnit& slice) {
+    BitReader reader;
+    SliceHeader h;
+    EXPECT_TRUE(
+        InitBitReaderOnNalPayload(reader, slice.payload.data(), static_cast<int32_t>(slice.payload.size())));
+    EXPECT_EQ(ParseSliceHeaderStart(reader, slice.payload[0] & 0x1F, slice.payload[0] >> 5, h), 0);
+    const PicParamSet& pps = slice.pps[h.pic_parameter_set_id];
+    EXPECT_EQ(ParseSliceHeaderRest(reader, slice.sps[pps.seq_parameter_set_id], pps, h), 0);
+    return BitsConsumed(reader);
+}
+
+// What an accepted header holds stays inside the tables that are sized by the standard's ranges.
+void ExpectInRange(const SliceHeader& h) {
+    EXPECT_GE(h.num_ref_idx_active[0], 0);
+    EXPECT_LE(h.num_ref_idx_active[0], kMaxRefIdxActive);
+    EXPECT_LE(h.num_ref_idx_active[1], kMaxRefIdxActive);
+    EXPECT_LE(h.SliceQP, 51);
+    EXPECT_LE(h.ref_pic_list_modification[0].size(), size_t{kMaxRefPicListCommands});
+    EXPECT_LE(h.ref_pic_list_modification[1].size(), size_t{kMaxRefPicListCommands});
+    EXPECT_LE(h.mmco.size(), size_t{kMaxMmcoCommands});
 }
 
 class SliceHeadersAgainstFfmpeg : public ::testing::TestWithParam<const char*> {};
@@ -187,6 +229,33 @@ TEST_P(SliceHeadersAgainstFfmpeg, EveryTracedElementMatchesInOrder) {
     ASSERT_EQ(parsed.size(), traced.size());
     for (size_t i = 0; i < parsed.size(); ++i)
         EXPECT_EQ(parsed[i], traced[i]) << GetParam() << " slice " << i;
+}
+
+// Every cut of a slice inside its header is refused, and every single flipped bit of the header gives a
+// refusal or a header within range; the parser is handed exactly the bytes left (a heap block of that size,
+// so that a read past them is caught under the address sanitizer).
+TEST_P(SliceHeadersAgainstFfmpeg, DamagedHeadersAreRefusedWithoutReadingOutsideThem) {
+    for (const SliceUnit& slice : SliceUnitsOf(kFixtures + GetParam() + ".264")) {
+        const int64_t lastHeaderByte = 1 + (HeaderBits(slice) - 1) / 8;
+        for (int64_t size = 1; size <= lastHeaderByte; ++size) {
+            const std::vector<uint8_t> cut(slice.payload.begin(), slice.payload.begin() + size);
+            SliceHeader h;
+            EXPECT_EQ(ReadSliceHeaderUnit(cut.data(), static_cast<int32_t>(size), slice.sps.data(),
+                                          slice.pps.data(), h),
+                      -1)
+                << GetParam() << ": cut to " << size << " bytes";
+        }
+        const int64_t flipBytes =
+            std::min<int64_t>(lastHeaderByte + 1, static_cast<int64_t>(slice.payload.size()));
+        for (int64_t bit = 8; bit < 8 * flipBytes; ++bit) {
+            std::vector<uint8_t> flipped(slice.payload.begin(), slice.payload.begin() + flipBytes);
+            flipped[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+            SliceHeader h;
+            if (ReadSliceHeaderUnit(flipped.data(), static_cast<int32_t>(flipped.size()), slice.sps.data(),
+                                    slice.pps.data(), h) == 0)
+                ExpectInRange(h);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SliceHeadersAgainstFfmpeg,
