@@ -28,3 +28,20 @@ class AnnexbNALU final : public NALU {
   public:
     int32_t ExtractNext(NalUnit& unit) override;
 };
+
+// Calls visit(const NalUnit&) for every unit of an Annex B stream held in bytes (rewritten in place); the
+// result is that of the last ExtractNext: 0 when the stream ended with its last unit.
+template <class Visit>
+int32_t ForEachNalUnit(uint8_t* bytes, int32_t size, Visit&& visit) {
+    AnnexbNALU reader;
+    NalUnit unit;
+    unit.data = bytes;
+    unit.bytesAvailable = size;
+    int32_t consumed;
+    while ((consumed = reader.ExtractNext(unit)) > 0) {
+        visit(static_cast<const NalUnit&>(unit));
+        unit.data += consumed;
+        unit.bytesAvailable -= consumed;
+    }
+    return consumed;
+}

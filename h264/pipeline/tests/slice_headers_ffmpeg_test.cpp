@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include "h264/front/BitReader.h"
 #include "h264/front/ParamSets.h"
+#include "h264/front/SliceContext.h"
 #include "h264/front/SliceHeader.h"
 #include "h264/pipeline/NalUnitReader.h"
 #include "tests/support/Commands.h"
@@ -158,12 +160,7 @@ std::vector<SliceUnit> SliceUnitsOf(const std::string& file) {
     std::vector<SeqParamSet> sps(kMaxSeqParamSets);
     std::vector<PicParamSet> pps(kMaxPicParamSets);
     std::vector<SliceUnit> slices;
-    AnnexbNALU reader;
-    NalUnit unit;
-    unit.data = bytes.data();
-    unit.bytesAvailable = static_cast<int32_t>(bytes.size());
-    int32_t consumed;
-    while ((consumed = reader.ExtractNext(unit)) > 0) {
+    ForEachNalUnit(bytes.data(), static_cast<int32_t>(bytes.size()), [&](const NalUnit& unit) {
         if (unit.nal_unit_type == 7) {
             SeqParamSet set;
             EXPECT_EQ(ReadSeqParamSetUnit(unit.data, unit.payloadSize, set), 0);
@@ -175,9 +172,7 @@ std::vector<SliceUnit> SliceUnitsOf(const std::string& file) {
         } else if (unit.nal_unit_type == 1 || unit.nal_unit_type == 5) {
             slices.push_back({std::vector<uint8_t>(unit.data, unit.data + unit.payloadSize), sps, pps});
         }
-        unit.data += consumed;
-        unit.bytesAvailable -= consumed;
-    }
+    });
     return slices;
 }
 
@@ -262,5 +257,54 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SliceHeadersAgainstFfmpeg,
                          ::testing::Values("baseline_cavlc", "main_cabac", "high_jvt", "high_cqmfile",
                                            "high_crop_cavlc", "interlaced_crop", "sar_table", "sar_extended",
                                            "intra_slices", "b_pyramid_mmco"));
+
+// The pictures of a stream in the order ffprobe outputs them, as their numbers in decoding order.
+std::vector<int> OutputOrderByFfprobe(const std::string& file) {
+    const auto result = test_support::RunCommand(
+        "ffprobe -v error -show_entries frame=coded_picture_number -of csv=p=0 " + test_support::Quote(file));
+    EXPECT_TRUE(result.Ok()) << result.output;
+    std::vector<int> order;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            order.push_back(std::stoi(line));
+    return order;
+}
+
+class PictureOrderAgainstFfprobe : public ::testing::TestWithParam<const char*> {};
+
+// Sorting the pictures of each IDR period by the order counts decoded from their first slices gives
+// ffprobe's output order.
+TEST_P(PictureOrderAgainstFfprobe, OrderCountsSortPicturesIntoOutputOrder) {
+    if (!test_support::HaveProgram("ffprobe")) VISTRELLE_SKIP_OR_FAIL("ffprobe is not installed");
+    const std::string file = kFixtures + GetParam() + ".264";
+    SliceContext context;
+    // (IDR period, PicOrderCnt), decoding number: an IDR picture starts the counts again and is output after
+    // every picture before it.
+    std::vector<std::pair<std::pair<int, int32_t>, int>> pictures;
+    int idrPeriod = 0;
+    for (const SliceUnit& slice : SliceUnitsOf(file)) {
+        ASSERT_GE(StartSlice(context, slice.payload.data(), static_cast<int32_t>(slice.payload.size()),
+                             slice.sps.data(), slice.pps.data()),
+                  0);
+        const bool first = context.header.first_mb_in_slice == 0;
+        idrPeriod += first && context.header.idr ? 1 : 0;
+        if (first)
+            pictures.push_back({{idrPeriod, context.order.PicOrderCnt}, static_cast<int>(pictures.size())});
+        else
+            EXPECT_EQ(context.order.PicOrderCnt, pictures.back().first.second)
+                << "a later slice of the picture";
+    }
+    std::sort(pictures.begin(), pictures.end());
+    std::vector<int> ours;
+    for (const auto& picture : pictures)
+        ours.push_back(picture.second);
+    EXPECT_EQ(ours, OutputOrderByFfprobe(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureOrderAgainstFfprobe,
+                         ::testing::Values("baseline_cavlc", "main_cabac", "b_pyramid_mmco", "intra_slices",
+                                           "interlaced_crop"));
 
 }  // namespace
