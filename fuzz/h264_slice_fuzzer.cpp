@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as an Annex B stream to the H.264 NAL unit reader, keeps the parameter sets it
 // accepts, and parses every slice header with them; an accepted header's counts must stay inside the
-// tables sized by the standard's ranges, and its picture order count is decoded.
+// tables sized by the standard's ranges; its picture order count is decoded and its slice group walked.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "h264/front/PictureOrderCount.h"
 #include "h264/front/SliceHeader.h"
 #include "h264/pipeline/NalUnitReader.h"
+#include "h264/pipeline/SliceGroupMap.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ void CheckRanges(const SliceHeader& h) {
         h.ref_pic_list_modification[0].size() > size_t{kMaxRefPicListCommands} ||
         h.ref_pic_list_modification[1].size() > size_t{kMaxRefPicListCommands})
         __builtin_trap();
+}
+
+// Builds the slice-group map and walks the slice's group from its first macroblock to the picture's end.
+void WalkSliceGroup(const SeqParamSet& sps, const PicParamSet& pps, const SliceHeader& h) {
+    if (pps.num_slice_groups_minus1 == 0) return;
+    SliceGroupMap map;
+    if (!map.Build(sps, pps, h.slice_group_change_cycle)) return;
+    const int32_t picSizeInMbs =
+        static_cast<int32_t>(map.MapUnits().size()) * (2 - sps.frame_mbs_only_flag) / (1 + h.field_pic_flag);
+    if (picSizeInMbs > 8192) return;  // each step scans forward: keep a run's time bounded
+    for (int32_t mb = h.first_mb_in_slice * (1 + h.MbaffFrameFlag); mb < picSizeInMbs;)
+        mb = map.NextMbAddress(mb, picSizeInMbs, h.field_pic_flag, h.MbaffFrameFlag);
 }
 
 }  // namespace
@@ -50,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     [](const MmcoCommand& c) { return c.memory_management_control_operation == 5; });
                 if (DecodePictureOrderCount(sps[p.seq_parameter_set_id], header, memory, order) == 0 && mmco5)
                     ApplyMemoryManagement5(header, memory, order);
+                WalkSliceGroup(sps[p.seq_parameter_set_id], p, header);
             }
         }
     });
