@@ -76,6 +76,12 @@ class SkinControlElement : public SkinElement {
 
     int orientation = -1;
     std::vector<std::unique_ptr<CDIB>> images;  // absent images are null
+    // From the window's class table.
+    bool linkButton = false;
+    int tooltipId = 0;
+    int captionId = 0;
+    int captionX = 0;
+    int captionY = 0;
 };
 
 class SkinGroup : public SkinElement {

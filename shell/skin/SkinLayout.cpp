@@ -115,10 +115,18 @@ std::unique_ptr<SkinElement> CSkinLayout::MakeChild(const SkinElementClass& entr
     std::unique_ptr<SkinElement> element;
     switch (record.Int32At(36)) {
         case kSkinKindButton:
-        case kSkinKindSlider:
-            element = std::make_unique<SkinControlElement>();
-            element->controlId = entry.controlId;
+        case kSkinKindSlider: {
+            auto control = std::make_unique<SkinControlElement>();
+            control->controlId = entry.controlId;
+            control->linkButton =
+                entry.classKind == kSkinKindLinkButton && record.Int32At(36) == kSkinKindButton;
+            control->tooltipId = entry.tooltipId;
+            control->captionId = entry.captionId;
+            control->captionX = entry.captionX;
+            control->captionY = entry.captionY;
+            element = std::move(control);
             break;
+        }
         case kSkinKindItem:
             element = std::make_unique<SkinItem>();
             break;
@@ -165,6 +173,7 @@ void CSkinLayout::PaintBackground(HWND window) {
 }
 
 int CSkinLayout::GetItemRect(const char* elementName, RECT* rect, int* extra) {
+    if (!elementName) return 0;
     auto found = [&](const SkinElement& element, int value) {
         if (rect) *rect = element.CurrentRect();
         if (extra) *extra = value;
@@ -181,6 +190,7 @@ int CSkinLayout::GetItemRect(const char* elementName, RECT* rect, int* extra) {
 }
 
 ISkinElement* CSkinLayout::FindElementByName(const char* elementName) {
+    if (!elementName) return nullptr;
     for (auto& group : m_groups)
         for (auto& child : group->children)
             if (SameName(child->name, elementName)) return child.get();
@@ -196,6 +206,7 @@ ISkinElement* CSkinLayout::FindElementById(int id) {
 }
 
 SkinGroup* CSkinLayout::FindGroup(const char* groupName) {
+    if (!groupName) return nullptr;
     for (auto& group : m_groups)
         if (SameName(group->name, groupName)) return group.get();
     return nullptr;

@@ -19,7 +19,7 @@ namespace headless = platform::ui::headless;
 const SkinElementClass kTable[] = {
     {"Main", 3, 0, 0, 0, 0, 0},   {"close", 0, 101, 7, 0, 0, 0},  {"Scroll", 2, 180, 0, 0, 0, 0},
     {"Rect_A", 4, 0, 0, 0, 0, 0}, {"ViewRect", 4, 0, 0, 0, 0, 0}, {"Close", 0, 999, 0, 0, 0, 0},
-    {"Dup", 4, 0, 0, 0, 0, 0},    {"", 0, 0, 0, 0, 0, 0},
+    {"Dup", 4, 0, 0, 0, 0, 0},    {"Link", 5, 300, 0, 9, 4, 5},   {"", 0, 0, 0, 0, 0, 0},
 };
 
 Bytes SampleFile() {
@@ -32,6 +32,7 @@ Bytes SampleFile() {
                         ItemRecord({"Rect_A", 4, 0, -1, 20, 30, 40, 50}, 77),
                         SliderRecord({"Scroll", 2, 0, -1, 60, 70, 80, 9}, 1),
                         ItemRecord({"Dup", 4, 0, -1, 2, 2, 2, 2}, 5),
+                        ButtonRecord({"link", 0, 0, -1, 0, 0, 3, 2}),
                     });
     return ContainerFile({
         GroupRecord({"Skipped", 3, 0, -1, 0, 0, 1, 1}, ImageBlock(1, 1), {}),
@@ -65,7 +66,7 @@ TEST(SkinLayoutTest, TakesTheTableNamesWithTheirRecordData) {
     ASSERT_NE(group.background, nullptr);
     EXPECT_EQ(PixelOf(group.background.get(), 3, 2), PositionColour(3, 2));
     // Unknown and empty child names are skipped; the first table entry with a name wins (id 101, not 999).
-    ASSERT_EQ(group.children.size(), 4u);
+    ASSERT_EQ(group.children.size(), 5u);
     EXPECT_STREQ(group.children[0]->name, "CLOSE");
     EXPECT_EQ(group.children[0]->controlId, 101);
     const auto* button = dynamic_cast<const SkinControlElement*>(group.children[0].get());
@@ -73,11 +74,21 @@ TEST(SkinLayoutTest, TakesTheTableNamesWithTheirRecordData) {
     ASSERT_EQ(button->images.size(), 8u);
     EXPECT_EQ(PixelOf(button->images[2].get(), 1, 1), PositionColour(1, 1) + 2);
     EXPECT_EQ(button->images[1], nullptr);  // absent images are valid
+    EXPECT_EQ(button->tooltipId, 7);
+    EXPECT_FALSE(button->linkButton);
     const auto* slider = dynamic_cast<const SkinControlElement*>(group.children[2].get());
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->orientation, 1);
     EXPECT_EQ(slider->images.size(), 16u);
     EXPECT_EQ(PixelOf(slider->images[1].get(), 1, 0), PositionColour(1, 0) + 1);
+    // A button record under a link-button entry becomes a link button with the entry's caption.
+    const auto* link = dynamic_cast<const SkinControlElement*>(group.children[4].get());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->linkButton);
+    EXPECT_EQ(link->controlId, 300);
+    EXPECT_EQ(link->captionId, 9);
+    EXPECT_EQ(link->captionX, 4);
+    EXPECT_EQ(link->captionY, 5);
 }
 
 TEST(SkinLayoutTest, LookupsFollowTheSearchOrderAndIgnoreCase) {
