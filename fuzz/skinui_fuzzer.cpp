@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the skin container reader and the layout parser. A file is either refused with
+// EMyUIError or parsed into elements whose images hold what their sizes promise.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/services/MyError.h"
+#include "shell/skin/SkinLayout.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+const SkinElementClass kTable[] = {
+    {"Main", 3, 0, 0, 0, 0, 0}, {"Close", 0, 101, 0, 0, 0, 0}, {"Scroll", 2, 102, 0, 0, 0, 0},
+    {"Rect", 4, 0, 0, 0, 0, 0}, {"Link", 5, 103, 0, 0, 0, 0},  {"", 0, 0, 0, 0, 0, 0},
+};
+
+void CheckImage(const CDIB* image) {
+    if (!image) return;
+    Check(image->pixels != nullptr && image->width > 0 && image->height > 0);
+    // Touch the last byte: the block must hold every row.
+    volatile uint8_t last =
+        image->pixels[size_t(image->stride) * size_t(image->height - 1) + size_t(image->rowBytes) - 1];
+    (void)last;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        SkinContainer container("fuzz");
+        container.LoadFromBytes(data, size);
+        CSkinLayout layout(&container, kTable);
+        for (const auto& group : layout.Groups()) {
+            Check(group->background != nullptr);
+            CheckImage(group->background.get());
+            for (const auto& child : group->children)
+                if (const auto* control = dynamic_cast<const SkinControlElement*>(child.get()))
+                    for (const auto& image : control->images)
+                        CheckImage(image.get());
+        }
+        layout.Resize(640, 480);
+        layout.ShiftPositions(3, 4);
+        RECT rect{};
+        int extra = 0;
+        layout.GetItemRect("Rect", &rect, &extra);
+        (void)layout.GetBounds();
+    } catch (const EMyUIError&) {
+    }
+    return 0;
+}
