@@ -17,7 +17,7 @@ std::string& SkinFolderStore() {
 
 std::string GetSkinFolder() {
     const std::string& folder = SkinFolderStore();
-    return folder.empty() ? GetProgramFilePath("ENUI") + "/" : folder;
+    return folder.empty() ? GetProgramFilePath("enUI") + "/" : folder;
 }
 
 void SetSkinFolder(const std::string& folder) {

@@ -12,7 +12,7 @@ inline constexpr size_t kSkinFileMagicSize = sizeof(kSkinFileMagic) - 1;
 inline constexpr size_t kSkinFileHeaderSize = kSkinFileMagicSize + 16;
 
 // The skin folder of the current language ("/"-terminated). The application object will hold it; until then
-// it is kept here, by default the program folder's "ENUI".
+// it is kept here, by default the program folder's "enUI".
 std::string GetSkinFolder();
 void SetSkinFolder(const std::string& folder);
 
