@@ -82,12 +82,15 @@ size_t OnWriteBody(char* bytes, size_t size, size_t count, void* data) {
 }
 
 // A 2xx transfer that moved fewer bytes than it announced is broken, whatever libcurl says: a body shorter
-// than its Content-Length, or a PUT whose supply ran dry before the content length.
+// than the final reply's Content-Length, or a PUT whose supply ran dry before the content length.
 S3Status ShortTransferStatus(const S3Request& request, S3RequestKind kind) {
-    const S3ResponseHeaders& headers = request.responseHeaders;
-    if (kind == S3RequestKind::Get && headers.contentLengthSeen &&
-        request.bodyBytesReceived < headers.contentLength)
-        return S3Status::ConnectionFailed;
+    if (kind == S3RequestKind::Get) {
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(request.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                CURLE_OK &&
+            announced >= 0 && request.bodyBytesReceived < static_cast<uint64_t>(announced))
+            return S3Status::ConnectionFailed;
+    }
     if (kind == S3RequestKind::Put && request.bytesLeftToSend > 0) return S3Status::ConnectionFailed;
     return S3Status::OK;
 }

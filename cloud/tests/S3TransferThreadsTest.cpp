@@ -193,6 +193,8 @@ TEST_F(S3TransferThreads, GetReportsHeadersAndBody) {
     EXPECT_EQ(requests[0].target, "/photos/dir/a+b.jpg");
     EXPECT_TRUE(requests[0].Header("Authorization").starts_with("AWS AKIDEXAMPLE:"));
     EXPECT_EQ(requests[0].Header("Range"), "");
+    for (const std::string& line : requests[0].headers)
+        EXPECT_EQ(line.find(access_.secretAccessKey), std::string::npos) << line;
 }
 
 TEST_F(S3TransferThreads, GetOfARangeAsksForIt) {
