@@ -19,7 +19,8 @@ void CheckLimits(const S3ResponseHeaders& headers) {
     for (const auto* text :
          {&headers.requestId, &headers.requestId2, &headers.contentType, &headers.server, &headers.eTag})
         if (*text) textUsed += (*text)->size() + 1;
-    Check(textUsed == headers.textAreaUsed && textUsed <= kResponseTextAreaCharacters);
+    // A repeated header replaces its text but its earlier copy keeps its room, as in a fixed area.
+    Check(textUsed <= headers.textAreaUsed && headers.textAreaUsed <= kResponseTextAreaCharacters);
     Check(headers.metadata.size() <= kMaxResponseMetaPairs);
     size_t metaUsed = 0;
     for (const S3MetaPair& pair : headers.metadata)
