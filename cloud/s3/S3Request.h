@@ -10,11 +10,13 @@
 
 #include "cloud/s3/S3Access.h"
 #include "cloud/s3/S3ErrorReader.h"
+#include "cloud/s3/S3ResponseHeaders.h"
 #include "cloud/s3/S3Status.h"
 
 namespace cloud::s3 {
 
 struct S3ComposedRequest;
+struct S3Callbacks;
 
 struct CurlEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -40,6 +42,10 @@ struct S3Request {
     long httpCode = 0;
     uint64_t bytesLeftToSend = 0;
     std::unique_ptr<S3ErrorReader> errorReader;  // made for the first chunk of an error body
+    // The response road's state, set anew by S3PerformRequest for every transfer.
+    const S3Callbacks* callbacks = nullptr;
+    S3ResponseHeaders responseHeaders;
+    uint64_t bodyBytesReceived = 0;  // of a 2xx body, as handed to the caller
 };
 
 // Sets every transfer option anew on the record's handle: callbacks, behaviour, user agent, the header

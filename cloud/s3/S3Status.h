@@ -84,4 +84,11 @@ enum class S3Status : int {
 // ErrorUnknown.
 S3Status ServiceErrorCodeToStatus(std::string_view code);
 
+// The status's name ("OK", "ConnectionFailed", "ErrorNoSuchKey", ...); "Unknown" for a value without one.
+std::string_view S3StatusName(S3Status status);
+
+// True after the failures worth repeating a request for: name lookup, connection, the service's internal
+// error, an aborted operation, a timeout and slow-down. The callers own the retry loops.
+bool S3IsRetryable(S3Status status);
+
 }  // namespace cloud::s3
