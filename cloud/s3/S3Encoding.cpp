@@ -1,5 +1,7 @@
 #include "cloud/s3/S3Encoding.h"
 
+#include <strings.h>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -86,6 +88,10 @@ std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view data) {
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
          reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data(), &length);
     return digest;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace cloud::s3

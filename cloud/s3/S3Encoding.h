@@ -27,4 +27,7 @@ std::string Base64Encode(const uint8_t* bytes, size_t count);
 // HMAC-SHA1 as RFC 2104 defines it, for keys of any length.
 std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view data);
 
+// ASCII texts equal apart from letter case (header names, service error codes).
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace cloud::s3

@@ -1,4 +1,5 @@
 #include "cloud/s3/S3ResponseHeaders.h"
+#include "cloud/s3/S3Encoding.h"
 
 #include <strings.h>
 
@@ -15,10 +16,6 @@ bool IsBlank(char c) {
 
 bool IsLineEndOrBlank(char c) {
     return IsBlank(c) || c == '\r' || c == '\n';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Stores a text in the shared area, cut to the room left (one character of it goes to the terminator).

@@ -1,4 +1,5 @@
 #include "cloud/s3/S3Status.h"
+#include "cloud/s3/S3Encoding.h"
 
 #include <strings.h>
 #include <array>
@@ -73,10 +74,6 @@ constexpr std::array<std::string_view, 63> kServiceErrorCodes = {
     "UnresolvableGrantByEmailAddress",
     "UserKeyMustBeSpecified",
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // Names of the request-side statuses 0..47.
 constexpr std::array<std::string_view, 48> kRequestStatusNames = {
