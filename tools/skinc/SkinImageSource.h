@@ -1,0 +1,16 @@
+// The images a skin source names: generated ones (a solid colour, a two-colour gradient) and BMP or PNG
+// files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SkinSource.h"
+
+namespace skinc {
+
+// Parses the words after "image <id>" (e.g. "solid 20 10 #336699") into the image; raises std::runtime_error
+// with the reason when the words or the file are not a usable image.
+EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::string& imageFolder);
+
+}  // namespace skinc

@@ -1,0 +1,223 @@
+// The skin compiler end to end: the shipped containers and a source with every kind of element are read back
+// by our skin reader and by skinui.py; images arrive pixel-exact; malformed sources fail with their line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/skin/SkinClassTables.h"
+#include "skinc_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace skinctest;
+
+namespace {
+
+class SkincTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder =
+            fs::temp_directory_path() / ("skinc_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "out");
+    }
+    void TearDown() override {
+        SetSkinFolder("");
+        fs::remove_all(m_folder);
+    }
+    fs::path m_folder;
+};
+
+uint32_t PixelAt(CDIB* image, int x, int y) {
+    BlockLock lock(image);
+    const uint8_t* p =
+        lock.pixels() + size_t(y) * size_t(image->stride) + size_t(x) * size_t(image->BytesPerPixel());
+    uint32_t v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    if (image->bitsPerPixel == 32) v |= uint32_t(p[3]) << 24;
+    return v;
+}
+
+// A 3 x 2 bottom-up 24-bit BMP whose pixel (x, y) is 0xRRGGBB = (x*40+10, y*50+20, 0x77).
+std::string SmallBmp() {
+    std::string bmp = "BM";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp += char(v >> (8 * i));
+    };
+    auto u16 = [&](uint16_t v) {
+        bmp += char(v);
+        bmp += char(v >> 8);
+    };
+    const uint32_t rowBytes = 12;
+    u32(54 + rowBytes * 2), u32(0), u32(54);
+    u32(40), u32(3), u32(2), u16(1), u16(24), u32(0), u32(rowBytes * 2), u32(2835), u32(2835), u32(0), u32(0);
+    for (int y = 1; y >= 0; --y) {
+        for (int x = 0; x < 3; ++x) {
+            bmp += char(0x77);
+            bmp += char(y * 50 + 20);
+            bmp += char(x * 40 + 10);
+        }
+        bmp.append(3, '\0');
+    }
+    return bmp;
+}
+uint32_t SmallBmpPixel(int x, int y) {
+    return uint32_t(x * 40 + 10) << 16 | uint32_t(y * 50 + 20) << 8 | 0x77;
+}
+
+const char kEveryKindSource[] = R"(# every kind of element
+container everykind
+design 300 200
+header 7 -9
+image bg gradient 4 3 horizontal #000000 #ff0000
+image glass solid 2 2 #11223380
+image picture file small.bmp
+image photo file small.png
+group Panel 1 2 300 40 anchor=right,vcenter split=10 split2=20 stretch=vertical background=bg
+    button Go 5 6 20 10 anchor=hcenter normal=picture down=glass checked-disabled=photo
+    slider Volume -3 8 100 12 orientation=vertical track=glass thumb=picture thumb-checked-down=photo
+    item Caption 9 10 30 11 value=-42
+end
+group Tail 0 40 300 160 anchor=bottom background=picture
+end
+item Area 12 13 200 100 value=77
+)";
+
+}  // namespace
+
+TEST_F(SkincTest, EveryKindOfElementRoundTrips) {
+    WriteText(m_folder / "src" / "images" / "small.bmp", SmallBmp());
+    const RunResult png = RunCommand("convert " + Quote((m_folder / "src/images/small.bmp").string()) + " " +
+                                     Quote((m_folder / "src/images/small.png").string()));
+    ASSERT_EQ(png.status, 0) << png.output;
+    WriteText(m_folder / "src" / "everykind.skin", kEveryKindSource);
+    const RunResult run =
+        RunSkinc((m_folder / "out").string(), {(m_folder / "src" / "everykind.skin").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const auto table =
+        TableOf({{"Panel", 3}, {"Go", 0}, {"Volume", 2}, {"Caption", 4}, {"Tail", 3}, {"Area", 4}});
+    SetSkinFolder((m_folder / "out").string());
+    CSkinLayout layout("everykind", table.data());
+
+    const std::vector<std::string> expected = {
+        // Sums: gradient rows 0+85+170+255, three rows; BMP 6 x 0x77 + 3 x (20+70) + 2 x (10+50+90);
+        // translucent solid 4 x (0x11+0x22+0x33+0x80).
+        "header 7 -9 200 300",
+        "group Panel 1 2 300 40 9 10 0 20 4x3x24:1530",
+        "  button Go 5 6 20 10 4 -1 3x2x24:1284 - 2x2x32:920 - - - - 3x2x24:1284",
+        "  slider Volume -3 8 100 12 0 -1 0 2x2x32:920 3x2x24:1284 - - - - - - - - - - - 3x2x24:1284 - -",
+        "  item Caption 9 10 30 11 0 -1 -42",
+        "group Tail 0 40 300 160 2 -1 1 -1 3x2x24:1284",
+        "item Area 12 13 200 100 0 -1 77",
+    };
+    EXPECT_EQ(ReaderDump(layout), expected);
+    const std::string file = (m_folder / "out" / "everykind.ui").string();
+    EXPECT_EQ(SkinuiDump(file, {"Panel", "Go", "Volume", "Caption", "Tail", "Area"}), expected);
+
+    // Pixel-exact: the gradient's ends and middle, the translucent solid, the BMP (read bottom-up) and the
+    // PNG.
+    CDIB* background = layout.Groups()[0]->background.get();
+    EXPECT_EQ(PixelAt(background, 0, 0), 0x000000u);
+    EXPECT_EQ(PixelAt(background, 1, 2), 0x550000u);
+    EXPECT_EQ(PixelAt(background, 3, 1), 0xFF0000u);
+    auto& go = dynamic_cast<SkinControlElement&>(*layout.Groups()[0]->children[0]);
+    EXPECT_EQ(PixelAt(go.images[2].get(), 1, 1), 0x80112233u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(PixelAt(go.images[0].get(), x, y), SmallBmpPixel(x, y)) << x << "," << y;
+            EXPECT_EQ(PixelAt(go.images[7].get(), x, y), SmallBmpPixel(x, y)) << "png " << x << "," << y;
+        }
+}
+
+TEST_F(SkincTest, ShippedContainersReadAlikeWithBothReaders) {
+    struct Shipped {
+        const char* container;
+        const SkinElementClass* table;
+    };
+    for (const Shipped& shipped : {Shipped{"messagebox", kMessageBoxClasses}}) {
+        SCOPED_TRACE(shipped.container);
+        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI");
+        CSkinLayout layout(shipped.container, shipped.table);
+        std::vector<std::string> names;
+        for (const SkinElementClass* entry = shipped.table; entry->name[0]; ++entry)
+            names.push_back(entry->name);
+        const std::vector<std::string> dump = ReaderDump(layout);
+        EXPECT_EQ(SkinuiDump(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/" + shipped.container + ".ui",
+                             names),
+                  dump);
+        // Every element the window asks for is in the container.
+        RECT rect{};
+        for (const auto& name : names)
+            EXPECT_EQ(layout.GetItemRect(name.c_str(), &rect, nullptr), 1) << name;
+    }
+}
+
+TEST_F(SkincTest, EveryShippedSourceCompilesWithoutWarnings) {
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::directory_iterator(VISTRELLE_SKIN_SOURCES))
+        if (entry.path().extension() == ".skin") sources.push_back(entry.path().string());
+    ASSERT_FALSE(sources.empty());
+    const RunResult run = RunSkinc((m_folder / "out").string(), sources);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST_F(SkincTest, MalformedSourcesFailWithTheirLine) {
+    struct Case {
+        const char* source;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"container a\ndesign 10 10\nbogus 1\n", 3, "unknown statement"},
+        {"container a\ndesign 10\n", 2, "design <width> <height>"},
+        {"container a\ndesign 10 10\nimage x solid 0 4 #ffffff\n", 3, "image side"},
+        {"container a\ndesign 10 10\nimage x solid 4 4 #fffff\n", 3, "colour"},
+        {"container a\ndesign 10 10\nimage x file missing.bmp\n", 3, "cannot open"},
+        {"container a\ndesign 10 10\nimage x file ../x.bmp\n", 3, "plain name"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\nimage x solid 1 1 #000000\n", 4, "twice"},
+        {"container a\ndesign 10 10\n\ngroup g 0 0 10 10\nend\n", 4, "no background"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\ngroup g 0 0 10 10 background=y\nend\n", 4,
+         "not defined"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\ngroup g 0 0 10 10 background=x\n", 4,
+         "no \"end\""},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\ngroup g 0 0 10 10 background=x\n"
+         "group h 0 0 10 10 background=x\n",
+         5, "do not nest"},
+        {"container a\ndesign 10 10\nend\n", 3, "without a group"},
+        {"container a\ndesign 10 10\nbutton b 0 0 10 10\n", 3, "inside a group"},
+        {"container a\ndesign 10 10\nitem i 0 0 10 70000\n", 3, "height"},
+        {"container a\ndesign 10 10\nitem i 40000 0 10 10\n", 3, "x"},
+        {"container a\ndesign 10 10\nitem i 0 0 10 10 value=1 value=2\n", 3, "twice"},
+        {"container a\ndesign 10 10\nitem i 0 0 10 10 normal=x\n", 3, "not a setting of a item"},
+        {"container a\ndesign 10 10\nitem i 0 0 10 10 anchor=left\n", 3, "anchor \"left\""},
+        {"container a\ndesign 10 10\nitem ThisNameIsFarTooLongForTheRecord32 0 0 1 1\n", 3, "31 characters"},
+        {"design 10 10\nitem i 0 0 1 1\n", 2, "no container"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const fs::path source = m_folder / "bad.skin";
+        WriteText(source, c.source);
+        const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(source.string() + ":" + std::to_string(c.line) + ": error: "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(m_folder / "out" / "a.ui"));
+    }
+}
+
+TEST_F(SkincTest, NamesNoWindowAsksForAreWarnings) {
+    const fs::path source = m_folder / "messagebox.skin";
+    WriteText(source,
+              "container messagebox\ndesign 10 10\nitem WndRect 0 0 1 1\nitem Stray 0 0 1 1\n"
+              "image x solid 1 1 #000000\ngroup OK 0 0 1 1 background=x\nend\n");
+    const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(source.string() + ":4: warning: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(source.string() + ":6: warning: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(":3: warning"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(m_folder / "out" / "messagebox.ui"));
+}
