@@ -135,7 +135,8 @@ TEST_F(SkincTest, ShippedContainersReadAlikeWithBothReaders) {
         const char* container;
         const SkinElementClass* table;
     };
-    for (const Shipped& shipped : {Shipped{"messagebox", kMessageBoxClasses}}) {
+    for (const Shipped& shipped :
+         {Shipped{"messagebox", kMessageBoxClasses}, Shipped{"progresstips", kProgressTipsClasses}}) {
         SCOPED_TRACE(shipped.container);
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI");
         CSkinLayout layout(shipped.container, shipped.table);
