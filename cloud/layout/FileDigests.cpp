@@ -27,16 +27,6 @@ DigestPtr StartDigest(const EVP_MD* kind) {
     return context;
 }
 
-std::string LowerHex(const unsigned char* bytes, unsigned count) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // Hashes one block read at the file's position; false on a read error.
 bool HashBlock(FILE* file, EVP_MD_CTX* context, std::array<unsigned char, kMediaKeyBlockBytes>& block,
                size_t& read) {
@@ -46,6 +36,16 @@ bool HashBlock(FILE* file, EVP_MD_CTX* context, std::array<unsigned char, kMedia
 }
 
 }  // namespace
+
+std::string LowerHex(const unsigned char* bytes, size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
 
 std::optional<int32_t> MediaKeyTailOffset(int64_t size) {
     const auto low = static_cast<uint32_t>(static_cast<uint64_t>(size) & 0xFFFFFFFFu);

@@ -1,6 +1,7 @@
 // Digests of a media file: the media key that names a medium's objects and the Content-MD5 of an upload.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ int64_t ComputeMediaKey(const std::string& path, std::string& key);
 // signed 32-bit number, as every stored key was made. Nothing when that number is negative: the block that
 // follows the first 50 MiB is read instead.
 std::optional<int32_t> MediaKeyTailOffset(int64_t size);
+
+// Digest bytes as lower-case hex digits, two a byte.
+std::string LowerHex(const unsigned char* bytes, size_t count);
 
 // The 24-character base64 text of the MD5 of the whole file; nothing when it cannot be opened or read.
 std::optional<std::string> ComputeFileContentMd5(const std::string& path);

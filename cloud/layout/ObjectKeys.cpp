@@ -2,6 +2,7 @@
 
 #include <openssl/sha.h>
 
+#include "cloud/layout/FileDigests.h"
 #include "cloud/s3/S3Encoding.h"
 
 namespace cloud::layout {
@@ -16,13 +17,7 @@ std::string AccountDigest(const AccountKeys& account, KeyMode mode) {
     if (mode == KeyMode::GigabyteAccount) hashed += account.secondaryKey;
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(hashed.data()), hashed.size(), digest);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
+    return LowerHex(digest, sizeof digest);
 }
 
 std::optional<std::string> ObjectKeyFor(KeyMode mode, std::string_view mediaKey, const AccountKeys* account) {
