@@ -1,6 +1,7 @@
 #include "platform/system/Lzma.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <string>
 #include <vector>
@@ -70,6 +71,37 @@ TEST(Lzma, WeUnpackWhatPythonPacks) {
     WriteFileBytes(dir / "text", text);
     RunPython(kPythonPack, dir / "text", dir / "packed");
     const auto packed = ReadFileBytes(dir / "packed");
+    const auto unpacked = LzmaUncompress(packed.data(), packed.size(), 4 << 20);
+    ASSERT_TRUE(unpacked);
+    EXPECT_EQ(*unpacked, text);
+}
+
+// Packs with the size known to the encoder, so that the stream ends without an end marker, as packed maps
+// written by other encoders may.
+std::vector<uint8_t> PackWithoutEndMarker(const std::vector<uint8_t>& text) {
+    lzma_options_lzma options;
+    EXPECT_FALSE(lzma_lzma_preset(&options, 5));
+    options.ext_flags = 0;
+    options.ext_size_low = static_cast<uint32_t>(text.size());
+    options.ext_size_high = 0;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<uint8_t> packed(5 + text.size() * 2 + 1024);
+    const lzma_filter plain[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    EXPECT_EQ(lzma_properties_encode(&plain[0], packed.data()), LZMA_OK);
+    size_t used = 5;
+    EXPECT_EQ(lzma_raw_buffer_encode(filters, nullptr, text.data(), text.size(), packed.data(), &used,
+                                     packed.size()),
+              LZMA_OK);
+    packed.resize(used);
+    return packed;
+}
+
+TEST(Lzma, StreamWithoutEndMarkerEndsWithItsInput) {
+    const auto text = SampleMapText();
+    const auto packed = PackWithoutEndMarker(text);
+    const auto marked = LzmaCompress(text.data(), text.size());
+    ASSERT_TRUE(marked);
+    EXPECT_LT(packed.size(), marked->size());  // no end marker
     const auto unpacked = LzmaUncompress(packed.data(), packed.size(), 4 << 20);
     ASSERT_TRUE(unpacked);
     EXPECT_EQ(*unpacked, text);
