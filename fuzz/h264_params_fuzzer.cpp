@@ -13,14 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     // The reader rewrites its bytes in place: a heap copy of exactly the input's size.
     std::vector<uint8_t> bytes(data, data + size);
-    AnnexbNALU reader;
-    NalUnit unit;
-    unit.data = bytes.data();
-    unit.bytesAvailable = static_cast<int32_t>(bytes.size());
     SeqParamSet lastSps;
     PicParamSet lastPps;
-    int32_t consumed;
-    while ((consumed = reader.ExtractNext(unit)) > 0) {
+    ForEachNalUnit(bytes.data(), static_cast<int32_t>(bytes.size()), [&](const NalUnit& unit) {
         if (unit.nal_unit_type == 7) {
             SeqParamSet sps;
             if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, sps) == 0) {
@@ -42,8 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (!ReaderOverrun(bits))
                 ReadSE(bits);
         }
-        unit.data += consumed;
-        unit.bytesAvailable -= consumed;
-    }
+    });
     return 0;
 }

@@ -19,12 +19,6 @@ constexpr int kSpacesPerLevel = 16;
 constexpr int kMaxLevel = 50;
 constexpr size_t kMaxLineLength = 2047;
 
-std::string StateFolder() {
-    if (const char* home = std::getenv("VISTRELLE_HOME"); home && *home) return std::string(home) + "/state";
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return state;
-    return platform::HomeFolder() + "/.local/state";
-}
-
 std::mutex& TraceLock() {
     static std::mutex lock;
     return lock;
@@ -39,7 +33,7 @@ std::string& StartedPath() {
 }  // namespace
 
 std::string DebugTracePath() {
-    return StateFolder() + "/Vistrelle/trace.txt";
+    return platform::StateHome() + "/Vistrelle/trace.txt";
 }
 
 void DebugTrace(int indentLevel, const char* format, ...) {

@@ -60,7 +60,7 @@ TEST_F(ServicesSettingsTest, NumbersIgnoreADecimalCommaLocale) {
     std::string size, coordinates;
     {
         ScopedDecimalCommaLocale comma;
-        if (!comma.Active()) VISTRELLE_SKIP_OR_FAIL("localedef cannot build a test locale here");
+        if (!comma.Active()) VISTRELLE_FAIL_MISSING("localedef cannot build a test locale here");
         char check[16];
         std::snprintf(check, sizeof check, "%.1f", 0.5);
         ASSERT_STREQ(check, "0,5");  // the locale is in effect for the C library

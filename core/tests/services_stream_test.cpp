@@ -104,7 +104,7 @@ TEST_F(ServicesStreamTest, DescriptorZeroCountsAsOpen) {
 
 TEST_F(ServicesStreamTest, FileStreamWritesReportAFullDisk) {
     CFileStream full("/dev/full", kFileOpenWriteKeep);
-    if (!full.IsOpen()) VISTRELLE_SKIP_OR_FAIL("/dev/full is not available");
+    if (!full.IsOpen()) VISTRELLE_FAIL_MISSING("/dev/full is not available");
     EXPECT_EQ(full.WriteUInt32(4), -1);
     EXPECT_EQ(full.WriteByte(1), -1);
     EXPECT_EQ(full.WriteUInt16(1), -1);

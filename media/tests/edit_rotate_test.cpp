@@ -75,7 +75,7 @@ TEST(EditRotate, NullAndPaletteSources) {
 namespace {
 
 TEST(EditRotate, AgreesWithImageMagick) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     auto source = MakePicture(24, 13, 7, [](int x, int y) { return TestRgb{x * 19, y * 31, (x * y) % 256}; });
     const test_support::TempDir dir("edit");
     const std::string in = dir.File("rotate_in.ppm"), out = dir.File("rotate_out.ppm");

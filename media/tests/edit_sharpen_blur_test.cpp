@@ -306,7 +306,7 @@ TEST(EditBlur, TwentyFourBitPictureTakesDiagonalMean) {
 // ---- ImageMagick as an outside check of the binomial blur ----
 
 TEST(EditBlur, AgreesWithImageMagickConvolution) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     auto source = MakePicture(32, 40, 30, [](int x, int y) {
         return TestRgb{(x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, ((x / 5 + y / 4) % 2) * 255};
     });

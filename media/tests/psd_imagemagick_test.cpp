@@ -56,7 +56,7 @@ const MagickCase kCases[] = {
 class PsdMagickTest : public ::testing::TestWithParam<MagickCase> {};
 
 TEST_P(PsdMagickTest, CompositeMatchesImageMagick) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     const MagickCase& c = GetParam();
     PsdTempDir dir;
     const std::string psd = dir.File(std::string(c.name) + ".psd");
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PsdMagickTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PsdMagickLayers, SeveralLayersKeepTheirRectanglesAndPixels) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("layers.psd");
     ASSERT_TRUE(test_support::Magick("convert",
@@ -119,7 +119,7 @@ TEST(PsdMagickLayers, SeveralLayersKeepTheirRectanglesAndPixels) {
 }
 
 TEST(PsdMagickFile, OpenReportsSizeAndDepthAndReadFillsBlocks) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("rgb.psd");
     ASSERT_TRUE(test_support::Magick("convert", "-size 9x5 gradient:red-blue -depth 8 " + psd));
@@ -159,7 +159,7 @@ TEST(PsdMagickFile, OpenReportsSizeAndDepthAndReadFillsBlocks) {
 namespace {
 
 TEST(PsdMagickFile, DocumentsLoadThroughTheStillPictureFactory) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     PsdTempDir dir;
     const std::string psd = dir.File("big.psd");
     ASSERT_TRUE(test_support::Magick("convert", "-size 40x20 xc:'#2080C0' -depth 8 " + psd));
@@ -190,7 +190,7 @@ class PsdMagickLayered : public ::testing::TestWithParam<LayeredCase> {};
 
 // Every layer decodes to what ImageMagick renders for that layer (raw, run-length and zip channels).
 TEST_P(PsdMagickLayered, LayersMatchImageMagick) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     const LayeredCase& c = GetParam();
     PsdTempDir dir;
     const std::string psd = dir.File(std::string(c.name) + ".psd");

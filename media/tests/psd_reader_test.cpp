@@ -244,7 +244,7 @@ std::vector<uint8_t> MakeJpeg(const char* spec) {
 }
 
 TEST(PsdThumbnailTest, ThumbnailDecodesThroughTheJpegReader) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     const std::vector<uint8_t> jpeg = MakeJpeg("-size 16x12 xc:'#C01010'");
     ASSERT_FALSE(jpeg.empty());
     PsdTempDir dir;
@@ -364,7 +364,7 @@ TEST(PsdCompositeTest, ColourRules) {
 }
 
 TEST(PsdCompositeTest, LabMatchesImageMagick) {
-    if (!test_support::HaveMagick()) VISTRELLE_SKIP_OR_FAIL("ImageMagick is not installed");
+    if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is not installed");
     PsdTempDir dir;
     // L* 50 a* 20 b* -30, stored as bytes: L = 50 * 256 / 100, a and b offset by 128.
     PsdDoc doc = RgbDoc(1, 1, {128, 148, 98});

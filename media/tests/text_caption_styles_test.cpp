@@ -74,7 +74,7 @@ TEST_F(CaptionStylesTest, FramesMatchTheStoredChecksums) {
         out << "# style position fnv1a64-of-pixels (320x240, five lines, 6000 ms, fixed-pitch font)\n";
         for (const auto& [key, hex] : computed)
             out << key.first << ' ' << key.second << ' ' << hex << '\n';
-        VISTRELLE_SKIP_OR_FAIL("fixture written, nothing compared");
+        FAIL() << "fixture written, nothing compared (unset VISTRELLE_UPDATE_FIXTURES to compare)";
     }
     std::ifstream in(FixturePath());
     ASSERT_TRUE(in) << FixturePath();

@@ -105,6 +105,12 @@ std::string DataHome() {
     return HomeFolder() + "/.local/share";
 }
 
+std::string StateHome() {
+    if (const std::string home = VistrelleHome(); !home.empty()) return home + "/state";
+    if (const std::string dir = AbsoluteEnv("XDG_STATE_HOME"); !dir.empty()) return WithoutTrailingSlash(dir);
+    return HomeFolder() + "/.local/state";
+}
+
 std::string TempFolder() {
     const std::string dir = AbsoluteEnv("TMPDIR");
     return dir.empty() ? std::string("/tmp") : WithoutTrailingSlash(dir);

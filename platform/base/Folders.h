@@ -45,6 +45,7 @@ namespace platform {
 std::string SpecialFolder(int csidl);
 std::string ConfigHome();  // $XDG_CONFIG_HOME or ~/.config (or $VISTRELLE_HOME/config)
 std::string DataHome();    // $XDG_DATA_HOME or ~/.local/share (or $VISTRELLE_HOME/data)
+std::string StateHome();   // $XDG_STATE_HOME or ~/.local/state (or $VISTRELLE_HOME/state)
 std::string HomeFolder();  // $HOME (or $VISTRELLE_HOME/home)
 std::string TempFolder();  // $TMPDIR or /tmp, without trailing "/"
 // Creates a folder and its missing parents; true when it exists afterwards.

@@ -105,6 +105,30 @@ bool CheckLine(std::string_view line, int number, ParseError& error) {
     return true;
 }
 
+// The lines of a module file that hold entries: every line is checked (length, UTF-8) and blank and comment
+// lines are passed over. Next is false at the end or at a bad line; Failed tells which, with the error set.
+class EntryLines {
+  public:
+    EntryLines(std::string_view text, ParseError& error) : lines_(text), error_(error) {}
+    bool Next(std::string_view& line) {
+        while (lines_.Next(line)) {
+            if (!CheckLine(line, lines_.Number(), error_)) {
+                failed_ = true;
+                return false;
+            }
+            if (!IsBlankOrComment(line)) return true;
+        }
+        return false;
+    }
+    int Number() const { return lines_.Number(); }
+    bool Failed() const { return failed_; }
+
+  private:
+    Lines lines_;
+    ParseError& error_;
+    bool failed_ = false;
+};
+
 // ---- Keys ---------------------------------------------------------------------------------------------
 
 struct NamedKey {
@@ -443,12 +467,10 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes) {
 
 bool ParseStringTable(std::string_view text, StringTable& table, ParseError& error) {
     StringTable result;
-    Lines lines(text);
+    EntryLines lines(text, error);
     std::string_view line;
     while (lines.Next(line)) {
         const int n = lines.Number();
-        if (!CheckLine(line, n, error)) return false;
-        if (IsBlankOrComment(line)) continue;
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos) return Fail(error, n, "expected <id><TAB><text>");
         const auto id = ParseId(line.substr(0, tab));
@@ -460,18 +482,17 @@ bool ParseStringTable(std::string_view text, StringTable& table, ParseError& err
         if (!result.emplace(*id, std::move(value)).second)
             return Fail(error, n, "string " + std::to_string(*id) + " given twice");
     }
+    if (lines.Failed()) return false;
     table = std::move(result);
     return true;
 }
 
 bool ParseAccelerators(std::string_view text, std::vector<AcceleratorEntry>& entries, ParseError& error) {
     std::vector<AcceleratorEntry> result;
-    Lines lines(text);
+    EntryLines lines(text, error);
     std::string_view line;
     while (lines.Next(line)) {
         const int n = lines.Number();
-        if (!CheckLine(line, n, error)) return false;
-        if (IsBlankOrComment(line)) continue;
         const auto fields = SplitTabs(line);
         if (fields.size() != 3) return Fail(error, n, "expected <table><TAB><keys><TAB><command>");
         AcceleratorEntry entry;
@@ -489,6 +510,7 @@ bool ParseAccelerators(std::string_view text, std::vector<AcceleratorEntry>& ent
         if (result.size() >= kMaxEntries) return Fail(error, n, "too many accelerators");
         result.push_back(entry);
     }
+    if (lines.Failed()) return false;
     entries = std::move(result);
     return true;
 }
@@ -497,14 +519,12 @@ bool ParseDialogs(std::string_view text, std::map<UINT, DialogResource>& dialogs
     std::map<UINT, DialogResource> result;
     std::optional<DialogBuilder> open;
     int openedAt = 0;
-    Lines lines(text);
+    EntryLines lines(text, error);
     std::string_view line;
     std::vector<Token> tokens;
     std::string problem;
     while (lines.Next(line)) {
         const int n = lines.Number();
-        if (!CheckLine(line, n, error)) return false;
-        if (IsBlankOrComment(line)) continue;
         if (!Tokenize(line, tokens, problem)) return Fail(error, n, problem);
         const std::string& keyword = tokens[0].text;
         if (tokens[0].quoted) return Fail(error, n, "a line starts with a keyword");
@@ -528,6 +548,7 @@ bool ParseDialogs(std::string_view text, std::map<UINT, DialogResource>& dialogs
             if (!open->Take(tokens, problem)) return Fail(error, n, problem);
         }
     }
+    if (lines.Failed()) return false;
     if (open) return Fail(error, openedAt, "dialog without \"end\"");
     dialogs = std::move(result);
     return true;
@@ -535,12 +556,10 @@ bool ParseDialogs(std::string_view text, std::map<UINT, DialogResource>& dialogs
 
 bool ParseRawIndex(std::string_view text, std::vector<RawResourceEntry>& entries, ParseError& error) {
     std::vector<RawResourceEntry> result;
-    Lines lines(text);
+    EntryLines lines(text, error);
     std::string_view line;
     while (lines.Next(line)) {
         const int n = lines.Number();
-        if (!CheckLine(line, n, error)) return false;
-        if (IsBlankOrComment(line)) continue;
         const auto fields = SplitTabs(line);
         if (fields.size() != 3) return Fail(error, n, "expected <type><TAB><name><TAB><file>");
         const auto type = ParseId(fields[0]);
@@ -560,6 +579,7 @@ bool ParseRawIndex(std::string_view text, std::vector<RawResourceEntry>& entries
         if (result.size() >= kMaxEntries) return Fail(error, n, "too many resources");
         result.push_back({*type, *name, std::string(file)});
     }
+    if (lines.Failed()) return false;
     entries = std::move(result);
     return true;
 }

@@ -161,17 +161,10 @@ std::string ReadWhole(const std::string& path, bool& ok) {
     return content.str();
 }
 
-std::string StateFolder() {
-    if (const char* home = std::getenv("VISTRELLE_HOME"); home && home[0] == '/')
-        return std::string(home) + "/state";
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') return state;
-    return platform::HomeFolder() + "/.local/state";
-}
-
 }  // namespace
 
 std::string CrashesFolder() {
-    return StateFolder() + "/Vistrelle/crashes";
+    return platform::StateHome() + "/Vistrelle/crashes";
 }
 
 std::string XmlEscape(const std::string& text) {

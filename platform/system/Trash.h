@@ -1,4 +1,4 @@
-// The desktop's trash (freedesktop.org Trash specification): items move into a trash folder's "files" with an
+// The desktop's trash as freedesktop.org desktops share it: items move into a trash folder's "files" with an
 // "info/<name>.trashinfo" record (Path=, percent-encoded; DeletionDate=, local time) that file managers read
 // to list and restore them. An item on the home trash's file system goes to the home trash
 // ($XDG_DATA_HOME/Trash); one on another file system goes to that file system's top-directory trash

@@ -276,7 +276,7 @@ class OnScreen : public ::testing::Test {
     void SetUp() override {
         if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
             !test_support::HaveMagick("import"))
-            VISTRELLE_SKIP_OR_FAIL("needs a display (xvfb-run), xdotool and ImageMagick");
+            VISTRELLE_FAIL_MISSING("needs a display (xvfb-run), xdotool and ImageMagick");
         // Settings the tracker reads come from an empty folder, not the user's.
         settings.emplace("e2e-home");
         configHome.emplace("XDG_CONFIG_HOME", settings->Path());

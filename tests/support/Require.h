@@ -1,20 +1,14 @@
-// Skipping a test for something missing from the machine (a program, a display, a device). Normally the
-// test is skipped; with VISTRELLE_REQUIRE_ALL=1 (as ./test.sh runs) it fails instead, so a complete run can
-// never pass by skipping.
+// What a test needs of the machine (a program, a display, a device). scripts/install-deps.sh installs every
+// such tool and ./test.sh gives the run a display, so something missing fails the test with its reason: a run
+// never passes by skipping.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace test_support {
-
-inline bool RequireAll() {
-    const char* value = std::getenv("VISTRELLE_REQUIRE_ALL");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
 
 // True when a program of that name is on PATH.
 inline bool HaveProgram(const std::string& name) {
@@ -29,10 +23,6 @@ inline bool HaveDisplay() {
 
 }  // namespace test_support
 
-// Skips the test (or, with VISTRELLE_REQUIRE_ALL set, fails it) with the reason, then returns from the
-// calling function. A fatal failure, so that in SetUp it also keeps the test body from running.
-#define VISTRELLE_SKIP_OR_FAIL(reason)                                                            \
-    do {                                                                                          \
-        if (::test_support::RequireAll()) GTEST_FAIL() << (reason) << " (VISTRELLE_REQUIRE_ALL)"; \
-        GTEST_SKIP() << (reason);                                                                 \
-    } while (0)
+// Fails the test with the reason something it needs is missing, then returns from the calling function. A
+// fatal failure, so that in SetUp it also keeps the test body from running.
+#define VISTRELLE_FAIL_MISSING(reason) GTEST_FAIL() << (reason)

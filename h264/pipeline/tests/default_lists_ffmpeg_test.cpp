@@ -58,7 +58,7 @@ std::string PresentFlags(const std::string& dir, int bump) {
 }
 
 TEST(DefaultScalingListsTest, EncoderTakesThemForTheStandardsDefaults) {
-    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_SKIP_OR_FAIL("ffmpeg is not installed");
+    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_FAIL_MISSING("ffmpeg is not installed");
     test_support::TempDir dir("h264-cqm");
     EXPECT_EQ(PresentFlags(dir.Path(), 0), "00000000");
     // The highest frequency of every list one step off: the first list of each kind is sent; the chroma

@@ -65,23 +65,19 @@ Parsed ParseStream(const std::string& file) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes.empty()) << file;
     Parsed parsed;
-    AnnexbNALU reader;
-    NalUnit unit;
-    unit.data = bytes.data();
-    unit.bytesAvailable = static_cast<int32_t>(bytes.size());
-    int32_t consumed;
-    while ((consumed = reader.ExtractNext(unit)) > 0) {
-        if (unit.nal_unit_type == 7) {
-            EXPECT_EQ(ReadSeqParamSetUnit(unit.data, unit.payloadSize, parsed.sps.emplace_back()), 0) << file;
-            parsed.spsUnits.push_back(unit);
-        } else if (unit.nal_unit_type == 8) {
-            EXPECT_EQ(ReadPicParamSetUnit(unit.data, unit.payloadSize, parsed.pps.emplace_back()), 0) << file;
-            parsed.ppsUnits.push_back(unit);
-        }
-        unit.data += consumed;
-        unit.bytesAvailable -= consumed;
-    }
-    EXPECT_EQ(consumed, 0) << file << ": the stream ends with its last unit";
+    const int32_t last =
+        ForEachNalUnit(bytes.data(), static_cast<int32_t>(bytes.size()), [&](const NalUnit& unit) {
+            if (unit.nal_unit_type == 7) {
+                EXPECT_EQ(ReadSeqParamSetUnit(unit.data, unit.payloadSize, parsed.sps.emplace_back()), 0)
+                    << file;
+                parsed.spsUnits.push_back(unit);
+            } else if (unit.nal_unit_type == 8) {
+                EXPECT_EQ(ReadPicParamSetUnit(unit.data, unit.payloadSize, parsed.pps.emplace_back()), 0)
+                    << file;
+                parsed.ppsUnits.push_back(unit);
+            }
+        });
+    EXPECT_EQ(last, 0) << file << ": the stream ends with its last unit";
     return parsed;
 }
 
@@ -211,7 +207,7 @@ const std::vector<std::string> kIgnoredPps = {"rbsp_"};
 class ParamSetsAgainstFfmpeg : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ParamSetsAgainstFfmpeg, EveryTracedFieldMatches) {
-    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_SKIP_OR_FAIL("ffmpeg is not installed");
+    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_FAIL_MISSING("ffmpeg is not installed");
     const std::string file = kFixtures + GetParam() + ".264";
     const Trace trace = TraceHeaders(file);
     const Parsed parsed = ParseStream(file);

@@ -216,7 +216,7 @@ void ExpectInRange(const SliceHeader& h) {
 class SliceHeadersAgainstFfmpeg : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SliceHeadersAgainstFfmpeg, EveryTracedElementMatchesInOrder) {
-    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_SKIP_OR_FAIL("ffmpeg is not installed");
+    if (!test_support::HaveProgram("ffmpeg")) VISTRELLE_FAIL_MISSING("ffmpeg is not installed");
     const std::string file = kFixtures + GetParam() + ".264";
     const std::vector<Elements> traced = TraceSliceHeaders(file);
     const std::vector<Elements> parsed = ParseSliceHeaders(file);
@@ -277,7 +277,7 @@ class PictureOrderAgainstFfprobe : public ::testing::TestWithParam<const char*> 
 // Sorting the pictures of each IDR period by the order counts decoded from their first slices gives
 // ffprobe's output order.
 TEST_P(PictureOrderAgainstFfprobe, OrderCountsSortPicturesIntoOutputOrder) {
-    if (!test_support::HaveProgram("ffprobe")) VISTRELLE_SKIP_OR_FAIL("ffprobe is not installed");
+    if (!test_support::HaveProgram("ffprobe")) VISTRELLE_FAIL_MISSING("ffprobe is not installed");
     const std::string file = kFixtures + GetParam() + ".264";
     SliceContext context;
     // (IDR period, PicOrderCnt), decoding number: an IDR picture starts the counts again and is output after

@@ -61,7 +61,7 @@ std::string PixelOfScreen(int x, int y) {
 TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
     if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
         !test_support::HaveMagick("import"))
-        VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     ClickPane top, child;
     ASSERT_TRUE(top.CreateEx(0, nullptr, "Vistrelle test", WS_POPUP | WS_VISIBLE, 40, 30, 200, 120, nullptr,
@@ -89,7 +89,7 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
 // Drawing through a DC that is still held reaches the screen, and FlushDisplay returns once it is there.
 TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
     if (!test_support::HaveDisplay() || !test_support::HaveMagick("import"))
-        VISTRELLE_SKIP_OR_FAIL("needs a display and ImageMagick");
+        VISTRELLE_FAIL_MISSING("needs a display and ImageMagick");
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
     // Clear of the other test's window and of the end-to-end tests' frame.
     ClickPane top;
@@ -225,7 +225,7 @@ class GtkGeometry : public ::testing::Test {
     void SetUp() override {
         if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
             !test_support::HaveMagick("import"))
-            VISTRELLE_SKIP_OR_FAIL("needs a display, xdotool and ImageMagick");
+            VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         const std::string title = "Vistrelle geometry " + std::to_string(::getpid());
         // Clear of the other on-screen tests' windows.
