@@ -20,7 +20,7 @@ packages=(
     xdg-utils libglib2.0-bin gsettings-desktop-schemas
     # tools the tests compare against
     xvfb xauth xdotool locales
-    python3 sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
+    python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
 )
 
 missing=()
