@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TempFolder.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaEntries.h"
 #include "core/db/MediaTable.h"
@@ -18,21 +19,7 @@
 
 namespace {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-bench-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using bench::TempFolder;
 
 // Compressed picture data is close to random bytes, which is what the blob text encoder sees.
 std::vector<BYTE> RandomBytes(size_t n, unsigned seed) {

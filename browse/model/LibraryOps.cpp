@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browse/model/FolderTag.h"
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/TagModel.h"
@@ -26,15 +27,6 @@ struct SharedOps {
 };
 
 browse::SharedInstance<SharedOps> g_shared;
-
-// The last component of the file's folder ("b" of "/a/b/c.jpg"); empty for a file at the root.
-std::string FolderNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return {};
-    const size_t start = path.rfind('/', slash - 1);
-    return path.substr(start == std::string::npos ? 0 : start + 1,
-                       slash - (start == std::string::npos ? 0 : start + 1));
-}
 
 bool SameMonth(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear == b.wYear && a.wMonth == b.wMonth;
@@ -238,7 +230,7 @@ BOOL CLibraryOps::IsNewMedia(const CMediaRecord* record) {
 }
 
 void CLibraryOps::BeginImport() {
-    m_folderTagId = 0;
+    m_folderTag.id = 0;
     m_importCount = 0;
 }
 
@@ -248,24 +240,12 @@ BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
     auto* events = dynamic_cast<CEventTable*>(m_library.GetTable("Tbl_Event", FALSE));
     auto* media = dynamic_cast<CMediaTable*>(m_library.GetTable("Tbl_Media", FALSE));
     if (!events || !media) return FALSE;
-    // Folder names are compared byte for byte: "Trip" and "trip" are two tags. They are looked up as they
-    // are stored, cut to the name limit, so a long name finds its own tag again.
-    const std::string folder = CutUtf8(FolderNameOf(object->path), CTagTable::kMaxName);
-    if (m_folderTagId == 0 || folder != m_folderTagName) {
-        std::int64_t id = events->GetIdByName(folder.c_str());
-        if (id <= 0) {
-            EventInfo event;
-            event.name = folder;
-            if (!InsertEventByName(&event, events)) return FALSE;
-            id = event.id;
-        }
-        m_folderTagId = id;
-        m_folderTagName = folder;
-    }
+    const std::int64_t tagId = FindOrMakeFolderTag(events, m_folderTag, FolderNameOf(object->path));
+    if (tagId <= 0) return FALSE;
     const std::int64_t mediaId = media->InsertMedia(object, object->Thumbnails());
     if (mediaId <= 0) return FALSE;
     object->mediaId = mediaId;
-    if (!AddMediaToEvent(events, m_folderTagId, mediaId)) return FALSE;
+    if (!AddMediaToEvent(events, tagId, mediaId)) return FALSE;
     if (++m_importCount % m_commitEvery == 0) {
         CppSQLite3DB* db = m_library.GetConnection(FALSE);
         if (db && db->m_bInTransaction) {
@@ -319,8 +299,12 @@ GridPosition CLibraryOps::AddToLists(const AddedMedia& media) {
         if (CTagTable::NodeList* places = m_model.GetCategoryList(kPlaceCategory, false)) {
             const auto node = std::find_if(places->begin(), places->end(),
                                            [&](const auto& n) { return n->id == media.placeId; });
+            GridPosition there;
             if (node == places->end()) {
                 m_model.RebuildIfCached(kPlaceCategory);
+            } else if (CTagModel::FindMediaInGroups(places, media.mediaId, &there)) {
+                // A rebuild after the worker had stored it already lists it.
+                if (kind == kPlaceCategory) position = there;
             } else {
                 const int item =
                     browse::AppendMediaToGroup(node->get(), {media.mediaId, media.mediaType, media.status});
@@ -331,6 +315,11 @@ GridPosition CLibraryOps::AddToLists(const AddedMedia& media) {
     }
     if (!m_model.IsAllMediaCached()) return position;
     CTagTable::NodeList* all = m_model.GetMediaList(kTagCategory);
+    GridPosition there;
+    if (CTagModel::FindMediaInGroups(all, media.mediaId, &there)) {
+        if (kind == kTagCategory) position = there;
+        return position;
+    }
     const SYSTEMTIME date = CalendarOfFileTime(media.pictureTime);
     const auto group =
         std::find_if(all->begin(), all->end(), [&](const auto& g) { return SameMonth(g->date, date); });

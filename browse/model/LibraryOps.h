@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/model/FolderTag.h"
 #include "browse/model/LibraryChange.h"
 #include "browse/model/MediaGroups.h"
 #include "core/db/TagTable.h"
@@ -87,8 +88,7 @@ class CLibraryOps {
     CTagModel& m_model;
     HWND m_frame = nullptr;
     std::function<void(int)> m_groupInserted;
-    std::int64_t m_folderTagId = 0;
-    std::string m_folderTagName;
+    FolderTagCache m_folderTag;
     int m_importCount = 0;
     int m_commitEvery = kImportCommitEvery;
 };

@@ -175,6 +175,20 @@ inline std::string IdLines(const CTagTable::NodeList* list) {
     return text;
 }
 
+// The lists a model that has cached nothing builds from the tables now (its date view made first).
+struct FreshLists {
+    FreshLists(MediaDb& db, INameMeasurer* measurer) : model(db) {
+        model.SetNameMeasurer(measurer);
+        model.SetCurrentView(kDateCategory);
+    }
+    const CTagTable::NodeList* All() { return model.GetMediaList(kTagCategory); }
+    const CTagTable::NodeList* Places() { return model.GetCategoryList(kPlaceCategory, true); }
+    const CTagTable::NodeList* Dates() { return model.GetCategoryList(kDateCategory, true); }
+    const CTagTable::NodeList* Tags() { return model.GetCategoryList(kTagCategory, true); }
+
+    CTagModel model;
+};
+
 // "kind id count" of every node holding media, and the list's total: a tree or group list as the panes see it
 // (groups emptied by a patch are left out, as a list read afresh has none).
 inline std::string TreeLines(const CTagTable::NodeList* list) {

@@ -17,18 +17,7 @@ namespace {
 
 class LibraryOps : public ModelLibrary {
   protected:
-    // The lists a model that has cached nothing builds from the tables now.
-    struct Fresh {
-        explicit Fresh(MediaDb& db, INameMeasurer* measurer) : model(db) {
-            model.SetNameMeasurer(measurer);
-            model.SetCurrentView(kDateCategory);
-        }
-        CTagModel model;
-        const CTagTable::NodeList* All() { return model.GetMediaList(kTagCategory); }
-        const CTagTable::NodeList* Places() { return model.GetCategoryList(kPlaceCategory, true); }
-        const CTagTable::NodeList* Dates() { return model.GetCategoryList(kDateCategory, true); }
-        const CTagTable::NodeList* Tags() { return model.GetCategoryList(kTagCategory, true); }
-    };
+    using Fresh = FreshLists;
     Fresh Rebuilt() { return Fresh(db, &measurer); }
 
     // Caches every list, with the date view made first.
