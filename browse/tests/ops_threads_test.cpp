@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "browse/model/LibraryChange.h"
+#include "browse/model/WebLibrary.h"
 #include "browse/tests/browse_test_util.h"
+#include "core/db/CloudWorkerConnection.h"
 #include "core/db/EventTable.h"
 #include "core/db/MediaTable.h"
 #include "platform/ui/WinUser.h"
@@ -38,25 +42,92 @@ CMediaRecord WorkerPhoto(int k) {
     return record;
 }
 
-class LibraryChangeThreads : public ModelLibrary {};
+// Dispatches what arrives, reading the lists after each message, until the worker has finished; then
+// dispatches what is left.
+void PumpWhileWorking(const std::atomic<bool>& finished, const std::function<void()>& readLists) {
+    MSG msg;
+    while (!finished) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+            readLists();
+        }
+        readLists();
+    }
+}
+
+void DispatchRest() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+class LibraryChangeThreads : public ModelLibrary {
+  protected:
+    void SetUp() override {
+        ModelLibrary::SetUp();
+        screen.emplace();
+        test_support::RegisterWhiteWindowClass("LibraryChangeReceiver", ReceiverProc);
+        ui = CreateWindowExA(0, "LibraryChangeReceiver", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
+        ASSERT_TRUE(ui);
+        g_receiver = &ops;
+    }
+    void TearDown() override {
+        DestroyWindow(ui);
+        g_receiver = nullptr;
+        screen.reset();
+        ModelLibrary::TearDown();
+    }
+    // Every list read as the panes would read them.
+    void ReadLists() {
+        for (const int kind : {kTagCategory, kPlaceCategory, kDateCategory})
+            if (const auto* list = model.GetCategoryList(kind, true))
+                reads += static_cast<std::int64_t>(list->size());
+        reads += static_cast<std::int64_t>(MediaLines(model.CurrentView()->shownList).size());
+    }
+    // Runs the work on a thread of its own while this thread dispatches the changes it posts and reads
+    // every list between them. A failed assertion ends the work early; the loop ends all the same.
+    void RunWhileReading(const std::function<void()>& work) {
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            work();
+            finished = true;
+        });
+        PumpWhileWorking(finished, [&] { ReadLists(); });
+        worker.join();
+        DispatchRest();
+        EXPECT_GT(reads, 0);
+    }
+    void CacheListsShowingAllMedia() {
+        model.SetCurrentView(kDateCategory);
+        model.SetCurrentView(kTagCategory);
+        model.GetCategoryList(kTagCategory, true);
+        model.GetCategoryList(kPlaceCategory, true);
+        model.SetShownList(true, model.GetMediaList(kTagCategory));
+    }
+    // The lists equal those the library gives afresh, and the grid still shows the all-media list.
+    void ExpectListsAsAfresh() {
+        FreshLists fresh(db, &measurer);
+        EXPECT_EQ(IdLines(model.GetCategoryList(kTagCategory, false)), IdLines(fresh.Tags()));
+        EXPECT_EQ(TreeLines(model.GetMediaList(kTagCategory)), TreeLines(fresh.All()));
+        EXPECT_EQ(TreeLines(model.GetCategoryList(kPlaceCategory, false)), TreeLines(fresh.Places()));
+        EXPECT_EQ(TreeLines(model.GetCategoryList(kDateCategory, false)), TreeLines(fresh.Dates()));
+        EXPECT_EQ(model.CurrentView()->shownList, model.GetMediaList(kTagCategory));
+    }
+
+    std::optional<test_support::ScopedFixedPitchScreen> screen;
+    HWND ui = nullptr;
+    std::int64_t reads = 0;
+};
+
 class LibraryChangeApply : public ModelLibrary {};
 
 TEST_F(LibraryChangeThreads, AWorkerPostsWhileTheUiThreadReads) {
     constexpr int kChanges = 24;
     ImportAll();
-    test_support::ScopedFixedPitchScreen screen;
-    test_support::RegisterWhiteWindowClass("LibraryChangeReceiver", ReceiverProc);
-    const HWND ui = CreateWindowExA(0, "LibraryChangeReceiver", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                    nullptr, nullptr);
-    ASSERT_TRUE(ui);
-    g_receiver = &ops;
-    model.SetCurrentView(kDateCategory);
-    model.SetCurrentView(kTagCategory);
-    model.GetCategoryList(kTagCategory, true);
-    model.GetCategoryList(kPlaceCategory, true);
-    model.SetShownList(true, model.GetMediaList(kTagCategory));
+    CacheListsShowingAllMedia();
 
-    std::atomic<bool> finished{false};
     std::atomic<int> posted{0};
     const auto work = [&] {
         auto connection = db.OpenWorkerConnection();
@@ -84,46 +155,56 @@ TEST_F(LibraryChangeThreads, AWorkerPostsWhileTheUiThreadReads) {
             ++posted;
         }
     };
-    // A failed assertion ends the work early; the user-interface thread's loop ends all the same.
-    std::thread worker([&] {
-        work();
-        finished = true;
-    });
-
-    // The user-interface thread reads every list between the changes it applies.
-    std::int64_t reads = 0;
-    const auto readLists = [&] {
-        for (const int kind : {kTagCategory, kPlaceCategory, kDateCategory})
-            if (const auto* list = model.GetCategoryList(kind, true))
-                reads += static_cast<std::int64_t>(list->size());
-        reads += static_cast<std::int64_t>(MediaLines(model.CurrentView()->shownList).size());
-    };
-    while (!finished) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&msg);
-            readLists();
-        }
-        readLists();
-    }
-    worker.join();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+    RunWhileReading(work);
     EXPECT_EQ(posted, kChanges);
-    EXPECT_GT(reads, 0);
-
-    // Every change arrived: the lists are those the library gives afresh, and the grid still shows the
-    // all-media list.
-    FreshLists fresh(db, &measurer);
-    EXPECT_EQ(IdLines(model.GetCategoryList(kTagCategory, false)), IdLines(fresh.Tags()));
-    EXPECT_EQ(TreeLines(model.GetMediaList(kTagCategory)), TreeLines(fresh.All()));
-    EXPECT_EQ(TreeLines(model.GetCategoryList(kDateCategory, false)), TreeLines(fresh.Dates()));
-    EXPECT_EQ(model.CurrentView()->shownList, model.GetMediaList(kTagCategory));
+    ExpectListsAsAfresh();
     EXPECT_EQ(Sql("select count(*) from tbl_media;"), std::to_string(6 + kChanges) + "\n");
-    DestroyWindow(ui);
-    g_receiver = nullptr;
+}
+
+// The upload job of a cloud import records each file in the cloud library on its own connections and posts
+// the change while the user-interface thread shows the cloud library.
+TEST_F(LibraryChangeThreads, TheUploadJobRecordsACloudImportOnItsOwnConnections) {
+    ASSERT_TRUE(db.OpenWebDatabase());
+    std::vector<std::unique_ptr<CMediaObject>> pictures;
+    for (const FixturePicture& p : FixturePictures()) {
+        pictures.push_back(PreparedPicture(FixturePath(p.path)));
+        ASSERT_TRUE(pictures.back());
+    }
+    SetCloudLibraryShown(true);
+    CacheListsShowingAllMedia();
+
+    std::atomic<int> recorded{0};
+    const auto work = [&] {
+        auto connection = db.OpenCloudWorkerConnection();
+        ASSERT_TRUE(connection);
+        FolderTagCache folderTag;
+        WebLibraryBatch batch;
+        batch.library = connection.get();
+        batch.cloudShown = true;
+        batch.importRunning = true;
+        batch.folderTag = &folderTag;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            std::vector<UploadItem> items(1);
+            items[0].done = true;
+            items[0].record = pictures[i].get();
+            items[0].key = "a/key" + std::to_string(i);
+            items[0].kind = UploadItem::kAccountKey;
+            auto change = std::make_unique<LibraryChange>();
+            int count = 0;
+            ASSERT_TRUE(connection->BeginTransaction(nullptr, TRUE));
+            ASSERT_TRUE(AddToWebLibrary(batch, items, &count, *change));
+            ASSERT_TRUE(connection->EndTransaction(nullptr, FALSE, TRUE));
+            recorded += count;
+            ASSERT_TRUE(PostLibraryChange(ui, std::move(change)));
+        }
+    };
+    RunWhileReading(work);
+    EXPECT_EQ(recorded, 6);
+    ExpectListsAsAfresh();
+    EXPECT_EQ(model.GetMediaList(kTagCategory)->front()->position, 6);
+    model.FreeLists();
+    SetCloudLibraryShown(false);
+    db.CloseWebDatabase();
 }
 
 // A change of the library that is not shown leaves the lists alone; one that cannot be delivered is freed.
