@@ -266,6 +266,29 @@ TEST_F(LibraryOps, FolderImportTagsByFolderNameByteForByte) {
     EXPECT_FALSE(ops.ImportIntoFolderTag(nullptr));
 }
 
+// A folder name longer than a tag name may be is stored cut; the folder's files find that tag again after
+// files of another folder came between.
+TEST_F(LibraryOps, ALongFolderNameKeepsOneTag) {
+    const std::string longFolder = dir.File(std::string(210, 'x'));
+    const std::vector<std::string> files = {longFolder + "/one.jpg", dir.File("short/two.jpg"),
+                                            longFolder + "/three.jpg"};
+    int size = 120;
+    for (const std::string& file : files)
+        ASSERT_TRUE(MakeFixture(file, size += 4, "2022:03:04 05:06:07"));
+    ops.BeginImport();
+    db.BeginTransaction(nullptr, FALSE);
+    for (const std::string& file : files) {
+        auto object = PreparedPicture(file);
+        ASSERT_TRUE(object);
+        EXPECT_TRUE(ops.ImportIntoFolderTag(object.get())) << file;
+    }
+    ops.RefreshAfterImport();
+    EXPECT_EQ(
+        Sql("select length(e.name), count(*) from tbl_event e, tbl_eventmedia m where e.id=m.id group by "
+            "e.id order by 1;"),
+        "5|1\n200|2\n");
+}
+
 TEST_F(LibraryOps, FolderImportCommitsAsItGoes) {
     ops.SetImportCommitInterval(2);
     ops.BeginImport();
