@@ -7,6 +7,8 @@
 #include "browse/tests/browse_test_util.h"
 #include "core/db/EventTable.h"
 #include "core/db/WebMediaTable.h"
+#include "platform/ui/WinUser.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace browsetest {
 namespace {
@@ -180,6 +182,48 @@ TEST_F(WebLibrary, UploadedMediaGetTheirNewKeysAndHandTheOldOnesBack) {
     std::vector<UploadItem> none;
     EXPECT_FALSE(UpdateUploadedMedia(db, &count, none));
     EXPECT_EQ(count, 0);
+}
+
+// In the cloud library every change of tags or places is announced to the main frame; in the local one none.
+TEST_F(WebLibrary, TagAndPlaceChangesOfTheCloudLibraryAreAnnounced) {
+    test_support::ScopedFixedPitchScreen screen;
+    test_support::RegisterWhiteWindowClass("BrowseFrameStandIn");
+    const HWND frame = CreateWindowExA(0, "BrowseFrameStandIn", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       nullptr, nullptr);
+    ASSERT_TRUE(frame);
+    ops.SetFrameWindow(frame);
+    const auto announcements = [&] {
+        int count = 0;
+        MSG msg;
+        while (
+            PeekMessageA(&msg, frame, kCloudLibraryChangedMessage, kCloudLibraryChangedMessage, PM_REMOVE)) {
+            EXPECT_EQ(msg.wParam, 1u);
+            ++count;
+        }
+        return count;
+    };
+    auto local = std::make_unique<CTagTree>(FALSE);
+    local->SetName("local");
+    BOOL inserted = FALSE;
+    ASSERT_TRUE(ops.InsertCategoryItem(local, nullptr, kTagCategory, &inserted));
+    EXPECT_EQ(announcements(), 0);
+
+    SetCloudLibraryShown(true);
+    model.SetCurrentView(kTagCategory);
+    ASSERT_TRUE(model.GetCategoryList(kTagCategory, true));
+    auto tag = std::make_unique<CTagTree>(FALSE);
+    tag->SetName("cloud");
+    ASSERT_TRUE(ops.InsertCategoryItem(tag, nullptr, kTagCategory, &inserted));
+    ASSERT_TRUE(inserted);
+    CTagTree* item =
+        model.FindCategoryItem(kTagCategory, model.GetCategoryList(kTagCategory, false)->front()->id);
+    item->SetName("cloud renamed");
+    ASSERT_TRUE(ops.RenameCategoryItem(item));
+    ASSERT_TRUE(ops.DeleteEmptyTags());
+    EXPECT_EQ(announcements(), 3);
+    EXPECT_EQ(WebSql("select count(*) from tbl_event;"), "0\n");
+    EXPECT_EQ(Sql("select name from tbl_event;"), "local\n");
+    DestroyWindow(frame);
 }
 
 }  // namespace
