@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "browse/model/BrowseImages.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/GeoBrowser.h"
 #include "browse/model/MediaGroups.h"
@@ -18,6 +19,7 @@
 
 class MediaDb;
 class INameMeasurer;
+class CImgBlock;
 
 class CTagModel {
   public:
@@ -97,6 +99,16 @@ class CTagModel {
     // The visible rows of the date tree for the view: the whole tree expanded, in pre-order.
     void BuildDateRows(CCategoryView* view);
 
+    // ---- shared pictures ----
+    CBrowseImages& Images() { return m_images; }
+    CImgBlock* GetMissingThumbImage(bool plain) { return m_images.Get(CBrowseImages::kMissingThumb, plain); }
+    CImgBlock* GetDownloadingImage(bool plain) { return m_images.Get(CBrowseImages::kDownloading, plain); }
+    CImgBlock* GetVideoTagImage(bool plain) { return m_images.Get(CBrowseImages::kVideoTag, plain); }
+    CImgBlock* GetMissingImage(bool plain) { return m_images.Get(CBrowseImages::kMissing, plain); }
+    CImgBlock* GetPlaceIconImage(bool plain) { return m_images.Get(CBrowseImages::kPlaceIcon, plain); }
+    CImgBlock* GetEarthViewImage() { return m_images.Get(CBrowseImages::kEarthView, true); }
+    void FreeImages() { m_images.Free(); }
+
     // ---- map pages ----
     void SetGeoBrowserHooks(GeoBrowserHooks hooks) { m_geoHooks = std::move(hooks); }
     // Page 1 (tagging) or 2 (view), moved under parent; null for another page or when it cannot be made.
@@ -118,6 +130,7 @@ class CTagModel {
     std::unique_ptr<NodeList> m_allMedia;
     int m_currentIndex = -1;
     CCategoryView* m_current = nullptr;
+    CBrowseImages m_images;
     GeoBrowserHooks m_geoHooks;
     std::unique_ptr<IGeoBrowser> m_geoBrowsers[2];
 };
