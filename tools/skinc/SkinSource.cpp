@@ -1,6 +1,8 @@
 #include "SkinSource.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -84,6 +86,9 @@ class Parser {
             m_source.header2 = int32_t(Number(words[2], INT32_MIN, INT32_MAX, "header value"));
         } else if (keyword == "image") {
             ImageStatement(words);
+        } else if (keyword == "include") {
+            Need(words, 2, "include <name>.style");
+            Include(words[1]);
         } else if (keyword == "buttonset") {
             ButtonSetStatement(words);
         } else if (keyword == "export") {
@@ -126,6 +131,34 @@ class Parser {
         } catch (const std::runtime_error& error) {
             Fail(error.what());
         }
+    }
+
+    // A style file beside the source: image definitions shared by several containers. Its faults are reported
+    // at the include line, with the line in the style file.
+    void Include(const std::string& name) {
+        if (m_including) Fail("style files do not include others");
+        if (name.find('/') != std::string::npos || name.size() < 7 ||
+            name.substr(name.size() - 6) != ".style")
+            Fail("include \"" + name + "\" is not a plain <name>.style file name");
+        std::ifstream in(std::filesystem::path(m_imageFolder).parent_path() / name, std::ios::binary);
+        if (!in) Fail("cannot open the style file \"" + name + "\"");
+        m_including = true;
+        int styleLine = 0;
+        try {
+            for (std::string raw; std::getline(in, raw);) {
+                ++styleLine;
+                if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+                const std::vector<std::string> words = SplitWords(raw);
+                if (words.empty() || words[0][0] == '#') continue;
+                if (words[0] != "image" && words[0] != "buttonset")
+                    Fail("a style file holds only image and buttonset lines");
+                Statement(words);
+            }
+        } catch (const SkinSourceError& error) {
+            m_including = false;
+            Fail(name + ":" + std::to_string(styleLine) + ": " + error.what());
+        }
+        m_including = false;
     }
 
     void DefineImage(const std::string& id, EmbeddedImage image) {
@@ -324,6 +357,7 @@ class Parser {
     SourceElement* m_openGroup = nullptr;
     std::set<std::string> m_seenKeys;
     int m_line = 0;
+    bool m_including = false;
 };
 
 }  // namespace

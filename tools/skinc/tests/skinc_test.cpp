@@ -136,7 +136,9 @@ TEST_F(SkincTest, ShippedContainersReadAlikeWithBothReaders) {
         const SkinElementClass* table;
     };
     for (const Shipped& shipped :
-         {Shipped{"messagebox", kMessageBoxClasses}, Shipped{"progresstips", kProgressTipsClasses}}) {
+         {Shipped{"messagebox", kMessageBoxClasses}, Shipped{"progresstips", kProgressTipsClasses},
+          Shipped{"main", kMainFrameClasses}, Shipped{"main", kSearchPaneClasses},
+          Shipped{"main", kSplitterClasses}}) {
         SCOPED_TRACE(shipped.container);
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI");
         CSkinLayout layout(shipped.container, shipped.table);
