@@ -35,6 +35,7 @@ struct Look {
     std::string label;
     double fontSize = 12;
     bool bold = false;
+    bool alignLeft = false;
     double dx = 0, dy = 0;
 };
 
@@ -78,8 +79,9 @@ Fill ReadFill(const std::string& word) {
     return {ParseColour(word.substr(0, colon)), ParseColour(word.substr(colon + 1))};
 }
 
-const std::set<std::string> kDrawKeys = {"fill", "border", "radius", "inset", "back", "glyph", "ink",
-                                         "size", "stroke", "label",  "font",  "bold", "dx",    "dy"};
+const std::set<std::string> kDrawKeys = {"fill",  "border", "radius", "inset",  "back",
+                                         "glyph", "ink",    "size",   "stroke", "label",
+                                         "font",  "bold",   "dx",     "dy",     "align"};
 
 void ApplyDrawSettings(Look& look, const Settings& s) {
     auto get = [&](const char* key) -> const std::string* {
@@ -107,6 +109,11 @@ void ApplyDrawSettings(Look& look, const Settings& s) {
     }
     if (auto v = get("font")) look.fontSize = ReadNumber(*v, 4, 400);
     if (auto v = get("bold")) look.bold = ReadNumber(*v, 0, 1) != 0;
+    if (auto v = get("align")) {
+        if (*v != "left" && *v != "center")
+            throw std::runtime_error("align \"" + *v + "\" is not left or center");
+        look.alignLeft = *v == "left";
+    }
     if (auto v = get("dx")) look.dx = ReadNumber(*v, -1000, 1000);
     if (auto v = get("dy")) look.dy = ReadNumber(*v, -1000, 1000);
 }
@@ -232,7 +239,7 @@ EmbeddedImage Render(const Look& look) {
         cairo_text_extents(cr.get(), look.label.c_str(), &text);
         cairo_font_extents_t font;
         cairo_font_extents(cr.get(), &font);
-        double textX = centreX - text.x_advance / 2;
+        double textX = look.alignLeft ? look.inset + look.dx : centreX - text.x_advance / 2;
         if (!look.glyph.empty()) {
             // Glyph left of the label, the pair centred.
             const double size = look.glyphSize > 0 ? look.glyphSize : look.fontSize;

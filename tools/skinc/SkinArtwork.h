@@ -13,7 +13,8 @@ namespace skinc {
 
 // "draw <w> <h> key=value ...": fill=#c[:#c2] (vertical gradient), border=#c, radius=n, inset=n, back=#c
 // (outside the shape; transparent without it), glyph=<name>, ink=#c, size=n (glyph square), stroke=n (line
-// width), label=<text with _ for blanks>, font=n, bold=1, dx=n and dy=n (content offset).
+// width), label=<text with _ for blanks>, font=n, bold=1, align=left|center (label), dx=n and dy=n (content
+// offset).
 EmbeddedImage DrawImage(const std::vector<std::string>& words);
 
 // "buttonset <prefix> <w> <h> key=value ...": the draw keys, plus hover=, press=, checkfill= (fills of the
