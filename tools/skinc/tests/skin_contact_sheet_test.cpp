@@ -115,7 +115,8 @@ TEST(SkinContactSheetTest, EveryContainerIsDrawnAtItsDesignSize) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::string montage =
-        "montage -background '#f0f0f0' -font DejaVu-Sans -pointsize 14 -geometry +12+12 -tile 4x";
+        "montage -mode concatenate -background '#f0f0f0' -font DejaVu-Sans -pointsize 14 -geometry +12+12 "
+        "-tile 4x";
     for (const SkinContainerTables& container : AllSkinContainerTables()) {
         SCOPED_TRACE(container.container);
         const std::vector<SkinElementClass> table = MergedTable(container);
