@@ -1,0 +1,79 @@
+// The geometry of the English skin set: controls do not overlap at the design size, and when a window grows,
+// every group child stays on its group's picture (where the picture is drawn for the new size: moved by the
+// group's right and bottom anchors, stretched along its stretch direction).
+#include <gtest/gtest.h>
+
+#include "skin_set_util.h"
+
+using namespace skinctest;
+
+namespace {
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The group's picture for a size change (dx, dy), as the layout paints it.
+RECT PaintedRect(const SkinGroup& group, int dx, int dy) {
+    RECT r = group.DesignRect();
+    OffsetRect(&r, (group.anchors & SKIN_ANCHOR_RIGHT) ? dx : 0,
+               (group.anchors & SKIN_ANCHOR_BOTTOM) ? dy : 0);
+    if (group.split >= 0) {
+        if (group.stretchHorizontal)
+            r.right += dx;
+        else
+            r.bottom += dy;
+    }
+    return r;
+}
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom) + ")";
+}
+
+}  // namespace
+
+TEST(SkinSetLayoutTest, ControlsDoNotOverlapAtTheDesignSize) {
+    SetSkinFolder(BuiltSkinFolder());
+    for (const SkinContainerTables& container : AllSkinContainerTables()) {
+        SCOPED_TRACE(container.container);
+        const std::vector<SkinElementClass> table = MergedTable(container);
+        CSkinLayout layout(container.container, table.data());
+        std::vector<const SkinElement*> controls;
+        for (const auto& group : layout.Groups())
+            for (const auto& child : group->children)
+                if (child->kind != 4) controls.push_back(child.get());
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(Overlap(controls[i]->DesignRect(), controls[j]->DesignRect()))
+                    << controls[i]->name << " and " << controls[j]->name;
+    }
+    SetSkinFolder("");
+}
+
+TEST(SkinSetLayoutTest, ChildrenStayOnTheirGroupWhenTheWindowGrows) {
+    SetSkinFolder(BuiltSkinFolder());
+    for (const SkinContainerTables& container : AllSkinContainerTables()) {
+        SCOPED_TRACE(container.container);
+        const std::vector<SkinElementClass> table = MergedTable(container);
+        CSkinLayout layout(container.container, table.data());
+        for (const auto& [dx, dy] :
+             {std::pair{0, 0}, std::pair{320, 200}, std::pair{97, 0}, std::pair{0, 61}}) {
+            layout.Resize(layout.Container()->designWidth + dx, layout.Container()->designHeight + dy);
+            for (const auto& group : layout.Groups()) {
+                const RECT painted = PaintedRect(*group, dx, dy);
+                for (const auto& child : group->children)
+                    EXPECT_TRUE(Inside(child->CurrentRect(), painted))
+                        << child->name << " at " << Text(child->CurrentRect()) << " off its group "
+                        << group->name << " at " << Text(painted) << " for growth " << dx << "," << dy;
+            }
+        }
+    }
+    SetSkinFolder("");
+}
