@@ -342,3 +342,37 @@ TEST_F(SkincTest, TwoSourcesWritingOneFileFail) {
         << run.output;
     EXPECT_NE(run.output.find("another source"), std::string::npos) << run.output;
 }
+
+TEST_F(SkincTest, GeometryTheLayoutWouldMisplaceIsWarnedAbout) {
+    const fs::path source = m_folder / "messagebox.skin";
+    WriteText(source, R"(container messagebox
+design 100 100
+image x solid 1 1 #000000
+group title 0 0 100 20 anchor=right stretch=horizontal split=50 background=x
+end
+group LeftPane 0 20 10 60 anchor=bottom stretch=vertical split=30 background=x
+end
+group BottomPane 0 80 100 20 anchor=bottom stretch=horizontal split=50 background=x
+    button OK 10 82 20 16 anchor=bottom
+    button Cancel 90 82 20 16 anchor=right,bottom
+    item WndRect 40 82 10 10 anchor=hcenter
+end
+)");
+    const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string at = source.string() + ":";
+    EXPECT_NE(
+        run.output.find(at + "4: warning: group \"title\" stretches horizontally and follows the right edge"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(
+        run.output.find(at + "6: warning: group \"LeftPane\" stretches vertically and follows the bottom"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(at + "10: warning: \"Cancel\" lies outside its group"), std::string::npos)
+        << run.output;
+    // OK follows the group down; the centred item is the layout's to place.
+    EXPECT_EQ(run.output.find(at + "9: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "11: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "8: warning"), std::string::npos) << run.output;
+}
