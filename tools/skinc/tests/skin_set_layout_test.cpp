@@ -77,3 +77,17 @@ TEST(SkinSetLayoutTest, ChildrenStayOnTheirGroupWhenTheWindowGrows) {
     }
     SetSkinFolder("");
 }
+
+// The message box fills its text area with WndRect's value (0xRRGGBB) and writes the message over it in grey
+// (red 0x4D, green 0x4F, blue 0x53): the two must stand apart.
+TEST(SkinSetLayoutTest, MessageAreaColourCarriesTheMessageText) {
+    SetSkinFolder(BuiltSkinFolder());
+    CSkinLayout layout("messagebox", kMessageBoxClasses);
+    RECT area{};
+    int colour = -1;
+    ASSERT_EQ(layout.GetItemRect("WndRect", &area, &colour), 1);
+    const auto luminance = [](int r, int g, int b) { return (r * 299 + g * 587 + b * 114) / 1000; };
+    const int fill = luminance((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    EXPECT_GE(fill - luminance(0x4D, 0x4F, 0x53), 125) << std::hex << colour;
+    SetSkinFolder("");
+}
