@@ -91,3 +91,36 @@ TEST(SkinSetLayoutTest, MessageAreaColourCarriesTheMessageText) {
     EXPECT_GE(fill - luminance(0x4D, 0x4F, 0x53), 125) << std::hex << colour;
     SetSkinFolder("");
 }
+
+// A group's picture is the group's size, a button's state pictures fill its rectangle, and a slider's track
+// spans it (the thumb fits across it).
+TEST(SkinSetLayoutTest, ControlPicturesFitTheirRectangles) {
+    SetSkinFolder(BuiltSkinFolder());
+    for (const SkinContainerTables& container : AllSkinContainerTables()) {
+        SCOPED_TRACE(container.container);
+        const std::vector<SkinElementClass> table = MergedTable(container);
+        CSkinLayout layout(container.container, table.data());
+        for (const auto& group : layout.Groups()) {
+            EXPECT_EQ(group->background->width, group->width) << group->name;
+            EXPECT_EQ(group->background->height, group->height) << group->name;
+            for (const auto& child : group->children) {
+                const auto* control = dynamic_cast<const SkinControlElement*>(child.get());
+                if (!control) continue;
+                ASSERT_NE(control->images.at(0), nullptr) << control->name;
+                for (size_t slot = 0; slot < control->images.size(); ++slot) {
+                    const CDIB* image = control->images[slot].get();
+                    if (!image) continue;
+                    const bool thumb = control->kind == 2 && slot % 2 == 1;
+                    if (thumb) {
+                        EXPECT_LE(image->width, control->width) << control->name << " slot " << slot;
+                        EXPECT_LE(image->height, control->height) << control->name << " slot " << slot;
+                    } else {
+                        EXPECT_EQ(image->width, control->width) << control->name << " slot " << slot;
+                        EXPECT_EQ(image->height, control->height) << control->name << " slot " << slot;
+                    }
+                }
+            }
+        }
+    }
+    SetSkinFolder("");
+}

@@ -348,13 +348,17 @@ TEST_F(SkincTest, GeometryTheLayoutWouldMisplaceIsWarnedAbout) {
     WriteText(source, R"(container messagebox
 design 100 100
 image x solid 1 1 #000000
-group title 0 0 100 20 anchor=right stretch=horizontal split=50 background=x
+image title solid 100 20 #000000
+image side solid 10 60 #000000
+image bottom solid 100 20 #000000
+image face solid 20 16 #000000
+group title 0 0 100 20 anchor=right stretch=horizontal split=50 background=title
 end
-group LeftPane 0 20 10 60 anchor=bottom stretch=vertical split=30 background=x
+group LeftPane 0 20 10 60 anchor=bottom stretch=vertical split=30 background=side
 end
-group BottomPane 0 80 100 20 anchor=bottom stretch=horizontal split=50 background=x
-    button OK 10 82 20 16 anchor=bottom
-    button Cancel 90 82 20 16 anchor=right,bottom
+group BottomPane 0 80 100 20 anchor=bottom stretch=horizontal split=50 background=bottom
+    button OK 10 82 20 16 anchor=bottom normal=face
+    button Cancel 90 82 20 16 anchor=right,bottom normal=face down=x
     item WndRect 40 82 10 10 anchor=hcenter
 end
 )");
@@ -362,17 +366,20 @@ end
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string at = source.string() + ":";
     EXPECT_NE(
-        run.output.find(at + "4: warning: group \"title\" stretches horizontally and follows the right edge"),
+        run.output.find(at + "8: warning: group \"title\" stretches horizontally and follows the right edge"),
         std::string::npos)
         << run.output;
     EXPECT_NE(
-        run.output.find(at + "6: warning: group \"LeftPane\" stretches vertically and follows the bottom"),
+        run.output.find(at + "10: warning: group \"LeftPane\" stretches vertically and follows the bottom"),
         std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(at + "10: warning: \"Cancel\" lies outside its group"), std::string::npos)
+    EXPECT_NE(run.output.find(at + "14: warning: \"Cancel\" lies outside its group"), std::string::npos)
         << run.output;
-    // OK follows the group down; the centred item is the layout's to place.
-    EXPECT_EQ(run.output.find(at + "9: warning"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(at + "11: warning"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(at + "8: warning"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(at + "14: warning: picture \"x\" is 1 x 1 but \"Cancel\" is 20 x 16"),
+              std::string::npos)
+        << run.output;
+    // OK follows the group down with a picture of its size; the centred item is the layout's to place.
+    EXPECT_EQ(run.output.find(at + "13: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "15: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "12: warning"), std::string::npos) << run.output;
 }
