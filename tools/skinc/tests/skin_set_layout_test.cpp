@@ -40,11 +40,7 @@ std::string Text(const RECT& r) {
 }  // namespace
 
 TEST(SkinSetLayoutTest, ControlsDoNotOverlapAtTheDesignSize) {
-    SetSkinFolder(BuiltSkinFolder());
-    for (const SkinContainerTables& container : AllSkinContainerTables()) {
-        SCOPED_TRACE(container.container);
-        const std::vector<SkinElementClass> table = MergedTable(container);
-        CSkinLayout layout(container.container, table.data());
+    ForEachShippedLayout([](CSkinLayout& layout) {
         std::vector<const SkinElement*> controls;
         for (const auto& group : layout.Groups())
             for (const auto& child : group->children)
@@ -53,16 +49,11 @@ TEST(SkinSetLayoutTest, ControlsDoNotOverlapAtTheDesignSize) {
             for (size_t j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(Overlap(controls[i]->DesignRect(), controls[j]->DesignRect()))
                     << controls[i]->name << " and " << controls[j]->name;
-    }
-    SetSkinFolder("");
+    });
 }
 
 TEST(SkinSetLayoutTest, ChildrenStayOnTheirGroupWhenTheWindowGrows) {
-    SetSkinFolder(BuiltSkinFolder());
-    for (const SkinContainerTables& container : AllSkinContainerTables()) {
-        SCOPED_TRACE(container.container);
-        const std::vector<SkinElementClass> table = MergedTable(container);
-        CSkinLayout layout(container.container, table.data());
+    ForEachShippedLayout([](CSkinLayout& layout) {
         for (const auto& [dx, dy] :
              {std::pair{0, 0}, std::pair{320, 200}, std::pair{97, 0}, std::pair{0, 61}}) {
             layout.Resize(layout.Container()->designWidth + dx, layout.Container()->designHeight + dy);
@@ -74,8 +65,7 @@ TEST(SkinSetLayoutTest, ChildrenStayOnTheirGroupWhenTheWindowGrows) {
                         << group->name << " at " << Text(painted) << " for growth " << dx << "," << dy;
             }
         }
-    }
-    SetSkinFolder("");
+    });
 }
 
 // The message box fills its text area with WndRect's value (0xRRGGBB) and writes the message over it in grey
@@ -95,11 +85,7 @@ TEST(SkinSetLayoutTest, MessageAreaColourCarriesTheMessageText) {
 // A group's picture is the group's size, a button's state pictures fill its rectangle, and a slider's track
 // spans it (the thumb fits across it).
 TEST(SkinSetLayoutTest, ControlPicturesFitTheirRectangles) {
-    SetSkinFolder(BuiltSkinFolder());
-    for (const SkinContainerTables& container : AllSkinContainerTables()) {
-        SCOPED_TRACE(container.container);
-        const std::vector<SkinElementClass> table = MergedTable(container);
-        CSkinLayout layout(container.container, table.data());
+    ForEachShippedLayout([](CSkinLayout& layout) {
         for (const auto& group : layout.Groups()) {
             EXPECT_EQ(group->background->width, group->width) << group->name;
             EXPECT_EQ(group->background->height, group->height) << group->name;
@@ -121,6 +107,5 @@ TEST(SkinSetLayoutTest, ControlPicturesFitTheirRectangles) {
                 }
             }
         }
-    }
-    SetSkinFolder("");
+    });
 }
