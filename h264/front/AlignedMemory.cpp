@@ -3,8 +3,22 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+thread_local int64_t allocationsAllowed = -1;  // -1: no limit
+
+}  // namespace
+
+AllocationFailureScope::AllocationFailureScope(int64_t allowed) : saved_(allocationsAllowed) {
+    allocationsAllowed = allowed;
+}
+
+AllocationFailureScope::~AllocationFailureScope() { allocationsAllowed = saved_; }
+
 void* AlignedAllocZeroed(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;
+    if (allocationsAllowed == 0) return nullptr;
+    if (allocationsAllowed > 0) --allocationsAllowed;
     auto* start = static_cast<uint8_t*>(std::malloc(bytes + 16));
     if (!start) return nullptr;
     // The next 16-byte boundary above the start (at least one byte up), the distance kept just below it.

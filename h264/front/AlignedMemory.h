@@ -11,6 +11,19 @@
 void* AlignedAllocZeroed(size_t bytes);
 void AlignedFree(void* block);
 
+// For tests of the failure paths: while a scope lives, the aligned allocations of its thread after the first
+// `allowed` ones fail.
+class AllocationFailureScope {
+  public:
+    explicit AllocationFailureScope(int64_t allowed);
+    ~AllocationFailureScope();
+    AllocationFailureScope(const AllocationFailureScope&) = delete;
+    AllocationFailureScope& operator=(const AllocationFailureScope&) = delete;
+
+  private:
+    int64_t saved_;
+};
+
 struct AlignedDeleter {
     void operator()(void* block) const { AlignedFree(block); }
 };

@@ -33,6 +33,10 @@ class H264Decoder {
 
     // Pictures a full buffer had to give up before they were output.
     int32_t LostPictures() const { return shared_.lostPictures; }
+    // The state of a slice context (0 decodes on the caller's thread) and the reference manager, for
+    // diagnostics and tests.
+    const DecodingContext& Context(int index) const { return *contexts_[index]; }
+    const ref_pic_manager* Manager() const { return manager_.get(); }
 
   private:
     explicit H264Decoder(const Params& params);

@@ -1,0 +1,133 @@
+// Output order through the decoder object on synthetic streams whose order is known exactly: picture order
+// count types 0, 1 and 2 (with the lsb wrap and memory_management_control_operation 5), field pairs, and
+// what a drain hands out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "h264/front/tests/SyntheticDecoding.h"
+
+namespace {
+
+using h264_test::Frame;
+using h264_test::Idr;
+using h264_test::OutputOrder;
+
+struct OrderCase {
+    const char* name;
+    SyntheticSps sps;
+    std::vector<SyntheticSlice> slices;  // one access unit each, after the parameter sets
+    std::vector<int64_t> expected;       // decode indices in output order
+};
+
+SyntheticSps Poc(int type, int lsbBitsMinus4 = 2) {
+    SyntheticSps sps;
+    sps.pic_order_cnt_type = type;
+    sps.log2_max_pic_order_cnt_lsb_minus4 = lsbBitsMinus4;
+    sps.offset_for_ref_frame = {4};
+    sps.offset_for_non_ref_pic = -2;
+    sps.num_ref_frames = 4;
+    return sps;
+}
+
+SyntheticSlice WithMmco5(SyntheticSlice s) {
+    s.mmco = {{5, 0, 0}};
+    return s;
+}
+
+std::vector<OrderCase> Cases() {
+    return {
+        {"type2_decode_order", Poc(2), {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0)}, {0, 1, 2, 3}},
+        {"type0_reordered",
+         Poc(0),
+         {Idr(0), Frame(1, 6), Frame(2, 2, 0), Frame(2, 4, 0), Frame(2, 12), Frame(3, 8, 0), Frame(3, 10, 0)},
+         {0, 2, 3, 1, 5, 6, 4}},
+        // MaxPicOrderCntLsb 16: after lsb 12, lsb 2 is 18 and lsb 0 then 16.
+        {"type0_lsb_wrap",
+         Poc(0, 0),
+         {Idr(0), Frame(1, 6), Frame(2, 12), Frame(3, 10, 0), Frame(3, 2), Frame(4, 0, 0)},
+         {0, 1, 3, 2, 5, 4}},
+        {"type0_mmco5", Poc(0), {Idr(0), Frame(1, 8), WithMmco5(Frame(2, 4)), Frame(1, 2)}, {0, 1, 2, 3}},
+        {"type1_cycle", Poc(1), {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0), Frame(3, 0, 0)}, {0, 2, 1, 4, 3}},
+    };
+}
+
+TEST(DecoderOrderTest, PicturesComeOutInOrderCountOrder) {
+    for (const OrderCase& c : Cases()) {
+        SyntheticStream stream(c.sps);
+        stream.ParameterSets();
+        for (const SyntheticSlice& slice : c.slices)
+            stream.Slice(slice);
+        EXPECT_EQ(OutputOrder(stream), c.expected) << c.name;
+    }
+}
+
+// Field pairs come out once each, as frames of full height, in the order of their smaller field count, with
+// the structure word telling which field comes first and the time stamp of the first field.
+TEST(DecoderOrderTest, FieldPairsComeOutAsFrames) {
+    SyntheticSps sps = Poc(0);
+    sps.frame_mbs_only_flag = 0;
+    sps.height_map_units = 1;
+    SyntheticStream stream(sps);
+    stream.ParameterSets();
+    auto field = [](int frameNum, int lsb, int bottom, int ref) {
+        SyntheticSlice s = Frame(frameNum, lsb, ref);
+        s.field = 1;
+        s.bottom = bottom;
+        return s;
+    };
+    SyntheticSlice idrTop = field(0, 0, 0, 1);
+    idrTop.idr = 1;
+    const std::vector<SyntheticSlice> fields = {idrTop,          field(0, 1, 1, 1), field(1, 4, 1, 1),
+                                                field(1, 5, 0, 1), field(2, 2, 0, 0), field(2, 3, 1, 0)};
+    for (const auto& f : fields)
+        stream.Slice(f);
+    auto decoder = h264_test::NewDecoder();
+    std::vector<AccessUnit> out;
+    const auto& units = stream.AccessUnits();
+    ASSERT_EQ(units.size(), 6u);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const AccessUnit au = h264_test::DecodeUnit(*decoder, units[i], i % 2 ? -1 : int64_t(i));
+        if (au.status) out.push_back(au);
+    }
+    for (AccessUnit au = h264_test::Drain(*decoder); au.status; au = h264_test::Drain(*decoder))
+        out.push_back(au);
+    ASSERT_EQ(out.size(), 3u);
+    const int64_t stamps[] = {0, 4, 2};
+    const int32_t structures[] = {1, 1, 0};  // the second frame has its bottom field first
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(out[i].timeStamp, stamps[i]) << i;
+        EXPECT_EQ(out[i].structure, structures[i]) << i;
+        EXPECT_EQ(out[i].width, 32);
+        EXPECT_EQ(out[i].height, 32);
+    }
+}
+
+// A drain hands out the picture still in progress too: nothing that was decoded stays behind.
+TEST(DecoderOrderTest, ADrainHandsOutThePictureInProgress) {
+    SyntheticStream stream(Poc(0));
+    stream.ParameterSets();
+    stream.Slice(Idr(0));
+    stream.Slice(Frame(1, 4, 0));
+    stream.Slice(Frame(1, 2, 0));
+    EXPECT_EQ(OutputOrder(stream), (std::vector<int64_t>{0, 2, 1}));
+}
+
+// Many slices per picture (here 40, more than a queue record of the worker path holds) make one picture.
+TEST(DecoderOrderTest, APictureOfManySlicesIsOnePicture) {
+    SyntheticSps sps = Poc(0);
+    sps.width_mbs = 8;
+    sps.height_map_units = 5;
+    SyntheticStream stream(sps);
+    stream.ParameterSets();
+    for (int picture = 0; picture < 2; ++picture) {
+        for (int mb = 0; mb < 40; ++mb) {
+            SyntheticSlice s = picture == 0 ? Idr(0) : Frame(1, 2);
+            s.first_mb = mb;
+            stream.Slice(s);
+        }
+    }
+    EXPECT_EQ(OutputOrder(stream), (std::vector<int64_t>{0, 1}));
+}
+
+}  // namespace
