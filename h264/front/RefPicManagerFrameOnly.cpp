@@ -34,6 +34,9 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
                 store->Frame->PicNum = store->FrameNumWrap;
             }
         }
+        // LongTermPicNum of every long-term frame (8.2.4.1), for the marking of I pictures as well.
+        for (FrameStore* store : LongTermRefs)
+            store->Frame->LongTermPicNum = store->Frame->LongTermFrameIdx;
         RefLists& lists = context.lists;
         lists.list[0].fill(nullptr);
         lists.list[1].fill(nullptr);
@@ -48,7 +51,6 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
         }
         for (FrameStore* store : LongTermRefs) {
             if (store->Frame->LongTerm != 1 || store->DecodeOrder >= c) continue;
-            store->Frame->LongTermPicNum = store->Frame->LongTermFrameIdx;
             longTerm.push_back(store->Frame.get());
         }
         SortByKey(longTerm, [](const DecodedPicture* p) { return p->LongTermPicNum; }, false);
@@ -145,7 +147,7 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     }
     void Mmco6MarkCurrentLongTerm(DecodingContext& context, int32_t idx) override {
         UnmarkLongTermByFrameIdx(idx);
-        context.picture->LongTermFrameIdx = idx;
+        context.picture->LongTermFrameIdx = context.picture->LongTermPicNum = idx;
         context.picture->LongTerm = 1;
     }
     bool HoldsReference(const FrameStore& store) const override { return store.RefMask != 0; }

@@ -53,6 +53,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         const int32_t structure = header.structure;
         const FrameStore* excluded = ExcludedStore(context);
         if (!header.idr) RecomputePicNums(context, structure);
+        NumberLongTermPictures(structure);
         RefLists& lists = context.lists;
         lists.list[0].fill(nullptr);
         lists.list[1].fill(nullptr);
@@ -105,6 +106,21 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         }
     }
 
+    // LongTermPicNum of every long-term frame or field (8.2.4.1), for the marking of I pictures as well.
+    void NumberLongTermPictures(int32_t structure) {
+        for (FrameStore* store : LongTermRefs) {
+            if (structure == 0) {
+                if (store->UsedMask == 3) store->Frame->LongTermPicNum = store->Frame->LongTermFrameIdx;
+                continue;
+            }
+            for (int32_t bit : {1, 2}) {
+                if (!(store->LongTermMask & bit)) continue;
+                DecodedPicture* field = FieldOf(*store, bit);
+                field->LongTermPicNum = 2 * field->LongTermFrameIdx + (bit == ParityBit(structure));
+            }
+        }
+    }
+
     void InitFrameLists(DecodingContext& context, const FrameStore* excluded) {
         const SliceHeader& header = context.slice.header;
         const int32_t c = context.decodeCounter;
@@ -117,7 +133,6 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         }
         for (FrameStore* store : LongTermRefs) {
             if (store->UsedMask != 3 || store->Frame->LongTerm != 1 || store->DecodeOrder >= c) continue;
-            store->Frame->LongTermPicNum = store->Frame->LongTermFrameIdx;
             longTerm.push_back(store->Frame.get());
         }
         SortByKey(longTerm, [](const DecodedPicture* p) { return p->LongTermPicNum; }, false);
@@ -152,14 +167,6 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             if (store != excluded) shortTerm.push_back(store);
         }
         std::vector<FrameStore*> longTerm(LongTermRefs);
-        for (FrameStore* store : longTerm) {
-            for (int32_t bit : {1, 2}) {
-                if (store->LongTermMask & bit) {
-                    DecodedPicture* field = FieldOf(*store, bit);
-                    field->LongTermPicNum = 2 * field->LongTermFrameIdx + (bit == ParityBit(structure));
-                }
-            }
-        }
         SortByKey(longTerm, [](const FrameStore* s) { return s->LongTermFrameIdx; }, false);
         RefLists& lists = context.lists;
         if (header.slice_type == kSliceP) {
@@ -381,6 +388,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         else
             UnmarkLongTermFieldByFrameIdx(context, p.Structure, idx, true, p.PicNum, 0);
         p.LongTermFrameIdx = idx;
+        p.LongTermPicNum = p.Structure == 0 ? idx : 2 * idx + 1;
         p.LongTerm = 1;
     }
     bool HoldsPictureReference(const FrameStore& store, int32_t longTerm) const {
