@@ -100,6 +100,9 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
         DecodedPicture& picture = *store->Frame;
         context.store = store;
         context.picture = &picture;
+        // A made-up frame takes its place in decode order, so that the lists of later pictures rank it by age.
+        context.decodeCounter = (context.decodeCounter + 2) & ~1;
+        store->DecodeOrder = picture.DecodeOrder = context.decodeCounter;
         picture.CodedAsFrame = 1;
         picture.PicNum = picture.FrameNum = n;
         picture.OutputDone = 1;

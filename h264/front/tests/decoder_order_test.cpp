@@ -130,4 +130,26 @@ TEST(DecoderOrderTest, APictureOfManySlicesIsOnePicture) {
     EXPECT_EQ(OutputOrder(stream), (std::vector<int64_t>{0, 1}));
 }
 
+// In the kind-5 mode pictures come out as soon as they are complete, in decode order.
+TEST(DecoderOrderTest, KindFiveHandsPicturesOutInDecodeOrder) {
+    SyntheticStream stream(Poc(0));
+    stream.ParameterSets();
+    for (const SyntheticSlice& s : {Idr(0), Frame(1, 6), Frame(2, 2, 0), Frame(2, 4, 0)})
+        stream.Slice(s);
+    auto decoder = h264_test::NewDecoder();
+    std::vector<int64_t> order;
+    const auto& units = stream.AccessUnits();
+    for (size_t i = 0; i < units.size(); ++i) {
+        std::vector<uint8_t> bytes = units[i];
+        AccessUnit au;
+        au.data = bytes.data();
+        au.size = static_cast<int32_t>(bytes.size());
+        au.timeStamp = static_cast<int64_t>(i);
+        au.kind = 5;
+        decoder->DecodeAccessUnit(au);
+        if (au.status) order.push_back(au.timeStamp);
+    }
+    EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2})) << "each picture once the next one starts";
+}
+
 }  // namespace

@@ -204,4 +204,46 @@ TEST(RefListsTest, LongTermIdrAndNoOutputOfPriorPictures) {
     EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f0"}));
 }
 
+// frame_num jumps from 1 to 5 with gaps allowed: frames 2, 3 and 4 are made up as short-term references
+// (the sliding window applied to each) and never output; they rank by age in decode order, so the list
+// leaves out frame 1, the extra reference the sliding window keeps.
+TEST(RefListsTest, GapsInFrameNumAreFilledWithReferencesNeverOutput) {
+    SyntheticSps sps = Sps(3);
+    sps.gaps_in_frame_num_value_allowed_flag = 1;
+    StreamRun run(sps);
+    run.Decode(Idr());
+    run.Decode(Frame(1, 2));
+    run.Decode(P(5, 10, 3));
+    EXPECT_EQ(List(*run.decoder, 0), (std::vector<std::string>{"f4", "f3", "f2"}));
+    int outputs = 0;
+    for (AccessUnit au = h264_test::Drain(*run.decoder); au.status; au = h264_test::Drain(*run.decoder))
+        ++outputs;
+    EXPECT_EQ(outputs, 3);
+    EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f2", "f3", "f4", "f5"}));
+}
+
+// Field pictures: the second field of a reference pair lists the same-parity field of the frame before first,
+// then the first field of its own frame (8.2.4.2.5).
+TEST(RefListsTest, FieldListsAlternateParities) {
+    SyntheticSps sps = Sps(2);
+    sps.frame_mbs_only_flag = 0;
+    sps.height_map_units = 1;
+    StreamRun run(sps);
+    auto field = [](int frameNum, int lsb, int bottom, int type, int refs) {
+        SyntheticSlice s = P(frameNum, lsb, refs);
+        s.slice_type = type;
+        s.field = 1;
+        s.bottom = bottom;
+        return s;
+    };
+    SyntheticSlice idrTop = field(0, 0, 0, 2, 1);
+    idrTop.idr = 1;
+    run.Decode(idrTop);
+    run.Decode(field(0, 1, 1, 2, 1));
+    run.Decode(field(1, 4, 0, 0, 2));
+    EXPECT_EQ(List(*run.decoder, 0, true), (std::vector<std::string>{"p0", "p1"}));
+    run.Decode(field(1, 5, 1, 0, 3));
+    EXPECT_EQ(List(*run.decoder, 0, true), (std::vector<std::string>{"p1", "p4", "p0"}));
+}
+
 }  // namespace
