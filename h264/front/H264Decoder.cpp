@@ -69,8 +69,10 @@ int H264Decoder::OnPicParamSet(const NalUnit& unit) {
     return 0;
 }
 
-// Everything that points into the reference manager's stores goes with it.
+// Everything that points into the reference manager's stores goes with it; pictures it still held for
+// output are counted as lost.
 void H264Decoder::ForgetPictures() {
+    if (manager_) shared_.lostPictures += manager_->WaitingCount();
     for (auto& context : contexts_) {
         context->store = nullptr;
         context->picture = nullptr;

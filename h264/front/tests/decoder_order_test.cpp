@@ -153,3 +153,48 @@ TEST(DecoderOrderTest, KindFiveHandsPicturesOutInDecodeOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<PictureSizeRecord> sizesSeen;
+
+void RecordSize(intptr_t, const PictureSizeRecord* size) { sizesSeen.push_back(*size); }
+
+// The picture-size callback runs when a set is activated and when the active set is repeated unchanged; a
+// set of another size under the active id replaces the buffer, and the pictures it still held count as lost.
+TEST(DecoderOrderTest, ParameterSetsRepeatedAndReplaced) {
+    sizesSeen.clear();
+    H264Decoder::Params params;
+    params.callback = RecordSize;
+    std::unique_ptr<H264Decoder> decoder;
+    ASSERT_EQ(H264Decoder::CreateSoftwareDecoder(params, decoder), 0);
+    SyntheticStream stream(Poc(0));
+    stream.ParameterSets();
+    stream.Slice(Idr(0));
+    stream.ParameterSets();
+    SyntheticSlice second = Idr(0);
+    second.idr_pic_id = 1;
+    stream.Slice(second);
+    for (const auto& unit : stream.AccessUnits())
+        h264_test::DecodeUnit(*decoder, unit);
+    ASSERT_EQ(sizesSeen.size(), 2u) << "activation, then the repetition";
+    EXPECT_EQ(sizesSeen[1].width, 32);
+    EXPECT_EQ(decoder->LostPictures(), 0);
+
+    SyntheticSps larger = Poc(0);
+    larger.height_map_units = 3;
+    SyntheticStream other(larger);
+    other.ParameterSets();
+    other.Slice(Idr(0));
+    h264_test::DecodeUnit(*decoder, other.AccessUnits()[0]);
+    EXPECT_EQ(sizesSeen.back().height, 48);
+    EXPECT_EQ(decoder->LostPictures(), 2) << "both earlier pictures were still waiting";
+    int outputs = 0;
+    for (AccessUnit au = h264_test::Drain(*decoder); au.status; au = h264_test::Drain(*decoder)) {
+        EXPECT_EQ(au.height, 48);
+        ++outputs;
+    }
+    EXPECT_EQ(outputs, 1);
+}
+
+}  // namespace
