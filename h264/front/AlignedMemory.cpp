@@ -13,7 +13,9 @@ AllocationFailureScope::AllocationFailureScope(int64_t allowed) : saved_(allocat
     allocationsAllowed = allowed;
 }
 
-AllocationFailureScope::~AllocationFailureScope() { allocationsAllowed = saved_; }
+AllocationFailureScope::~AllocationFailureScope() {
+    allocationsAllowed = saved_;
+}
 
 void* AlignedAllocZeroed(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;

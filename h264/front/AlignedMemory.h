@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-// A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with AlignedFree from that
-// address alone; null when the size is 0, overflows or the memory is not there.
+// A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with AlignedFree from
+// that address alone; null when the size is 0, overflows or the memory is not there.
 void* AlignedAllocZeroed(size_t bytes);
 void AlignedFree(void* block);
 

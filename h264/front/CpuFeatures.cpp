@@ -64,4 +64,6 @@ int32_t LogicalProcessorCount() {
     return 1;
 }
 
-void FillDspKernels(DspKernels& kernels, uint32_t features) { kernels.features = features; }
+void FillDspKernels(DspKernels& kernels, uint32_t features) {
+    kernels.features = features;
+}

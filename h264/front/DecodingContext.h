@@ -1,6 +1,6 @@
 // What a slice context keeps of the picture it decodes beyond the slice header: the picture in progress and
-// its frame store, the decode counter, the reference lists of the current slice and the marking state that the
-// reference manager leaves for the next picture.
+// its frame store, the decode counter, the reference lists of the current slice and the marking state that
+// the reference manager leaves for the next picture.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -23,10 +23,10 @@ struct RefLists {
 
 // What the reference manager and the decoder object share.
 struct DpbShared {
-    int32_t mmco5 = 0;                   // the last stored picture carried memory_management_control_operation 5
-    int32_t LatestRefDecodeOrder = -1;   // largest DecodeOrder of a short-term reference stored so far
-    int32_t errorPropagation = 1;        // pictures are damaged until an intact one ending with an I slice
-    int32_t lostPictures = 0;            // pictures a full buffer lost before they were output
+    int32_t mmco5 = 0;  // the last stored picture carried memory_management_control_operation 5
+    int32_t LatestRefDecodeOrder = -1;  // largest DecodeOrder of a short-term reference stored so far
+    int32_t errorPropagation = 1;       // pictures are damaged until an intact one ending with an I slice
+    int32_t lostPictures = 0;           // pictures a full buffer lost before they were output
 };
 
 struct DecodingContext {

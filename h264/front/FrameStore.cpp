@@ -89,8 +89,9 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
 bool AllocateFieldView(DecodedPicture& field, const DecodedPicture& frame, const PictureGeometry& g) {
     const PictureStorage& s = *frame.storage;
     const int parity = field.Structure - 1;
-    bool ok = ViewRows(field.Luma, s.fieldLuma.Rows(), parity) && ViewRows(field.Cb, s.fieldCb.Rows(), parity) &&
-              ViewRows(field.Cr, s.fieldCr.Rows(), parity) && ViewMotionRows(field.FieldMb, s.fieldMb, 1, parity);
+    bool ok = ViewRows(field.Luma, s.fieldLuma.Rows(), parity) &&
+              ViewRows(field.Cb, s.fieldCb.Rows(), parity) && ViewRows(field.Cr, s.fieldCr.Rows(), parity) &&
+              ViewMotionRows(field.FieldMb, s.fieldMb, 1, parity);
     for (int list = 0; ok && list < 2; ++list) {
         ok = ViewMotionRows(field.RefIdx[list], s.refIdx[list], 2, parity) &&
              ViewMotionRows(field.RefId[list], s.refId[list], 2, parity) &&
@@ -117,7 +118,8 @@ void ExtendPlane(const RowTable<uint8_t>& rows, int width, int height, int side,
 }  // namespace
 
 std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry) {
-    if (geometry.width < 16 || geometry.height < 16 || geometry.width % 16 || geometry.height % 16) return nullptr;
+    if (geometry.width < 16 || geometry.height < 16 || geometry.width % 16 || geometry.height % 16)
+        return nullptr;
     auto store = std::make_unique<FrameStore>();
     store->Frame = CreatePicture(0, geometry);
     store->Frame->Frame = store->Frame.get();

@@ -89,10 +89,10 @@ int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& co
         const PictureSizeRecord size = PictureSizeOf(sps);
         params_.callback(params_.callbackValue, &size);
     }
-    const bool sameGeometry = activeSps_ && manager_ &&
-                              activeSps_->pic_width_in_mbs_minus1 == sps.pic_width_in_mbs_minus1 &&
-                              activeSps_->pic_height_in_map_units_minus1 == sps.pic_height_in_map_units_minus1 &&
-                              activeSps_->frame_mbs_only_flag == sps.frame_mbs_only_flag;
+    const bool sameGeometry =
+        activeSps_ && manager_ && activeSps_->pic_width_in_mbs_minus1 == sps.pic_width_in_mbs_minus1 &&
+        activeSps_->pic_height_in_map_units_minus1 == sps.pic_height_in_map_units_minus1 &&
+        activeSps_->frame_mbs_only_flag == sps.frame_mbs_only_flag;
     activeSps_ = &sps;
     for (auto& each : contexts_)
         each->slice.geometry = GeometryOf(sps, 0);
@@ -146,7 +146,8 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         context.errorFlag = 1;
         return kSliceRefused;
     }
-    const bool newPicture = order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || header.first_mb_in_slice == 0;
+    const bool newPicture =
+        order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || header.first_mb_in_slice == 0;
     if (newPicture) FinishPicture(context);
 
     SliceContext& slice = context.slice;
@@ -191,10 +192,9 @@ int H264Decoder::StartPicture(DecodingContext& context) {
 
     // A second field goes into the store of its first field when it completes the pair.
     FrameStore* last = context.lastFieldStore;
-    const bool secondField = header.field_pic_flag && last &&
-                             last->UsedMask == (header.bottom_field_flag ? 1 : 2) &&
-                             last->FrameNum == header.frame_num &&
-                             (last->OrigRefMask != 0) == (header.nal_ref_idc != 0);
+    const bool secondField =
+        header.field_pic_flag && last && last->UsedMask == (header.bottom_field_flag ? 1 : 2) &&
+        last->FrameNum == header.frame_num && (last->OrigRefMask != 0) == (header.nal_ref_idc != 0);
     if (secondField) {
         context.decodeCounter += 1;
         context.store = last;
@@ -211,7 +211,8 @@ int H264Decoder::StartPicture(DecodingContext& context) {
                                                       : *store.BottomField;
     context.picture = &picture;
     picture.DecodeOrder = context.decodeCounter;
-    if (header.structure == 0 && store.TopField) store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
+    if (header.structure == 0 && store.TopField)
+        store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
     if (pendingTimeStamp_ != -1) {
         picture.Frame->TimeStamp = pendingTimeStamp_;
         pendingTimeStamp_ = -1;
@@ -239,7 +240,8 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     if (!context.picture || !manager_) return;
     DecodedPicture& picture = *context.picture;
     picture.Reference = context.slice.header.nal_ref_idc != 0;
-    const bool incomplete = context.macroblocksDecoded != context.slice.geometry.PicSizeInMbs || context.errorFlag;
+    const bool incomplete =
+        context.macroblocksDecoded != context.slice.geometry.PicSizeInMbs || context.errorFlag;
     if (incomplete) {
         if (picture.Reference) shared_.errorPropagation = 1;
     } else if (context.lastSliceType == kSliceI) {
@@ -310,17 +312,24 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
     const int32_t walkEnd = ForEachNalUnit(const_cast<uint8_t*>(au.data), au.size, [&](const NalUnit& unit) {
         if (result == kSliceRefused) return;
         switch (unit.nal_unit_type) {
-        case 1:
-        case 5:
-            context.tag = au.tag;
-            result = DecodeSlice(unit, context);
-            break;
-        case 2:
-        case 3:
-        case 4: std::fputs("Do not support extended profile! ignore it\n", stderr); break;
-        case 7: OnSeqParamSet(unit); break;
-        case 8: OnPicParamSet(unit); break;
-        default: break;
+            case 1:
+            case 5:
+                context.tag = au.tag;
+                result = DecodeSlice(unit, context);
+                break;
+            case 2:
+            case 3:
+            case 4:
+                std::fputs("Do not support extended profile! ignore it\n", stderr);
+                break;
+            case 7:
+                OnSeqParamSet(unit);
+                break;
+            case 8:
+                OnPicParamSet(unit);
+                break;
+            default:
+                break;
         }
     });
     (void)walkEnd;

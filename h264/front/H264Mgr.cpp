@@ -91,9 +91,15 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
     output.sar_height = au_.sar_height;
 }
 
-int CH264Mgr::GetSurface(int*) { return 1; }
-int CH264Mgr::ReleaseSurface(int) { return 0; }
-int CH264Mgr::UnlockSurface(unsigned) { return 0; }
+int CH264Mgr::GetSurface(int*) {
+    return 1;
+}
+int CH264Mgr::ReleaseSurface(int) {
+    return 0;
+}
+int CH264Mgr::UnlockSurface(unsigned) {
+    return 0;
+}
 
 int CH264Mgr::Flush() {
     if (decoder_ && !kind5_) CreateInnerDecoder();

@@ -6,9 +6,8 @@
 // Sorts items by key(item), descending when `descending`; equal keys keep their order.
 template <class T, class Key>
 void SortByKey(std::vector<T>& items, Key key, bool descending) {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
-        return descending ? key(a) > key(b) : key(a) < key(b);
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const T& a, const T& b) { return descending ? key(a) > key(b) : key(a) < key(b); });
 }
 
 // RefPicList1 that equals RefPicList0 entry by entry, longer than one entry, gets its first two swapped.

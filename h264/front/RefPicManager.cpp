@@ -3,24 +3,42 @@
 #include <algorithm>
 #include <climits>
 
+#include "h264/front/RefListOrder.h"
+
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/PictureOrderCount.h"
 
 namespace {
 
-// MaxDPB of Table A-1 in bytes by level_idc; levels not listed (9 for 1b, 51 and unknown ones) get the largest.
+// MaxDPB of Table A-1 in bytes by level_idc; levels not listed (9 for 1b, 51 and unknown ones) get the
+// largest.
 int64_t MaxDpbBytes(int32_t level_idc) {
     switch (level_idc) {
-    case 10: return 152064;
-    case 11: return 345600;
-    case 12: case 13: case 20: return 912384;
-    case 21: return 1824768;
-    case 22: case 30: return 3110400;
-    case 31: return 6912000;
-    case 32: return 7864320;
-    case 40: case 41: case 42: return 12582912;
-    case 50: return 42393600;
-    default: return 70778880;
+        case 10:
+            return 152064;
+        case 11:
+            return 345600;
+        case 12:
+        case 13:
+        case 20:
+            return 912384;
+        case 21:
+            return 1824768;
+        case 22:
+        case 30:
+            return 3110400;
+        case 31:
+            return 6912000;
+        case 32:
+            return 7864320;
+        case 40:
+        case 41:
+        case 42:
+            return 12582912;
+        case 50:
+            return 42393600;
+        default:
+            return 70778880;
     }
 }
 
@@ -95,12 +113,14 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
     header.structure = header.field_pic_flag = header.bottom_field_flag = 0;
     DecodedPicture* const savedPicture = context.picture;
     FrameStore* const savedStore = context.store;
-    for (int32_t n = (context.PrevRefFrameNum + 1) % maxFrameNum; n != saved.frame_num; n = (n + 1) % maxFrameNum) {
+    for (int32_t n = (context.PrevRefFrameNum + 1) % maxFrameNum; n != saved.frame_num;
+         n = (n + 1) % maxFrameNum) {
         FrameStore* store = AcquireFrameStore();
         DecodedPicture& picture = *store->Frame;
         context.store = store;
         context.picture = &picture;
-        // A made-up frame takes its place in decode order, so that the lists of later pictures rank it by age.
+        // A made-up frame takes its place in decode order, so that the lists of later pictures rank it by
+        // age.
         context.decodeCounter = (context.decodeCounter + 2) & ~1;
         store->DecodeOrder = picture.DecodeOrder = context.decodeCounter;
         picture.CodedAsFrame = 1;
@@ -203,7 +223,8 @@ void ref_pic_manager::IdrMarking(DecodingContext& context) {
 }
 
 void ref_pic_manager::SlidingWindow(DecodingContext& context) {
-    if (static_cast<int32_t>(ShortTermRefs.size()) == MaxRefFrames - static_cast<int32_t>(LongTermRefs.size())) {
+    if (static_cast<int32_t>(ShortTermRefs.size()) ==
+        MaxRefFrames - static_cast<int32_t>(LongTermRefs.size())) {
         FrameStore* oldest = nullptr;
         for (auto& store : Stores) {
             if (store.get() == context.store || store->RefMask == 0 || store->LongTermMask != 0) continue;
@@ -234,33 +255,37 @@ void ref_pic_manager::AdaptiveMarking(DecodingContext& context) {
     DecodedPicture& picture = *context.picture;
     for (const MmcoCommand& command : context.slice.header.mmco) {
         switch (command.memory_management_control_operation) {
-        case 1:
-            Mmco1UnmarkShortTerm(context, command.difference_of_pic_nums_minus1);
-            RebuildShortTermList();
-            break;
-        case 2:
-            Mmco2UnmarkLongTerm(context, command.long_term_pic_num);
-            RebuildLongTermList();
-            break;
-        case 3:
-            Mmco3AssignLongTerm(context, command.difference_of_pic_nums_minus1, command.long_term_frame_idx);
-            RebuildShortTermList();
-            RebuildLongTermList();
-            break;
-        case 4:
-            SetMaxLongTermFrameIdx(command.max_long_term_frame_idx_plus1);
-            RebuildLongTermList();
-            break;
-        case 5:
-            UnmarkAllButCurrent(context);
-            SetMaxLongTermFrameIdx(0);
-            LowerWaitingOrderCounts(context, 2);
-            RebuildShortTermList();
-            RebuildLongTermList();
-            shared_.mmco5 = 1;
-            break;
-        case 6: Mmco6MarkCurrentLongTerm(context, command.long_term_frame_idx); break;
-        default: break;
+            case 1:
+                Mmco1UnmarkShortTerm(context, command.difference_of_pic_nums_minus1);
+                RebuildShortTermList();
+                break;
+            case 2:
+                Mmco2UnmarkLongTerm(context, command.long_term_pic_num);
+                RebuildLongTermList();
+                break;
+            case 3:
+                Mmco3AssignLongTerm(context, command.difference_of_pic_nums_minus1,
+                                    command.long_term_frame_idx);
+                RebuildShortTermList();
+                RebuildLongTermList();
+                break;
+            case 4:
+                SetMaxLongTermFrameIdx(command.max_long_term_frame_idx_plus1);
+                RebuildLongTermList();
+                break;
+            case 5:
+                UnmarkAllButCurrent(context);
+                SetMaxLongTermFrameIdx(0);
+                LowerWaitingOrderCounts(context, 2);
+                RebuildShortTermList();
+                RebuildLongTermList();
+                shared_.mmco5 = 1;
+                break;
+            case 6:
+                Mmco6MarkCurrentLongTerm(context, command.long_term_frame_idx);
+                break;
+            default:
+                break;
         }
     }
     if (!shared_.mmco5) return;
@@ -288,6 +313,56 @@ const FrameStore* ref_pic_manager::ExcludedStore(const DecodingContext& context)
         if (!oldest || store->DecodeOrder < oldest->DecodeOrder) oldest = store;
     }
     return oldest;
+}
+
+void ref_pic_manager::InitFrameLists(DecodingContext& context, const FrameStore* excluded,
+                                     bool completeOnly) {
+    const SliceHeader& header = context.slice.header;
+    const int32_t c = context.decodeCounter;
+    std::vector<DecodedPicture*> shortTerm, longTerm;
+    for (FrameStore* store : ShortTermRefs) {
+        if (store == excluded || (completeOnly && store->UsedMask != 3) || store->Frame->Reference != 1 ||
+            store->DecodeOrder >= c)
+            continue;
+        if (header.slice_type == kSliceP ? store->LongTermMask == 0 : store->Frame->LongTerm == 0)
+            shortTerm.push_back(store->Frame.get());
+    }
+    for (FrameStore* store : LongTermRefs) {
+        if ((completeOnly && store->UsedMask != 3) || store->Frame->LongTerm != 1 || store->DecodeOrder >= c)
+            continue;
+        longTerm.push_back(store->Frame.get());
+    }
+    SortByKey(
+        longTerm, [](const DecodedPicture* p) { return p->LongTermPicNum; }, false);
+    std::vector<DecodedPicture*> list0, list1;
+    if (header.slice_type == kSliceP) {
+        SortByKey(
+            shortTerm, [](const DecodedPicture* p) { return p->PicNum; }, true);
+        list0 = shortTerm;
+    } else {
+        const int32_t poc = context.slice.order.PicOrderCnt;
+        std::vector<DecodedPicture*> before, after;
+        for (DecodedPicture* p : shortTerm) {
+            if (p->PicOrderCnt < poc) before.push_back(p);
+            if (p->PicOrderCnt > poc) after.push_back(p);
+        }
+        SortByKey(
+            before, [](const DecodedPicture* p) { return p->PicOrderCnt; }, true);
+        SortByKey(
+            after, [](const DecodedPicture* p) { return p->PicOrderCnt; }, false);
+        list0 = before;
+        list0.insert(list0.end(), after.begin(), after.end());
+        list1 = after;
+        list1.insert(list1.end(), before.begin(), before.end());
+        list1.insert(list1.end(), longTerm.begin(), longTerm.end());
+    }
+    list0.insert(list0.end(), longTerm.begin(), longTerm.end());
+    for (int list = 0; list < 2; ++list) {
+        const auto& pictures = list == 0 ? list0 : list1;
+        const size_t length = std::min<size_t>(pictures.size(), kRefListEntries - 1);
+        std::copy_n(pictures.begin(), length, context.lists.list[list].begin());
+        context.lists.length[list] = static_cast<int32_t>(length);
+    }
 }
 
 int ref_pic_manager::ModifyRefList(DecodingContext& context, int list) {

@@ -1,7 +1,7 @@
 // The reference picture manager: it owns every frame store of one sequence, marks references (8.2.5),
 // builds and modifies the reference lists (8.2.4) and chooses the next picture to output. Two forms:
-// ref_pic_manager_frame_only for frame_mbs_only_flag 1 and ref_pic_manager_non_frame_only for streams that may
-// carry fields or MBAFF frames.
+// ref_pic_manager_frame_only for frame_mbs_only_flag 1 and ref_pic_manager_non_frame_only for streams that
+// may carry fields or MBAFF frames.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -79,7 +79,8 @@ class ref_pic_manager {
     virtual bool HoldsLongTermReference(const FrameStore& store) const = 0;
     virtual void InsertIntoStore(DecodingContext& context, FrameStore& store, DecodedPicture& picture) = 0;
     // CurrPicNum and MaxPicNum of list modification.
-    virtual void PicNumRange(const DecodingContext& context, int32_t& currPicNum, int32_t& maxPicNum) const = 0;
+    virtual void PicNumRange(const DecodingContext& context, int32_t& currPicNum,
+                             int32_t& maxPicNum) const = 0;
     virtual void EmitStore(const FrameStore& store, OutputPicture& out) const = 0;
 
     // Shared marking processes (8.2.5).
@@ -99,6 +100,9 @@ class ref_pic_manager {
     // sliding window keeps), or null.
     const FrameStore* ExcludedStore(const DecodingContext& context) const;
     int ModifyRefList(DecodingContext& context, int list);
+    // The P or B lists of a frame from the frames of the stores (only complete ones with completeOnly):
+    // short-term ones older than the picture, by PicNum or around its order count, then long-term ones.
+    void InitFrameLists(DecodingContext& context, const FrameStore* excluded, bool completeOnly);
 
     DpbShared& shared_;
 };

@@ -23,7 +23,6 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
 
     void InitRefLists(DecodingContext& context) override {
         const SliceHeader& header = context.slice.header;
-        const int32_t c = context.decodeCounter;
         const FrameStore* excluded = ExcludedStore(context);
         if (!header.idr) {
             for (FrameStore* store : ShortTermRefs) {
@@ -43,39 +42,7 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
         lists.length[0] = lists.length[1] = 0;
         if (header.slice_type == kSliceI) return;
 
-        std::vector<DecodedPicture*> shortTerm, longTerm;
-        for (FrameStore* store : ShortTermRefs) {
-            if (store == excluded || store->Frame->Reference != 1 || store->DecodeOrder >= c) continue;
-            if (header.slice_type == kSliceP ? store->LongTermMask == 0 : store->Frame->LongTerm == 0)
-                shortTerm.push_back(store->Frame.get());
-        }
-        for (FrameStore* store : LongTermRefs) {
-            if (store->Frame->LongTerm != 1 || store->DecodeOrder >= c) continue;
-            longTerm.push_back(store->Frame.get());
-        }
-        SortByKey(longTerm, [](const DecodedPicture* p) { return p->LongTermPicNum; }, false);
-        std::vector<DecodedPicture*> list0, list1;
-        if (header.slice_type == kSliceP) {
-            SortByKey(shortTerm, [](const DecodedPicture* p) { return p->PicNum; }, true);
-            list0 = shortTerm;
-        } else {
-            const int32_t poc = context.slice.order.PicOrderCnt;
-            std::vector<DecodedPicture*> before, after;
-            for (DecodedPicture* p : shortTerm) {
-                if (p->PicOrderCnt < poc) before.push_back(p);
-                if (p->PicOrderCnt > poc) after.push_back(p);
-            }
-            SortByKey(before, [](const DecodedPicture* p) { return p->PicOrderCnt; }, true);
-            SortByKey(after, [](const DecodedPicture* p) { return p->PicOrderCnt; }, false);
-            list0 = before;
-            list0.insert(list0.end(), after.begin(), after.end());
-            list1 = after;
-            list1.insert(list1.end(), before.begin(), before.end());
-            list1.insert(list1.end(), longTerm.begin(), longTerm.end());
-        }
-        list0.insert(list0.end(), longTerm.begin(), longTerm.end());
-        lists.length[0] = Fill(lists.list[0], list0);
-        lists.length[1] = Fill(lists.list[1], list1);
+        InitFrameLists(context, excluded, false);
         if (header.slice_type == kSliceB)
             SwapIfListsEqual(lists.list[0], lists.list[1], lists.length[0], lists.length[1]);
     }
@@ -83,12 +50,6 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     int InitMbaffLists(DecodingContext&) override { return 0; }
 
   protected:
-    static int32_t Fill(RefPicList& list, const std::vector<DecodedPicture*>& pictures) {
-        const int32_t length = static_cast<int32_t>(std::min<size_t>(pictures.size(), kRefListEntries - 1));
-        std::copy_n(pictures.begin(), length, list.begin());
-        return length;
-    }
-
     int32_t PicNumFromDiff(const DecodingContext& context, int32_t d) override {
         return context.picture->FrameNum - d - 1;
     }
@@ -101,7 +62,8 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     }
     DecodedPicture* FindLongTermByPicNum(const DecodingContext&, int32_t longTermPicNum) override {
         for (FrameStore* store : LongTermRefs) {
-            if (store->RefMask == 3 && store->Frame->LongTerm == 1 && store->Frame->LongTermPicNum == longTermPicNum)
+            if (store->RefMask == 3 && store->Frame->LongTerm == 1 &&
+                store->Frame->LongTermPicNum == longTermPicNum)
                 return store->Frame.get();
         }
         return nullptr;

@@ -1,5 +1,6 @@
-// ref_pic_manager_non_frame_only: pictures may be frames (MBAFF or not) or single fields. Each store keeps its
-// field views in step with its frame: a stored frame is split into fields, a completed field pair combined.
+// ref_pic_manager_non_frame_only: pictures may be frames (MBAFF or not) or single fields. Each store keeps
+// its field views in step with its frame: a stored frame is split into fields, a completed field pair
+// combined.
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +10,9 @@
 namespace {
 
 // Bit of a field parity in the stores' masks: 1 top, 2 bottom.
-int32_t ParityBit(int32_t structure) { return structure == 2 ? 2 : 1; }
+int32_t ParityBit(int32_t structure) {
+    return structure == 2 ? 2 : 1;
+}
 
 DecodedPicture* FieldOf(FrameStore& store, int32_t bit) {
     return bit == 1 ? store.TopField.get() : store.BottomField.get();
@@ -38,7 +41,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         FrameStore* last = context.lastFieldStore;
         if (picture.Structure != 0 && last && last->FrameNum == picture.PicNum &&
             last->UsedMask == (picture.Structure == 1 ? 2 : 1) &&
-            ((picture.Reference == 1 && last->OrigRefMask != 0) || (picture.Reference == 0 && last->OrigRefMask == 0))) {
+            ((picture.Reference == 1 && last->OrigRefMask != 0) ||
+             (picture.Reference == 0 && last->OrigRefMask == 0))) {
             InsertIntoStore(context, *context.store, picture);
             RebuildShortTermList();
             RebuildLongTermList();
@@ -60,7 +64,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         lists.length[0] = lists.length[1] = 0;
         if (header.slice_type == kSliceI) return;
         if (structure == 0)
-            InitFrameLists(context, excluded);
+            InitFrameLists(context, excluded, true);
         else
             InitFieldLists(context, excluded, structure);
         if (header.slice_type == kSliceB)
@@ -94,9 +98,11 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         const int32_t frameNum = context.slice.header.frame_num;
         const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
         for (FrameStore* store : ShortTermRefs) {
-            const bool frameCandidate = store->UsedMask == 3 && store->Frame->Reference == 1 && store->LongTermMask == 0;
+            const bool frameCandidate =
+                store->UsedMask == 3 && store->Frame->Reference == 1 && store->LongTermMask == 0;
             if (structure == 0 ? !frameCandidate : store->RefMask == 0) continue;
-            store->FrameNumWrap = store->FrameNum > frameNum ? store->FrameNum - maxFrameNum : store->FrameNum;
+            store->FrameNumWrap =
+                store->FrameNum > frameNum ? store->FrameNum - maxFrameNum : store->FrameNum;
             if (structure == 0) {
                 store->Frame->PicNum = store->FrameNumWrap;
                 continue;
@@ -121,45 +127,6 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         }
     }
 
-    void InitFrameLists(DecodingContext& context, const FrameStore* excluded) {
-        const SliceHeader& header = context.slice.header;
-        const int32_t c = context.decodeCounter;
-        std::vector<DecodedPicture*> shortTerm, longTerm;
-        for (FrameStore* store : ShortTermRefs) {
-            if (store == excluded || store->UsedMask != 3 || store->Frame->Reference != 1 || store->DecodeOrder >= c)
-                continue;
-            if (header.slice_type == kSliceP ? store->LongTermMask == 0 : store->Frame->LongTerm == 0)
-                shortTerm.push_back(store->Frame.get());
-        }
-        for (FrameStore* store : LongTermRefs) {
-            if (store->UsedMask != 3 || store->Frame->LongTerm != 1 || store->DecodeOrder >= c) continue;
-            longTerm.push_back(store->Frame.get());
-        }
-        SortByKey(longTerm, [](const DecodedPicture* p) { return p->LongTermPicNum; }, false);
-        std::vector<DecodedPicture*> list0, list1;
-        if (header.slice_type == kSliceP) {
-            SortByKey(shortTerm, [](const DecodedPicture* p) { return p->PicNum; }, true);
-            list0 = shortTerm;
-        } else {
-            const int32_t poc = context.slice.order.PicOrderCnt;
-            std::vector<DecodedPicture*> before, after;
-            for (DecodedPicture* p : shortTerm) {
-                if (p->PicOrderCnt < poc) before.push_back(p);
-                if (p->PicOrderCnt > poc) after.push_back(p);
-            }
-            SortByKey(before, [](const DecodedPicture* p) { return p->PicOrderCnt; }, true);
-            SortByKey(after, [](const DecodedPicture* p) { return p->PicOrderCnt; }, false);
-            list0 = before;
-            list0.insert(list0.end(), after.begin(), after.end());
-            list1 = after;
-            list1.insert(list1.end(), before.begin(), before.end());
-            list1.insert(list1.end(), longTerm.begin(), longTerm.end());
-        }
-        list0.insert(list0.end(), longTerm.begin(), longTerm.end());
-        context.lists.length[0] = Fill(context.lists.list[0], list0, 0);
-        context.lists.length[1] = Fill(context.lists.list[1], list1, 0);
-    }
-
     void InitFieldLists(DecodingContext& context, const FrameStore* excluded, int32_t structure) {
         const SliceHeader& header = context.slice.header;
         std::vector<FrameStore*> shortTerm;
@@ -167,14 +134,16 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             if (store != excluded) shortTerm.push_back(store);
         }
         std::vector<FrameStore*> longTerm(LongTermRefs);
-        SortByKey(longTerm, [](const FrameStore* s) { return s->LongTermFrameIdx; }, false);
+        SortByKey(
+            longTerm, [](const FrameStore* s) { return s->LongTermFrameIdx; }, false);
         RefLists& lists = context.lists;
         if (header.slice_type == kSliceP) {
             std::vector<FrameStore*> refs;
             for (FrameStore* store : shortTerm) {
                 if (store->RefMask != 0) refs.push_back(store);
             }
-            SortByKey(refs, [](const FrameStore* s) { return s->FrameNumWrap; }, true);
+            SortByKey(
+                refs, [](const FrameStore* s) { return s->FrameNumWrap; }, true);
             int32_t length = FieldListFromFrameList(structure, refs, false, lists.list[0], 0);
             lists.length[0] = FieldListFromFrameList(structure, longTerm, true, lists.list[0], length);
             return;
@@ -185,8 +154,10 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             if (store->UsedMask == 0) continue;
             (store->PicOrderCnt <= poc ? before : after).push_back(store);
         }
-        SortByKey(before, [](const FrameStore* s) { return s->PicOrderCnt; }, true);
-        SortByKey(after, [](const FrameStore* s) { return s->PicOrderCnt; }, false);
+        SortByKey(
+            before, [](const FrameStore* s) { return s->PicOrderCnt; }, true);
+        SortByKey(
+            after, [](const FrameStore* s) { return s->PicOrderCnt; }, false);
         std::vector<FrameStore*> frames0 = before, frames1 = after;
         frames0.insert(frames0.end(), after.begin(), after.end());
         frames1.insert(frames1.end(), before.begin(), before.end());
@@ -198,8 +169,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
 
     // Fields of the stores alternately of the current parity and the other one (8.2.4.2.5), appended to the
     // list from `length`; the list keeps at most 32 of them.
-    static int32_t FieldListFromFrameList(int32_t structure, const std::vector<FrameStore*>& stores, bool longTerm,
-                                          RefPicList& list, int32_t length) {
+    static int32_t FieldListFromFrameList(int32_t structure, const std::vector<FrameStore*>& stores,
+                                          bool longTerm, RefPicList& list, int32_t length) {
         const auto passes = [&](FrameStore* store, int32_t bit) {
             if (!(store->UsedMask & bit)) return false;
             const DecodedPicture* field = FieldOf(*store, bit);
@@ -221,15 +192,6 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
                 list[length++] = FieldOf(*stores[cursorOther++], other);
             }
             takeSame = !takeSame;
-        }
-        return length;
-    }
-
-    static int32_t Fill(RefPicList& list, const std::vector<DecodedPicture*>& pictures, int32_t from) {
-        int32_t length = from;
-        for (DecodedPicture* picture : pictures) {
-            if (length == kRefListEntries - 1) break;
-            list[length++] = picture;
         }
         return length;
     }
@@ -257,7 +219,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     }
 
     DecodedPicture* FindShortTermByPicNum(const DecodingContext& context, int32_t picNum) override {
-        if (context.picture && context.picture->Structure != 0) return FindField(ShortTermRefs, false, picNum);
+        if (context.picture && context.picture->Structure != 0)
+            return FindField(ShortTermRefs, false, picNum);
         for (FrameStore* store : ShortTermRefs) {
             if (store->RefMask == 3 && store->Frame->LongTerm == 0 && store->Frame->PicNum == picNum)
                 return store->Frame.get();
@@ -286,7 +249,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     void MakeLongTerm(const DecodedPicture& current, int32_t idx, int32_t picNumX) {
         if (current.Structure == 0) {
             for (FrameStore* store : ShortTermRefs) {
-                if (store->RefMask != 3 || store->Frame->LongTerm != 0 || store->Frame->PicNum != picNumX) continue;
+                if (store->RefMask != 3 || store->Frame->LongTerm != 0 || store->Frame->PicNum != picNumX)
+                    continue;
                 for (auto* picture : {store->Frame.get(), store->TopField.get(), store->BottomField.get()}) {
                     picture->LongTermFrameIdx = picture->LongTermPicNum = idx;
                     picture->LongTerm = 1;
@@ -328,7 +292,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         for (FrameStore* store : ShortTermRefs) {
             for (int32_t bit : {1, 2}) {
                 DecodedPicture* field = FieldOf(*store, bit);
-                if (!(store->RefMask & bit) || (store->LongTermMask & bit) || field->PicNum != picNumX) continue;
+                if (!(store->RefMask & bit) || (store->LongTermMask & bit) || field->PicNum != picNumX)
+                    continue;
                 field->Reference = 0;
                 store->RefMask &= 3 - bit;
                 if (store->UsedMask == 3) store->Frame->Reference = 0;
@@ -347,7 +312,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         for (FrameStore* store : LongTermRefs) {
             for (int32_t bit : {1, 2}) {
                 DecodedPicture* field = FieldOf(*store, bit);
-                if (!(store->RefMask & bit) || !(store->LongTermMask & bit) || field->LongTermPicNum != n) continue;
+                if (!(store->RefMask & bit) || !(store->LongTermMask & bit) || field->LongTermPicNum != n)
+                    continue;
                 field->Reference = field->LongTerm = 0;
                 store->RefMask &= 3 - bit;
                 store->LongTermMask &= 3 - bit;
@@ -356,8 +322,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             }
         }
     }
-    void UnmarkLongTermFieldByFrameIdx(const DecodingContext& context, int32_t parity, int32_t idx, bool markCurrent,
-                                       int32_t currFrameNum, int32_t currPicNum) {
+    void UnmarkLongTermFieldByFrameIdx(const DecodingContext& context, int32_t parity, int32_t idx,
+                                       bool markCurrent, int32_t currFrameNum, int32_t currPicNum) {
         if (parity == 0) return;
         if (currPicNum < 0) currPicNum += 2 * context.slice.geometry.MaxFrameNum;
         const FrameStore* last = context.lastFieldStore;
@@ -392,15 +358,22 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         p.LongTerm = 1;
     }
     bool HoldsPictureReference(const FrameStore& store, int32_t longTerm) const {
-        const auto holds = [&](const DecodedPicture& p) { return p.Reference == 1 && (longTerm < 0 || p.LongTerm == longTerm); };
-        return (store.UsedMask == 3 && holds(*store.Frame)) || ((store.UsedMask & 1) && holds(*store.TopField)) ||
+        const auto holds = [&](const DecodedPicture& p) {
+            return p.Reference == 1 && (longTerm < 0 || p.LongTerm == longTerm);
+        };
+        return (store.UsedMask == 3 && holds(*store.Frame)) ||
+               ((store.UsedMask & 1) && holds(*store.TopField)) ||
                ((store.UsedMask & 2) && holds(*store.BottomField));
     }
     bool HoldsReference(const FrameStore& store) const override {
         return store.RefMask != 0 || HoldsPictureReference(store, -1);
     }
-    bool HoldsShortTermReference(const FrameStore& store) const override { return HoldsPictureReference(store, 0); }
-    bool HoldsLongTermReference(const FrameStore& store) const override { return HoldsPictureReference(store, 1); }
+    bool HoldsShortTermReference(const FrameStore& store) const override {
+        return HoldsPictureReference(store, 0);
+    }
+    bool HoldsLongTermReference(const FrameStore& store) const override {
+        return HoldsPictureReference(store, 1);
+    }
 
     void InsertIntoStore(DecodingContext& context, FrameStore& store, DecodedPicture& picture) override {
         if (picture.Structure == 0) {

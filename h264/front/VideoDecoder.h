@@ -9,9 +9,9 @@
 using PictureSizeCallback = void (*)(intptr_t value, const PictureSizeRecord* size);
 
 // Configuration flags.
-inline constexpr uint32_t kDecodeHardware = 1;         // the hardware path
-inline constexpr uint32_t kDecodeOneAccessUnit = 2;    // one access unit per input
-inline constexpr uint32_t kDecodeWorkerThreads = 4;    // worker threads wanted
+inline constexpr uint32_t kDecodeHardware = 1;       // the hardware path
+inline constexpr uint32_t kDecodeOneAccessUnit = 2;  // one access unit per input
+inline constexpr uint32_t kDecodeWorkerThreads = 4;  // worker threads wanted
 
 struct VideoDecConfig {
     uint32_t flags = 0;
@@ -24,10 +24,10 @@ struct VideoDecConfig {
 struct VideoDecInput {
     const uint8_t* data = nullptr;  // rewritten in place on the one-access-unit path
     int32_t size = 0;
-    int64_t timeStamp = -1;   // 100-ns units, -1 none
+    int64_t timeStamp = -1;  // 100-ns units, -1 none
     int64_t secondTime = -1;
-    int32_t kind = 0;         // decode mode 0 to 5
-    int64_t duration = 0;     // both halves all ones: replaced by 330000
+    int32_t kind = 0;      // decode mode 0 to 5
+    int64_t duration = 0;  // both halves all ones: replaced by 330000
 };
 
 struct VideoDecOutput {

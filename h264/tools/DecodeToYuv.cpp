@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
                                                      [](size_t i) { return static_cast<int64_t>(i); });
     h264_test::WriteYuv(argv[2], frames);
     for (size_t i = 0; i < frames.size(); ++i) {
-        std::printf("%zu %lld %dx%d status %d\n", i, static_cast<long long>(frames[i].timeStamp), frames[i].width,
-                    frames[i].height, frames[i].status);
+        std::printf("%zu %lld %dx%d status %d\n", i, static_cast<long long>(frames[i].timeStamp),
+                    frames[i].width, frames[i].height, frames[i].status);
     }
     return 0;
 }

@@ -1,5 +1,5 @@
-// The test harness of the decoder: an Annex B access-unit splitter and a driver that feeds access units through
-// CreateH264Decoder / Configure / Decode / Flush and keeps every output picture's cropped planes.
+// The test harness of the decoder: an Annex B access-unit splitter and a driver that feeds access units
+// through CreateH264Decoder / Configure / Decode / Flush and keeps every output picture's cropped planes.
 #pragma once
 #include <cstdint>
 #include <fstream>
@@ -48,7 +48,8 @@ inline std::vector<std::vector<uint8_t>> SplitAccessUnits(const std::vector<uint
         if (range.second <= range.first) continue;
         const int type = stream[range.first] & 0x1f;
         const bool slice = type == 1 || type == 5;
-        const bool opens = (slice && StartsPicture(stream, range)) || type == 6 || type == 7 || type == 8 || type == 9;
+        const bool opens =
+            (slice && StartsPicture(stream, range)) || type == 6 || type == 7 || type == 8 || type == 9;
         if (units.empty() || (opens && sliceSeen)) {
             units.emplace_back();
             sliceSeen = false;
@@ -76,8 +77,8 @@ struct OutputFrame {
 };
 
 inline OutputFrame Capture(const VideoDecOutput& out) {
-    OutputFrame frame{out.status, out.width, out.height, out.timeStamp, out.endTime, out.structure,
-                      out.picturesWaiting, {}};
+    OutputFrame frame{out.status,  out.width,     out.height,          out.timeStamp,
+                      out.endTime, out.structure, out.picturesWaiting, {}};
     const int widths[3] = {out.width, out.width / 2, out.width / 2};
     const int heights[3] = {out.height, out.height / 2, out.height / 2};
     const int strides[3] = {out.stride, out.stride / 2, out.stride / 2};
@@ -127,7 +128,8 @@ inline std::vector<OutputFrame> DecodeAccessUnits(std::vector<std::vector<uint8_
 inline void WriteYuv(const std::string& path, const std::vector<OutputFrame>& frames) {
     std::ofstream out(path, std::ios::binary);
     for (const auto& frame : frames)
-        out.write(reinterpret_cast<const char*>(frame.yuv.data()), static_cast<std::streamsize>(frame.yuv.size()));
+        out.write(reinterpret_cast<const char*>(frame.yuv.data()),
+                  static_cast<std::streamsize>(frame.yuv.size()));
 }
 
 }  // namespace h264_test

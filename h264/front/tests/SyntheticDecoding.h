@@ -14,7 +14,8 @@ inline std::unique_ptr<H264Decoder> NewDecoder() {
     return decoder;
 }
 
-// Decodes one access unit (a copy: the decoder rewrites its input) with the time stamp; the record comes back.
+// Decodes one access unit (a copy: the decoder rewrites its input) with the time stamp; the record comes
+// back.
 inline AccessUnit DecodeUnit(H264Decoder& decoder, std::vector<uint8_t> bytes, int64_t timeStamp = -1) {
     AccessUnit au;
     au.data = bytes.data();
@@ -30,6 +31,14 @@ inline AccessUnit Drain(H264Decoder& decoder) {
     return au;
 }
 
+// Drains until no picture comes: every picture handed out.
+inline std::vector<AccessUnit> DrainAll(H264Decoder& decoder) {
+    std::vector<AccessUnit> pictures;
+    for (AccessUnit au = Drain(decoder); au.status && pictures.size() < 1000; au = Drain(decoder))
+        pictures.push_back(au);
+    return pictures;
+}
+
 // The decode index (the time stamp each access unit carried) of every picture handed out, in output order,
 // draining at the end.
 inline std::vector<int64_t> OutputOrder(const SyntheticStream& stream) {
@@ -40,7 +49,7 @@ inline std::vector<int64_t> OutputOrder(const SyntheticStream& stream) {
         const AccessUnit au = DecodeUnit(*decoder, units[i], static_cast<int64_t>(i));
         if (au.status) order.push_back(au.timeStamp);
     }
-    for (AccessUnit au = Drain(*decoder); au.status; au = Drain(*decoder))
+    for (const AccessUnit& au : DrainAll(*decoder))
         order.push_back(au.timeStamp);
     return order;
 }

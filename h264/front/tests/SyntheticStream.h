@@ -166,8 +166,8 @@ class SyntheticStream {
                 if (!s.mmco.empty()) w.UE(0);
             }
         }
-        w.SE(0);   // slice_qp_delta
-        w.UE(1);   // deblocking off
+        w.SE(0);  // slice_qp_delta
+        w.UE(1);  // deblocking off
         w.Trailing();
         Unit(static_cast<uint8_t>((s.nal_ref_idc << 5) | (s.idr ? 5 : 1)), w);
     }
@@ -190,7 +190,8 @@ class SyntheticStream {
             zeros = byte == 0 ? zeros + 1 : 0;
         }
         bytes_.insert(bytes_.end(), unit.begin(), unit.end());
-        const bool startsUnit = header == 0x67 || ((header & 0x1f) <= 5 && pendingSets_ == false && FirstMb(w) == 0);
+        const bool startsUnit =
+            header == 0x67 || ((header & 0x1f) <= 5 && pendingSets_ == false && FirstMb(w) == 0);
         if (startsUnit || units_.empty()) units_.emplace_back();
         units_.back().insert(units_.back().end(), unit.begin(), unit.end());
         pendingSets_ = header == 0x67 || header == 0x68;

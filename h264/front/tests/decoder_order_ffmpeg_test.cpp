@@ -23,7 +23,8 @@ struct ReferenceFrame {
 
 std::vector<ReferenceFrame> ProbeFrames(const std::string& file) {
     const auto result = test_support::RunCommand(
-        "ffprobe -v error -threads 1 -show_frames -show_entries frame=width,height,coded_picture_number -of csv=p=0 " +
+        "ffprobe -v error -threads 1 -show_frames -show_entries frame=width,height,coded_picture_number -of "
+        "csv=p=0 " +
         test_support::Quote(file));
     EXPECT_TRUE(result.Ok()) << result.output;
     std::vector<ReferenceFrame> frames;
@@ -33,7 +34,8 @@ std::vector<ReferenceFrame> ProbeFrames(const std::string& file) {
         ReferenceFrame frame;
         char comma = 0;
         std::istringstream fields(line);
-        if (fields >> frame.width >> comma >> frame.height >> comma >> frame.codedPictureNumber) frames.push_back(frame);
+        if (fields >> frame.width >> comma >> frame.height >> comma >> frame.codedPictureNumber)
+            frames.push_back(frame);
     }
     return frames;
 }
@@ -60,8 +62,8 @@ TEST_P(DecoderOrderFfmpegTest, PicturesComeOutInFfmpegsOrderWithItsSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecoderOrderFfmpegTest,
-                         testing::Values("baseline_cavlc", "main_cabac", "high_jvt", "high_cqmfile", "high_crop_cavlc",
-                                         "interlaced_crop", "sar_table", "sar_extended", "intra_slices",
-                                         "b_pyramid_mmco"));
+                         testing::Values("baseline_cavlc", "main_cabac", "high_jvt", "high_cqmfile",
+                                         "high_crop_cavlc", "interlaced_crop", "sar_table", "sar_extended",
+                                         "intra_slices", "b_pyramid_mmco"));
 
 }  // namespace

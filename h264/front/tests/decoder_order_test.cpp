@@ -48,7 +48,10 @@ std::vector<OrderCase> Cases() {
          {Idr(0), Frame(1, 6), Frame(2, 12), Frame(3, 10, 0), Frame(3, 2), Frame(4, 0, 0)},
          {0, 1, 3, 2, 5, 4}},
         {"type0_mmco5", Poc(0), {Idr(0), Frame(1, 8), WithMmco5(Frame(2, 4)), Frame(1, 2)}, {0, 1, 2, 3}},
-        {"type1_cycle", Poc(1), {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0), Frame(3, 0, 0)}, {0, 2, 1, 4, 3}},
+        {"type1_cycle",
+         Poc(1),
+         {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0), Frame(3, 0, 0)},
+         {0, 2, 1, 4, 3}},
     };
 }
 
@@ -78,8 +81,9 @@ TEST(DecoderOrderTest, FieldPairsComeOutAsFrames) {
     };
     SyntheticSlice idrTop = field(0, 0, 0, 1);
     idrTop.idr = 1;
-    const std::vector<SyntheticSlice> fields = {idrTop,          field(0, 1, 1, 1), field(1, 4, 1, 1),
-                                                field(1, 5, 0, 1), field(2, 2, 0, 0), field(2, 3, 1, 0)};
+    const std::vector<SyntheticSlice> fields = {
+        idrTop,           field(0, 1, 1, 1), field(1, 4, 1, 1), field(1, 5, 0, 1), field(2, 2, 0, 0),
+        field(2, 3, 1, 0)};
     for (const auto& f : fields)
         stream.Slice(f);
     auto decoder = h264_test::NewDecoder();
@@ -90,7 +94,7 @@ TEST(DecoderOrderTest, FieldPairsComeOutAsFrames) {
         const AccessUnit au = h264_test::DecodeUnit(*decoder, units[i], i % 2 ? -1 : int64_t(i));
         if (au.status) out.push_back(au);
     }
-    for (AccessUnit au = h264_test::Drain(*decoder); au.status; au = h264_test::Drain(*decoder))
+    for (const AccessUnit& au : h264_test::DrainAll(*decoder))
         out.push_back(au);
     ASSERT_EQ(out.size(), 3u);
     const int64_t stamps[] = {0, 4, 2};
@@ -158,7 +162,9 @@ namespace {
 
 std::vector<PictureSizeRecord> sizesSeen;
 
-void RecordSize(intptr_t, const PictureSizeRecord* size) { sizesSeen.push_back(*size); }
+void RecordSize(intptr_t, const PictureSizeRecord* size) {
+    sizesSeen.push_back(*size);
+}
 
 // The picture-size callback runs when a set is activated and when the active set is repeated unchanged; a
 // set of another size under the active id replaces the buffer, and the pictures it still held count as lost.
@@ -189,12 +195,9 @@ TEST(DecoderOrderTest, ParameterSetsRepeatedAndReplaced) {
     h264_test::DecodeUnit(*decoder, other.AccessUnits()[0]);
     EXPECT_EQ(sizesSeen.back().height, 48);
     EXPECT_EQ(decoder->LostPictures(), 2) << "both earlier pictures were still waiting";
-    int outputs = 0;
-    for (AccessUnit au = h264_test::Drain(*decoder); au.status; au = h264_test::Drain(*decoder)) {
-        EXPECT_EQ(au.height, 48);
-        ++outputs;
-    }
-    EXPECT_EQ(outputs, 1);
+    const auto pictures = h264_test::DrainAll(*decoder);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].height, 48);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "h264/front/AlignedMemory.h"
 #include "h264/front/RefPicManager.h"
-#include "h264/front/tests/SyntheticDecoding.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/front/tests/SyntheticDecoding.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ TEST(PictureBufferTest, MaxDpbFramesFollowsTheLevel) {
         sps.level_idc = c.level;
         sps.pic_width_in_mbs_minus1 = c.widthMbs - 1;
         sps.pic_height_in_map_units_minus1 = c.heightMbs - 1;
-        EXPECT_EQ(MaxDpbFrames(sps), c.frames) << "level " << c.level << " " << c.widthMbs << "x" << c.heightMbs;
+        EXPECT_EQ(MaxDpbFrames(sps), c.frames)
+            << "level " << c.level << " " << c.widthMbs << "x" << c.heightMbs;
     }
 }
 
@@ -99,8 +100,9 @@ TEST(PictureBufferTest, PlanesCarryTheirMarginsAndFieldViewsInterleave) {
     EXPECT_EQ(store->TopField->Luma[3], s.fieldLuma[6]);
     EXPECT_EQ(store->BottomField->Luma[3], s.fieldLuma[7]);
     EXPECT_EQ(store->BottomField->Luma[-20], s.fieldLuma[-39]);
-    EXPECT_EQ(store->TopField->Mv[0][5], s.mv[0][9]);       // 4x4 row 5 of the top field: frame row 9
-    EXPECT_EQ(store->BottomField->RefIdx[1][3], s.refIdx[1][7]);  // 8x8 row 3 of the bottom field: frame row 7
+    EXPECT_EQ(store->TopField->Mv[0][5], s.mv[0][9]);  // 4x4 row 5 of the top field: frame row 9
+    EXPECT_EQ(store->BottomField->RefIdx[1][3],
+              s.refIdx[1][7]);  // 8x8 row 3 of the bottom field: frame row 7
     EXPECT_EQ(store->BottomField->Height, 32);
 }
 
@@ -139,10 +141,7 @@ TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
             h264_test::DecodeUnit(*decoder, units[1]);
         }
         h264_test::DecodeUnit(*decoder, units[2]);
-        int outputs = 0;
-        for (AccessUnit au = h264_test::Drain(*decoder); au.status; au = h264_test::Drain(*decoder))
-            ++outputs;
-        EXPECT_GE(outputs, 1) << allowed;
+        EXPECT_GE(h264_test::DrainAll(*decoder).size(), 1u) << allowed;
     }
 }
 

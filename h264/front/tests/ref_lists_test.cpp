@@ -73,11 +73,16 @@ struct StreamRun {
     }
 };
 
-TEST(RefListsTest, PListsRunByPicNumDescending) {
-    StreamRun run(Sps(3));
+// Frames 0, 1 and 2 decoded as references, in a buffer for three.
+void DecodeThreeFrames(StreamRun& run) {
     run.Decode(Idr());
     run.Decode(P(1, 2, 1));
     run.Decode(P(2, 4, 2));
+}
+
+TEST(RefListsTest, PListsRunByPicNumDescending) {
+    StreamRun run(Sps(3));
+    DecodeThreeFrames(run);
     run.Decode(P(3, 6, 3));
     EXPECT_EQ(List(*run.decoder, 0), (std::vector<std::string>{"f2", "f1", "f0"}));
 }
@@ -115,9 +120,7 @@ TEST(RefListsTest, EqualBListsSwapTheirFirstTwoEntries) {
 
 TEST(RefListsTest, ModificationMovesTheNamedPictureFirst) {
     StreamRun run(Sps(3));
-    run.Decode(Idr());
-    run.Decode(P(1, 2, 1));
-    run.Decode(P(2, 4, 2));
+    DecodeThreeFrames(run);
     SyntheticSlice s = P(3, 6, 3);
     s.modification_l0 = {{0, 1}, {3, 0}};  // picNumPred 3 - 2 = 1
     run.Decode(s);
@@ -128,9 +131,7 @@ TEST(RefListsTest, ModificationMovesTheNamedPictureFirst) {
 // entry for its macroblocks to predict from.
 TEST(RefListsTest, ModificationNamingAnAbsentPictureRefusesTheSlice) {
     StreamRun run(Sps(3));
-    run.Decode(Idr());
-    run.Decode(P(1, 2, 1));
-    run.Decode(P(2, 4, 2));
+    DecodeThreeFrames(run);
     SyntheticSlice s = P(3, 6, 2);
     s.modification_l0 = {{0, 5}, {3, 0}};  // picNum 3 - 6 = -3 wraps to 13: no such picture
     run.stream.Slice(s);
@@ -163,15 +164,21 @@ SyntheticSlice Marked(SyntheticSlice s, std::vector<MmcoOp> ops) {
 
 TEST(RefListsTest, MemoryManagementOperations) {
     const std::vector<MarkingCase> cases = {
-        {"sliding_window", {Frame(1, 2), Frame(2, 4), Frame(3, 6), Frame(4, 8), Frame(5, 10)}, {"f1", "f2", "f3", "f4", "f5"}},
+        {"sliding_window",
+         {Frame(1, 2), Frame(2, 4), Frame(3, 6), Frame(4, 8), Frame(5, 10)},
+         {"f1", "f2", "f3", "f4", "f5"}},
         {"op1_unmarks_short_term", {Frame(1, 2), Marked(Frame(2, 4), {{1, 1, 0}})}, {"f1", "f2"}},
         {"op3_makes_long_term", {Marked(Frame(1, 2), {{3, 0, 0}})}, {"f1", "L0"}},
-        {"op6_marks_current", {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}})}, {"f1", "L0", "L1"}},
+        {"op6_marks_current",
+         {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}})},
+         {"f1", "L0", "L1"}},
         {"op2_unmarks_long_term",
-         {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}}), Marked(Frame(3, 6), {{2, 0, 0}})},
+         {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}}),
+          Marked(Frame(3, 6), {{2, 0, 0}})},
          {"f1", "f3", "L1"}},
         {"op4_limits_long_term_indices",
-         {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}}), Marked(Frame(3, 6), {{4, 1, 0}})},
+         {Marked(Frame(1, 2), {{3, 0, 0}}), Marked(Frame(2, 4), {{6, 0, 1}}),
+          Marked(Frame(3, 6), {{4, 1, 0}})},
          {"f1", "f3", "L0"}},
         {"op5_unmarks_all", {Frame(1, 2), Marked(Frame(2, 4), {{5, 0, 0}})}, {"f0"}},
     };
@@ -196,11 +203,9 @@ TEST(RefListsTest, LongTermIdrAndNoOutputOfPriorPictures) {
     second.idr_pic_id = 1;
     second.no_output_of_prior_pics_flag = 1;
     run.Decode(second);
-    EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"L0"}));  // the new IDR picture is not stored yet
-    int outputs = 0;
-    for (AccessUnit au = h264_test::Drain(*run.decoder); au.status; au = h264_test::Drain(*run.decoder))
-        ++outputs;
-    EXPECT_EQ(outputs, 1) << "only the last IDR picture comes out";
+    EXPECT_EQ(References(*run.decoder),
+              (std::vector<std::string>{"L0"}));  // the new IDR picture is not stored yet
+    EXPECT_EQ(h264_test::DrainAll(*run.decoder).size(), 1u) << "only the last IDR picture comes out";
     EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f0"}));
 }
 
@@ -215,10 +220,7 @@ TEST(RefListsTest, GapsInFrameNumAreFilledWithReferencesNeverOutput) {
     run.Decode(Frame(1, 2));
     run.Decode(P(5, 10, 3));
     EXPECT_EQ(List(*run.decoder, 0), (std::vector<std::string>{"f4", "f3", "f2"}));
-    int outputs = 0;
-    for (AccessUnit au = h264_test::Drain(*run.decoder); au.status; au = h264_test::Drain(*run.decoder))
-        ++outputs;
-    EXPECT_EQ(outputs, 3);
+    EXPECT_EQ(h264_test::DrainAll(*run.decoder).size(), 3u);
     EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f2", "f3", "f4", "f5"}));
 }
 
