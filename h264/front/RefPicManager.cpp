@@ -113,7 +113,13 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
     header.structure = header.field_pic_flag = header.bottom_field_flag = 0;
     DecodedPicture* const savedPicture = context.picture;
     FrameStore* const savedStore = context.store;
-    for (int32_t n = (context.PrevRefFrameNum + 1) % maxFrameNum; n != saved.frame_num;
+    // Each made-up frame slides the oldest short-term reference out, so of a long gap only the last
+    // MaxRefFrames frames can remain: the ones before them are not made at all (a damaged frame_num would
+    // otherwise make up to 65535 frames for one picture).
+    const int32_t gap =
+        ((saved.frame_num - context.PrevRefFrameNum - 1) % maxFrameNum + maxFrameNum) % maxFrameNum;
+    const int32_t skipped = std::max(0, gap - MaxRefFrames);
+    for (int32_t n = (context.PrevRefFrameNum + 1 + skipped) % maxFrameNum; n != saved.frame_num;
          n = (n + 1) % maxFrameNum) {
         FrameStore* store = AcquireFrameStore();
         DecodedPicture& picture = *store->Frame;

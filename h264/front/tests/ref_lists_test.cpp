@@ -248,4 +248,19 @@ TEST(RefListsTest, FieldListsAlternateParities) {
     EXPECT_EQ(List(*run.decoder, 0, true), (std::vector<std::string>{"p1", "p4", "p0"}));
 }
 
+// A gap longer than the buffer's references: the references afterwards are the last frames of the gap, as if
+// every frame of it had been made up and slid through the buffer.
+TEST(RefListsTest, ALongGapLeavesItsLastFramesAsReferences) {
+    SyntheticSps sps = Sps(2);
+    sps.gaps_in_frame_num_value_allowed_flag = 1;
+    sps.log2_max_frame_num_minus4 = 4;  // MaxFrameNum 256
+    StreamRun run(sps);
+    run.Decode(Idr());
+    run.Decode(Frame(1, 2));
+    run.Decode(P(250, 10, 2));
+    EXPECT_EQ(List(*run.decoder, 0), (std::vector<std::string>{"f249", "f248"}));
+    EXPECT_EQ(h264_test::DrainAll(*run.decoder).size(), 3u);
+    EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f248", "f249", "f250"}));
+}
+
 }  // namespace
