@@ -5,58 +5,19 @@
 
 #include <vector>
 
+#include "h264/front/tests/SyntheticCases.h"
 #include "h264/front/tests/SyntheticDecoding.h"
 
 namespace {
 
 using h264_test::Frame;
 using h264_test::Idr;
+using h264_test::OrderCase;
 using h264_test::OutputOrder;
-
-struct OrderCase {
-    const char* name;
-    SyntheticSps sps;
-    std::vector<SyntheticSlice> slices;  // one access unit each, after the parameter sets
-    std::vector<int64_t> expected;       // decode indices in output order
-};
-
-SyntheticSps Poc(int type, int lsbBitsMinus4 = 2) {
-    SyntheticSps sps;
-    sps.pic_order_cnt_type = type;
-    sps.log2_max_pic_order_cnt_lsb_minus4 = lsbBitsMinus4;
-    sps.offset_for_ref_frame = {4};
-    sps.offset_for_non_ref_pic = -2;
-    sps.num_ref_frames = 4;
-    return sps;
-}
-
-SyntheticSlice WithMmco5(SyntheticSlice s) {
-    s.mmco = {{5, 0, 0}};
-    return s;
-}
-
-std::vector<OrderCase> Cases() {
-    return {
-        {"type2_decode_order", Poc(2), {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0)}, {0, 1, 2, 3}},
-        {"type0_reordered",
-         Poc(0),
-         {Idr(0), Frame(1, 6), Frame(2, 2, 0), Frame(2, 4, 0), Frame(2, 12), Frame(3, 8, 0), Frame(3, 10, 0)},
-         {0, 2, 3, 1, 5, 6, 4}},
-        // MaxPicOrderCntLsb 16: after lsb 12, lsb 2 is 18 and lsb 0 then 16.
-        {"type0_lsb_wrap",
-         Poc(0, 0),
-         {Idr(0), Frame(1, 6), Frame(2, 12), Frame(3, 10, 0), Frame(3, 2), Frame(4, 0, 0)},
-         {0, 1, 3, 2, 5, 4}},
-        {"type0_mmco5", Poc(0), {Idr(0), Frame(1, 8), WithMmco5(Frame(2, 4)), Frame(1, 2)}, {0, 1, 2, 3}},
-        {"type1_cycle",
-         Poc(1),
-         {Idr(), Frame(1, 0), Frame(2, 0, 0), Frame(2, 0), Frame(3, 0, 0)},
-         {0, 2, 1, 4, 3}},
-    };
-}
+using h264_test::Poc;
 
 TEST(DecoderOrderTest, PicturesComeOutInOrderCountOrder) {
-    for (const OrderCase& c : Cases()) {
+    for (const OrderCase& c : h264_test::OrderCases()) {
         SyntheticStream stream(c.sps);
         stream.ParameterSets();
         for (const SyntheticSlice& slice : c.slices)
