@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "h264/front/tests/SyntheticCases.h"
 #include "h264/front/tests/SyntheticDecoding.h"
 
 namespace {
@@ -261,6 +262,45 @@ TEST(RefListsTest, ALongGapLeavesItsLastFramesAsReferences) {
     EXPECT_EQ(List(*run.decoder, 0), (std::vector<std::string>{"f249", "f248"}));
     EXPECT_EQ(h264_test::DrainAll(*run.decoder).size(), 3u);
     EXPECT_EQ(References(*run.decoder), (std::vector<std::string>{"f248", "f249", "f250"}));
+}
+
+// The stores holding references in a stream with fields: "f<FrameNum>:<RefMask>" for short-term ones and
+// "L<LongTermFrameIdx>:<LongTermMask>" for long-term ones.
+std::vector<std::string> FieldReferences(const H264Decoder& decoder) {
+    std::vector<std::string> names;
+    for (const FrameStore* store : decoder.Manager()->ShortTermRefs)
+        names.push_back("f" + std::to_string(store->FrameNum) + ":" + std::to_string(store->RefMask));
+    for (const FrameStore* store : decoder.Manager()->LongTermRefs)
+        names.push_back("L" + std::to_string(store->LongTermFrameIdx) + ":" +
+                        std::to_string(store->LongTermMask));
+    return names;
+}
+
+// Marking per field. Picture numbers of fields count both parities: a field of the current parity in frame n
+// is 2n + 1, one of the other parity 2n, and CurrPicNum is 2 frame_num + 1.
+TEST(RefListsTest, MemoryManagementOperationsOnFields) {
+    using h264_test::Field;
+    const std::vector<MarkingCase> cases = {
+        {"pairs", {Field(1, 4, 0), Field(1, 5, 1)}, {"f0:3", "f1:3"}},
+        // Top field of frame 2 unmarks the bottom field of frame 1 (picNum 2 = 5 - 2 - 1).
+        {"op1_unmarks_one_field",
+         {Field(1, 4, 0), Field(1, 5, 1), Marked(Field(2, 8, 0), {{1, 2, 0}}), Field(2, 9, 1)},
+         {"f0:3", "f1:1", "f2:3"}},
+        // Each field of frame 1 makes the field of its parity in frame 0 long-term with index 0: the second
+        // keeps the first, which already carries the index.
+        {"op3_makes_a_long_term_pair",
+         {Marked(Field(1, 4, 0), {{3, 1, 0}}), Marked(Field(1, 5, 1), {{3, 1, 0}})},
+         {"f1:3", "L0:3"}},
+    };
+    for (const MarkingCase& c : cases) {
+        StreamRun run(h264_test::Fields(Sps(4)));
+        run.Decode(h264_test::IdrField(0, 0));
+        run.Decode(Field(0, 1, 1));
+        for (const SyntheticSlice& s : c.pictures)
+            run.Decode(s);
+        h264_test::Drain(*run.decoder);
+        EXPECT_EQ(FieldReferences(*run.decoder), c.references) << c.name;
+    }
 }
 
 }  // namespace
