@@ -301,7 +301,7 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         SelectOutput(au);
         return 0;
     }
-    if (au.command == 2 || !au.data || au.size <= 0) {
+    if (au.command == 2 || !au.data) {
         // A drain: the picture in progress is complete as far as it came, and every waiting picture may go.
         FinishPicture(context);
         au.data = nullptr;
@@ -309,7 +309,7 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         return 0;
     }
     int result = 1;
-    const int32_t walkEnd = ForEachNalUnit(const_cast<uint8_t*>(au.data), au.size, [&](const NalUnit& unit) {
+    ForEachNalUnit(const_cast<uint8_t*>(au.data), au.size, [&](const NalUnit& unit) {
         if (result == kSliceRefused) return;
         switch (unit.nal_unit_type) {
             case 1:
@@ -332,7 +332,6 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
                 break;
         }
     });
-    (void)walkEnd;
     au.consumed = au.size;
     if (result == kSliceRefused) return result;
     SelectOutput(au);
