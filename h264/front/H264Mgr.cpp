@@ -73,7 +73,15 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
     for (auto& plane : au_.planes)
         plane = nullptr;
     output.status = 0;
-    decoder_->DecodeAccessUnit(au_);
+    try {
+        decoder_->DecodeAccessUnit(au_);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out in the middle of a picture: the decoder's state is not to be trusted any more, so it
+        // goes, and the next input starts a fresh one.
+        decoder_.reset();
+        newStream_ = 1;
+        return;
+    }
     if (au_.status == 0) return;
     output.status = au_.status;
     output.reserved = 0;
