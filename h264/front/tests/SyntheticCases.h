@@ -24,6 +24,7 @@ inline SyntheticSps Poc(int type, int lsbBitsMinus4 = 2) {
     sps.log2_max_pic_order_cnt_lsb_minus4 = lsbBitsMinus4;
     sps.offset_for_ref_frame = {4};
     sps.offset_for_non_ref_pic = -2;
+    sps.offset_for_top_to_bottom_field = 1;
     sps.num_ref_frames = 4;
     return sps;
 }
@@ -84,6 +85,13 @@ inline std::vector<OrderCase> OrderCases() {
          Fields(Poc(0)),
          {IdrField(0, 0), Field(0, 1, 1), Frame(1, 12), Field(2, 6, 0, 0), Field(2, 7, 1, 0), Frame(2, 16)},
          {1, 4, 2, 5}},
+        // Type 1 over fields (offset_for_top_to_bottom_field 1): a bottom-first IDR pair, a reference pair
+        // and a non-reference pair between them in order.
+        {"type1_fields",
+         Fields(Poc(1)),
+         {IdrField(0, 1), Field(0, 0, 0), Field(1, 0, 0), Field(1, 0, 1), Field(2, 0, 0, 0),
+          Field(2, 0, 1, 0)},
+         {1, 5, 3}},
     };
 }
 
