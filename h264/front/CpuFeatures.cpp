@@ -1,0 +1,69 @@
+#include "h264/front/CpuFeatures.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define VISTRELLE_HAS_CPUID 1
+#endif
+
+namespace {
+
+#ifdef VISTRELLE_HAS_CPUID
+bool VendorIs(const char* vendor) {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return false;
+    char name[13] = {};
+    std::memcpy(name, &ebx, 4);
+    std::memcpy(name + 4, &edx, 4);
+    std::memcpy(name + 8, &ecx, 4);
+    return std::strcmp(name, vendor) == 0;
+}
+#endif
+
+}  // namespace
+
+uint32_t GetCpuFeatureFlags() {
+    uint32_t flags = 0;
+#ifdef VISTRELLE_HAS_CPUID
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+    if (edx & (1u << 23)) flags |= kCpuMmx;
+    if (edx & (1u << 25)) flags |= kCpuSse | kCpuMmxExt;
+    if (edx & (1u << 26)) flags |= kCpuSse2;
+    if (edx & (1u << 4)) flags |= kCpuTsc;
+    if (VendorIs("AuthenticAMD") && __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx)) {
+        if (edx & (1u << 22)) flags |= kCpuMmxExt;
+        if (edx & (1u << 31)) flags |= k3DNow;
+        if (edx & (1u << 30)) flags |= k3DNowExt;
+    }
+#endif
+    return flags;
+}
+
+uint32_t GetUsableCpuFeatures() {
+    // The SSE registers are usable when the kernel saves them with the task state (CR4.OSFXSR). Every x86-64
+    // Linux kernel does, and the x86-64 ABI passes floating-point values in them, so a program running here
+    // already relies on it: the flags CPUID reports stand. A 32-bit build keeps them only with FXSR present.
+    uint32_t flags = GetCpuFeatureFlags();
+#if defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & (1u << 24))) flags &= ~(kCpuSse | kCpuSse2);
+#endif
+    return flags | kCpuProbed;
+}
+
+int32_t LogicalProcessorCount() {
+#ifdef VISTRELLE_HAS_CPUID
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 28))) {
+        const int32_t count = static_cast<int32_t>((ebx >> 16) & 0xff);
+        return count > 0 ? count : 1;
+    }
+#endif
+    return 1;
+}
+
+void FillDspKernels(DspKernels& kernels, uint32_t features) {
+    kernels.features = features;
+}

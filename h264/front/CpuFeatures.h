@@ -1,0 +1,28 @@
+// CPU feature flags and the table of pixel kernels chosen from them once per decoder.
+#pragma once
+#include <cstdint>
+
+inline constexpr uint32_t kCpuMmx = 1;
+inline constexpr uint32_t kCpuMmxExt = 2;
+inline constexpr uint32_t kCpuSse = 4;
+inline constexpr uint32_t kCpuSse2 = 8;
+inline constexpr uint32_t k3DNow = 16;
+inline constexpr uint32_t k3DNowExt = 32;
+inline constexpr uint32_t kCpuTsc = 64;
+inline constexpr uint32_t kCpuProbed = 128;  // the operating-system support test has run
+
+// The flags CPUID reports (0 on processors without CPUID).
+uint32_t GetCpuFeatureFlags();
+// The flags the program may use: the reported ones, less SSE and SSE2 when the operating system does not
+// save their registers, plus kCpuProbed.
+uint32_t GetUsableCpuFeatures();
+// Logical processors of the package as CPUID leaf 1 reports them (1 when unknown).
+int32_t LogicalProcessorCount();
+
+// The pixel kernels of the decoder. The reconstruction stages fill their entries as they arrive; each has a
+// plain form that every vector form must equal.
+struct DspKernels {
+    uint32_t features = 0;  // the usable flags the table was filled for
+};
+
+void FillDspKernels(DspKernels& kernels, uint32_t features);

@@ -1,0 +1,77 @@
+// The decoded picture buffer's records: a picture (a frame, or one field view of a frame) with its planes,
+// order counts, reference marking and per-block motion, and the frame store that groups a frame with its two
+// field views.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "h264/front/AlignedMemory.h"
+
+// What a frame owns; its field views address the field planes and the motion rows of their frame.
+struct PictureStorage {
+    Plane luma, cb, cr;
+    Plane fieldLuma, fieldCb, fieldCr;  // streams with fields only: the frame as two interleaved fields
+    Array2D<int8_t> refIdx[2];          // per 8x8 block
+    Array2D<int32_t> refId[2];          // per 8x8 block
+    Array2D<int32_t> mv[2];             // per 4x4 block
+    Array2D<uint8_t> fieldMb;           // per macroblock
+};
+
+struct DecodedPicture {
+    int32_t Structure = 0;  // 0 frame, 1 top field, 2 bottom field
+    int32_t TopFieldOrderCnt = 0, BottomFieldOrderCnt = 0;
+    int32_t FramePoc = 0;
+    int32_t PicOrderCnt = 0;
+    int32_t RefPicId = 0;
+    int32_t FrameNum = 0;
+    int32_t PicNum = 0;
+    int32_t LongTermPicNum = 0, LongTermFrameIdx = 0;
+    int32_t LongTerm = 0;
+    int32_t Reference = 0;
+    int32_t OutputDone = 0;
+    int32_t Width = 0, Height = 0, ChromaWidth = 0, ChromaHeight = 0;
+    int32_t LumaStride = 0, ChromaStride = 0;
+    int32_t ChromaMvOffset[2] = {};  // one per slice context
+    int32_t CodedAsFrame = 0;
+    RowTable<uint8_t> Luma, Cb, Cr;
+    AlignedArray<uint8_t> MbType;  // one byte per macroblock of the picture
+    RowTable<int8_t> RefIdx[2];
+    RowTable<int32_t> RefId[2];
+    RowTable<int32_t> Mv[2];
+    RowTable<uint8_t> FieldMb;
+    int32_t DecodeOrder = 0;
+    int64_t TimeStamp = -1;
+    int32_t Damaged = 0;
+    DecodedPicture* Frame = nullptr;
+    DecodedPicture* TopField = nullptr;
+    DecodedPicture* BottomField = nullptr;
+    std::unique_ptr<PictureStorage> storage;  // frames only
+};
+
+struct FrameStore {
+    int32_t UsedMask = 0;  // bit 0 top field, bit 1 bottom field, 3 frame or pair
+    int32_t RefMask = 0;
+    int32_t LongTermMask = 0;
+    int32_t OrigRefMask = 0;
+    int32_t FrameNum = 0;
+    int32_t FrameNumWrap = 0;
+    int32_t LongTermFrameIdx = 0;
+    int32_t OutputDone = 0;
+    int32_t PictureTag = 0;
+    int32_t PicOrderCnt = 0;
+    std::unique_ptr<DecodedPicture> Frame, TopField, BottomField;
+    int32_t DecodeOrder = -1;
+};
+
+struct PictureGeometry {
+    int32_t width = 0, height = 0;  // luma samples of the frame
+    int32_t chromaWidth = 0, chromaHeight = 0;
+    bool withFields = false;  // frame_mbs_only_flag 0: field views and field planes
+};
+
+// A store whose planes and motion arrays are allocated for the geometry; null when memory is short.
+std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry);
+
+// Replicates each plane's edge samples into its margins (24 luma columns and 20 rows, 16 chroma columns, 8
+// rows above and 9 below); a field view is extended within its own rows.
+void ExtendPictureBorders(DecodedPicture& picture);

@@ -1,0 +1,49 @@
+// What a slice context keeps of the picture it decodes beyond the slice header: the picture in progress and
+// its frame store, the decode counter, the reference lists of the current slice and the marking state that
+// the reference manager leaves for the next picture.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "h264/front/DecodedPicture.h"
+#include "h264/front/syntax/SliceContext.h"
+
+struct PicParamSet;
+
+// Each list holds up to 32 references and a null entry behind them (list modification moves entries up).
+inline constexpr int kRefListEntries = 33;
+using RefPicList = std::array<DecodedPicture*, kRefListEntries>;
+
+// RefPicList0, RefPicList1, then the MBAFF field lists: lists 0 and 1 of top field macroblocks, lists 0 and 1
+// of bottom field macroblocks.
+struct RefLists {
+    std::array<RefPicList, 6> list{};
+    std::array<int32_t, 6> length{};
+};
+
+// What the reference manager and the decoder object share.
+struct DpbShared {
+    int32_t mmco5 = 0;  // the last stored picture carried memory_management_control_operation 5
+    int32_t LatestRefDecodeOrder = -1;  // largest DecodeOrder of a short-term reference stored so far
+    int32_t errorPropagation = 1;       // pictures are damaged until an intact one ending with an I slice
+    int32_t lostPictures = 0;           // pictures a full buffer lost before they were output
+};
+
+struct DecodingContext {
+    SliceContext slice;  // the header of the last slice, its picture order and geometry
+    FrameStore* store = nullptr;
+    DecodedPicture* picture = nullptr;  // the picture in progress, null between pictures
+    int32_t decodeCounter = -1;         // even for a frame or first field, odd for a second field
+    int32_t PrevRefFrameNum = 0;
+    FrameStore* lastFieldStore = nullptr;  // a field stored alone, waiting for its partner
+    int32_t lastWasBottomField = 0;
+    int32_t macroblocksDecoded = 0;
+    int32_t errorFlag = 0;
+    int32_t sliceCount = 0;
+    int32_t lastSliceType = 2;
+    int32_t tag = 0;
+    int64_t timeStamp = -1;  // handed to the next picture started
+    const PicParamSet* activePps = nullptr;
+    int32_t transform_8x8_mode_flag = 0;
+    RefLists lists;
+};

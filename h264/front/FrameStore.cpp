@@ -1,0 +1,142 @@
+#include <cstring>
+
+#include "h264/front/DecodedPicture.h"
+
+namespace {
+
+constexpr int kLumaMargin = 32;
+constexpr int kChromaMargin = 16;
+
+std::unique_ptr<DecodedPicture> CreatePicture(int32_t structure, const PictureGeometry& g) {
+    auto picture = std::make_unique<DecodedPicture>();
+    const int32_t fieldDivisor = structure == 0 ? 1 : 2;
+    picture->Structure = structure;
+    picture->Width = g.width;
+    picture->Height = g.height / fieldDivisor;
+    picture->ChromaWidth = g.chromaWidth;
+    picture->ChromaHeight = g.chromaHeight / fieldDivisor;
+    picture->LumaStride = g.width + 2 * kLumaMargin;
+    picture->ChromaStride = g.chromaWidth + 2 * kChromaMargin;
+    return picture;
+}
+
+// The rows of a plane's table as they are (a frame), or those of one parity (a field view: field row r is
+// frame row 2r + parity, margins included as far as the frame's table reaches).
+template <class T>
+bool ViewRows(RowTable<T>& view, const RowTable<T>& rows, int parity) {
+    if (parity < 0) {
+        if (!view.Allocate(rows.First(), rows.End() - rows.First())) return false;
+        for (int r = rows.First(); r < rows.End(); ++r)
+            view.Row(r) = rows[r];
+        return true;
+    }
+    const int lowest = rows.First() - parity;  // field rows r with lowest <= 2r <= highest
+    const int highest = rows.End() - 1 - parity;
+    const int first = lowest >= 0 ? (lowest + 1) / 2 : -(-lowest / 2);
+    const int end = highest / 2 + 1;
+    if (!view.Allocate(first, end - first)) return false;
+    for (int r = first; r < end; ++r)
+        view.Row(r) = rows[2 * r + parity];
+    return true;
+}
+
+// Motion rows of a field view: `rowsPerGroup` field rows of one parity follow each other in a group of twice
+// as many frame rows (8x8 rows in pairs of 4, 4x4 rows in fours of 8, macroblock rows one by one).
+template <class T>
+bool ViewMotionRows(RowTable<T>& view, const Array2D<T>& frame, int rowsPerGroup, int parity) {
+    const int fieldRows = frame.Rows() / 2;
+    if (!view.Allocate(0, fieldRows)) return false;
+    for (int r = 0; r < fieldRows; ++r) {
+        view.Row(r) = frame[2 * rowsPerGroup * (r / rowsPerGroup) + r % rowsPerGroup + parity * rowsPerGroup];
+    }
+    return true;
+}
+
+template <class T>
+bool FrameRows(RowTable<T>& view, const Array2D<T>& frame) {
+    if (!view.Allocate(0, frame.Rows())) return false;
+    for (int r = 0; r < frame.Rows(); ++r)
+        view.Row(r) = frame[r];
+    return true;
+}
+
+bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
+    frame.storage = std::make_unique<PictureStorage>();
+    PictureStorage& s = *frame.storage;
+    const int w8 = g.width / 8, h8 = g.height / 8, w4 = g.width / 4, h4 = g.height / 4;
+    const int wMb = g.width / 16, hMb = g.height / 16;
+    bool ok = s.luma.Allocate(g.height, g.width, kLumaMargin) &&
+              s.cb.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) &&
+              s.cr.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) && s.fieldMb.Allocate(hMb, wMb);
+    for (int list = 0; ok && list < 2; ++list) {
+        ok = s.refIdx[list].Allocate(h8, w8) && s.refId[list].Allocate(h8, w8) && s.mv[list].Allocate(h4, w4);
+    }
+    if (ok && g.withFields) {
+        ok = s.fieldLuma.Allocate(g.height, g.width, kLumaMargin) &&
+             s.fieldCb.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) &&
+             s.fieldCr.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin);
+    }
+    ok = ok && ViewRows(frame.Luma, s.luma.Rows(), -1) && ViewRows(frame.Cb, s.cb.Rows(), -1) &&
+         ViewRows(frame.Cr, s.cr.Rows(), -1) && FrameRows(frame.FieldMb, s.fieldMb);
+    for (int list = 0; ok && list < 2; ++list) {
+        ok = FrameRows(frame.RefIdx[list], s.refIdx[list]) && FrameRows(frame.RefId[list], s.refId[list]) &&
+             FrameRows(frame.Mv[list], s.mv[list]);
+    }
+    frame.MbType = AllocAlignedArray<uint8_t>(static_cast<size_t>(wMb) * hMb);
+    return ok && frame.MbType;
+}
+
+bool AllocateFieldView(DecodedPicture& field, const DecodedPicture& frame, const PictureGeometry& g) {
+    const PictureStorage& s = *frame.storage;
+    const int parity = field.Structure - 1;
+    bool ok = ViewRows(field.Luma, s.fieldLuma.Rows(), parity) &&
+              ViewRows(field.Cb, s.fieldCb.Rows(), parity) && ViewRows(field.Cr, s.fieldCr.Rows(), parity) &&
+              ViewMotionRows(field.FieldMb, s.fieldMb, 1, parity);
+    for (int list = 0; ok && list < 2; ++list) {
+        ok = ViewMotionRows(field.RefIdx[list], s.refIdx[list], 2, parity) &&
+             ViewMotionRows(field.RefId[list], s.refId[list], 2, parity) &&
+             ViewMotionRows(field.Mv[list], s.mv[list], 4, parity);
+    }
+    field.MbType = AllocAlignedArray<uint8_t>(static_cast<size_t>(g.width / 16) * (g.height / 16) / 2);
+    return ok && field.MbType;
+}
+
+// Copies the edge sample of every row into `side` columns on each side, then the first and last rows
+// (widened by the side columns) into `above` and `below` rows.
+void ExtendPlane(const RowTable<uint8_t>& rows, int width, int height, int side, int above, int below) {
+    for (int r = 0; r < height; ++r) {
+        uint8_t* row = rows[r];
+        std::memset(row - side, row[0], side);
+        std::memset(row + width, row[width - 1], side);
+    }
+    for (int r = 1; r <= above; ++r)
+        std::memcpy(rows[-r] - side, rows[0] - side, width + 2 * side);
+    for (int r = 0; r < below; ++r)
+        std::memcpy(rows[height + r] - side, rows[height - 1] - side, width + 2 * side);
+}
+
+}  // namespace
+
+std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry) {
+    if (geometry.width < 16 || geometry.height < 16 || geometry.width % 16 || geometry.height % 16)
+        return nullptr;
+    auto store = std::make_unique<FrameStore>();
+    store->Frame = CreatePicture(0, geometry);
+    store->Frame->Frame = store->Frame.get();
+    if (!AllocateFrame(*store->Frame, geometry)) return nullptr;
+    if (geometry.withFields) {
+        store->TopField = CreatePicture(1, geometry);
+        store->BottomField = CreatePicture(2, geometry);
+        for (DecodedPicture* field : {store->TopField.get(), store->BottomField.get()}) {
+            field->Frame = store->Frame.get();
+            if (!AllocateFieldView(*field, *store->Frame, geometry)) return nullptr;
+        }
+    }
+    return store;
+}
+
+void ExtendPictureBorders(DecodedPicture& picture) {
+    ExtendPlane(picture.Luma, picture.Width, picture.Height, 24, 20, 20);
+    ExtendPlane(picture.Cb, picture.ChromaWidth, picture.ChromaHeight, 16, 8, 9);
+    ExtendPlane(picture.Cr, picture.ChromaWidth, picture.ChromaHeight, 16, 8, 9);
+}

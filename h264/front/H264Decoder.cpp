@@ -1,0 +1,339 @@
+#include "h264/front/H264Decoder.h"
+
+#include <cstdio>
+#include <new>
+
+#include "h264/pipeline/NalUnitReader.h"
+
+namespace {
+
+// The rest of the input after a refused slice is not decoded.
+constexpr int kSliceRefused = -1;
+
+}  // namespace
+
+H264Decoder::H264Decoder(const Params& params) : params_(params) {}
+
+int H264Decoder::CreateSoftwareDecoder(const Params& params, std::unique_ptr<H264Decoder>& out) {
+    out.reset();
+    if (params.threads < -1 || params.threads > 1) return -1;
+    std::unique_ptr<H264Decoder> decoder(new (std::nothrow) H264Decoder(params));
+    if (!decoder || decoder->InitDecoder() != 0) return -1;
+    out = std::move(decoder);
+    return 0;
+}
+
+int H264Decoder::InitDecoder() {
+    try {
+        FillDspKernels(kernels_, GetUsableCpuFeatures());
+        spsStore_.assign(kMaxSeqParamSets, SeqParamSet{});
+        ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
+        for (auto& context : contexts_)
+            context = std::make_unique<DecodingContext>();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+int H264Decoder::OnSeqParamSet(const NalUnit& unit) {
+    SeqParamSet fresh;
+    if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) return -1;
+    if (activeSps_ && activeSps_->seq_parameter_set_id == fresh.seq_parameter_set_id) {
+        if (!SeqParamSetsEqual(*activeSps_, fresh)) {
+            FinishPicture(*contexts_[0]);
+            activeSps_ = nullptr;  // the next slice activates the new set afresh
+        } else if (params_.callback) {
+            const PictureSizeRecord size = PictureSizeOf(fresh);
+            params_.callback(params_.callbackValue, &size);
+        }
+    }
+    spsStore_[fresh.seq_parameter_set_id] = fresh;
+    return 0;
+}
+
+int H264Decoder::OnPicParamSet(const NalUnit& unit) {
+    try {
+        PicParamSet fresh;
+        if (ReadPicParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) return -1;
+        PicParamSet& slot = ppsStore_[fresh.pic_parameter_set_id];
+        if (slot.valid && !PicParamSetsEqual(slot, fresh)) {
+            for (auto& context : contexts_) {
+                if (context->activePps == &slot) context->activePps = nullptr;
+            }
+        }
+        slot = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return -1;  // the set is refused; the slot keeps what it held
+    }
+    return 0;
+}
+
+// Everything that points into the reference manager's stores goes with it; pictures it still held for
+// output are counted as lost.
+void H264Decoder::ForgetPictures() {
+    if (manager_) shared_.lostPictures += manager_->WaitingCount();
+    for (auto& context : contexts_) {
+        context->store = nullptr;
+        context->picture = nullptr;
+        context->lastFieldStore = nullptr;
+        context->lists = RefLists{};
+    }
+    manager_.reset();
+}
+
+int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context) {
+    if (&sps == activeSps_ && manager_) return 0;
+    FinishPicture(context);
+    if (params_.callback) {
+        const PictureSizeRecord size = PictureSizeOf(sps);
+        params_.callback(params_.callbackValue, &size);
+    }
+    const bool sameGeometry =
+        activeSps_ && manager_ && activeSps_->pic_width_in_mbs_minus1 == sps.pic_width_in_mbs_minus1 &&
+        activeSps_->pic_height_in_map_units_minus1 == sps.pic_height_in_map_units_minus1 &&
+        activeSps_->frame_mbs_only_flag == sps.frame_mbs_only_flag;
+    activeSps_ = &sps;
+    for (auto& each : contexts_)
+        each->slice.geometry = GeometryOf(sps, 0);
+    if (sameGeometry) return 0;
+    ForgetPictures();
+    try {
+        manager_ = ref_pic_manager::Create(sps, shared_, params_.outputDelaySwitch);
+    } catch (const std::bad_alloc&) {
+        manager_.reset();
+    }
+    if (!manager_) {
+        // No memory for the pictures of this size: no set is active, every slice of it is refused.
+        activeSps_ = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int H264Decoder::ActivateParamSets(int32_t ppsId, DecodingContext& context) {
+    if (ppsId < 0 || ppsId >= kMaxPicParamSets || !ppsStore_[ppsId].valid) return -1;
+    const PicParamSet& pps = ppsStore_[ppsId];
+    if (pps.seq_parameter_set_id < 0 || pps.seq_parameter_set_id >= kMaxSeqParamSets) return -1;
+    const SeqParamSet& sps = spsStore_[pps.seq_parameter_set_id];
+    if (!sps.valid || sps.pic_order_cnt_type > 2) return -1;
+    if (&sps == activeSps_ && manager_ && &pps == context.activePps) return 0;
+    if (ActivateSeqParamSet(sps, context) != 0) return -1;
+    if (context.activePps != &pps) {
+        FinishPicture(context);
+        context.activePps = &pps;
+        context.transform_8x8_mode_flag = pps.transform_8x8_mode_flag;
+    }
+    return 1;
+}
+
+int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
+    SliceHeader header;
+    if (ReadSliceHeaderUnit(unit.data, unit.payloadSize, spsStore_.data(), ppsStore_.data(), header) != 0) {
+        context.errorFlag = 1;
+        return kSliceRefused;
+    }
+    if (ActivateParamSets(header.pic_parameter_set_id, context) < 0) {
+        context.errorFlag = 1;
+        return kSliceRefused;
+    }
+    const SeqParamSet& sps = *activeSps_;
+    // The first slice of a picture ends the one before (its marking sets up the order counts that follow).
+    if (header.first_mb_in_slice == 0) FinishPicture(context);
+    PocMemory memory = context.slice.pocMemory;
+    PictureOrder order;
+    if (DecodePictureOrderCount(sps, header, memory, order) != 0) {
+        context.errorFlag = 1;
+        return kSliceRefused;
+    }
+    const bool newPicture =
+        order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || header.first_mb_in_slice == 0;
+    if (newPicture) FinishPicture(context);
+
+    SliceContext& slice = context.slice;
+    slice.pocMemory = memory;
+    slice.order = order;
+    slice.previousSlicePicOrderCnt = order.PicOrderCnt;
+    slice.sliceTypeSummary = header.slice_type == kSliceB || slice.sliceTypeSummary == kSliceB
+                                 ? kSliceB
+                                 : std::min(slice.sliceTypeSummary, header.slice_type);
+    slice.currentQP = header.SliceQP;
+    slice.geometry = GeometryOf(sps, header.field_pic_flag);
+    slice.previousFieldPicFlag = header.field_pic_flag;
+    slice.previousSliceGroupChangeCycle = header.slice_group_change_cycle;
+    slice.header = std::move(header);
+
+    if (newPicture && StartPicture(context) != 0) return kSliceRefused;
+    if (!context.picture) return kSliceRefused;  // a slice that starts no picture can only continue one
+    ++context.sliceCount;
+    context.lastSliceType = slice.header.slice_type;
+    manager_->InitRefLists(context);
+    if (manager_->ModifyRefLists(context) != 0 ||
+        (slice.header.MbaffFrameFlag && manager_->InitMbaffLists(context) != 0)) {
+        context.errorFlag = 1;
+        return kSliceRefused;
+    }
+    // The macroblocks of the slice are decoded by the slice drivers; until they run, the picture keeps its
+    // undecoded samples and counts as damaged when it is finished.
+    return 0;
+}
+
+int H264Decoder::StartPicture(DecodingContext& context) {
+    FinishPicture(context);
+    const SeqParamSet& sps = *activeSps_;
+    const SliceHeader& header = context.slice.header;
+    const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
+    if (header.idr) context.PrevRefFrameNum = header.frame_num;
+    if (sps.gaps_in_frame_num_value_allowed_flag && header.frame_num != context.PrevRefFrameNum &&
+        header.frame_num != (context.PrevRefFrameNum + 1) % maxFrameNum)
+        manager_->FillFrameNumGap(context, sps);
+    context.PrevRefFrameNum = header.frame_num;
+    context.macroblocksDecoded = 0;
+
+    // A second field goes into the store of its first field when it completes the pair.
+    FrameStore* last = context.lastFieldStore;
+    const bool secondField =
+        header.field_pic_flag && last && last->UsedMask == (header.bottom_field_flag ? 1 : 2) &&
+        last->FrameNum == header.frame_num && (last->OrigRefMask != 0) == (header.nal_ref_idc != 0);
+    if (secondField) {
+        context.decodeCounter += 1;
+        context.store = last;
+    } else {
+        context.store = manager_->AcquireFrameStore();
+        context.store->PictureTag = context.tag;
+        context.decodeCounter = (context.decodeCounter + 2) & ~1;
+    }
+    FrameStore& store = *context.store;
+    store.DecodeOrder = context.decodeCounter & ~1;
+    context.errorFlag = 0;
+    DecodedPicture& picture = header.structure == 0   ? *store.Frame
+                              : header.structure == 1 ? *store.TopField
+                                                      : *store.BottomField;
+    context.picture = &picture;
+    picture.DecodeOrder = context.decodeCounter;
+    if (header.structure == 0 && store.TopField)
+        store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
+    if (pendingTimeStamp_ != -1) {
+        picture.Frame->TimeStamp = pendingTimeStamp_;
+        pendingTimeStamp_ = -1;
+    } else if (!secondField) {
+        picture.Frame->TimeStamp = -1;
+    }
+    const PictureOrder& order = context.slice.order;
+    picture.TopFieldOrderCnt = order.TopFieldOrderCnt;
+    picture.BottomFieldOrderCnt = order.BottomFieldOrderCnt;
+    picture.PicOrderCnt = picture.FramePoc = order.PicOrderCnt;
+    store.PicOrderCnt = picture.PicOrderCnt;
+    picture.OutputDone = 0;
+    picture.RefPicId = header.structure == 2 ? 2 * order.BottomFieldOrderCnt + 1 : 2 * order.PicOrderCnt;
+    picture.FrameNum = picture.PicNum = header.frame_num;
+    picture.CodedAsFrame = header.structure == 0;
+    picture.Reference = header.nal_ref_idc != 0;
+    picture.LongTerm = picture.LongTermFrameIdx = picture.LongTermPicNum = 0;
+    picture.Damaged = 0;
+    if (!secondField) picture.Frame->Damaged = 0;
+    context.sliceCount = 0;
+    return 0;
+}
+
+void H264Decoder::FinishPicture(DecodingContext& context) {
+    if (!context.picture || !manager_) return;
+    DecodedPicture& picture = *context.picture;
+    picture.Reference = context.slice.header.nal_ref_idc != 0;
+    const bool incomplete =
+        context.macroblocksDecoded != context.slice.geometry.PicSizeInMbs || context.errorFlag;
+    if (incomplete) {
+        if (picture.Reference) shared_.errorPropagation = 1;
+    } else if (context.lastSliceType == kSliceI) {
+        shared_.errorPropagation = 0;
+    }
+    const bool damaged = incomplete || shared_.errorPropagation;
+    picture.Damaged = damaged;
+    if (damaged) picture.Frame->Damaged = 1;
+    // Reference pictures are deblocked (with the slice drivers' filters) and their borders extended for
+    // motion compensation; damaged ones are left as they are.
+    if (!damaged && picture.Reference) ExtendPictureBorders(picture);
+    manager_->StorePicture(context);
+    context.picture = nullptr;
+    context.store = nullptr;
+    context.slice.sliceTypeSummary = kSliceI;
+    if (shared_.mmco5) context.PrevRefFrameNum = 0;
+}
+
+void H264Decoder::SelectOutput(AccessUnit& au) {
+    au.picturesWaiting = 0;
+    if (!activeSps_ || !manager_) return;
+    OutputPicture out;
+    if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) {
+        for (int i = 0; i < 3; ++i)
+            au.planes[i] = out.planes[i];
+        au.stride = out.stride;
+        au.width = out.width;
+        au.height = out.height;
+        au.structure = out.structure;
+        au.timeStamp = out.timeStamp;
+        au.secondTime = out.timeStamp + 100000;
+        au.status = out.status;
+        au.tag = out.tag;
+        au.sar_width = activeSps_->sar_width;
+        au.sar_height = activeSps_->sar_height;
+        if (au.status == 1 && firstOutput_) {
+            if (au.timeStamp == -1) {
+                au.timeStamp = 0;
+                au.secondTime = 100000;
+            }
+            firstOutput_ = 0;
+        }
+    }
+    au.picturesWaiting = manager_->WaitingCount();
+}
+
+int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
+    au.status = 0;
+    au.consumed = 0;
+    kind_ = au.kind;
+    if (manager_) manager_->SetOutputInDecodeOrder(kind_ == 5);
+    if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
+    DecodingContext& context = *contexts_[0];
+    if (au.command == 1) {
+        static const uint8_t marker = 0;
+        au.data = &marker;
+        SelectOutput(au);
+        return 0;
+    }
+    if (au.command == 2 || !au.data) {
+        // A drain: the picture in progress is complete as far as it came, and every waiting picture may go.
+        FinishPicture(context);
+        au.data = nullptr;
+        SelectOutput(au);
+        return 0;
+    }
+    int result = 1;
+    ForEachNalUnit(const_cast<uint8_t*>(au.data), au.size, [&](const NalUnit& unit) {
+        if (result == kSliceRefused) return;
+        switch (unit.nal_unit_type) {
+            case 1:
+            case 5:
+                context.tag = au.tag;
+                result = DecodeSlice(unit, context);
+                break;
+            case 2:
+            case 3:
+            case 4:
+                std::fputs("Do not support extended profile! ignore it\n", stderr);
+                break;
+            case 7:
+                OnSeqParamSet(unit);
+                break;
+            case 8:
+                OnPicParamSet(unit);
+                break;
+            default:
+                break;
+        }
+    });
+    au.consumed = au.size;
+    if (result == kSliceRefused) return result;
+    SelectOutput(au);
+    return 0;
+}

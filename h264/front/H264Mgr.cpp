@@ -1,0 +1,120 @@
+#include "h264/front/H264Mgr.h"
+
+#include <new>
+
+#include "h264/front/CpuFeatures.h"
+
+int CreateH264Decoder(IVideoDecoder** out) {
+    if (!out) return 1;
+    *out = new (std::nothrow) CH264Mgr();
+    return *out ? 0 : 1;
+}
+
+int CH264Mgr::Configure(const VideoDecConfig* config) {
+    if (!config) return 0;
+    workerThreads_ = (config->flags & kDecodeWorkerThreads) && LogicalProcessorCount() > 1 ? 1 : 0;
+    const bool hardwareBefore = config_.flags & kDecodeHardware;
+    const bool hardwareNow = config->flags & kDecodeHardware;
+    config_ = *config;
+    if (hardwareNow != hardwareBefore) {
+        // A change of path replaces the inner decoder at once (the hardware path is not built: none is made).
+        decoder_.reset();
+        if (!hardwareNow) CreateInnerDecoder();
+    }
+    return 0;
+}
+
+int CH264Mgr::CreateInnerDecoder() {
+    newStream_ = 1;
+    decoder_.reset();
+    if (config_.flags & kDecodeHardware) return 0;
+    H264Decoder::Params params;
+    params.threads = workerThreads_;
+    params.outputDelaySwitch = 1;
+    params.callback = config_.callback;
+    params.callbackValue = config_.callbackValue;
+    H264Decoder::CreateSoftwareDecoder(params, decoder_);
+    return decoder_ ? 1 : 0;
+}
+
+int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
+    if (!input || !output) return 0;
+    if (static_cast<uint64_t>(input->duration) == UINT64_MAX)
+        input->duration = 330000;
+    else
+        lastDuration_ = input->duration;
+    output->consumed = input->size;
+    const int32_t now = input->kind == 5;
+    if (now != kind5_) {
+        CreateInnerDecoder();
+        newStream_ = 1;
+    }
+    kind5_ = now;
+    // The hardware path and the path that collects NAL units from pieces of a stream are not built: such
+    // inputs give no picture.
+    if (!(config_.flags & kDecodeHardware) && (config_.flags & kDecodeOneAccessUnit))
+        DecodeOneAccessUnit(*input, *output);
+    else
+        output->status = 0;
+    return 0;
+}
+
+void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output) {
+    if (!decoder_ && !CreateInnerDecoder()) {
+        output.status = 0;
+        return;
+    }
+    au_.data = input.data;
+    au_.size = input.size;
+    au_.timeStamp = input.timeStamp;
+    au_.secondTime = input.secondTime;
+    au_.kind = input.kind;
+    au_.command = 0;
+    for (auto& plane : au_.planes)
+        plane = nullptr;
+    output.status = 0;
+    try {
+        decoder_->DecodeAccessUnit(au_);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out in the middle of a picture: the decoder's state is not to be trusted any more, so it
+        // goes, and the next input starts a fresh one.
+        decoder_.reset();
+        newStream_ = 1;
+        return;
+    }
+    if (au_.status == 0) return;
+    output.status = au_.status;
+    output.reserved = 0;
+    output.width = au_.width;
+    output.height = au_.height;
+    output.timeStamp = au_.timeStamp;
+    output.endTime = static_cast<int64_t>(static_cast<uint64_t>(au_.timeStamp) + 50000);
+    output.reserved2 = 0;
+    output.structure = au_.structure;
+    output.picturesWaiting = au_.picturesWaiting;
+    for (int i = 0; i < 3; ++i)
+        output.planes[i] = au_.planes[i];
+    output.stride = au_.stride;
+    output.sar_width = au_.sar_width;
+    output.sar_height = au_.sar_height;
+}
+
+int CH264Mgr::GetSurface(int*) {
+    return 1;
+}
+int CH264Mgr::ReleaseSurface(int) {
+    return 0;
+}
+int CH264Mgr::UnlockSurface(unsigned) {
+    return 0;
+}
+
+int CH264Mgr::Flush() {
+    if (decoder_ && !kind5_) CreateInnerDecoder();
+    return 0;
+}
+
+int CH264Mgr::Release() {
+    delete this;
+    return 0;
+}

@@ -1,0 +1,34 @@
+// CH264Mgr, the front object behind IVideoDecoder: it keeps the configuration, owns one inner decoder and
+// hands each input to it as one access unit.
+#pragma once
+#include <memory>
+
+#include "h264/front/H264Decoder.h"
+#include "h264/front/VideoDecoder.h"
+
+class CH264Mgr final : public IVideoDecoder {
+  public:
+    int Configure(const VideoDecConfig* config) override;
+    int Decode(VideoDecInput* input, VideoDecOutput* output) override;
+    int GetSurface(int* out) override;
+    int ReleaseSurface(int index) override;
+    int UnlockSurface(unsigned index) override;
+    int Flush() override;
+    int Release() override;
+
+    // The software decoder, when one exists (for tests and diagnostics).
+    const H264Decoder* InnerDecoder() const { return decoder_.get(); }
+
+  private:
+    // 1 when an inner decoder exists afterwards.
+    int CreateInnerDecoder();
+    void DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output);
+
+    VideoDecConfig config_{};
+    std::unique_ptr<H264Decoder> decoder_;
+    AccessUnit au_{};
+    int32_t workerThreads_ = 0;
+    int32_t kind5_ = 0;
+    int64_t lastDuration_ = 0;
+    int32_t newStream_ = 1;
+};

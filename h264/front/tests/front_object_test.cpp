@@ -1,0 +1,129 @@
+// The front object behind IVideoDecoder: configuration, inputs, the decode modes that replace the inner
+// decoder, flushes, time stamps and the in-place rewriting of the input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "h264/front/H264Mgr.h"
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/SyntheticDecoding.h"
+
+namespace {
+
+struct Front {
+    CH264Mgr* mgr = nullptr;
+    Front() {
+        IVideoDecoder* decoder = nullptr;
+        EXPECT_EQ(CreateH264Decoder(&decoder), 0);
+        mgr = static_cast<CH264Mgr*>(decoder);
+        VideoDecConfig config;
+        config.flags = kDecodeOneAccessUnit | kDecodeWorkerThreads;
+        mgr->Configure(&config);
+    }
+    ~Front() { mgr->Release(); }
+    VideoDecOutput Decode(std::vector<uint8_t> bytes, int kind = 0, int64_t stamp = -1) {
+        VideoDecInput input;
+        input.data = bytes.empty() ? nullptr : bytes.data();
+        input.size = static_cast<int32_t>(bytes.size());
+        input.kind = kind;
+        input.timeStamp = stamp;
+        VideoDecOutput output;
+        mgr->Decode(&input, &output);
+        return output;
+    }
+};
+
+std::vector<std::vector<uint8_t>> ThreePictures() {
+    SyntheticStream stream;
+    stream.ParameterSets();
+    stream.Slice(h264_test::Idr(0));
+    stream.Slice(h264_test::Frame(1, 4));
+    stream.Slice(h264_test::Frame(2, 8));
+    return stream.AccessUnits();
+}
+
+TEST(FrontObjectTest, DurationOfAllOnesBecomes330000) {
+    Front front;
+    VideoDecInput input;
+    input.duration = -1;
+    VideoDecOutput output;
+    front.mgr->Decode(&input, &output);
+    EXPECT_EQ(input.duration, 330000);
+    EXPECT_EQ(output.status, 0);
+    int surface = 0;
+    EXPECT_EQ(front.mgr->GetSurface(&surface), 1);
+}
+
+TEST(FrontObjectTest, TheFirstDecodeCreatesTheDecoderAndTheSameConfigurationKeepsIt) {
+    Front front;
+    EXPECT_EQ(front.mgr->InnerDecoder(), nullptr);
+    front.Decode(ThreePictures()[0]);
+    const H264Decoder* created = front.mgr->InnerDecoder();
+    ASSERT_NE(created, nullptr);
+    VideoDecConfig config;
+    config.flags = kDecodeOneAccessUnit | kDecodeWorkerThreads;
+    front.mgr->Configure(&config);
+    EXPECT_EQ(front.mgr->InnerDecoder(), created);
+}
+
+// Kinds 0, 0, 5, 5, 0 replace the inner decoder at the first 5 and at the 0 after it; a flush in kind 5 does
+// nothing, a flush otherwise discards every picture.
+TEST(FrontObjectTest, KindFiveAndFlushReplaceTheInnerDecoder) {
+    Front front;
+    const auto units = ThreePictures();
+    std::vector<const H264Decoder*> decoders;
+    const int kinds[] = {0, 0, 5, 5, 0};
+    for (int i = 0; i < 5; ++i) {
+        front.Decode(units[0], kinds[i]);
+        if (kinds[i] == 5) {
+            const H264Decoder* before = front.mgr->InnerDecoder();
+            front.mgr->Flush();
+            EXPECT_EQ(front.mgr->InnerDecoder(), before);
+        }
+        decoders.push_back(front.mgr->InnerDecoder());
+    }
+    EXPECT_EQ(decoders[0], decoders[1]);
+    EXPECT_NE(decoders[1], decoders[2]);
+    EXPECT_EQ(decoders[2], decoders[3]);
+    EXPECT_NE(decoders[3], decoders[4]);
+
+    front.mgr->Flush();
+    EXPECT_EQ(front.Decode({}).status, 0) << "nothing survives a flush";
+}
+
+// Time stamps: a later access unit without one leaves the pending one for the next picture; end time is
+// time stamp + 50000, also for a picture without a time stamp.
+TEST(FrontObjectTest, TimeStampsFollowThePictures) {
+    Front front;
+    const auto units = ThreePictures();
+    front.Decode(units[0], 0, 1000);
+    front.Decode(units[1], 0, -1);
+    front.Decode(units[2], 0, 3000);
+    std::vector<int64_t> stamps, ends;
+    for (VideoDecOutput out = front.Decode({}); out.status; out = front.Decode({})) {
+        stamps.push_back(out.timeStamp);
+        ends.push_back(out.endTime);
+        EXPECT_EQ(out.width, 32);
+        EXPECT_EQ(out.height, 32);
+        EXPECT_EQ(out.structure, 3);
+    }
+    EXPECT_EQ(stamps, (std::vector<int64_t>{1000, -1, 3000}));
+    EXPECT_EQ(ends, (std::vector<int64_t>{51000, 49999, 53000}));
+}
+
+// The input is rewritten in place: emulation-prevention bytes are gone from the unit's payload afterwards.
+TEST(FrontObjectTest, TheInputIsCompactedInPlace) {
+    Front front;
+    std::vector<uint8_t> input = {0, 0, 0, 1, 0x06, 0x05, 0x00, 0x00, 0x03, 0x01, 0x80};
+    VideoDecInput in;
+    in.data = input.data();
+    in.size = static_cast<int32_t>(input.size());
+    VideoDecOutput out;
+    front.mgr->Decode(&in, &out);
+    EXPECT_EQ(out.consumed, in.size);
+    const std::vector<uint8_t> payload = {0x06, 0x05, 0x00, 0x00, 0x01, 0x80};
+    EXPECT_TRUE(std::search(input.begin(), input.end(), payload.begin(), payload.end()) != input.end());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The picture buffer at its limits: stores taken over when every one is busy, MBAFF field lists, level
+// sizing, picture memory with its margins, and decoding when memory runs out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "h264/front/AlignedMemory.h"
+#include "h264/front/RefPicManager.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/tests/SyntheticDecoding.h"
+
+namespace {
+
+SeqParamSet SmallSps(int frameMbsOnly, int numRefFrames) {
+    SeqParamSet sps;
+    sps.valid = 1;
+    sps.profile_idc = 77;
+    sps.level_idc = 30;
+    sps.pic_width_in_mbs_minus1 = 1;
+    sps.pic_height_in_map_units_minus1 = frameMbsOnly ? 1 : 0;
+    sps.frame_mbs_only_flag = frameMbsOnly;
+    sps.num_ref_frames = numRefFrames;
+    return sps;
+}
+
+TEST(PictureBufferTest, MaxDpbFramesFollowsTheLevel) {
+    struct Case {
+        int level, widthMbs, heightMbs, frames;
+    };
+    const Case cases[] = {{30, 120, 68, 0}, {40, 120, 68, 4}, {9, 120, 68, 16}, {51, 120, 68, 16},
+                          {13, 22, 18, 6},  {12, 22, 18, 6},  {10, 2, 2, 16}};
+    for (const Case& c : cases) {
+        SeqParamSet sps = SmallSps(1, 1);
+        sps.level_idc = c.level;
+        sps.pic_width_in_mbs_minus1 = c.widthMbs - 1;
+        sps.pic_height_in_map_units_minus1 = c.heightMbs - 1;
+        EXPECT_EQ(MaxDpbFrames(sps), c.frames)
+            << "level " << c.level << " " << c.widthMbs << "x" << c.heightMbs;
+    }
+}
+
+// Every store busy: the oldest is taken over, and what it held is reported: a lost reference turns on error
+// propagation (the pictures that may predict from it are handed out damaged), a picture never output counts.
+TEST(PictureBufferTest, AFullBufferReportsThePicturesItLoses) {
+    DpbShared shared;
+    shared.errorPropagation = 0;
+    auto manager = ref_pic_manager::Create(SmallSps(1, 1), shared, 1);
+    ASSERT_TRUE(manager);
+    int32_t order = 0;
+    for (auto& store : manager->Stores) {
+        FrameStore* acquired = manager->AcquireFrameStore();
+        ASSERT_EQ(acquired, store.get());
+        acquired->DecodeOrder = order += 2;
+        acquired->UsedMask = acquired->RefMask = 3;
+        acquired->Frame->Reference = 1;
+        acquired->OutputDone = 0;
+    }
+    FrameStore* taken = manager->AcquireFrameStore();
+    EXPECT_EQ(taken, manager->Stores.front().get()) << "the oldest store";
+    EXPECT_EQ(shared.lostPictures, 1);
+    EXPECT_EQ(shared.errorPropagation, 1);
+    EXPECT_EQ(taken->Frame->Reference, 0) << "the lost picture is no longer a reference";
+}
+
+// Two fields per frame: MBAFF field lists hold the fields of at most 16 frames; a longer frame list is
+// refused instead of written past the lists.
+TEST(PictureBufferTest, MbaffFieldListsHoldSixteenFramesAtMost) {
+    DpbShared shared;
+    auto manager = ref_pic_manager::Create(SmallSps(0, 16), shared, 1);
+    ASSERT_TRUE(manager);
+    for (int frames : {3, 16, 17}) {
+        DecodingContext context;
+        for (int i = 0; i < frames; ++i)
+            context.lists.list[0][i] = manager->Stores[i]->Frame.get();
+        context.lists.length[0] = frames;
+        const int result = manager->InitMbaffLists(context);
+        if (frames > 16) {
+            EXPECT_EQ(result, -1);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(context.lists.length[2], 2 * frames);
+        EXPECT_EQ(context.lists.list[2][1], context.lists.list[0][0]->BottomField);
+        EXPECT_EQ(context.lists.list[4][0], context.lists.list[0][0]->BottomField);
+    }
+}
+
+TEST(PictureBufferTest, PlanesCarryTheirMarginsAndFieldViewsInterleave) {
+    Plane plane;
+    ASSERT_TRUE(plane.Allocate(16, 32, 32));
+    EXPECT_EQ(plane.Rows().First(), -40);
+    EXPECT_EQ(plane.Rows().End(), 56);
+    EXPECT_EQ(plane[1] - plane[0], 96);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(plane[-40] - 32) % 16, 0u);
+
+    PictureGeometry geometry{32, 64, 16, 32, true};
+    auto store = CreateFrameStore(geometry);
+    ASSERT_TRUE(store);
+    const PictureStorage& s = *store->Frame->storage;
+    EXPECT_EQ(store->TopField->Luma[3], s.fieldLuma[6]);
+    EXPECT_EQ(store->BottomField->Luma[3], s.fieldLuma[7]);
+    EXPECT_EQ(store->BottomField->Luma[-20], s.fieldLuma[-39]);
+    EXPECT_EQ(store->TopField->Mv[0][5], s.mv[0][9]);  // 4x4 row 5 of the top field: frame row 9
+    EXPECT_EQ(store->BottomField->RefIdx[1][3],
+              s.refIdx[1][7]);  // 8x8 row 3 of the bottom field: frame row 7
+    EXPECT_EQ(store->BottomField->Height, 32);
+}
+
+TEST(PictureBufferTest, BordersReplicateTheEdgeSamples) {
+    PictureGeometry geometry{16, 16, 8, 8, false};
+    auto store = CreateFrameStore(geometry);
+    ASSERT_TRUE(store);
+    DecodedPicture& frame = *store->Frame;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            frame.Luma[y][x] = static_cast<uint8_t>(16 * y + x);
+    ExtendPictureBorders(frame);
+    EXPECT_EQ(frame.Luma[5][-24], 80);
+    EXPECT_EQ(frame.Luma[5][15 + 24], 95);
+    EXPECT_EQ(frame.Luma[-20][-24], 0);
+    EXPECT_EQ(frame.Luma[15 + 20][15 + 24], 255);
+}
+
+// With no memory for the pictures of a sequence the slices that need them are refused; the decoder keeps
+// working and decodes the stream once memory is back.
+TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
+    for (int allowed : {0, 1, 7, 40, 200}) {
+        SyntheticStream stream;
+        stream.ParameterSets();
+        stream.Slice(h264_test::Idr());
+        stream.Slice(h264_test::Frame(1, 2));
+        SyntheticSlice idr = h264_test::Idr();
+        idr.idr_pic_id = 1;
+        stream.Slice(idr);
+        auto decoder = h264_test::NewDecoder();
+        ASSERT_TRUE(decoder);
+        const auto& units = stream.AccessUnits();
+        {
+            AllocationFailureScope scope(allowed);
+            h264_test::DecodeUnit(*decoder, units[0]);
+            h264_test::DecodeUnit(*decoder, units[1]);
+        }
+        h264_test::DecodeUnit(*decoder, units[2]);
+        EXPECT_GE(h264_test::DrainAll(*decoder).size(), 1u) << allowed;
+    }
+}
+
+}  // namespace
