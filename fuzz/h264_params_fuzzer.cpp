@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/NalUnitReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "h264/front/ParamSets.h"
-#include "h264/front/PictureOrderCount.h"
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/PictureOrderCount.h"
+#include "h264/front/syntax/SliceHeader.h"
 #include "h264/pipeline/NalUnitReader.h"
 #include "h264/pipeline/SliceGroupMap.h"
 

@@ -1,6 +1,6 @@
 #include "h264/pipeline/DequantTables.h"
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/ScalingTables.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "h264/front/ScanTables.h"
+#include "h264/front/syntax/ScanTables.h"
 
 namespace h264_scaling_detail {
 

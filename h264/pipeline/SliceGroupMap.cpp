@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The modules form one graph without cycles: platform <- core <- media <- (shell, import, cloud, playback,
-// browse, h264) <- app. A lower module includes no header of a higher one and its CMake target names none of
-// them, so each can be built and tested without what sits above it.
+// browse, h264) <- app, and inside h264: front/syntax <- pipeline <- front. A lower module includes no header
+// of a higher one and its CMake target names none of them, so each can be built and tested without what sits
+// above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,15 +25,26 @@ std::set<std::string> With(std::set<std::string> modules, std::initializer_list<
 
 struct Layer {
     std::string folder;
-    std::set<std::string> above;       // top folders of the modules it must not include
+    std::set<std::string> above;       // folders of the modules it must not include
     std::set<std::string> ownTargets;  // the vistrelle_* targets its CMakeLists may name
+    std::set<std::string> below = {};  // folders inside an above one that it may include
 };
+
+// The h264 modules may name each other's targets in their one CMakeLists; the includes keep the order.
+const std::set<std::string> kH264Targets = {"core", "media", "h264_syntax", "h264_pipeline", "h264_front"};
+const std::set<std::string> kAboveH264 = {"shell", "import", "cloud", "playback", "browse", "app"};
 
 const std::vector<Layer>& Layers() {
     static const std::vector<Layer> layers = {
         {"platform", With(kAboveMedia, {"core", "media"}), {}},
         {"core", With(kAboveMedia, {"media"}), {"core"}},
         {"media", kAboveMedia, {"core", "media"}},
+        {"h264", kAboveH264, kH264Targets},
+        {"h264/pipeline", With(kAboveH264, {"h264/front"}), kH264Targets, {"h264/front/syntax"}},
+        {"h264/front/syntax",
+         With(kAboveH264, {"h264/front", "h264/pipeline"}),
+         kH264Targets,
+         {"h264/front/syntax"}},
     };
     return layers;
 }
@@ -42,9 +54,16 @@ bool IsSource(const fs::path& path) {
     return extension == ".h" || extension == ".cpp" || extension == ".hpp" || extension == ".inc";
 }
 
+bool IsInside(const std::string& header, const std::set<std::string>& folders) {
+    for (const auto& folder : folders) {
+        if (header.starts_with(folder + "/")) return true;
+    }
+    return false;
+}
+
 // "file:line: #include ..." for every include of a higher module's header below the folder.
 std::vector<std::string> IncludesOfHigherModules(const fs::path& root, const Layer& layer) {
-    static const std::regex include(R"(^\s*#\s*include\s*[<"]([A-Za-z0-9_]+)/)");
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+))");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
         if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
@@ -52,7 +71,8 @@ std::vector<std::string> IncludesOfHigherModules(const fs::path& root, const Lay
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             std::smatch match;
-            if (std::regex_search(line, match, include) && layer.above.count(match[1].str())) {
+            if (std::regex_search(line, match, include) && IsInside(match[1].str(), layer.above) &&
+                !IsInside(match[1].str(), layer.below)) {
                 found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
                                 ": " + line);
             }
@@ -125,5 +145,18 @@ TEST(ModuleLayers, ScanFindsTheIncludesItGuards) {
                                         "media/sub/a.h:3:   #  include <shell/services/TextFont.h>"}));
     EXPECT_EQ(TargetsOfHigherModules(root, media),
               (std::vector<std::string>{"media/CMakeLists.txt: vistrelle_import"}));
+    fs::remove_all(root);
+}
+
+// Inside h264 the scan tells a lower folder of a higher module (front/syntax) from the rest of it.
+TEST(ModuleLayers, ScanTellsNestedLayersApart) {
+    const fs::path root = fs::temp_directory_path() / ("vistrelle-nested-" + std::to_string(::getpid()));
+    fs::create_directories(root / "h264/pipeline");
+    std::ofstream(root / "h264/pipeline/a.cpp") << "#include \"h264/front/syntax/BitReader.h\"\n"
+                                                   "#include \"h264/front/H264Decoder.h\"\n"
+                                                   "#include \"h264/frontier/x.h\"\n";
+    const Layer pipeline{"h264/pipeline", {"h264/front"}, {}, {"h264/front/syntax"}};
+    EXPECT_EQ(IncludesOfHigherModules(root, pipeline),
+              (std::vector<std::string>{"h264/pipeline/a.cpp:2: #include \"h264/front/H264Decoder.h\""}));
     fs::remove_all(root);
 }

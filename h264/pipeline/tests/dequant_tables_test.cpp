@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/DequantTables.h"
 #include "h264/pipeline/ScalingTables.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "h264/front/BitReader.h"
+#include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/NalUnitReader.h"
 
 namespace {

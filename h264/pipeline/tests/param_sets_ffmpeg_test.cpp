@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/NalUnitReader.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Require.h"

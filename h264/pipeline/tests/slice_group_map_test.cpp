@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/SliceGroupMap.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSets.h"
-#include "h264/front/SliceContext.h"
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/SliceContext.h"
+#include "h264/front/syntax/SliceHeader.h"
 #include "h264/pipeline/NalUnitReader.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Require.h"

@@ -1,10 +1,10 @@
-#include "h264/front/PictureOrderCount.h"
+#include "h264/front/syntax/PictureOrderCount.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "h264/front/ParamSets.h"
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/SliceHeader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "h264/front/BitReader.h"
+#include "h264/front/syntax/BitReader.h"
 
 #include <bit>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "h264/front/PictureOrderCount.h"
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/PictureOrderCount.h"
+#include "h264/front/syntax/SliceHeader.h"
 
 struct SliceGeometry {
     int32_t MaxFrameNum = 0;

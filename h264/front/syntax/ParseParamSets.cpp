@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <new>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSetLimits.h"
-#include "h264/front/ParamSets.h"
-#include "h264/front/ScanTables.h"
-#include "h264/front/SyntaxReads.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSetLimits.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/ScanTables.h"
+#include "h264/front/syntax/SyntaxReads.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSetLimits.h"
-#include "h264/front/ParamSets.h"
-#include "h264/front/SliceHeader.h"
-#include "h264/front/SyntaxReads.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSetLimits.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/SliceHeader.h"
+#include "h264/front/syntax/SyntaxReads.h"
 
 namespace {
 

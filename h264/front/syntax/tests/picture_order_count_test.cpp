@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "h264/front/ParamSets.h"
-#include "h264/front/PictureOrderCount.h"
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/PictureOrderCount.h"
+#include "h264/front/syntax/SliceHeader.h"
 
 namespace {
 

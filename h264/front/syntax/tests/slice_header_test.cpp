@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSets.h"
-#include "h264/front/SliceHeader.h"
-#include "h264/front/tests/BitWriter.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/SliceHeader.h"
+#include "h264/front/syntax/tests/BitWriter.h"
 
 namespace {
 

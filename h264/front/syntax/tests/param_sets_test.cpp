@@ -5,10 +5,10 @@
 #include <numeric>
 #include <vector>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSets.h"
-#include "h264/front/ScanTables.h"
-#include "h264/front/tests/BitWriter.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/ScanTables.h"
+#include "h264/front/syntax/tests/BitWriter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "h264/front/SliceContext.h"
+#include "h264/front/syntax/SliceContext.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 
 SliceGeometry GeometryOf(const SeqParamSet& sps, int32_t field_pic_flag) {
     SliceGeometry g;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "h264/front/BitReader.h"
-#include "h264/front/tests/BitWriter.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/tests/BitWriter.h"
 
 namespace {
 

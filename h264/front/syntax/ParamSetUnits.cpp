@@ -1,6 +1,6 @@
 // Parameter sets read from their NAL units.
-#include "h264/front/BitReader.h"
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
 
 int ReadSeqParamSetUnit(const uint8_t* payload, int32_t payloadSize, SeqParamSet& sps) {
     BitReader reader;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "h264/front/ParamSets.h"
-#include "h264/front/SliceContext.h"
-#include "h264/front/tests/BitWriter.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/front/syntax/SliceContext.h"
+#include "h264/front/syntax/tests/BitWriter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "h264/front/BitReader.h"
+#include "h264/front/syntax/BitReader.h"
 
 // ue(v) into a field; false when the value exceeds max.
 inline bool ReadUEUpTo(BitReader& reader, uint32_t max, int32_t& field) {

@@ -1,7 +1,7 @@
 // Whether a repeated parameter set changes decoding, and what a sequence parameter set tells the player.
 #include <algorithm>
 
-#include "h264/front/ParamSets.h"
+#include "h264/front/syntax/ParamSets.h"
 
 int SeqParamSetsEqual(const SeqParamSet& a, const SeqParamSet& b) {
     if (!a.valid || !b.valid) return 0;
