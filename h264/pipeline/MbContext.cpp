@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "h264/front/SliceContext.h"
+#include "h264/front/syntax/SliceContext.h"
 
 void AllocateMbContext(MbContext& context, const SliceGeometry& geometry) {
     const auto size = static_cast<size_t>(geometry.FrameSizeInMbs);

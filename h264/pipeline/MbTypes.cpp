@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/SliceHeader.h"
 #include "h264/pipeline/MbInfo.h"
 
 namespace {

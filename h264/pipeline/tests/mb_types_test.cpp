@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/SliceHeader.h"
+#include "h264/front/syntax/SliceHeader.h"
 #include "h264/pipeline/MbInfo.h"
 #include "h264/pipeline/MbTypes.h"
 
