@@ -188,12 +188,15 @@ void SetIntraMasks(MbContext& context, const Neighbourhood& n) {
             if (constrained && (topInter || bottomInter)) work.leftMask = 0x5F5F;
             if (constrained && bottomInter) work.topLeftMask &= 0xDF5F;
         } else if (constrained) {
+            // The upper macroblock feeds rows 0-1, the lower one rows 2-3. A field macroblock next to a frame
+            // pair takes the sample above row 2 (blkIdx 8's top-left) from the upper one too (Table 6-4).
+            const bool split = n.left[0].mbAddr != n.left[2].mbAddr;
             if (inter(n.left[0].mbAddr)) {
-                work.topLeftMask &= 0xDFFF;
+                work.topLeftMask &= split ? 0xDF7F : 0xDFFF;
                 work.leftMask = 0x5FFF;
             }
             if (inter(n.left[2].mbAddr)) {
-                work.topLeftMask &= 0xFF5F;
+                work.topLeftMask &= split ? 0xFFDF : 0xFF5F;
                 work.leftMask &= 0xFF5F;
             }
         }
@@ -245,8 +248,9 @@ class MotionLoader {
             ref = kRefUnused;
             if (!IsIntraKind(neighbour.kind)) {
                 const int32_t y4 = PlaceOf(context_, source.mbAddr, mbaff_).y4 + source.row;
-                mv = context_.motion.mv[static_cast<size_t>(list_)][y4][x4];
                 ref = context_.motion.refIdx[static_cast<size_t>(list_)][y4 / 2][x4 / 2];
+                // A block that does not use the list counts with vector 0, whatever the array holds.
+                if (ref >= 0) mv = context_.motion.mv[static_cast<size_t>(list_)][y4][x4];
                 if (mbaff_ && neighbour.fieldFlag != field_) Scale(mv, ref);
             }
         }

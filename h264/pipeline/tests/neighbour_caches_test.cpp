@@ -118,6 +118,15 @@ TEST(NeighbourCachesTest, IntraNeighboursAreAvailableButUseNoList) {
     ExpectCells(picture, 0, {{11, 3, 4}, {3, 3, 3}, {8, 8, 3}}, "inter neighbours");
 }
 
+TEST(NeighbourCachesTest, ABlockThatDoesNotUseTheListCountsWithVectorZero) {
+    MbTestPicture picture = CentreOfInterPicture(kSliceB);
+    picture.SetRef(1, 3, 4, kRefUnused);  // the left neighbour's upper 8x8 block predicts from list 0 only
+    picture.Setup(4, kMb16x16, kPredBi);
+    EXPECT_EQ(picture.context.caches.refIdx[1][11], kRefUnused);
+    EXPECT_EQ(picture.context.caches.mv[1][11], 0) << "not the vector the array still holds";
+    ExpectCells(picture, 0, {{11, 3, 4}}, "list 0");
+}
+
 // Whether the samples on one side of a 4x4 block may be used, worked out from where they lie: inside the
 // macroblock (then decoded before the block in luma4x4BlkIdx order), or in neighbour A, B, C or D.
 struct Usable {
