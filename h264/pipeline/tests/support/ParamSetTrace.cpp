@@ -58,6 +58,40 @@ void AddHeader(std::map<std::string, long long>& f, const NalUnit& unit) {
     f["nal_unit_type"] = unit.nal_unit_type;
 }
 
+std::string Indexed(const std::string& name, int i) {
+    return name + "[" + std::to_string(i) + "]";
+}
+
+void AddSliceGroups(std::map<std::string, long long>& f, const PicParamSet& p) {
+    if (p.num_slice_groups_minus1 == 0) return;
+    f["slice_group_map_type"] = p.slice_group_map_type;
+    switch (p.slice_group_map_type) {
+        case 0:
+            for (int i = 0; i <= p.num_slice_groups_minus1; ++i)
+                f[Indexed("run_length_minus1", i)] = p.run_length_minus1[i];
+            break;
+        case 2:
+            for (int i = 0; i < p.num_slice_groups_minus1; ++i) {
+                f[Indexed("top_left", i)] = p.top_left[i];
+                f[Indexed("bottom_right", i)] = p.bottom_right[i];
+            }
+            break;
+        case 3:
+        case 4:
+        case 5:
+            f["slice_group_change_direction_flag"] = p.slice_group_change_direction_flag;
+            f["slice_group_change_rate_minus1"] = p.slice_group_change_rate_minus1;
+            break;
+        case 6:
+            f["pic_size_in_map_units_minus1"] = p.pic_size_in_map_units_minus1;
+            for (size_t i = 0; i < p.slice_group_id.size(); ++i)
+                f[Indexed("slice_group_id", static_cast<int>(i))] = p.slice_group_id[i];
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 std::map<std::string, long long> FieldsOf(const SeqParamSet& s, const NalUnit& unit) {
@@ -76,7 +110,7 @@ std::map<std::string, long long> FieldsOf(const SeqParamSet& s, const NalUnit& u
     f["qpprime_y_zero_transform_bypass_flag"] = s.qpprime_y_zero_transform_bypass_flag;
     f["seq_scaling_matrix_present_flag"] = s.seq_scaling_matrix_present_flag;
     for (int i = 0; i < 8; ++i)
-        f["seq_scaling_list_present_flag[" + std::to_string(i) + "]"] = s.seq_scaling_list_present_flag[i];
+        f[Indexed("seq_scaling_list_present_flag", i)] = s.seq_scaling_list_present_flag[i];
     f["log2_max_frame_num_minus4"] = s.log2_max_frame_num_minus4;
     f["pic_order_cnt_type"] = s.pic_order_cnt_type;
     f["log2_max_pic_order_cnt_lsb_minus4"] = s.log2_max_pic_order_cnt_lsb_minus4;
@@ -84,6 +118,8 @@ std::map<std::string, long long> FieldsOf(const SeqParamSet& s, const NalUnit& u
     f["offset_for_non_ref_pic"] = s.offset_for_non_ref_pic;
     f["offset_for_top_to_bottom_field"] = s.offset_for_top_to_bottom_field;
     f["num_ref_frames_in_pic_order_cnt_cycle"] = s.num_ref_frames_in_pic_order_cnt_cycle;
+    for (int i = 0; i < s.num_ref_frames_in_pic_order_cnt_cycle; ++i)
+        f[Indexed("offset_for_ref_frame", i)] = s.offset_for_ref_frame[i];
     f["max_num_ref_frames"] = s.num_ref_frames;
     f["gaps_in_frame_num_allowed_flag"] = s.gaps_in_frame_num_value_allowed_flag;
     f["pic_width_in_mbs_minus1"] = s.pic_width_in_mbs_minus1;
@@ -113,6 +149,7 @@ std::map<std::string, long long> FieldsOf(const PicParamSet& p, const NalUnit& u
     f["entropy_coding_mode_flag"] = p.entropy_coding_mode_flag;
     f["bottom_field_pic_order_in_frame_present_flag"] = p.pic_order_present_flag;
     f["num_slice_groups_minus1"] = p.num_slice_groups_minus1;
+    AddSliceGroups(f, p);
     f["num_ref_idx_l0_default_active_minus1"] = p.num_ref_idx_l0_active_minus1;
     f["num_ref_idx_l1_default_active_minus1"] = p.num_ref_idx_l1_active_minus1;
     f["weighted_pred_flag"] = p.weighted_pred_flag;
@@ -126,7 +163,7 @@ std::map<std::string, long long> FieldsOf(const PicParamSet& p, const NalUnit& u
     f["transform_8x8_mode_flag"] = p.transform_8x8_mode_flag;
     f["pic_scaling_matrix_present_flag"] = p.pic_scaling_matrix_present_flag;
     for (int i = 0; i < 8; ++i)
-        f["pic_scaling_list_present_flag[" + std::to_string(i) + "]"] = p.pic_scaling_list_present_flag[i];
+        f[Indexed("pic_scaling_list_present_flag", i)] = p.pic_scaling_list_present_flag[i];
     f["second_chroma_qp_index_offset"] = p.second_chroma_qp_index_offset;
     return f;
 }
