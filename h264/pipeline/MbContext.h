@@ -41,3 +41,10 @@ void AllocateMbContext(MbContext& context, const SliceGeometry& geometry);
 void StartPictureMbs(MbContext& context);
 // A slice of the current picture starts: its macroblocks get a new slice number.
 void StartSliceMbs(MbContext& context);
+// A macroblock starts, before ReadMbType: its record forgets what an earlier picture left in it and takes
+// the slice's running QP and loop-filter settings; the 8x8 transform is allowed when the picture parameter
+// set enables it.
+MbInfo& StartMacroblock(MbContext& context, int32_t mbAddr);
+// Whether transform_size_8x8_flag may follow the coded_block_pattern of a B_8x8 or P_8x8 macroblock (7.3.5):
+// only when no sub-macroblock is split below 8x8, and direct ones only with direct_8x8_inference_flag.
+bool Transform8x8AllowedWithSubMbs(const MbInfo& mb, int32_t direct_8x8_inference_flag);
