@@ -133,6 +133,11 @@ TEST(SyntaxWriterTest, FieldPicturesPredictFromTheFieldsOfTheirParity) {
     Check(s, "paff_fields");
 }
 
+TEST(SyntaxWriterTest, LongTermFieldsAreChosenAndDroppedByParity) {
+    const ExactStream s = h264_test::FieldLongTermStream();
+    Check(s, "paff_long_term");
+}
+
 // Sorting the pictures by the order counts that our slice context decodes gives the expected output order.
 void ExpectOurOrderCounts(const ExactStream& s, const std::vector<int>& outputOrder) {
     std::vector<uint8_t> bytes = s.bytes;

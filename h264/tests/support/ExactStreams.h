@@ -78,12 +78,38 @@ inline ExactStream FieldPicturesStream() {
     s.Picture(FieldHeader(kSliceP, 1, 2, 8, false), c, NoMb);
     s.Picture(FieldHeader(kSliceP, 1, 2, 9, true), c, AllMbs);
     Planes bTopABottom = a, bTopCBottom = c;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            CopyMb(b, bTopABottom, x, y, 1);
-            CopyMb(b, bTopCBottom, x, y, 1);
-        }
+    CopyField(b, bTopABottom, 1);
+    CopyField(b, bTopCBottom, 1);
     s.output = {a, bTopABottom, bTopCBottom};
+    return s;
+}
+
+inline ExactStream FieldLongTermStream() {
+    SeqParamSet sps = Sps(77, 3, 2);
+    sps.frame_mbs_only_flag = 0;
+    ExactStream s(sps, {Pps()});
+    const Planes a = Planes::Random(48, 64, 61), b = Planes::Random(48, 64, 62);
+    s.Picture(FieldHeader(kSliceI, 5, 0, 0, false), a, AllMbs);
+    s.Picture(FieldHeader(kSliceI, 1, 0, 1, true), a, AllMbs);
+    // Top field b; then both fields of the first frame become long-term frame 0: from this field's view
+    // (CurrPicNum 3) the top field has PicNum 1 and the bottom field PicNum 0.
+    SliceHeader h = FieldHeader(kSliceP, 1, 1, 4, false);
+    Mark(h, {Mmco(4, 1), Mmco(3, 1, 0), Mmco(3, 2, 0)});
+    s.Picture(h, b, AllMbs);
+    // The bottom field takes the long-term field of its parity (LongTermPicNum 2 * 0 + 1).
+    h = FieldHeader(kSliceP, 1, 1, 5, true);
+    Modify(h, {{2, 0, 1}});
+    s.Picture(h, b, NoMb);
+    // The top field takes the long-term top field, then drops the long-term bottom field (LongTermPicNum 0 is
+    // the field of the other parity); the bottom field's list starts with the latest short-term bottom field.
+    h = FieldHeader(kSliceP, 1, 2, 8, false);
+    Modify(h, {{2, 0, 1}});
+    Mark(h, {Mmco(2, 0)});
+    s.Picture(h, b, NoMb);
+    s.Picture(FieldHeader(kSliceP, 1, 2, 9, true), b, NoMb);
+    Planes bTopABottom = a;
+    CopyField(b, bTopABottom, 1);
+    s.output = {a, bTopABottom, a};
     return s;
 }
 

@@ -76,4 +76,11 @@ inline void CopyMb(const Planes& from, Planes& to, int mbX, int mbY, int structu
         }
 }
 
+// Copies one field (structure 1 top, 2 bottom) of a frame into another frame.
+inline void CopyField(const Planes& from, Planes& to, int structure) {
+    for (int y = 0; y < to.height / 32; ++y)
+        for (int x = 0; x < to.width / 16; ++x)
+            CopyMb(from, to, x, y, structure);
+}
+
 }  // namespace h264_test
