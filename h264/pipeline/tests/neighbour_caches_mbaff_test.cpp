@@ -194,17 +194,20 @@ namespace {
 // With constrained intra prediction, each left-column block may use its left (and top-left) samples only when
 // every macroblock that Table 6-4 takes them from is intra.
 TEST(NeighbourCachesMbaffTest, IntraMasksJudgeEachLeftSampleByItsMacroblock) {
-    for (int combination = 0; combination < 32; ++combination) {
+    // Without constrained intra prediction every left sample of an available pair may be used.
+    for (int combination = 0; combination < 64; ++combination) {
         const bool currField = combination & 1, leftField = combination & 2, bottom = combination & 4;
-        const bool intra[2] = {(combination & 8) != 0, (combination & 16) != 0};  // left top, left bottom
+        const bool constrained = combination & 32;
+        const bool intra[2] = {(combination & 8) != 0 || !constrained,
+                               (combination & 16) != 0 || !constrained};  // left top, left bottom usable
         MbTestPicture picture(kColumns, kRows, kSliceI);
         picture.SetMbaff();
-        picture.pps.constrained_intra_pred_flag = 1;
+        picture.pps.constrained_intra_pred_flag = constrained;
         StartSliceMbs(picture.context);
         for (int addr = 0; addr < 2 * kCurrentPair; ++addr) {
             const bool leftPair = addr / 2 == 3;
-            picture.Setup(addr, leftPair && !intra[addr % 2] ? kMb16x16 : kMbIntra4x4, kPredL0,
-                          leftPair ? leftField : false);
+            picture.Setup(addr, leftPair && !(combination & (8 << (addr % 2))) ? kMb16x16 : kMbIntra4x4,
+                          kPredL0, leftPair ? leftField : false);
         }
         picture.Setup(8, kMbIntra4x4, kPredL0, currField);
         if (bottom) picture.Setup(9, kMbIntra4x4, kPredL0, currField);
@@ -220,8 +223,9 @@ TEST(NeighbourCachesMbaffTest, IntraMasksJudgeEachLeftSampleByItsMacroblock) {
         }
         const MbWorkArea& w = picture.context.work;
         const std::string what = std::string(currField ? "field" : "frame") + (bottom ? " bottom" : " top") +
-                                 ", left " + (leftField ? "field" : "frame") + " pair, intra " +
-                                 std::to_string(intra[0]) + std::to_string(intra[1]);
+                                 ", left " + (leftField ? "field" : "frame") + " pair, usable " +
+                                 std::to_string(intra[0]) + std::to_string(intra[1]) +
+                                 (constrained ? ", constrained" : "");
         EXPECT_EQ(w.leftMask, left) << what;
         EXPECT_EQ(w.topLeftMask & 0x7FFF, topLeft & 0x7FFF) << what;  // bit 15 is D's
     }
