@@ -95,6 +95,50 @@
 #define STN_CLICKED 0
 #define STN_DBLCLK 1
 
+// ---- Scroll bars ------------------------------------------------------------------------------------------
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+
+// The scroll information of a scroll bar control (SB_CTL) or of a window's own bars (SB_HORZ, SB_VERT: kept
+// only, there is no non-client area to draw them in). The position stays within nMin .. nMax - nPage + 1.
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
+
 // ---- Owner drawing ----------------------------------------------------------------------------------------
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
@@ -179,6 +223,7 @@ void RegisterControlClasses();
 void RegisterEditClass();
 void RegisterStaticClass();
 void RegisterToolTipClass();
+void RegisterScrollBarClass();
 
 }  // namespace platform::ui
 
@@ -374,4 +419,29 @@ class CToolTipCtrl : public CWnd {
     // The text of a tool ("" when there is none).
     std::string GetText(CWnd* tool, UINT_PTR id = 0) const;
     void Pop() { ::SendMessageA(m_hWnd, TTM_POP, 0, 0); }
+};
+
+// A scroll bar control ("ScrollBar" class, SBS_HORZ or SBS_VERT): a trough and a thumb. Clicks beside the
+// thumb page, dragging it tracks; the parent hears WM_HSCROLL / WM_VSCROLL with the control as lParam.
+class CScrollBar : public CWnd {
+  public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    using CWnd::Create;
+    BOOL SetScrollInfo(LPCSCROLLINFO info, BOOL redraw = TRUE) {
+        ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw);
+        return TRUE;
+    }
+    BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL) const {
+        info->cbSize = sizeof(SCROLLINFO);
+        info->fMask = mask;
+        return ::GetScrollInfo(m_hWnd, SB_CTL, info);
+    }
+    int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+    int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+    void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) {
+        ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw);
+    }
+    void GetScrollRange(LPINT minPos, LPINT maxPos) const {
+        ::GetScrollRange(m_hWnd, SB_CTL, minPos, maxPos);
+    }
 };

@@ -239,6 +239,7 @@ void RegisterControlClasses() {
     RegisterEditClass();
     RegisterStaticClass();
     RegisterToolTipClass();
+    RegisterScrollBarClass();
     detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
                                  IDC_ARROW);
 }

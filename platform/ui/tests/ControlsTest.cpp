@@ -341,3 +341,66 @@ TEST_F(UiTest, EnterWithoutADefaultButtonSendsOkAndADisabledButtonIsNotClicked) 
     Key(sink.m_hWnd, VK_RETURN);
     EXPECT_EQ(sink.Ids(), (std::vector<int>{IDOK}));
 }
+
+namespace {
+
+// A window that records the scroll messages of its children.
+class ScrollSink : public CWnd {
+  public:
+    struct Scroll {
+        UINT message;
+        int code;
+        int pos;
+        HWND from;
+    };
+    std::vector<Scroll> scrolls;
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            scrolls.push_back({message, LOWORD(wParam), static_cast<short>(HIWORD(wParam)),
+                               reinterpret_cast<HWND>(lParam)});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(UiTest, ScrollBarsKeepTheirPositionInsideTheRangeAndReportPagingAndDragging) {
+    ScrollSink sink;
+    ASSERT_TRUE(sink.CreateEx(0, nullptr, "sink", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_HORZ, CRect(0, 0, 200, 20), &sink, 4));
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 95, 0};
+    bar.SetScrollInfo(&info);
+    EXPECT_EQ(bar.GetScrollPos(), 80);  // the last page starts at 80
+    SCROLLINFO back{};
+    ASSERT_TRUE(bar.GetScrollInfo(&back));
+    EXPECT_EQ(back.nMin, 0);
+    EXPECT_EQ(back.nMax, 99);
+    EXPECT_EQ(back.nPage, 20u);
+    bar.SetScrollPos(0);
+    EXPECT_EQ(bar.GetScrollPos(), 0);
+    // The thumb is 40 pixels (20 of 100); a click after it pages down, a drag of it tracks.
+    headless::Click(150, 10);
+    Pump();
+    headless::PressButton(WM_LBUTTONDOWN, 10, 10);
+    headless::MoveMouse(90, 10);
+    headless::ReleaseButton(WM_LBUTTONUP, 90, 10);
+    Pump();
+    ASSERT_GE(sink.scrolls.size(), 5u);
+    EXPECT_EQ(sink.scrolls[0].code, SB_PAGEDOWN);
+    EXPECT_EQ(sink.scrolls[0].from, bar.m_hWnd);
+    EXPECT_EQ(sink.scrolls[1].code, SB_ENDSCROLL);
+    EXPECT_EQ(sink.scrolls[2].code, SB_THUMBTRACK);
+    EXPECT_EQ(sink.scrolls[2].pos, 40);  // 80 of 160 pixels of travel: half of 0..80
+    EXPECT_EQ(sink.scrolls[3].code, SB_THUMBPOSITION);
+    EXPECT_EQ(sink.scrolls[3].pos, 40);
+    EXPECT_EQ(sink.scrolls.back().code, SB_ENDSCROLL);
+    for (const auto& s : sink.scrolls)
+        EXPECT_EQ(s.message, UINT(WM_HSCROLL));
+    // Scroll information of a plain window is kept too.
+    EXPECT_EQ(::SetScrollRange(sink.m_hWnd, SB_VERT, 0, 10, FALSE), TRUE);
+    EXPECT_EQ(::SetScrollPos(sink.m_hWnd, SB_VERT, 50, FALSE), 0);
+    EXPECT_EQ(::GetScrollPos(sink.m_hWnd, SB_VERT), 10);
+}
