@@ -34,19 +34,11 @@ Bytes ButtonsFile() {
                                       })});
 }
 
-class ImageButtonTest : public SkinUiTest {
+class ImageButtonTest : public SkinHostTest {
   protected:
     void SetUp() override {
-        SkinUiTest::SetUp();
-        const Bytes file = ButtonsFile();
-        container.LoadFromBytes(file.data(), file.size());
-        host.InitFromGroup(&container, kTable);
-        ASSERT_TRUE(host.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 0, 0));
-        Pump();
-    }
-    void TearDown() override {
-        host.DestroyWindow();
-        SkinUiTest::TearDown();
+        SkinHostTest::SetUp();
+        MakeHost(ButtonsFile(), kTable);
     }
 
     CGraphButton& Button(const char* name) { return *host.Layout()->GetButton(name); }
@@ -63,9 +55,6 @@ class ImageButtonTest : public SkinUiTest {
             ids.push_back(m.wParam);
         return ids;
     }
-
-    SkinContainer container{"buttons"};
-    RecordingSkinWnd host;
 };
 
 struct Step {

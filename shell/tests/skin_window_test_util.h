@@ -97,4 +97,22 @@ class RecordingSkinWnd : public CSkinWnd {
     }
 };
 
+// A skinned host window at the screen's corner, made over a container built in the test.
+class SkinHostTest : public SkinUiTest {
+  protected:
+    void MakeHost(const Bytes& file, const SkinElementClass* table) {
+        container.LoadFromBytes(file.data(), file.size());
+        host.InitFromGroup(&container, table);
+        ASSERT_TRUE(host.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 0, 0));
+        Pump();
+    }
+    void TearDown() override {
+        host.DestroyWindow();
+        SkinUiTest::TearDown();
+    }
+
+    SkinContainer container{"test"};
+    RecordingSkinWnd host;
+};
+
 }  // namespace skintest
