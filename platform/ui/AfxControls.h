@@ -139,6 +139,61 @@ int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
 
+// ---- Combo boxes ------------------------------------------------------------------------------------------
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#define CBS_AUTOHSCROLL 0x0040L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_GETDROPPEDCONTROLRECT 0x0152
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_GETDROPPEDWIDTH 0x015F
+#define CB_SETDROPPEDWIDTH 0x0160
+
+#define CBN_SELCHANGE 1
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+#define ODS_COMBOBOXEDIT 0x1000
+#define SM_CXEDGE 45
+
+struct COMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem;
+    RECT rcButton;
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem;
+    HWND hwndList;
+};
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
+
 // ---- Owner drawing ----------------------------------------------------------------------------------------
 #define ODT_MENU 1
 #define ODT_LISTBOX 2
@@ -224,6 +279,7 @@ void RegisterEditClass();
 void RegisterStaticClass();
 void RegisterToolTipClass();
 void RegisterScrollBarClass();
+void RegisterComboBoxClasses();
 
 }  // namespace platform::ui
 
@@ -295,6 +351,8 @@ void MeasureItemCall(CCmdTarget* t, const Call& c) {
 class COwnerDrawControl : public CWnd {
   public:
     virtual void DrawItem(LPDRAWITEMSTRUCT drawItem) {}
+    // Sizes an item of an owner-drawn list; called from the parent's reflected WM_MEASUREITEM.
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT measureItem) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   protected:
@@ -443,5 +501,47 @@ class CScrollBar : public CWnd {
     }
     void GetScrollRange(LPINT minPos, LPINT maxPos) const {
         ::GetScrollRange(m_hWnd, SB_CTL, minPos, maxPos);
+    }
+};
+
+// A drop-down list ("ComboBox" class; CBS_DROPDOWNLIST, also for the other kinds, which have no edit field
+// here): a selection field and a list that drops below it as a popup. The parent hears CBN_DROPDOWN,
+// CBN_SELENDOK / CBN_SELENDCANCEL, CBN_SELCHANGE and CBN_CLOSEUP. Owner-drawn combo boxes
+// (CBS_OWNERDRAWFIXED) have their items measured (WM_MEASUREITEM) and drawn (WM_DRAWITEM) by the control.
+class CComboBox : public COwnerDrawControl {
+  public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    using CWnd::Create;
+    int AddString(LPCSTR text) { return Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
+    int InsertString(int index, LPCSTR text) {
+        return Send(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    }
+    int DeleteString(UINT index) { return Send(CB_DELETESTRING, index, 0); }
+    void ResetContent() { Send(CB_RESETCONTENT, 0, 0); }
+    int GetCount() const { return Send(CB_GETCOUNT, 0, 0); }
+    int GetCurSel() const { return Send(CB_GETCURSEL, 0, 0); }
+    int SetCurSel(int index) { return Send(CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+    DWORD_PTR GetItemData(int index) const {
+        return static_cast<DWORD_PTR>(::SendMessageA(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    }
+    int SetItemData(int index, DWORD_PTR data) {
+        return Send(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
+    }
+    std::string GetLBText(int index) const;
+    int FindStringExact(int start, LPCSTR text) const {
+        return Send(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
+    }
+    int SetItemHeight(int index, UINT height) {
+        return Send(CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height);
+    }
+    int GetItemHeight(int index) const { return Send(CB_GETITEMHEIGHT, static_cast<WPARAM>(index), 0); }
+    void ShowDropDown(BOOL show = TRUE) { Send(CB_SHOWDROPDOWN, show, 0); }
+    BOOL GetDroppedState() const { return Send(CB_GETDROPPEDSTATE, 0, 0); }
+    int SetDroppedWidth(UINT width) { return Send(CB_SETDROPPEDWIDTH, width, 0); }
+    int GetDroppedWidth() const { return Send(CB_GETDROPPEDWIDTH, 0, 0); }
+
+  private:
+    int Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+        return static_cast<int>(::SendMessageA(m_hWnd, message, wParam, lParam));
     }
 };

@@ -240,6 +240,7 @@ void RegisterControlClasses() {
     RegisterStaticClass();
     RegisterToolTipClass();
     RegisterScrollBarClass();
+    RegisterComboBoxClasses();
     detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
                                  IDC_ARROW);
 }
@@ -257,8 +258,12 @@ BOOL COwnerDrawControl::CreateControl(LPCSTR className, LPCSTR text, DWORD style
 }
 
 BOOL COwnerDrawControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, result);
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (message == WM_DRAWITEM)
+        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    else if (message == WM_MEASUREITEM)
+        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+    else
+        return CWnd::OnChildNotify(message, wParam, lParam, result);
     *result = TRUE;
     return TRUE;
 }

@@ -404,3 +404,100 @@ TEST_F(UiTest, ScrollBarsKeepTheirPositionInsideTheRangeAndReportPagingAndDraggi
     EXPECT_EQ(::SetScrollPos(sink.m_hWnd, SB_VERT, 50, FALSE), 0);
     EXPECT_EQ(::GetScrollPos(sink.m_hWnd, SB_VERT), 10);
 }
+
+namespace {
+
+class DrawnCombo : public CComboBox {
+  public:
+    std::vector<std::pair<int, UINT>> drawn;  // (item, state)
+    int measured = 0;
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        drawn.emplace_back(static_cast<int>(item->itemID), item->itemState);
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override {
+        ++measured;
+        item->itemHeight = 20;
+    }
+};
+
+}  // namespace
+
+TEST_F(UiTest, AComboBoxDropsItsListAndReportsTheChoice) {
+    CommandSink sink;
+    ASSERT_TRUE(sink.Make());
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 160, 30), &sink, 6));
+    for (const char* text : {"Day", "Month", "Year"})
+        combo.AddString(text);
+    combo.SetItemData(1, 42);
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetItemData(1), 42u);
+    EXPECT_EQ(combo.GetLBText(2), "Year");
+    EXPECT_EQ(combo.FindStringExact(-1, "month"), 1);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetCurSel(0);
+
+    headless::Click(50, 20);
+    Pump();
+    ASSERT_TRUE(combo.GetDroppedState());
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo.m_hWnd, &info));
+    RECT list;
+    ::GetWindowRect(info.hwndList, &list);
+    EXPECT_EQ(list.top, 30);  // just below the combo box
+    EXPECT_TRUE(::IsWindowVisible(info.hwndList));
+    const int itemHeight = combo.GetItemHeight(0);
+    headless::MoveMouse(50, 30 + 1 + 2 * itemHeight + 3);
+    headless::Click(50, 30 + 1 + 2 * itemHeight + 3);
+    Pump();
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_FALSE(::IsWindowVisible(info.hwndList));
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    std::vector<int> codes;
+    for (const auto& c : sink.commands)
+        codes.push_back(c.code);
+    EXPECT_EQ(codes,
+              (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_SELCHANGE, CBN_CLOSEUP}));
+
+    // A press outside the dropped list closes it without a choice; arrows change the selection.
+    sink.commands.clear();
+    clock->Advance(1000);
+    headless::Click(50, 20);
+    Pump();
+    headless::Click(300, 250);
+    Pump();
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    headless::PressKey(VK_UP);
+    Pump();
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    codes.clear();
+    for (const auto& c : sink.commands)
+        codes.push_back(c.code);
+    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_SELCHANGE}));
+}
+
+TEST_F(UiTest, AnOwnerDrawnComboBoxHasItsItemsMeasuredAndDrawnByTheControl) {
+    CommandSink sink;
+    ASSERT_TRUE(sink.Make());
+    DrawnCombo combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             CRect(10, 10, 160, 30), &sink, 6));
+    EXPECT_EQ(combo.measured, 2);  // the selection field and the list items
+    EXPECT_EQ(combo.GetItemHeight(0), 20);
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(1);
+    headless::PaintPending();
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back().first, 1);
+    EXPECT_TRUE(combo.drawn.back().second & ODS_COMBOBOXEDIT);
+    combo.drawn.clear();
+    combo.ShowDropDown(TRUE);
+    headless::PaintPending();
+    ASSERT_EQ(combo.drawn.size(), 2u);
+    EXPECT_EQ(combo.drawn[1].first, 1);
+    EXPECT_TRUE(combo.drawn[1].second & ODS_SELECTED);  // the current item is highlighted in the list
+    combo.ShowDropDown(FALSE);
+}
