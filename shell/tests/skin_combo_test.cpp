@@ -19,14 +19,6 @@ namespace {
 using namespace skintest;
 namespace headless = platform::ui::headless;
 
-// A host that gives the list items their height and draws nothing itself.
-class Host : public CWnd {
-  public:
-    BOOL Make() {
-        return CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
-    }
-};
-
 std::atomic<int> gLiveImages{0};
 class CountedImage : public CDIB {
   public:
@@ -34,16 +26,8 @@ class CountedImage : public CDIB {
     ~CountedImage() override { --gLiveImages; }
 };
 
-class GraphComboTest : public SkinUiTest {
+class GraphComboTest : public PlainHostTest {
   protected:
-    void SetUp() override {
-        SkinUiTest::SetUp();
-        ASSERT_TRUE(host.Make());
-    }
-    void TearDown() override {
-        host.DestroyWindow();
-        SkinUiTest::TearDown();
-    }
     // btndrop_*.bi: 12 x 12 magenta with a green (normal), yellow (highlight) or blue (down) square inside.
     void MakeDropImages() {
         if (!test_support::HaveMagick("convert")) VISTRELLE_FAIL_MISSING("needs ImageMagick convert");
@@ -57,10 +41,7 @@ class GraphComboTest : public SkinUiTest {
             ASSERT_TRUE(result.Ok()) << result.output;
         }
     }
-    uint32_t PixelAt(HWND h, int x, int y) { return headless::CaptureWindow(h).At(x, y); }
-
     test_support::TempDir dir{"graphcombo"};
-    Host host;
 };
 
 TEST_F(GraphComboTest, WithoutAnOwnerDrawStyleItLooksAndActsLikeAPlainComboBox) {

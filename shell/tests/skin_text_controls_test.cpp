@@ -25,34 +25,11 @@ namespace {
 using namespace skintest;
 namespace headless = platform::ui::headless;
 
-// A plain framework window that hosts the controls and records what they post and send.
-class Host : public CWnd {
-  public:
-    std::vector<MSG> received;
-    BOOL Make() {
-        return CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
-    }
-
+class TextControlsTest : public PlainHostTest {
   protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_SKIN_NOTIFY) received.push_back({m_hWnd, message, wParam, lParam, 0, {}});
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-class TextControlsTest : public SkinUiTest {
-  protected:
-    void SetUp() override {
-        SkinUiTest::SetUp();
-        ASSERT_TRUE(host.Make());
-    }
-    void TearDown() override {
-        host.DestroyWindow();
-        SkinUiTest::TearDown();
-    }
-    uint32_t PixelAt(const CWnd& w, int x, int y) { return headless::CaptureWindow(w.m_hWnd).At(x, y); }
-
-    Host host;
+    TextControlsTest() : PlainHostTest(WM_SKIN_NOTIFY) {}
+    using PlainHostTest::PixelAt;
+    static uint32_t PixelAt(const CWnd& w, int x, int y) { return PlainHostTest::PixelAt(w.m_hWnd, x, y); }
 };
 
 TEST_F(TextControlsTest, TheSkinEditColoursItselfAndSwitchesFontsBeforeDeletingTheOld) {
