@@ -1,0 +1,244 @@
+// The skinned popup menu: item texts that do not fit, the measured sizes (the text column lines up after the
+// first item's text height or image width), the faces drawn in the skin colours, and a whole menu shown for
+// an owner that picks an item with the keyboard and receives the command.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/ui/Headless.h"
+#include "platform/ui/WinMenu.h"
+#include "shell/skin/SkinMenu.h"
+#include "tests/support/HeadlessScreen.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace headless = platform::ui::headless;
+
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> gOwnerHandler;
+
+LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (gOwnerHandler) {
+        const LRESULT r = gOwnerHandler(hwnd, message, wParam, lParam);
+        if (r != -1) return r;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A 24-bit bottom-up BMP of one colour with a differently coloured 2 x 2 corner square at the top left.
+void WriteBmp(const std::string& path, int width, int height, uint32_t colour, uint32_t corner) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const uint32_t size = 54 + static_cast<uint32_t>(rowBytes * height);
+    std::string out(size, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    out[26] = 1;
+    out[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inCorner = x < 2 && y < 2;
+            const uint32_t c = inCorner ? corner : colour;
+            const size_t at = 54 + static_cast<size_t>((height - 1 - y) * rowBytes + x * 3);
+            out[at] = static_cast<char>(c & 0xFF);
+            out[at + 1] = static_cast<char>((c >> 8) & 0xFF);
+            out[at + 2] = static_cast<char>((c >> 16) & 0xFF);
+        }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+}
+
+uint32_t AsPixel(COLORREF c) {
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+
+class SkinMenuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = "SkinMenuOwner";
+        RegisterClassA(&wc);
+        owner = CreateWindowExA(0, "SkinMenuOwner", "", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+        SetFocus(owner);
+    }
+    void TearDown() override {
+        gOwnerHandler = nullptr;
+        DestroyWindow(owner);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message == WM_PAINT) ValidateRect(msg.hwnd, nullptr);
+    }
+
+    test_support::ScopedFixedPitchScreen screen;
+    test_support::TempDir dir{"skinmenu"};
+    HWND owner = nullptr;
+};
+
+MEASUREITEMSTRUCT Measure(CSkinMenu& menu, size_t index) {
+    MEASUREITEMSTRUCT m{ODT_MENU, 0, 0, 0, 0, reinterpret_cast<ULONG_PTR>(menu.Items()[index].get())};
+    menu.MeasureItem(&m);
+    return m;
+}
+
+}  // namespace
+
+TEST_F(SkinMenuTest, TextsThatDoNotFitAreLeftEmpty) {
+    const std::string fits(259, 'a'), tooLong(260, 'a');
+    EXPECT_EQ(std::string(CSkinMenuItem(1, fits.c_str()).m_text), fits);
+    EXPECT_EQ(std::string(CSkinMenuItem(1, tooLong.c_str()).m_text), "");
+    EXPECT_EQ(std::string(CSkinMenuItem(1, "x", std::string(31, 'k').c_str()).m_accelerator),
+              std::string(31, 'k'));
+    EXPECT_EQ(std::string(CSkinMenuItem(1, "x", std::string(32, 'k').c_str()).m_accelerator), "");
+    const auto separator = CSkinMenuItem::MakeSeparator();
+    EXPECT_TRUE(separator->m_separator);
+    EXPECT_EQ(separator->m_commandId, 0u);
+    EXPECT_TRUE(separator->m_enabled);
+}
+
+TEST_F(SkinMenuTest, ItemsWithoutImagesLineUpAfterAColumnAsWideAsTheTextHeight) {
+    // The fixed-pitch engine: the menu font (12 pixels) is 12 high and 6 wide per character.
+    SkinMenuItems items;
+    items.push_back(std::make_unique<CSkinMenuItem>(1, "Open"));
+    items.push_back(std::make_unique<CSkinMenuItem>(2, "Paste", "Ctrl+V"));
+    items.push_back(CSkinMenuItem::MakeSeparator());
+    CSkinMenu menu(std::move(items), dir.Path());
+    const auto open = Measure(menu, 0);
+    EXPECT_EQ(menu.ImageColumnWidth(), 12);
+    EXPECT_EQ(open.itemHeight, 20u);               // text height + 8
+    EXPECT_EQ(open.itemWidth, 24u + 2 * 12 + 13);  // text + two columns + 13
+    const auto paste = Measure(menu, 1);
+    EXPECT_EQ(paste.itemWidth, 30u + 2 * 12 + 13 + 36 + 8);  // and the accelerator + 8
+    EXPECT_EQ(Measure(menu, 2).itemHeight, 4u);
+}
+
+TEST_F(SkinMenuTest, TheFirstImageSetsTheColumnAndAMissingImageIsTriedAgain) {
+    WriteBmp(dir.File("Copy.bi"), 16, 14, 0x0000FF, 0xFF00FF);
+    SkinMenuItems items;
+    items.push_back(std::make_unique<CSkinMenuItem>(1, "Copy"));
+    items.back()->m_imageName = "Copy";
+    items.push_back(std::make_unique<CSkinMenuItem>(2, "Later"));
+    items.back()->m_imageName = "Later";
+    CSkinMenu menu(std::move(items), dir.Path());
+    const auto copy = Measure(menu, 0);
+    EXPECT_EQ(menu.ImageColumnWidth(), 16);
+    EXPECT_EQ(copy.itemHeight, 14u + 4);
+    EXPECT_EQ(copy.itemWidth, 16u + 16 + 24 + 4);
+    EXPECT_EQ(Measure(menu, 1).itemHeight, 12u + 8);  // no file yet: measured as text
+    EXPECT_EQ(menu.Items()[1]->m_image, nullptr);
+    WriteBmp(dir.File("Later.bi"), 10, 10, 0x00FF00, 0x00FF00);
+    EXPECT_EQ(Measure(menu, 1).itemHeight, 10u + 4);
+}
+
+TEST_F(SkinMenuTest, TrackSkinMenuShowsTheSkinFacesAndSendsTheChosenCommand) {
+    SkinMenuItems items;
+    items.push_back(std::make_unique<CSkinMenuItem>(301, "First"));
+    items.push_back(CSkinMenuItem::MakeSeparator());
+    items.push_back(std::make_unique<CSkinMenuItem>(302, "Greyed"));
+    items.back()->m_enabled = 0;
+    items.push_back(std::make_unique<CSkinMenuItem>(303, "Third", "F3"));
+    items.back()->m_checked = 1;  // building clears it
+    HMENU shown = nullptr;
+    headless::Image face;
+    std::vector<RECT> rects;
+    int idle = 0;
+    std::vector<WPARAM> commands;
+    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_INITMENUPOPUP) shown = reinterpret_cast<HMENU>(w);
+        if (m == WM_COMMAND) commands.push_back(w);
+        if (m != WM_ENTERIDLE) return -1;
+        switch (idle++) {
+            case 0:
+            case 1:
+            case 2:  // First, then the greyed one (Down skips the separator), then Third
+                headless::PressKey(VK_DOWN);
+                break;
+            case 3:
+                face = headless::CaptureWindow(reinterpret_cast<HWND>(l));
+                rects = platform::ui::GetShownMenuItemRects(shown);
+                headless::PressKey(VK_RETURN);
+                break;
+            default:
+                headless::PressKey(VK_ESCAPE);
+        }
+        return 0;
+    };
+    TrackSkinMenu(owner, 50, 40, std::move(items), dir.Path().c_str());
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0]), 303);
+    EXPECT_FALSE(IsMenu(shown));  // gone with its items
+    ASSERT_EQ(rects.size(), 4u);
+    const SkinMenuColors colours = GetSkinMenuColors();
+    RECT window{};
+    window.left = rects[0].left - 2;  // the popup's border
+    window.top = rects[0].top - 2;
+    auto at = [&](const RECT& r, int dx, int dy) {
+        return face.At(r.left - window.left + dx, r.top - window.top + dy);
+    };
+    EXPECT_EQ(face.At(0, 0), AsPixel(colours.background));  // the menu's background brush
+    EXPECT_EQ(at(rects[0], 1, 1), AsPixel(colours.background));
+    EXPECT_EQ(at(rects[3], 1, 1), AsPixel(colours.selection));        // the selected item
+    EXPECT_EQ(at(rects[1], 5, 1), AsPixel(kSkinMenuSeparatorColor));  // the separator's first gradient row
+    bool selectedText = false, greyText = false;
+    for (int y = rects[3].top; y < rects[3].bottom; ++y)
+        for (int x = rects[3].left; x < rects[3].right; ++x)
+            selectedText |=
+                at(rects[3], x - rects[3].left, y - rects[3].top) == AsPixel(colours.selectedText);
+    for (int y = rects[2].top; y < rects[2].bottom; ++y)
+        for (int x = rects[2].left; x < rects[2].right; ++x)
+            greyText |= at(rects[2], x - rects[2].left, y - rects[2].top) == AsPixel(kSkinMenuGreyTextColor);
+    EXPECT_TRUE(selectedText);
+    EXPECT_TRUE(greyText);
+}
+
+TEST_F(SkinMenuTest, AGreyedItemCannotBeChosenAndTooManyItemsShowAnEmptyMenu) {
+    std::vector<WPARAM> commands;
+    int count = -1, idle = 0;
+    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_INITMENUPOPUP) {
+            count = GetMenuItemCount(reinterpret_cast<HMENU>(w));
+            idle = 0;
+        }
+        if (m == WM_COMMAND) commands.push_back(w);
+        if (m != WM_ENTERIDLE) return -1;
+        // Down and Enter on the greyed item first, then Esc.
+        if (idle++ == 0) {
+            headless::PressKey(VK_DOWN);
+            headless::PressKey(VK_RETURN);
+        } else {
+            headless::PressKey(VK_ESCAPE);
+        }
+        return 0;
+    };
+    SkinMenuItems one;
+    one.push_back(std::make_unique<CSkinMenuItem>(5, "Off"));
+    one.back()->m_enabled = 0;
+    TrackSkinMenu(owner, 50, 40, std::move(one), dir.Path().c_str());
+    EXPECT_EQ(count, 1);
+    SkinMenuItems many;
+    for (int i = 0; i < 1001; ++i)
+        many.push_back(std::make_unique<CSkinMenuItem>(1000 + i, "Item"));
+    TrackSkinMenu(owner, 50, 40, std::move(many), dir.Path().c_str());
+    EXPECT_EQ(count, 0);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(commands.empty());
+}
