@@ -640,6 +640,8 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 inline constexpr auto& LoadCursor = LoadCursorA;
+HCURSOR CreateCursor(HINSTANCE instance, int xHotspot, int yHotspot, int width, int height,
+                     const void* andPlane, const void* xorPlane);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

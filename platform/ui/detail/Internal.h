@@ -13,5 +13,7 @@ void DropFocusInside(HWND hwnd, bool releaseCapture);
 void ResizeBackingLocked(Window* root) VISTRELLE_REQUIRES(S().mutex);
 // The brush a class background value names (a brush handle, or a system colour index + 1).
 HBRUSH ClassBackgroundBrush(HBRUSH value);
+// The shape handed to the display backend while ShowCursor's count is negative.
+HCURSOR HiddenCursorShape();
 
 }  // namespace platform::ui::detail

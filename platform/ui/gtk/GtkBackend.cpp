@@ -297,6 +297,8 @@ Shown MakeWindow(HWND hwnd) {
 // The GDK cursor of a system cursor id (the ids LoadCursor gives); other cursors show the arrow.
 const char* CursorName(HCURSOR cursor) {
     switch (reinterpret_cast<ULONG_PTR>(cursor)) {
+        case 1:  // detail::HiddenCursorShape(): ShowCursor hid the pointer
+            return "none";
         case 32513:
             return "text";
         case 32514:
