@@ -398,6 +398,8 @@ inline bool IS_INTRESOURCE(const void* p) {
 #define SM_CYCAPTION 4
 #define SM_CXBORDER 5
 #define SM_CYBORDER 6
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
 #define SM_CXICON 11
 #define SM_CYICON 12
 #define SM_CXCURSOR 13

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bmp_test_file.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/WinMenu.h"
 #include "shell/skin/SkinMenu.h"
@@ -25,39 +26,6 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (r != -1) return r;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-// A 24-bit bottom-up BMP of one colour with a differently coloured 2 x 2 corner square at the top left.
-void WriteBmp(const std::string& path, int width, int height, uint32_t colour, uint32_t corner) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t size = 54 + static_cast<uint32_t>(rowBytes * height);
-    std::string out(size, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    out[26] = 1;
-    out[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const bool inCorner = x < 2 && y < 2;
-            const uint32_t c = inCorner ? corner : colour;
-            const size_t at = 54 + static_cast<size_t>((height - 1 - y) * rowBytes + x * 3);
-            out[at] = static_cast<char>(c & 0xFF);
-            out[at + 1] = static_cast<char>((c >> 8) & 0xFF);
-            out[at + 2] = static_cast<char>((c >> 16) & 0xFF);
-        }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
 }
 
 uint32_t AsPixel(COLORREF c) {
@@ -127,7 +95,7 @@ TEST_F(SkinMenuTest, ItemsWithoutImagesLineUpAfterAColumnAsWideAsTheTextHeight) 
 }
 
 TEST_F(SkinMenuTest, TheFirstImageSetsTheColumnAndAMissingImageIsTriedAgain) {
-    WriteBmp(dir.File("Copy.bi"), 16, 14, 0x0000FF, 0xFF00FF);
+    skintest::WriteBmp(dir.File("Copy.bi"), 16, 14, 0x0000FF, 0xFF00FF);
     SkinMenuItems items;
     items.push_back(std::make_unique<CSkinMenuItem>(1, "Copy"));
     items.back()->m_imageName = "Copy";
@@ -140,7 +108,7 @@ TEST_F(SkinMenuTest, TheFirstImageSetsTheColumnAndAMissingImageIsTriedAgain) {
     EXPECT_EQ(copy.itemWidth, 16u + 16 + 24 + 4);
     EXPECT_EQ(Measure(menu, 1).itemHeight, 12u + 8);  // no file yet: measured as text
     EXPECT_EQ(menu.Items()[1]->m_image, nullptr);
-    WriteBmp(dir.File("Later.bi"), 10, 10, 0x00FF00, 0x00FF00);
+    skintest::WriteBmp(dir.File("Later.bi"), 10, 10, 0x00FF00, 0x00FF00);
     EXPECT_EQ(Measure(menu, 1).itemHeight, 10u + 4);
 }
 
