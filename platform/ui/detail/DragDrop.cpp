@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/detail/Internal.h"
 
 namespace {
 
@@ -67,13 +68,7 @@ class DragLoop {
         : data_(data), source_(source), ok_(okEffects) {}
 
     HRESULT Run(DWORD* effect) {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = kTrackerClass;
-            RegisterClassA(&wc);
-        });
+        platform::ui::detail::RegisterLayerClass(kTrackerClass, DefWindowProcA);
         tracker_ = CreateWindowExA(WS_EX_TOOLWINDOW, kTrackerClass, "", WS_POPUP, 0, 0, 1, 1, nullptr,
                                    nullptr, nullptr, nullptr);
         SetCapture(tracker_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/ImageList.h"
+#include "platform/ui/detail/Internal.h"
 
 struct ImageListObject {
     int width = 0;
@@ -121,13 +122,7 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
 BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int xHotspot, int yHotspot) {
     if (!list || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
     ImageList_EndDrag();
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DragImageProc;
-        wc.lpszClassName = kDragClass;
-        RegisterClassA(&wc);
-    });
+    platform::ui::detail::RegisterLayerClass(kDragClass, DragImageProc);
     HBITMAP copy = CopyPiece(list->images[static_cast<size_t>(index)], 0, list->width, list->height);
     HWND window = CreateWindowExA(
         WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kDragClass,

@@ -13,6 +13,8 @@ void DropFocusInside(HWND hwnd, bool releaseCapture);
 void ResizeBackingLocked(Window* root) VISTRELLE_REQUIRES(S().mutex);
 // The brush a class background value names (a brush handle, or a system colour index + 1).
 HBRUSH ClassBackgroundBrush(HBRUSH value);
+// Registers a window class for the layer's own windows unless it exists already.
+void RegisterLayerClass(const char* name, WNDPROC procedure, UINT style = 0, HCURSOR cursor = nullptr);
 // The shape handed to the display backend while ShowCursor's count is negative.
 HCURSOR HiddenCursorShape();
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/ui/WinMenu.h"
+#include "platform/ui/detail/Internal.h"
 #include "platform/ui/detail/MenuStore.h"
 
 using namespace platform::ui;
@@ -34,18 +35,6 @@ struct Level {
 thread_local Tracker* tCurrent = nullptr;
 
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-void RegisterPopupClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.style = CS_SAVEBITS | CS_DROPSHADOW;
-        wc.lpfnWndProc = PopupProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = kPopupClass;
-        RegisterClassA(&wc);
-    });
-}
 
 std::pair<std::string, std::string> SplitAccelerator(const std::string& text) {
     const size_t tab = text.find('\t');
@@ -164,7 +153,8 @@ class Tracker {
         level->snapshot = std::move(*snapshot);
         const SIZE size = Layout(*level);
         const POINT place = levels_.empty() ? PlaceRoot(at, size, exclude) : PlaceSubmenu(at, size);
-        RegisterPopupClass();
+        RegisterLayerClass(kPopupClass, PopupProc, CS_SAVEBITS | CS_DROPSHADOW,
+                           LoadCursorA(nullptr, IDC_ARROW));
         level->window =
             CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupClass, "", WS_POPUP,
                             place.x, place.y, size.cx, size.cy, owner_, nullptr, nullptr, nullptr);
