@@ -10,8 +10,10 @@
 
 namespace skintest {
 
-// A 24-bit bottom-up BMP of one colour with a differently coloured 2 x 2 corner square at the top left.
-inline void WriteBmp(const std::string& path, int width, int height, uint32_t colour, uint32_t corner) {
+// A 24-bit bottom-up BMP of one colour with a differently coloured 2 x 2 square in the top-left corner, or in
+// all four corners.
+inline void WriteBmp(const std::string& path, int width, int height, uint32_t colour, uint32_t corner,
+                     bool allCorners = false) {
     const int rowBytes = (width * 3 + 3) & ~3;
     const uint32_t size = 54 + static_cast<uint32_t>(rowBytes * height);
     std::string out(size, '\0');
@@ -30,7 +32,8 @@ inline void WriteBmp(const std::string& path, int width, int height, uint32_t co
     out[28] = 24;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const bool inCorner = x < 2 && y < 2;
+            const bool left = x < 2, top = y < 2, right = x >= width - 2, bottom = y >= height - 2;
+            const bool inCorner = (left && top) || (allCorners && (left || right) && (top || bottom));
             const uint32_t c = inCorner ? corner : colour;
             const size_t at = 54 + static_cast<size_t>((height - 1 - y) * rowBytes + x * 3);
             out[at] = static_cast<char>(c & 0xFF);

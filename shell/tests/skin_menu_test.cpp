@@ -210,3 +210,38 @@ TEST_F(SkinMenuTest, AGreyedItemCannotBeChosenAndTooManyItemsShowAnEmptyMenu) {
         DispatchMessageA(&msg);
     EXPECT_TRUE(commands.empty());
 }
+
+TEST_F(SkinMenuTest, AnItemImageIsDrawnOverTheMenuColourOrTintedWhenSelected) {
+    skintest::WriteBmp(dir.File("Tinted.bi"), 12, 12, 0x0000FF, 0xFF00FF, true);
+    SkinMenuItems items;
+    items.push_back(std::make_unique<CSkinMenuItem>(1, "Tint"));
+    items.back()->m_imageName = "Tinted";
+    items.back()->m_selectTint = 1;
+    CSkinMenu menu(std::move(items), dir.Path());
+    Measure(menu, 0);
+    const SkinMenuColors colours = GetSkinMenuColors();
+    auto draw = [&](UINT state) {
+        HDC dc = GetDC(owner);
+        DRAWITEMSTRUCT dis{ODT_MENU,
+                           0,
+                           1,
+                           ODA_DRAWENTIRE,
+                           state,
+                           nullptr,
+                           dc,
+                           RECT{0, 0, 120, 16},
+                           reinterpret_cast<ULONG_PTR>(menu.Items()[0].get())};
+        menu.DrawItem(&dis);
+        ReleaseDC(owner, dc);
+        return headless::CaptureWindow(owner);
+    };
+    // The image lies at (2, (16 - 12) / 2) = (2, 2).
+    const auto selected = draw(ODS_SELECTED);
+    EXPECT_EQ(selected.At(2, 2), AsPixel(colours.selection));  // the corner takes the selection colour
+    EXPECT_EQ(selected.At(8, 8), 0x0000FFu);
+    EXPECT_EQ(selected.At(100, 8), AsPixel(colours.selection));
+    const auto normal = draw(0);
+    EXPECT_EQ(normal.At(2, 2), AsPixel(GetSysColor(COLOR_MENU)));  // the corner colour is left out
+    EXPECT_EQ(normal.At(8, 8), 0x0000FFu);
+    EXPECT_EQ(normal.At(100, 8), AsPixel(colours.background));
+}
