@@ -245,3 +245,46 @@ TEST_F(SkinMenuTest, AnItemImageIsDrawnOverTheMenuColourOrTintedWhenSelected) {
     EXPECT_EQ(normal.At(8, 8), 0x0000FFu);
     EXPECT_EQ(normal.At(100, 8), AsPixel(colours.background));
 }
+
+TEST_F(SkinMenuTest, ASubmenuOpensWithTheSameSkin) {
+    SkinMenuItems inner;
+    inner.push_back(std::make_unique<CSkinMenuItem>(711, "Inner one"));
+    inner.push_back(std::make_unique<CSkinMenuItem>(712, "Inner two"));
+    SkinMenuItems items;
+    items.push_back(std::make_unique<CSkinMenuItem>(0, "More"));
+    items.back()->m_submenu = std::make_unique<CSkinMenu>(std::move(inner), dir.Path());
+    std::vector<WPARAM> commands;
+    std::vector<HWND> popups;
+    headless::Image submenuFace;
+    int idle = 0;
+    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND) commands.push_back(w);
+        if (m != WM_ENTERIDLE) return -1;
+        switch (idle++) {
+            case 0:
+                headless::PressKey(VK_DOWN);
+                break;
+            case 1:
+                headless::PressKey(VK_RIGHT);  // opens "More" on its first item
+                break;
+            case 2:
+                submenuFace = headless::CaptureWindow(reinterpret_cast<HWND>(l));
+                headless::PressKey(VK_DOWN);
+                headless::PressKey(VK_RETURN);
+                break;
+            default:
+                headless::PressKey(VK_ESCAPE);
+        }
+        return 0;
+    };
+    TrackSkinMenu(owner, 50, 40, std::move(items), dir.Path().c_str());
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0]), 712);
+    const SkinMenuColors colours = GetSkinMenuColors();
+    ASSERT_GT(submenuFace.width, 0);
+    EXPECT_EQ(submenuFace.At(0, 0), AsPixel(colours.background));  // the brush set for the submenus too
+    EXPECT_EQ(submenuFace.At(6, 6), AsPixel(colours.selection));   // its first item selected, drawn skinned
+}
