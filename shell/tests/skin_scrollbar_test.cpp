@@ -155,12 +155,22 @@ TEST_F(SkinScrollBarTest, AnArrowSendsLinesRepeatsWhileHeldAndStaysHighlightedAf
 }
 
 TEST_F(SkinScrollBarTest, AReleaseOutsideTheBarStillEndsTheRepeat) {
-    Press(8, 190);
+    // Paging from the track, the button comes up outside the bar; the pointer then comes back over the
+    // track with no button held: nothing more may be paged.
+    Press(8, 150);
     headless::MoveMouse(200, 250);
-    Release(150, 230);
-    clock->Advance(1000);
     Pump();
-    EXPECT_EQ(Codes(), (std::vector<UINT>{SB_LINEDOWN}));
+    Release(150, 230);
+    clock->Advance(300);
+    Pump();
+    const POINT back = At(8, 150);
+    headless::MoveMouse(back.x, back.y);
+    Pump();
+    for (int i = 0; i < 5; ++i) {
+        clock->Advance(100);
+        Pump();
+    }
+    EXPECT_EQ(Codes(), (std::vector<UINT>{SB_PAGEDOWN}));
 }
 
 TEST_F(SkinScrollBarTest, TheTrackPagesUntilTheThumbReachesTheCursor) {
