@@ -1,6 +1,9 @@
 // Helpers shared by the files of the window layer (not part of its interface).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/ui/detail/State.h"
 
 namespace platform::ui::detail {
@@ -17,5 +20,14 @@ HBRUSH ClassBackgroundBrush(HBRUSH value);
 void RegisterLayerClass(const char* name, WNDPROC procedure, UINT style = 0, HCURSOR cursor = nullptr);
 // The shape handed to the display backend while ShowCursor's count is negative.
 HCURSOR HiddenCursorShape();
+// The picture of a cursor made from bitmaps: RGBA bytes with straight alpha, top-down. False for the system
+// cursors and for handles that name no cursor.
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    POINT hotspot{};
+    std::vector<std::uint8_t> rgba;
+};
+bool GetCursorPicture(HCURSOR cursor, CursorPicture* out);
 
 }  // namespace platform::ui::detail

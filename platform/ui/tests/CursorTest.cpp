@@ -86,3 +86,32 @@ TEST_F(Cursors, TheClassCursorShowsUnlessTheParentChoosesFirst) {
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
     DestroyWindow(child);
 }
+
+TEST_F(Cursors, TheDisplayGetsThePictureOfACursorMadeFromPlanes) {
+    // 16 x 16, rows of two bytes. Row 0: opaque, white then black; row 1: the first pixel inverts the screen
+    // (shown black); everything else lets the screen through.
+    std::vector<unsigned char> andPlane(32, 0xFF), xorPlane(32, 0x00);
+    andPlane[0] = andPlane[1] = 0x00;
+    xorPlane[0] = 0xFF;
+    xorPlane[2] = 0x80;
+    HCURSOR made = CreateCursor(nullptr, 3, 4, 16, 16, andPlane.data(), xorPlane.data());
+    ASSERT_NE(made, nullptr);
+    platform::ui::detail::CursorPicture picture;
+    ASSERT_TRUE(platform::ui::detail::GetCursorPicture(made, &picture));
+    EXPECT_EQ(picture.width, 16);
+    EXPECT_EQ(picture.height, 16);
+    EXPECT_EQ(picture.hotspot.x, 3);
+    EXPECT_EQ(picture.hotspot.y, 4);
+    auto rgba = [&](int x, int y) {
+        const unsigned char* p = &picture.rgba[static_cast<size_t>(y * 16 + x) * 4];
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    EXPECT_EQ(rgba(0, 0), 0xFFFFFFFFu);  // white, opaque
+    EXPECT_EQ(rgba(8, 0), 0x000000FFu);  // black, opaque
+    EXPECT_EQ(rgba(0, 1), 0x000000FFu);  // inverting: black
+    EXPECT_EQ(rgba(1, 1) & 0xFF, 0u);    // the screen shows through
+    EXPECT_EQ(rgba(5, 9) & 0xFF, 0u);
+    EXPECT_FALSE(platform::ui::detail::GetCursorPicture(LoadCursorA(nullptr, IDC_ARROW), &picture));
+    DestroyCursor(made);
+    EXPECT_FALSE(platform::ui::detail::GetCursorPicture(made, &picture));
+}
