@@ -52,9 +52,31 @@ class SkinMenuTest : public ::testing::Test {
             if (msg.message == WM_PAINT) ValidateRect(msg.hwnd, nullptr);
     }
 
+    // Shows the items with TrackSkinMenu; each time the menu loop waits, step(n, popup window) plays the
+    // n-th step of the script (false once the script is over: Esc then closes the menu). Returns the
+    // commands the owner received.
+    std::vector<UINT> Run(SkinMenuItems items, const std::function<bool(int, HWND)>& step) {
+        std::vector<UINT> commands;
+        int idle = 0;
+        gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_INITMENUPOPUP) shown = reinterpret_cast<HMENU>(w);
+            if (m == WM_COMMAND) commands.push_back(LOWORD(w));
+            if (m != WM_ENTERIDLE) return -1;
+            if (!step(idle++, reinterpret_cast<HWND>(l))) headless::PressKey(VK_ESCAPE);
+            return 0;
+        };
+        TrackSkinMenu(owner, 50, 40, std::move(items), dir.Path().c_str());
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        gOwnerHandler = nullptr;
+        return commands;
+    }
+
     test_support::ScopedFixedPitchScreen screen;
     test_support::TempDir dir{"skinmenu"};
     HWND owner = nullptr;
+    HMENU shown = nullptr;  // the menu opened last
 };
 
 MEASUREITEMSTRUCT Measure(CSkinMenu& menu, size_t index) {
@@ -120,37 +142,20 @@ TEST_F(SkinMenuTest, TrackSkinMenuShowsTheSkinFacesAndSendsTheChosenCommand) {
     items.back()->m_enabled = 0;
     items.push_back(std::make_unique<CSkinMenuItem>(303, "Third", "F3"));
     items.back()->m_checked = 1;  // building clears it
-    HMENU shown = nullptr;
     headless::Image face;
     std::vector<RECT> rects;
-    int idle = 0;
-    std::vector<WPARAM> commands;
-    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_INITMENUPOPUP) shown = reinterpret_cast<HMENU>(w);
-        if (m == WM_COMMAND) commands.push_back(w);
-        if (m != WM_ENTERIDLE) return -1;
-        switch (idle++) {
-            case 0:
-            case 1:
-            case 2:  // First, then the greyed one (Down skips the separator), then Third
-                headless::PressKey(VK_DOWN);
-                break;
-            case 3:
-                face = headless::CaptureWindow(reinterpret_cast<HWND>(l));
-                rects = platform::ui::GetShownMenuItemRects(shown);
-                headless::PressKey(VK_RETURN);
-                break;
-            default:
-                headless::PressKey(VK_ESCAPE);
+    const auto commands = Run(std::move(items), [&](int step, HWND popup) {
+        if (step < 3) {  // First, then the greyed one (Down skips the separator), then Third
+            headless::PressKey(VK_DOWN);
+            return true;
         }
-        return 0;
-    };
-    TrackSkinMenu(owner, 50, 40, std::move(items), dir.Path().c_str());
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-    ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(LOWORD(commands[0]), 303);
+        if (step > 3) return false;
+        face = headless::CaptureWindow(popup);
+        rects = platform::ui::GetShownMenuItemRects(shown);
+        headless::PressKey(VK_RETURN);
+        return true;
+    });
+    EXPECT_EQ(commands, std::vector<UINT>{303});
     EXPECT_FALSE(IsMenu(shown));  // gone with its items
     ASSERT_EQ(rects.size(), 4u);
     const SkinMenuColors colours = GetSkinMenuColors();
@@ -177,38 +182,27 @@ TEST_F(SkinMenuTest, TrackSkinMenuShowsTheSkinFacesAndSendsTheChosenCommand) {
 }
 
 TEST_F(SkinMenuTest, AGreyedItemCannotBeChosenAndTooManyItemsShowAnEmptyMenu) {
-    std::vector<WPARAM> commands;
-    int count = -1, idle = 0;
-    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
-        if (m == WM_INITMENUPOPUP) {
-            count = GetMenuItemCount(reinterpret_cast<HMENU>(w));
-            idle = 0;
-        }
-        if (m == WM_COMMAND) commands.push_back(w);
-        if (m != WM_ENTERIDLE) return -1;
-        // Down and Enter on the greyed item first, then Esc.
-        if (idle++ == 0) {
-            headless::PressKey(VK_DOWN);
-            headless::PressKey(VK_RETURN);
-        } else {
-            headless::PressKey(VK_ESCAPE);
-        }
-        return 0;
+    // Down and Enter on the greyed item, then Esc.
+    auto downAndEnter = [](int step, HWND) {
+        if (step > 0) return false;
+        headless::PressKey(VK_DOWN);
+        headless::PressKey(VK_RETURN);
+        return true;
     };
     SkinMenuItems one;
     one.push_back(std::make_unique<CSkinMenuItem>(5, "Off"));
     one.back()->m_enabled = 0;
-    TrackSkinMenu(owner, 50, 40, std::move(one), dir.Path().c_str());
-    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(Run(std::move(one), downAndEnter).empty());
+    EXPECT_EQ(GetMenuItemCount(shown), -1);  // gone after the call
     SkinMenuItems many;
     for (int i = 0; i < 1001; ++i)
         many.push_back(std::make_unique<CSkinMenuItem>(1000 + i, "Item"));
-    TrackSkinMenu(owner, 50, 40, std::move(many), dir.Path().c_str());
+    int count = -1;
+    EXPECT_TRUE(Run(std::move(many), [&](int step, HWND) {
+                    if (step == 0) count = GetMenuItemCount(shown);
+                    return downAndEnter(step, nullptr);
+                }).empty());
     EXPECT_EQ(count, 0);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-    EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(SkinMenuTest, AnItemImageIsDrawnOverTheMenuColourOrTintedWhenSelected) {
@@ -253,36 +247,25 @@ TEST_F(SkinMenuTest, ASubmenuOpensWithTheSameSkin) {
     SkinMenuItems items;
     items.push_back(std::make_unique<CSkinMenuItem>(0, "More"));
     items.back()->m_submenu = std::make_unique<CSkinMenu>(std::move(inner), dir.Path());
-    std::vector<WPARAM> commands;
-    std::vector<HWND> popups;
     headless::Image submenuFace;
-    int idle = 0;
-    gOwnerHandler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == WM_COMMAND) commands.push_back(w);
-        if (m != WM_ENTERIDLE) return -1;
-        switch (idle++) {
+    const auto commands = Run(std::move(items), [&](int step, HWND popup) {
+        switch (step) {
             case 0:
                 headless::PressKey(VK_DOWN);
-                break;
+                return true;
             case 1:
                 headless::PressKey(VK_RIGHT);  // opens "More" on its first item
-                break;
+                return true;
             case 2:
-                submenuFace = headless::CaptureWindow(reinterpret_cast<HWND>(l));
+                submenuFace = headless::CaptureWindow(popup);
                 headless::PressKey(VK_DOWN);
                 headless::PressKey(VK_RETURN);
-                break;
+                return true;
             default:
-                headless::PressKey(VK_ESCAPE);
+                return false;
         }
-        return 0;
-    };
-    TrackSkinMenu(owner, 50, 40, std::move(items), dir.Path().c_str());
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-    ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(LOWORD(commands[0]), 712);
+    });
+    EXPECT_EQ(commands, std::vector<UINT>{712});
     const SkinMenuColors colours = GetSkinMenuColors();
     ASSERT_GT(submenuFace.width, 0);
     EXPECT_EQ(submenuFace.At(0, 0), AsPixel(colours.background));  // the brush set for the submenus too
