@@ -8,8 +8,9 @@
 #include <string>
 
 #include "media/image/ImgBlock.h"
+#include "platform/base/MulDiv.h"
 #include "platform/ui/Afx.h"
-#include "platform/ui/WinScrollBar.h"
+#include "platform/ui/AfxControls.h"
 
 // Where the parts of a skinned scroll bar lie in its client rectangle. The thumb is empty when the bar is
 // disabled or the track has no room for it.

@@ -1,7 +1,7 @@
 // The skinned menu, splitter and scroll bar on a real display: a window with two panes split by a skinned
 // bar and a skinned scroll bar in the right pane. xdotool, as a user, opens the skinned popup menu with a
 // right click and picks an item (the command arrives), drags the bar (the panes resize) and clicks the
-// scroll bar's arrow (the owner scrolls). Screenshots of the skinned faces stay in the test's build folder.
+// scroll bar's arrow (the owner scrolls). Screenshots of the skinned faces stay in the build folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,10 +56,12 @@ std::string RgbOf(COLORREF c) {
            std::to_string(GetBValue(c));
 }
 
-// A screenshot of the frame's part of the screen kept beside the test (ctest runs it in its build folder).
+// A screenshot of a part of the screen, kept in the build folder as a test artefact.
 std::string KeepShot(const std::string& name, const CRect& area) {
-    const std::string path =
-        (std::filesystem::current_path() / ("SkinControlsScreen_" + name + ".png")).string();
+    const std::filesystem::path folder(VISTRELLE_SCREEN_ARTEFACT_DIR);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string path = (folder / ("SkinMenuSplitterScreen_" + name + ".png")).string();
     const std::string geometry = std::to_string(area.Width()) + "x" + std::to_string(area.Height()) + "+" +
                                  std::to_string(area.left) + "+" + std::to_string(area.top);
     if (!test_support::RunMagick("import",
@@ -167,7 +169,7 @@ class WatchedSplitter : public CGraphSplitWnd {
 
 const SkinElementClass kSplitTable[] = {{"Split", 3, 0, 0, 0, 0, 0}, {"", 0, 0, 0, 0, 0, 0}};
 
-class SkinControlsScreen : public ::testing::Test {
+class SkinMenuSplitterScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
@@ -253,7 +255,7 @@ class SkinControlsScreen : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SkinControlsScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnItem) {
+TEST_F(SkinMenuSplitterScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnItem) {
     const CPoint click(kFrame.left + 60, kFrame.top + 80);
     std::string shot;
     std::vector<RECT> items;
@@ -292,7 +294,7 @@ TEST_F(SkinControlsScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnItem) {
     EXPECT_EQ(at(items[1], 5, 1), RgbOf(kSkinMenuSeparatorColor));
 }
 
-TEST_F(SkinControlsScreen, DraggingTheBarResizesThePanes) {
+TEST_F(SkinMenuSplitterScreen, DraggingTheBarResizesThePanes) {
     const int y = kFrame.top + 200;
     const int from = kFrame.left + kBarX + 3;
     // The moves go out once the bar holds the mouse: the layer routes input when it is queued.
@@ -315,7 +317,7 @@ TEST_F(SkinControlsScreen, DraggingTheBarResizesThePanes) {
     EXPECT_EQ(PixelOf(shot, kBarX + 3, 200), RgbOf(left.colour));    // the left pane where it was
 }
 
-TEST_F(SkinControlsScreen, ClickingTheScrollBarArrowScrollsTheOwner) {
+TEST_F(SkinMenuSplitterScreen, ClickingTheScrollBarArrowScrollsTheOwner) {
     const CPoint down(kFrame.left + kBarX + kBarWidth + kScrollBar.left + 8,
                       kFrame.top + kScrollBar.bottom - 10);
     const bool ran = AsUser([&] {
