@@ -10,7 +10,10 @@
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinStrings.h"
 #include "skin_window_test_util.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Files.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -291,6 +294,54 @@ TEST_F(SkinUiTest, LayoutButtonsTakeTooltipAndCaptionStringsFromTheResourceModul
     SetSharedToolTip(nullptr);
     AfxSetResourceHandle(nullptr);
     FreeLibrary(module);
+}
+
+// Skin images written by ImageMagick as BMP files: "<name><suffix>" solid in the colour.
+void WriteSkinImage(const test_support::TempDir& dir, const std::string& file, const char* colour, int w,
+                    int h) {
+    const auto result =
+        test_support::RunMagick("convert", "-size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" +
+                                               colour + "' BMP3:" + test_support::Quote(dir / file));
+    ASSERT_TRUE(result.Ok()) << result.output;
+}
+
+TEST(ButtonImageFilesTest, ImageSetsAndButtonsLoadTheirStateFiles) {
+    if (!test_support::HaveMagick("convert")) VISTRELLE_FAIL_MISSING("needs ImageMagick convert");
+    const test_support::TempDir dir("buttonimages");
+    const std::pair<const char*, const char*> files[] = {
+        {"_normal.bi", "#102030"},     {"_highlight.bi", "#203040"},    {"_down.bi", "#304050"},
+        {"_disable.bi", "#405060"},    {"_check_normal.bi", "#506070"}, {"_check_highlight.bi", "#607080"},
+        {"_check_down.bi", "#708090"},
+    };
+    for (const auto& [suffix, colour] : files)
+        WriteSkinImage(dir, std::string("import") + suffix, colour, 30, 20);
+    ButtonImageSet set;
+    LoadButtonImageSet(&set, dir.Path().c_str(), "import");
+    for (size_t i = 0; i < 7; ++i) {
+        ASSERT_NE(set.images[i], nullptr) << i;
+        EXPECT_EQ(set.images[i]->width, 30);
+    }
+    EXPECT_EQ(set.images[7], nullptr);  // there is no checked-disabled file
+    EXPECT_EQ(skintest::PixelOf(set.images[5].get(), 3, 3), 0x607080u);
+
+    // A button loads the four plain states; the element takes the name and the normal image's size.
+    CGraphButton button;
+    button.LoadImages(dir.Path().c_str(), "import");
+    EXPECT_STREQ(button.name, "import");
+    EXPECT_EQ(button.width, 30);
+    EXPECT_EQ(button.height, 20);
+    button.SetLookState(2);
+    ASSERT_NE(button.FaceImage(), nullptr);
+    EXPECT_EQ(skintest::PixelOf(button.FaceImage(), 0, 0), 0x304050u);
+    // A missing file leaves its slot empty: the normal image stands in.
+    CGraphButton partial;
+    partial.LoadImages(dir.Path().c_str(), "absent");
+    EXPECT_EQ(partial.FaceImage(), nullptr);
+    button.SetImageSet(&set);
+    button.SetLookState(6);
+    EXPECT_EQ(skintest::PixelOf(button.FaceImage(), 0, 0), 0x708090u);
+    button.SetImageSet(nullptr);
+    EXPECT_EQ(button.FaceImage(), nullptr);
 }
 
 }  // namespace

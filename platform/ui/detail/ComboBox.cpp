@@ -156,10 +156,13 @@ void CloseList(HWND combo, bool accept) {
     if (GetCapture() == c.list) ReleaseCapture();
     ShowWindow(c.list, SW_HIDE);
     NotifyParent(combo, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (accept && chosen >= 0 && chosen != c.current) {
-        c.current = chosen;
+    // A parent may destroy the combo box while it hears of it: its state is gone then.
+    if (!IsWindow(combo)) return;
+    if (accept && chosen >= 0 && chosen != StateOf(combo).current) {
+        StateOf(combo).current = chosen;
         InvalidateRect(combo, nullptr, FALSE);
         NotifyParent(combo, CBN_SELCHANGE);
+        if (!IsWindow(combo)) return;
     }
     NotifyParent(combo, CBN_CLOSEUP);
 }
@@ -168,6 +171,7 @@ void DropList(HWND combo) {
     ComboState& c = StateOf(combo);
     if (c.dropped || !c.list) return;
     NotifyParent(combo, CBN_DROPDOWN);
+    if (!IsWindow(combo)) return;
     RECT r;
     GetWindowRect(combo, &r);
     const int rows = std::clamp(static_cast<int>(c.items.size()), 1, kMaxVisibleItems);

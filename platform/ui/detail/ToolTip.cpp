@@ -119,6 +119,11 @@ void Poll(HWND hwnd) {
     });
     if (tip.tracking) return;
     if (tip.shown >= static_cast<int>(tip.tools.size())) Hide(hwnd, tip);
+    // Without tools there is nothing to look for until one is added.
+    if (tip.tools.empty()) {
+        KillTimer(hwnd, kPollTimer);
+        return;
+    }
     POINT cursor{};
     GetCursorPos(&cursor);
     const int under = tip.active ? ToolAt(tip, cursor) : -1;

@@ -1,5 +1,6 @@
 // Button windows, owner drawing, messages reflected to controls, subclassing, and dialog-style keyboard
 // navigation, driven by synthetic input on the headless screen.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ class CommandSink : public CWnd {
         return ids;
     }
 
+    std::function<void(int id, int code)> onCommand;
+
   protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         commands.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});
+        if (onCommand) onCommand(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     }
 };
@@ -500,4 +504,27 @@ TEST_F(UiTest, AnOwnerDrawnComboBoxHasItsItemsMeasuredAndDrawnByTheControl) {
     EXPECT_EQ(combo.drawn[1].first, 1);
     EXPECT_TRUE(combo.drawn[1].second & ODS_SELECTED);  // the current item is highlighted in the list
     combo.ShowDropDown(FALSE);
+}
+
+TEST_F(UiTest, AParentMayDestroyTheComboBoxWhileItHearsOfTheChoice) {
+    CommandSink sink;
+    ASSERT_TRUE(sink.Make());
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 160, 30), &sink, 6));
+    combo.AddString("one");
+    combo.AddString("two");
+    sink.onCommand = [&](int, int code) {
+        if (code == CBN_SELENDOK) combo.DestroyWindow();
+    };
+    combo.SetFocus();
+    combo.ShowDropDown(TRUE);
+    headless::PressKey(VK_DOWN);
+    headless::PressKey(VK_RETURN);
+    Pump();
+    EXPECT_EQ(combo.m_hWnd, nullptr);
+    std::vector<int> codes;
+    for (const auto& c : sink.commands)
+        codes.push_back(c.code);
+    // Nothing more is told of the combo box once it is gone (its focus went with it).
+    EXPECT_EQ(codes, (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_KILLFOCUS}));
 }
