@@ -10,6 +10,7 @@
 #include "media/image/PixelOps.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinFont.h"
 #include "shell/skin/SkinGdi.h"
 
 namespace {
@@ -17,27 +18,10 @@ namespace {
 std::mutex gColorsMutex;
 SkinMenuColors gColors;
 
-LOGFONTA MenuLogFont() {
-    LOGFONTA lf{};
-    lf.lfHeight = -12;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = 6;
-    lf.lfPitchAndFamily = FF_SWISS;
-    std::strcpy(lf.lfFaceName, "Verdana");
-    return lf;
-}
-
 SIZE TextExtent(HDC dc, const char* text) {
     SIZE size{0, 0};
     GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
     return size;
-}
-
-// COLORREF (red in the low byte) as the image blocks' 0x00RRGGBB.
-uint32_t BlockColour(COLORREF c) {
-    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           GetBValue(c);
 }
 
 // A copy of the image over a block of the system menu colour, its dominant corner colour left out.
@@ -52,7 +36,7 @@ std::unique_ptr<CDIB> OverMenuColour(CDIB* image) {
 std::unique_ptr<CDIB> TintedCopy(CDIB* image, COLORREF selection) {
     auto copy = std::make_unique<CDIB>(image->bitsPerPixel, image->width, image->height, false);
     if (!copy->pixels || !CopyBlockPixels(copy.get(), image)) return nullptr;
-    ReplaceCornerColor(copy.get(), BlockColour(selection));
+    ReplaceCornerColor(copy.get(), ColourRefToRgb(selection));
     return copy;
 }
 
@@ -85,7 +69,7 @@ std::unique_ptr<CSkinMenuItem> CSkinMenuItem::MakeSeparator() {
 
 CSkinMenu::CSkinMenu(SkinMenuItems items, std::string folder)
     : m_items(std::move(items)), m_folder(folder.empty() ? GetSkinFolder() : std::move(folder)) {
-    const LOGFONTA lf = MenuLogFont();
+    const LOGFONTA lf = SkinLogFont(FW_NORMAL);
     m_font.CreateFontIndirect(&lf);
 }
 
