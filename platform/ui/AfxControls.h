@@ -7,6 +7,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/WinOwnerDraw.h"  // ODT_*, ODS_*, DRAWITEMSTRUCT, MEASUREITEMSTRUCT
 
 // ---- Button styles, messages and notifications ------------------------------------------------------------
 #define BS_PUSHBUTTON 0x00000000L
@@ -179,7 +180,6 @@ BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
 #define CBN_SELENDOK 9
 #define CBN_SELENDCANCEL 10
 
-#define ODS_COMBOBOXEDIT 0x1000
 #define SM_CXEDGE 45
 
 struct COMBOBOXINFO {
@@ -193,49 +193,6 @@ struct COMBOBOXINFO {
 };
 using PCOMBOBOXINFO = COMBOBOXINFO*;
 BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
-
-// ---- Owner drawing ----------------------------------------------------------------------------------------
-#define ODT_MENU 1
-#define ODT_LISTBOX 2
-#define ODT_COMBOBOX 3
-#define ODT_BUTTON 4
-#define ODT_STATIC 5
-
-#define ODA_DRAWENTIRE 0x0001
-#define ODA_SELECT 0x0002
-#define ODA_FOCUS 0x0004
-
-#define ODS_SELECTED 0x0001
-#define ODS_GRAYED 0x0002
-#define ODS_DISABLED 0x0004
-#define ODS_CHECKED 0x0008
-#define ODS_FOCUS 0x0010
-#define ODS_DEFAULT 0x0020
-#define ODS_HOTLIGHT 0x0040
-#define ODS_NOFOCUSRECT 0x0200
-
-struct DRAWITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemAction;
-    UINT itemState;
-    HWND hwndItem;
-    HDC hDC;
-    RECT rcItem;
-    ULONG_PTR itemData;
-};
-using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
-
-struct MEASUREITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemWidth;
-    UINT itemHeight;
-    ULONG_PTR itemData;
-};
-using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 // ---- Dialog navigation ------------------------------------------------------------------------------------
 #define WM_CTLCOLORMSGBOX 0x0132

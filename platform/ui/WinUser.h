@@ -398,6 +398,8 @@ inline bool IS_INTRESOURCE(const void* p) {
 #define SM_CYCAPTION 4
 #define SM_CXBORDER 5
 #define SM_CYBORDER 6
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
 #define SM_CXICON 11
 #define SM_CYICON 12
 #define SM_CXCURSOR 13
@@ -640,6 +642,8 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 inline constexpr auto& LoadCursor = LoadCursorA;
+HCURSOR CreateCursor(HINSTANCE instance, int xHotspot, int yHotspot, int width, int height,
+                     const void* andPlane, const void* xorPlane);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

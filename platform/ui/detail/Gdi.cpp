@@ -9,6 +9,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/ui/WinUser.h"
+#include "platform/ui/detail/Internal.h"
 
 namespace platform::ui::gdi {
 namespace {
@@ -887,3 +888,40 @@ BOOL DestroyIcon(HICON icon) {
 BOOL DestroyCursor(HCURSOR cursor) {
     return DestroyIcon(cursor);
 }
+
+namespace platform::ui::detail {
+
+bool GetCursorPicture(HCURSOR cursor, CursorPicture* out) {
+    if (!out || IS_INTRESOURCE(cursor)) return false;
+    auto icon = gdi::LookupAs<gdi::IconObject>(cursor);
+    if (!icon || !icon->mask) return false;
+    const gdi::Surface mask = icon->mask->View();
+    const gdi::Surface colour = icon->color ? icon->color->View() : gdi::Surface{};
+    // Without a colour bitmap the mask holds the AND plane above the XOR plane.
+    const int width = mask.width;
+    const int height = colour.Valid() ? std::min(mask.height, colour.height) : mask.height / 2;
+    if (width <= 0 || height <= 0) return false;
+    out->width = width;
+    out->height = height;
+    out->hotspot = icon->hotspot;
+    out->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool transparent = (mask.Get(x, y) & 0xFFFFFF) != 0;  // AND bit 1: the screen shows through
+            std::uint32_t pixel = 0;
+            if (colour.Valid())
+                pixel = colour.Get(x, y);
+            else
+                pixel = (mask.Get(x, y + height) & 0xFFFFFF) ? 0xFFFFFF : 0;  // XOR plane: white or black
+            // AND 1 with XOR 1 inverts the screen; a picture cannot, so it shows black there.
+            const bool inverts = transparent && !colour.Valid() && pixel != 0;
+            std::uint8_t* p = &out->rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = inverts ? 0 : static_cast<std::uint8_t>(pixel >> 16);
+            p[1] = inverts ? 0 : static_cast<std::uint8_t>(pixel >> 8);
+            p[2] = inverts ? 0 : static_cast<std::uint8_t>(pixel);
+            p[3] = transparent && !inverts ? 0 : 255;
+        }
+    return true;
+}
+
+}  // namespace platform::ui::detail

@@ -391,7 +391,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     std::lock_guard lock(S().mutex);
     HCURSOR old = S().cursorHandle;
     S().cursorHandle = cursor;
-    if (old != cursor && Hooks().cursorChanged) Hooks().cursorChanged(cursor);
+    if (old != cursor && S().cursorShowCount >= 0 && Hooks().cursorChanged) Hooks().cursorChanged(cursor);
     return old;
 }
 
@@ -402,7 +402,12 @@ HCURSOR GetCursor() {
 
 int ShowCursor(BOOL show) {
     std::lock_guard lock(S().mutex);
-    return show ? ++S().cursorShowCount : --S().cursorShowCount;
+    const int count = show ? ++S().cursorShowCount : --S().cursorShowCount;
+    // The display hides the pointer while the count is negative and shows the current shape again after.
+    const bool crossed = show ? count == 0 : count == -1;
+    if (crossed && Hooks().cursorChanged)
+        Hooks().cursorChanged(count < 0 ? HiddenCursorShape() : S().cursorHandle);
+    return count;
 }
 
 SHORT GetKeyState(int vk) {

@@ -1,6 +1,9 @@
 // Helpers shared by the files of the window layer (not part of its interface).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/ui/detail/State.h"
 
 namespace platform::ui::detail {
@@ -13,5 +16,18 @@ void DropFocusInside(HWND hwnd, bool releaseCapture);
 void ResizeBackingLocked(Window* root) VISTRELLE_REQUIRES(S().mutex);
 // The brush a class background value names (a brush handle, or a system colour index + 1).
 HBRUSH ClassBackgroundBrush(HBRUSH value);
+// Registers a window class for the layer's own windows unless it exists already.
+void RegisterLayerClass(const char* name, WNDPROC procedure, UINT style = 0, HCURSOR cursor = nullptr);
+// The shape handed to the display backend while ShowCursor's count is negative.
+HCURSOR HiddenCursorShape();
+// The picture of a cursor made from bitmaps: RGBA bytes with straight alpha, top-down. False for the system
+// cursors and for handles that name no cursor.
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    POINT hotspot{};
+    std::vector<std::uint8_t> rgba;
+};
+bool GetCursorPicture(HCURSOR cursor, CursorPicture* out);
 
 }  // namespace platform::ui::detail

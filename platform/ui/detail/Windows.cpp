@@ -868,6 +868,8 @@ int GetSystemMetrics(int index) {
             return S().screenHeight - 23;
         case SM_CXVSCROLL:
         case SM_CYHSCROLL:
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB:
             return 17;
         case SM_CYCAPTION:
             return 23;

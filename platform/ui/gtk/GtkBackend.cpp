@@ -305,6 +305,8 @@ Shown MakeWindow(HWND hwnd) {
 // The GDK cursor of a system cursor id (the ids LoadCursor gives); other cursors show the arrow.
 const char* CursorName(HCURSOR cursor) {
     switch (reinterpret_cast<ULONG_PTR>(cursor)) {
+        case 1:  // detail::HiddenCursorShape(): ShowCursor hid the pointer
+            return "none";
         case 32513:
             return "text";
         case 32514:
@@ -331,6 +333,27 @@ const char* CursorName(HCURSOR cursor) {
     return "default";
 }
 
+// The GDK cursor of a layer cursor: a cursor made from bitmaps shows its picture, the others their name.
+GdkCursor* MakeCursor(GdkDisplay* display, HCURSOR cursor) {
+    detail::CursorPicture picture;
+    if (!detail::GetCursorPicture(cursor, &picture))
+        return gdk_cursor_new_from_name(display, CursorName(cursor));
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height);
+    if (!pixbuf) return gdk_cursor_new_from_name(display, "default");
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.rgba[static_cast<size_t>(y) * picture.width * 4], picture.width * 4,
+                    pixels + static_cast<ptrdiff_t>(y) * stride);
+    GdkCursor* made = gdk_cursor_new_from_pixbuf(display, pixbuf, picture.hotspot.x, picture.hotspot.y);
+    g_object_unref(pixbuf);
+    return made;
+}
+
+void SetWindowCursor(const Shown& s, GdkCursor* shape) {
+    if (GdkWindow* w = gtk_widget_get_window(s.area)) gdk_window_set_cursor(w, shape);
+}
+
 void ApplyCursor() {
     std::optional<HCURSOR> cursor;
     {
@@ -338,10 +361,9 @@ void ApplyCursor() {
         cursor.swap(gBackend->cursor);
     }
     if (!cursor) return;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkCursor* shape = gdk_cursor_new_from_name(display, CursorName(*cursor));
+    GdkCursor* shape = MakeCursor(gdk_display_get_default(), *cursor);
     for (const auto& [hwnd, s] : gBackend->shown)
-        if (GdkWindow* w = gtk_widget_get_window(s.area)) gdk_window_set_cursor(w, shape);
+        SetWindowCursor(s, shape);
     if (shape) g_object_unref(shape);
 }
 
@@ -403,8 +425,8 @@ void Sync() {
             gtk_widget_hide(s.window);
         if (fresh) {
             // A new window starts with the shape chosen last.
-            GdkCursor* shape = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(GetCursor()));
-            if (GdkWindow* w = gtk_widget_get_window(s.area)) gdk_window_set_cursor(w, shape);
+            GdkCursor* shape = MakeCursor(gdk_display_get_default(), GetCursor());
+            SetWindowCursor(s, shape);
             if (shape) g_object_unref(shape);
         }
         gtk_widget_queue_draw(s.area);
