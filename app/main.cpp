@@ -1,0 +1,19 @@
+// The program: the application object runs the start-up, the message loop and the teardown.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Backend.h"
+#include "shell/app/ExitSignals.h"
+#include "shell/app/MyApp.h"
+
+int main(int argc, char** argv) {
+    // First, so that every thread started later keeps the exit signals for the watcher.
+    ExitSignals exitSignals;
+    CMyApp app;
+    app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    app.SetExitSignals(&exitSignals);
+    if (!platform::ui::StartDisplayBackend())
+        std::fprintf(stderr, "vistrelle: no display could be opened; the program runs without windows\n");
+    return AfxWinMain();
+}
