@@ -86,7 +86,7 @@ BOOL CMyApp::InitInstance() {
     }
     if (RunUninstall()) return FALSE;
     m_trayStart = m_commandLine.tray ? 1 : 0;
-    m_uiConfig = std::make_unique<CUIConfig>(m_skinFolder);
+    LoadUIConfig();
     try {
         if (!CreateMainFrame()) m_pMainWnd = nullptr;
     } catch (const EMyError& error) {
@@ -263,6 +263,10 @@ void CMyApp::ShowLostThumbnails(std::size_t count) {
                   "thumbnails of %zu media are made again when they are shown.",
                   count);
     MessageBoxA(nullptr, text, kAppTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+void CMyApp::LoadUIConfig() {
+    m_uiConfig = std::make_unique<CUIConfig>(m_skinFolder);
 }
 
 BOOL CMyApp::ReopenLibrary() {

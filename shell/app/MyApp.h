@@ -55,6 +55,8 @@ class CMyApp : public CWinApp {
     BOOL StartServices();
     BOOL OpenLibraryDatabases();
     BOOL ReopenLibrary();
+    // Reads Main.ini into the settings record the program keeps until its end.
+    void LoadUIConfig();
 
     // The common (1) or per-user (0) data folder joined with the name, or the bare name without inFolder.
     std::string GetIniPath(const char* fileName, BOOL common, BOOL inFolder) const;
