@@ -249,3 +249,31 @@ const SkinElementClass kMediaTagsClasses[] = {
     Entry("DGTagRect", 4), Entry("Prev", 0, 101),
     Entry("Next", 0, 102), kEnd,
 };
+
+const std::vector<SkinContainerTables>& AllSkinContainerTables() {
+    static const std::vector<SkinContainerTables> all = {
+        {"main", {kMainFrameClasses, kSearchPaneClasses, kSplitterClasses}},
+        {"attachtotag", {kAttachTagClasses}},
+        {"markerbrowser", {kMarkerBrowserClasses}},
+        {"minimapview", {kMiniMapViewClasses}},
+        {"volumectrl", {kVolumeControlClasses}},
+        {"updatetips", {kUpdateTipsClasses}},
+        {"VideoPlayer", {kPlayPaneClasses}},
+        {"imgedit", {kImageEditPaneClasses}},
+        {"editor", {kImageEditorClasses}},
+        {"ImportTips", {kImportTipsClasses}},
+        {"webmediabrowser", {kWebMediaBrowserClasses}},
+        {"MediaBrowser", {kMediaBrowserClasses}},
+        {"earthview", {kEarthViewClasses, kViewSplitVClasses, kViewSplitHClasses}},
+        {"SingleBrowser", {kSingleBrowserClasses, kViewSplitVClasses, kViewSplitHClasses}},
+        {"minigeotag", {kMiniGeotagClasses}},
+        {"geotag", {kGeotagClasses, kSplitterClasses}},
+        {"pageview", {kPageViewClasses}},
+        {"login", {kLoginClasses}},
+        {"register", {kRegisterClasses}},
+        {"progresstips", {kProgressTipsClasses}},
+        {"messagebox", {kMessageBoxClasses}},
+        {"mediatags", {kMediaTagsClasses}},
+    };
+    return all;
+}

@@ -2,6 +2,8 @@
 // control ids and tooltip strings. Each table ends with an entry whose name is empty.
 #pragma once
 
+#include <vector>
+
 #include "shell/skin/SkinLayout.h"
 
 // Container "main": main frame.
@@ -56,3 +58,11 @@ extern const SkinElementClass kProgressTipsClasses[];
 extern const SkinElementClass kMessageBoxClasses[];
 // Container "mediatags": related-tags pane.
 extern const SkinElementClass kMediaTagsClasses[];
+
+// Which windows read which container: every container of the skin set with the class tables of the windows
+// built over it (shared containers are read by more than one table).
+struct SkinContainerTables {
+    const char* container;
+    std::vector<const SkinElementClass*> tables;
+};
+const std::vector<SkinContainerTables>& AllSkinContainerTables();

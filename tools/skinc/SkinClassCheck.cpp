@@ -11,42 +11,8 @@ namespace {
 
 constexpr int kLinkButtonClass = 5;
 
-struct ContainerTables {
-    const char* container;
-    std::vector<const SkinElementClass*> tables;
-};
-
-// Which windows read which container (shared containers are read by more than one table).
-const std::vector<ContainerTables>& AllContainers() {
-    static const std::vector<ContainerTables> all = {
-        {"main", {kMainFrameClasses, kSearchPaneClasses, kSplitterClasses}},
-        {"attachtotag", {kAttachTagClasses}},
-        {"markerbrowser", {kMarkerBrowserClasses}},
-        {"minimapview", {kMiniMapViewClasses}},
-        {"volumectrl", {kVolumeControlClasses}},
-        {"updatetips", {kUpdateTipsClasses}},
-        {"VideoPlayer", {kPlayPaneClasses}},
-        {"imgedit", {kImageEditPaneClasses}},
-        {"editor", {kImageEditorClasses}},
-        {"ImportTips", {kImportTipsClasses}},
-        {"webmediabrowser", {kWebMediaBrowserClasses}},
-        {"MediaBrowser", {kMediaBrowserClasses}},
-        {"earthview", {kEarthViewClasses, kViewSplitVClasses, kViewSplitHClasses}},
-        {"SingleBrowser", {kSingleBrowserClasses, kViewSplitVClasses, kViewSplitHClasses}},
-        {"minigeotag", {kMiniGeotagClasses}},
-        {"geotag", {kGeotagClasses, kSplitterClasses}},
-        {"pageview", {kPageViewClasses}},
-        {"login", {kLoginClasses}},
-        {"register", {kRegisterClasses}},
-        {"progresstips", {kProgressTipsClasses}},
-        {"messagebox", {kMessageBoxClasses}},
-        {"mediatags", {kMediaTagsClasses}},
-    };
-    return all;
-}
-
 // The class kinds that the windows give an element name (empty when no window asks for it).
-std::vector<int> KindsAskedFor(const ContainerTables& container, const std::string& name) {
+std::vector<int> KindsAskedFor(const SkinContainerTables& container, const std::string& name) {
     std::vector<int> kinds;
     for (const SkinElementClass* table : container.tables)
         for (const SkinElementClass* entry = table; entry->name[0]; ++entry)
@@ -56,7 +22,7 @@ std::vector<int> KindsAskedFor(const ContainerTables& container, const std::stri
     return kinds;
 }
 
-void CheckElement(const ContainerTables& container, const SourceElement& element,
+void CheckElement(const SkinContainerTables& container, const SourceElement& element,
                   std::vector<SkinWarning>& out) {
     const std::vector<int> kinds = KindsAskedFor(container, element.name);
     if (kinds.empty()) {
@@ -77,7 +43,7 @@ void CheckElement(const ContainerTables& container, const SourceElement& element
 
 std::vector<SkinWarning> CheckAgainstClassTables(const SkinSource& source) {
     std::vector<SkinWarning> warnings;
-    for (const ContainerTables& container : AllContainers())
+    for (const SkinContainerTables& container : AllSkinContainerTables())
         if (strcasecmp(container.container, source.container.c_str()) == 0) {
             for (const SourceElement& element : source.elements)
                 CheckElement(container, element, warnings);

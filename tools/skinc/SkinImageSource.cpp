@@ -1,5 +1,8 @@
 #include "SkinImageSource.h"
 
+#include "SkinArtwork.h"
+#include "SkinColour.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -12,10 +15,6 @@ namespace {
 
 constexpr int kMaxImageSide = 0x7FFF;
 
-struct Colour {
-    uint8_t r = 0, g = 0, b = 0, a = 255;
-};
-
 int ParseSide(const std::string& word) {
     size_t used = 0;
     int value = 0;
@@ -27,20 +26,6 @@ int ParseSide(const std::string& word) {
     if (used != word.size() || value <= 0 || value > kMaxImageSide)
         throw std::runtime_error("image side \"" + word + "\" is not a number from 1 to 32767");
     return value;
-}
-
-// "#rrggbb" or "#rrggbbaa".
-Colour ParseColour(const std::string& word) {
-    auto hex = [&](size_t at) {
-        const std::string digits = word.substr(at, 2);
-        if (digits.size() != 2 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw std::runtime_error("colour \"" + word + "\" is not #rrggbb or #rrggbbaa");
-        return uint8_t(std::stoi(digits, nullptr, 16));
-    };
-    if (word.size() != 7 && word.size() != 9)
-        throw std::runtime_error("colour \"" + word + "\" is not #rrggbb or #rrggbbaa");
-    if (word[0] != '#') throw std::runtime_error("colour \"" + word + "\" is not #rrggbb or #rrggbbaa");
-    return {hex(1), hex(3), hex(5), word.size() == 9 ? hex(7) : uint8_t(255)};
 }
 
 size_t RowBytes(int width, int bits) {
@@ -145,9 +130,13 @@ void NeedWords(const std::vector<std::string>& words, size_t count, const char* 
 
 }  // namespace
 
-EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::string& imageFolder) {
-    if (words.empty()) throw std::runtime_error("image without a source (solid, gradient or file)");
+EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::string& imageFolder,
+                              const std::map<std::string, EmbeddedImage>& defined) {
+    if (words.empty())
+        throw std::runtime_error("image without a source (solid, gradient, draw, compose or file)");
     const std::string& how = words[0];
+    if (how == "draw") return DrawImage(words);
+    if (how == "compose") return ComposeImage(words, defined);
     if (how == "solid") {
         NeedWords(words, 4, "solid <width> <height> <#colour>");
         const Colour c = ParseColour(words[3]);
@@ -187,7 +176,7 @@ EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::
         if (EndsWith(name, ".png")) return LoadPng(path);
         throw std::runtime_error("image file \"" + name + "\" is neither .bmp nor .png");
     }
-    throw std::runtime_error("unknown image source \"" + how + "\" (solid, gradient or file)");
+    throw std::runtime_error("unknown image source \"" + how + "\" (solid, gradient, draw, compose or file)");
 }
 
 }  // namespace skinc

@@ -2,6 +2,7 @@
 // files.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 
 namespace skinc {
 
-// Parses the words after "image <id>" (e.g. "solid 20 10 #336699") into the image; raises std::runtime_error
-// with the reason when the words or the file are not a usable image.
-EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::string& imageFolder);
+// Parses the words after "image <id>" (e.g. "solid 20 10 #336699") into the image; `defined` holds the images
+// defined above (for "compose"). Raises std::runtime_error with the reason when the words or the file are not
+// a usable image.
+EmbeddedImage MakeSourceImage(const std::vector<std::string>& words, const std::string& imageFolder,
+                              const std::map<std::string, EmbeddedImage>& defined);
 
 }  // namespace skinc

@@ -1,9 +1,13 @@
 #include "SkinSource.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "SkinArtwork.h"
+#include "SkinFileFormats.h"
 #include "SkinImageSource.h"
 
 namespace skinc {
@@ -41,9 +45,9 @@ class Parser {
         }
         if (m_openGroup)
             throw SkinSourceError(m_openGroup->line, "group \"" + m_openGroup->name + "\" has no \"end\"");
-        if (m_source.container.empty())
+        if (m_source.container.empty() && (!m_source.elements.empty() || m_source.exports.empty()))
             throw SkinSourceError(m_line, "the source names no container (\"container <name>\")");
-        if (m_source.designWidth == 0)
+        if (!m_source.container.empty() && m_source.designWidth == 0)
             throw SkinSourceError(m_line, "the source gives no design size (\"design <width> <height>\")");
         return std::move(m_source);
     }
@@ -82,6 +86,25 @@ class Parser {
             m_source.header2 = int32_t(Number(words[2], INT32_MIN, INT32_MAX, "header value"));
         } else if (keyword == "image") {
             ImageStatement(words);
+        } else if (keyword == "include") {
+            Need(words, 2, "include <name>.style");
+            Include(words[1]);
+        } else if (keyword == "buttonset") {
+            ButtonSetStatement(words);
+        } else if (keyword == "export") {
+            Need(words, 3, "export <image> <file>.bi|.pn|.jp");
+            const EmbeddedImage& image = m_source.images.at(ImageRef(words[1]));
+            AddExport(words[2], [&] { return EncodeForFileName(words[2], image); });
+        } else if (keyword == "exportset") {
+            Need(words, 2, "exportset <prefix>");
+            // The seven files a button image set is loaded from (there is no checked-disabled file).
+            for (size_t i = 0; i + 1 < ButtonSetSuffixes().size(); ++i) {
+                const std::string id = words[1] + ButtonSetSuffixes()[i];
+                const EmbeddedImage& image = m_source.images.at(ImageRef(id));
+                AddExport(id + ".bi", [&] { return EncodeBmp(image); });
+            }
+        } else if (keyword == "animation") {
+            AnimationStatement(words);
         } else if (keyword == "group" || keyword == "item" || keyword == "button" || keyword == "slider") {
             ElementStatement(words);
         } else if (keyword == "end") {
@@ -101,8 +124,84 @@ class Parser {
         if (words.size() < 3) Fail("expected \"image <id> solid|gradient|file ...\"");
         if (m_source.images.count(words[1])) Fail("image \"" + words[1] + "\" is defined twice");
         try {
-            m_source.images[words[1]] =
-                MakeSourceImage(std::vector<std::string>(words.begin() + 2, words.end()), m_imageFolder);
+            DefineImage(words[1], MakeSourceImage(std::vector<std::string>(words.begin() + 2, words.end()),
+                                                  m_imageFolder, m_source.images));
+        } catch (const SkinSourceError&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            Fail(error.what());
+        }
+    }
+
+    // A style file beside the source: image definitions shared by several containers. Its faults are reported
+    // at the include line, with the line in the style file.
+    void Include(const std::string& name) {
+        if (m_including) Fail("style files do not include others");
+        if (name.find('/') != std::string::npos || name.size() < 7 ||
+            name.substr(name.size() - 6) != ".style")
+            Fail("include \"" + name + "\" is not a plain <name>.style file name");
+        std::ifstream in(std::filesystem::path(m_imageFolder).parent_path() / name, std::ios::binary);
+        if (!in) Fail("cannot open the style file \"" + name + "\"");
+        m_including = true;
+        int styleLine = 0;
+        try {
+            for (std::string raw; std::getline(in, raw);) {
+                ++styleLine;
+                if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+                const std::vector<std::string> words = SplitWords(raw);
+                if (words.empty() || words[0][0] == '#') continue;
+                if (words[0] != "image" && words[0] != "buttonset")
+                    Fail("a style file holds only image and buttonset lines");
+                Statement(words);
+            }
+        } catch (const SkinSourceError& error) {
+            m_including = false;
+            Fail(name + ":" + std::to_string(styleLine) + ": " + error.what());
+        }
+        m_including = false;
+    }
+
+    void DefineImage(const std::string& id, EmbeddedImage image) {
+        if (m_source.images.count(id)) Fail("image \"" + id + "\" is defined twice");
+        m_source.images[id] = std::move(image);
+    }
+
+    void ButtonSetStatement(const std::vector<std::string>& words) {
+        if (words.size() < 4) Fail("expected \"buttonset <prefix> <width> <height> [key=value ...]\"");
+        try {
+            for (auto& [id, image] :
+                 DrawButtonSet(words[1], std::vector<std::string>(words.begin() + 2, words.end())))
+                DefineImage(id, std::move(image));
+        } catch (const std::runtime_error& error) {
+            if (dynamic_cast<const SkinSourceError*>(&error)) throw;
+            Fail(error.what());
+        }
+    }
+
+    void AnimationStatement(const std::vector<std::string>& words) {
+        if (words.size() < 5)
+            Fail("expected \"animation <file>.gi <width> <height> spinner|pulse [key=value ...]\"");
+        if (words[1].size() < 4 || words[1].substr(words[1].size() - 3) != ".gi")
+            Fail("animation file \"" + words[1] + "\" is not named .gi");
+        std::vector<std::string> drawing;
+        int delay = 8;
+        for (size_t i = 2; i < words.size(); ++i)
+            if (words[i].rfind("delay=", 0) == 0)
+                delay = int(Number(words[i].substr(6), 1, 1000, "delay"));
+            else
+                drawing.push_back(words[i]);
+        AddExport(words[1], [&] { return EncodeGif(DrawAnimation(drawing), delay); });
+    }
+
+    template <typename Encode>
+    void AddExport(const std::string& fileName, Encode encode) {
+        if (fileName.empty() || fileName.find('/') != std::string::npos ||
+            fileName.find('\\') != std::string::npos || fileName[0] == '.')
+            Fail("file \"" + fileName + "\" must be a plain file name");
+        for (const ExportFile& file : m_source.exports)
+            if (file.fileName == fileName) Fail("file \"" + fileName + "\" is written twice");
+        try {
+            m_source.exports.push_back({m_line, fileName, encode()});
         } catch (const std::runtime_error& error) {
             Fail(error.what());
         }
@@ -176,10 +275,26 @@ class Parser {
             if (value != "horizontal" && value != "vertical" && value != "auto")
                 Fail("orientation \"" + value + "\" is not horizontal, vertical or auto");
             element.value = value == "horizontal" ? 1 : value == "vertical" ? 0 : -1;
+        } else if (key == "set" && kind == ElementKind::Button) {
+            SetSlots(element, value, 0, 1);
+        } else if (key == "thumbset" && kind == ElementKind::Slider) {
+            SetSlots(element, value, 1, 2);
+        } else if (key == "trackset" && kind == ElementKind::Slider) {
+            SetSlots(element, value, 0, 2);
         } else if (int slot = ImageSlot(kind, key); slot >= 0) {
             element.images[size_t(slot)] = ImageRef(value);
         } else {
             Fail("\"" + key + "\" is not a setting of a " + KindWord(kind));
+        }
+    }
+
+    // The images <prefix>_normal ... <prefix>_check_disable that exist go into the state slots first, first +
+    // step, ...; at least the normal image must exist.
+    void SetSlots(SourceElement& element, const std::string& prefix, size_t first, size_t step) const {
+        ImageRef(prefix + ButtonSetSuffixes()[0]);
+        for (size_t state = 0; state < ButtonSetSuffixes().size(); ++state) {
+            const std::string id = prefix + ButtonSetSuffixes()[state];
+            if (m_source.images.count(id)) element.images[first + state * step] = id;
         }
     }
 
@@ -242,6 +357,7 @@ class Parser {
     SourceElement* m_openGroup = nullptr;
     std::set<std::string> m_seenKeys;
     int m_line = 0;
+    bool m_including = false;
 };
 
 }  // namespace

@@ -48,6 +48,14 @@ struct SourceElement {
     std::vector<std::string> images;
 };
 
+// A stand-alone image file of the skin folder, already encoded.
+struct ExportFile {
+    int line = 0;
+    std::string fileName;
+    std::vector<uint8_t> bytes;
+};
+
+// A source without a container (and without elements) only gives image files.
 struct SkinSource {
     std::string container;
     int designWidth = 0;
@@ -56,6 +64,7 @@ struct SkinSource {
     int32_t header2 = 0;
     std::map<std::string, EmbeddedImage> images;
     std::vector<SourceElement> elements;
+    std::vector<ExportFile> exports;
 };
 
 // Parses the text; `imageFolder` holds the files that "image <id> file <name>" lines name.

@@ -2,9 +2,10 @@
 //
 //   skinc -o OUTDIR SOURCE...
 //
-// Each SOURCE becomes OUTDIR/<container>.ui; the image files it names are read from the "images" folder
-// beside it. A malformed source is reported as "SOURCE:LINE: error: ..." and nothing is written for it (exit
-// 1); names that no window of the container asks for are reported as warnings.
+// Each SOURCE becomes OUTDIR/<container>.ui plus the stand-alone image files it exports; the image files it
+// names are read from the "images" folder beside it. A malformed source is reported as "SOURCE:LINE: error:
+// ..." and nothing is written for it (exit 1); names that no window of the container asks for are reported as
+// warnings.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,12 @@
 #include "SkinWriter.h"
 
 namespace fs = std::filesystem;
+
+// Under the leak checker, the suppressed caches of fontconfig are not reported either: skinc's output is
+// its diagnostics alone.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 namespace {
 
@@ -35,7 +42,8 @@ bool WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 // Compiles one source; false after reporting its fault.
-bool CompileOne(const fs::path& sourcePath, const fs::path& outFolder, std::set<std::string>& containers) {
+bool CompileOne(const fs::path& sourcePath, const fs::path& outFolder, std::set<std::string>& containers,
+                std::set<std::string>& files) {
     std::ifstream in(sourcePath, std::ios::binary);
     if (!in) {
         std::cerr << sourcePath.string() << ": error: cannot open\n";
@@ -48,17 +56,27 @@ bool CompileOne(const fs::path& sourcePath, const fs::path& outFolder, std::set<
         if (source.container.find('/') != std::string::npos || source.container == "." ||
             source.container == "..")
             throw skinc::SkinSourceError(1, "container name must be a plain file name");
-        if (!containers.insert(source.container).second)
+        if (!source.container.empty() && !containers.insert(source.container).second)
             throw skinc::SkinSourceError(
                 1, "container \"" + source.container + "\" is built by another source too");
-        for (const skinc::SkinWarning& warning : skinc::CheckAgainstClassTables(source))
-            std::cerr << sourcePath.string() << ":" << warning.line << ": warning: " << warning.message
-                      << "\n";
-        const fs::path outPath = outFolder / (source.container + ".ui");
-        if (!WriteAtomically(outPath, skinc::WriteSkinContainer(source))) {
-            std::cerr << outPath.string() << ": error: cannot write\n";
-            return false;
-        }
+        for (const skinc::ExportFile& file : source.exports)
+            if (!files.insert(file.fileName).second)
+                throw skinc::SkinSourceError(
+                    file.line, "file \"" + file.fileName + "\" is written by another source too");
+        if (!source.container.empty())
+            for (const skinc::SkinWarning& warning : skinc::CheckAgainstClassTables(source))
+                std::cerr << sourcePath.string() << ":" << warning.line << ": warning: " << warning.message
+                          << "\n";
+        std::vector<std::pair<fs::path, std::vector<uint8_t>>> outputs;
+        if (!source.container.empty())
+            outputs.emplace_back(outFolder / (source.container + ".ui"), skinc::WriteSkinContainer(source));
+        for (const skinc::ExportFile& file : source.exports)
+            outputs.emplace_back(outFolder / file.fileName, file.bytes);
+        for (const auto& [path, bytes] : outputs)
+            if (!WriteAtomically(path, bytes)) {
+                std::cerr << path.string() << ": error: cannot write\n";
+                return false;
+            }
         return true;
     } catch (const skinc::SkinSourceError& error) {
         std::cerr << sourcePath.string() << ":" << error.line << ": error: " << error.what() << "\n";
@@ -81,9 +99,9 @@ int main(int argc, char** argv) {
         std::cerr << outFolder.string() << ": error: cannot create the folder\n";
         return 1;
     }
-    std::set<std::string> containers;
+    std::set<std::string> containers, files;
     bool ok = true;
     for (size_t i = 2; i < arguments.size(); ++i)
-        ok = CompileOne(arguments[i], outFolder, containers) && ok;
+        ok = CompileOne(arguments[i], outFolder, containers, files) && ok;
     return ok ? 0 : 1;
 }

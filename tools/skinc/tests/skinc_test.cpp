@@ -2,9 +2,12 @@
 // by our skin reader and by skinui.py; images arrive pixel-exact; malformed sources fail with their line.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <filesystem>
 
 #include "shell/skin/SkinClassTables.h"
+#include "skin_set_util.h"
 #include "skinc_test_util.h"
 
 namespace fs = std::filesystem;
@@ -130,28 +133,35 @@ TEST_F(SkincTest, EveryKindOfElementRoundTrips) {
         }
 }
 
-TEST_F(SkincTest, ShippedContainersReadAlikeWithBothReaders) {
-    struct Shipped {
-        const char* container;
-        const SkinElementClass* table;
-    };
-    for (const Shipped& shipped :
-         {Shipped{"messagebox", kMessageBoxClasses}, Shipped{"progresstips", kProgressTipsClasses}}) {
-        SCOPED_TRACE(shipped.container);
-        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI");
-        CSkinLayout layout(shipped.container, shipped.table);
-        std::vector<std::string> names;
-        for (const SkinElementClass* entry = shipped.table; entry->name[0]; ++entry)
-            names.push_back(entry->name);
-        const std::vector<std::string> dump = ReaderDump(layout);
-        EXPECT_EQ(SkinuiDump(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/" + shipped.container + ".ui",
-                             names),
-                  dump);
-        // Every element the window asks for is in the container.
-        RECT rect{};
-        for (const auto& name : names)
-            EXPECT_EQ(layout.GetItemRect(name.c_str(), &rect, nullptr), 1) << name;
+// The kind of the first element of that name (groups, their children, top-level items), -1 when none.
+int KindOf(const CSkinLayout& layout, const std::string& name) {
+    for (const auto& group : layout.Groups()) {
+        if (strcasecmp(group->name, name.c_str()) == 0) return group->kind;
+        for (const auto& child : group->children)
+            if (strcasecmp(child->name, name.c_str()) == 0) return child->kind;
     }
+    for (const auto& item : layout.Items())
+        if (strcasecmp(item->name, name.c_str()) == 0) return item->kind;
+    return -1;
+}
+
+// Every container of the skin set, for every window built over it: both readers read the same tree, and every
+// element the window's class table names is there with the kind the table asks for.
+TEST_F(SkincTest, ShippedContainersReadAlikeWithBothReaders) {
+    SetSkinFolder(BuiltSkinFolder());
+    for (const SkinContainerTables& container : AllSkinContainerTables())
+        for (const SkinElementClass* table : container.tables) {
+            SCOPED_TRACE(std::string(container.container) + " / " + table[0].name);
+            CSkinLayout layout(container.container, table);
+            std::vector<std::string> names;
+            for (const SkinElementClass* entry = table; entry->name[0]; ++entry)
+                names.push_back(entry->name);
+            EXPECT_EQ(SkinuiDump(BuiltSkinFolder() + "/" + container.container + ".ui", names),
+                      ReaderDump(layout));
+            for (const SkinElementClass* entry = table; entry->name[0]; ++entry)
+                EXPECT_EQ(KindOf(layout, entry->name), entry->classKind == 5 ? 0 : entry->classKind)
+                    << entry->name;
+        }
 }
 
 TEST_F(SkincTest, EveryShippedSourceCompilesWithoutWarnings) {
