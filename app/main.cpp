@@ -6,11 +6,22 @@
 #include "platform/ui/Backend.h"
 #include "shell/app/ExitSignals.h"
 #include "shell/app/MyApp.h"
+#include "shell/frame/MainFrame.h"
+
+namespace {
+
+// The application object whose main frame hosts the panes.
+class CVistrelleApp final : public CMyApp {
+  protected:
+    bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // First, so that every thread started later keeps the exit signals for the watcher.
     ExitSignals exitSignals;
-    CMyApp app;
+    CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);
     if (!platform::ui::StartDisplayBackend())

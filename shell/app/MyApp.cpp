@@ -24,7 +24,6 @@
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
 #include "shell/crash/CrashHandler.h"
-#include "shell/frame/MainFrame.h"
 
 namespace {
 
@@ -198,11 +197,7 @@ BOOL CMyApp::RunUninstall() {
 }
 
 bool CMyApp::CreateMainFrame() {
-    auto frame = std::make_unique<CMyFrameWnd>();
-    if (!frame->LoadFrame()) return false;  // a window that failed to be made has deleted its object
-    m_pMainWnd = frame.release();
-    static_cast<CMyFrameWnd*>(m_pMainWnd)->ShowAtStart();
-    return true;
+    return false;  // the program's application object (app/) makes the main frame, which hosts the panes
 }
 
 BOOL CMyApp::StartServices() {

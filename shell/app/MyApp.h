@@ -94,7 +94,8 @@ class CMyApp : public CWinApp {
     std::chrono::milliseconds m_closePatience{2000};
 
   protected:
-    // Creates the main frame and makes it m_pMainWnd; false when its creation failed. Tests replace it.
+    // Creates the main frame, makes it m_pMainWnd and shows it; false when its creation failed. The program's
+    // own application object (app/) makes the frame of shell/frame; tests make theirs.
     virtual bool CreateMainFrame();
     // The removal's first question (dialog 1009): IDOK to delete the library.
     virtual int AskToDeleteLibrary();

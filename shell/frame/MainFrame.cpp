@@ -1,21 +1,51 @@
 #include "shell/frame/MainFrame.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "browse/host/CentreHostWnd.h"
+#include "browse/lists/LeftViewWnd.h"
+#include "browse/lists/SearchBarWnd.h"
+#include "core/db/MediaTable.h"
 #include "platform/ui/Messaging.h"
+#include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
+#include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameMetrics.h"
+#include "shell/frame/StatusText.h"
+#include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinImageStretch.h"
+#include "shell/skin/SkinLayout.h"
 
 namespace {
 
 constexpr UINT kTitleString = 100;
-constexpr COLORREF kBackground = RGB(230, 230, 230);
-constexpr int kDefaultWidth = 1024;
-constexpr int kDefaultHeight = 700;
+constexpr UINT kSearchBarId = 1;
+constexpr UINT kLeftViewId = 2;
+constexpr UINT kCentreHostId = 3;
+constexpr UINT kMinimizeButton = 811;
+constexpr UINT kMaximizeButton = 812;
+constexpr UINT kCloseButton = 813;
+constexpr int kStatusLibraryTotals = 1;
+constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
+constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
+constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
 
 CUIConfig* Config() {
     CMyApp* app = GetMyApp();
     return app ? app->UIConfig() : nullptr;
+}
+
+// The first line of the frame's title string, or the program's name.
+std::string FrameTitle() {
+    char text[260] = {};
+    if (const CMyApp* app = GetMyApp()) app->LoadResString(kTitleString, text);
+    std::string title = text;
+    title = title.substr(0, title.find('\n'));
+    return title.empty() ? "Vistrelle" : title;
 }
 
 }  // namespace
@@ -24,38 +54,50 @@ BEGIN_MESSAGE_MAP(CMyFrameWnd, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_SIZE()
 ON_WM_CLOSE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONUP()
+ON_COMMAND(kMinimizeButton, OnMinimizeButton)
+ON_COMMAND(kMaximizeButton, OnMaximizeButton)
+ON_COMMAND(kCloseButton, OnCloseButton)
 ON_WM_GETMINMAXINFO()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
 END_MESSAGE_MAP()
 
-CMyFrameWnd::CMyFrameWnd() = default;
+CMyFrameWnd::CMyFrameWnd()
+    : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
+      m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
+      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)) {}
+
 CMyFrameWnd::~CMyFrameWnd() = default;
 
+bool CMyFrameWnd::CreateMainFrame(CMyApp& app) {
+    auto* frame = new CMyFrameWnd;  // deletes itself with its window, also when its creation fails
+    if (!frame->LoadFrame()) return false;
+    app.m_pMainWnd = frame;
+    frame->ShowAtStart();
+    return true;
+}
+
 bool CMyFrameWnd::LoadFrame() {
-    CMyApp* app = GetMyApp();
-    char title[260] = "Vistrelle";
-    if (app && app->LoadResString(kTitleString, title)[0] == '\0')
-        std::snprintf(title, sizeof title, "Vistrelle");
-    // The title is the first line of the string.
-    for (char* c = title; *c; ++c) {
-        if (*c == '\n') *c = '\0';
-        if (!*c) break;
-    }
     const CUIConfig* config = Config();
-    int width = config && config->m_mainWndWidth > 0 ? config->m_mainWndWidth : kDefaultWidth;
-    int height = config && config->m_mainWndHeight > 0 ? config->m_mainWndHeight : kDefaultHeight;
-    width = std::max(width, kMinTrackWidth);
-    height = std::max(height, kMinTrackHeight);
+    const int width =
+        std::max(config && config->m_mainWndWidth > 0 ? config->m_mainWndWidth : m_layout->designWidth,
+                 kMinTrackWidth);
+    const int height =
+        std::max(config && config->m_mainWndHeight > 0 ? config->m_mainWndHeight : m_layout->designHeight,
+                 kMinTrackHeight);
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     const int x = screenWidth - width >= 2 ? (screenWidth - width) / 2 : 0;
     const int y = screenHeight - height >= 2 ? (screenHeight - height) / 2 : 0;
     const LPCSTR className =
         AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW));
-    return Create(className, title, WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU,
+    return Create(className, FrameTitle().c_str(),
+                  WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU,
                   CRect(x, y, x + width, y + height)) != FALSE;
 }
 
@@ -64,7 +106,46 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     CMyApp* app = GetMyApp();
     if (app && !app->m_trayStart) ShowSplash();
     if (!app || !app->StartLibrary()) return -1;
+    if (!CreatePanes()) return -1;
+    const CUIConfig* config = Config();
+    m_thumbSliderPosition =
+        ThumbSizeToSliderPosition(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
+    m_layout->FreeFileData();
     return 0;
+}
+
+bool CMyFrameWnd::CreatePanes() {
+    CRect client;
+    GetClientRect(&client);
+    if (!ComputeFramePanes(*m_layout, *m_searchLayout, client.Width(), client.Height(), m_panes))
+        return false;
+    m_layout->CreateControls(m_hWnd);
+    if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
+    const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+    m_searchBar = std::make_unique<CSearchBarWnd>(searchGroup ? searchGroup->background.get() : nullptr,
+                                                  searchGroup ? searchGroup->split : -1);
+    m_leftView = std::make_unique<CLeftViewWnd>();
+    m_centreHost = std::make_unique<CCentreHostWnd>();
+    m_leftStatus = std::make_unique<CStatusText>(true, kStatusTextColour, kStatusBackColour);
+    m_rightStatus = std::make_unique<CStatusText>(false, kStatusTextColour, kStatusBackColour);
+    return m_searchBar->Create(this, m_panes.search, kSearchBarId) &&
+           m_centreHost->Create(this, m_panes.browser, kCentreHostId) &&
+           m_leftView->Create(this, m_panes.leftView, kLeftViewId) &&
+           m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
+}
+
+void CMyFrameWnd::PlacePanes(int width, int height) {
+    if (!ComputeFramePanes(*m_layout, *m_searchLayout, width, height, m_panes)) return;
+    auto place = [](CWnd* pane, const CRect& rect) {
+        if (pane && pane->GetSafeHwnd())
+            pane->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(m_searchBar.get(), m_panes.search);
+    place(m_leftView.get(), m_panes.leftView);
+    place(m_centreHost.get(), m_panes.browser);
+    place(m_leftStatus.get(), m_panes.leftStatus);
+    place(m_rightStatus.get(), m_panes.rightStatus);
 }
 
 void CMyFrameWnd::ShowSplash() {
@@ -97,7 +178,42 @@ void CMyFrameWnd::ShowAtStart() {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
-    if (app && IsWindowVisible()) app->m_initialViewPending = 0;
+    if (app && IsWindowVisible()) {
+        UpdateLibraryTotals();
+        UpdateStatusText(kStatusLibraryTotals);
+        app->m_initialViewPending = 0;
+    }
+}
+
+BOOL CMyFrameWnd::UpdateLibraryTotals() {
+    CMyApp* app = GetMyApp();
+    if (!app) return 1;
+    SharedLibrary library;
+    auto* media = dynamic_cast<CMediaTable*>(
+        library.Library().GetTable("Tbl_Media", IsCloudLibraryShown() ? TRUE : FALSE));
+    if (!media) return 1;
+    app->m_totalFileSize = media->TotalFileSize();
+    media->CountMedia(&app->m_photoCount, &app->m_videoCount);
+    return 1;
+}
+
+void CMyFrameWnd::UpdateStatusText(int flags) {
+    const CMyApp* app = GetMyApp();
+    if (!(flags & kStatusLibraryTotals) || !app || !m_leftStatus) return;
+    const CUIConfig* config = app->UIConfig();
+    LibraryTotals totals;
+    // The browse lists that give the tag and place counts come with the tag model.
+    totals.category = config ? (IsCloudLibraryShown() ? config->m_tagMode1 : config->m_tagMode0) : 1;
+    totals.photos = app->m_photoCount;
+    totals.videos = app->m_videoCount;
+    totals.totalSize = app->m_totalFileSize;
+    totals.cloud = IsCloudLibraryShown();
+    m_leftStatus->SetText(FormatLibraryStatus(totals));
+}
+
+const std::string& CMyFrameWnd::LeftStatusText() const {
+    static const std::string kNone;
+    return m_leftStatus ? m_leftStatus->Text() : kNone;
 }
 
 void CMyFrameWnd::SaveWindowSize() {
@@ -114,16 +230,63 @@ void CMyFrameWnd::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, kBackground);
+    if (client.Width() < kMinTrackWidth / 2 || client.Height() < kMinTrackHeight / 2) {
+        dc.FillSolidRect(&client, kFallbackBackground);
+        return;
+    }
+    m_layout->PaintBackground(m_hWnd);
+    PaintSplitBar();
+}
+
+void CMyFrameWnd::PaintSplitBar() {
+    SkinGroup* split = m_splitLayout->FindGroup("Split");
+    if (!split || !split->background) return;
+    const CRect bar(m_panes.leftView.right, m_panes.browser.top, m_panes.browser.left,
+                    m_panes.browser.bottom);
+    if (bar.Width() <= 0 || bar.Height() <= 0) return;
+    CWindowCanvas canvas(m_hWnd, nullptr);
+    DrawSkinImageStretched(&canvas, split->background.get(), bar.left, bar.top, bar.Width(), bar.Height(),
+                           false, split->split, split->split2);
 }
 
 BOOL CMyFrameWnd::OnEraseBkgnd(CDC*) {
     return TRUE;
 }
 
+void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
+    CFrameWnd::OnSize(type, cx, cy);
+    if (cx <= 0 || cy <= 0) return;
+    m_layout->Resize(cx, cy);
+    PlacePanes(cx, cy);
+    Invalidate();
+}
+
 void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.x = kMinTrackWidth;
     info->ptMinTrackSize.y = kMinTrackHeight;
+}
+
+void CMyFrameWnd::OnLButtonDblClk(UINT, CPoint) {
+    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
+    CRect client;
+    GetClientRect(&client);
+    if (const int id = HitWindowlessControl(*m_layout, client.Width(), client.Height(), point))
+        PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void CMyFrameWnd::OnMinimizeButton() {
+    ShowWindow(SW_MINIMIZE);
+}
+
+void CMyFrameWnd::OnMaximizeButton() {
+    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void CMyFrameWnd::OnCloseButton() {
+    PostMessage(WM_CLOSE);
 }
 
 void CMyFrameWnd::OnClose() {
@@ -144,8 +307,7 @@ LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM lParam) {
     if (lParam != WM_LBUTTONDOWN) return 0;
     ShowWindow(::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
     ::SetForegroundWindow(m_hWnd);
-    CMyApp* app = GetMyApp();
-    if (app) app->m_initialViewPending = 0;
+    if (CMyApp* app = GetMyApp()) app->m_initialViewPending = 0;
     return 0;
 }
 

@@ -1,41 +1,65 @@
-// The one top-level window of the program. It runs the library start-up while the splash shows, makes the
-// first show, receives what a second start or the program's own command line hands over, and ends the
-// program when closed for exit. The panes come from the skin container "main" as their pieces arrive; until
-// then the frame paints its background.
+// The one top-level window of the program, drawn from the skin container "main". It runs the library start-up
+// while the splash shows, places its panes (search bar, left view, centre host, status texts) for every size,
+// makes the first show, receives what a later start or the program's own command line hands over, and ends
+// the program when closed. Its buttons, slider and splitter come with the skinned controls.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Afx.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/frame/FrameLayout.h"
 
+class CCentreHostWnd;
+class CLeftViewWnd;
+class CMyApp;
+class CSearchBarWnd;
+class CSkinLayout;
 class CSplashDlg;
+class CStatusText;
 
 class CMyFrameWnd : public CFrameWnd {
   public:
+    // Reads the container "main"; raises EMyUIError when it is damaged.
     CMyFrameWnd();
     ~CMyFrameWnd() override;
 
+    // Makes the frame, makes it the application's main window and shows it for the first time. False when
+    // its creation failed (the object is gone then).
+    static bool CreateMainFrame(CMyApp& app);
+
     // Registers the class and makes the window at MainWndWidth x MainWndHeight, centred; creation runs the
-    // splash and the library start-up. False when creation failed (the object has then deleted itself).
+    // splash and the library start-up.
     bool LoadFrame();
-    // First show: maximised or normal per MainWndMax (unless started with "/tray"), then the splash goes.
     void ShowAtStart();
     void ShowSplash();
-    // MainWndWidth and MainWndHeight from the window, unless maximised or minimised.
     void SaveWindowSize();
+    // The photo and video counts and the total file size of the shown library into the application. Always 1.
+    BOOL UpdateLibraryTotals();
+    // Flag 1 rewrites the left status text (library totals).
+    void UpdateStatusText(int flags);
+    const std::string& LeftStatusText() const;
 
     BOOL IsExitRequested() const { return m_exitRequested; }
     void RequestExit() { m_exitRequested = TRUE; }
-    // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import of Part 3.103 takes them).
+    // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
+    const FramePanes& Panes() const { return m_panes; }
+    int ThumbSliderPosition() const { return m_thumbSliderPosition; }
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMinimizeButton();
+    afx_msg void OnMaximizeButton();
+    afx_msg void OnCloseButton();
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
@@ -43,7 +67,23 @@ class CMyFrameWnd : public CFrameWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
-    BOOL m_exitRequested = FALSE;
+    bool CreatePanes();
+    void PlacePanes(int width, int height);
+    void PaintSplitBar();
+
+    std::unique_ptr<CSkinLayout> m_layout;
+    std::unique_ptr<CSkinLayout> m_searchLayout;
+    // The splitter's group "Split", painted between the left view and the centre host until the splitter
+    // window paints it itself.
+    std::unique_ptr<CSkinLayout> m_splitLayout;
+    std::unique_ptr<CSearchBarWnd> m_searchBar;
+    std::unique_ptr<CLeftViewWnd> m_leftView;
+    std::unique_ptr<CCentreHostWnd> m_centreHost;
+    std::unique_ptr<CStatusText> m_leftStatus;
+    std::unique_ptr<CStatusText> m_rightStatus;
     std::unique_ptr<CSplashDlg> m_splash;
+    FramePanes m_panes;
+    int m_thumbSliderPosition = 0;
+    BOOL m_exitRequested = FALSE;
     std::vector<ForwardedCommand> m_forwarded;
 };
