@@ -19,6 +19,7 @@
 #include "shell/app/AppFolders.h"
 #include "shell/app/ExitSignals.h"
 #include "shell/app/LibraryFolder.h"
+#include "shell/app/PreDispatch.h"
 #include "shell/app/SiteSettings.h"
 #include "shell/app/SystemUtilities.h"
 #include "shell/app/UIConfig.h"
@@ -100,6 +101,11 @@ BOOL CMyApp::InitInstance() {
     if (m_exitSignals) m_exitSignals->SetTargetWindow(m_pMainWnd->GetSafeHwnd());
     ForwardCommandLine();
     return TRUE;
+}
+
+BOOL CMyApp::PreTranslateMessage(MSG* msg) {
+    if (msg && RunPreDispatchObservers(*msg)) return TRUE;
+    return CWinApp::PreTranslateMessage(msg);
 }
 
 int CMyApp::ExitInstance() {

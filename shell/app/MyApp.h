@@ -42,6 +42,8 @@ class CMyApp : public CWinApp {
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The pre-dispatch observers (balloon tips) see the message first.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // 1 when another instance runs and this one must end (after handing over its command line), else 0.
     BOOL CheckSingleInstance();
