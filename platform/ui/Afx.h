@@ -406,9 +406,22 @@ class CWnd : public CCmdTarget {
     afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
     afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return static_cast<BOOL>(Default()); }
 
+    // Controls (platform/ui/AfxControls.h): an existing window taken over by this object, whose own
+    // procedure stays behind the framework's; the messages its parent reflects back to it.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    HWND UnsubclassWindow();
+    // Called once the object is attached to its window, before the window's next message.
+    virtual void PreSubclassWindow() {}
+    // A message about this control that its parent received; TRUE when the control handled it.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
   protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
+    // A parent's message about a child control: the parent's own handler, or the control's OnChildNotify.
+    BOOL HandleChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     WNDPROC m_pfnSuper = nullptr;  // the class procedure the framework's procedure stands in front of
     int m_nModalResult = -1;

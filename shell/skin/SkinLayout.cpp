@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "media/image/BlockDrawing.h"
+#include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinImageStretch.h"
 
 namespace {
@@ -106,20 +107,29 @@ void CSkinLayout::ParseChildren(SkinGroup& group, const SkinBytes& record, size_
         ReadSkinName(child, childName);
         const SkinElementClass* entry = FindClass(childName);
         if (!entry) continue;
-        if (auto element = MakeChild(*entry, child)) group.children.push_back(std::move(element));
+        if (auto element = MakeChild(*entry, child, group)) group.children.push_back(std::move(element));
     }
 }
 
-std::unique_ptr<SkinElement> CSkinLayout::MakeChild(const SkinElementClass& entry,
-                                                    const SkinBytes& record) const {
+std::unique_ptr<SkinElement> CSkinLayout::MakeChild(const SkinElementClass& entry, const SkinBytes& record,
+                                                    SkinGroup& group) const {
     std::unique_ptr<SkinElement> element;
     switch (record.Int32At(36)) {
-        case kSkinKindButton:
+        case kSkinKindButton: {
+            std::unique_ptr<CGraphButton> button;
+            if (entry.classKind == kSkinKindLinkButton)
+                button = std::make_unique<CGraphLinkButton>(entry.controlId);
+            else
+                button = std::make_unique<CGraphButton>(entry.controlId);
+            button->linkButton = entry.classKind == kSkinKindLinkButton;
+            button->SetTableData(entry.tooltipId, entry.captionId, entry.captionX, entry.captionY);
+            button->SetGroup(&group);
+            element = std::move(button);
+            break;
+        }
         case kSkinKindSlider: {
             auto control = std::make_unique<SkinControlElement>();
             control->controlId = entry.controlId;
-            control->linkButton =
-                entry.classKind == kSkinKindLinkButton && record.Int32At(36) == kSkinKindButton;
             control->tooltipId = entry.tooltipId;
             control->captionId = entry.captionId;
             control->captionX = entry.captionX;
@@ -202,6 +212,19 @@ ISkinElement* CSkinLayout::FindElementById(int id) {
     for (auto& group : m_groups)
         for (auto& child : group->children)
             if (child->controlId == id) return child.get();
+    return nullptr;
+}
+
+CWnd* CSkinLayout::GetControl(int id) {
+    return dynamic_cast<CWnd*>(FindElementById(id));
+}
+
+CGraphButton* CSkinLayout::GetButton(const char* elementName) {
+    if (!elementName) return nullptr;
+    for (auto& group : m_groups)
+        for (auto& child : group->children)
+            if (child->kind == kSkinKindButton && SameName(child->name, elementName))
+                return dynamic_cast<CGraphButton*>(child.get());
     return nullptr;
 }
 

@@ -21,6 +21,9 @@ struct SkinElementClass {
     int32_t captionY;
 };
 
+class CWnd;
+class CGraphButton;
+
 class CSkinLayout {
   public:
     // Loads the container of that name from the skin folder; raises EMyUIError when it cannot be read.
@@ -39,6 +42,10 @@ class CSkinLayout {
     ISkinElement* FindElementByName(const char* elementName);
     ISkinElement* FindElementById(int id);
     SkinGroup* FindGroup(const char* groupName);
+    // The control (button or slider) of the group child with that control id, else null.
+    CWnd* GetControl(int id);
+    // The image button of the first group child of that name, else null.
+    CGraphButton* GetButton(const char* elementName);
     void FreeFileData();
     RECT GetBounds() const;
     void ShiftPositions(int dx, int dy);
@@ -57,7 +64,8 @@ class CSkinLayout {
     void Parse();
     void ParseChildren(SkinGroup& group, const SkinBytes& record, size_t offset);
     const SkinElementClass* FindClass(const char* elementName) const;
-    std::unique_ptr<SkinElement> MakeChild(const SkinElementClass& entry, const SkinBytes& record) const;
+    std::unique_ptr<SkinElement> MakeChild(const SkinElementClass& entry, const SkinBytes& record,
+                                           SkinGroup& group) const;
 
     std::vector<std::unique_ptr<SkinGroup>> m_groups;
     std::vector<std::unique_ptr<SkinItem>> m_items;

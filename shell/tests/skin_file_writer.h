@@ -29,8 +29,9 @@ inline void Append(Bytes& out, const Bytes& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
-// An embedded image whose pixel (x, y) is PositionColour(x, y) plus `tint` in blue.
-inline Bytes ImageBlock(int width, int height, int bits = 32, int tint = 0) {
+// An embedded image whose pixel (x, y) has the colour colourAt(x, y) (0x00RRGGBB).
+template <typename ColourAt>
+Bytes ImageBlockOf(int width, int height, int bits, ColourAt colourAt) {
     const size_t rowBytes = (size_t(width) * size_t(bits / 8) + 3) & ~size_t(3);
     Bytes out;
     PutU32(out, uint32_t(16 + rowBytes * size_t(height)));
@@ -40,7 +41,7 @@ inline Bytes ImageBlock(int width, int height, int bits = 32, int tint = 0) {
     for (int y = 0; y < height; ++y) {
         Bytes row(rowBytes, 0);
         for (int x = 0; x < width; ++x) {
-            const uint32_t c = PositionColour(x, y) + uint32_t(tint);
+            const uint32_t c = colourAt(x, y);
             uint8_t* p = row.data() + size_t(x) * size_t(bits / 8);
             p[0] = uint8_t(c);
             p[1] = uint8_t(c >> 8);
@@ -49,6 +50,12 @@ inline Bytes ImageBlock(int width, int height, int bits = 32, int tint = 0) {
         Append(out, row);
     }
     return out;
+}
+
+// An embedded image whose pixel (x, y) is PositionColour(x, y) plus `tint` in blue.
+inline Bytes ImageBlock(int width, int height, int bits = 32, int tint = 0) {
+    return ImageBlockOf(width, height, bits,
+                        [tint](int x, int y) { return PositionColour(x, y) + uint32_t(tint); });
 }
 inline Bytes AbsentImage() {
     Bytes out;

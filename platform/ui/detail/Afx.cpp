@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/AfxControls.h"
 #include "platform/ui/detail/State.h"
 
 namespace platform::ui::afx {
@@ -35,17 +36,7 @@ void ForgetTemporaries(HWND hwnd) {
 
 void HookCreation(HWND hwnd) {
     CWnd* wnd = std::exchange(tCreating, nullptr);
-    if (!wnd) return;
-    wnd->Attach(hwnd);
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
-    // Windows of framework classes have no class procedure of their own to fall back on.
-    if (previous != &AfxWndProc && previous != &DefWindowProcA) {
-        struct Access : CWnd {
-            static void SetSuper(CWnd* w, WNDPROC p) { static_cast<Access*>(w)->m_pfnSuper = p; }
-        };
-        Access::SetSuper(wnd, previous);
-    }
+    if (wnd) wnd->SubclassWindow(hwnd);
 }
 
 const char* RegisterFrameworkClass(const char* name, UINT style, HCURSOR cursor, HBRUSH background) {
@@ -67,6 +58,7 @@ const char* kDialogClass = "AfxDialog";
 void EnsureClasses() {
     static const bool done = [] {
         detail::SetWindowGoneHook(&ForgetTemporaries);
+        platform::ui::RegisterControlClasses();
         RegisterFrameworkClass(kWndClass, CS_DBLCLKS, LoadCursorA(nullptr, IDC_ARROW), nullptr);
         RegisterFrameworkClass(kFrameClass, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
                                LoadCursorA(nullptr, IDC_ARROW),
@@ -265,6 +257,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (HandleChildMessage(message, wParam, lParam, result)) return TRUE;
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) return FALSE;
         *result = 0;
@@ -680,16 +673,9 @@ void CDialog::OnClose() {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-    if (msg->message != WM_KEYDOWN || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
-    if (msg->wParam == VK_ESCAPE) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        return TRUE;
-    }
-    if (msg->wParam == VK_RETURN) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return TRUE;
-    }
-    return FALSE;
+    // Only keys: everything else takes the loop's own way to its window.
+    if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+    return ::IsDialogMessageA(m_hWnd, msg);
 }
 
 HWND CDialog::CreateDialogWindow(const DialogTemplate& tpl, HWND owner) {

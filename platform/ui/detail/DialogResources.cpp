@@ -3,6 +3,7 @@
 
 #include "platform/base/Resources.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/AfxControls.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ std::atomic<HINSTANCE> gResourceHandle{nullptr};
 
 // Control classes the window layer has no implementation of yet still make windows of their own name.
 void EnsureControlClass(const std::string& name) {
+    platform::ui::RegisterControlClasses();
     WNDCLASSA wc{};
     if (GetClassInfoA(nullptr, name.c_str(), &wc)) return;
     wc.lpfnWndProc = &DefWindowProcA;

@@ -1,0 +1,100 @@
+// Shared pieces of the skinned-window and control tests: a fake clock and a headless screen, containers built
+// in memory with solid-coloured images (so a pixel names the image drawn), and a skinned host window that
+// records what its controls send it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/Clock.h"
+#include "platform/ui/Headless.h"
+#include "shell/skin/SkinWnd.h"
+#include "skin_file_writer.h"
+#include "tests/support/HeadlessScreen.h"
+
+namespace skintest {
+
+// The colour of button image slot i (0x00RRGGBB): distinct blues and reds, black for slot 0.
+inline uint32_t SlotColour(int slot) {
+    static const uint32_t colours[8] = {0x000000, 0x0000C8, 0x00C800, 0xC80000,
+                                        0x202020, 0x4040F0, 0x40F040, 0xF04040};
+    return colours[slot];
+}
+
+inline Bytes SolidImage(int width, int height, uint32_t colour, int bits = 24) {
+    return ImageBlockOf(width, height, bits, [colour](int, int) { return colour; });
+}
+
+// A button record whose present images (bit i of `present`) are solid SlotColour(i).
+inline Bytes SolidButtonRecord(RecordSpec spec, unsigned present = 0xFF) {
+    spec.kind = 0;
+    Bytes data;
+    for (int i = 0; i < 8; ++i)
+        Append(data, (present >> i) & 1 ? SolidImage(spec.width, spec.height, SlotColour(i)) : AbsentImage());
+    return Record(spec, data);
+}
+
+// Tests on the headless screen with the fake clock.
+class SkinUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock = std::make_shared<platform::ui::FakeClock>();
+        platform::ui::SetClock(clock);
+        screen.emplace();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        platform::ui::headless::MoveMouse(-100, -100);
+        Pump();
+        screen.reset();
+        platform::ui::SetClock(nullptr);
+    }
+    // Dispatches everything queued now, then the pending paints.
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        platform::ui::headless::PaintPending();
+    }
+    void Advance(int ms) {
+        clock->Advance(uint64_t(ms));
+        Pump();
+    }
+
+    std::shared_ptr<platform::ui::FakeClock> clock;
+    std::optional<test_support::ScopedFixedPitchScreen> screen;
+};
+
+// A skinned window that records the messages its children send it.
+class RecordingSkinWnd : public CSkinWnd {
+  public:
+    using CSkinWnd::CSkinWnd;
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Message> received;
+
+    std::vector<Message> Of(UINT message) const {
+        std::vector<Message> out;
+        for (const auto& m : received)
+            if (m.message == message) out.push_back(m);
+        return out;
+    }
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL ||
+            (message >= WM_USER && message < WM_USER + 0x7000))
+            received.push_back({message, wParam, lParam});
+        return CSkinWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace skintest
