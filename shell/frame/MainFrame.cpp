@@ -16,6 +16,9 @@
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/StatusText.h"
+#include "shell/popups/LayoutAnchors.h"
+#include "shell/popups/SkinMessageBox.h"
+#include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinImageStretch.h"
 #include "shell/skin/SkinLayout.h"
@@ -29,6 +32,7 @@ constexpr UINT kCentreHostId = 3;
 constexpr UINT kMinimizeButton = 811;
 constexpr UINT kMaximizeButton = 812;
 constexpr UINT kCloseButton = 813;
+constexpr int kLocalButton = 201;
 constexpr int kStatusLibraryTotals = 1;
 constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
@@ -120,7 +124,12 @@ bool CMyFrameWnd::CreatePanes() {
     if (!ComputeFramePanes(*m_layout, *m_searchLayout, client.Width(), client.Height(), m_panes))
         return false;
     m_layout->CreateControls(m_hWnd);
+    AnchorControlsToGroups(*m_layout);
+    m_layout->Resize(client.Width(), client.Height());
     if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
+    // The local library is shown first.
+    if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
+    SetCloudLibraryShown(false);
     const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
     m_searchBar = std::make_unique<CSearchBarWnd>(searchGroup ? searchGroup->background.get() : nullptr,
                                                   searchGroup ? searchGroup->split : -1);
@@ -317,4 +326,14 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
     if (wParam == kForwardedPath || wParam == kForwardedDevice) m_forwarded.push_back(std::move(*command));
     return 0;
+}
+
+int ConfirmMessageBox(const char* text, CWnd* window, const char* caption) {
+    CMyApp* app = GetMyApp();
+    CSkinMessageBox box;
+    box.m_message = text ? text : "";
+    box.m_title = caption ? caption : "";
+    const int result = box.DoModal(app ? app->MainFrame() : nullptr);
+    if (window && window->GetSafeHwnd() && !window->IsWindowEnabled()) window->EnableWindow(TRUE);
+    return result;
 }

@@ -87,3 +87,7 @@ class CMyFrameWnd : public CFrameWnd {
     BOOL m_exitRequested = FALSE;
     std::vector<ForwardedCommand> m_forwarded;
 };
+
+// Asks the question with the skinned message box over the main frame; afterwards the given window is enabled
+// again when it was left disabled. The box's answer (1 yes, 2 no, -1 not shown).
+int ConfirmMessageBox(const char* text, CWnd* window, const char* caption);
