@@ -8,6 +8,7 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/MyApp.h"
+#include "shell/app/SkinFonts.h"
 #include "shell/app/TextDrawing.h"
 #include "shell/app/UIConfig.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 constexpr COLORREF kTextColor = RGB(65, 74, 81);
 constexpr const char* kCopyright = "Copyright (C) Vistrelle developers";
-
-LOGFONTA VerdanaFont(LONG height) {
-    LOGFONTA font{};
-    font.lfHeight = height;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = 6;
-    font.lfPitchAndFamily = FF_SWISS;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "Verdana");
-    return font;
-}
 
 CRect CentredOn(const CRect& area, int width, int height) {
     const int x = area.left + (area.Width() - width) / 2;

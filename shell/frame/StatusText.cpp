@@ -1,6 +1,6 @@
 #include "shell/frame/StatusText.h"
 
-#include <cstdio>
+#include "shell/app/SkinFonts.h"
 
 BEGIN_MESSAGE_MAP(CStatusText, CWnd)
 ON_WM_PAINT()
@@ -9,11 +9,7 @@ END_MESSAGE_MAP()
 
 CStatusText::CStatusText(bool bold, COLORREF textColour, COLORREF backColour)
     : m_textColour(textColour), m_backColour(backColour) {
-    LOGFONTA font{};
-    font.lfHeight = -10;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    font.lfQuality = 6;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "Verdana");
+    const LOGFONTA font = VerdanaFont(-10, bold ? FW_BOLD : FW_NORMAL);
     m_font.CreateFontIndirect(&font);
 }
 

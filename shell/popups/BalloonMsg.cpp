@@ -6,6 +6,7 @@
 #include "platform/base/Registry.h"
 #include "platform/ui/WinGdi.h"
 #include "shell/app/PreDispatch.h"
+#include "shell/app/SkinFonts.h"
 
 #ifndef WM_MENUCOMMAND
 #define WM_MENUCOMMAND 0x0126
@@ -73,11 +74,7 @@ COLORREF IconColour(int icon) {
 }
 
 HFONT MakeFont(bool bold) {
-    LOGFONTA font{};
-    font.lfHeight = -12;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    font.lfQuality = 6;
-    lstrcpynA(font.lfFaceName, "Verdana", LF_FACESIZE);
+    const LOGFONTA font = VerdanaFont(-12, bold ? FW_BOLD : FW_NORMAL);
     return CreateFontIndirectA(&font);
 }
 

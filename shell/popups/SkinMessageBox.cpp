@@ -1,8 +1,8 @@
 #include "shell/popups/SkinMessageBox.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "shell/app/SkinFonts.h"
 #include "shell/popups/LayoutAnchors.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
@@ -14,17 +14,6 @@ constexpr UINT kRefuse = 102;
 constexpr BYTE kAlpha = 240;
 constexpr COLORREF kTitleColour = RGB(255, 255, 255);
 constexpr COLORREF kMessageColour = 0x534F4D;
-
-void MakeFont(CFont& font, LONG height) {
-    LOGFONTA description{};
-    description.lfHeight = height;
-    description.lfWeight = FW_BOLD;
-    description.lfCharSet = DEFAULT_CHARSET;
-    description.lfQuality = 6;
-    description.lfPitchAndFamily = FF_SWISS;
-    std::snprintf(description.lfFaceName, sizeof description.lfFaceName, "Verdana");
-    font.CreateFontIndirect(&description);
-}
 
 // 0x00RRGGBB as a GDI colour.
 COLORREF FromRgbValue(int value) {
@@ -42,8 +31,10 @@ ON_COMMAND(kRefuse, OnRefuse)
 END_MESSAGE_MAP()
 
 CSkinMessageBox::CSkinMessageBox() : CSkinPopupWnd("messagebox", kMessageBoxClasses) {
-    MakeFont(m_titleFont, -11);
-    MakeFont(m_messageFont, -10);
+    const LOGFONTA title = VerdanaFont(-11, FW_BOLD);
+    const LOGFONTA message = VerdanaFont(-10, FW_BOLD);
+    m_titleFont.CreateFontIndirect(&title);
+    m_messageFont.CreateFontIndirect(&message);
 }
 
 int CSkinMessageBox::MeasureWidth() const {
