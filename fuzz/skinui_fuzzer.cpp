@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the skin container reader and the layout parser. A file is either refused with
-// EMyUIError or parsed into elements whose images hold what their sizes promise.
+// EMyUIError or parsed into elements whose images hold what their sizes promise. Each input is parsed with a
+// small table of its own and with every name the windows' class tables ask for, so the shipped containers
+// (the seeds) are taken apart element by element.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/services/MyError.h"
+#include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinLayout.h"
 
 namespace {
@@ -18,6 +22,20 @@ const SkinElementClass kTable[] = {
     {"Rect", 4, 0, 0, 0, 0, 0}, {"Link", 5, 103, 0, 0, 0, 0},  {"", 0, 0, 0, 0, 0, 0},
 };
 
+// Every entry of every window's class table, ended by an empty entry.
+const SkinElementClass* AllWindowsTable() {
+    static const std::vector<SkinElementClass> table = [] {
+        std::vector<SkinElementClass> all;
+        for (const SkinContainerTables& container : AllSkinContainerTables())
+            for (const SkinElementClass* classes : container.tables)
+                for (const SkinElementClass* entry = classes; entry->name[0]; ++entry)
+                    all.push_back(*entry);
+        all.push_back(SkinElementClass{});
+        return all;
+    }();
+    return table.data();
+}
+
 void CheckImage(const CDIB* image) {
     if (!image) return;
     Check(image->pixels != nullptr && image->width > 0 && image->height > 0);
@@ -27,13 +45,11 @@ void CheckImage(const CDIB* image) {
     (void)last;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void ParseWith(const uint8_t* data, size_t size, const SkinElementClass* table) {
     try {
         SkinContainer container("fuzz");
         container.LoadFromBytes(data, size);
-        CSkinLayout layout(&container, kTable);
+        CSkinLayout layout(&container, table);
         for (const auto& group : layout.Groups()) {
             Check(group->background != nullptr);
             CheckImage(group->background.get());
@@ -50,5 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)layout.GetBounds();
     } catch (const EMyUIError&) {
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ParseWith(data, size, kTable);
+    ParseWith(data, size, AllWindowsTable());
     return 0;
 }

@@ -214,7 +214,7 @@ const std::map<std::string, Painter>& Painters() {
          }},
         {"rotate-left", [](const Pen& p) { p.ArcArrow(0.62, 80, -160); }},
         {"rotate-right", [](const Pen& p) { p.ArcArrow(0.62, 100, 340); }},
-        {"refresh", [](const Pen& p) { p.ArcArrow(0.62, 120, 400); }},
+        {"refresh", [](const Pen& p) { p.ArcArrow(0.62, -20, 250); }},
         {"undo",
          [](const Pen& p) {
              cairo_new_sub_path(p.cr);

@@ -4,8 +4,8 @@
 //
 // Each SOURCE becomes OUTDIR/<container>.ui plus the stand-alone image files it exports; the image files it
 // names are read from the "images" folder beside it. A malformed source is reported as "SOURCE:LINE: error:
-// ..." and nothing is written for it (exit 1); names that no window of the container asks for are reported as
-// warnings.
+// ..." and nothing is written for it (exit 1); names that no window of the container asks for, and geometry
+// that the layout would place or paint wrongly, are reported as warnings.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SkinClassCheck.h"
+#include "SkinGeometryCheck.h"
 #include "SkinSource.h"
 #include "SkinWriter.h"
 
@@ -63,10 +64,14 @@ bool CompileOne(const fs::path& sourcePath, const fs::path& outFolder, std::set<
             if (!files.insert(file.fileName).second)
                 throw skinc::SkinSourceError(
                     file.line, "file \"" + file.fileName + "\" is written by another source too");
-        if (!source.container.empty())
-            for (const skinc::SkinWarning& warning : skinc::CheckAgainstClassTables(source))
+        if (!source.container.empty()) {
+            std::vector<skinc::SkinWarning> warnings = skinc::CheckAgainstClassTables(source);
+            for (skinc::SkinWarning& warning : skinc::CheckGeometry(source))
+                warnings.push_back(std::move(warning));
+            for (const skinc::SkinWarning& warning : warnings)
                 std::cerr << sourcePath.string() << ":" << warning.line << ": warning: " << warning.message
                           << "\n";
+        }
         std::vector<std::pair<fs::path, std::vector<uint8_t>>> outputs;
         if (!source.container.empty())
             outputs.emplace_back(outFolder / (source.container + ".ui"), skinc::WriteSkinContainer(source));

@@ -1,9 +1,12 @@
 // The contact sheet of the English skin set: every container drawn at its design size by the skin reader and
 // layout (group backgrounds, buttons in their normal look, sliders with the thumb at the middle, items
 // outlined) into one PNG in the build folder, for a person to look at. The test checks what the drawing can:
-// every container has a design size and its elements lie inside it.
+// every container has a design size, its elements lie inside it, and every pixel of it is covered by a
+// group's picture or a top-level item (a child window's place): a pane shows no unpainted gap at its design
+// size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -115,7 +118,8 @@ TEST(SkinContactSheetTest, EveryContainerIsDrawnAtItsDesignSize) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::string montage =
-        "montage -background '#f0f0f0' -font DejaVu-Sans -pointsize 14 -geometry +12+12 -tile 4x";
+        "montage -background '#f0f0f0' -font DejaVu-Sans -pointsize 14 -geometry +12+12 "
+        "-tile 4x";
     for (const SkinContainerTables& container : AllSkinContainerTables()) {
         SCOPED_TRACE(container.container);
         const std::vector<SkinElementClass> table = MergedTable(container);
@@ -131,6 +135,12 @@ TEST(SkinContactSheetTest, EveryContainerIsDrawnAtItsDesignSize) {
         ASSERT_GT(width, 0);
         ASSERT_GT(height, 0);
         Sheet sheet(width, height);
+        std::vector<bool> covered(size_t(width) * size_t(height), false);
+        const auto cover = [&](const SkinElement& e) {
+            for (int y = std::max(0, int(e.designY)); y < std::min(height, e.designY + e.height); ++y)
+                for (int x = std::max(0, int(e.designX)); x < std::min(width, e.designX + e.width); ++x)
+                    covered[size_t(y) * size_t(width) + size_t(x)] = true;
+        };
         const auto inside = [&](const SkinElement& e) {
             EXPECT_GE(e.designX, 0) << e.name;
             EXPECT_GE(e.designY, 0) << e.name;
@@ -139,6 +149,7 @@ TEST(SkinContactSheetTest, EveryContainerIsDrawnAtItsDesignSize) {
         };
         for (const auto& group : layout.Groups()) {
             inside(*group);
+            cover(*group);
             sheet.Draw(group->background.get(), group->designX, group->designY);
         }
         for (const auto& group : layout.Groups())
@@ -151,8 +162,10 @@ TEST(SkinContactSheetTest, EveryContainerIsDrawnAtItsDesignSize) {
             }
         for (const auto& item : layout.Items()) {
             inside(*item);
+            cover(*item);
             sheet.Item(item->DesignRect());
         }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0);
         const fs::path file = folder / (std::string(container.container) + ".bmp");
         sheet.WriteBmp(file);
         montage += " -label " +

@@ -2,6 +2,8 @@
 // every window over a container asks for.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,19 @@ inline std::vector<SkinElementClass> MergedTable(const SkinContainerTables& cont
             merged.push_back(*entry);
     merged.push_back(SkinElementClass{});
     return merged;
+}
+
+// Runs the check on the layout of every container of the set, read with the names of all its windows.
+template <typename Check>
+void ForEachShippedLayout(Check check) {
+    SetSkinFolder(BuiltSkinFolder());
+    for (const SkinContainerTables& container : AllSkinContainerTables()) {
+        SCOPED_TRACE(container.container);
+        const std::vector<SkinElementClass> table = MergedTable(container);
+        CSkinLayout layout(container.container, table.data());
+        check(layout);
+    }
+    SetSkinFolder("");
 }
 
 }  // namespace skinctest

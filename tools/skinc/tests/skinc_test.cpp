@@ -28,6 +28,25 @@ class SkincTest : public ::testing::Test {
         SetSkinFolder("");
         fs::remove_all(m_folder);
     }
+    // A source that skinc refuses with its line and message, writing nothing.
+    struct BadSource {
+        const char* source;
+        int line;
+        const char* message;
+    };
+    void ExpectFailure(const BadSource& c) {
+        SCOPED_TRACE(c.source);
+        const fs::path source = m_folder / "bad.skin";
+        WriteText(source, c.source);
+        const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(source.string() + ":" + std::to_string(c.line) + ": error: "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(m_folder / "out" / "a.ui"));
+    }
+
     fs::path m_folder;
 };
 
@@ -175,12 +194,7 @@ TEST_F(SkincTest, EveryShippedSourceCompilesWithoutWarnings) {
 }
 
 TEST_F(SkincTest, MalformedSourcesFailWithTheirLine) {
-    struct Case {
-        const char* source;
-        int line;
-        const char* message;
-    };
-    const Case cases[] = {
+    const BadSource cases[] = {
         {"container a\ndesign 10 10\nbogus 1\n", 3, "unknown statement"},
         {"container a\ndesign 10\n", 2, "design <width> <height>"},
         {"container a\ndesign 10 10\nimage x solid 0 4 #ffffff\n", 3, "image side"},
@@ -206,18 +220,8 @@ TEST_F(SkincTest, MalformedSourcesFailWithTheirLine) {
         {"container a\ndesign 10 10\nitem ThisNameIsFarTooLongForTheRecord32 0 0 1 1\n", 3, "31 characters"},
         {"design 10 10\nitem i 0 0 1 1\n", 2, "no container"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        const fs::path source = m_folder / "bad.skin";
-        WriteText(source, c.source);
-        const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find(source.string() + ":" + std::to_string(c.line) + ": error: "),
-                  std::string::npos)
-            << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_FALSE(fs::exists(m_folder / "out" / "a.ui"));
-    }
+    for (const BadSource& c : cases)
+        ExpectFailure(c);
 }
 
 TEST_F(SkincTest, NamesNoWindowAsksForAreWarnings) {
@@ -231,4 +235,151 @@ TEST_F(SkincTest, NamesNoWindowAsksForAreWarnings) {
     EXPECT_NE(run.output.find(source.string() + ":6: warning: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(":3: warning"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(m_folder / "out" / "messagebox.ui"));
+}
+
+// The drawing statements: a bordered shape pixel-exact at its edges and inside, a composed image, a button
+// set filling a button's eight slots, and the stand-alone files (BMP, PNG, JPEG, a GIF of the asked frames)
+// as outside tools read them.
+TEST_F(SkincTest, DrawnImagesButtonSetsAndStandAloneFiles) {
+    WriteText(m_folder / "src" / "look.style", "# shared\nimage dot solid 2 2 #ff0000\n");
+    WriteText(m_folder / "src" / "drawn.skin", R"(container drawn
+design 100 50
+include look.style
+image box draw 6 4 fill=#0000ff border=#00ff00
+image boxdot compose box dot 2 1
+buttonset go 10 8 fill=#808080 glyph=close
+image track solid 20 4 #111111
+buttonset knob 4 4 fill=#202020
+group Panel 0 0 100 50 background=boxdot
+    button Go 1 1 10 8 set=go
+    slider Bar 1 20 20 4 track=track thumbset=knob
+end
+export boxdot box.bi
+export box box.pn
+export box box.jp
+exportset go
+animation busy.gi 16 16 spinner back=#ffffff ink=#000000 frames=5
+)");
+    const RunResult run = RunSkinc((m_folder / "out").string(), {(m_folder / "src" / "drawn.skin").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+
+    const auto table = TableOf({{"Panel", 3}, {"Go", 0}, {"Bar", 2}});
+    SetSkinFolder((m_folder / "out").string());
+    CSkinLayout layout("drawn", table.data());
+    CDIB* background = layout.Groups()[0]->background.get();
+    ASSERT_EQ(background->width, 6);
+    ASSERT_EQ(background->bitsPerPixel, 24);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(PixelAt(background, x, 0), 0x00FF00u) << x;
+        EXPECT_EQ(PixelAt(background, x, 3), 0x00FF00u) << x;
+    }
+    EXPECT_EQ(PixelAt(background, 0, 2), 0x00FF00u);
+    EXPECT_EQ(PixelAt(background, 1, 2), 0x0000FFu);
+    EXPECT_EQ(PixelAt(background, 2, 1), 0xFF0000u);  // the composed dot
+    EXPECT_EQ(PixelAt(background, 3, 2), 0xFF0000u);
+    EXPECT_EQ(PixelAt(background, 4, 2), 0x0000FFu);
+    const auto& go = dynamic_cast<SkinControlElement&>(*layout.Groups()[0]->children[0]);
+    for (size_t slot = 0; slot < 8; ++slot)
+        EXPECT_NE(go.images[slot], nullptr) << slot;
+    // The faces differ by state: normal, highlight and down are three different pictures.
+    EXPECT_NE(ImageText(go.images[0].get()), ImageText(go.images[1].get()));
+    EXPECT_NE(ImageText(go.images[0].get()), ImageText(go.images[2].get()));
+    const auto& bar = dynamic_cast<SkinControlElement&>(*layout.Groups()[0]->children[1]);
+    for (size_t slot = 0; slot < 16; ++slot)
+        EXPECT_EQ(bar.images[slot] != nullptr, slot == 0 || slot % 2 == 1) << slot;
+
+    const std::string out = (m_folder / "out").string();
+    const RunResult files =
+        RunCommand("identify -format '%m %w %h %[pixel:p{2,1}]\\n' " + Quote("bmp:" + out + "/box.bi") + " " +
+                   Quote(out + "/box.pn") + " " + Quote("jpeg:" + out + "/box.jp"));
+    ASSERT_EQ(files.status, 0) << files.output;
+    EXPECT_NE(files.output.find("BMP3 6 4 srgb(255,0,0)"), std::string::npos) << files.output;
+    EXPECT_NE(files.output.find("PNG 6 4 srgb(0,0,255)"), std::string::npos) << files.output;
+    EXPECT_NE(files.output.find("JPEG 6 4"), std::string::npos) << files.output;
+    for (const char* state :
+         {"_normal", "_highlight", "_down", "_disable", "_check_normal", "_check_highlight", "_check_down"})
+        EXPECT_TRUE(fs::exists(m_folder / "out" / (std::string("go") + state + ".bi"))) << state;
+    EXPECT_FALSE(fs::exists(m_folder / "out" / "go_check_disable.bi"));
+    const RunResult gif = RunCommand("identify -format '%m %w %h\\n' " + Quote("gif:" + out + "/busy.gi"));
+    ASSERT_EQ(gif.status, 0) << gif.output;
+    EXPECT_EQ(gif.output, "GIF 16 16\nGIF 16 16\nGIF 16 16\nGIF 16 16\nGIF 16 16\n");
+}
+
+TEST_F(SkincTest, MalformedDrawingStatementsFailWithTheirLine) {
+    const BadSource cases[] = {
+        {"container a\ndesign 10 10\nimage x draw 4 4 glyph=nothing\n", 3, "glyph \"nothing\""},
+        {"container a\ndesign 10 10\nimage x draw 4 4 colour=#000000\n", 3, "not a drawing setting"},
+        {"container a\ndesign 10 10\nimage x draw 4 4 fill=#000000 fill=#ffffff\n", 3, "twice"},
+        {"container a\ndesign 10 10\nimage x draw 0 4\n", 3, "number from 1"},
+        {"container a\ndesign 10 10\nimage x compose y z 0 0\n", 3, "not defined"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\nexport x x.tif\n", 4, ".bi, .pn or .jp"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\nexport x ../x.bi\n", 4, "plain file name"},
+        {"container a\ndesign 10 10\nimage x solid 1 1 #000000\nexport x x.bi\nexport x x.bi\n", 5,
+         "written twice"},
+        {"container a\ndesign 10 10\nexportset nothing\n", 3, "not defined"},
+        {"container a\ndesign 10 10\nanimation x.gi 8 8 spinner ink=#000000\n", 3, "back="},
+        {"container a\ndesign 10 10\nanimation x.gif 8 8 spinner back=#ffffff\n", 3, "not named .gi"},
+        {"container a\ndesign 10 10\nbuttonset b 8 8 flat=2\n", 3, "number from 0 to 1"},
+        {"container a\ndesign 10 10\ninclude missing.style\n", 3, "cannot open"},
+        {"container a\ndesign 10 10\ninclude ../x.style\n", 3, "plain"},
+        {"container a\ndesign 10 10\ninclude bad.style\n", 3, "bad.style:2: "},
+        {"image x solid 1 1 #000000\n", 1, "no container"},
+    };
+    WriteText(m_folder / "bad.style", "image ok solid 1 1 #000000\ncontainer b\n");
+    for (const BadSource& c : cases)
+        ExpectFailure(c);
+}
+
+TEST_F(SkincTest, TwoSourcesWritingOneFileFail) {
+    const std::string files = "image x solid 1 1 #000000\nexport x same.bi\n";
+    WriteText(m_folder / "one.skin", files);
+    WriteText(m_folder / "two.skin", files);
+    const RunResult run = RunSkinc((m_folder / "out").string(),
+                                   {(m_folder / "one.skin").string(), (m_folder / "two.skin").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find((m_folder / "two.skin").string() + ":2: error: "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("another source"), std::string::npos) << run.output;
+}
+
+TEST_F(SkincTest, GeometryTheLayoutWouldMisplaceIsWarnedAbout) {
+    const fs::path source = m_folder / "messagebox.skin";
+    WriteText(source, R"(container messagebox
+design 100 100
+image x solid 1 1 #000000
+image title solid 100 20 #000000
+image side solid 10 60 #000000
+image bottom solid 100 20 #000000
+image face solid 20 16 #000000
+group title 0 0 100 20 anchor=right stretch=horizontal split=50 background=title
+end
+group LeftPane 0 20 10 60 anchor=bottom stretch=vertical split=30 background=side
+end
+group BottomPane 0 80 100 20 anchor=bottom stretch=horizontal split=50 background=bottom
+    button OK 10 82 20 16 anchor=bottom normal=face
+    button Cancel 90 82 20 16 anchor=right,bottom normal=face down=x
+    item WndRect 40 82 10 10 anchor=hcenter
+end
+)");
+    const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string at = source.string() + ":";
+    EXPECT_NE(
+        run.output.find(at + "8: warning: group \"title\" stretches horizontally and follows the right edge"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(
+        run.output.find(at + "10: warning: group \"LeftPane\" stretches vertically and follows the bottom"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(at + "14: warning: \"Cancel\" lies outside its group"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(at + "14: warning: picture \"x\" is 1 x 1 but \"Cancel\" is 20 x 16"),
+              std::string::npos)
+        << run.output;
+    // OK follows the group down with a picture of its size; the centred item is the layout's to place.
+    EXPECT_EQ(run.output.find(at + "13: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "15: warning"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(at + "12: warning"), std::string::npos) << run.output;
 }
