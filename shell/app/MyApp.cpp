@@ -7,7 +7,7 @@
 #include "core/db/CppSQLite3.h"
 #include "core/db/MediaDb.h"
 #include "core/services/MyError.h"
-#include "media/files/bmp/FileBMP.h"
+#include "media/image/ImgBlock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"
@@ -21,6 +21,7 @@
 #include "shell/app/LibraryFolder.h"
 #include "shell/app/PreDispatch.h"
 #include "shell/app/SiteSettings.h"
+#include "shell/app/SkinImage.h"
 #include "shell/app/SystemUtilities.h"
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
@@ -293,14 +294,7 @@ const char* CMyApp::LoadResString(UINT id, char* buffer) const {
 }
 
 std::unique_ptr<CDIB> CMyApp::LoadSkinImage(const char* name) const {
-    if (!name) return nullptr;
-    const std::string path = m_skinFolder + "/" + name + ".bi";
-    if (!IsFile(path)) return nullptr;
-    try {
-        return LoadBmpToDib(path.c_str());
-    } catch (const EMyError&) {
-        return nullptr;
-    }
+    return LoadSkinImageFrom(m_skinFolder, name);
 }
 
 void CMyApp::Shutdown() {
