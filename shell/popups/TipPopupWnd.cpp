@@ -116,6 +116,13 @@ std::unique_ptr<CDIB> CTipPopupWnd::BuildBorder(const CDIB* horizontal, const CD
     return border;
 }
 
+CPoint CTipPopupWnd::CentredOnOwner() const {
+    CRect area;
+    if (m_owner && m_owner->GetSafeHwnd()) m_owner->GetWindowRect(&area);
+    return CentredOn(area, CSize(m_width, m_height),
+                     CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
 std::unique_ptr<CDIB> CTipPopupWnd::LoadBorder(bool hover) const {
     const auto horizontal = LoadPiece(hover ? "chprog_hori" : "cprog_hori");
     const auto vertical = LoadPiece(hover ? "chprog_vert" : "cprog_vert");
@@ -139,10 +146,7 @@ BOOL CTipPopupWnd::Create(int x, int y, CWnd* owner, HWND notify, DWORD exStyle,
     m_owner = owner;
     if (overlay && !m_modal) ShowOverlay();
     if (x < 0 || y < 0) {
-        CRect area;
-        if (owner && owner->GetSafeHwnd()) owner->GetWindowRect(&area);
-        const CPoint at = CentredOn(area, CSize(m_width, m_height),
-                                    CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+        const CPoint at = CentredOnOwner();
         x = at.x;
         y = at.y;
     }
@@ -209,10 +213,7 @@ void CTipPopupWnd::ShowOverlay() {
 void CTipPopupWnd::Reposition(int x, int y) {
     if (!m_hWnd) return;
     if (x < 0 || y < 0) {
-        CRect area;
-        if (m_owner && m_owner->GetSafeHwnd()) m_owner->GetWindowRect(&area);
-        const CPoint at = CentredOn(area, CSize(m_width, m_height),
-                                    CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+        const CPoint at = CentredOnOwner();
         x = at.x;
         y = at.y;
     }

@@ -72,6 +72,7 @@ class CTipPopupWnd : public CWnd {
 
   private:
     std::unique_ptr<CDIB> LoadBorder(bool hover) const;
+    CPoint CentredOnOwner() const;
     void ShowOverlay();
     void StartAnimation();
 
