@@ -15,6 +15,7 @@
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameMetrics.h"
+#include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
 #include "shell/popups/LayoutAnchors.h"
 #include "shell/popups/SkinMessageBox.h"
@@ -182,6 +183,7 @@ void CMyFrameWnd::ShowAtStart() {
     if (!app || !app->m_trayStart) {
         ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         UpdateWindow();
+        ReportFirstFramePresented();
     }
     m_splash.reset();
     MSG msg;
