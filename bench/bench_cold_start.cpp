@@ -24,8 +24,7 @@
 #include "bench/LibraryGenerator.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
-
-extern char** environ;
+#include "tests/support/SpawnWithEnv.h"
 
 namespace fs = std::filesystem;
 
@@ -66,27 +65,9 @@ struct ProgramHome {
 double TimedStart(const std::vector<std::string>& argv, std::map<std::string, std::string> env) {
     const std::string report = env["VISTRELLE_STARTUP_REPORT"];
     fs::remove(report);
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.contains(entry.substr(0, entry.find('=')))) entries.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-        entries.push_back(name + "=" + value);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : entries)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
     const long long started = MonotonicNs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
+    const pid_t pid = test_support::SpawnWithEnv(argv, env);
+    if (pid < 0) return -1.0;
     long long shown = -1;
     for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          shown < 0 && std::chrono::steady_clock::now() < deadline;) {

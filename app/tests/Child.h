@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/SpawnWithEnv.h"
 
 namespace app_test {
 
@@ -27,28 +27,8 @@ using Clock = std::chrono::steady_clock;
 class Child {
   public:
     // Starts argv with the environment of this process plus `env` (which wins).
-    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
-        std::vector<std::string> entries;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            if (!env.contains(name)) entries.push_back(entry);
-        }
-        for (const auto& [name, value] : env)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> args, envp;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string& e : entries)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            execve(args[0], args.data(), envp.data());
-            _exit(127);
-        }
-    }
+    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+        : m_pid(test_support::SpawnWithEnv(argv, env)) {}
     ~Child() {
         if (m_pid > 0 && !m_status) {
             kill(m_pid, SIGCONT);
