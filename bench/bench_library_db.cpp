@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/LibraryGenerator.h"
+#include "bench/TempFolder.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaEntries.h"
 #include "core/db/MediaTable.h"
@@ -19,25 +20,10 @@
 
 namespace {
 
+using bench::TempFolder;
 using bench_library::InsertLibrary;
 using bench_library::InsertPhotos;
 using bench_library::ThumbnailSet;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrelle-bench-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // 10,000 photos with a 320 x 320 (about 20 KB) and a 128 x 128 (about 5 KB) thumbnail in one transaction.
 void BM_InsertMedia(benchmark::State& state) {

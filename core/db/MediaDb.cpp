@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/db/CloudWorkerConnection.h"
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/PlaceTable.h"
@@ -78,6 +79,13 @@ BOOL MediaDb::Close() {
     return m_local.Close();
 }
 
+std::unique_ptr<CCloudWorkerConnection> MediaDb::OpenCloudWorkerConnection() const {
+    if (!m_web || !m_local.IsOpen()) return nullptr;
+    auto connection = std::make_unique<CCloudWorkerConnection>();
+    if (!connection->Open(m_paths)) return nullptr;
+    return connection;
+}
+
 std::unique_ptr<CLibraryConnection> MediaDb::OpenWorkerConnection() const {
     if (!m_local.IsOpen()) return nullptr;
     auto connection = std::make_unique<CLibraryConnection>();
@@ -133,24 +141,14 @@ BOOL MediaDb::OpenWebDatabase() {
         DeleteWebDatabase();
         return FALSE;
     }
-    const bool attached = DbGuard(false, [&] {
-        CppSQLite3Format sql;
-        m_web->Execute(sql.Format("attach database %Q as mmdb;", m_paths.mmdb.c_str()));
-        return true;
-    });
-    if (attached) {
-        m_webMediaTable = std::make_unique<CWebMediaTable>(m_web.get(), this);
-        if (m_webMediaTable->Create()) return TRUE;
-    }
+    if (m_webTables.Open(m_web.get(), m_paths.mmdb, this)) return TRUE;
     // A copy that cannot be used is dropped, so the next opening does not report a library without tables.
     DeleteWebDatabase();
     return FALSE;
 }
 
 void MediaDb::ReleaseWebTables() {
-    m_webEventTable.Reset();
-    m_webPlaceTable.Reset();
-    m_webMediaTable.reset();
+    m_webTables.Reset();
     m_webDateTable.reset();
 }
 
@@ -180,17 +178,7 @@ CTable* MediaDb::GetTable(const char* name, BOOL cloud) {
     if (!name) return nullptr;
     const std::string_view table(name);
     if (!cloud) return m_local.GetLocalTable(name);
-    if (table == "Tbl_Media") return m_webMediaTable.get();
-    if (table == "Tbl_Event") {
-        if (!m_web) return nullptr;
-        return m_webEventTable.Get(m_web.get(),
-                                   [&] { return std::make_unique<CWebEventTable>(m_web.get(), this); });
-    }
-    if (table == "Tbl_Place") {
-        if (!m_web) return nullptr;
-        return m_webPlaceTable.Get(m_web.get(),
-                                   [&] { return std::make_unique<CWebPlaceTable>(m_web.get(), this); });
-    }
+    if (table == "Tbl_Media" || table == "Tbl_Event" || table == "Tbl_Place") return m_webTables.Get(name);
     // These are the local library's tables in either mode.
     if (table == "thumbdb.Tbl_Thumb" || table == "Tbl_Location" || table == "Tbl_MediaScene_Tag")
         return m_local.GetLocalTable(name);

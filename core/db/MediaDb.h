@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/db/BlackList.h"
+#include "core/db/CloudTables.h"
 #include "core/db/LazyTable.h"
 #include "core/db/LibraryConnection.h"
 #include "core/db/LibraryContext.h"
 #include "platform/base/Types.h"
 
+class CCloudWorkerConnection;
 class CDateTable;
 class CWebDateTable;
 class CWebEventTable;
@@ -66,6 +68,9 @@ class MediaDb : public CLibraryContext {
     // A connection of its own to the open local library, for a thread other than the one that uses this
     // object. Null when the library is not open or the files cannot be opened.
     std::unique_ptr<CLibraryConnection> OpenWorkerConnection() const;
+    // Connections of their own to the open cloud library and the local one, for a thread that records
+    // changes in the cloud library (the upload job). Null while the cloud library is not open.
+    std::unique_ptr<CCloudWorkerConnection> OpenCloudWorkerConnection() const;
 
     CppSQLite3DB* GetConnection(BOOL cloud) override;
     CTable* GetTable(const char* name, BOOL cloud) override;
@@ -91,9 +96,7 @@ class MediaDb : public CLibraryContext {
     CLibraryConnection m_local{this};
 
     std::unique_ptr<CppSQLite3DB> m_web;
-    std::unique_ptr<CWebMediaTable> m_webMediaTable;
-    CLazyTable<CWebEventTable> m_webEventTable;
-    CLazyTable<CWebPlaceTable> m_webPlaceTable;
+    CCloudTables m_webTables;
     std::unique_ptr<CWebDateTable> m_webDateTable;
 
     std::unique_ptr<CppSQLite3DB> m_webThumb;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/db/CloudWorkerConnection.h"
 #include "core/db/DateTable.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebThumbTable.h"
@@ -134,3 +135,33 @@ TEST_F(CloudLibraryTest, TransactionsOnTheCloudConnection) {
 }
 
 }  // namespace
+
+// A worker's connections to the cloud library: its own webdb and mmdb connections and table objects, whose
+// writes the program's connections read once committed.
+TEST_F(CloudLibraryTest, AWorkerHasCloudConnectionsOfItsOwn) {
+    EXPECT_EQ(db.OpenCloudWorkerConnection(), nullptr);  // the cloud library is not open
+    ASSERT_TRUE(db.OpenWebDatabase());
+    auto worker = db.OpenCloudWorkerConnection();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(worker->GetConnection(TRUE), nullptr);
+    EXPECT_NE(worker->GetConnection(TRUE), db.GetConnection(TRUE));
+    EXPECT_NE(worker->GetConnection(FALSE), db.GetConnection(FALSE));
+    for (const char* name : {"Tbl_Media", "Tbl_Event", "Tbl_Place"}) {
+        CTable* table = worker->GetTable(name, TRUE);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_NE(table, db.GetTable(name, TRUE)) << name;
+        EXPECT_EQ(table->GetConnection(), worker->GetConnection(TRUE)) << name;
+        EXPECT_EQ(worker->GetTable(name, FALSE)->GetConnection(), worker->GetConnection(FALSE)) << name;
+    }
+    EXPECT_EQ(worker->GetTable("Tbl_Location", TRUE)->GetConnection(), worker->GetConnection(FALSE));
+    EXPECT_EQ(worker->GetTable("Tbl_Nothing", TRUE), nullptr);
+
+    ASSERT_TRUE(worker->BeginTransaction(nullptr, TRUE));
+    worker->GetConnection(TRUE)->Execute("insert into Tbl_Event(name,position) values('from the worker',1);");
+    EXPECT_EQ(Sqlite(folder.File("webdb"), "select count(*) from Tbl_Event;"), "0");
+    ASSERT_TRUE(worker->EndTransaction(nullptr, FALSE, TRUE));
+    EXPECT_EQ(
+        db.GetConnection(TRUE)->QueryInt("select count(*) from Tbl_Event where name='from the worker';"), 1);
+    worker.reset();
+    EXPECT_TRUE(db.CloseWebDatabase());
+}

@@ -1,6 +1,6 @@
 // The modules form one graph without cycles: platform <- core <- media <- (shell, import, cloud, playback,
-// browse, h264) <- app. A lower module includes no header of a higher one and its CMake target names none of
-// them, so each can be built and tested without what sits above it.
+// h264) <- browse <- app, browse standing on shell and cloud. A lower module includes no header of a higher
+// one and its CMake target names none of them, so each can be built and tested without what sits above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,6 +33,8 @@ const std::vector<Layer>& Layers() {
         {"platform", With(kAboveMedia, {"core", "media"}), {}},
         {"core", With(kAboveMedia, {"media"}), {"core"}},
         {"media", kAboveMedia, {"core", "media"}},
+        {"shell", {"browse", "app"}, {"core", "media", "shell"}},
+        {"browse", {"app"}, {"core", "media", "cloud", "shell", "browse"}},
     };
     return layers;
 }
