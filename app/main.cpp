@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/FramePanes.h"
 #include "platform/ui/Backend.h"
+#include "playback/VideoItem.h"
 #include "shell/app/ExitSignals.h"
 #include "shell/app/MyApp.h"
 #include "shell/frame/MainFrame.h"
@@ -13,7 +15,7 @@ namespace {
 // The application object whose main frame hosts the panes.
 class CVistrelleApp final : public CMyApp {
   protected:
-    bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this); }
+    bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this, BrowsePaneMakers()); }
 };
 
 }  // namespace
@@ -21,6 +23,8 @@ class CVistrelleApp final : public CMyApp {
 int main(int argc, char** argv) {
     // First, so that every thread started later keeps the exit signals for the watcher.
     ExitSignals exitSignals;
+    // Videos become media objects of the players before any import.
+    RegisterVideoItems();
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);

@@ -15,7 +15,6 @@
 #include "platform/base/Profile.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/Messaging.h"
-#include "playback/VideoItem.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/ExitSignals.h"
 #include "shell/app/LibraryFolder.h"
@@ -212,10 +211,6 @@ BOOL CMyApp::StartServices() {
     const std::string support =
         m_uiConfig ? m_uiConfig->m_supportEmail : ReadSiteText("supportemail", kDefaultSupportEmail);
     m_crashHandler = std::make_unique<CrashHandler>(support, nullptr);
-    if (!m_videoItemsRegistered) {
-        RegisterVideoItems();
-        m_videoItemsRegistered = true;
-    }
     return 1;
 }
 

@@ -113,7 +113,6 @@ class CMyApp : public CWinApp {
     std::unique_ptr<CrashHandler> m_crashHandler;
     MediaDb* m_library = nullptr;
     ExitSignals* m_exitSignals = nullptr;
-    bool m_videoItemsRegistered = false;
     bool m_shutDown = false;
     int m_exitCode = 0;
 };

@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browse/host/CentreHostWnd.h"
-#include "browse/lists/LeftViewWnd.h"
-#include "browse/lists/SearchBarWnd.h"
 #include "core/db/MediaTable.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/LibraryMode.h"
@@ -72,15 +69,17 @@ ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
 END_MESSAGE_MAP()
 
-CMyFrameWnd::CMyFrameWnd()
+CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
     : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
-      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)) {}
+      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)),
+      m_paneMakers(std::move(panes)) {}
 
 CMyFrameWnd::~CMyFrameWnd() = default;
 
-bool CMyFrameWnd::CreateMainFrame(CMyApp& app) {
-    auto* frame = new CMyFrameWnd;  // deletes itself with its window, also when its creation fails
+bool CMyFrameWnd::CreateMainFrame(CMyApp& app, FramePaneMakers panes) {
+    auto* frame =
+        new CMyFrameWnd(std::move(panes));  // deletes itself with its window, also when its creation fails
     if (!frame->LoadFrame()) return false;
     app.m_pMainWnd = frame;
     frame->ShowAtStart();
@@ -131,17 +130,14 @@ bool CMyFrameWnd::CreatePanes() {
     // The local library is shown first.
     if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
     SetCloudLibraryShown(false);
-    const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
-    m_searchBar = std::make_unique<CSearchBarWnd>(searchGroup ? searchGroup->background.get() : nullptr,
-                                                  searchGroup ? searchGroup->split : -1);
-    m_leftView = std::make_unique<CLeftViewWnd>();
-    m_centreHost = std::make_unique<CCentreHostWnd>();
+    if (const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+        searchGroup && m_paneMakers.searchBar)
+        m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
+    if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
+    if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
     m_leftStatus = std::make_unique<CStatusText>(true, kStatusTextColour, kStatusBackColour);
     m_rightStatus = std::make_unique<CStatusText>(false, kStatusTextColour, kStatusBackColour);
-    return m_searchBar->Create(this, m_panes.search, kSearchBarId) &&
-           m_centreHost->Create(this, m_panes.browser, kCentreHostId) &&
-           m_leftView->Create(this, m_panes.leftView, kLeftViewId) &&
-           m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
+    return m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
 }
 
 void CMyFrameWnd::PlacePanes(int width, int height) {

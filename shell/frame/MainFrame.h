@@ -11,11 +11,9 @@
 #include "platform/ui/Afx.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/FrameLayout.h"
+#include "shell/frame/FramePaneMakers.h"
 
-class CCentreHostWnd;
-class CLeftViewWnd;
 class CMyApp;
-class CSearchBarWnd;
 class CSkinLayout;
 class CSplashDlg;
 class CStatusText;
@@ -23,12 +21,12 @@ class CStatusText;
 class CMyFrameWnd : public CFrameWnd {
   public:
     // Reads the container "main"; raises EMyUIError when it is damaged.
-    CMyFrameWnd();
+    explicit CMyFrameWnd(FramePaneMakers panes = {});
     ~CMyFrameWnd() override;
 
     // Makes the frame, makes it the application's main window and shows it for the first time. False when
     // its creation failed (the object is gone then).
-    static bool CreateMainFrame(CMyApp& app);
+    static bool CreateMainFrame(CMyApp& app, FramePaneMakers panes);
 
     // Registers the class and makes the window at MainWndWidth x MainWndHeight, centred; creation runs the
     // splash and the library start-up.
@@ -76,9 +74,10 @@ class CMyFrameWnd : public CFrameWnd {
     // The splitter's group "Split", painted between the left view and the centre host until the splitter
     // window paints it itself.
     std::unique_ptr<CSkinLayout> m_splitLayout;
-    std::unique_ptr<CSearchBarWnd> m_searchBar;
-    std::unique_ptr<CLeftViewWnd> m_leftView;
-    std::unique_ptr<CCentreHostWnd> m_centreHost;
+    FramePaneMakers m_paneMakers;
+    std::unique_ptr<CWnd> m_searchBar;
+    std::unique_ptr<CWnd> m_leftView;
+    std::unique_ptr<CWnd> m_centreHost;
     std::unique_ptr<CStatusText> m_leftStatus;
     std::unique_ptr<CStatusText> m_rightStatus;
     std::unique_ptr<CSplashDlg> m_splash;
