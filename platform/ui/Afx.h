@@ -431,7 +431,7 @@ class CWnd : public CCmdTarget {
     bool continueModal_ = false;
 };
 
-class CScrollBar : public CWnd {};
+// CScrollBar is declared with the other controls in platform/ui/AfxControls.h.
 
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

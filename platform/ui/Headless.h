@@ -23,6 +23,12 @@ void TurnWheel(int delta, int x, int y);
 void PressKey(UINT virtualKey);
 void ReleaseKey(UINT virtualKey);
 void TypeChar(char ch);
+// A key whose character the display already produced (keyboard layouts, input methods): WM_KEYDOWN marked
+// with kKeyCharSent, so TranslateMessage adds nothing, then WM_CHAR with the Unicode code point.
+inline constexpr LPARAM kKeyCharSent = 1 << 25;
+void PressKeyWithChar(UINT virtualKey, unsigned codePoint);
+// One WM_CHAR per character of the UTF-8 text, each carrying its Unicode code point.
+void TypeText(const std::string& utf8);
 
 // Dispatches every pending WM_PAINT of the calling thread's windows.
 void PaintPending();

@@ -6,6 +6,7 @@
 #include "media/files/bmp/FileBMP.h"
 #include "media/image/BlockBlit.h"
 #include "media/image/BlockDrawing.h"
+#include "shell/skin/SkinFont.h"
 #include "shell/skin/SkinStrings.h"
 
 namespace {
@@ -52,11 +53,7 @@ CGraphButton::CGraphButton(int id) {
     kind = kSkinKindButton;
     controlId = id;
     images.resize(kButtonImageSlots);
-    m_captionFont.lfHeight = -12;
-    m_captionFont.lfCharSet = DEFAULT_CHARSET;
-    m_captionFont.lfQuality = 6;
-    m_captionFont.lfPitchAndFamily = FF_SWISS;
-    std::strcpy(m_captionFont.lfFaceName, "Verdana");
+    m_captionFont = SkinLogFont();
 }
 
 CGraphButton::~CGraphButton() {

@@ -8,6 +8,7 @@
 #include "media/image/BlockDrawing.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinImageStretch.h"
+#include "shell/skin/SkinSlider.h"
 
 namespace {
 
@@ -127,16 +128,9 @@ std::unique_ptr<SkinElement> CSkinLayout::MakeChild(const SkinElementClass& entr
             element = std::move(button);
             break;
         }
-        case kSkinKindSlider: {
-            auto control = std::make_unique<SkinControlElement>();
-            control->controlId = entry.controlId;
-            control->tooltipId = entry.tooltipId;
-            control->captionId = entry.captionId;
-            control->captionX = entry.captionX;
-            control->captionY = entry.captionY;
-            element = std::move(control);
+        case kSkinKindSlider:
+            element = std::make_unique<CSkinSlider>(entry.controlId);
             break;
-        }
         case kSkinKindItem:
             element = std::make_unique<SkinItem>();
             break;

@@ -1,7 +1,7 @@
 #include "shell/skin/SkinStrings.h"
 
 #include "platform/base/Resources.h"
-#include "platform/ui/Afx.h"
+#include "platform/ui/AfxControls.h"
 
 namespace {
 
@@ -30,4 +30,11 @@ void SetSkinTooltipRegistrar(SkinTooltipRegistrar registrar) {
 
 void RegisterSkinTooltip(HWND tool, const std::string& text) {
     if (Registrar()) Registrar()(tool, text);
+}
+
+void SetSharedToolTip(CToolTipCtrl* tip) {
+    if (!tip) return SetSkinTooltipRegistrar(nullptr);
+    SetSkinTooltipRegistrar([tip](HWND tool, const std::string& text) {
+        if (tip->m_hWnd) tip->AddTool(CWnd::FromHandle(tool), text.c_str());
+    });
 }

@@ -16,3 +16,8 @@ std::string SkinFilePath(const std::string& folder, const std::string& file);
 using SkinTooltipRegistrar = std::function<void(HWND tool, const std::string& text)>;
 void SetSkinTooltipRegistrar(SkinTooltipRegistrar registrar);
 void RegisterSkinTooltip(HWND tool, const std::string& text);
+
+class CToolTipCtrl;
+// Makes the tooltip control the application's shared one (null: none): skinned buttons register their
+// tooltips with it.
+void SetSharedToolTip(CToolTipCtrl* tip);

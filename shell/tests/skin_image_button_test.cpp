@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Resources.h"
 #include "shell/skin/GraphButton.h"
+#include "shell/skin/SkinStrings.h"
 #include "skin_window_test_util.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,19 +34,11 @@ Bytes ButtonsFile() {
                                       })});
 }
 
-class ImageButtonTest : public SkinUiTest {
+class ImageButtonTest : public SkinHostTest {
   protected:
     void SetUp() override {
-        SkinUiTest::SetUp();
-        const Bytes file = ButtonsFile();
-        container.LoadFromBytes(file.data(), file.size());
-        host.InitFromGroup(&container, kTable);
-        ASSERT_TRUE(host.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 0, 0));
-        Pump();
-    }
-    void TearDown() override {
-        host.DestroyWindow();
-        SkinUiTest::TearDown();
+        SkinHostTest::SetUp();
+        MakeHost(ButtonsFile(), kTable);
     }
 
     CGraphButton& Button(const char* name) { return *host.Layout()->GetButton(name); }
@@ -59,9 +55,6 @@ class ImageButtonTest : public SkinUiTest {
             ids.push_back(m.wParam);
         return ids;
     }
-
-    SkinContainer container{"buttons"};
-    RecordingSkinWnd host;
 };
 
 struct Step {
@@ -265,6 +258,39 @@ TEST_F(ImageButtonTest, LayoutLookupsReachTheControls) {
     EXPECT_EQ(layout.GetButton("Main"), nullptr);
     EXPECT_EQ(::GetDlgCtrlID(Button("Only").m_hWnd), 102);
     EXPECT_EQ(Button("Only").GetWindowText(), "Only");
+}
+
+TEST_F(SkinUiTest, LayoutButtonsTakeTooltipAndCaptionStringsFromTheResourceModule) {
+    const test_support::TempDir dir("skinstrings");
+    std::filesystem::create_directory(dir / "enRES");
+    test_support::WriteFileText(dir / "enRES/strings.txt", "7\tClose the window\n8\tOK\n");
+    HMODULE module = LoadLibraryA((dir / "enRES").c_str());
+    ASSERT_NE(module, nullptr);
+    AfxSetResourceHandle(module);
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(nullptr));
+    SetSharedToolTip(&tip);
+    const SkinElementClass table[] = {{"Main", 3, 0, 0, 0, 0, 0},
+                                      {"Btn", 0, 101, 7, 8, 4, 2},
+                                      {"Only", 0, 102, 0, 0, 0, 0},
+                                      {"", 0, 0, 0, 0, 0, 0}};
+    const Bytes file = ButtonsFile();
+    SkinContainer container("buttons");
+    container.LoadFromBytes(file.data(), file.size());
+    {
+        RecordingSkinWnd host;
+        host.InitFromGroup(&container, table);
+        ASSERT_TRUE(host.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 0, 0));
+        CGraphButton* button = host.Layout()->GetButton("Btn");
+        EXPECT_EQ(button->TooltipText(), "Close the window");
+        EXPECT_EQ(button->Caption(), "OK");
+        EXPECT_EQ(tip.GetToolCount(), 1);  // only the button with a tooltip id
+        EXPECT_EQ(tip.GetText(button), "Close the window");
+        host.DestroyWindow();
+    }
+    SetSharedToolTip(nullptr);
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
 }
 
 }  // namespace

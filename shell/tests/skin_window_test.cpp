@@ -274,6 +274,40 @@ TEST_F(SkinWindowTest, TheOverlayCoversTheOwnerWithItsRegionAndAlphaAndTakesNoIn
     EXPECT_TRUE(popup.regionCopied);
 }
 
+// A popup whose Escape key reaches it as IDCANCEL through its dialog keys.
+class EscapePopup : public CSkinPopupWnd {
+  public:
+    using CSkinPopupWnd::CSkinPopupWnd;
+
+  protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs) {
+        PostMessage(WM_USER + 1);
+        return CSkinPopupWnd::OnCreate(cs);
+    }
+    afx_msg LRESULT OnStart(WPARAM, LPARAM) {
+        platform::ui::headless::PressKey(VK_ESCAPE);
+        platform::ui::headless::ReleaseKey(VK_ESCAPE);
+        return 0;
+    }
+    afx_msg void OnCancel() { EndModalLoop(2); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EscapePopup, CSkinPopupWnd)
+ON_WM_CREATE()
+ON_MESSAGE(WM_USER + 1, OnStart)
+ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+TEST_F(SkinWindowTest, EscapeInAModalPopupBecomesItsCancelCommand) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    EscapePopup popup;
+    popup.InitFromGroup(&container, kTable);
+    EXPECT_EQ(popup.DoModal(&owner, 10, 10, -1, -1, FALSE), 2);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST(DwmCompositionTest, ThereIsNoCompositorInterface) {
     EXPECT_EQ(IsDwmCompositionEnabled(), 0);
     EXPECT_EQ(EnableDwmBlurBehind(nullptr, TRUE), 0);

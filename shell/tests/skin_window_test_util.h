@@ -97,4 +97,60 @@ class RecordingSkinWnd : public CSkinWnd {
     }
 };
 
+// A skinned host window at the screen's corner, made over a container built in the test.
+class SkinHostTest : public SkinUiTest {
+  protected:
+    void MakeHost(const Bytes& file, const SkinElementClass* table) {
+        container.LoadFromBytes(file.data(), file.size());
+        host.InitFromGroup(&container, table);
+        ASSERT_TRUE(host.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 0, 0));
+        Pump();
+    }
+    void TearDown() override {
+        host.DestroyWindow();
+        SkinUiTest::TearDown();
+    }
+
+    SkinContainer container{"test"};
+    RecordingSkinWnd host;
+};
+
+// A plain framework window at the screen's corner hosting controls; it keeps the messages of one kind.
+class PlainHost : public CWnd {
+  public:
+    explicit PlainHost(UINT kept = 0) : m_kept(kept) {}
+    std::vector<MSG> received;
+    BOOL Make() {
+        return CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
+    }
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (m_kept && message == m_kept) received.push_back({m_hWnd, message, wParam, lParam, 0, {}});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+  private:
+    UINT m_kept;
+};
+
+// Tests of controls on a plain host window.
+class PlainHostTest : public SkinUiTest {
+  protected:
+    explicit PlainHostTest(UINT kept = 0) : host(kept) {}
+    void SetUp() override {
+        SkinUiTest::SetUp();
+        ASSERT_TRUE(host.Make());
+    }
+    void TearDown() override {
+        host.DestroyWindow();
+        SkinUiTest::TearDown();
+    }
+    static uint32_t PixelAt(HWND h, int x, int y) {
+        return platform::ui::headless::CaptureWindow(h).At(x, y);
+    }
+
+    PlainHost host;
+};
+
 }  // namespace skintest

@@ -1,7 +1,10 @@
 // The "Button" window class: push buttons, check boxes, radio buttons and owner-drawn buttons.
-#include <mutex>
 
 #include "platform/ui/AfxControls.h"
+#include "platform/ui/detail/ControlSupport.h"
+
+using platform::ui::detail::NotifyParent;
+using platform::ui::detail::SendDrawItem;
 
 namespace {
 
@@ -32,13 +35,6 @@ void SetStateBits(HWND hwnd, UINT mask, UINT bits, bool repaint = true) {
     if (repaint) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void Notify(HWND hwnd, WORD code) {
-    HWND parent = GetParent(hwnd);
-    if (parent)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), code),
-                     reinterpret_cast<LPARAM>(hwnd));
-}
-
 // The other auto radio buttons of the group lose their check.
 void UncheckGroup(HWND hwnd) {
     HWND parent = GetParent(hwnd);
@@ -59,23 +55,15 @@ void Clicked(HWND hwnd) {
         SendMessageA(hwnd, BM_SETCHECK, BST_CHECKED, 0);
         UncheckGroup(hwnd);
     }
-    Notify(hwnd, BN_CLICKED);
+    NotifyParent(hwnd, BN_CLICKED);
 }
 
 void PaintOwnerDrawn(HWND hwnd, HDC dc, const RECT& client) {
     const UINT state = StateOf(hwnd);
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-    item.itemAction = ODA_DRAWENTIRE;
-    if (state & BST_PUSHED) item.itemState |= ODS_SELECTED;
-    if (state & BST_FOCUS) item.itemState |= ODS_FOCUS;
-    if (!IsWindowEnabled(hwnd)) item.itemState |= ODS_DISABLED;
-    item.hwndItem = hwnd;
-    item.hDC = dc;
-    item.rcItem = client;
-    if (HWND parent = GetParent(hwnd))
-        SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    UINT itemState = 0;
+    if (state & BST_PUSHED) itemState |= ODS_SELECTED;
+    if (state & BST_FOCUS) itemState |= ODS_FOCUS;
+    SendDrawItem(hwnd, ODT_BUTTON, itemState, dc, client);
 }
 
 // The plain faces: a raised box with centred text, or a small box / circle mark before the text.
@@ -132,20 +120,14 @@ UINT DialogCode(HWND hwnd) {
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc) {
-                RECT client;
-                GetClientRect(hwnd, &client);
+        case WM_PAINT:
+            platform::ui::detail::PaintControl(hwnd, [hwnd](HDC dc, const RECT& client) {
                 if (TypeOf(hwnd) == BS_OWNERDRAW)
                     PaintOwnerDrawn(hwnd, dc, client);
                 else
                     PaintStandard(hwnd, dc, client);
-            }
-            EndPaint(hwnd, &ps);
+            });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;  // the face covers everything
         case WM_LBUTTONDOWN:
@@ -156,7 +138,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK: {
             const UINT type = TypeOf(hwnd);
             if (type == BS_OWNERDRAW || IsRadio(type)) {
-                Notify(hwnd, BN_DOUBLECLICKED);
+                NotifyParent(hwnd, BN_DOUBLECLICKED);
                 return 0;
             }
             return ButtonProc(hwnd, WM_LBUTTONDOWN, wParam, lParam);
@@ -191,12 +173,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETFOCUS:
             SetStateBits(hwnd, BST_FOCUS, BST_FOCUS);
-            if (GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+            if (GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             SetStateBits(hwnd, BST_FOCUS | BST_PUSHED, 0);
             if (GetCapture() == hwnd) ReleaseCapture();
-            if (GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+            if (GetWindowLongPtrA(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
             return 0;
         case WM_ENABLE:
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -254,31 +236,71 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 namespace platform::ui {
 
 void RegisterControlClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.style = CS_DBLCLKS | CS_PARENTDC;
-        wc.lpfnWndProc = &ButtonProc;
-        wc.cbWndExtra = 2 * sizeof(LONG_PTR);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = kButtonClass;
-        RegisterClassA(&wc);
-    });
+    RegisterEditClass();
+    RegisterStaticClass();
+    RegisterToolTipClass();
+    RegisterScrollBarClass();
+    RegisterComboBoxClasses();
+    detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
+                                 IDC_ARROW);
 }
 
 }  // namespace platform::ui
 
 BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    platform::ui::RegisterControlClasses();
-    return CreateEx(0, kButtonClass, caption, style | WS_CHILD, rect, parent, id);
+    return CreateControl(kButtonClass, caption, style, rect, parent, id);
 }
 
-BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, result);
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+BOOL COwnerDrawControl::CreateControl(LPCSTR className, LPCSTR text, DWORD style, const RECT& rect,
+                                      CWnd* parent, UINT id) {
+    platform::ui::RegisterControlClasses();
+    return CreateEx(0, className, text, style | WS_CHILD, rect, parent, id);
+}
+
+BOOL COwnerDrawControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_DRAWITEM)
+        DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    else if (message == WM_MEASUREITEM)
+        MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+    else
+        return CWnd::OnChildNotify(message, wParam, lParam, result);
     *result = TRUE;
     return TRUE;
 }
+
+namespace platform::ui::detail {
+
+void RegisterControlClass(LPCSTR name, WNDPROC procedure, UINT style, int extraBytes, LPCSTR cursor) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, name, &wc)) return;
+    wc.style = style;
+    wc.lpfnWndProc = procedure;
+    wc.cbWndExtra = extraBytes;
+    wc.hCursor = LoadCursorA(nullptr, cursor);
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+void NotifyParent(HWND control, WORD code) {
+    if (HWND parent = GetParent(control))
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+void SendDrawItem(HWND control, UINT controlType, UINT state, HDC dc, const RECT& rect) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = controlType;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state | (IsWindowEnabled(control) ? 0 : ODS_DISABLED);
+    item.hwndItem = control;
+    item.hDC = dc;
+    item.rcItem = rect;
+    if (HWND parent = GetParent(control))
+        SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace platform::ui::detail
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
     HWND button = GetDlgItem(dialog, id);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Text.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
 
@@ -155,14 +156,14 @@ void RouteMouse(UINT message, POINT screen, short wheelDelta) {
     if (activateRoot) SetActiveWindow(activateRoot);
 }
 
-void RouteKey(UINT message, WPARAM wParam) {
+void RouteKey(UINT message, WPARAM wParam, LPARAM extraBits = 0) {
     std::lock_guard lock(S().mutex);
     auto& s = S();
     if (message == WM_KEYDOWN) s.keys[wParam & 0xFF] = 0x80;
     if (message == WM_KEYUP) s.keys[wParam & 0xFF] = 0;
     Window* w = FindLocked(s.focus ? s.focus : s.active);
     if (!w) return;
-    const LPARAM lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
+    const LPARAM lParam = (message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1) | extraBits;
     PostLocked(w, message, wParam, lParam, true);
 }
 
@@ -479,6 +480,14 @@ void ReleaseKey(UINT vk) {
 }
 void TypeChar(char ch) {
     RouteKey(WM_CHAR, static_cast<unsigned char>(ch));
+}
+void PressKeyWithChar(UINT vk, unsigned codePoint) {
+    if (vk) RouteKey(WM_KEYDOWN, vk, kKeyCharSent);
+    RouteKey(WM_CHAR, codePoint);
+}
+void TypeText(const std::string& utf8) {
+    for (const wchar_t c : platform::Utf8ToWide(utf8))
+        RouteKey(WM_CHAR, static_cast<WPARAM>(c));
 }
 
 }  // namespace platform::ui::headless

@@ -5,6 +5,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/base/Sync.h"
+#include "platform/ui/Headless.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/detail/State.h"
 
@@ -427,10 +428,14 @@ BOOL WaitMessage() {
 
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    // The display sent the key's character itself.
+    if (msg->lParam & platform::ui::headless::kKeyCharSent) return FALSE;
     const UINT vk = static_cast<UINT>(msg->wParam);
     char ch = 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    if (vk >= 'A' && vk <= 'Z') {
+    if (vk >= 'A' && vk <= 'Z' && GetKeyState(VK_CONTROL) < 0) {
+        ch = static_cast<char>(vk - 'A' + 1);  // Ctrl+letter: the control character
+    } else if (vk >= 'A' && vk <= 'Z') {
         ch = static_cast<char>(shift ? vk : vk - 'A' + 'a');
     } else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) {
         ch = static_cast<char>(vk);

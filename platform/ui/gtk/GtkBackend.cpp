@@ -176,6 +176,14 @@ UINT VirtualKey(guint keyval) {
 
 gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer) {
     const UINT vk = VirtualKey(e->keyval);
+    // A printable character typed without Ctrl or Alt travels as its Unicode code point, whatever the layout.
+    const gunichar ch = gdk_keyval_to_unicode(e->keyval);
+    const bool typed = e->type == GDK_KEY_PRESS && ch >= 0x20 && ch != 0x7F &&
+                       !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK));
+    if (typed) {
+        headless::PressKeyWithChar(vk, ch);
+        return TRUE;
+    }
     if (!vk) return FALSE;
     if (e->type == GDK_KEY_PRESS)
         headless::PressKey(vk);

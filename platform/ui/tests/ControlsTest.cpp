@@ -341,3 +341,163 @@ TEST_F(UiTest, EnterWithoutADefaultButtonSendsOkAndADisabledButtonIsNotClicked) 
     Key(sink.m_hWnd, VK_RETURN);
     EXPECT_EQ(sink.Ids(), (std::vector<int>{IDOK}));
 }
+
+namespace {
+
+// A window that records the scroll messages of its children.
+class ScrollSink : public CWnd {
+  public:
+    struct Scroll {
+        UINT message;
+        int code;
+        int pos;
+        HWND from;
+    };
+    std::vector<Scroll> scrolls;
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            scrolls.push_back({message, LOWORD(wParam), static_cast<short>(HIWORD(wParam)),
+                               reinterpret_cast<HWND>(lParam)});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(UiTest, ScrollBarsKeepTheirPositionInsideTheRangeAndReportPagingAndDragging) {
+    ScrollSink sink;
+    ASSERT_TRUE(sink.CreateEx(0, nullptr, "sink", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_HORZ, CRect(0, 0, 200, 20), &sink, 4));
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 95, 0};
+    bar.SetScrollInfo(&info);
+    EXPECT_EQ(bar.GetScrollPos(), 80);  // the last page starts at 80
+    SCROLLINFO back{};
+    ASSERT_TRUE(bar.GetScrollInfo(&back));
+    EXPECT_EQ(back.nMin, 0);
+    EXPECT_EQ(back.nMax, 99);
+    EXPECT_EQ(back.nPage, 20u);
+    bar.SetScrollPos(0);
+    EXPECT_EQ(bar.GetScrollPos(), 0);
+    // The thumb is 40 pixels (20 of 100); a click after it pages down, a drag of it tracks.
+    headless::Click(150, 10);
+    Pump();
+    headless::PressButton(WM_LBUTTONDOWN, 10, 10);
+    headless::MoveMouse(90, 10);
+    headless::ReleaseButton(WM_LBUTTONUP, 90, 10);
+    Pump();
+    ASSERT_GE(sink.scrolls.size(), 5u);
+    EXPECT_EQ(sink.scrolls[0].code, SB_PAGEDOWN);
+    EXPECT_EQ(sink.scrolls[0].from, bar.m_hWnd);
+    EXPECT_EQ(sink.scrolls[1].code, SB_ENDSCROLL);
+    EXPECT_EQ(sink.scrolls[2].code, SB_THUMBTRACK);
+    EXPECT_EQ(sink.scrolls[2].pos, 40);  // 80 of 160 pixels of travel: half of 0..80
+    EXPECT_EQ(sink.scrolls[3].code, SB_THUMBPOSITION);
+    EXPECT_EQ(sink.scrolls[3].pos, 40);
+    EXPECT_EQ(sink.scrolls.back().code, SB_ENDSCROLL);
+    for (const auto& s : sink.scrolls)
+        EXPECT_EQ(s.message, UINT(WM_HSCROLL));
+    // Scroll information of a plain window is kept too.
+    EXPECT_EQ(::SetScrollRange(sink.m_hWnd, SB_VERT, 0, 10, FALSE), TRUE);
+    EXPECT_EQ(::SetScrollPos(sink.m_hWnd, SB_VERT, 50, FALSE), 0);
+    EXPECT_EQ(::GetScrollPos(sink.m_hWnd, SB_VERT), 10);
+}
+
+namespace {
+
+class DrawnCombo : public CComboBox {
+  public:
+    std::vector<std::pair<int, UINT>> drawn;  // (item, state)
+    int measured = 0;
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        drawn.emplace_back(static_cast<int>(item->itemID), item->itemState);
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override {
+        ++measured;
+        item->itemHeight = 20;
+    }
+};
+
+}  // namespace
+
+TEST_F(UiTest, AComboBoxDropsItsListAndReportsTheChoice) {
+    CommandSink sink;
+    ASSERT_TRUE(sink.Make());
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 160, 30), &sink, 6));
+    for (const char* text : {"Day", "Month", "Year"})
+        combo.AddString(text);
+    combo.SetItemData(1, 42);
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetItemData(1), 42u);
+    EXPECT_EQ(combo.GetLBText(2), "Year");
+    EXPECT_EQ(combo.FindStringExact(-1, "month"), 1);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetCurSel(0);
+
+    headless::Click(50, 20);
+    Pump();
+    ASSERT_TRUE(combo.GetDroppedState());
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo.m_hWnd, &info));
+    RECT list;
+    ::GetWindowRect(info.hwndList, &list);
+    EXPECT_EQ(list.top, 30);  // just below the combo box
+    EXPECT_TRUE(::IsWindowVisible(info.hwndList));
+    const int itemHeight = combo.GetItemHeight(0);
+    headless::MoveMouse(50, 30 + 1 + 2 * itemHeight + 3);
+    headless::Click(50, 30 + 1 + 2 * itemHeight + 3);
+    Pump();
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_FALSE(::IsWindowVisible(info.hwndList));
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    std::vector<int> codes;
+    for (const auto& c : sink.commands)
+        codes.push_back(c.code);
+    EXPECT_EQ(codes,
+              (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_SELCHANGE, CBN_CLOSEUP}));
+
+    // A press outside the dropped list closes it without a choice; arrows change the selection.
+    sink.commands.clear();
+    clock->Advance(1000);
+    headless::Click(50, 20);
+    Pump();
+    headless::Click(300, 250);
+    Pump();
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    headless::PressKey(VK_UP);
+    Pump();
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    codes.clear();
+    for (const auto& c : sink.commands)
+        codes.push_back(c.code);
+    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_SELCHANGE}));
+}
+
+TEST_F(UiTest, AnOwnerDrawnComboBoxHasItsItemsMeasuredAndDrawnByTheControl) {
+    CommandSink sink;
+    ASSERT_TRUE(sink.Make());
+    DrawnCombo combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                             CRect(10, 10, 160, 30), &sink, 6));
+    EXPECT_EQ(combo.measured, 2);  // the selection field and the list items
+    EXPECT_EQ(combo.GetItemHeight(0), 20);
+    combo.AddString("a");
+    combo.AddString("b");
+    combo.SetCurSel(1);
+    headless::PaintPending();
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back().first, 1);
+    EXPECT_TRUE(combo.drawn.back().second & ODS_COMBOBOXEDIT);
+    combo.drawn.clear();
+    combo.ShowDropDown(TRUE);
+    headless::PaintPending();
+    ASSERT_EQ(combo.drawn.size(), 2u);
+    EXPECT_EQ(combo.drawn[1].first, 1);
+    EXPECT_TRUE(combo.drawn[1].second & ODS_SELECTED);  // the current item is highlighted in the list
+    combo.ShowDropDown(FALSE);
+}
