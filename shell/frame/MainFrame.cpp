@@ -20,6 +20,7 @@
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinImageStretch.h"
 #include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinSlider.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr UINT kMinimizeButton = 811;
 constexpr UINT kMaximizeButton = 812;
 constexpr UINT kCloseButton = 813;
 constexpr int kLocalButton = 201;
+constexpr const char* kSizeSliderName = "Scroll_zoomthumb";
 constexpr int kStatusLibraryTotals = 1;
 constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
@@ -64,6 +66,7 @@ ON_COMMAND(kMinimizeButton, OnMinimizeButton)
 ON_COMMAND(kMaximizeButton, OnMaximizeButton)
 ON_COMMAND(kCloseButton, OnCloseButton)
 ON_WM_GETMINMAXINFO()
+ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
@@ -112,8 +115,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (!app || !app->StartLibrary()) return -1;
     if (!CreatePanes()) return -1;
     const CUIConfig* config = Config();
-    m_thumbSliderPosition =
-        ThumbSizeToSliderPosition(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
+    SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
     return 0;
 }
@@ -266,6 +268,27 @@ void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
     m_layout->Resize(cx, cy);
     PlacePanes(cx, cy);
     Invalidate();
+}
+
+CSkinSlider* CMyFrameWnd::SizeSlider() const {
+    return dynamic_cast<CSkinSlider*>(m_layout->FindElementByName(kSizeSliderName));
+}
+
+void CMyFrameWnd::SetThumbSizeSlider(int thumbSize) {
+    m_thumbSliderPosition = ThumbSizeToSliderPosition(thumbSize);
+    if (auto* slider = SizeSlider()) {
+        slider->SetRange(0, 100, FALSE);
+        slider->SetPos(m_thumbSliderPosition, TRUE);
+    }
+}
+
+void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
+    CSkinSlider* slider = SizeSlider();
+    if (!slider || reinterpret_cast<CWnd*>(bar) != static_cast<CWnd*>(slider)) return;
+    if (code != SB_THUMBPOSITION && code != SB_ENDSCROLL) return;
+    // The grid takes the size when it exists; the settings keep it for the next start.
+    m_thumbSliderPosition = slider->GetPos();
+    if (CUIConfig* config = Config()) config->m_thumbSize = SliderPositionToThumbSize(m_thumbSliderPosition);
 }
 
 void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -15,6 +15,7 @@
 
 class CMyApp;
 class CSkinLayout;
+class CSkinSlider;
 class CSplashDlg;
 class CStatusText;
 
@@ -46,6 +47,8 @@ class CMyFrameWnd : public CFrameWnd {
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
     const FramePanes& Panes() const { return m_panes; }
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
+    // The size slider (range 0..100) at the position of a thumbnail size.
+    void SetThumbSizeSlider(int thumbSize);
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -59,6 +62,7 @@ class CMyFrameWnd : public CFrameWnd {
     afx_msg void OnMaximizeButton();
     afx_msg void OnCloseButton();
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
@@ -68,6 +72,7 @@ class CMyFrameWnd : public CFrameWnd {
     bool CreatePanes();
     void PlacePanes(int width, int height);
     void PaintSplitBar();
+    CSkinSlider* SizeSlider() const;
 
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
