@@ -83,6 +83,13 @@ std::vector<std::string> IncludesOfHigherModules(const fs::path& root, const Lay
     return found;
 }
 
+// A target of the layer itself: one of its modules, or a program of theirs ("<module>_tests").
+bool IsOwnTarget(const Layer& layer, const std::string& name) {
+    for (const std::string& own : layer.ownTargets)
+        if (name == own || name.rfind(own + "_", 0) == 0) return true;
+    return false;
+}
+
 // The vistrelle_* targets the folder's CMake files name besides its own ones and the module function.
 std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Layer& layer) {
     static const std::regex target(R"(\bvistrelle_(\w+))");
@@ -94,7 +101,7 @@ std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Laye
         for (auto it = std::sregex_iterator(text.begin(), text.end(), target); it != std::sregex_iterator();
              ++it) {
             const std::string name = (*it)[1].str();
-            if (name != "add_module" && !layer.ownTargets.count(name)) {
+            if (name != "add_module" && !IsOwnTarget(layer, name)) {
                 found.push_back(fs::relative(entry.path(), root).string() + ": vistrelle_" + name);
             }
         }
@@ -139,14 +146,17 @@ TEST(ModuleLayers, ScanFindsTheIncludesItGuards) {
                                              "// #include \"import/ImportProgress.h\" is a comment\n"
                                              "#include \"importer/x.h\"\n";
     std::ofstream(root / "media/notes.txt") << "#include \"app/Main.h\"\n";
-    std::ofstream(root / "media/CMakeLists.txt") << "vistrelle_add_module(vistrelle_media media DEPS "
-                                                    "vistrelle_core vistrelle_import)\n";
+    std::ofstream(root / "media/CMakeLists.txt")
+        << "vistrelle_add_module(vistrelle_media media DEPS "
+           "vistrelle_core vistrelle_import)\n"
+           "add_dependencies(vistrelle_media_tests vistrelle_importer)\n";
     const Layer media{"media", kAboveMedia, {"core", "media"}};
     EXPECT_EQ(IncludesOfHigherModules(root, media),
               (std::vector<std::string>{"media/sub/a.h:2: #include \"playback/VideoItem.h\"",
                                         "media/sub/a.h:3:   #  include <shell/services/TextFont.h>"}));
     EXPECT_EQ(TargetsOfHigherModules(root, media),
-              (std::vector<std::string>{"media/CMakeLists.txt: vistrelle_import"}));
+              (std::vector<std::string>{"media/CMakeLists.txt: vistrelle_import",
+                                        "media/CMakeLists.txt: vistrelle_importer"}));
     fs::remove_all(root);
 }
 

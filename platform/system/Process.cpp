@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Sync.h"
+#include "platform/system/CrashHandler.h"
 
 extern char** environ;
 
@@ -149,6 +151,25 @@ DWORD GetProcessId(HANDLE process) {
         return 0;
     }
     return static_cast<DWORD>(child->Pid());
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    if (process == GetCurrentProcess()) {
+        platform::EndByCrashIfCrashing();
+        std::fflush(nullptr);
+        _exit(static_cast<int>(exitCode & 0xFF));
+    }
+    const auto child = platform::LookupHandleAs<ChildProcess>(process);
+    if (!child) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (child->IsSignaled()) return TRUE;
+    if (kill(child->Pid(), SIGKILL) != 0 && errno != ESRCH) {
+        SetLastError(platform::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 namespace platform {

@@ -13,6 +13,11 @@
 // A process ended by a signal reports 128 + the signal number, as the shells do.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 DWORD GetProcessId(HANDLE process);
+// Ends a process. The own process (GetCurrentProcess()) first passes through platform::EndByCrashIfCrashing,
+// so ending itself from a crash callback still ends as the crash; then it ends at once with the code, without
+// running exit handlers. A started child is killed (SIGKILL); its handle becomes signaled when it is reaped.
+// FALSE with ERROR_INVALID_HANDLE for any other handle.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 #include "shell/app/OptionConfig.h"
 
+#include "shell/app/MyApp.h"
+
 #include <vector>
 
 #include "core/db/MediaDb.h"
@@ -36,7 +38,8 @@ std::string ReadSaveInPath(const std::string& file) {
 }  // namespace
 
 COptionConfig& GetAppOptionConfig() {
-    static COptionConfig options;
+    if (CMyApp* app = GetMyApp()) return app->OptionConfig();
+    static COptionConfig options;  // tools and tests without an application object
     return options;
 }
 

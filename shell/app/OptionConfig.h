@@ -25,7 +25,7 @@ class COptionConfig {
     DWORD m_videoTypeMask = kAllTypes;
 };
 
-// The application's option settings (the application object will own them; until then they live here).
+// The application object's option settings (a record of this module's own while there is none).
 COptionConfig& GetAppOptionConfig();
 
 // Folder of the device imports: [Import] SaveInPath when it names a folder on a fixed drive; otherwise

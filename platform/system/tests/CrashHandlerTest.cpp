@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/Sync.h"
+#include "platform/system/Process.h"
 #include "platform/system/tests/CrashChildProcess.h"
 #include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
@@ -39,11 +41,8 @@ BOOL CALLBACK TestCrashCallback(CR_CRASH_STATE* state) {
     }
     if (action == "exit0") std::exit(0);  // the ordinary end of a callback that reports success
     if (action == "quick_exit0") std::quick_exit(0);
-    if (action == "terminate0") {
-        platform::EndByCrashIfCrashing();  // what the program's TerminateProcess of itself does first
-        _exit(0);
-    }
-    if (action == "crash") raise(SIGSEGV);  // a fault inside the callback
+    if (action == "terminate0") TerminateProcess(GetCurrentProcess(), 0);  // the program ending itself
+    if (action == "crash") raise(SIGSEGV);                                 // a fault inside the callback
     if (action == "throw") throw std::runtime_error("callback failed");
     if (action == "user_info")
         crAddUserInfoToCrashDescriptorXML(state, "ann<at>example.com", "It broke & \"stopped\"");

@@ -78,6 +78,22 @@ TEST(ProcessTest, RunningProcessIsStillActiveUntilItEnds) {
     CloseHandle(started.thread);
 }
 
+TEST(ProcessTest, TerminateProcessKillsAStartedChild) {
+    platform::StartedProcess started;
+    ASSERT_EQ(platform::StartProcess({{"/bin/sleep", "30"}, "", true}, started), 0u);
+    EXPECT_TRUE(TerminateProcess(started.process, 0));
+    EXPECT_EQ(WaitForSingleObject(started.process, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(started.process, &code));
+    EXPECT_EQ(code, 128u + SIGKILL);
+    // An ended child is ended again without complaint; a handle that names no process is refused.
+    EXPECT_TRUE(TerminateProcess(started.process, 0));
+    EXPECT_FALSE(TerminateProcess(nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(started.process);
+    CloseHandle(started.thread);
+}
+
 TEST(ProcessTest, StartFailuresGiveWindowsErrors) {
     TempDir dir("process");
     platform::StartedProcess started;

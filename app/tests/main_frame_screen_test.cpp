@@ -1,0 +1,109 @@
+// The built program on the display (Xvfb under ctest): started as a user starts it, it shows the skinned
+// main frame with its panes where the container "main" puts them; a click on the frame's close button (made
+// with xdotool, as a user's) ends it, and its library files are closed cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/tests/Child.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::Child;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
+std::string Output(const std::string& command) {
+    std::string out = test_support::RunCommand(command).output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// The colour of a pixel of a picture file as ImageMagick gives it: "srgb(r,g,b)".
+std::string PixelOf(const std::string& picture, int x, int y) {
+    return Output(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) +
+                  " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
+}
+
+std::string Sql(const std::string& file, const std::string& sql) {
+    return Output("sqlite3 " + test_support::Quote(file) + " " + test_support::Quote(sql));
+}
+
+TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
+    test_support::TempDir dir("main-frame-screen");
+    fs::create_directories(dir / "home/home");
+    fs::create_directories(dir / "home/config/Vistrelle");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
+        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << kWidth << "\nMainWndHeight=" << kHeight << "\n";
+
+    Child program({std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
+                  {{"VISTRELLE_HOME", dir / "home"},
+                   {"VISTRELLE_DRIVES", "C=" + (dir / "home/home")},
+                   {"XDG_RUNTIME_DIR", dir / "run"},
+                   {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
+
+    // The frame's window, then its pixels: the title bar's colour where the container puts it.
+    std::string window;
+    for (const auto deadline = app_test::Clock::now() + 60s;
+         window.empty() && app_test::Clock::now() < deadline;) {
+        ASSERT_TRUE(program.Running()) << "the program ended during its start";
+        window = Output("xdotool search --onlyvisible --name '^Vistrelle$' 2>/dev/null | head -1");
+        if (window.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const std::string geometry = Output("xdotool getwindowgeometry --shell " + window);
+    int x = -1, y = -1, width = 0, height = 0;
+    std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y,
+                &width, &height);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen.png";
+    const std::string titleBar = "srgb(38,43,56)";
+    std::string seen;
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         seen != titleBar && app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        seen = PixelOf(shot, x + 300, y + 10);
+        if (seen != titleBar) std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(seen, titleBar);
+    // Where the container puts the toolbar, the left view, the centre host and the bottom row.
+    EXPECT_EQ(PixelOf(shot, x + 700, y + 50), "srgb(244,246,249)");
+    EXPECT_EQ(PixelOf(shot, x + 130, y + 400), "srgb(240,240,240)");
+    EXPECT_EQ(PixelOf(shot, x + 700, y + 400), "srgb(230,230,230)");
+    EXPECT_EQ(PixelOf(shot, x + 5, y + 780), "srgb(238,241,245)");
+
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
+                           " click 1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(program.Wait(30s), 0);
+
+    const fs::path library = dir / "home/home/Vistrelle.dirs/.lib";
+    for (const char* name : {"mmdb", "thumbdb"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(library / name));
+        EXPECT_FALSE(fs::exists(library / (std::string(name) + "-journal")));
+        EXPECT_EQ(Sql(library / name, "pragma integrity_check;"), "ok");
+    }
+    EXPECT_EQ(Sql(library / "mmdb", "select path_name from Tbl_Path where path_id=1;"),
+              std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/sample");
+}
+
+}  // namespace

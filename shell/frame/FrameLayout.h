@@ -1,0 +1,27 @@
+// Where the main frame puts its panes for a client size, from the skin container "main": the search pane
+// (it takes half of the width beyond the design width), the left view and the centre host (the splitter
+// keeps the left view's width and gives the rest to the centre host), and the two status texts on the
+// slider's row either side of the status split.
+#pragma once
+
+#include "platform/ui/AfxTypes.h"
+
+class CSkinLayout;
+
+struct FramePanes {
+    CRect search;
+    CRect leftView;
+    CRect browser;
+    CRect leftStatus;
+    CRect rightStatus;
+    int statusSplit = 0;  // right edge of the left view's design rectangle + 100
+};
+
+// `frame` is the frame's layout, `searchBar` the search bar's (with the group "SearchPane"). False when they
+// lack an element the frame needs (LeftViewRect, BrowserRect, RightSpace, the size slider, SearchPane).
+bool ComputeFramePanes(CSkinLayout& frame, CSkinLayout& searchBar, int width, int height, FramePanes& panes);
+
+// The control id of the layout's button or slider under the point (client coordinates) that has no window of
+// its own yet, for a client size; 0 for none. Until the skinned controls make their windows, the frame
+// answers clicks on them itself.
+int HitWindowlessControl(CSkinLayout& frame, int width, int height, CPoint point);

@@ -1,0 +1,22 @@
+// The frame's panes come from the modules above the shell (the browse panes): the program hands the frame
+// the functions that make them. A pane without a maker is left out.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/ui/Afx.h"
+
+class SkinGroup;
+
+struct FramePaneMakers {
+    // A visible child of the frame at the rectangle, with the id; null when it could not be made.
+    using Maker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id)>;
+    // The search bar is built on the group "SearchPane" of the container "main".
+    using SearchBarMaker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id,
+                                                               const SkinGroup& searchPane)>;
+
+    SearchBarMaker searchBar;
+    Maker leftView;
+    Maker centreHost;
+};

@@ -1,0 +1,360 @@
+#include "shell/frame/MainFrame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/db/MediaTable.h"
+#include "platform/ui/Messaging.h"
+#include "shell/app/LibraryMode.h"
+#include "shell/app/MyApp.h"
+#include "shell/app/SharedLibrary.h"
+#include "shell/app/Splash.h"
+#include "shell/app/UIConfig.h"
+#include "shell/frame/FrameMetrics.h"
+#include "shell/frame/StartupReport.h"
+#include "shell/frame/StatusText.h"
+#include "shell/popups/LayoutAnchors.h"
+#include "shell/popups/SkinMessageBox.h"
+#include "shell/skin/GraphButton.h"
+#include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinImageStretch.h"
+#include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinSlider.h"
+
+namespace {
+
+constexpr UINT kTitleString = 100;
+constexpr UINT kSearchBarId = 1;
+constexpr UINT kLeftViewId = 2;
+constexpr UINT kCentreHostId = 3;
+constexpr UINT kMinimizeButton = 811;
+constexpr UINT kMaximizeButton = 812;
+constexpr UINT kCloseButton = 813;
+constexpr int kLocalButton = 201;
+constexpr const char* kSizeSliderName = "Scroll_zoomthumb";
+constexpr int kStatusLibraryTotals = 1;
+constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
+constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
+constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
+
+CUIConfig* Config() {
+    CMyApp* app = GetMyApp();
+    return app ? app->UIConfig() : nullptr;
+}
+
+// The first line of the frame's title string, or the program's name.
+std::string FrameTitle() {
+    char text[260] = {};
+    if (const CMyApp* app = GetMyApp()) app->LoadResString(kTitleString, text);
+    std::string title = text;
+    title = title.substr(0, title.find('\n'));
+    return title.empty() ? "Vistrelle" : title;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMyFrameWnd, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONUP()
+ON_COMMAND(kMinimizeButton, OnMinimizeButton)
+ON_COMMAND(kMaximizeButton, OnMaximizeButton)
+ON_COMMAND(kCloseButton, OnCloseButton)
+ON_WM_GETMINMAXINFO()
+ON_WM_HSCROLL()
+ON_COMMAND(kCommandExit, OnExitCommand)
+ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+END_MESSAGE_MAP()
+
+CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
+    : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
+      m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
+      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)),
+      m_paneMakers(std::move(panes)) {}
+
+CMyFrameWnd::~CMyFrameWnd() = default;
+
+bool CMyFrameWnd::CreateMainFrame(CMyApp& app, FramePaneMakers panes) {
+    auto* frame =
+        new CMyFrameWnd(std::move(panes));  // deletes itself with its window, also when its creation fails
+    if (!frame->LoadFrame()) return false;
+    app.m_pMainWnd = frame;
+    frame->ShowAtStart();
+    return true;
+}
+
+bool CMyFrameWnd::LoadFrame() {
+    const CUIConfig* config = Config();
+    const int width =
+        std::max(config && config->m_mainWndWidth > 0 ? config->m_mainWndWidth : m_layout->designWidth,
+                 kMinTrackWidth);
+    const int height =
+        std::max(config && config->m_mainWndHeight > 0 ? config->m_mainWndHeight : m_layout->designHeight,
+                 kMinTrackHeight);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int x = screenWidth - width >= 2 ? (screenWidth - width) / 2 : 0;
+    const int y = screenHeight - height >= 2 ? (screenHeight - height) / 2 : 0;
+    const LPCSTR className =
+        AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW));
+    return Create(className, FrameTitle().c_str(),
+                  WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU,
+                  CRect(x, y, x + width, y + height)) != FALSE;
+}
+
+int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
+    if (CFrameWnd::OnCreate(create) == -1) return -1;
+    CMyApp* app = GetMyApp();
+    if (app && !app->m_trayStart) ShowSplash();
+    if (!app || !app->StartLibrary()) return -1;
+    if (!CreatePanes()) return -1;
+    const CUIConfig* config = Config();
+    SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
+    m_layout->FreeFileData();
+    return 0;
+}
+
+bool CMyFrameWnd::CreatePanes() {
+    CRect client;
+    GetClientRect(&client);
+    if (!ComputeFramePanes(*m_layout, *m_searchLayout, client.Width(), client.Height(), m_panes))
+        return false;
+    m_layout->CreateControls(m_hWnd);
+    AnchorControlsToGroups(*m_layout);
+    m_layout->Resize(client.Width(), client.Height());
+    if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
+    // The local library is shown first.
+    if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
+    SetCloudLibraryShown(false);
+    if (const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+        searchGroup && m_paneMakers.searchBar)
+        m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
+    if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
+    if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
+    m_leftStatus = std::make_unique<CStatusText>(true, kStatusTextColour, kStatusBackColour);
+    m_rightStatus = std::make_unique<CStatusText>(false, kStatusTextColour, kStatusBackColour);
+    return m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
+}
+
+void CMyFrameWnd::PlacePanes(int width, int height) {
+    if (!ComputeFramePanes(*m_layout, *m_searchLayout, width, height, m_panes)) return;
+    auto place = [](CWnd* pane, const CRect& rect) {
+        if (pane && pane->GetSafeHwnd())
+            pane->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(m_searchBar.get(), m_panes.search);
+    place(m_leftView.get(), m_panes.leftView);
+    place(m_centreHost.get(), m_panes.browser);
+    place(m_leftStatus.get(), m_panes.leftStatus);
+    place(m_rightStatus.get(), m_panes.rightStatus);
+}
+
+void CMyFrameWnd::ShowSplash() {
+    m_splash.reset();
+    CMyApp* app = GetMyApp();
+    const bool install = app && app->GetCommandLine().install;
+    m_splash = std::make_unique<CSplashDlg>(CSplashDlg::kSplashMode);
+    m_splash->SetText(install ? "Configuring Vistrelle ..." : "Loading media library ...");
+    if (!m_splash->CreateSplash(this)) {
+        m_splash.reset();
+        return;
+    }
+    m_splash->ShowWindow(SW_SHOW);
+    m_splash->UpdateWindow();
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+void CMyFrameWnd::ShowAtStart() {
+    CMyApp* app = GetMyApp();
+    const CUIConfig* config = Config();
+    if (!app || !app->m_trayStart) {
+        ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        UpdateWindow();
+        ReportFirstFramePresented();
+    }
+    m_splash.reset();
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    if (app && IsWindowVisible()) {
+        UpdateLibraryTotals();
+        UpdateStatusText(kStatusLibraryTotals);
+        app->m_initialViewPending = 0;
+    }
+}
+
+BOOL CMyFrameWnd::UpdateLibraryTotals() {
+    CMyApp* app = GetMyApp();
+    if (!app) return 1;
+    SharedLibrary library;
+    auto* media = dynamic_cast<CMediaTable*>(
+        library.Library().GetTable("Tbl_Media", IsCloudLibraryShown() ? TRUE : FALSE));
+    if (!media) return 1;
+    app->m_totalFileSize = media->TotalFileSize();
+    media->CountMedia(&app->m_photoCount, &app->m_videoCount);
+    return 1;
+}
+
+void CMyFrameWnd::UpdateStatusText(int flags) {
+    const CMyApp* app = GetMyApp();
+    if (!(flags & kStatusLibraryTotals) || !app || !m_leftStatus) return;
+    const CUIConfig* config = app->UIConfig();
+    LibraryTotals totals;
+    // The browse lists that give the tag and place counts come with the tag model.
+    totals.category = config ? (IsCloudLibraryShown() ? config->m_tagMode1 : config->m_tagMode0) : 1;
+    totals.photos = app->m_photoCount;
+    totals.videos = app->m_videoCount;
+    totals.totalSize = app->m_totalFileSize;
+    totals.cloud = IsCloudLibraryShown();
+    m_leftStatus->SetText(FormatLibraryStatus(totals));
+}
+
+const std::string& CMyFrameWnd::LeftStatusText() const {
+    static const std::string kNone;
+    return m_leftStatus ? m_leftStatus->Text() : kNone;
+}
+
+void CMyFrameWnd::SaveWindowSize() {
+    CUIConfig* config = Config();
+    if (!config || ::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd)) return;
+    CRect window;
+    GetWindowRect(&window);
+    const CSize size = SavedWindowSize(window);
+    config->m_mainWndWidth = size.cx;
+    config->m_mainWndHeight = size.cy;
+}
+
+void CMyFrameWnd::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    if (client.Width() < kMinTrackWidth / 2 || client.Height() < kMinTrackHeight / 2) {
+        dc.FillSolidRect(&client, kFallbackBackground);
+        return;
+    }
+    m_layout->PaintBackground(m_hWnd);
+    PaintSplitBar();
+}
+
+void CMyFrameWnd::PaintSplitBar() {
+    SkinGroup* split = m_splitLayout->FindGroup("Split");
+    if (!split || !split->background) return;
+    const CRect bar(m_panes.leftView.right, m_panes.browser.top, m_panes.browser.left,
+                    m_panes.browser.bottom);
+    if (bar.Width() <= 0 || bar.Height() <= 0) return;
+    CWindowCanvas canvas(m_hWnd, nullptr);
+    DrawSkinImageStretched(&canvas, split->background.get(), bar.left, bar.top, bar.Width(), bar.Height(),
+                           false, split->split, split->split2);
+}
+
+BOOL CMyFrameWnd::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
+    CFrameWnd::OnSize(type, cx, cy);
+    if (cx <= 0 || cy <= 0) return;
+    m_layout->Resize(cx, cy);
+    PlacePanes(cx, cy);
+    Invalidate();
+}
+
+CSkinSlider* CMyFrameWnd::SizeSlider() const {
+    return dynamic_cast<CSkinSlider*>(m_layout->FindElementByName(kSizeSliderName));
+}
+
+void CMyFrameWnd::SetThumbSizeSlider(int thumbSize) {
+    m_thumbSliderPosition = ThumbSizeToSliderPosition(thumbSize);
+    if (auto* slider = SizeSlider()) {
+        slider->SetRange(0, 100, FALSE);
+        slider->SetPos(m_thumbSliderPosition, TRUE);
+    }
+}
+
+void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
+    CSkinSlider* slider = SizeSlider();
+    if (!slider || reinterpret_cast<CWnd*>(bar) != static_cast<CWnd*>(slider)) return;
+    if (code != SB_THUMBPOSITION && code != SB_ENDSCROLL) return;
+    // The grid takes the size when it exists; the settings keep it for the next start.
+    m_thumbSliderPosition = slider->GetPos();
+    if (CUIConfig* config = Config()) config->m_thumbSize = SliderPositionToThumbSize(m_thumbSliderPosition);
+}
+
+void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
+    info->ptMinTrackSize.x = kMinTrackWidth;
+    info->ptMinTrackSize.y = kMinTrackHeight;
+}
+
+void CMyFrameWnd::OnLButtonDblClk(UINT, CPoint) {
+    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
+    CRect client;
+    GetClientRect(&client);
+    if (const int id = HitWindowlessControl(*m_layout, client.Width(), client.Height(), point))
+        PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void CMyFrameWnd::OnMinimizeButton() {
+    ShowWindow(SW_MINIMIZE);
+}
+
+void CMyFrameWnd::OnMaximizeButton() {
+    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void CMyFrameWnd::OnCloseButton() {
+    PostMessage(WM_CLOSE);
+}
+
+void CMyFrameWnd::OnClose() {
+    // Without a tray icon the close box ends the program: hiding the window would leave it unreachable.
+    if (CUIConfig* config = Config(); config && IsWindowVisible())
+        config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
+    SaveWindowSize();
+    m_splash.reset();
+    DestroyWindow();
+}
+
+void CMyFrameWnd::OnExitCommand() {
+    RequestExit();
+    SendMessage(WM_CLOSE);
+}
+
+LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM lParam) {
+    if (lParam != WM_LBUTTONDOWN) return 0;
+    ShowWindow(::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
+    ::SetForegroundWindow(m_hWnd);
+    if (CMyApp* app = GetMyApp()) app->m_initialViewPending = 0;
+    return 0;
+}
+
+LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
+    // Values up to 15 carry no text.
+    if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
+    std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
+    if (wParam == kForwardedPath || wParam == kForwardedDevice) m_forwarded.push_back(std::move(*command));
+    return 0;
+}
+
+int ConfirmMessageBox(const char* text, CWnd* window, const char* caption) {
+    CMyApp* app = GetMyApp();
+    CSkinMessageBox box;
+    box.m_message = text ? text : "";
+    box.m_title = caption ? caption : "";
+    const int result = box.DoModal(app ? app->MainFrame() : nullptr);
+    if (window && window->GetSafeHwnd() && !window->IsWindowEnabled()) window->EnableWindow(TRUE);
+    return result;
+}

@@ -1,0 +1,97 @@
+// The one top-level window of the program, drawn from the skin container "main". It runs the library start-up
+// while the splash shows, places its panes (search bar, left view, centre host, status texts) for every size,
+// makes the first show, receives what a later start or the program's own command line hands over, and ends
+// the program when closed. Its buttons, slider and splitter come with the skinned controls.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Afx.h"
+#include "shell/app/SingleInstance.h"
+#include "shell/frame/FrameLayout.h"
+#include "shell/frame/FramePaneMakers.h"
+
+class CMyApp;
+class CSkinLayout;
+class CSkinSlider;
+class CSplashDlg;
+class CStatusText;
+
+class CMyFrameWnd : public CFrameWnd {
+  public:
+    // Reads the container "main"; raises EMyUIError when it is damaged.
+    explicit CMyFrameWnd(FramePaneMakers panes = {});
+    ~CMyFrameWnd() override;
+
+    // Makes the frame, makes it the application's main window and shows it for the first time. False when
+    // its creation failed (the object is gone then).
+    static bool CreateMainFrame(CMyApp& app, FramePaneMakers panes);
+
+    // Registers the class and makes the window at MainWndWidth x MainWndHeight, centred; creation runs the
+    // splash and the library start-up.
+    bool LoadFrame();
+    void ShowAtStart();
+    void ShowSplash();
+    void SaveWindowSize();
+    // The photo and video counts and the total file size of the shown library into the application. Always 1.
+    BOOL UpdateLibraryTotals();
+    // Flag 1 rewrites the left status text (library totals).
+    void UpdateStatusText(int flags);
+    const std::string& LeftStatusText() const;
+
+    BOOL IsExitRequested() const { return m_exitRequested; }
+    void RequestExit() { m_exitRequested = TRUE; }
+    // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
+    const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
+    const FramePanes& Panes() const { return m_panes; }
+    int ThumbSliderPosition() const { return m_thumbSliderPosition; }
+    // The size slider (range 0..100) at the position of a thumbnail size.
+    void SetThumbSizeSlider(int thumbSize);
+
+  protected:
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnClose();
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMinimizeButton();
+    afx_msg void OnMaximizeButton();
+    afx_msg void OnCloseButton();
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnExitCommand();
+    afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    bool CreatePanes();
+    void PlacePanes(int width, int height);
+    void PaintSplitBar();
+    CSkinSlider* SizeSlider() const;
+
+    std::unique_ptr<CSkinLayout> m_layout;
+    std::unique_ptr<CSkinLayout> m_searchLayout;
+    // The splitter's group "Split", painted between the left view and the centre host until the splitter
+    // window paints it itself.
+    std::unique_ptr<CSkinLayout> m_splitLayout;
+    FramePaneMakers m_paneMakers;
+    std::unique_ptr<CWnd> m_searchBar;
+    std::unique_ptr<CWnd> m_leftView;
+    std::unique_ptr<CWnd> m_centreHost;
+    std::unique_ptr<CStatusText> m_leftStatus;
+    std::unique_ptr<CStatusText> m_rightStatus;
+    std::unique_ptr<CSplashDlg> m_splash;
+    FramePanes m_panes;
+    int m_thumbSliderPosition = 0;
+    BOOL m_exitRequested = FALSE;
+    std::vector<ForwardedCommand> m_forwarded;
+};
+
+// Asks the question with the skinned message box over the main frame; afterwards the given window is enabled
+// again when it was left disabled. The box's answer (1 yes, 2 no, -1 not shown).
+int ConfirmMessageBox(const char* text, CWnd* window, const char* caption);
