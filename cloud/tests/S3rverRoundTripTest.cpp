@@ -163,7 +163,8 @@ TEST_F(S3rverRoundTrip, PutGetHeadDeleteWithMetadataAndRanges) {
 TEST_F(S3rverRoundTrip, AWrongSecretIsRefusedBySignature) {
     access_.secretAccessKey = "not the secret";
     const Outcome outcome = Put("k", "x");
-    EXPECT_EQ(outcome.status, S3Status(103)) << S3StatusName(outcome.status);  // ErrorSignatureDoesNotMatch
+    EXPECT_EQ(outcome.status, S3Status::ErrorSignatureDoesNotMatch)
+        << S3StatusName(outcome.status);  // ErrorSignatureDoesNotMatch
 }
 
 // The server keeps an object's Expires as sent and serves it back to every reader, so it must be an HTTP date
@@ -193,13 +194,14 @@ TEST_F(S3rverRoundTrip, BucketLocationAndAcl) {
     EXPECT_EQ(aclOutcome.status, S3Status::ErrorNotImplemented) << S3StatusName(aclOutcome.status);
     access_.secretAccessKey = "not the secret";
     S3GetBucketAcl(access_, Recording(aclOutcome), acl);
-    EXPECT_EQ(aclOutcome.status, S3Status(103)) << S3StatusName(aclOutcome.status);
+    EXPECT_EQ(aclOutcome.status, S3Status::ErrorSignatureDoesNotMatch) << S3StatusName(aclOutcome.status);
 }
 
 TEST_F(S3rverRoundTrip, CreatingAnExistingBucketSaysSo) {
     Outcome again;
     S3CreateBucket("photos", credentials_, 2, S3Protocol::Http, Recording(again));
-    EXPECT_EQ(again.status, S3Status(52)) << S3StatusName(again.status);  // ErrorBucketAlreadyExists
+    EXPECT_EQ(again.status, S3Status::ErrorBucketAlreadyExists)
+        << S3StatusName(again.status);  // ErrorBucketAlreadyExists
 }
 
 }  // namespace
