@@ -96,6 +96,10 @@ class CS3Storage {
     };
     // The own key pair and both tokens; nothing without a complete own pair.
     std::optional<s3::S3BucketAccess> OwnBucketAccess(const char* name, int regionCode) const;
+    // The own bucket's access after the common checks; nothing, with the status and the error text set, when
+    // the own keys are missing or the layer cannot start.
+    std::optional<s3::S3BucketAccess> BeginBucketOperation(const char* name, int regionCode,
+                                                           s3::S3Status& refused);
     void SetErrorText(std::string text);
     s3::S3Status FinishBucketOperation(s3::S3Status status);
 

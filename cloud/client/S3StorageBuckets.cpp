@@ -63,6 +63,23 @@ std::optional<s3::S3BucketAccess> CS3Storage::OwnBucketAccess(const char* name, 
     return access;
 }
 
+std::optional<s3::S3BucketAccess> CS3Storage::BeginBucketOperation(const char* name, int regionCode,
+                                                                   S3Status& refused) {
+    std::optional<s3::S3BucketAccess> access = OwnBucketAccess(name, regionCode);
+    if (!access) {
+        SetErrorText(kTextCloudKeyInvalid);
+        refused = S3Status::ErrorInvalidAccessKeyId;
+        return std::nullopt;
+    }
+    if (!InitLibrary()) {
+        SetErrorText(kTextServerInternal);
+        refused = S3Status::InternalError;
+        return std::nullopt;
+    }
+    SetErrorText({});
+    return access;
+}
+
 S3Status CS3Storage::FinishBucketOperation(S3Status status) {
     if (status == S3Status::OK) return status;
     SetErrorText(IsNoConnection(status) ? kTextNoConnection : kTextServerInternal);
@@ -71,16 +88,9 @@ S3Status CS3Storage::FinishBucketOperation(S3Status status) {
 
 S3Status CS3Storage::TestBucket(const char* name, const std::atomic<int>* stopFlag) {
     const std::lock_guard operation(bucketOperationLock_);
-    const std::optional<s3::S3BucketAccess> access = OwnBucketAccess(name, RegionCode());
-    if (!access) {
-        SetErrorText(kTextCloudKeyInvalid);
-        return S3Status::ErrorInvalidAccessKeyId;
-    }
-    if (!InitLibrary()) {
-        SetErrorText(kTextServerInternal);
-        return S3Status::InternalError;
-    }
-    SetErrorText({});
+    S3Status refused = S3Status::OK;
+    const std::optional<s3::S3BucketAccess> access = BeginBucketOperation(name, RegionCode(), refused);
+    if (!access) return refused;
     const s3::S3Credentials credentials = CredentialsOf(*access);
     const S3Status status = RetryWhileRetryable(BucketRule(kTestAttempts, stopFlag),
                                                 [&] { return LocationOf(access->bucketName, credentials); });
@@ -91,16 +101,9 @@ S3Status CS3Storage::CreateBucket(const char* name, std::string* finalName,
                                   const std::atomic<int>* stopFlag) {
     const std::lock_guard operation(bucketOperationLock_);
     const int regionCode = RegionCode();
-    const std::optional<s3::S3BucketAccess> access = OwnBucketAccess(name, regionCode);
-    if (!access) {
-        SetErrorText(kTextCloudKeyInvalid);
-        return S3Status::ErrorInvalidAccessKeyId;
-    }
-    if (!InitLibrary()) {
-        SetErrorText(kTextServerInternal);
-        return S3Status::InternalError;
-    }
-    SetErrorText({});
+    S3Status refused = S3Status::OK;
+    const std::optional<s3::S3BucketAccess> access = BeginBucketOperation(name, regionCode, refused);
+    if (!access) return refused;
     const std::string baseName = access->bucketName;
     if (const S3Status invalid = s3::ValidateBucketName(baseName, s3::S3UriStyle::Path);
         invalid != S3Status::OK) {
@@ -136,16 +139,9 @@ S3Status CS3Storage::CreateBucket(const char* name, std::string* finalName,
 S3Status CS3Storage::GetBucketOwner(const char* name, int regionCode, std::string& ownerId,
                                     std::string& ownerName) {
     const std::lock_guard operation(bucketOperationLock_);
-    const std::optional<s3::S3BucketAccess> access = OwnBucketAccess(name, regionCode);
-    if (!access) {
-        SetErrorText(kTextCloudKeyInvalid);
-        return S3Status::ErrorInvalidAccessKeyId;
-    }
-    if (!InitLibrary()) {
-        SetErrorText(kTextServerInternal);
-        return S3Status::InternalError;
-    }
-    SetErrorText({});
+    S3Status refused = S3Status::OK;
+    const std::optional<s3::S3BucketAccess> access = BeginBucketOperation(name, regionCode, refused);
+    if (!access) return refused;
     s3::S3Acl acl;
     const S3Status status = RetryWhileRetryable(BucketRule(kAclAttempts), [&] {
         S3Status result = S3Status::InternalError;
