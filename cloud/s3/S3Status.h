@@ -59,6 +59,7 @@ enum class S3Status : int {
     ErrorAccessDenied = 48,
     ErrorBucketAlreadyExists = 52,
     ErrorExpiredToken = 59,
+    ErrorIncompleteBody = 60,
     ErrorInternalError = 63,
     ErrorInvalidAccessKeyId = 64,
     ErrorInvalidRange = 72,
