@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "cloud/layout/MapText.h"
+#include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/worker/CloudWorker.h"
 #include "tests/support/TempDir.h"
@@ -229,6 +231,64 @@ TEST_F(CloudWorkerThreads, EveryTaskIsFreedOnceWhoeverHoldsItLast) {
     ASSERT_TRUE(PumpUntil([&] { return !putter.HasThread(); }));
     EXPECT_EQ(putter.SinglePutTask()->status, S3Status::InternalError);  // the file cannot be opened
     // The window's unread item-done message still holds its task: the queue frees it when the window goes.
+}
+
+TEST_F(CloudWorkerThreads, APhotoInPiecesComesBackWhole) {
+    const std::string key = "a/0123456789012345678901234567890123456789/" + std::string(40, 'c');
+    const std::string photo = Pattern(5 * 1048576 + 7, 5);
+    const uint64_t piece = 2u << 20;
+    ASSERT_EQ(PutObject(layout::PieceObjectName(key, 0), photo.substr(0, piece)), S3Status::OK);
+    ASSERT_EQ(PutObject(layout::PieceObjectName(key, 1), photo.substr(piece, piece)), S3Status::OK);
+    ASSERT_EQ(PutObject(layout::PieceObjectName(key, 2), photo.substr(2 * piece)), S3Status::OK);
+    auto queue = StartQueue();
+    std::string path = folder_->Path();
+    const CloudMedium medium{key, 3, static_cast<int64_t>(photo.size())};
+    ASSERT_EQ(queue->QueueMediaDownload(path, medium, false, window_, false, nullptr), photo.size());
+    EXPECT_EQ(path, folder_->Path() + "/" + std::string(40, 'c'));
+    const size_t ranges = PlanPhotoRanges(medium).size();
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(WM_TRANSFER_ITEM_DONE) == ranges; }));
+    DownloadTally tally(photo.size());
+    for (CTransferTask* task : DoneTasks())
+        tally.Add(task->status, task->received);
+    EXPECT_TRUE(tally.Complete());
+    EXPECT_EQ(ReadFile(path), photo);
+}
+
+TEST_F(CloudWorkerThreads, AVideoIsFetchedByItsMap) {
+    const std::string key = std::string(40, 'd');
+    const std::string video = Pattern(700000, 6);
+    layout::MapText map;
+    map.headerCount = 1;
+    map.pieceLengths = {300000, 400000};
+    map.reads = {{0, 32768}};
+    const auto packed = layout::PackMapText(layout::FormatMapText(map));
+    ASSERT_TRUE(packed);
+    ASSERT_EQ(PutObject(layout::MapObjectName(key), std::string(packed->begin(), packed->end())),
+              S3Status::OK);
+    ASSERT_EQ(PutObject(layout::PieceObjectName(key, 0), video.substr(0, 300000)), S3Status::OK);
+    ASSERT_EQ(PutObject(layout::PieceObjectName(key, 1), video.substr(300000)), S3Status::OK);
+    auto queue = StartQueue();
+    const std::string partial = folder_->Path() + "/" + key + ".sing";
+    MediaCacheLookup cache = [&](const CloudMedium&) { return MediaCacheAnswer{false, partial}; };
+    std::string path;
+    const CloudMedium medium{key, 2, static_cast<int64_t>(video.size())};
+    ASSERT_EQ(queue->QueueMediaDownload(path, medium, true, window_, true, cache), video.size());
+    EXPECT_EQ(path, partial);
+    // The ".map" task (its metadata are the medium's) and one task per piece.
+    ASSERT_TRUE(PumpUntil([] { return CountOf(WM_TRANSFER_ITEM_DONE) == 3; }));
+    EXPECT_EQ(DoneTasks().at(0)->objectKey, key + ".map");
+    EXPECT_EQ(ReadFile(path), video);
+
+    // A medium the cache holds complete is answered at once.
+    MediaCacheLookup cached = [&](const CloudMedium&) { return MediaCacheAnswer{true, "/cache/" + key}; };
+    path.clear();
+    ASSERT_EQ(queue->QueueMediaDownload(path, medium, true, window_, true, cached), video.size());
+    ASSERT_TRUE(PumpUntil([] { return CountOf(WM_TRANSFER_ITEM_DONE) == 4; }));
+    EXPECT_EQ(ReceivedMessages().back().wParam, 1u);
+    EXPECT_EQ(path, "/cache/" + key);
+    // A map whose pieces do not add up to the medium queues nothing.
+    path = folder_->Path();
+    EXPECT_EQ(queue->QueueMediaDownload(path, {key, 2, 700001}, true, window_, false, nullptr), 0u);
 }
 
 TEST_F(CloudWorkerThreads, StartNeedsTheStorageLayerAndAnInput) {

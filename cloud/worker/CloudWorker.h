@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "cloud/s3/S3Access.h"
 #include "cloud/s3/S3Status.h"
+#include "cloud/worker/MediaDownloadPlan.h"
 #include "cloud/worker/TransferPool.h"
 #include "cloud/worker/TransferTask.h"
 #include "core/services/WorkerThread.h"
@@ -38,6 +40,14 @@ struct DeleteEntry {
     std::string objectKey;
     int pieceCount = 0;
 };
+
+// The local cache's answer for a medium: its complete cached file, or the partial (".sing") file a download
+// writes to. The web thumbnail cache of the media grid answers it.
+struct MediaCacheAnswer {
+    bool complete = false;
+    std::string path;
+};
+using MediaCacheLookup = std::function<MediaCacheAnswer(const CloudMedium&)>;
 
 class CCloudWorker : public CWorkerThread {
   public:
@@ -78,6 +88,13 @@ class CCloudWorker : public CWorkerThread {
     void ClearDownloadQueue();
     size_t QueuedDownloads() const;
 
+    // Kind 4, on the caller's thread: queues the GETs of a medium into its target file, created at the
+    // medium's size. `path` names a folder (the medium's cache name is appended) or, empty, the local cache:
+    // a medium complete there is answered at once with WM_TRANSFER_ITEM_DONE (1, 0). A video's ".map" is
+    // fetched here first. The medium's size, or 0 when nothing was queued.
+    uint64_t QueueMediaDownload(std::string& path, const CloudMedium& medium, bool video, HWND window,
+                                bool wantMetadata, const MediaCacheLookup& cache);
+
     s3::S3Status ErrorStatus() const { return errorStatus_.load(); }
     std::string ErrorText() const;
     uint64_t TotalBytes() const { return totalBytes_.load(); }
@@ -110,6 +127,8 @@ class CCloudWorker : public CWorkerThread {
     s3::S3BucketAccess AccessFor(const std::string& key) const;
 
   private:
+    bool QueueVideoDownload(const std::string& target, const CloudMedium& medium, HWND window,
+                            bool wantMetadata);
     void DownloadQueueLoop();
     void DeleteJob();
     void SinglePutJob();
