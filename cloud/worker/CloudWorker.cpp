@@ -84,11 +84,8 @@ bool CCloudWorker::PrepareJob() {
             return headTask_ != nullptr;
         case kDeleteJob:
             return deleteEntries_ && !deleteEntries_->empty();
-        case kDownloadQueue: {
-            const std::lock_guard lock(queueLock_);
-            queueReady_ = true;
-            return true;
-        }
+        case kDownloadQueue:
+            return EnableQueue();
         default:  // the upload jobs (kinds 1 and 2) are not built into this worker yet
             return false;
     }
@@ -134,6 +131,12 @@ void CCloudWorker::RunJob() {
         default:
             break;
     }
+}
+
+bool CCloudWorker::EnableQueue() {
+    const std::lock_guard lock(queueLock_);
+    queueReady_ = true;
+    return true;
 }
 
 int CCloudWorker::QueueDownload(std::unique_ptr<CTransferTask> task, bool atBack) {

@@ -115,6 +115,8 @@ class CCloudWorker : public CWorkerThread {
     void HeadObjectTask(CTransferTask& task);
 
   protected:
+    // Makes the download queue ready to take tasks; true.
+    bool EnableQueue();
     // The queue's next task, or null.
     std::unique_ptr<CTransferTask> TakeQueuedTask();
     TransferPool* Pool() const { return pool_.get(); }
