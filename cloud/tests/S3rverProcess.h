@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cloud::testing {
 
@@ -28,7 +29,11 @@ class S3rverProcess {
     static constexpr const char* kSecretAccessKey = "S3RVER";
     static constexpr const char* kDefaultProgram = "/opt/vistrelle-tools/s3rver/node_modules/.bin/s3rver";
 
-    S3rverProcess() { Launch(); }
+    // `extraArguments` go to the server after the usual ones (the benchmark lets a peer through whose signing
+    // dates the server cannot read).
+    explicit S3rverProcess(std::vector<std::string> extraArguments = {}) : extra_(std::move(extraArguments)) {
+        Launch();
+    }
     ~S3rverProcess() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -73,12 +78,18 @@ class S3rverProcess {
             error_ = "no pipe for s3rver";
             return;
         }
+        std::vector<std::string> arguments = {program, "-d", folder_.string(),     "-a",       "127.0.0.1",
+                                              "-p",    "0",  "--service-endpoint", "localhost"};
+        arguments.insert(arguments.end(), extra_.begin(), extra_.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(pipeEnds[1], STDOUT_FILENO);
             dup2(pipeEnds[1], STDERR_FILENO);
-            execl(program.c_str(), program.c_str(), "-d", folder_.c_str(), "-a", "127.0.0.1", "-p", "0",
-                  "--service-endpoint", "localhost", static_cast<char*>(nullptr));
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(pipeEnds[1]);
@@ -115,6 +126,7 @@ class S3rverProcess {
         announced_.notify_all();
     }
 
+    std::vector<std::string> extra_;
     pid_t pid_ = -1;
     int output_ = -1;
     std::filesystem::path folder_;
