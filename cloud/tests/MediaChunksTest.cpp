@@ -13,8 +13,8 @@ std::string Describe(const std::vector<MediaChunk*>& chunks) {
     std::string text;
     for (const MediaChunk* c : chunks) {
         if (!text.empty()) text += " ";
-        text += std::to_string(c->start) + "-" + std::to_string(c->end) + "@" + std::to_string(c->piece) + "+" +
-                std::to_string(c->offsetInPiece);
+        text += std::to_string(c->start) + "-" + std::to_string(c->end) + "@" + std::to_string(c->piece) +
+                "+" + std::to_string(c->offsetInPiece);
     }
     return text;
 }
@@ -24,7 +24,7 @@ TEST(MediaChunksTest, SplittingTable) {
         const char* what;
         std::vector<int64_t> pieces;
         std::vector<layout::ReadRange> reads;
-        std::string chunks;                // the whole table, by start
+        std::string chunks;               // the whole table, by start
         std::vector<std::string> ranges;  // each range's chunks
     };
     const std::vector<Case> cases = {

@@ -1,5 +1,6 @@
 // The media download worker against s3rver: a video stored in pieces comes back byte-identical through it,
 // the header chunks before the start is announced.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,7 +33,8 @@ class MediaDownloadWorkerThreads : public CloudOnS3rver {
         ASSERT_TRUE(CreateFileOfLength(target_, kSize));
     }
     // Stores the video as pieces of these lengths with the map of these reads.
-    void Store(const std::vector<int64_t>& pieces, int headerCount, const std::vector<layout::ReadRange>& reads) {
+    void Store(const std::vector<int64_t>& pieces, int headerCount,
+               const std::vector<layout::ReadRange>& reads) {
         layout::MapText map;
         map.headerCount = headerCount;
         map.pieceLengths = pieces;
@@ -40,7 +42,8 @@ class MediaDownloadWorkerThreads : public CloudOnS3rver {
         map.keyFrames = {{500000, 90000}, {0, 0}};
         const auto packed = layout::PackMapText(layout::FormatMapText(map));
         ASSERT_TRUE(packed);
-        ASSERT_EQ(PutObject(layout::MapObjectName(key_), std::string(packed->begin(), packed->end())), S3Status::OK);
+        ASSERT_EQ(PutObject(layout::MapObjectName(key_), std::string(packed->begin(), packed->end())),
+                  S3Status::OK);
         int64_t offset = 0;
         for (size_t n = 0; n < pieces.size(); ++n) {
             const std::string object = pieces.size() == 1 ? key_ : layout::PieceObjectName(key_, int64_t(n));
@@ -79,9 +82,11 @@ TEST_F(MediaDownloadWorkerThreads, AVideoInPiecesComesBackWholeHeaderFirst) {
     const std::string early = ReadFile(target_);
     EXPECT_EQ(early.substr(0, 32768), video_.substr(0, 32768));
     EXPECT_EQ(early.substr(2'990'000), video_.substr(2'990'000));
-    const Received& started = ReceivedMessages().back();
-    ASSERT_NE(started.lParam, 0);
-    const auto* map = reinterpret_cast<const CTransferTask*>(started.lParam);
+    // Chunks read ahead may finish within the same pump: the start message is looked up, not taken last.
+    const auto started = std::find_if(ReceivedMessages().begin(), ReceivedMessages().end(),
+                                      [](const Received& r) { return r.message == WM_DOWNLOAD_STARTED; });
+    ASSERT_NE(started->lParam, 0);
+    const auto* map = reinterpret_cast<const CTransferTask*>(started->lParam);
     EXPECT_EQ(map->objectKey, key_ + ".map");
     EXPECT_EQ(worker_.HeaderCount(), 2);
     ASSERT_EQ(worker_.KeyFrames().size(), 2u);
@@ -126,10 +131,14 @@ TEST_F(MediaDownloadWorkerThreads, FailuresEndTheThreadWithTheirText) {
     const std::vector<Case> cases = {
         {"no map", [] {}, "The media on cloud is incomplete."},
         {"no range after the header",
-         [this] { Store({kSize}, 1, {{0, 32768}}); },
+         [this] {
+             Store({kSize}, 1, {{0, 32768}});
+         },
          "Vistrelle encountered an internal error."},
         {"a read beyond the pieces",
-         [this] { Store({1'000'000, 2'000'000}, 1, {{0, 32768}, {2'999'000, 5000}}); },
+         [this] {
+             Store({1'000'000, 2'000'000}, 1, {{0, 32768}, {2'999'000, 5000}});
+         },
          "The media on cloud is incomplete."},
     };
     for (const Case& c : cases) {
@@ -139,7 +148,8 @@ TEST_F(MediaDownloadWorkerThreads, FailuresEndTheThreadWithTheirText) {
         StartWorker();
         // The end of the thread: (0, 0) after the chunks scheduled before the failure.
         ASSERT_TRUE(PumpUntil([] {
-            return !ReceivedMessages().empty() && ReceivedMessages().back().message == WM_TRANSFER_ITEM_DONE &&
+            return !ReceivedMessages().empty() &&
+                   ReceivedMessages().back().message == WM_TRANSFER_ITEM_DONE &&
                    ReceivedMessages().back().lParam == 0;
         }));
         EXPECT_EQ(CountOf(WM_DOWNLOAD_STARTED), 0u);
