@@ -1,25 +1,23 @@
 #include "cloud/worker/MediaChunks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace cloud {
-namespace {
-
-void InsertByStart(std::vector<MediaChunk*>& list, MediaChunk* chunk) {
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [&](const MediaChunk* other) { return other->start >= chunk->start; });
-    list.insert(at, chunk);
-}
-
-}  // namespace
 
 bool ChunkTable::Build(const layout::MapText& map, const std::function<bool()>& stopped) {
-    pieceLengths_ = map.pieceLengths;
+    pieceEnds_.clear();
+    int64_t sum = 0;
+    for (const int64_t length : map.pieceLengths) {
+        if (length <= 0 || length > INT64_MAX - sum) return false;  // no file has such pieces
+        pieceEnds_.push_back(sum += length);
+    }
     chunks_.clear();
     ranges_.clear();
     ranges_.reserve(map.reads.size());
     for (const layout::ReadRange& read : map.reads) {
         if (stopped && stopped()) return false;
+        if (read.offset < 0 || read.length <= 0 || read.offset > INT64_MAX - read.length) return false;
         MediaReadRange& range = ranges_.emplace_back();
         range.start = read.offset;
         range.length = read.length;
@@ -29,50 +27,43 @@ bool ChunkTable::Build(const layout::MapText& map, const std::function<bool()>& 
 }
 
 int64_t ChunkTable::Locate(MediaChunk& chunk) const {
-    if (pieceLengths_.size() == 1) {
+    if (pieceEnds_.size() == 1) {
         chunk.piece = MediaChunk::kSingleObject;
         chunk.offsetInPiece = chunk.start;
         return chunk.end;
     }
-    int64_t pieceStart = 0;
-    for (size_t piece = 0; piece < pieceLengths_.size(); ++piece) {
-        const int64_t pieceEnd = pieceStart + pieceLengths_[piece];
-        if (chunk.start >= pieceStart && chunk.start < pieceEnd) {
-            chunk.piece = static_cast<int>(piece);
-            chunk.offsetInPiece = chunk.start - pieceStart;
-            return pieceEnd;
-        }
-        pieceStart = pieceEnd;
+    // The first piece whose end lies after the chunk's start holds it.
+    const auto holder = std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), chunk.start);
+    if (holder == pieceEnds_.end() || chunk.start < 0) {
+        chunk.piece = MediaChunk::kNotLocated;
+        return chunk.end;
     }
-    chunk.piece = MediaChunk::kNotLocated;
-    return chunk.end;
+    const int64_t pieceStart = holder == pieceEnds_.begin() ? 0 : *(holder - 1);
+    chunk.piece = static_cast<int>(holder - pieceEnds_.begin());
+    chunk.offsetInPiece = chunk.start - pieceStart;
+    return *holder;
 }
 
+// Walks the range from its start: where a chunk of the table already covers the next byte, the range uses it;
+// a gap up to the next chunk gets new chunks, cut at the ends of the stored pieces. The chunks are ordered
+// and disjoint, so their ends are ordered too and both lookups are binary searches.
 void ChunkTable::Split(MediaReadRange& range, int64_t start, int64_t end) {
-    if (start >= end) return;
-    const auto overlapping = std::find_if(chunks_.begin(), chunks_.end(), [&](const auto& chunk) {
-        return chunk->start < end && start < chunk->end;
-    });
-    if (overlapping == chunks_.end()) {
-        auto chunk = std::make_unique<MediaChunk>(start, end);
+    while (start < end) {
+        const auto next = std::lower_bound(chunks_.begin(), chunks_.end(), start,
+                                           [](const auto& chunk, int64_t at) { return chunk->end <= at; });
+        if (next != chunks_.end() && (*next)->start <= start) {
+            range.chunks.push_back(next->get());
+            start = (*next)->end;
+            continue;
+        }
+        const int64_t gapEnd = next == chunks_.end() ? end : std::min(end, (*next)->start);
+        auto chunk = std::make_unique<MediaChunk>(start, gapEnd);
         // A chunk is fetched from one stored piece: one that would run past its piece's end is cut there.
-        const int64_t pieceEnd = Locate(*chunk);
-        const int64_t rest = pieceEnd < end ? pieceEnd : end;
-        chunk->end = rest;
-        MediaChunk* placed = chunk.get();
-        const auto at = std::find_if(chunks_.begin(), chunks_.end(),
-                                     [&](const auto& other) { return other->start >= placed->start; });
-        chunks_.insert(at, std::move(chunk));
-        InsertByStart(range.chunks, placed);
-        Split(range, rest, end);
-        return;
+        chunk->end = std::min(gapEnd, Locate(*chunk));
+        start = chunk->end;
+        range.chunks.push_back(chunk.get());  // the walk goes by start
+        chunks_.insert(next, std::move(chunk));
     }
-    MediaChunk* shared = overlapping->get();
-    const int64_t sharedStart = shared->start;
-    const int64_t sharedEnd = shared->end;
-    InsertByStart(range.chunks, shared);
-    Split(range, start, sharedStart);
-    Split(range, sharedEnd, end);
 }
 
 }  // namespace cloud

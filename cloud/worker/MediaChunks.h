@@ -30,12 +30,13 @@ struct MediaChunk {
 struct MediaReadRange {
     int64_t start = 0;
     int32_t length = 0;
-    std::vector<MediaChunk*> chunks;  // ordered by start; owned by the table
+    std::vector<MediaChunk*> chunks;  // ordered by start, covering the range; owned by the table
 };
 
 class ChunkTable {
   public:
-    // Cuts every read range of the map; false when `stopped` said so on the way.
+    // Cuts every read range of the map; false when `stopped` said so on the way, or for pieces or reads no
+    // file can have (not positive, or beyond 64-bit offsets).
     bool Build(const layout::MapText& map, const std::function<bool()>& stopped = {});
 
     const std::vector<std::unique_ptr<MediaChunk>>& Chunks() const { return chunks_; }
@@ -48,7 +49,7 @@ class ChunkTable {
     // video is one object or the chunk lies beyond the pieces).
     int64_t Locate(MediaChunk& chunk) const;
 
-    std::vector<int64_t> pieceLengths_;
+    std::vector<int64_t> pieceEnds_;                   // running sums of the piece lengths
     std::vector<std::unique_ptr<MediaChunk>> chunks_;  // ordered by start, disjoint
     std::vector<MediaReadRange> ranges_;
 };
