@@ -124,17 +124,26 @@ S3Status OurTransfer(bool upload, const std::string& key, const fs::path& file, 
     return status;
 }
 
+// Every upload repetition writes under a prefix of its own, so that neither client overwrites objects while
+// the server may still be settling the last ones; downloads read the first repetition's objects.
+std::string Prefix(const char* who, const ObjectSet& set, bool upload, int& repetition) {
+    const int n = upload ? repetition++ : 0;
+    return std::string(who) + "/" + set.name + "/rep" + std::to_string(n);
+}
+
 void Ours(benchmark::State& state, const ObjectSet& set, bool upload) {
     if (!Env().ready) return state.SkipWithError("s3rver did not start");
     fs::create_directories(TargetFolder("ours", set));
+    static int repetitions[2] = {0, 0};
     for (auto _ : state) {
+        const std::string prefix = Prefix("ours", set, upload, repetitions[set.size > 1000000 ? 0 : 1]);
         std::atomic<int> failures{0};
         const auto start = std::chrono::steady_clock::now();
         {
             cloud::TransferPool pool(kThreads);
             for (int n = 0; n < set.count; ++n)
                 pool.Schedule([&, n] {
-                    const std::string key = std::string("ours/") + set.name + "/" + ObjectName(n);
+                    const std::string key = prefix + "/" + ObjectName(n);
                     const fs::path file =
                         (upload ? SourceFolder(set) : TargetFolder("ours", set)) / ObjectName(n);
                     if (OurTransfer(upload, key, file, set.size) != S3Status::OK) ++failures;
@@ -151,19 +160,26 @@ void Ours(benchmark::State& state, const ObjectSet& set, bool upload) {
 
 void Rclone(benchmark::State& state, const ObjectSet& set, bool upload) {
     if (!Env().ready) return state.SkipWithError("s3rver did not start");
-    const std::string remote = std::string("vistrellebench:") + kBucket + "/rclone/" + set.name;
     const std::string local = (upload ? SourceFolder(set) : TargetFolder("rclone", set)).string();
-    const std::string command =
-        "rclone copy --no-check-dest --s3-no-check-bucket --s3-disable-checksum "
-        "--ignore-checksum --transfers " +
-        std::to_string(kThreads) + " --checkers " + std::to_string(kThreads) + " '" +
-        (upload ? local : remote) + "' '" + (upload ? remote : local) + "' 2>/dev/null";
+    const std::string logPath = (Env().root / "rclone.log").string();
+    static int repetitions[2] = {0, 0};
     for (auto _ : state) {
+        const std::string remote = std::string("vistrellebench:") + kBucket + "/" +
+                                   Prefix("rclone", set, upload, repetitions[set.size > 1000000 ? 0 : 1]);
+        const std::string command =
+            "rclone copy --no-check-dest --s3-no-check-bucket --s3-disable-checksum "
+            "--ignore-checksum --transfers " +
+            std::to_string(kThreads) + " --checkers " + std::to_string(kThreads) + " '" +
+            (upload ? local : remote) + "' '" + (upload ? remote : local) + "' 2>>" + logPath;
         const auto start = std::chrono::steady_clock::now();
         const int result = std::system(command.c_str());
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (result != 0) state.SkipWithError("rclone failed (installed by scripts/install-deps.sh?)");
+        if (result != 0) {
+            if (std::system(("tail -3 " + logPath + " >&2").c_str()) != 0)
+                std::fprintf(stderr, "no rclone log\n");
+            state.SkipWithError("rclone failed (installed by scripts/install-deps.sh?)");
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * set.count *
                             static_cast<int64_t>(set.size));
