@@ -21,6 +21,8 @@ packages=(
     # tools the tests compare against
     xvfb xauth xdotool locales
     python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
+    # the storage benchmark's peer client
+    rclone
 )
 
 missing=()
@@ -29,15 +31,30 @@ for pkg in "${packages[@]}"; do
     [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
 
-if ((${#missing[@]} == 0)); then
-    exit 0
+# The storage tests' S3 emulator runs on Node; any Node with npm serves (a machine may carry its own).
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
 fi
 
-echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
     sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if ((${#missing[@]} > 0)); then
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The S3 emulator the cloud tests and the storage benchmark start on 127.0.0.1, from the npm registry, in the
+# folder they look in (cloud/tests/S3rverProcess.h).
+s3rver_dir=/opt/vistrelle-tools/s3rver
+s3rver_version=3.7.1
+if [[ "$(cat "$s3rver_dir/node_modules/s3rver/package.json" 2>/dev/null | grep -o '"version": *"[^"]*"')" \
+      != "\"version\": \"$s3rver_version\"" ]]; then
+    echo "install-deps: installing s3rver $s3rver_version into $s3rver_dir"
+    "${sudo_cmd[@]}" mkdir -p "$s3rver_dir"
+    "${sudo_cmd[@]}" npm install --prefix "$s3rver_dir" --no-audit --no-fund --omit=dev "s3rver@$s3rver_version"
+fi

@@ -51,7 +51,7 @@ S3RequestSpec CreateBucketRequest(const std::string& bucketName, const S3Credent
                                   int regionCode, S3Protocol protocol) {
     S3RequestSpec spec;
     spec.kind = S3RequestKind::Put;
-    spec.access = AccessOf(bucketName, credentials, regionCode, protocol, S3UriStyle::VirtualHost);
+    spec.access = AccessOf(bucketName, credentials, regionCode, protocol, S3UriStyle::Path);
     S3PutOptions options;
     options.expires = 0;
     spec.putOptions = options;

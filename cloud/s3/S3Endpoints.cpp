@@ -42,7 +42,9 @@ std::string ComposeUri(const S3BucketAccess& access, std::string_view encodedKey
         uri += access.bucketName + "." + host;
     else
         uri += host + "/" + access.bucketName;
-    uri += '/';
+    // A path-style request for the bucket itself ends with the bucket's name (see CanonicalizeResource).
+    if (access.bucketName.empty() || access.uriStyle == S3UriStyle::VirtualHost || !encodedKey.empty())
+        uri += '/';
     uri += encodedKey;
     if (!subresource.empty()) {
         uri += '?';

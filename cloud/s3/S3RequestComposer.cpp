@@ -44,9 +44,10 @@ S3Status TextOption(const std::optional<std::string>& option, std::string_view p
     return S3Status::OK;
 }
 
+// HTTP dates name their zone "GMT": the service keeps an object's Expires as sent and serves it to readers.
 std::string DateLine(std::string_view name, int64_t seconds) {
     if (seconds < 0) return {};
-    return std::string(name) + ": " + FormatHttpDate(seconds, "UTC");
+    return std::string(name) + ": " + FormatHttpDate(seconds, "GMT");
 }
 
 S3Status ComposeStandardHeaders(const S3RequestSpec& spec, StandardHeaders& h) {
@@ -116,7 +117,7 @@ S3ComposedRequest ComposeRequest(const S3RequestSpec& spec, int64_t nowSeconds) 
     S3ComposedRequest request;
     request.stringToSign = StringToSign(
         spec.kind, standard.md5Value, standard.contentTypeValue, CanonicalizeAmzHeaders(amzLines),
-        CanonicalizeResource(access.bucketName, *encodedKey, spec.subresource));
+        CanonicalizeResource(access.bucketName, *encodedKey, spec.subresource, access.uriStyle));
     const std::string authorization = "Authorization: AWS " + access.accessKeyId + ":" +
                                       Signature(access.secretAccessKey, request.stringToSign);
     // A longer line would be cut and the signature with it.

@@ -137,13 +137,14 @@ std::string CanonicalizeAmzHeaders(const std::vector<std::string>& lines) {
 }
 
 std::string CanonicalizeResource(std::string_view bucketName, std::string_view encodedKey,
-                                 std::string_view subresource) {
+                                 std::string_view subresource, S3UriStyle uriStyle) {
     std::string resource;
     if (!bucketName.empty()) {
         resource += '/';
         resource += bucketName;
     }
-    resource += '/';
+    // The resource mirrors the request's path: a path-style request for the bucket itself has none after it.
+    if (bucketName.empty() || uriStyle == S3UriStyle::VirtualHost || !encodedKey.empty()) resource += '/';
     resource += encodedKey;
     if (!subresource.empty()) {
         resource += '?';

@@ -29,8 +29,10 @@ S3Status ComposeAmzHeaders(const S3RequestSpec& spec, int64_t nowSeconds, std::v
 // Sorted by name (stable), "name:value\n" each, equal names joined with ",", folded lines unfolded.
 std::string CanonicalizeAmzHeaders(const std::vector<std::string>& lines);
 
+// "/bucket/key?subresource"; a path-style request for the bucket itself (no key) is "/bucket?subresource",
+// as its URI reads.
 std::string CanonicalizeResource(std::string_view bucketName, std::string_view encodedKey,
-                                 std::string_view subresource);
+                                 std::string_view subresource, S3UriStyle uriStyle);
 
 const char* HttpVerb(S3RequestKind kind);
 

@@ -57,6 +57,9 @@ enum class S3Status : int {
     AbortedByCallback = 47,
     // Service error codes 48..110 follow in the order of ServiceErrorCodes(); a few are named for callers.
     ErrorAccessDenied = 48,
+    ErrorBucketAlreadyExists = 52,
+    ErrorExpiredToken = 59,
+    ErrorIncompleteBody = 60,
     ErrorInternalError = 63,
     ErrorInvalidAccessKeyId = 64,
     ErrorInvalidRange = 72,
@@ -69,6 +72,8 @@ enum class S3Status : int {
     ErrorPermanentRedirect = 96,
     ErrorPreconditionFailed = 97,
     ErrorRequestTimeout = 100,
+    ErrorRequestTimeTooSkewed = 101,
+    ErrorSignatureDoesNotMatch = 103,
     ErrorSlowDown = 104,
     ErrorUserKeyMustBeSpecified = 110,
     ErrorUnknown = 118,

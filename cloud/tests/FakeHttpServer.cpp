@@ -43,13 +43,19 @@ void SendAll(int connection, const std::string& text) {
     SendAll(connection, text.data(), text.size());
 }
 
-// Reads until `end` is in `buffer` or the peer stops; false when it never came.
+// A TLS handshake record: a client that speaks HTTPS to this plain server.
+bool StartsTls(const std::string& buffer) {
+    return !buffer.empty() && buffer[0] == '\x16';
+}
+
+// Reads until `end` is in `buffer` or the peer stops; false when it never came or the client speaks TLS.
 bool ReadUntil(int connection, std::string& buffer, const std::string& end) {
     char chunk[4096];
     while (buffer.find(end) == std::string::npos) {
         const ssize_t got = recv(connection, chunk, sizeof chunk, 0);
         if (got <= 0) return false;
         buffer.append(chunk, static_cast<size_t>(got));
+        if (StartsTls(buffer)) return false;
     }
     return true;
 }
@@ -140,7 +146,12 @@ void FakeHttpServer::Serve() {
 
 void FakeHttpServer::Answer(int connection) {
     std::string buffer;
-    if (!ReadUntil(connection, buffer, "\r\n\r\n")) return;
+    if (!ReadUntil(connection, buffer, "\r\n\r\n")) {
+        // Recorded, and closed at once, so that the client fails its handshake without waiting.
+        const std::lock_guard guard(lock_);
+        if (StartsTls(buffer)) requests_.push_back(FakeRequest{"TLS", {}, {}, {}});
+        return;
+    }
     const size_t headEnd = buffer.find("\r\n\r\n") + 4;
     FakeRequest request = ParseHead(buffer.substr(0, headEnd));
     if (strcasecmp(request.Header("Expect").c_str(), "100-continue") == 0)

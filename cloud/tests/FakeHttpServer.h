@@ -54,7 +54,7 @@ struct FakeReply {
 };
 
 struct FakeRequest {
-    std::string method;
+    std::string method;  // "TLS" for a client that began a TLS handshake (it is closed at once)
     std::string target;
     std::vector<std::string> headers;
     std::string body;

@@ -63,7 +63,7 @@ TEST(S3EndpointsTest, UriTable) {
         {"path style", "b1", 0, S3Protocol::Https, S3UriStyle::Path, "k", "",
          "https://s3.amazonaws.com/b1/k"},
         {"plain http", "b1", 2, S3Protocol::Http, S3UriStyle::Path, "", "location",
-         "http://s3-eu-west-1.amazonaws.com/b1/?location"},
+         "http://s3-eu-west-1.amazonaws.com/b1?location"},
         {"region 255", "", 255, S3Protocol::Https, S3UriStyle::Path, "", "", "https://s3.amazonaws.com/"},
         {"negative region", "b1", -1, S3Protocol::Https, S3UriStyle::VirtualHost, "", "acl",
          "https://b1.s3.amazonaws.com/?acl"},
@@ -126,19 +126,19 @@ TEST(S3BucketRequestsTest, ShapesOfTheBucketRequests) {
     const S3Credentials credentials{"AKID", "secret", "T1", "T2"};
     const S3ComposedRequest location =
         ComposeRequest(BucketLocationRequest("own-bucket", credentials, S3Protocol::Https), 0);
-    EXPECT_EQ(location.uri, "https://s3.amazonaws.com/own-bucket/?location");
-    EXPECT_TRUE(location.stringToSign.ends_with("x-amz-security-token:T1,T2\n/own-bucket/?location"));
+    EXPECT_EQ(location.uri, "https://s3.amazonaws.com/own-bucket?location");
+    EXPECT_TRUE(location.stringToSign.ends_with("x-amz-security-token:T1,T2\n/own-bucket?location"));
 
     const S3ComposedRequest create =
         ComposeRequest(CreateBucketRequest("own-bucket", credentials, 2, S3Protocol::Https), 0);
-    EXPECT_EQ(create.uri, "https://own-bucket.s3-eu-west-1.amazonaws.com/");
+    EXPECT_EQ(create.uri, "https://s3-eu-west-1.amazonaws.com/own-bucket");
     const std::string body = CreateBucketBody(2);
     EXPECT_EQ(
         body,
         "<CreateBucketConfiguration><LocationConstraint>EU</LocationConstraint></CreateBucketConfiguration>");
     ASSERT_GE(create.headerLines.size(), 3u);
     EXPECT_EQ(create.headerLines[0], "Content-Length: " + std::to_string(body.size()));
-    EXPECT_EQ(create.headerLines[2], "Expires: Thu, 01 Jan 1970 00:00:00 UTC");
+    EXPECT_EQ(create.headerLines[2], "Expires: Thu, 01 Jan 1970 00:00:00 GMT");
     EXPECT_EQ(create.stringToSign.find("x-amz-storage-class"), std::string::npos);
     EXPECT_EQ(CreateBucketBody(0), "");
     EXPECT_EQ(CreateBucketBody(7), "");

@@ -116,10 +116,16 @@ TEST(S3SigningTest, CanonicalAmzHeaderTable) {
 }
 
 TEST(S3SigningTest, CanonicalResourceTable) {
-    EXPECT_EQ(CanonicalizeResource("", "", ""), "/");
-    EXPECT_EQ(CanonicalizeResource("b", "", ""), "/b/");
-    EXPECT_EQ(CanonicalizeResource("b", "k%20", "location"), "/b/k%20?location");
-    EXPECT_EQ(CanonicalizeResource("", "k", "acl"), "/k?acl");
+    constexpr S3UriStyle kPath = S3UriStyle::Path;
+    constexpr S3UriStyle kHost = S3UriStyle::VirtualHost;
+    EXPECT_EQ(CanonicalizeResource("", "", "", kPath), "/");
+    EXPECT_EQ(CanonicalizeResource("b", "", "", kHost), "/b/");
+    EXPECT_EQ(CanonicalizeResource("b", "", "", kPath), "/b");
+    EXPECT_EQ(CanonicalizeResource("b", "", "acl", kPath), "/b?acl");
+    EXPECT_EQ(CanonicalizeResource("b", "", "acl", kHost), "/b/?acl");
+    EXPECT_EQ(CanonicalizeResource("b", "k%20", "location", kPath), "/b/k%20?location");
+    EXPECT_EQ(CanonicalizeResource("b", "k%20", "", kHost), "/b/k%20");
+    EXPECT_EQ(CanonicalizeResource("", "k", "acl", kPath), "/k?acl");
 }
 
 TEST(S3SigningTest, HmacMatchesPythonForKeysOfEveryLength) {
@@ -156,7 +162,7 @@ TEST(S3SigningTest, HeadersGoOutInTheirOrder) {
         "Content-MD5: abc=",
         "Content-Disposition: attachment; filename=\"a.png\"",
         "Content-Encoding: gzip",
-        "Expires: Thu, 01 Jan 1970 00:00:00 UTC",
+        "Expires: Thu, 01 Jan 1970 00:00:00 GMT",
         AuthorizationOf(request),
         "x-amz-meta-title: Sea",
         std::string("x-amz-date: ") + kDate,
@@ -187,10 +193,10 @@ TEST(S3SigningTest, GetRangesAndPreconditions) {
     S3RequestSpec spec = Spec(S3RequestKind::Get, "photos", "k");
     spec.preconditions = S3GetPreconditions{86400, -1, "\"e1\"", "\"e2\""};
     const S3ComposedRequest request = ComposeRequest(spec, kNow);
-    EXPECT_TRUE(HasLine(request, "If-Modified-Since: Fri, 02 Jan 1970 00:00:00 UTC"));
+    EXPECT_TRUE(HasLine(request, "If-Modified-Since: Fri, 02 Jan 1970 00:00:00 GMT"));
     EXPECT_TRUE(HasLine(request, "If-Match: \"e1\""));
     EXPECT_TRUE(HasLine(request, "If-None-Match: \"e2\""));
-    EXPECT_FALSE(HasLine(request, "If-Unmodified-Since: Thu, 01 Jan 1970 00:00:00 UTC"));
+    EXPECT_FALSE(HasLine(request, "If-Unmodified-Since: Thu, 01 Jan 1970 00:00:00 GMT"));
 }
 
 TEST(S3SigningTest, OptionRefusals) {

@@ -313,7 +313,7 @@ TEST_F(S3TransferThreads, BucketLocationReadsTheWholeReply) {
         EXPECT_EQ(outcome.completions, 1);
         EXPECT_EQ(outcome.status, c.expected) << c.reply;
     }
-    EXPECT_EQ(server_.Requests().at(0).target, "/photos/?location");
+    EXPECT_EQ(server_.Requests().at(0).target, "/photos?location");
 }
 
 TEST_F(S3TransferThreads, CreateBucketSendsTheConstraint) {
@@ -327,11 +327,12 @@ TEST_F(S3TransferThreads, CreateBucketSendsTheConstraint) {
     EXPECT_EQ(outcome.status, S3Status::OK) << S3StatusName(outcome.status);
     const FakeRequest request = server_.Requests().at(0);
     EXPECT_EQ(request.method, "PUT");
-    EXPECT_EQ(request.Header("Host"), "photos." + host);
+    EXPECT_EQ(request.Header("Host"), host);
+    EXPECT_EQ(request.target, "/photos");
     EXPECT_EQ(
         request.body,
         "<CreateBucketConfiguration><LocationConstraint>EU</LocationConstraint></CreateBucketConfiguration>");
-    EXPECT_EQ(request.Header("Expires"), "Thu, 01 Jan 1970 00:00:00 UTC");
+    EXPECT_EQ(request.Header("Expires"), "Thu, 01 Jan 1970 00:00:00 GMT");
     EXPECT_EQ(request.Header("x-amz-acl"), "");
 }
 
@@ -349,7 +350,7 @@ TEST_F(S3TransferThreads, BucketAclIsParsedAndLimited) {
     EXPECT_EQ(acl.ownerId, "owner-id");
     ASSERT_EQ(acl.grants.size(), 1u);
     EXPECT_EQ(acl.grants[0].permission, S3Permission::FullControl);
-    EXPECT_EQ(server_.Requests().at(0).target, "/photos/?acl");
+    EXPECT_EQ(server_.Requests().at(0).target, "/photos?acl");
 
     server_.Queue(FakeReply::Status(200, "<a>" + std::string(kMaxAclReplyCharacters, ' ') + "</a>"));
     Outcome tooLong;

@@ -1,0 +1,64 @@
+// Fetches one cloud video into a local file in the order the player reads it, so that playback can start
+// before the whole file is there: the header chunks first, then 2 MiB of read-ahead, then announcing the
+// start (WM_DOWNLOAD_STARTED), then reading ahead range by range while the player asks for the chunks it
+// needs next (RequestChunk), which jump the queue.
+#pragma once
+
+#include <string>
+
+#include "cloud/layout/MapText.h"
+#include "cloud/worker/CloudWorker.h"
+#include "cloud/worker/MediaChunks.h"
+
+namespace cloud {
+
+class CMediaDownloadWorker : public CCloudWorker {
+  public:
+    static constexpr int kPendingLimit = 6;
+    static constexpr uint64_t kReadAheadBytes = 2u << 20;
+
+    CMediaDownloadWorker();
+    ~CMediaDownloadWorker() override;
+
+    // The target file (created at the video's size) and the video's object key, before Start.
+    void SetTarget(std::string targetPath, std::string objectKey);
+    // Tables read by the player once WM_DOWNLOAD_STARTED arrived; they do not change afterwards except for
+    // the chunks' states.
+    int HeaderCount() const { return headerCount_; }
+    const ChunkTable& Table() const { return table_; }
+    const std::vector<layout::KeyFrame>& KeyFrames() const { return keyFrames_; }
+
+    // The player's request: a located chunk not yet requested is fetched next.
+    void RequestChunk(MediaChunk& chunk);
+
+    void ReleaseResources() override;
+
+  protected:
+    bool PrepareJob() override;
+    void RunJob() override;
+
+  private:
+    bool LoadMap();
+    bool FetchInitialChunks();
+    // Schedules the chunk's GET unless it was requested; false (with the error text) for a chunk that lies
+    // beyond the pieces.
+    bool ScheduleChunk(MediaChunk& chunk);
+    std::unique_ptr<CTransferTask> ChunkTask(MediaChunk& chunk);
+    void GetMediaPieceTask(std::unique_ptr<CTransferTask> task);
+    void ScheduleTask(std::unique_ptr<CTransferTask> task);
+    bool FailWith(std::string text);
+
+    std::string targetPath_;
+    std::string objectKey_;
+    std::unique_ptr<CTransferTask> mapTask_;  // the ".map" GET with the medium's metadata
+    int headerCount_ = 0;
+    size_t nextRange_ = 0;
+    ChunkTable table_;
+    std::vector<layout::KeyFrame> keyFrames_;
+};
+
+// The process's current media download worker, set and cleared by the play pane.
+void SetCurrentMediaDownloadWorker(CMediaDownloadWorker* worker);
+CMediaDownloadWorker* CurrentMediaDownloadWorker();
+
+}  // namespace cloud
