@@ -56,6 +56,33 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// p1 (or q1) of the bS < 4 filter: x1 + Clip3(-tC0, tC0, (x2 + average - 2 x1) >> 1) where `use` is set.
+__m128i WeakOuter(__m128i x2, __m128i x1, __m128i average, __m128i tc0, __m128i use) {
+    const __m128i step = _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(x2, average), _mm_slli_epi16(x1, 1)), 1);
+    return Select(use, _mm_add_epi16(x1, Clip(_mm_sub_epi16(_mm_setzero_si128(), tc0), tc0, step)), x1);
+}
+
+struct StrongSide {
+    __m128i x0, x1, x2;
+};
+
+// One side of the bS 4 filter, x3..x0 on this side and y0, y1 across the edge: the 5-, 4- and 5-tap forms
+// where `smooth` is set, else only x0 by the 3-tap form.
+StrongSide Strong(__m128i x3, __m128i x2, __m128i x1, __m128i x0, __m128i y0, __m128i y1, __m128i smooth) {
+    const __m128i two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(x1, x0), y0);
+    const __m128i tap5 =
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(x2, _mm_slli_epi16(sum, 1)), _mm_add_epi16(y1, four)), 3);
+    const __m128i tap3 =
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(x1, 1), x0), _mm_add_epi16(y1, two)), 2);
+    const __m128i outer = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(x2, sum), two), 2);
+    const __m128i third = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(x3, 1), _mm_mullo_epi16(x2, _mm_set1_epi16(3))),
+                      _mm_add_epi16(sum, four)),
+        3);
+    return {Select(smooth, tap5, tap3), Select(smooth, outer, x1), Select(smooth, third, x2)};
+}
+
 // The filter of 8.7.2.3 and 8.7.2.4 on every lane; bS and tC0 per lane.
 void FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t beta, bool luma) {
     __m128i& p3 = x.s[0];
@@ -86,59 +113,24 @@ void FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t b
     const __m128i p0Weak = Clip(zero, max, _mm_add_epi16(p0, delta));
     const __m128i q0Weak = Clip(zero, max, _mm_sub_epi16(q0, delta));
     const __m128i average = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p0, q0), one), 1);
-    const __m128i minusTc0 = _mm_sub_epi16(zero, tc0);
-    const __m128i p1Weak = Select(
-        ap,
-        _mm_add_epi16(
-            p1, Clip(minusTc0, tc0,
-                     _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(p2, average), _mm_slli_epi16(p1, 1)), 1))),
-        p1);
-    const __m128i q1Weak = Select(
-        aq,
-        _mm_add_epi16(
-            q1, Clip(minusTc0, tc0,
-                     _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(q2, average), _mm_slli_epi16(q1, 1)), 1))),
-        q1);
+    const __m128i p1Weak = WeakOuter(p2, p1, average, tc0, ap);
+    const __m128i q1Weak = WeakOuter(q2, q1, average, tc0, aq);
 
     // bS 4.
     const __m128i strongStep = _mm_cmplt_epi16(
         AbsDiff(p0, q0), _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(alpha >> 2)), two));
     const __m128i sp = _mm_and_si128(ap, strongStep), sq = _mm_and_si128(aq, strongStep);
-    const __m128i sumP = _mm_add_epi16(_mm_add_epi16(p1, p0), q0);  // p1 + p0 + q0
-    const __m128i sumQ = _mm_add_epi16(_mm_add_epi16(q1, q0), p0);  // q1 + q0 + p0
-    const __m128i p0Strong = Select(
-        sp,
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p2, _mm_slli_epi16(sumP, 1)), _mm_add_epi16(q1, four)), 3),
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2));
-    const __m128i p1Strong = Select(sp, _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p2, sumP), two), 2), p1);
-    const __m128i p2Strong =
-        Select(sp,
-               _mm_srai_epi16(
-                   _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_mullo_epi16(p2, _mm_set1_epi16(3))),
-                                 _mm_add_epi16(sumP, four)),
-                   3),
-               p2);
-    const __m128i q0Strong = Select(
-        sq,
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(q2, _mm_slli_epi16(sumQ, 1)), _mm_add_epi16(p1, four)), 3),
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2));
-    const __m128i q1Strong = Select(sq, _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(q2, sumQ), two), 2), q1);
-    const __m128i q2Strong =
-        Select(sq,
-               _mm_srai_epi16(
-                   _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_mullo_epi16(q2, _mm_set1_epi16(3))),
-                                 _mm_add_epi16(sumQ, four)),
-                   3),
-               q2);
+    const StrongSide pStrong = Strong(p3, p2, p1, p0, q0, q1, sp);
+    const StrongSide qStrong = Strong(q3, q2, q1, q0, p0, p1, sq);
 
     const __m128i strong = _mm_and_si128(edge, _mm_cmpeq_epi16(bS, four));
     const __m128i weak = _mm_andnot_si128(strong, edge);
-    p2 = Select(strong, p2Strong, p2);
-    q2 = Select(strong, q2Strong, q2);
-    p1 = Select(strong, p1Strong, Select(weak, p1Weak, p1));
-    q1 = Select(strong, q1Strong, Select(weak, q1Weak, q1));
-    p0 = Select(strong, p0Strong, Select(weak, p0Weak, p0));
-    q0 = Select(strong, q0Strong, Select(weak, q0Weak, q0));
+    p2 = Select(strong, pStrong.x2, p2);
+    q2 = Select(strong, qStrong.x2, q2);
+    p1 = Select(strong, pStrong.x1, Select(weak, p1Weak, p1));
+    q1 = Select(strong, qStrong.x1, Select(weak, q1Weak, q1));
+    p0 = Select(strong, pStrong.x0, Select(weak, p0Weak, p0));
+    q0 = Select(strong, qStrong.x0, Select(weak, q0Weak, q0));
 }
 
 // Eight lines from q0, the next line lineStep bytes on; across the edge samples lie acrossStep apart (1 for
