@@ -70,6 +70,9 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Plain;
     kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Plain;
     kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Plain;
+    kernels.Intra4x4 = kIntra4x4Kernels;
+    kernels.Intra8x8 = kIntra8x8Kernels;
+    kernels.IntraChroma = kIntraChromaKernels;
 #if defined(VISTRELLE_H264_SSE2)
     if (features & kCpuSse2) {
         kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcSse2;

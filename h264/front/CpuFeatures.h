@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "h264/pipeline/IntraPrediction.h"
 #include "h264/pipeline/InverseTransforms.h"
 
 inline constexpr uint32_t kCpuMmx = 1;
@@ -29,6 +30,10 @@ struct DspKernels {
     TransformAddKernel InverseTransformAdd4x4 = nullptr;
     TransformAddKernel InverseTransformAdd8x8 = nullptr;
     TransformAddKernel DcOnlyAdd4x4 = nullptr;
+    // Intra prediction exists in one form; the table holds it so reconstruction reaches every kernel alike.
+    std::array<IntraLumaKernel, 9> Intra4x4 = {};
+    std::array<IntraLumaKernel, 9> Intra8x8 = {};
+    std::array<IntraChromaKernel, 11> IntraChroma = {};  // see IntraChromaKernelIndex
 };
 
 // The plain forms, then the vector forms the flags allow. This build's vector forms are SSE2, chosen by the
