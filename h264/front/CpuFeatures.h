@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "h264/pipeline/Interpolation.h"
 #include "h264/pipeline/IntraPrediction.h"
 #include "h264/pipeline/InverseTransforms.h"
 
@@ -30,6 +31,9 @@ struct DspKernels {
     TransformAddKernel InverseTransformAdd4x4 = nullptr;
     TransformAddKernel InverseTransformAdd8x8 = nullptr;
     TransformAddKernel DcOnlyAdd4x4 = nullptr;
+    // Origins from LumaMcOrigin and ChromaMcOrigin.
+    ChromaMcKernel ChromaMc8 = nullptr, ChromaMc4 = nullptr, ChromaMc2 = nullptr;
+    LumaMcKernel LumaMc16 = nullptr, LumaMc8 = nullptr, LumaMc4 = nullptr;
     // Intra prediction exists in one form; the table holds it so reconstruction reaches every kernel alike.
     std::array<IntraLumaKernel, 9> Intra4x4 = {};
     std::array<IntraLumaKernel, 9> Intra8x8 = {};
