@@ -76,6 +76,8 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.LumaMc16 = LumaMc16Plain;
     kernels.LumaMc8 = LumaMc8Plain;
     kernels.LumaMc4 = LumaMc4Plain;
+    kernels.WeightUni = {WeightUniPlain<16>, WeightUniPlain<8>, WeightUniPlain<4>, WeightUniPlain<2>};
+    kernels.WeightBi = {WeightBiPlain<16>, WeightBiPlain<8>, WeightBiPlain<4>, WeightBiPlain<2>};
     kernels.Intra4x4 = kIntra4x4Kernels;
     kernels.Intra8x8 = kIntra8x8Kernels;
     kernels.IntraChroma = kIntraChromaKernels;
@@ -89,6 +91,10 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.ChromaMc4 = ChromaMc4Sse2;
         kernels.LumaMc16 = LumaMc16Sse2;
         kernels.LumaMc8 = LumaMc8Sse2;
+        kernels.WeightUni[0] = WeightUniSse2<16>;
+        kernels.WeightUni[1] = WeightUniSse2<8>;
+        kernels.WeightBi[0] = WeightBiSse2<16>;
+        kernels.WeightBi[1] = WeightBiSse2<8>;
     }
 #endif
 }
