@@ -66,4 +66,19 @@ int32_t LogicalProcessorCount() {
 
 void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.features = features;
+    kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcPlain;
+    kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Plain;
+    kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Plain;
+    kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Plain;
+    kernels.Intra4x4 = kIntra4x4Kernels;
+    kernels.Intra8x8 = kIntra8x8Kernels;
+    kernels.IntraChroma = kIntraChromaKernels;
+#if defined(VISTRELLE_H264_SSE2)
+    if (features & kCpuSse2) {
+        kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcSse2;
+        kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Sse2;
+        kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Sse2;
+        kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Sse2;
+    }
+#endif
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "h264/pipeline/IntraPrediction.h"
+#include "h264/pipeline/InverseTransforms.h"
+
 inline constexpr uint32_t kCpuMmx = 1;
 inline constexpr uint32_t kCpuMmxExt = 2;
 inline constexpr uint32_t kCpuSse = 4;
@@ -23,6 +26,16 @@ int32_t LogicalProcessorCount();
 // plain form that every vector form must equal.
 struct DspKernels {
     uint32_t features = 0;  // the usable flags the table was filled for
+    HadamardKernel InverseHadamard4x4LumaDc = nullptr;
+    TransformAddKernel InverseTransformAdd4x4 = nullptr;
+    TransformAddKernel InverseTransformAdd8x8 = nullptr;
+    TransformAddKernel DcOnlyAdd4x4 = nullptr;
+    // Intra prediction exists in one form; the table holds it so reconstruction reaches every kernel alike.
+    std::array<IntraLumaKernel, 9> Intra4x4 = {};
+    std::array<IntraLumaKernel, 9> Intra8x8 = {};
+    std::array<IntraChromaKernel, 11> IntraChroma = {};  // see IntraChromaKernelIndex
 };
 
+// The plain forms, then the vector forms the flags allow. This build's vector forms are SSE2, chosen by the
+// SSE2 flag (an SSE2 processor has every older extension).
 void FillDspKernels(DspKernels& kernels, uint32_t features);

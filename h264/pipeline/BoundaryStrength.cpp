@@ -1,0 +1,106 @@
+#include "h264/pipeline/BoundaryStrength.h"
+
+#include <cstdlib>
+
+#include "h264/pipeline/NeighbourCaches.h"
+
+namespace {
+
+// A 4x4 block of the picture, in 4x4-block coordinates.
+struct Block {
+    int32_t x, y;
+};
+
+const MbInfo& MbOf(const DeblockPicture& picture, Block block) {
+    return picture.mbInfo[(block.y / 4) * picture.picWidthInMbs + block.x / 4];
+}
+
+bool HasCoefficients(const DeblockPicture& picture, Block block) {
+    return (MbOf(picture, block).nonzeroBits >> (4 * (block.y % 4) + block.x % 4)) & 1;
+}
+
+// The identity of the picture the block predicts from in the list, or -1 when it does not use the list.
+int32_t ReferenceOf(const DeblockPicture& picture, Block block, int list) {
+    if (picture.motion.refIdx[list][block.y / 2][block.x / 2] < 0) return -1;
+    return picture.motion.refId[list][block.y / 2][block.x / 2];
+}
+
+int32_t MvOf(const DeblockPicture& picture, Block block, int list) {
+    return picture.motion.mv[list][block.y][block.x];
+}
+
+// Vertical components are in quarter field samples in a field, so the limit is halved there.
+bool WithinLimits(const DeblockPicture& picture, int32_t a, int32_t b) {
+    const int32_t verticalLimit = picture.fieldPic ? 2 : 4;
+    return std::abs(MvX(a) - MvX(b)) < 4 && std::abs(MvY(a) - MvY(b)) < verticalLimit;
+}
+
+uint8_t SegmentStrengthP(const DeblockPicture& picture, Block p, Block q) {
+    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
+    // Two reference indices may name the same picture (a list can hold one picture twice): the filter
+    // compares the pictures.
+    if (ReferenceOf(picture, p, 0) != ReferenceOf(picture, q, 0)) return 1;
+    return WithinLimits(picture, MvOf(picture, p, 0), MvOf(picture, q, 0)) ? 0 : 1;
+}
+
+uint8_t SegmentStrengthB(const DeblockPicture& picture, Block p, Block q) {
+    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
+    const int32_t r0p = ReferenceOf(picture, p, 0), r1p = ReferenceOf(picture, p, 1);
+    const int32_t r0q = ReferenceOf(picture, q, 0), r1q = ReferenceOf(picture, q, 1);
+    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
+    const int32_t mv0p = MvOf(picture, p, 0), mv1p = MvOf(picture, p, 1);
+    const int32_t mv0q = MvOf(picture, q, 0), mv1q = MvOf(picture, q, 1);
+    const bool straight = WithinLimits(picture, mv0q, mv0p) && WithinLimits(picture, mv1q, mv1p);
+    const bool crossed = WithinLimits(picture, mv0q, mv1p) && WithinLimits(picture, mv1q, mv0p);
+    if (r0p == r1p) return straight || crossed ? 0 : 1;
+    if (r0q == r0p) return straight ? 0 : 1;
+    return crossed ? 0 : 1;
+}
+
+template <typename SegmentRule>
+EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
+                            bool horizontal, SegmentRule rule) {
+    EdgeStrength strength{};
+    if (edge == 0) {
+        const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
+        const MbInfo& neighbour = picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
+        if (IsIntraKind(neighbour.kind)) {
+            strength.fill(horizontal && picture.fieldPic ? 3 : 4);
+            return strength;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        const Block q = horizontal ? Block{4 * mbX + k, 4 * mbY + edge} : Block{4 * mbX + edge, 4 * mbY + k};
+        const Block p = horizontal ? Block{q.x, q.y - 1} : Block{q.x - 1, q.y};
+        strength[k] = rule(picture, p, q);
+    }
+    return strength;
+}
+
+}  // namespace
+
+void IntraStrengths(MbStrength& strength, int32_t fieldPic) {
+    for (auto& row : strength)
+        row.fill(3);
+    strength[0].fill(4);
+    strength[kHorizontalRows].fill(fieldPic ? 3 : 4);
+}
+
+void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
+    const auto coded = [&mb](int col, int row) { return (mb.nonzeroBits >> (4 * row + col)) & 1; };
+    for (int edge = 1; edge < 4; ++edge)
+        for (int k = 0; k < 4; ++k) {
+            strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
+            strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
+        }
+}
+
+EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
+                           bool horizontal) {
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthP);
+}
+
+EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
+                           bool horizontal) {
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthB);
+}

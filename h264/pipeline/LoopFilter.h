@@ -1,0 +1,42 @@
+// The in-loop deblocking filter (ISO/IEC 14496-10, 8.7) as a post-pass over a completely decoded picture:
+// the filter interface that the end-of-picture step calls, and its form for frame and field pictures.
+#pragma once
+
+#include <cstdint>
+
+#include "h264/pipeline/BoundaryStrength.h"
+#include "h264/pipeline/DeblockPicture.h"
+#include "h264/pipeline/EdgeFilters.h"
+
+class loop_filter {
+  public:
+    virtual ~loop_filter() = default;
+    // Filters every macroblock from picture.firstMb to the end of the picture.
+    virtual void FilterPicture(DeblockPicture& picture) = 0;
+    // Filters one macroblock, unless the access unit's kind asks to leave pictures of its reference
+    // status unfiltered (bit 0 non-reference, bit 1 reference pictures): then lowers picture.firstMb.
+    virtual void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) = 0;
+};
+
+// Frame pictures without macroblock-adaptive frame/field coding, and field pictures.
+class loop_filter_nonMbaff : public loop_filter {
+  public:
+    explicit loop_filter_nonMbaff(const DeblockKernels& kernels) : kernels_(kernels) {}
+    void FilterPicture(DeblockPicture& picture) override;
+    void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) override;
+
+  private:
+    struct EdgeFlags {
+        bool left, top;
+    };
+    void FilterMb(DeblockPicture& picture, int32_t mbAddr);
+    void FilterMbP(DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags);
+    void FilterMbB(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags);
+    void FilterMbEdges(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags,
+                       bool innerEdges) const;
+    void SetPosition(const DeblockPicture& picture, int32_t mbAddr);
+
+    DeblockKernels kernels_;
+    int32_t mbX_ = 0, mbY_ = 0;
+    MbStrength strength_{};  // rows a routine does not write keep stale values and are not read
+};

@@ -1,0 +1,144 @@
+#include <algorithm>
+
+#include "h264/pipeline/DeblockTables.h"
+#include "h264/pipeline/LoopFilter.h"
+
+namespace {
+
+// The indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
+EdgeParams ParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset) {
+    const int32_t lumaAverage = (p.qp + q.qp + 1) >> 1;
+    const int32_t chromaAverage =
+        (ChromaQpOf(p.qp, chromaQpIndexOffset) + ChromaQpOf(q.qp, chromaQpIndexOffset) + 1) >> 1;
+    EdgeParams params;
+    params.lumaIndexA = ClipDeblockIndex(lumaAverage + q.filterOffsetA);
+    params.lumaIndexB = ClipDeblockIndex(lumaAverage + q.filterOffsetB);
+    params.chromaIndexA = ClipDeblockIndex(chromaAverage + q.filterOffsetA);
+    params.chromaIndexB = ClipDeblockIndex(chromaAverage + q.filterOffsetB);
+    return params;
+}
+
+bool AnyStrength(const EdgeStrength& edge) {
+    return std::any_of(edge.begin(), edge.end(), [](uint8_t bS) { return bS != 0; });
+}
+
+int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
+    return picture.directShape ? picture.directShape[mbAddr] : 0;
+}
+
+}  // namespace
+
+void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
+    mbX_ = mbAddr % picture.picWidthInMbs;
+    mbY_ = mbAddr / picture.picWidthInMbs;
+}
+
+void loop_filter_nonMbaff::FilterPicture(DeblockPicture& picture) {
+    const int32_t count = picture.picWidthInMbs * picture.picHeightInMbs;
+    for (int32_t mbAddr = std::max(picture.firstMb, 0); mbAddr < count; ++mbAddr) {
+        SetPosition(picture, mbAddr);
+        FilterMb(picture, mbAddr);
+    }
+}
+
+void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+    const int32_t skipBit = picture.nalRefIdc == 0 ? 1 : 2;
+    if (picture.inputKind & skipBit) {
+        --picture.firstMb;
+        return;
+    }
+    if (mbAddr >= static_cast<uint32_t>(picture.picWidthInMbs * picture.picHeightInMbs)) return;
+    SetPosition(picture, static_cast<int32_t>(mbAddr));
+    FilterMb(picture, static_cast<int32_t>(mbAddr));
+}
+
+void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {
+    const MbInfo& mb = picture.mbInfo[mbAddr];
+    if (mb.disableDeblockingFilterIdc == 1) return;
+    EdgeFlags flags{mbX_ != 0, mbY_ != 0};
+    if (mb.disableDeblockingFilterIdc == 2) flags = {mb.availableA != 0, mb.availableB != 0};
+    if (IsIntraKind(mb.kind)) {
+        IntraStrengths(strength_, picture.fieldPic);
+        FilterMbEdges(picture, mb, mbAddr, flags, true);
+    } else if (picture.mode == kDeblockB) {
+        FilterMbB(picture, mb, mbAddr, flags);
+    } else {
+        FilterMbP(picture, mb, mbAddr, flags);
+    }
+}
+
+void loop_filter_nonMbaff::FilterMbP(DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,
+                                     EdgeFlags flags) {
+    if (mb.kind == kMbSkipOrDirect && picture.mbType) picture.mbType[mbAddr] = kMb16x16;
+    const bool motionInside = mb.kind != kMbSkipOrDirect && mb.kind != kMb16x16;
+    if (flags.left) strength_[0] = EdgeStrengthP(picture, mbX_, mbY_, 0, false);
+    if (flags.top) strength_[kHorizontalRows] = EdgeStrengthP(picture, mbX_, mbY_, 0, true);
+    if (mb.kind == kMb16x16) CoefficientStrengths(mb, strength_);
+    if (motionInside)
+        for (int edge = 1; edge < 4; ++edge) {
+            strength_[edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, false);
+            strength_[kHorizontalRows + edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, true);
+        }
+    // The inner edges of a skipped macroblock have neither coefficients nor differing motion.
+    FilterMbEdges(picture, mb, mbAddr, flags, mb.kind != kMbSkipOrDirect);
+}
+
+void loop_filter_nonMbaff::FilterMbB(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,
+                                     EdgeFlags flags) {
+    const int32_t shape = mb.kind == kMbSkipOrDirect ? DirectShapeOf(picture, mbAddr) : 0;
+    if (flags.left) strength_[0] = EdgeStrengthB(picture, mbX_, mbY_, 0, false);
+    if (flags.top) strength_[kHorizontalRows] = EdgeStrengthB(picture, mbX_, mbY_, 0, true);
+    if (mb.kind == kMb16x16 || shape == 1) {
+        CoefficientStrengths(mb, strength_);
+    } else if (mb.kind == kMb16x8 || mb.kind == kMb8x16 || shape == 2) {
+        // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
+        CoefficientStrengths(mb, strength_);
+        strength_[2] = EdgeStrengthB(picture, mbX_, mbY_, 2, false);
+        strength_[kHorizontalRows + 2] = EdgeStrengthB(picture, mbX_, mbY_, 2, true);
+    } else {
+        for (int edge = 1; edge < 4; ++edge) {
+            strength_[edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, false);
+            strength_[kHorizontalRows + edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, true);
+        }
+    }
+    FilterMbEdges(picture, mb, mbAddr, flags, true);
+}
+
+void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,
+                                         EdgeFlags flags, bool innerEdges) const {
+    const int32_t lumaPitch = picture.lumaPitch, chromaPitch = picture.chromaPitch;
+    uint8_t* const luma = picture.luma + 16 * (mbY_ * lumaPitch + mbX_);
+    uint8_t* const cb = picture.cb + 8 * (mbY_ * chromaPitch + mbX_);
+    uint8_t* const cr = picture.cr + 8 * (mbY_ * chromaPitch + mbX_);
+    const int32_t offset = picture.chromaQpIndexOffset;
+    const EdgeParams inner = ParamsBetween(mb, mb, offset);
+
+    if (flags.left && AnyStrength(strength_[0])) {
+        const EdgeParams params = ParamsBetween(picture.mbInfo[mbAddr - 1], mb, offset);
+        kernels_.lumaVertical(luma, strength_[0].data(), lumaPitch, params);
+        kernels_.chromaVertical(cb, cr, strength_[0].data(), chromaPitch, params);
+    }
+    if (innerEdges) {
+        for (int edge = 1; edge < 4; ++edge) {
+            const EdgeStrength& bS = strength_[edge];
+            if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
+            kernels_.lumaVertical(luma + 4 * edge, bS.data(), lumaPitch, inner);
+            if (edge == 2) kernels_.chromaVertical(cb + 4, cr + 4, bS.data(), chromaPitch, inner);
+        }
+    }
+    const EdgeStrength& top = strength_[kHorizontalRows];
+    if (flags.top && AnyStrength(top)) {
+        const EdgeParams params = ParamsBetween(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, offset);
+        kernels_.lumaHorizontal(luma, top.data(), lumaPitch, params);
+        kernels_.chromaHorizontal(cb, cr, top.data(), chromaPitch, params);
+    }
+    if (!innerEdges) return;
+    for (int edge = 1; edge < 4; ++edge) {
+        const EdgeStrength& bS = strength_[kHorizontalRows + edge];
+        if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
+        kernels_.lumaHorizontal(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner);
+        if (edge == 2)
+            kernels_.chromaHorizontal(cb + 4 * chromaPitch, cr + 4 * chromaPitch, bS.data(), chromaPitch,
+                                      inner);
+    }
+}
