@@ -70,6 +70,14 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Plain;
     kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Plain;
     kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Plain;
+    kernels.ChromaMc8 = ChromaMc8Plain;
+    kernels.ChromaMc4 = ChromaMc4Plain;
+    kernels.ChromaMc2 = ChromaMc2Plain;
+    kernels.LumaMc16 = LumaMc16Plain;
+    kernels.LumaMc8 = LumaMc8Plain;
+    kernels.LumaMc4 = LumaMc4Plain;
+    kernels.WeightUni = {WeightUniPlain<16>, WeightUniPlain<8>, WeightUniPlain<4>, WeightUniPlain<2>};
+    kernels.WeightBi = {WeightBiPlain<16>, WeightBiPlain<8>, WeightBiPlain<4>, WeightBiPlain<2>};
     kernels.Intra4x4 = kIntra4x4Kernels;
     kernels.Intra8x8 = kIntra8x8Kernels;
     kernels.IntraChroma = kIntraChromaKernels;
@@ -79,6 +87,14 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Sse2;
         kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Sse2;
         kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Sse2;
+        kernels.ChromaMc8 = ChromaMc8Sse2;
+        kernels.ChromaMc4 = ChromaMc4Sse2;
+        kernels.LumaMc16 = LumaMc16Sse2;
+        kernels.LumaMc8 = LumaMc8Sse2;
+        kernels.WeightUni[0] = WeightUniSse2<16>;
+        kernels.WeightUni[1] = WeightUniSse2<8>;
+        kernels.WeightBi[0] = WeightBiSse2<16>;
+        kernels.WeightBi[1] = WeightBiSse2<8>;
     }
 #endif
 }

@@ -2,8 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "h264/pipeline/Interpolation.h"
 #include "h264/pipeline/IntraPrediction.h"
 #include "h264/pipeline/InverseTransforms.h"
+#include "h264/pipeline/WeightedPrediction.h"
 
 inline constexpr uint32_t kCpuMmx = 1;
 inline constexpr uint32_t kCpuMmxExt = 2;
@@ -30,11 +32,21 @@ struct DspKernels {
     TransformAddKernel InverseTransformAdd4x4 = nullptr;
     TransformAddKernel InverseTransformAdd8x8 = nullptr;
     TransformAddKernel DcOnlyAdd4x4 = nullptr;
+    // Origins from LumaMcOrigin and ChromaMcOrigin.
+    ChromaMcKernel ChromaMc8 = nullptr, ChromaMc4 = nullptr, ChromaMc2 = nullptr;
+    LumaMcKernel LumaMc16 = nullptr, LumaMc8 = nullptr, LumaMc4 = nullptr;
+    // Widths 16, 8, 4 and 2 (the chroma of 4-wide partitions), indexed by WeightIndex(width).
+    std::array<WeightUniKernel, 4> WeightUni = {};
+    std::array<WeightBiKernel, 4> WeightBi = {};
     // Intra prediction exists in one form; the table holds it so reconstruction reaches every kernel alike.
     std::array<IntraLumaKernel, 9> Intra4x4 = {};
     std::array<IntraLumaKernel, 9> Intra8x8 = {};
     std::array<IntraChromaKernel, 11> IntraChroma = {};  // see IntraChromaKernelIndex
 };
+
+constexpr int WeightIndex(int width) {
+    return width == 16 ? 0 : width == 8 ? 1 : width == 4 ? 2 : 3;
+}
 
 // The plain forms, then the vector forms the flags allow. This build's vector forms are SSE2, chosen by the
 // SSE2 flag (an SSE2 processor has every older extension).

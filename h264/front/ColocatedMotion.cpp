@@ -1,0 +1,153 @@
+// Choosing the co-located picture and fetching its motion (8.4.1.2.1 of ISO/IEC 14496-10), for frames,
+// fields and the frame/field mixtures of MBAFF frames.
+#include <cstdlib>
+
+#include "h264/front/DecodedPicture.h"
+#include "h264/front/DirectMotion.h"
+#include "h264/pipeline/NeighbourCaches.h"
+
+namespace {
+
+// A co-located block: its 4x4 position (rows and columns of the picture whose motion is read) and the 8x8
+// entry that holds its reference index.
+struct ColBlock {
+    int32_t row4, col4, row8, col8;
+};
+
+bool Small(int32_t mv) {
+    return std::abs(MvX(mv)) <= 1 && std::abs(MvY(mv)) <= 1;
+}
+
+// colZeroFlag without the test of RefPicList1[0] (the derivation applies that): the block refers to index 0
+// with a vector within one quarter sample; list 0 of a long-term picture counts as moving when asked.
+bool Still(const DecodedPicture& c, ColBlock b, bool longTermTest) {
+    if (c.RefIdx[0][b.row8][b.col8] < 0)
+        return c.RefIdx[1][b.row8][b.col8] == 0 && Small(c.Mv[1][b.row4][b.col4]);
+    if (longTermTest && c.LongTerm) return false;
+    return c.RefIdx[0][b.row8][b.col8] == 0 && Small(c.Mv[0][b.row4][b.col4]);
+}
+
+// Fetches one co-located block into block slot `slot` (and, for temporal mode, quadrant q's reference).
+void FetchBlock(const DirectSlice& slice, const DecodedPicture& c, ColBlock b, int q, int slot,
+                bool longTermTest, bool fetchReference, ColocatedMotion& col) {
+    if (slice.spatial) {
+        col.moving[slot] = Still(c, b, longTermTest) ? 0 : 1;
+        return;
+    }
+    const int list = c.RefIdx[0][b.row8][b.col8] < 0 ? 1 : 0;
+    if (fetchReference) {
+        col.refIdx[q] = c.RefIdx[list][b.row8][b.col8];
+        col.refId[q] = c.RefId[list][b.row8][b.col8];
+    }
+    col.mv[slot] = c.Mv[list][b.row4][b.col4];
+}
+
+constexpr int kQuadrantSlot[4] = {0, 2, 8, 10};
+
+bool DirectQuadrant(const MbInfo& mb, int q) {
+    return mb.subKind[q] == kSubDirect;
+}
+
+// Frame-to-frame or field-to-field.
+void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c, int32_t y,
+                        int32_t x4, ColocatedMotion& col) {
+    col.isField = c.FieldMb[y / 4][x4 / 4];
+    for (int q = 0; q < 4; ++q) {
+        if (!DirectQuadrant(mb, q)) continue;
+        if (slice.direct8x8Inference) {
+            const int32_t row = y + 3 * (q / 2), column = x4 + 3 * (q % 2);
+            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, kQuadrantSlot[q], true, true, col);
+            continue;
+        }
+        for (int b = 0; b < 4; ++b) {
+            const int32_t row = y + 2 * (q / 2) + b / 2, column = x4 + 2 * (q % 2) + b % 2;
+            const int slot = kQuadrantSlot[q] + 4 * (b / 2) + b % 2;
+            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, slot, false, b == 0, col);
+        }
+    }
+}
+
+// The corners of the co-located macroblocks of another structure, vertical vectors scaled afterwards.
+void FetchCorners(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c,
+                  const std::array<ColBlock, 4>& corners, ColocatedMotion& col) {
+    for (int q = 0; q < 4; ++q)
+        if (DirectQuadrant(mb, q)) FetchBlock(slice, c, corners[q], q, kQuadrantSlot[q], true, true, col);
+}
+
+void ScaleVertical(const MbInfo& mb, ColocatedMotion& col, bool toField) {
+    for (int q = 0; q < 4; ++q) {
+        if (!DirectQuadrant(mb, q)) continue;
+        int32_t& mv = col.mv[kQuadrantSlot[q]];
+        const int32_t y = MvY(mv);
+        mv = PackMv(MvX(mv), static_cast<int16_t>(toField ? y / 2 : y * 2));
+    }
+}
+
+// Current field (or field macroblock) over co-located frame macroblocks; y is the field's 4x4 row.
+void FetchFrameToField(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& frame, int32_t y,
+                       int32_t x4, ColocatedMotion& col) {
+    col.isField = 0;
+    const int32_t upper = 2 * y, lower = 2 * y + 6, left = x4, right = x4 + 3;
+    const std::array<ColBlock, 4> corners = {
+        ColBlock{upper, left, y, left / 2}, ColBlock{upper, right, y, right / 2},
+        ColBlock{lower, left, y + 3, left / 2}, ColBlock{lower, right, y + 3, right / 2}};
+    FetchCorners(slice, mb, frame, corners, col);
+    if (!slice.spatial) ScaleVertical(mb, col, true);
+}
+
+// Current frame macroblock over a co-located field.
+void FetchFieldToFrame(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& field, int32_t y4,
+                       int32_t x4, ColocatedMotion& col) {
+    col.isField = 1;
+    const int32_t m = y4 / 4, upper = y4 / 2, lower = y4 / 2 + 1, left = x4, right = x4 + 3;
+    const std::array<ColBlock, 4> corners = {
+        ColBlock{upper, left, m, left / 2}, ColBlock{upper, right, m, right / 2},
+        ColBlock{lower, left, m, left / 2}, ColBlock{lower, right, m, right / 2}};
+    FetchCorners(slice, mb, field, corners, col);
+    if (slice.spatial) return;
+    ScaleVertical(mb, col, false);
+    for (int32_t& id : col.refId)
+        id &= ~1;  // the frame of the referenced field
+}
+
+}  // namespace
+
+int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea& work,
+                    ColocatedMotion& col) {
+    const RefPicListView& list1 = slice.frameLists[1];
+    if (list1.count <= 0 || !list1.entries[0]) return -1;
+    const DecodedPicture* p1 = list1.entries[0];
+    col = ColocatedMotion{};
+    if (slice.fieldPic) {
+        const int32_t parity = slice.bottomField ? 2 : 1;
+        if (p1->Structure != parity && p1->CodedAsFrame && p1->Frame)
+            p1 = parity == 1 ? p1->Frame->TopField : p1->Frame->BottomField;
+        if (!p1) return -1;
+        if (p1->FieldMb[work.mb_y][work.mb_x] == 0 && p1->Frame)
+            FetchFrameToField(slice, mb, *p1->Frame, work.y4, work.x4, col);
+        else
+            FetchSameStructure(slice, mb, *p1, work.y4, work.x4, col);
+        return 0;
+    }
+    if (slice.mbaff && mb.fieldFlag) {
+        const int32_t bottom = work.CurrMbAddr % 2;
+        const int32_t fieldRow = (work.y4 - 4 * bottom) / 2;
+        if (p1->FieldMb[work.mb_y - bottom][work.mb_x] == 0) {
+            FetchFrameToField(slice, mb, *p1, fieldRow, work.x4, col);
+            return 0;
+        }
+        const DecodedPicture* field = bottom ? p1->BottomField : p1->TopField;
+        if (!field) return -1;
+        FetchSameStructure(slice, mb, *field, fieldRow, work.x4, col);
+        return 0;
+    }
+    if (p1->FieldMb[work.mb_y][work.mb_x] == 1) {
+        if (!p1->TopField || !p1->BottomField) return -1;
+        const bool top = std::abs(slice.currentPoc - p1->TopField->PicOrderCnt) <
+                         std::abs(slice.currentPoc - p1->BottomField->PicOrderCnt);
+        FetchFieldToFrame(slice, mb, top ? *p1->TopField : *p1->BottomField, work.y4, work.x4, col);
+        return 0;
+    }
+    FetchSameStructure(slice, mb, *p1, work.y4, work.x4, col);
+    return 0;
+}

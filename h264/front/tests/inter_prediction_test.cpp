@@ -1,0 +1,179 @@
+// Inter prediction of partitions on real frame stores: vectors far outside the picture, averaging of two
+// lists, explicit and implicit weights, the chroma vector offset of field references, and a missing
+// reference. The interpolation itself is checked against the standard in the pipeline's tests.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <random>
+
+#include "h264/front/CpuFeatures.h"
+#include "h264/front/DecodedPicture.h"
+#include "h264/front/InterPrediction.h"
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+
+std::unique_ptr<FrameStore> Store() {
+    auto store = CreateFrameStore({kWidth, kHeight, kWidth / 2, kHeight / 2, false});
+    EXPECT_TRUE(store);
+    return store;
+}
+
+template <class Fill>
+void Paint(DecodedPicture& p, Fill fill) {
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            p.Luma[y][x] = fill(0, x, y);
+    for (int y = 0; y < p.ChromaHeight; ++y)
+        for (int x = 0; x < p.ChromaWidth; ++x) {
+            p.Cb[y][x] = fill(1, x, y);
+            p.Cr[y][x] = fill(2, x, y);
+        }
+    ExtendPictureBorders(p);
+}
+
+int32_t Mv(int x, int y) {
+    return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (x & 0xffff));
+}
+
+struct Fixture {
+    DspKernels kernels;
+    std::unique_ptr<FrameStore> current = Store(), ref0 = Store(), ref1 = Store();
+    SliceWeights weights;
+    InterScratch scratch;
+    explicit Fixture(uint32_t features) { FillDspKernels(kernels, features); }
+    DecodedPicture& cur() { return *current->Frame; }
+    InterTarget Target(const InterBlock& b) {
+        DecodedPicture& p = cur();
+        return {p.Luma[b.y] + b.x, p.Cb[b.y / 2] + b.x / 2, p.Cr[b.y / 2] + b.x / 2, p.LumaStride,
+                p.ChromaStride};
+    }
+    int Predict(const InterBlock& b) {
+        return PredictInterBlock(kernels, b, cur(), 0, weights, Target(b), scratch);
+    }
+};
+
+class InterPredictionTest : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(InterPredictionTest, FarLeftVectorGivesTheLeftEdgeColumn) {
+    Fixture f(GetParam());
+    Paint(*f.ref0->Frame, [](int c, int x, int y) { return uint8_t(c * 60 + 3 * y + x); });
+    for (const int width : {16, 8, 4}) {
+        for (int xFrac = 0; xFrac < 4; ++xFrac) {
+            InterBlock b;
+            b.x = 16, b.y = 8, b.width = width, b.rows = 8;
+            b.ref[0] = f.ref0->Frame.get();
+            b.mv[0] = Mv(-4 * 116 + xFrac, 0);
+            ASSERT_EQ(f.Predict(b), 0);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(f.cur().Luma[8 + y][16 + x], 3 * (8 + y)) << width << " frac " << xFrac;
+            for (int y = 0; y < 4; ++y)
+                ASSERT_EQ(f.cur().Cr[4 + y][8 + width / 2 - 1], 120 + 3 * (4 + y));
+        }
+    }
+}
+
+TEST_P(InterPredictionTest, TwoListsAverage) {
+    Fixture f(GetParam());
+    Paint(*f.ref0->Frame, [](int, int, int) { return uint8_t(10); });
+    Paint(*f.ref1->Frame, [](int, int, int) { return uint8_t(13); });
+    for (const int width : {16, 8, 4}) {
+        InterBlock b;
+        b.x = 16, b.y = 16, b.width = width, b.rows = 8, b.predFlags = 3;
+        b.ref = {f.ref0->Frame.get(), f.ref1->Frame.get()};
+        b.mv = {Mv(5, -3), Mv(-7, 2)};
+        ASSERT_EQ(f.Predict(b), 0);
+        EXPECT_EQ(f.cur().Luma[23][16 + width - 1], 12);
+        EXPECT_EQ(f.cur().Cb[11][8], 12);
+        EXPECT_EQ(f.cur().Cr[8][8 + width / 2 - 1], 12);
+    }
+}
+
+TEST_P(InterPredictionTest, ExplicitWeightsOfOneList) {
+    Fixture f(GetParam());
+    Paint(*f.ref0->Frame, [](int, int, int) { return uint8_t(100); });
+    f.weights.enabled = 1;
+    f.weights.lumaLogWD = 6;
+    f.weights.chromaLogWD = 0;
+    f.weights.single[0][0][2] = {64, -10};
+    f.weights.single[1][0][2] = {2, 0};
+    f.weights.single[2][0][2] = {1, 30};
+    InterBlock b;
+    b.x = 0, b.y = 0, b.width = 8, b.rows = 16, b.refIdx[0] = 2;
+    b.ref[0] = f.ref0->Frame.get();
+    ASSERT_EQ(f.Predict(b), 0);
+    EXPECT_EQ(f.cur().Luma[15][7], 90);
+    EXPECT_EQ(f.cur().Cb[7][3], 200);
+    EXPECT_EQ(f.cur().Cr[7][3], 130);
+}
+
+// Implicit weights of 32 and 32 reproduce the plain average, on different pictures and a fractional vector.
+TEST_P(InterPredictionTest, EqualImplicitWeightsEqualTheAverage) {
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> sample(0, 255);
+    Fixture weighted(GetParam()), plain(GetParam());
+    for (Fixture* f : {&weighted, &plain}) {
+        std::mt19937 same(4);
+        Paint(*f->ref0->Frame, [&](int, int, int) { return uint8_t(same() & 255); });
+        Paint(*f->ref1->Frame, [&](int, int, int) { return uint8_t(same() & 255); });
+    }
+    weighted.weights.enabled = 1;
+    weighted.weights.lumaLogWD = weighted.weights.chromaLogWD = 5;
+    for (auto& component : weighted.weights.pair)
+        for (auto& row : component)
+            for (auto& p : row)
+                p = {32, 32};
+    for (const int width : {16, 8, 4}) {
+        InterBlock b;
+        b.x = 32, b.y = 16, b.width = width, b.rows = width == 16 ? 16 : 8, b.predFlags = 3;
+        b.refIdx = {1, 0};
+        b.mv = {Mv(sample(random) - 128, sample(random) - 128),
+                Mv(sample(random) - 128, sample(random) - 128)};
+        for (Fixture* f : {&weighted, &plain}) {
+            b.ref = {f->ref0->Frame.get(), f->ref1->Frame.get()};
+            ASSERT_EQ(f->Predict(b), 0);
+        }
+        for (int y = 0; y < b.rows; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(weighted.cur().Luma[16 + y][32 + x], plain.cur().Luma[16 + y][32 + x]) << width;
+        for (int y = 0; y < b.rows / 2; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                ASSERT_EQ(weighted.cur().Cb[8 + y][16 + x], plain.cur().Cb[8 + y][16 + x]);
+    }
+}
+
+TEST_P(InterPredictionTest, ChromaVectorOffsetOfTheReference) {
+    Fixture f(GetParam());
+    Paint(*f.ref0->Frame, [](int c, int, int y) { return uint8_t(c == 0 ? 0 : 10 * y); });
+    f.ref0->Frame->ChromaMvOffset[0] = -2;  // a top field referring to a bottom field
+    InterBlock b;
+    b.x = 0, b.y = 8, b.width = 16, b.rows = 8;
+    b.ref[0] = f.ref0->Frame.get();
+    ASSERT_EQ(f.Predict(b), 0);
+    // y8 = 32 - 2: rows 3 and 4 (30 and 40) with yFrac 6.
+    EXPECT_EQ(f.cur().Cb[4][0], (16 * 30 + 48 * 40 + 32) >> 6);
+}
+
+TEST_P(InterPredictionTest, MissingReferenceIsRefused) {
+    Fixture f(GetParam());
+    Paint(f.cur(), [](int, int, int) { return uint8_t(77); });
+    InterBlock b;
+    b.predFlags = 3;
+    b.ref = {f.ref0->Frame.get(), nullptr};
+    EXPECT_EQ(f.Predict(b), -1);
+    b.ref = {f.ref0->Frame.get(), f.ref1->Frame.get()};
+    b.refIdx[1] = kMaxWeightRefs;
+    EXPECT_EQ(f.Predict(b), -1);
+    EXPECT_EQ(f.cur().Luma[0][0], 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, InterPredictionTest,
+                         testing::Values(0u, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return info.param ? std::string("Sse2") : std::string("Plain");
+                         });
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The sixteen luma positions of Table 8-12, composed of four steps over whole blocks: integer samples,
+// horizontal half samples (b), vertical half samples (h) and centre samples (j), each possibly shifted by one
+// column or row, and a rounded average of two of them. The row operations come from a policy (plain or
+// vector), so both forms share the composition.
+#pragma once
+
+#include <cstdint>
+
+namespace luma_mc {
+
+enum class Step : uint8_t { None, Integer, HalfH, HalfV, Centre };
+
+struct Part {
+    Step step;
+    uint8_t dx, dy;  // the step taken one column to the right or one row down
+};
+
+struct Recipe {
+    Part first, second;  // second.step None: the first alone
+};
+
+constexpr Part G{Step::Integer, 0, 0}, b{Step::HalfH, 0, 0}, h{Step::HalfV, 0, 0}, j{Step::Centre, 0, 0};
+constexpr Part none{Step::None, 0, 0};
+constexpr Part Right(Part p) {
+    return {p.step, 1, 0};
+}
+constexpr Part Down(Part p) {
+    return {p.step, 0, 1};
+}
+
+// [yFrac][xFrac]
+constexpr Recipe kRecipes[4][4] = {
+    {{G, none}, {G, b}, {b, none}, {b, Right(G)}},
+    {{G, h}, {b, h}, {b, j}, {b, Right(h)}},
+    {{h, none}, {h, j}, {j, none}, {j, Right(h)}},
+    {{h, Down(G)}, {h, Down(b)}, {j, Down(b)}, {Right(h), Down(b)}},
+};
+
+constexpr int kMaxWidth = 16, kMaxRows = 16;
+
+// Ops provides, for `width` samples of one row:
+//   Copy(out, src); HalfH(out, src); HalfV(out, src, stride); HalfHRaw(out16, src) (unrounded b1);
+//   Centre(out, raw16) (the vertical 6 taps over b1 rows kMaxWidth apart); Average(out, a, b).
+template <int width, class Ops>
+void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uint8_t* out) {
+    src += part.dx + part.dy * srcStride;
+    switch (part.step) {
+        case Step::Integer:
+            for (int y = 0; y < rows; ++y)
+                Ops::template Copy<width>(out + y * kMaxWidth, src + y * srcStride);
+            break;
+        case Step::HalfH:
+            for (int y = 0; y < rows; ++y)
+                Ops::template HalfH<width>(out + y * kMaxWidth, src + y * srcStride);
+            break;
+        case Step::HalfV:
+            for (int y = 0; y < rows; ++y)
+                Ops::template HalfV<width>(out + y * kMaxWidth, src + y * srcStride, srcStride);
+            break;
+        case Step::Centre: {
+            alignas(16) int16_t raw[(kMaxRows + 5) * kMaxWidth];
+            for (int y = 0; y < rows + 5; ++y)
+                Ops::template HalfHRaw<width>(raw + y * kMaxWidth, src + (y - 2) * srcStride);
+            for (int y = 0; y < rows; ++y)
+                Ops::template Centre<width>(out + y * kMaxWidth, raw + y * kMaxWidth);
+            break;
+        }
+        case Step::None:
+            break;
+    }
+}
+
+template <int width, class Ops>
+void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
+             int32_t xFrac, int32_t yFrac, int32_t average) {
+    const Recipe recipe = kRecipes[yFrac & 3][xFrac & 3];
+    alignas(16) uint8_t first[kMaxRows * kMaxWidth], second[kMaxRows * kMaxWidth];
+    RunStep<width, Ops>(recipe.first, src, rows, srcStride, first);
+    if (recipe.second.step != Step::None) {
+        RunStep<width, Ops>(recipe.second, src, rows, srcStride, second);
+        for (int y = 0; y < rows; ++y)
+            Ops::template Average<width>(first + y * kMaxWidth, first + y * kMaxWidth,
+                                         second + y * kMaxWidth);
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = dst + y * dstStride;
+        if (average)
+            Ops::template Average<width>(out, out, first + y * kMaxWidth);
+        else
+            Ops::template Copy<width>(out, first + y * kMaxWidth);
+    }
+}
+
+}  // namespace luma_mc

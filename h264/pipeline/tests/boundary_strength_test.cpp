@@ -1,0 +1,142 @@
+// Boundary strength of inter edges: the vector limits of frames and fields, the comparison of the referenced
+// pictures (not of reference indices) in P and B pictures, and the straight and crossed pairings of
+// bi-predicted blocks.
+#include <gtest/gtest.h>
+
+#include "h264/pipeline/BoundaryStrength.h"
+#include "h264/pipeline/tests/support/DeblockFixture.h"
+
+namespace {
+
+using h264_test::DeblockFixture;
+
+// One list's motion of a block: reference index (-1 unused), identity of the picture, vector.
+struct Motion {
+    int8_t index;
+    int32_t identity;
+    int32_t x, y;
+};
+constexpr Motion kUnused{-1, 0, 0, 0};
+
+struct PCase {
+    const char* what;
+    Motion p, q;
+    int32_t fieldPic;
+    uint8_t expected;
+};
+
+// Two macroblocks side by side: p is the right column of the left one, q the left column of the right one.
+uint8_t LeftEdgeStrengthP(const PCase& c) {
+    DeblockFixture fixture(2, 1, kDeblockP, c.fieldPic);
+    for (int y = 0; y < 4; ++y) {
+        fixture.SetBlock(0, 3, y, c.p.index, c.p.identity, c.p.x, c.p.y);
+        fixture.SetBlock(0, 4, y, c.q.index, c.q.identity, c.q.x, c.q.y);
+    }
+    const EdgeStrength strength = EdgeStrengthP(fixture.picture, 1, 0, 0, false);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(strength[k], strength[0]) << c.what;
+    return strength[0];
+}
+
+TEST(BoundaryStrengthP, Table) {
+    const PCase cases[] = {
+        {"same reference, vectors 3 apart", {0, 10, 3, 0}, {0, 10, 0, 0}, 0, 0},
+        {"same reference, vectors 4 apart", {0, 10, 4, 0}, {0, 10, 0, 0}, 0, 1},
+        {"vertical difference 2 in a frame", {0, 10, 0, 2}, {0, 10, 0, 0}, 0, 0},
+        {"vertical difference 2 in a field", {0, 10, 0, 2}, {0, 10, 0, 0}, 1, 1},
+        {"vertical difference 3 in a frame", {0, 10, 0, -3}, {0, 10, 0, 0}, 0, 0},
+        {"different pictures, same vectors", {0, 10, 0, 0}, {1, 12, 0, 0}, 0, 1},
+        // A list that holds one picture twice: different indices, one picture. The standard compares the
+        // pictures, so this edge is not filtered.
+        {"one picture under two indices", {0, 10, 1, 1}, {1, 10, 0, 0}, 0, 0},
+        {"one picture under two indices, vectors apart", {0, 10, 5, 0}, {1, 10, 0, 0}, 0, 1},
+    };
+    for (const PCase& c : cases)
+        EXPECT_EQ(LeftEdgeStrengthP(c), c.expected) << c.what;
+}
+
+TEST(BoundaryStrengthP, CoefficientsAndIntraNeighbours) {
+    DeblockFixture fixture(2, 2, kDeblockP);
+    fixture.mbs[3].nonzeroBits = 1u << 4;  // block (0, 1) of the bottom-right macroblock
+    EXPECT_EQ(EdgeStrengthP(fixture.picture, 1, 1, 0, false), (EdgeStrength{0, 2, 0, 0}));
+    fixture.mbs[1].kind = kMbIntra16x16;  // above the bottom-right macroblock
+    EXPECT_EQ(EdgeStrengthP(fixture.picture, 1, 1, 0, true), (EdgeStrength{4, 4, 4, 4}));
+    DeblockFixture field(2, 2, kDeblockP, 1);
+    field.mbs[1].kind = kMbIntra16x16;
+    EXPECT_EQ(EdgeStrengthP(field.picture, 1, 1, 0, true), (EdgeStrength{3, 3, 3, 3}));
+    EXPECT_EQ(EdgeStrengthP(field.picture, 1, 1, 0, false), (EdgeStrength{0, 0, 0, 0}));
+}
+
+struct BCase {
+    const char* what;
+    Motion p0, p1, q0, q1;  // lists 0 and 1 of blocks p and q
+    uint8_t expected;
+};
+
+// Two macroblocks one above the other: p is the bottom row of the upper one, q the top row of the lower one.
+uint8_t TopEdgeStrengthB(const BCase& c) {
+    DeblockFixture fixture(1, 2, kDeblockB);
+    for (int x = 0; x < 4; ++x) {
+        fixture.SetBlock(0, x, 3, c.p0.index, c.p0.identity, c.p0.x, c.p0.y);
+        fixture.SetBlock(1, x, 3, c.p1.index, c.p1.identity, c.p1.x, c.p1.y);
+        fixture.SetBlock(0, x, 4, c.q0.index, c.q0.identity, c.q0.x, c.q0.y);
+        fixture.SetBlock(1, x, 4, c.q1.index, c.q1.identity, c.q1.x, c.q1.y);
+    }
+    return EdgeStrengthB(fixture.picture, 0, 1, 0, true)[0];
+}
+
+TEST(BoundaryStrengthB, Table) {
+    constexpr int32_t A = 20, B = 30;
+    const BCase cases[] = {
+        {"bi from A in both lists beside list 0 from A",
+         {0, A, 0, 0},
+         {0, A, 0, 0},
+         {0, A, 0, 0},
+         kUnused,
+         1},
+        {"swapped lists, matching crossed vectors",
+         {0, A, 1, 1},
+         {0, B, -2, 0},
+         {0, B, -2, 1},
+         {0, A, 1, 0},
+         0},
+        {"swapped lists, crossed vectors apart", {0, A, 1, 1}, {0, B, -2, 0}, {0, B, 2, 1}, {0, A, 1, 0}, 1},
+        {"same lists, straight vectors close", {0, A, 1, 1}, {0, B, 0, 0}, {1, A, 0, 0}, {2, B, 3, 3}, 0},
+        {"same lists, straight vectors apart", {0, A, 1, 1}, {0, B, 0, 0}, {1, A, 0, 0}, {2, B, 4, 0}, 1},
+        {"different pictures", {0, A, 0, 0}, kUnused, {0, B, 0, 0}, kUnused, 1},
+        {"list 0 against list 1 of one picture", {0, A, 0, 0}, kUnused, kUnused, {0, A, 0, 0}, 0},
+        // Both lists of p name A: the straight or the crossed pairing may hold.
+        {"A twice, crossed pairing holds", {0, A, 0, 0}, {1, A, 8, 0}, {0, A, 8, 0}, {0, A, 0, 0}, 0},
+        {"A twice, neither pairing", {0, A, 0, 0}, {1, A, 8, 0}, {0, A, 4, 0}, {0, A, 4, 0}, 1},
+        // The stored vectors of an unused list take part too.
+        {"unused list's vector differs", {0, A, 0, 0}, {-1, 0, 8, 0}, {0, A, 0, 0}, {-1, 0, 0, 0}, 1},
+    };
+    for (const BCase& c : cases)
+        EXPECT_EQ(TopEdgeStrengthB(c), c.expected) << c.what;
+}
+
+TEST(BoundaryStrength, IntraAndCoefficientRows) {
+    MbStrength strength{};
+    IntraStrengths(strength, 0);
+    EXPECT_EQ(strength[0], (EdgeStrength{4, 4, 4, 4}));
+    EXPECT_EQ(strength[kHorizontalRows], (EdgeStrength{4, 4, 4, 4}));
+    for (int edge : {1, 2, 3, 5, 6, 7})
+        EXPECT_EQ(strength[edge], (EdgeStrength{3, 3, 3, 3}));
+    IntraStrengths(strength, 1);
+    EXPECT_EQ(strength[0], (EdgeStrength{4, 4, 4, 4}));
+    EXPECT_EQ(strength[kHorizontalRows], (EdgeStrength{3, 3, 3, 3}));
+
+    MbInfo mb;
+    mb.nonzeroBits = 1u << (4 * 2 + 1);  // block (1, 2)
+    strength.fill(EdgeStrength{9, 9, 9, 9});
+    CoefficientStrengths(mb, strength);
+    EXPECT_EQ(strength[0], (EdgeStrength{9, 9, 9, 9})) << "the left edge is not touched";
+    EXPECT_EQ(strength[1], (EdgeStrength{0, 0, 2, 0}));
+    EXPECT_EQ(strength[2], (EdgeStrength{0, 0, 2, 0}));
+    EXPECT_EQ(strength[3], (EdgeStrength{0, 0, 0, 0}));
+    EXPECT_EQ(strength[kHorizontalRows + 2], (EdgeStrength{0, 2, 0, 0}));
+    EXPECT_EQ(strength[kHorizontalRows + 3], (EdgeStrength{0, 2, 0, 0}));
+    EXPECT_EQ(strength[kHorizontalRows + 1], (EdgeStrength{0, 0, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Sub-sample interpolation against a brute-force form of the standard's equations: every sample computed
+// from the named samples of Figure 8-4 with per-sample edge clamping, on random blocks whose vectors reach
+// far outside the picture, for every width, row count, position and form. The kernels instead read a
+// reference with replicated borders from an origin clamped once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "h264/pipeline/Interpolation.h"
+
+namespace {
+
+constexpr int kMargin = 40;
+
+// A plane with replicated borders, as reference pictures carry them.
+struct Plane {
+    int width, height, stride;
+    std::vector<uint8_t> samples;
+    Plane(int w, int h)
+        : width(w), height(h), stride(w + 2 * kMargin), samples(size_t(stride) * (h + 2 * kMargin)) {}
+    uint8_t& at(int x, int y) { return samples[size_t(y + kMargin) * stride + x + kMargin]; }
+    const uint8_t* ptr(int x, int y) const {
+        return samples.data() + size_t(y + kMargin) * stride + x + kMargin;
+    }
+    // The standard's reference sample with its coordinates clamped to the picture.
+    int clamped(int x, int y) const {
+        return *ptr(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1));
+    }
+    void ExtendBorders() {
+        for (int y = -kMargin; y < height + kMargin; ++y)
+            for (int x = -kMargin; x < width + kMargin; ++x)
+                at(x, y) = uint8_t(clamped(x, y));
+    }
+};
+
+Plane RandomPlane(int w, int h, std::mt19937& random, bool extremes) {
+    Plane plane(w, h);
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane.at(x, y) = uint8_t(extremes ? (sample(random) & 1) * 255 : sample(random));
+    plane.ExtendBorders();
+    return plane;
+}
+
+int Clip1(int v) {
+    return std::clamp(v, 0, 255);
+}
+int Tap6(int e, int f, int g, int h, int i, int j) {
+    return e - 5 * f + 20 * g + 20 * h - 5 * i + j;
+}
+
+// 8.4.2.2.1 for the luma sample at full-sample position (xInt, yInt) and fraction (xFrac, yFrac).
+int StandardLuma(const Plane& p, int xInt, int yInt, int xFrac, int yFrac) {
+    const auto at = [&](int dx, int dy) { return p.clamped(xInt + dx, yInt + dy); };
+    const auto b1 = [&](int dy) {
+        return Tap6(at(-2, dy), at(-1, dy), at(0, dy), at(1, dy), at(2, dy), at(3, dy));
+    };
+    const auto h1 = [&](int dx) {
+        return Tap6(at(dx, -2), at(dx, -1), at(dx, 0), at(dx, 1), at(dx, 2), at(dx, 3));
+    };
+    const int G = at(0, 0), H = at(1, 0), M = at(0, 1);
+    const int b = Clip1((b1(0) + 16) >> 5), h = Clip1((h1(0) + 16) >> 5);
+    const int s = Clip1((b1(1) + 16) >> 5), m = Clip1((h1(1) + 16) >> 5);
+    const int j1 = Tap6(b1(-2), b1(-1), b1(0), b1(1), b1(2), b1(3));
+    const int j = Clip1((j1 + 512) >> 10);
+    const auto avg = [](int u, int v) { return (u + v + 1) >> 1; };
+    const int table[4][4] = {{G, avg(G, b), b, avg(b, H)},
+                             {avg(G, h), avg(b, h), avg(b, j), avg(b, m)},
+                             {h, avg(h, j), j, avg(j, m)},
+                             {avg(h, M), avg(h, s), avg(j, s), avg(m, s)}};
+    return table[yFrac][xFrac];
+}
+
+struct LumaForm {
+    const char* name;
+    int width;
+    LumaMcKernel kernel;
+};
+
+std::vector<LumaForm> LumaForms() {
+    std::vector<LumaForm> forms = {
+        {"Plain16", 16, LumaMc16Plain}, {"Plain8", 8, LumaMc8Plain}, {"Plain4", 4, LumaMc4Plain}};
+#if defined(__SSE2__)
+    forms.push_back({"Sse2_16", 16, LumaMc16Sse2});
+    forms.push_back({"Sse2_8", 8, LumaMc8Sse2});
+#endif
+    return forms;
+}
+
+constexpr int kPicWidth = 48, kPicHeight = 32;
+
+void CheckLuma(const Plane& ref, const LumaForm& form, int rows, int x4, int y4, int average,
+               std::mt19937& random) {
+    const McOrigin o = LumaMcOrigin(x4, y4, ref.width, ref.height);
+    alignas(16) std::array<uint8_t, 16 * 16> dst, before;
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (auto& s : dst)
+        s = uint8_t(sample(random));
+    before = dst;
+    form.kernel(dst.data(), ref.ptr(o.x, o.y), rows, 16, ref.stride, o.xFrac, o.yFrac, average);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            if (y >= rows || x >= form.width) {
+                ASSERT_EQ(dst[y * 16 + x], before[y * 16 + x]) << form.name << " wrote outside its block";
+                continue;
+            }
+            int expected = StandardLuma(ref, (x4 >> 2) + x, (y4 >> 2) + y, x4 & 3, y4 & 3);
+            if (average) expected = (before[y * 16 + x] + expected + 1) >> 1;
+            ASSERT_EQ(dst[y * 16 + x], expected) << form.name << " rows " << rows << " mv (" << x4 << ","
+                                                 << y4 << ") average " << average << " at " << x << "," << y;
+        }
+}
+
+TEST(InterpolationTest, LumaEqualsTheStandardEverywhere) {
+    std::mt19937 random(11);
+    for (const bool extremes : {false, true}) {
+        const Plane ref = RandomPlane(kPicWidth, kPicHeight, random, extremes);
+        std::uniform_int_distribution<int> inside(-4 * 24, 4 * (kPicWidth + 8));
+        std::uniform_int_distribution<int> far(-4 * 400, 4 * 400);
+        for (const LumaForm& form : LumaForms()) {
+            for (const int rows : {4, 8, 16}) {
+                if (form.width == 16 && rows == 4) continue;
+                if (form.width == 4 && rows == 16) continue;
+                for (int frac = 0; frac < 16; ++frac) {
+                    for (int round = 0; round < 12; ++round) {
+                        const bool outside = round >= 9;
+                        const int x4 = ((outside ? far(random) : inside(random)) & ~3) | (frac & 3);
+                        const int y4 =
+                            ((outside ? far(random) : inside(random) * kPicHeight / kPicWidth) & ~3) |
+                            (frac >> 2);
+                        CheckLuma(ref, form, rows, x4, y4, round & 1, random);
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(InterpolationTest, CentreOfAlternatingSquaresSaturates) {
+    Plane ref(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ref.at(x, y) = ((x / 2 + y / 2) & 1) ? 255 : 0;
+    ref.ExtendBorders();
+    std::mt19937 random(3);
+    for (const LumaForm& form : LumaForms())
+        CheckLuma(ref, form, 8, 4 * 9 + 2, 4 * 9 + 2, 0, random);
+}
+
+TEST(InterpolationTest, WorkedHalfSamples) {
+    Plane ref(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ref.at(x, y) = uint8_t(10 * (x + 1));  // rows read 10, 20, 30, ...
+    ref.ExtendBorders();
+    for (const LumaForm& form : LumaForms()) {
+        alignas(16) std::array<uint8_t, 16 * 16> dst = {};
+        form.kernel(dst.data(), ref.ptr(2, 4), 4, 16, ref.stride, 2, 0, 0);
+        EXPECT_EQ(dst[0], 35) << form.name;  // between 30 and 40
+        form.kernel(dst.data(), ref.ptr(2, 4), 4, 16, ref.stride, 1, 0, 0);
+        EXPECT_EQ(dst[0], 33) << form.name;
+    }
+}
+
+TEST(InterpolationTest, LumaOriginIsClampedOnce) {
+    EXPECT_EQ(LumaMcOrigin(4 * (kPicWidth + 10) + 3, -4 * 100 + 1, kPicWidth, kPicHeight).x, kPicWidth + 1);
+    const McOrigin far = LumaMcOrigin(-4 * 100 + 2, -4 * 100 + 1, kPicWidth, kPicHeight);
+    EXPECT_EQ(far.x, -18);
+    EXPECT_EQ(far.y, -18);
+    EXPECT_EQ(far.xFrac, 2);
+    EXPECT_EQ(far.yFrac, 1);
+    EXPECT_EQ(LumaMcOrigin(-5, 4 * 40, 48, 32).x, -2);  // arithmetic shift rounds toward minus infinity
+    EXPECT_EQ(LumaMcOrigin(-5, 4 * 40, 48, 32).y, 33);
+}
+
+// 8.4.2.2.2 with per-sample clamping.
+int StandardChroma(const Plane& p, int x8, int y8, int i, int j) {
+    const int xInt = (x8 >> 3) + i, yInt = (y8 >> 3) + j, xFrac = x8 & 7, yFrac = y8 & 7;
+    const int A = p.clamped(xInt, yInt), B = p.clamped(xInt + 1, yInt), C = p.clamped(xInt, yInt + 1),
+              D = p.clamped(xInt + 1, yInt + 1);
+    return ((8 - xFrac) * (8 - yFrac) * A + xFrac * (8 - yFrac) * B + (8 - xFrac) * yFrac * C +
+            xFrac * yFrac * D + 32) >>
+           6;
+}
+
+struct ChromaForm {
+    const char* name;
+    int width;
+    ChromaMcKernel kernel;
+};
+
+std::vector<ChromaForm> ChromaForms() {
+    std::vector<ChromaForm> forms = {
+        {"Plain8", 8, ChromaMc8Plain}, {"Plain4", 4, ChromaMc4Plain}, {"Plain2", 2, ChromaMc2Plain}};
+#if defined(__SSE2__)
+    forms.push_back({"Sse2_8", 8, ChromaMc8Sse2});
+    forms.push_back({"Sse2_4", 4, ChromaMc4Sse2});
+#endif
+    return forms;
+}
+
+TEST(InterpolationTest, ChromaEqualsTheStandardEverywhere) {
+    std::mt19937 random(5);
+    const Plane cb = RandomPlane(24, 16, random, false), cr = RandomPlane(24, 16, random, true);
+    std::uniform_int_distribution<int> position(-8 * 40, 8 * 40), sample(0, 255);
+    for (const ChromaForm& form : ChromaForms()) {
+        for (const int rows : {2, 4, 8}) {
+            for (int round = 0; round < 400; ++round) {
+                const int x8 = round < 4 ? -200 : round < 8 ? -5 : position(random);
+                const int y8 = round < 4 ? -200 : position(random);
+                const int average = round & 1;
+                const McOrigin o = ChromaMcOrigin(x8, y8, cb.width, cb.height);
+                std::array<uint8_t, 8 * 8> dstCb, dstCr;
+                for (auto& s : dstCb)
+                    s = uint8_t(sample(random));
+                for (auto& s : dstCr)
+                    s = uint8_t(sample(random));
+                const auto beforeCb = dstCb, beforeCr = dstCr;
+                form.kernel(dstCb.data(), dstCr.data(), 8, cb.ptr(o.x, o.y), cr.ptr(o.x, o.y), cb.stride,
+                            o.xFrac, o.yFrac, rows, average);
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i) {
+                        const bool inside = i < form.width && j < rows;
+                        for (const auto& [plane, dst, before] :
+                             {std::tuple{&cb, &dstCb, &beforeCb}, std::tuple{&cr, &dstCr, &beforeCr}}) {
+                            int expected = (*before)[j * 8 + i];
+                            if (inside) {
+                                expected = StandardChroma(*plane, x8, y8, i, j);
+                                if (average) expected = ((*before)[j * 8 + i] + expected + 1) >> 1;
+                            }
+                            ASSERT_EQ((*dst)[j * 8 + i], expected)
+                                << form.name << " rows " << rows << " (" << x8 << "," << y8 << ") at " << i
+                                << "," << j;
+                        }
+                    }
+            }
+        }
+    }
+}
+
+TEST(InterpolationTest, ChromaWorkedValuesAndOrigins) {
+    Plane ref(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ref.at(x, y) = x % 2 ? 200 : 100;
+    ref.ExtendBorders();
+    for (const ChromaForm& form : ChromaForms()) {
+        std::array<uint8_t, 64> cb = {}, cr = {};
+        form.kernel(cb.data(), cr.data(), 8, ref.ptr(2, 2), ref.ptr(2, 2), ref.stride, 4, 0, 2, 0);
+        EXPECT_EQ(cb[0], 150) << form.name;
+        cb.fill(10);
+        // The prediction of a flat area of 13, averaged into 10.
+        Plane flat(16, 16);
+        std::fill(flat.samples.begin(), flat.samples.end(), 13);
+        form.kernel(cb.data(), cr.data(), 8, flat.ptr(0, 0), flat.ptr(0, 0), flat.stride, 3, 5, 2, 1);
+        EXPECT_EQ(cb[1], 12) << form.name;
+    }
+    const McOrigin far = ChromaMcOrigin(-200, -200, 24, 16);
+    EXPECT_EQ(far.x, -8);
+    EXPECT_EQ(far.y, -8);
+    const McOrigin left = ChromaMcOrigin(-5, 8 * 30, 24, 16);
+    EXPECT_EQ(left.x, -1);
+    EXPECT_EQ(left.xFrac, 3);
+    EXPECT_EQ(left.y, 15);
+}
+
+}  // namespace
