@@ -5,19 +5,13 @@
 
 #include "h264/front/SliceDriver.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/IntraPrediction.h"
 
 namespace {
 
-// Column and row (in 4x4 blocks) of luma4x4BlkIdx inside its macroblock.
-int BlockX(int blkIdx) {
-    return (blkIdx & 1) | ((blkIdx >> 1) & 2);
-}
-int BlockY(int blkIdx) {
-    return ((blkIdx >> 1) & 1) | ((blkIdx >> 2) & 2);
-}
 bool LumaBit(const MbInfo& mb, int blkIdx) {
-    return (mb.nonzeroBits >> (4 * BlockY(blkIdx) + BlockX(blkIdx))) & 1;
+    return (mb.nonzeroBits >> RasterBit(blkIdx)) & 1;
 }
 
 struct Destinations {

@@ -4,18 +4,11 @@
 #include <cstddef>
 
 #include "h264/front/syntax/BitReader.h"
+#include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/MbContext.h"
 
 namespace {
-
-// Column and row of a 4x4 block inside its macroblock.
-int BlockX(int blkIdx) {
-    return (blkIdx & 1) | ((blkIdx >> 1) & 2);
-}
-int BlockY(int blkIdx) {
-    return ((blkIdx >> 1) & 1) | ((blkIdx >> 2) & 2);
-}
 
 // One partition of a macroblock as a rectangle of 4x4 blocks and the block whose corner it starts at.
 struct Partition {

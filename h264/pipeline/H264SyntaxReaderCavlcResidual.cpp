@@ -8,6 +8,7 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/ScanTables.h"
 #include "h264/front/syntax/SliceContext.h"
+#include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/DequantTables.h"
 #include "h264/pipeline/FieldScans.h"
@@ -36,11 +37,6 @@ Scans ScansFor(bool field) {
 const Scans& ScansOf(bool field) {
     static const Scans frame = ScansFor(false), fieldScans = ScansFor(true);
     return field ? fieldScans : frame;
-}
-
-// Raster bit (4 row + column) of luma4x4BlkIdx.
-int RasterBit(int blkIdx) {
-    return 4 * (((blkIdx >> 1) & 1) | ((blkIdx >> 2) & 2)) + ((blkIdx & 1) | ((blkIdx >> 1) & 2));
 }
 
 // 8.5.11.1: the 2x2 chroma DC transform and scaling of one component, in element 0 of its four blocks.
