@@ -62,7 +62,7 @@ TEST(WeightedPredictionTest, TwoListWorkedValues) {
     const BiCase cases[] = {{10, 13, 32, 32, 5, 0, 12},       // implicit equal weights: the plain average
                             {200, 200, -100, -100, 1, 0, 0},  // the sum -39998 lies outside 16 bits
                             {255, 255, 127, 127, 0, 0, 255}, {255, 255, 127, 127, 7, -128, 125},
-                            {100, 50, 64, 0, 6, 5, 55},     {0, 255, -128, 127, 7, 127, 254}};
+                            {100, 50, 64, 0, 6, 5, 55},      {0, 255, -128, 127, 7, 127, 254}};
     for (const WeightForms& form : Forms()) {
         for (const BiCase& c : cases) {
             Block dst, second;
