@@ -42,27 +42,28 @@ constexpr int kMaxWidth = 16, kMaxRows = 16;
 //   Copy(out, src); HalfH(out, src); HalfV(out, src, stride); HalfHRaw(out16, src) (unrounded b1);
 //   Centre(out, raw16) (the vertical 6 taps over b1 rows kMaxWidth apart); Average(out, a, b).
 template <int width, class Ops>
-void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uint8_t* out) {
+void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uint8_t* out,
+             int32_t outStride) {
     src += part.dx + part.dy * srcStride;
     switch (part.step) {
         case Step::Integer:
             for (int y = 0; y < rows; ++y)
-                Ops::template Copy<width>(out + y * kMaxWidth, src + y * srcStride);
+                Ops::template Copy<width>(out + y * outStride, src + y * srcStride);
             break;
         case Step::HalfH:
             for (int y = 0; y < rows; ++y)
-                Ops::template HalfH<width>(out + y * kMaxWidth, src + y * srcStride);
+                Ops::template HalfH<width>(out + y * outStride, src + y * srcStride);
             break;
         case Step::HalfV:
             for (int y = 0; y < rows; ++y)
-                Ops::template HalfV<width>(out + y * kMaxWidth, src + y * srcStride, srcStride);
+                Ops::template HalfV<width>(out + y * outStride, src + y * srcStride, srcStride);
             break;
         case Step::Centre: {
             alignas(16) int16_t raw[(kMaxRows + 5) * kMaxWidth];
             for (int y = 0; y < rows + 5; ++y)
                 Ops::template HalfHRaw<width>(raw + y * kMaxWidth, src + (y - 2) * srcStride);
             for (int y = 0; y < rows; ++y)
-                Ops::template Centre<width>(out + y * kMaxWidth, raw + y * kMaxWidth);
+                Ops::template Centre<width>(out + y * outStride, raw + y * kMaxWidth);
             break;
         }
         case Step::None:
@@ -70,24 +71,27 @@ void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uin
     }
 }
 
+// A single step without averaging writes straight into dst; otherwise the steps go through block buffers.
 template <int width, class Ops>
 void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
              int32_t xFrac, int32_t yFrac, int32_t average) {
     const Recipe recipe = kRecipes[yFrac & 3][xFrac & 3];
-    alignas(16) uint8_t first[kMaxRows * kMaxWidth], second[kMaxRows * kMaxWidth];
-    RunStep<width, Ops>(recipe.first, src, rows, srcStride, first);
-    if (recipe.second.step != Step::None) {
-        RunStep<width, Ops>(recipe.second, src, rows, srcStride, second);
-        for (int y = 0; y < rows; ++y)
-            Ops::template Average<width>(first + y * kMaxWidth, first + y * kMaxWidth,
-                                         second + y * kMaxWidth);
+    const bool single = recipe.second.step == Step::None;
+    if (single && !average) {
+        RunStep<width, Ops>(recipe.first, src, rows, srcStride, dst, dstStride);
+        return;
     }
+    alignas(16) uint8_t first[kMaxRows * kMaxWidth], second[kMaxRows * kMaxWidth];
+    RunStep<width, Ops>(recipe.first, src, rows, srcStride, first, kMaxWidth);
+    if (!single) RunStep<width, Ops>(recipe.second, src, rows, srcStride, second, kMaxWidth);
     for (int y = 0; y < rows; ++y) {
         uint8_t* out = dst + y * dstStride;
+        uint8_t* a = first + y * kMaxWidth;
+        if (!single && average) Ops::template Average<width>(a, a, second + y * kMaxWidth);
         if (average)
-            Ops::template Average<width>(out, out, first + y * kMaxWidth);
+            Ops::template Average<width>(out, out, a);
         else
-            Ops::template Copy<width>(out, first + y * kMaxWidth);
+            Ops::template Average<width>(out, a, second + y * kMaxWidth);
     }
 }
 

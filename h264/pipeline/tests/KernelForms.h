@@ -2,6 +2,7 @@
 // form this build has.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@ struct KernelForm {
     std::string name;
     Kernels kernels;
 };
+
+template <class Kernels>
+void PrintTo(const KernelForm<Kernels>& form, std::ostream* os) {
+    *os << form.name;
+}
 
 template <class Kernels>
 std::string FormName(const testing::TestParamInfo<KernelForm<Kernels>>& info) {

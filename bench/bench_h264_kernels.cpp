@@ -1,0 +1,113 @@
+// The H.264 pixel kernels: each vector form against the plain form of the same entry, like for like in one
+// run (the same blocks, positions and weights), so the table's choice by CPU level is shown to pay.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "bench/bench_statistics.h"
+#include "h264/pipeline/Interpolation.h"
+#include "h264/pipeline/InverseTransforms.h"
+#include "h264/pipeline/WeightedPrediction.h"
+
+namespace {
+
+using benchstats::MedianAndP90;
+
+constexpr int kStride = 128, kBlocks = 256;
+
+struct Reference {
+    std::vector<uint8_t> samples = std::vector<uint8_t>(kStride * 96);
+    Reference() {
+        std::mt19937 random(1);
+        for (auto& s : samples)
+            s = uint8_t(random());
+    }
+    const uint8_t* origin(int i) const {
+        return samples.data() + (24 + (i * 7) % 48) * kStride + 24 + (i * 13) % 64;
+    }
+};
+
+// Every quarter-sample position of a 16x16 block, kBlocks blocks per iteration.
+void LumaMc16(benchmark::State& state, LumaMcKernel kernel) {
+    const Reference ref;
+    alignas(16) std::array<uint8_t, 16 * 16> dst{};
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i)
+            kernel(dst.data(), ref.origin(i), 16, 16, kStride, i & 3, (i >> 2) & 3, 0);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+void TransformAdd8x8(benchmark::State& state, TransformAddKernel kernel) {
+    std::vector<uint8_t> picture(kStride * 8, 128);
+    alignas(16) std::array<int16_t, 64> block{};
+    std::mt19937 random(2);
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i) {
+            block[0] = int16_t(random() % 512);
+            block[9] = int16_t(random() % 128);
+            kernel(picture.data() + (i % 16) * 8, kStride, block.data());
+        }
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+
+void WeightBi16(benchmark::State& state, WeightBiKernel kernel) {
+    const Reference ref;
+    alignas(16) std::array<uint8_t, 16 * 16> dst{};
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i)
+            kernel(dst.data(), 16, ref.origin(i), kStride, 40, 24, 5, 3, 16);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+void BM_LumaMc16_Plain(benchmark::State& s) {
+    LumaMc16(s, LumaMc16Plain);
+}
+void BM_TransformAdd8x8_Plain(benchmark::State& s) {
+    TransformAdd8x8(s, InverseTransformAdd8x8Plain);
+}
+void BM_WeightBi16_Plain(benchmark::State& s) {
+    WeightBi16(s, WeightBiPlain<16>);
+}
+BENCHMARK(BM_LumaMc16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_TransformAdd8x8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+#if defined(__SSE2__)
+void BM_LumaMc16_Sse2(benchmark::State& s) {
+    LumaMc16(s, LumaMc16Sse2);
+}
+void BM_TransformAdd8x8_Sse2(benchmark::State& s) {
+    TransformAdd8x8(s, InverseTransformAdd8x8Sse2);
+}
+void BM_WeightBi16_Sse2(benchmark::State& s) {
+    WeightBi16(s, WeightBiSse2<16>);
+}
+BENCHMARK(BM_LumaMc16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_TransformAdd8x8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchstats::SpreadReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf(
+        "\n%d repetitions of %d blocks; ratio = SSE2 form / plain form (below 1.0: the vector form is "
+        "faster)\n",
+        benchstats::kRepetitions, kBlocks);
+    for (const char* name : {"LumaMc16", "TransformAdd8x8", "WeightBi16"}) {
+        const std::string base = std::string("BM_") + name;
+        const auto* vector = reporter.Find(base + "_Sse2");
+        const auto* plain = reporter.Find(base + "_Plain");
+        if (vector && plain) benchstats::PrintRatio(name, "us", *vector, *plain);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The kernel table by CPU level: plain forms without flags, vector forms with SSE2, every entry filled.
+#include <gtest/gtest.h>
+
+#include "h264/front/CpuFeatures.h"
+
+namespace {
+
+template <class... Entries>
+bool AllFilled(Entries... entries) {
+    return ((entries != nullptr) && ...);
+}
+
+bool Filled(const DspKernels& k) {
+    bool filled =
+        AllFilled(k.InverseHadamard4x4LumaDc, k.InverseTransformAdd4x4, k.InverseTransformAdd8x8,
+                  k.DcOnlyAdd4x4, k.ChromaMc8, k.ChromaMc4, k.ChromaMc2, k.LumaMc16, k.LumaMc8, k.LumaMc4);
+    for (auto e : k.WeightUni)
+        filled = filled && e;
+    for (auto e : k.WeightBi)
+        filled = filled && e;
+    for (auto e : k.Intra4x4)
+        filled = filled && e;
+    for (auto e : k.Intra8x8)
+        filled = filled && e;
+    for (auto e : k.IntraChroma)
+        filled = filled && e;
+    return filled;
+}
+
+TEST(KernelTableTest, NoFlagsMeansPlainForms) {
+    DspKernels k;
+    FillDspKernels(k, 0);
+    EXPECT_TRUE(Filled(k));
+    EXPECT_EQ(k.InverseTransformAdd4x4, &InverseTransformAdd4x4Plain);
+    EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Plain);
+    EXPECT_EQ(k.LumaMc16, &LumaMc16Plain);
+    EXPECT_EQ(k.ChromaMc8, &ChromaMc8Plain);
+    EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBiPlain<16>);
+}
+
+TEST(KernelTableTest, SseWithoutSse2KeepsPlainForms) {
+    DspKernels k;
+    FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse);
+    EXPECT_EQ(k.LumaMc8, &LumaMc8Plain);
+    EXPECT_EQ(k.InverseHadamard4x4LumaDc, &InverseHadamard4x4LumaDcPlain);
+}
+
+#if defined(__SSE2__)
+TEST(KernelTableTest, Sse2SelectsVectorForms) {
+    DspKernels k;
+    FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2);
+    EXPECT_TRUE(Filled(k));
+    EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
+    EXPECT_EQ(k.LumaMc16, &LumaMc16Sse2);
+    EXPECT_EQ(k.LumaMc4, &LumaMc4Plain);  // no vector form
+    EXPECT_EQ(k.ChromaMc2, &ChromaMc2Plain);
+    EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUniSse2<8>);
+    EXPECT_EQ(k.WeightUni[WeightIndex(4)], &WeightUniPlain<4>);
+}
+#endif
+
+}  // namespace
