@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "h264/pipeline/DeblockTables.h"
+#include "h264/pipeline/EdgeFiltersVector.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ DeblockKernels PlainDeblockKernels() {
     return kernels;
 }
 
-DeblockKernels DeblockKernelsFor(uint32_t /*features*/) {
-    return PlainDeblockKernels();  // no vector forms yet: every CPU level takes the plain ones
+DeblockKernels DeblockKernelsFor(uint32_t features) {
+    DeblockKernels kernels = PlainDeblockKernels();
+    constexpr uint32_t kSse = 4;  // the SSE bit of the CPU feature flags (h264/front/CpuFeatures.h)
+    if (features & kSse) AddVectorEdgeFilters(kernels);
+    return kernels;
 }

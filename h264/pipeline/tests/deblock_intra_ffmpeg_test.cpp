@@ -79,26 +79,31 @@ TEST_P(DeblockIntraFfmpeg, FilteredPlanesEqualFfmpegs) {
         mb.filterOffsetA = 2 * c.alphaOffset;
         mb.filterOffsetB = 2 * c.betaOffset;
     }
-    auto* base = reinterpret_cast<uint8_t*>(samples.data());
-    DeblockPicture picture;
-    picture.mbInfo = mbs.data();
-    picture.picWidthInMbs = widthInMbs;
-    picture.picHeightInMbs = heightInMbs;
-    picture.chromaQpIndexOffset = chromaQpOffset;
-    picture.mode = kDeblockIntra;
-    picture.nalRefIdc = 1;
-    picture.luma = base;
-    picture.cb = base + lumaSize;
-    picture.cr = base + lumaSize + chromaSize;
-    picture.lumaPitch = kWidth;
-    picture.chromaPitch = kWidth / 2;
-    loop_filter_nonMbaff filter(PlainDeblockKernels());
-    filter.FilterPicture(picture);
+    const std::string unfiltered = samples;
+    // Every CPU level's table: the plain filters (no flags) and the vector ones (SSE).
+    for (uint32_t features : {0u, 4u}) {
+        samples = unfiltered;
+        auto* base = reinterpret_cast<uint8_t*>(samples.data());
+        DeblockPicture picture;
+        picture.mbInfo = mbs.data();
+        picture.picWidthInMbs = widthInMbs;
+        picture.picHeightInMbs = heightInMbs;
+        picture.chromaQpIndexOffset = chromaQpOffset;
+        picture.mode = kDeblockIntra;
+        picture.nalRefIdc = 1;
+        picture.luma = base;
+        picture.cb = base + lumaSize;
+        picture.cr = base + lumaSize + chromaSize;
+        picture.lumaPitch = kWidth;
+        picture.chromaPitch = kWidth / 2;
+        loop_filter_nonMbaff filter(DeblockKernelsFor(features));
+        filter.FilterPicture(picture);
 
-    for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(static_cast<int>(static_cast<uint8_t>(samples[i])),
-                  static_cast<int>(static_cast<uint8_t>(expected[i])))
-            << "sample " << i << (i < lumaSize ? " (luma)" : " (chroma)");
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(static_cast<int>(static_cast<uint8_t>(samples[i])),
+                      static_cast<int>(static_cast<uint8_t>(expected[i])))
+                << "features " << features << ", sample " << i << (i < lumaSize ? " (luma)" : " (chroma)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeblockIntraFfmpeg,
