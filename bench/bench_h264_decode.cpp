@@ -56,10 +56,24 @@ void Ours(benchmark::State& state, const Stream& s) {
         VideoDecConfig config;
         config.flags = kDecodeOneAccessUnit;  // the path without workers
         decoder->Configure(&config);
-        const auto frames = h264_test::DecodeAccessUnits(
-            units, [](size_t i) { return int64_t(i) * 400000; }, decoder);
-        decoder->Release();
-        if (frames.size() != kFrames) return state.SkipWithError("not every picture came out");
+        // Like ffmpeg's null output, the pictures are counted, not copied.
+        int pictures = 0;
+        for (const auto& unit : units) {
+            VideoDecInput input;
+            input.data = unit.data();
+            input.size = static_cast<int32_t>(unit.size());
+            VideoDecOutput output;
+            decoder->Decode(&input, &output);
+            pictures += output.status != 0;
+        }
+        for (int drained = 0; drained < kFrames; ++drained) {
+            VideoDecInput input;
+            VideoDecOutput output;
+            decoder->Decode(&input, &output);
+            if (output.status == 0) break;
+            ++pictures;
+        }
+        if (pictures != kFrames) return state.SkipWithError("not every picture came out");
     }
 }
 
