@@ -14,6 +14,7 @@
 #include "h264/pipeline/DequantTables.h"
 #include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/MbContext.h"
+#include "h264/pipeline/SliceGroupMap.h"
 
 struct SliceDecoderState {
     MbContext mb;
@@ -27,5 +28,7 @@ struct SliceDecoderState {
     std::array<int32_t, 33> scaleFactors{};              // temporal direct, per RefPicList0 entry
     DirectSlice direct;                                  // what direct prediction reads of the slice
     std::vector<int32_t> directShape;                    // per macroblock address
+    SliceGroupMap sliceGroups;                           // of the active sets when they have slice groups
+    const PicParamSet* sliceGroupsPps = nullptr;         // the set the map was built for
     int32_t pictureCounter = -1;                         // decode counter of the picture the state is for
 };

@@ -88,6 +88,13 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         StartPictureState(st, context);
     SetUpSlice(st, context, sps);
     const int32_t picSize = context.slice.geometry.PicSizeInMbs;
+    const bool groups = pps.num_slice_groups_minus1 > 0;
+    if (groups &&
+        (st.sliceGroupsPps != &pps || st.sliceGroups.SliceGroupChangeCycle() != h.slice_group_change_cycle ||
+         st.sliceGroups.MapUnits().empty())) {
+        st.sliceGroupsPps = &pps;
+        if (!st.sliceGroups.Build(sps, pps, h.slice_group_change_cycle)) return -1;
+    }
     int32_t addr = h.first_mb_in_slice;
     if (addr < 0 || addr >= picSize) return -1;
     for (;;) {
@@ -100,7 +107,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         ReconstructMacroblock(kernels, sps, context);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
-        if (++addr >= picSize) return 0;
+        addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;
+        if (addr >= picSize) return 0;
         const bool skipsPending = h.slice_type != kSliceI && st.reader->HasPendingSkipRun();
         if (st.reader->IsEndOfSlice(reader, 1) && !skipsPending) return 0;
     }
