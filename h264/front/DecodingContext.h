@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include <memory>
+
 #include "h264/front/DecodedPicture.h"
+#include "h264/front/SliceDecoderState.h"
 #include "h264/front/syntax/SliceContext.h"
 
 struct PicParamSet;
@@ -46,4 +49,5 @@ struct DecodingContext {
     const PicParamSet* activePps = nullptr;
     int32_t transform_8x8_mode_flag = 0;
     RefLists lists;
+    std::unique_ptr<SliceDecoderState> macroblocks = std::make_unique<SliceDecoderState>();
 };

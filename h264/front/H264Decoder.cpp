@@ -1,5 +1,7 @@
 #include "h264/front/H264Decoder.h"
 
+#include "h264/front/SliceDriver.h"
+
 #include <cstdio>
 #include <new>
 
@@ -173,8 +175,15 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         context.errorFlag = 1;
         return kSliceRefused;
     }
-    // The macroblocks of the slice are decoded by the slice drivers; until they run, the picture keeps its
-    // undecoded samples and counts as damaged when it is finished.
+    // The reader stands behind the header again for the macroblock layer. Macroblock data that cannot be
+    // decoded leaves the picture damaged; the access unit goes on.
+    BitReader reader;
+    SliceHeader again;
+    if (!InitBitReaderOnNalPayload(reader, unit.data, unit.payloadSize) ||
+        ParseSliceHeaderStart(reader, unit.nal_unit_type, unit.nal_ref_idc, again) != 0 ||
+        ParseSliceHeaderRest(reader, sps, *context.activePps, again) != 0 ||
+        DecodeSliceData(kernels_, sps, context, reader) != 0)
+        context.errorFlag = 1;
     return 0;
 }
 
@@ -252,7 +261,10 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     if (damaged) picture.Frame->Damaged = 1;
     // Reference pictures are deblocked (with the slice drivers' filters) and their borders extended for
     // motion compensation; damaged ones are left as they are.
-    if (!damaged && picture.Reference) ExtendPictureBorders(picture);
+    if (!damaged && picture.Reference) {
+        DeblockFinishedPicture(kernels_, context, kind_);
+        ExtendPictureBorders(picture);
+    }
     manager_->StorePicture(context);
     context.picture = nullptr;
     context.store = nullptr;

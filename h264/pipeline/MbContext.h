@@ -13,6 +13,7 @@
 #include "h264/pipeline/PictureMotion.h"
 #include "h264/pipeline/SliceNumberMap.h"
 
+struct DequantTables;
 struct SliceContext;
 struct SliceGeometry;
 struct PicParamSet;
@@ -30,6 +31,11 @@ struct MbContext {
     std::vector<SavedIntraModes> savedIntraModes;
     SliceNumberMap sliceNumbers;
     PictureMotion motion;
+    const DequantTables* dequant = nullptr;  // the tables of the slice's parameter sets
+    // Per list: the entries the reference list holds and the RefPicId of each (what a reference index
+    // selects).
+    std::array<int32_t, 2> refListSize = {};
+    std::array<const int32_t*, 2> refPicIds = {};
     int32_t p8x8ref0 = 0;             // the current P_8x8 macroblock reads no list-0 reference indices
     int32_t transform8x8Allowed = 0;  // transform_size_8x8_flag may follow the coded_block_pattern
     int32_t error = 0;                // a value met in this slice could not be used

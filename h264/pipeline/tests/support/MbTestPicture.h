@@ -26,12 +26,16 @@ class MbTestPicture {
         for (int list = 0; list < 2; ++list) {
             mv_[list].assign(static_cast<size_t>(width4_ * 4 * heightInMbs), 0);
             ref_[list].assign(static_cast<size_t>(width4_ / 2 * 2 * heightInMbs), -1);
+            id_[list].assign(ref_[list].size(), -1);
             for (int32_t y = 0; y < 4 * heightInMbs; ++y)
                 mvRows_[list].push_back(&mv_[list][static_cast<size_t>(y * width4_)]);
-            for (int32_t y = 0; y < 2 * heightInMbs; ++y)
+            for (int32_t y = 0; y < 2 * heightInMbs; ++y) {
                 refRows_[list].push_back(&ref_[list][static_cast<size_t>(y * width4_ / 2)]);
+                idRows_[list].push_back(&id_[list][static_cast<size_t>(y * width4_ / 2)]);
+            }
             context.motion.mv[list] = mvRows_[list].data();
             context.motion.refIdx[list] = refRows_[list].data();
+            context.motion.refId[list] = idRows_[list].data();
         }
         StartPictureMbs(context);
     }
@@ -65,6 +69,8 @@ class MbTestPicture {
     int32_t width4_ = 0;
     std::vector<int32_t> mv_[2];
     std::vector<int8_t> ref_[2];
+    std::vector<int32_t> id_[2];
     std::vector<int32_t*> mvRows_[2];
+    std::vector<int32_t*> idRows_[2];
     std::vector<int8_t*> refRows_[2];
 };

@@ -1,0 +1,127 @@
+// Decoding CAVLC streams of 1280x720 and 1920x1080 (x264 without CABAC, B pictures) on the decoder's path
+// without workers, against ffmpeg decoding the same streams with one thread to a null output in the same
+// run. ffmpeg runs as a process: its start-up, measured on a one-picture stream of the same size, is
+// subtracted before the ratio ours / ffmpeg is printed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "bench_statistics.h"
+#include "h264/front/VideoDecoder.h"
+#include "h264/front/tests/DecoderHarness.h"
+
+namespace {
+
+constexpr int kFrames = 60;
+
+struct Stream {
+    const char* name;
+    const char* size;
+};
+const Stream kStreams[] = {{"720p", "1280x720"}, {"1080p", "1920x1080"}};
+
+bench::TempFolder& Folder() {
+    static bench::TempFolder folder("h264bench");
+    return folder;
+}
+
+std::string StreamFile(const Stream& s, int frames) {
+    const std::string file = Folder().Path() + "/" + s.name + "_" + std::to_string(frames) + ".264";
+    if (!std::ifstream(file)) {
+        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::string(s.size) +
+                                    ":rate=25 -frames:v " + std::to_string(frames) +
+                                    " -pix_fmt yuv420p -c:v libx264 -preset medium -x264-params "
+                                    "cabac=0:bframes=3:b-pyramid=normal:ref=3:bitrate=4000 -f h264 " +
+                                    file;
+        if (std::system(command.c_str()) != 0) return "";
+    }
+    return file;
+}
+
+void Ours(benchmark::State& state, const Stream& s) {
+    const std::string file = StreamFile(s, kFrames);
+    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto units = h264_test::SplitAccessUnits(bytes);
+    for (auto _ : state) {
+        IVideoDecoder* decoder = nullptr;
+        if (CreateH264Decoder(&decoder) != 0) return state.SkipWithError("no decoder");
+        VideoDecConfig config;
+        config.flags = kDecodeOneAccessUnit;  // the path without workers
+        decoder->Configure(&config);
+        // Like ffmpeg's null output, the pictures are counted, not copied.
+        int pictures = 0;
+        for (const auto& unit : units) {
+            VideoDecInput input;
+            input.data = unit.data();
+            input.size = static_cast<int32_t>(unit.size());
+            VideoDecOutput output;
+            decoder->Decode(&input, &output);
+            pictures += output.status != 0;
+        }
+        for (int drained = 0; drained < kFrames; ++drained) {
+            VideoDecInput input;
+            VideoDecOutput output;
+            decoder->Decode(&input, &output);
+            if (output.status == 0) break;
+            ++pictures;
+        }
+        if (pictures != kFrames) return state.SkipWithError("not every picture came out");
+    }
+}
+
+void Ffmpeg(benchmark::State& state, const Stream& s, int frames) {
+    const std::string file = StreamFile(s, frames);
+    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
+    const std::string command = "ffmpeg -v error -nostdin -threads 1 -i " + file + " -f null -";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+}
+
+void Register() {
+    for (const Stream& s : kStreams) {
+        benchmark::RegisterBenchmark((std::string("Ours_") + s.name).c_str(), Ours, s)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Apply(benchstats::MedianAndP90);
+        benchmark::RegisterBenchmark((std::string("Ffmpeg_") + s.name).c_str(), Ffmpeg, s, kFrames)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Apply(benchstats::MedianAndP90);
+        benchmark::RegisterBenchmark((std::string("FfmpegStartUp_") + s.name).c_str(), Ffmpeg, s, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Apply(benchstats::MedianAndP90);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Register();
+    benchstats::SpreadReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d pictures per stream; ffmpeg -threads 1 to null, its one-picture start-up subtracted\n",
+                kFrames);
+    for (const Stream& s : kStreams) {
+        const auto* ours = reporter.Find(std::string("Ours_") + s.name);
+        const auto* theirs = reporter.Find(std::string("Ffmpeg_") + s.name);
+        const auto* startUp = reporter.Find(std::string("FfmpegStartUp_") + s.name);
+        if (!ours || !theirs || !startUp) continue;
+        const benchstats::Spread net{theirs->median - startUp->median, theirs->p90 - startUp->median};
+        benchstats::PrintRatio(s.name, "ms", *ours, net);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,213 @@
+// Reconstruction of a parsed macroblock of a frame or field picture (no MBAFF): prediction straight into the
+// picture's planes, intra block by block, then the residual of each coded block added on top.
+#include <array>
+#include <cstddef>
+
+#include "h264/front/SliceDriver.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/BlockPosition.h"
+#include "h264/pipeline/IntraPrediction.h"
+
+namespace {
+
+bool LumaBit(const MbInfo& mb, int blkIdx) {
+    return (mb.nonzeroBits >> RasterBit(blkIdx)) & 1;
+}
+
+struct Destinations {
+    uint8_t* luma;
+    uint8_t* cb;
+    uint8_t* cr;
+    int32_t lumaStride, chromaStride;
+    int32_t x, y;  // luma position of the macroblock
+
+    uint8_t* LumaBlock(int x4, int y4) const { return luma + 4 * y4 * lumaStride + 4 * x4; }
+};
+
+Destinations DestinationsOf(const DecodedPicture& picture, const MbWorkArea& work) {
+    Destinations d{};
+    d.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
+    d.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    d.x = 4 * work.x4;
+    d.y = 4 * work.y4;
+    d.luma = picture.Luma[d.y] + d.x;
+    d.cb = picture.Cb[d.y / 2] + d.x / 2;
+    d.cr = picture.Cr[d.y / 2] + d.x / 2;
+    return d;
+}
+
+// One rectangle of 4x4 blocks predicted with the motion the picture's arrays hold for its first block.
+void PredictRect(const DspKernels& kernels, DecodingContext& context, const Destinations& d, int x4, int y4,
+                 int w4, int h4) {
+    SliceDecoderState& st = *context.macroblocks;
+    const MbWorkArea& work = st.mb.work;
+    InterBlock block;
+    block.x = d.x + 4 * x4;
+    block.y = d.y + 4 * y4;
+    block.width = 4 * w4;
+    block.rows = 4 * h4;
+    block.predFlags = 0;
+    for (std::size_t l = 0; l < 2; ++l) {
+        const int8_t refIdx = st.mb.motion.refIdx[l][(work.y4 + y4) / 2][(work.x4 + x4) / 2];
+        if (refIdx < 0) continue;
+        if (refIdx >= st.mb.refListSize[l]) {
+            context.errorFlag = 1;
+            return;
+        }
+        block.predFlags |= 1 << l;
+        block.refIdx[l] = refIdx;
+        block.ref[l] = context.lists.list[l][static_cast<std::size_t>(refIdx)];
+        block.mv[l] = st.mb.motion.mv[l][work.y4 + y4][work.x4 + x4];
+    }
+    const InterTarget target{d.LumaBlock(x4, y4), d.cb + 2 * y4 * d.chromaStride + 2 * x4,
+                             d.cr + 2 * y4 * d.chromaStride + 2 * x4, d.lumaStride, d.chromaStride};
+    if (block.predFlags == 0 ||
+        PredictInterBlock(kernels, block, *context.picture, 0, st.weights, target, st.scratch) != 0)
+        context.errorFlag = 1;
+}
+
+void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
+                  const MbInfo& mb, const Destinations& d) {
+    const auto rect = [&](int x4, int y4, int w4, int h4) {
+        PredictRect(kernels, context, d, x4, y4, w4, h4);
+    };
+    const auto directQuadrant = [&](int qx, int qy) {
+        if (sps.direct_8x8_inference_flag) return rect(qx, qy, 2, 2);
+        for (int k = 0; k < 4; ++k)
+            rect(qx + (k & 1), qy + (k >> 1), 1, 1);
+    };
+    const int32_t shape =
+        context.macroblocks->directShape[static_cast<std::size_t>(context.macroblocks->mb.work.CurrMbAddr)];
+    switch (mb.kind) {
+        case kMbSkipOrDirect:
+            if (context.slice.header.slice_type != kSliceB || shape == 1) return rect(0, 0, 4, 4);
+            for (int q = 0; q < 4; ++q)
+                directQuadrant(2 * (q & 1), q & 2);
+            return;
+        case kMb16x16:
+            return rect(0, 0, 4, 4);
+        case kMb16x8:
+            rect(0, 0, 4, 2);
+            return rect(0, 2, 4, 2);
+        case kMb8x16:
+            rect(0, 0, 2, 4);
+            return rect(2, 0, 2, 4);
+        default:
+            for (int q = 0; q < 4; ++q) {
+                const int qx = 2 * (q & 1), qy = q & 2;
+                switch (mb.subKind[static_cast<std::size_t>(q)]) {
+                    case kSub8x8:
+                        rect(qx, qy, 2, 2);
+                        break;
+                    case kSub8x4:
+                        rect(qx, qy, 2, 1);
+                        rect(qx, qy + 1, 2, 1);
+                        break;
+                    case kSub4x8:
+                        rect(qx, qy, 1, 2);
+                        rect(qx + 1, qy, 1, 2);
+                        break;
+                    case kSub4x4:
+                        for (int k = 0; k < 4; ++k)
+                            rect(qx + (k & 1), qy + (k >> 1), 1, 1);
+                        break;
+                    default:
+                        directQuadrant(qx, qy);
+                        break;
+                }
+            }
+    }
+}
+
+void AddLumaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinations& d,
+                     int16_t* coefficients) {
+    if ((mb.nonzeroBits & 0xFFFF) == 0) return;
+    if (mb.transform8x8) {
+        for (int q = 0; q < 4; ++q)
+            if (LumaBit(mb, 4 * q))
+                kernels.InverseTransformAdd8x8(d.LumaBlock(BlockX(4 * q), BlockY(4 * q)), d.lumaStride,
+                                               coefficients + 64 * q);
+        return;
+    }
+    for (int k = 0; k < 16; ++k)
+        if (LumaBit(mb, k))
+            kernels.InverseTransformAdd4x4(d.LumaBlock(BlockX(k), BlockY(k)), d.lumaStride,
+                                           coefficients + 16 * k);
+}
+
+void AddChromaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinations& d,
+                       int16_t* coefficients) {
+    if ((mb.cbp >> 4) == 0) return;
+    for (int b = 0; b < 8; ++b) {
+        uint8_t* base = b < 4 ? d.cb : d.cr;
+        uint8_t* dst = base + 4 * ((b >> 1) & 1) * d.chromaStride + 4 * (b & 1);
+        int16_t* block = coefficients + 256 + 16 * b;
+        if ((mb.nonzeroBits >> (16 + b)) & 1)
+            kernels.InverseTransformAdd4x4(dst, d.chromaStride, block);
+        else if (block[0] != 0)
+            kernels.DcOnlyAdd4x4(dst, d.chromaStride, block);
+    }
+}
+
+void ReconstructIntra(const DspKernels& kernels, const MbInfo& mb, const MbWorkArea& work,
+                      const Destinations& d, int16_t* coefficients) {
+    const IntraAvailability available = IntraAvailabilityOf(work);
+    const int32_t chromaKernel =
+        IntraChromaKernelIndex(mb.intraChromaPredMode, AvailableAt(work.topMask, 0),
+                               AvailableAt(work.leftMask, 0), AvailableAt(work.leftMask, 8));
+    kernels.IntraChroma[static_cast<std::size_t>(chromaKernel)](d.cb, d.cr, d.chromaStride);
+    const auto modeOf = [&](int blkIdx) {
+        return work.intraModes[static_cast<std::size_t>(BlockCachePos[static_cast<std::size_t>(blkIdx)])];
+    };
+    if (mb.kind == kMbIntra4x4) {
+        for (int k = 0; k < 16; ++k) {
+            uint8_t* dst = d.LumaBlock(BlockX(k), BlockY(k));
+            kernels.Intra4x4[static_cast<std::size_t>(modeOf(k))](dst, d.lumaStride, available, k);
+            if (LumaBit(mb, k)) kernels.InverseTransformAdd4x4(dst, d.lumaStride, coefficients + 16 * k);
+        }
+    } else if (mb.kind == kMbIntra8x8) {
+        for (int q = 0; q < 4; ++q) {
+            uint8_t* dst = d.LumaBlock(BlockX(4 * q), BlockY(4 * q));
+            kernels.Intra8x8[static_cast<std::size_t>(modeOf(4 * q))](dst, d.lumaStride, available, 4 * q);
+            if (LumaBit(mb, 4 * q)) kernels.InverseTransformAdd8x8(dst, d.lumaStride, coefficients + 64 * q);
+        }
+    } else {
+        PredictIntra16x16(d.luma, d.lumaStride, available, mb.intra16x16PredMode);
+        for (int k = 0; k < 16; ++k)
+            if (LumaBit(mb, k) || coefficients[16 * k] != 0)
+                kernels.InverseTransformAdd4x4(d.LumaBlock(BlockX(k), BlockY(k)), d.lumaStride,
+                                               coefficients + 16 * k);
+    }
+}
+
+// I_PCM: the samples stand in the coefficient storage; each is written and its storage cleared.
+void StorePcmSamples(int16_t* samples, const Destinations& d) {
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            d.luma[r * d.lumaStride + c] = static_cast<uint8_t>(samples[16 * r + c]);
+            samples[16 * r + c] = 0;
+        }
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            d.cb[r * d.chromaStride + c] = static_cast<uint8_t>(samples[256 + 16 * r + c]);
+            d.cr[r * d.chromaStride + c] = static_cast<uint8_t>(samples[264 + 16 * r + c]);
+            samples[256 + 16 * r + c] = samples[264 + 16 * r + c] = 0;
+        }
+}
+
+}  // namespace
+
+void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
+    MbContext& mbc = context.macroblocks->mb;
+    const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(mbc.work.CurrMbAddr)];
+    const Destinations d = DestinationsOf(*context.picture, mbc.work);
+    int16_t* coefficients = mbc.work.coefficients.data();
+    if (mb.kind == kMbIPCM) return StorePcmSamples(coefficients, d);
+    if (IsIntraKind(mb.kind)) {
+        ReconstructIntra(kernels, mb, mbc.work, d, coefficients);
+    } else {
+        PredictInter(kernels, sps, context, mb, d);
+        AddLumaResidual(kernels, mb, d, coefficients);
+    }
+    AddChromaResidual(kernels, mb, d, coefficients);
+}

@@ -1,0 +1,33 @@
+// The deblocking of a finished frame or field picture with the filter of frame and field pictures.
+#include <cstddef>
+
+#include "h264/front/SliceDriver.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/LoopFilter.h"
+
+void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind) {
+    SliceDecoderState& st = *context.macroblocks;
+    DecodedPicture& picture = *context.picture;
+    if (st.motionPicture != &picture || st.pictureCounter != context.decodeCounter || !context.activePps)
+        return;
+    const SliceGeometry& g = context.slice.geometry;
+    DeblockPicture d;
+    d.mbInfo = st.mb.mbInfo.data();
+    d.picWidthInMbs = g.PicWidthInMbs;
+    d.picHeightInMbs = g.PicHeightInMbs;
+    d.fieldPic = context.slice.header.field_pic_flag;
+    d.chromaQpIndexOffset = context.activePps->chroma_qp_index_offset;
+    d.mode = context.slice.sliceTypeSummary;
+    d.directShape = st.directShape.data();
+    d.nalRefIdc = context.slice.header.nal_ref_idc;
+    d.inputKind = inputKind;
+    d.luma = picture.Luma[0];
+    d.cb = picture.Cb[0];
+    d.cr = picture.Cr[0];
+    d.lumaPitch = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
+    d.chromaPitch = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    d.mbType = picture.MbType.get();
+    d.motion = st.mb.motion;
+    loop_filter_nonMbaff filter(DeblockKernelsFor(kernels.features));
+    filter.FilterPicture(d);
+}

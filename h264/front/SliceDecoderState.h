@@ -1,0 +1,34 @@
+// What one slice context keeps for decoding the macroblocks of its slices: the macroblock state and syntax
+// reader of the pipeline, the dequantisation tables of the active sets, the weights and the direct-mode
+// factors of the current slice, and the picture's per-macroblock direct shapes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "h264/front/DirectMotion.h"
+#include "h264/front/InterPrediction.h"
+#include "h264/front/PictureMotionRows.h"
+#include "h264/pipeline/DequantTables.h"
+#include "h264/pipeline/H264SyntaxReaderCavlc.h"
+#include "h264/pipeline/MbContext.h"
+#include "h264/pipeline/SliceGroupMap.h"
+
+struct SliceDecoderState {
+    MbContext mb;
+    DequantTables dequant{};
+    std::unique_ptr<H264SyntaxReader_cavlc> reader;
+    std::unique_ptr<PictureMotionRows> motionRows;  // of the picture in progress
+    const DecodedPicture* motionPicture = nullptr;
+    SliceWeights weights;
+    InterScratch scratch{};
+    std::array<std::array<int32_t, 33>, 2> refPicIds{};  // RefPicId of each entry of RefPicList0 and 1
+    std::array<int32_t, 33> scaleFactors{};              // temporal direct, per RefPicList0 entry
+    DirectSlice direct;                                  // what direct prediction reads of the slice
+    std::vector<int32_t> directShape;                    // per macroblock address
+    SliceGroupMap sliceGroups;                           // of the active sets when they have slice groups
+    const PicParamSet* sliceGroupsPps = nullptr;         // the set the map was built for
+    int32_t pictureCounter = -1;                         // decode counter of the picture the state is for
+};

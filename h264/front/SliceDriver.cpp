@@ -1,0 +1,115 @@
+#include "h264/front/SliceDriver.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "h264/front/DirectMotion.h"
+#include "h264/front/SkipAndDirectMv.h"
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/MbTypes.h"
+
+namespace {
+
+// A picture starts for the slice context's macroblock state: records, motion view, direct shapes.
+void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
+    const SliceGeometry& g = context.slice.geometry;
+    if (st.mb.mbInfo.size() != static_cast<std::size_t>(g.FrameSizeInMbs)) AllocateMbContext(st.mb, g);
+    StartPictureMbs(st.mb);
+    st.motionPicture = context.picture;
+    st.motionRows = std::make_unique<PictureMotionRows>(*context.picture);
+    st.mb.motion = st.motionRows->Motion();
+    st.directShape.assign(static_cast<std::size_t>(g.PicSizeInMbs), 0);
+    st.pictureCounter = context.decodeCounter;
+}
+
+void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const SeqParamSet& sps) {
+    const PicParamSet& pps = *context.activePps;
+    const SliceHeader& h = context.slice.header;
+    if (!st.reader) st.reader = std::make_unique<H264SyntaxReader_cavlc>();
+    MbContext& mb = st.mb;
+    mb.slice = &context.slice;
+    mb.pps = &pps;
+    BuildDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), st.dequant);
+    mb.dequant = &st.dequant;
+    for (std::size_t l = 0; l < 2; ++l) {
+        const int32_t length = h.slice_type == kSliceI ? 0 : context.lists.length[l];
+        mb.refListSize[l] = length;
+        for (int32_t i = 0; i < length && i < 33; ++i) {
+            const DecodedPicture* entry = context.lists.list[l][static_cast<std::size_t>(i)];
+            st.refPicIds[l][static_cast<std::size_t>(i)] = entry ? entry->RefPicId : -1;
+        }
+        mb.refPicIds[l] = st.refPicIds[l].data();
+    }
+    StartSliceMbs(mb);
+    st.reader->StartSlice(mb);
+    st.weights.enabled = 0;
+    if ((h.slice_type == kSliceP && pps.weighted_pred_flag) ||
+        (h.slice_type == kSliceB && pps.weighted_bipred_idc > 0))
+        PrepareWeights(pps, context);
+    if (h.slice_type == kSliceB) {
+        DirectSlice& d = st.direct;
+        d.spatial = h.direct_spatial_mv_pred_flag;
+        d.direct8x8Inference = sps.direct_8x8_inference_flag;
+        d.fieldPic = h.field_pic_flag;
+        d.bottomField = h.bottom_field_flag;
+        d.mbaff = 0;
+        d.currentPoc = context.picture->PicOrderCnt;
+        d.numRefIdxL0Active = h.num_ref_idx_active[0];
+        for (std::size_t l = 0; l < 2; ++l)
+            d.frameLists[l] = {context.lists.list[l].data(), mb.refListSize[l]};
+        d.scaleFactors = {st.scaleFactors.data(), nullptr, nullptr};
+        d.current = mb.motion;
+        if (!h.direct_spatial_mv_pred_flag) PrepareTemporalDirect(context);
+    }
+    // Table 8-10: a field predicted from a field of the other parity moves its chroma vectors by a quarter
+    // chroma sample.
+    for (std::size_t l = 0; l < 2; ++l)
+        for (int32_t i = 0; i < mb.refListSize[l]; ++i) {
+            DecodedPicture* entry = context.lists.list[l][static_cast<std::size_t>(i)];
+            if (!entry) continue;
+            int32_t offset = 0;
+            if (h.structure == 1 && entry->Structure != 1) offset = -2;
+            if (h.structure == 2 && entry->Structure != 2) offset = 2;
+            entry->ChromaMvOffset[0] = offset;
+        }
+}
+
+}  // namespace
+
+int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
+                    BitReader& reader) {
+    const PicParamSet& pps = *context.activePps;
+    const SliceHeader& h = context.slice.header;
+    // CABAC and MBAFF slices are decoded by their own drivers; without them the picture stays damaged.
+    if (pps.entropy_coding_mode_flag || h.MbaffFrameFlag || !context.picture) return 0;
+    SliceDecoderState& st = *context.macroblocks;
+    if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
+        StartPictureState(st, context);
+    SetUpSlice(st, context, sps);
+    const int32_t picSize = context.slice.geometry.PicSizeInMbs;
+    const bool groups = pps.num_slice_groups_minus1 > 0;
+    if (groups &&
+        (st.sliceGroupsPps != &pps || st.sliceGroups.SliceGroupChangeCycle() != h.slice_group_change_cycle ||
+         st.sliceGroups.MapUnits().empty())) {
+        st.sliceGroupsPps = &pps;
+        if (!st.sliceGroups.Build(sps, pps, h.slice_group_change_cycle)) return -1;
+    }
+    int32_t addr = h.first_mb_in_slice;
+    if (addr < 0 || addr >= picSize) return -1;
+    for (;;) {
+        MbInfo& mb = StartMacroblock(st.mb, addr);
+        if (DecodeMacroblock(sps, context, reader) < 0 || ReaderOverrun(reader)) {
+            context.errorFlag = 1;
+            return -1;
+        }
+        if (st.mb.error) context.errorFlag = 1;
+        ReconstructMacroblock(kernels, sps, context);
+        if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
+        if (++context.macroblocksDecoded >= picSize) return 0;
+        addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;
+        if (addr >= picSize) return 0;
+        const bool skipsPending = h.slice_type != kSliceI && st.reader->HasPendingSkipRun();
+        if (st.reader->IsEndOfSlice(reader, 1) && !skipsPending) return 0;
+    }
+}

@@ -1,0 +1,32 @@
+// The slice driver of frame and field pictures (without MBAFF): per-slice set-up of the macroblock state,
+// the macroblock loop in the order of the macroblock layer syntax, skip and direct motion, reconstruction
+// of each macroblock into the picture, and the deblocking of a finished picture.
+#pragma once
+
+#include <cstdint>
+
+#include "h264/front/CpuFeatures.h"
+#include "h264/front/DecodingContext.h"
+
+struct BitReader;
+struct SeqParamSet;
+
+// Decodes the macroblocks of the slice whose header the context holds into its picture in progress; the
+// reader stands on slice_data(). 0 when the slice ended where its data or the picture ends, -1 when it
+// failed (the macroblocks decoded so far stay; the context's error flag is set). Counts the decoded
+// macroblocks in context.macroblocksDecoded.
+int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
+                    BitReader& reader);
+
+// Parses one macroblock (8.106's macroblock parse); 1, or -1 when its motion or type cannot be used.
+int DecodeMacroblock(const SeqParamSet& sps, DecodingContext& context, BitReader& reader);
+// Prediction and residual of the parsed macroblock, written into the picture in progress.
+void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context);
+
+// The weights of the slice: explicit from its table, implicit from the order counts of each pair.
+void PrepareWeights(const PicParamSet& pps, DecodingContext& context);
+// DistScaleFactor of every RefPicList0 entry against RefPicList1[0].
+void PrepareTemporalDirect(DecodingContext& context);
+
+// Deblocks the finished picture of the context (all its macroblocks decoded).
+void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind);

@@ -1,0 +1,119 @@
+// CAVLC streams of x264 decoded through the video-decoder interface, picture by picture identical to
+// ffmpeg's decoding of the same stream with non-reference pictures left unfiltered (the decoder deblocks
+// reference pictures only), and every picture handed out intact.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "h264/front/tests/DecoderHarness.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Encoding {
+    const char* name;
+    const char* size;
+    const char* profile;
+    const char* params;
+    const char* filter;  // extra video filter, or ""
+};
+
+// Covers what CAVLC pictures carry: several slices, B pyramids with spatial and temporal direct, explicit
+// and implicit weights, many references, the deblocking offsets and off, chroma QP offsets, constrained
+// intra, the 8x8 transform with scaling matrices, odd cropped sizes with a sample aspect ratio.
+const Encoding kEncodings[] = {
+    {"baseline_slices", "208x144", "baseline", "slices=3:ref=2:partitions=all", ""},
+    {"b_pyramid_spatial", "208x144", "main", "cabac=0:bframes=3:b-pyramid=normal:direct=spatial:ref=3", ""},
+    {"b_temporal", "208x144", "main", "cabac=0:bframes=3:b-pyramid=none:direct=temporal:ref=2", ""},
+    {"weightb", "208x144", "main", "cabac=0:bframes=3:weightb=1:direct=auto", ""},
+    {"weightp1", "208x144", "main", "cabac=0:bframes=0:weightp=1:ref=3", "fade=in:0:8"},
+    {"weightp2", "208x144", "main", "cabac=0:bframes=2:weightp=2:ref=4", "fade=in:0:8"},
+    {"ref16", "176x144", "high", "cabac=0:bframes=2:ref=16:partitions=all", ""},
+    {"deblock_offsets", "208x144", "main", "cabac=0:bframes=2:deblock=-3,2:chroma-qp-offset=4", ""},
+    {"no_deblock", "208x144", "main", "cabac=0:bframes=2:no-deblock=1:chroma-qp-offset=-5", ""},
+    {"constrained_intra", "208x144", "high", "cabac=0:constrained-intra=1:slices=2:bframes=1", ""},
+    {"high_8x8_jvt", "208x144", "high", "cabac=0:bframes=2:8x8dct=1:cqm=jvt:partitions=all", ""},
+    {"odd_crop_sar", "170x98", "high", "cabac=0:bframes=2:sar=12/11:8x8dct=1", ""},
+};
+
+std::vector<uint8_t> FfmpegYuv(const std::string& file) {
+    const auto result = test_support::RunCommand(
+        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter noref -i " +
+        test_support::Quote(file) + " -f rawvideo -pix_fmt yuv420p -");
+    EXPECT_TRUE(result.Ok());
+    return std::vector<uint8_t>(result.output.begin(), result.output.end());
+}
+
+void Encode(const Encoding& e, const std::string& file) {
+    const std::string filter = std::string("[0][1]blend=all_mode=average,noise=alls=12:allf=t") +
+                               (*e.filter ? std::string(",") + e.filter : std::string());
+    const auto made = test_support::RunCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::string(e.size) +
+        ":rate=25 -f lavfi -i mandelbrot=size=" + e.size + ":rate=25 -filter_complex '" + filter +
+        "' -frames:v 12 -pix_fmt yuv420p -c:v libx264 -profile:v " + e.profile + " -x264-params " + e.params +
+        " -bitexact -f h264 " + test_support::Quote(file) + " 2>&1");
+    ASSERT_TRUE(made.Ok()) << made.output;
+}
+
+void ExpectSameAsFfmpeg(const std::string& file) {
+    const auto frames =
+        h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(h264_test::ReadFile(file)),
+                                     [](size_t i) { return static_cast<int64_t>(i) * 400000; });
+    const std::vector<uint8_t> expected = FfmpegYuv(file);
+    size_t offset = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& frame = frames[i];
+        EXPECT_EQ(frame.status, 1) << "picture " << i;
+        ASSERT_LE(offset + frame.yuv.size(), expected.size()) << "picture " << i;
+        EXPECT_TRUE(
+            std::equal(frame.yuv.begin(), frame.yuv.end(), expected.begin() + static_cast<ptrdiff_t>(offset)))
+            << "picture " << i << " differs";
+        offset += frame.yuv.size();
+    }
+    EXPECT_EQ(offset, expected.size());
+    EXPECT_GT(frames.size(), 0u);
+}
+
+class ExactPicturesFfmpeg : public ::testing::TestWithParam<Encoding> {};
+
+TEST_P(ExactPicturesFfmpeg, EveryPictureEqualsFfmpegs) {
+    test_support::TempDir dir("exact");
+    const std::string file = dir.File(std::string(GetParam().name) + ".264");
+    Encode(GetParam(), file);
+    ExpectSameAsFfmpeg(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(X264Cavlc, ExactPicturesFfmpeg, ::testing::ValuesIn(kEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stream whose second part has another picture size: the pictures of the new size decode exactly as
+// ffmpeg decodes the second part alone. (Pictures of the old size still waiting for output when the new
+// sequence parameter set is activated go with the old picture buffer.)
+TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
+    test_support::TempDir dir("exact");
+    const Encoding first = {"first", "208x144", "main", "cabac=0:bframes=2", ""};
+    const Encoding second = {"second", "128x96", "main", "cabac=0:bframes=2", ""};
+    Encode(first, dir.File("first.264"));
+    Encode(second, dir.File("second.264"));
+    std::vector<uint8_t> joined = test_support::ReadFileBytes(dir.File("first.264"));
+    const std::vector<uint8_t> tail = test_support::ReadFileBytes(dir.File("second.264"));
+    joined.insert(joined.end(), tail.begin(), tail.end());
+    const auto frames = h264_test::DecodeAccessUnits(
+        h264_test::SplitAccessUnits(joined), [](size_t i) { return static_cast<int64_t>(i) * 400000; });
+    std::vector<uint8_t> ours;
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame.status, 1);
+        if (frame.width == 128) ours.insert(ours.end(), frame.yuv.begin(), frame.yuv.end());
+    }
+    EXPECT_EQ(ours, FfmpegYuv(dir.File("second.264")));
+}
+
+TEST(ExactPicturesFfmpegFixtures, CommittedCavlcStreams) {
+    for (const char* name : {"baseline_cavlc.264", "high_crop_cavlc.264"})
+        ExpectSameAsFfmpeg(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/" + name);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Decodes one CAVLC residual block (clause 9.2 of ISO/IEC 14496-10) from the slice's bit reader and stores
+// its coefficients at their scan positions, dequantised unless it is a DC block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "h264/front/syntax/BitReader.h"
+#include "h264/pipeline/VlcTable.h"
+
+enum class CavlcMode {
+    kDequantise,  // luma 4x4, 8x8 sub-blocks, AC blocks: (level * scale + 32) >> 6
+    kChromaDc,    // chroma DC 2x2: its own coeff_token and total_zeros tables, levels as they are
+    kLumaDc,      // Intra 16x16 luma DC: levels as they are
+};
+
+// TotalCoeff of a block whose data cannot be placed inside it (damaged stream).
+inline constexpr int kCavlcDamaged = -1;
+
+class CAVLC_Parser {
+  public:
+    CAVLC_Parser();
+
+    // Returns TotalCoeff 0..16. A coeff_token that starts no code or says more coefficients than
+    // maxNumCoeff gives 0 with the reader where it was and nothing written (the block counts as empty). A
+    // block whose zeros or levels would fall outside it gives kCavlcDamaged, likewise with the reader
+    // untouched and nothing written. Only the nonzero coefficients are written: the block must be zero.
+    // nC is 0..16 (ignored for chroma DC); scan maps the scan index to the storage index; scale is read in
+    // kDequantise mode only.
+    int DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff, CavlcMode mode, int16_t* coefficients,
+                            const uint8_t* scan, const int32_t* scale) const;
+
+  private:
+    std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
+    std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
+    std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
+    std::array<VlcTable, 7> runBefore_;     // zerosLeft 1..6, then above 6
+};
