@@ -12,13 +12,13 @@
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameMetrics.h"
+#include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
-#include "shell/popups/LayoutAnchors.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
-#include "shell/skin/SkinImageStretch.h"
+#include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
 #include "shell/skin/SkinSlider.h"
 
@@ -70,12 +70,12 @@ ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
     : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
-      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)),
       m_paneMakers(std::move(panes)) {}
 
 CMyFrameWnd::~CMyFrameWnd() = default;
@@ -126,7 +126,6 @@ bool CMyFrameWnd::CreatePanes() {
     if (!ComputeFramePanes(*m_layout, *m_searchLayout, client.Width(), client.Height(), m_panes))
         return false;
     m_layout->CreateControls(m_hWnd);
-    AnchorControlsToGroups(*m_layout);
     m_layout->Resize(client.Width(), client.Height());
     if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
     // The local library is shown first.
@@ -137,6 +136,10 @@ bool CMyFrameWnd::CreatePanes() {
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
     if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
+    if (m_leftView && m_centreHost) {
+        m_splitter = CreateFrameSplitter(*m_layout, this, m_leftView.get(), m_centreHost.get());
+        if (!m_splitter) return false;
+    }
     m_leftStatus = std::make_unique<CStatusText>(true, kStatusTextColour, kStatusBackColour);
     m_rightStatus = std::make_unique<CStatusText>(false, kStatusTextColour, kStatusBackColour);
     return m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
@@ -150,8 +153,14 @@ void CMyFrameWnd::PlacePanes(int width, int height) {
                                SWP_NOZORDER | SWP_NOACTIVATE);
     };
     place(m_searchBar.get(), m_panes.search);
-    place(m_leftView.get(), m_panes.leftView);
-    place(m_centreHost.get(), m_panes.browser);
+    if (m_splitter) {
+        // The splitter keeps the bar where the user left it.
+        m_splitter->ResizePanes(width, height);
+        TakeSplitPanes();
+    } else {
+        place(m_leftView.get(), m_panes.leftView);
+        place(m_centreHost.get(), m_panes.browser);
+    }
     place(m_leftStatus.get(), m_panes.leftStatus);
     place(m_rightStatus.get(), m_panes.rightStatus);
 }
@@ -244,18 +253,29 @@ void CMyFrameWnd::OnPaint() {
         return;
     }
     m_layout->PaintBackground(m_hWnd);
-    PaintSplitBar();
 }
 
-void CMyFrameWnd::PaintSplitBar() {
-    SkinGroup* split = m_splitLayout->FindGroup("Split");
-    if (!split || !split->background) return;
-    const CRect bar(m_panes.leftView.right, m_panes.browser.top, m_panes.browser.left,
-                    m_panes.browser.bottom);
-    if (bar.Width() <= 0 || bar.Height() <= 0) return;
-    CWindowCanvas canvas(m_hWnd, nullptr);
-    DrawSkinImageStretched(&canvas, split->background.get(), bar.left, bar.top, bar.Width(), bar.Height(),
-                           false, split->split, split->split2);
+void CMyFrameWnd::TakeSplitPanes() {
+    RECT rect{};
+    if (m_leftView && m_leftView->GetSafeHwnd()) {
+        GetRectInParent(m_leftView->m_hWnd, &rect);
+        m_panes.leftView = rect;
+    }
+    if (m_centreHost && m_centreHost->GetSafeHwnd()) {
+        GetRectInParent(m_centreHost->m_hWnd, &rect);
+        m_panes.browser = rect;
+    }
+}
+
+LRESULT CMyFrameWnd::OnSplitMoved(WPARAM, LPARAM) {
+    TakeSplitPanes();
+    return 0;
+}
+
+void CMyFrameWnd::ShowLeftView(bool show) {
+    if (!m_splitter) return;
+    m_splitter->ShowPane(TRUE, TRUE, show ? TRUE : FALSE);
+    TakeSplitPanes();
 }
 
 BOOL CMyFrameWnd::OnEraseBkgnd(CDC*) {

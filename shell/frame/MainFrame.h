@@ -13,6 +13,7 @@
 #include "shell/frame/FrameLayout.h"
 #include "shell/frame/FramePaneMakers.h"
 
+class CGraphSplitWnd;
 class CMyApp;
 class CSkinLayout;
 class CSkinSlider;
@@ -46,6 +47,9 @@ class CMyFrameWnd : public CFrameWnd {
     // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
     const FramePanes& Panes() const { return m_panes; }
+    CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
+    // Hides the left view (the centre host takes its room and the bar's) or shows it again.
+    void ShowLeftView(bool show);
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize);
@@ -66,23 +70,24 @@ class CMyFrameWnd : public CFrameWnd {
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:
     bool CreatePanes();
     void PlacePanes(int width, int height);
-    void PaintSplitBar();
+    // The left view's and the centre host's rectangles as the splitter left them.
+    void TakeSplitPanes();
     CSkinSlider* SizeSlider() const;
 
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
-    // The splitter's group "Split", painted between the left view and the centre host until the splitter
-    // window paints it itself.
-    std::unique_ptr<CSkinLayout> m_splitLayout;
     FramePaneMakers m_paneMakers;
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;
+    // Goes before the panes it lays out.
+    std::unique_ptr<CGraphSplitWnd> m_splitter;
     std::unique_ptr<CStatusText> m_leftStatus;
     std::unique_ptr<CStatusText> m_rightStatus;
     std::unique_ptr<CSplashDlg> m_splash;
