@@ -38,6 +38,8 @@ constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
 constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
 
+bool g_wasMinimised = false;
+
 CUIConfig* Config() {
     CMyApp* app = GetMyApp();
     return app ? app->UIConfig() : nullptr;
@@ -60,6 +62,10 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_ACTIVATE()
+ON_MESSAGE(WM_ACTIVATEAPP, OnActivateApp)
+ON_WM_SYSCOMMAND()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_COMMAND(kMinimizeButton, OnMinimizeButton)
@@ -113,6 +119,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     CMyApp* app = GetMyApp();
     if (app && !app->m_trayStart) ShowSplash();
     if (!app || !app->StartLibrary()) return -1;
+    // Before the controls: they register their tips with it.
+    app->CreateSharedToolTip(this);
     if (!CreatePanes()) return -1;
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
@@ -317,7 +325,7 @@ void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CMyFrameWnd::OnLButtonDblClk(UINT, CPoint) {
-    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+    PostMessage(WM_SYSCOMMAND, IsMaximizeButtonChecked() ? SC_RESTORE : SC_MAXIMIZE);
 }
 
 void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
@@ -328,11 +336,52 @@ void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CMyFrameWnd::OnMinimizeButton() {
-    ShowWindow(SW_MINIMIZE);
+    PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
 }
 
 void CMyFrameWnd::OnMaximizeButton() {
-    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+    PostMessage(WM_SYSCOMMAND, ::IsZoomed(m_hWnd) ? SC_RESTORE : SC_MAXIMIZE);
+}
+
+bool CMyFrameWnd::WasMinimised() {
+    return g_wasMinimised;
+}
+
+void CMyFrameWnd::CheckMaximizeButton(bool checked) {
+    if (auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kMaximizeButton)))
+        button->SetCheck(checked ? TRUE : FALSE);
+}
+
+bool CMyFrameWnd::IsMaximizeButtonChecked() const {
+    auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kMaximizeButton));
+    return button ? button->IsChecked() != FALSE : ::IsZoomed(m_hWnd) != FALSE;
+}
+
+void CMyFrameWnd::OnSysCommand(UINT id, LPARAM lParam) {
+    const UINT command = id & 0xFFF0;
+    // The normal size is kept before the window leaves it.
+    if (command == SC_MAXIMIZE || command == SC_MINIMIZE) SaveWindowSize();
+    CFrameWnd::OnSysCommand(id, lParam);
+    if (command == SC_MAXIMIZE) CheckMaximizeButton(true);
+    if (command == SC_RESTORE) CheckMaximizeButton(::IsZoomed(m_hWnd) != FALSE);
+    if (command == SC_MINIMIZE) g_wasMinimised = true;
+}
+
+void CMyFrameWnd::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+    CFrameWnd::OnActivate(state, other, minimized);
+    m_active = state != WA_INACTIVE ? TRUE : FALSE;
+    RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
+    if (!active) return 0;
+    // The popup the frame waits on (a modal box over it) comes back in front, else the frame.
+    HWND popup = ::GetWindow(m_hWnd, GW_ENABLEDPOPUP);
+    if (!popup || !::IsWindowVisible(popup)) popup = m_hWnd;
+    ::SetForegroundWindow(popup);
+    ::BringWindowToTop(popup);
+    ::SetFocus(popup);
+    return 0;
 }
 
 void CMyFrameWnd::OnCloseButton() {
@@ -346,6 +395,11 @@ void CMyFrameWnd::OnClose() {
     SaveWindowSize();
     m_splash.reset();
     DestroyWindow();
+}
+
+void CMyFrameWnd::OnDestroy() {
+    if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
+    CFrameWnd::OnDestroy();
 }
 
 void CMyFrameWnd::OnExitCommand() {

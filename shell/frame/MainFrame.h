@@ -42,6 +42,10 @@ class CMyFrameWnd : public CFrameWnd {
     void UpdateStatusText(int flags);
     const std::string& LeftStatusText() const;
 
+    // Set while the frame is the active window (WM_ACTIVATE).
+    BOOL IsActive() const { return m_active; }
+    // Set once any frame of the process was minimised; never cleared.
+    static bool WasMinimised();
     BOOL IsExitRequested() const { return m_exitRequested; }
     void RequestExit() { m_exitRequested = TRUE; }
     // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
@@ -60,6 +64,10 @@ class CMyFrameWnd : public CFrameWnd {
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg LRESULT OnActivateApp(WPARAM active, LPARAM);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnMinimizeButton();
@@ -79,6 +87,9 @@ class CMyFrameWnd : public CFrameWnd {
     // The left view's and the centre host's rectangles as the splitter left them.
     void TakeSplitPanes();
     CSkinSlider* SizeSlider() const;
+    // The maximise button in its checked (restore) look or not.
+    void CheckMaximizeButton(bool checked);
+    bool IsMaximizeButtonChecked() const;
 
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
@@ -94,6 +105,7 @@ class CMyFrameWnd : public CFrameWnd {
     FramePanes m_panes;
     int m_thumbSliderPosition = 0;
     BOOL m_exitRequested = FALSE;
+    BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
 };
 
