@@ -195,6 +195,8 @@ void CMyFrameWnd::ShowSplash() {
 void CMyFrameWnd::ShowAtStart() {
     CMyApp* app = GetMyApp();
     const CUIConfig* config = Config();
+    // Shown maximised without a system command: the button takes its restore look here.
+    if (config && config->m_mainWndMax) CheckMaximizeButton(true);
     if (!app || !app->m_trayStart) {
         ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         UpdateWindow();
