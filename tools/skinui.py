@@ -8,7 +8,7 @@
 
 The tree lists the records that a layout takes with a class table of the given names (compared without regard
 to case; every name without --names): top-level groups (kind 3) and items (4); group children of kinds 0, 2
-and 4. Images are shown as WxHxBITS:SUM, SUM being the
+and 4, whose anchors include their group's right and bottom ones. Images are shown as WxHxBITS:SUM, SUM being the
 sum of their pixel bytes (row padding left out) modulo 2^32, or "-" when absent.
 """
 import os
@@ -45,12 +45,13 @@ def record_at(data, offset, end):
     return offset + size
 
 
-def header(data, start, end):
+def header(data, start, end, inherited=0):
+    """Name, kind and geometry text; a group's child takes its group's right and bottom anchors (inherited)."""
     raw = data[start + 4:start + 36]
     name = raw.split(b"\0", 1)[0][:31].decode("latin-1")
     kind, anchors, split = struct.unpack_from("<iii", data, start + 36)
     height, width, y, x = struct.unpack_from("<HHhh", data, start + 48)
-    return name, kind, f"{x} {y} {width} {height} {anchors} {split}"
+    return name, kind, f"{x} {y} {width} {height} {anchors | inherited} {split}"
 
 
 def image(data, offset, end):
@@ -83,8 +84,8 @@ def wanted(name, names):
     return bool(name) and (names is None or name.lower() in names)
 
 
-def child_line(data, start, end, names):
-    name, kind, geometry = header(data, start, end)
+def child_line(data, start, end, names, inherited):
+    name, kind, geometry = header(data, start, end, inherited)
     if not wanted(name, names):
         return None
     body = start + RECORD_HEADER
@@ -99,6 +100,7 @@ def child_line(data, start, end, names):
 
 def group_lines(data, start, end, names):
     name, _, geometry = header(data, start, end)
+    edges = struct.unpack_from("<i", data, start + 40)[0] & 3  # right (1) and bottom (2)
     body = start + RECORD_HEADER
     stretch = i32(data, body, end)
     split2 = i32(data, body + 4, end)
@@ -111,7 +113,7 @@ def group_lines(data, start, end, names):
     need(0 <= count <= (end - position) // RECORD_HEADER)
     for _ in range(count):
         child_end = record_at(data, position, end)
-        line = child_line(data, position, child_end, names)
+        line = child_line(data, position, child_end, names, edges)
         if line:
             lines.append(line)
         position = child_end

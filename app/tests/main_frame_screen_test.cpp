@@ -35,6 +35,32 @@ std::string PixelOf(const std::string& picture, int x, int y) {
                   " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
 }
 
+struct WindowGeometry {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+WindowGeometry GeometryOf(const std::string& window) {
+    const std::string shell = Output("xdotool getwindowgeometry --shell " + window);
+    WindowGeometry g;
+    const size_t start = shell.find("X=");
+    if (start != std::string::npos)
+        std::sscanf(shell.substr(start).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width,
+                    &g.height);
+    return g;
+}
+
+// Takes screenshots into the file until the pixel has the colour (at most 30 s); the colour last seen.
+std::string WaitForPixel(const std::string& shot, int x, int y, const std::string& colour) {
+    std::string seen;
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         seen != colour && app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        seen = PixelOf(shot, x, y);
+        if (seen != colour) std::this_thread::sleep_for(200ms);
+    }
+    return seen;
+}
+
 std::string Sql(const std::string& file, const std::string& sql) {
     return Output("sqlite3 " + test_support::Quote(file) + " " + test_support::Quote(sql));
 }
@@ -66,28 +92,54 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
         if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
-    const std::string geometry = Output("xdotool getwindowgeometry --shell " + window);
-    int x = -1, y = -1, width = 0, height = 0;
-    std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y,
-                &width, &height);
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
+    const WindowGeometry start = GeometryOf(window);
+    const int x = start.x, y = start.y;
+    EXPECT_EQ(start.width, kWidth);
+    EXPECT_EQ(start.height, kHeight);
 
     const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen.png";
     const std::string titleBar = "srgb(38,43,56)";
-    std::string seen;
-    for (const auto deadline = app_test::Clock::now() + 30s;
-         seen != titleBar && app_test::Clock::now() < deadline;) {
-        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-        seen = PixelOf(shot, x + 300, y + 10);
-        if (seen != titleBar) std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_EQ(seen, titleBar);
+    ASSERT_EQ(WaitForPixel(shot, x + 300, y + 10, titleBar), titleBar);
     // Where the container puts the toolbar, the left view, the centre host and the bottom row.
     EXPECT_EQ(PixelOf(shot, x + 700, y + 50), "srgb(244,246,249)");
     EXPECT_EQ(PixelOf(shot, x + 130, y + 400), "srgb(240,240,240)");
     EXPECT_EQ(PixelOf(shot, x + 700, y + 400), "srgb(230,230,230)");
     EXPECT_EQ(PixelOf(shot, x + 5, y + 780), "srgb(238,241,245)");
+    // The splitter's bar between the left view and the centre host; dragged 141 pixels right, the left view
+    // widens, the bar follows the pointer and the centre host gives up the room.
+    const std::string bar = "srgb(227,231,237)";
+    EXPECT_EQ(PixelOf(shot, x + 259, y + 200), bar);
+    const auto at = [&](int px, int py) { return std::to_string(x + px) + " " + std::to_string(y + py); };
+    ASSERT_EQ(std::system(("xdotool mousemove " + at(259, 400) + " mousedown 1 sleep 0.2 mousemove " +
+                           at(330, 400) + " sleep 0.2 mousemove " + at(400, 400) + " sleep 0.2 mouseup 1")
+                              .c_str()),
+              0);
+    const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
+    EXPECT_EQ(WaitForPixel(dragged, x + 399, y + 200, bar), bar);
+    EXPECT_EQ(PixelOf(dragged, x + 300, y + 400), "srgb(240,240,240)");
+    EXPECT_EQ(PixelOf(dragged, x + 420, y + 400), "srgb(230,230,230)");
+    EXPECT_EQ(PixelOf(dragged, x + 259, y + 200), "srgb(240,240,240)");
+
+    // The maximise button maximises the frame and leaves the button checked, so that a double click on the
+    // title bar (at the screen's top now) restores the size the frame had.
+    const auto sizeOf = [&] {
+        const WindowGeometry g = GeometryOf(window);
+        return std::make_pair(g.width, g.height);
+    };
+    const auto waitForSize = [&](auto done) {
+        auto size = sizeOf();
+        for (const auto deadline = app_test::Clock::now() + 20s;
+             !done(size) && app_test::Clock::now() < deadline; size = sizeOf())
+            std::this_thread::sleep_for(100ms);
+        return size;
+    };
+    ASSERT_EQ(std::system(("xdotool mousemove " + at(1238, 12) + " click 1").c_str()), 0);
+    const auto maximised = waitForSize([](auto size) { return size.first > kWidth; });
+    EXPECT_GT(maximised.first, kWidth);
+    EXPECT_GT(maximised.second, kHeight);
+    ASSERT_EQ(std::system("xdotool mousemove 700 12 click --repeat 2 --delay 80 1"), 0);
+    const auto restored = waitForSize([](auto size) { return size.first == kWidth; });
+    EXPECT_EQ(restored, std::make_pair(kWidth, kHeight));
 
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
                            " click 1")

@@ -25,6 +25,7 @@
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
 #include "shell/crash/CrashHandler.h"
+#include "shell/skin/SkinStrings.h"
 
 namespace {
 
@@ -295,6 +296,7 @@ std::unique_ptr<CDIB> CMyApp::LoadSkinImage(const char* name) const {
 void CMyApp::Shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
+    DestroySharedToolTip();
     if (m_exitSignals) m_exitSignals->SetTargetWindow(nullptr);
     if (m_library) {
         m_library = nullptr;
@@ -311,4 +313,25 @@ void CMyApp::Shutdown() {
         m_uiConfig.reset();
     }
     m_crashHandler.reset();
+}
+
+CToolTipCtrl* CMyApp::CreateSharedToolTip(CWnd* owner) {
+    constexpr int kAutomaticDelay = 700;
+    constexpr int kMaxTipWidth = 32000;
+    DestroySharedToolTip();
+    auto tip = std::make_unique<CToolTipCtrl>();
+    // The window layer's tips neither slide nor fade in.
+    if (!tip->Create(owner, TTS_ALWAYSTIP | TTS_NOPREFIX)) return nullptr;
+    tip->SendMessage(TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    tip->SetDelayTime(TTDT_AUTOMATIC, kAutomaticDelay);
+    m_toolTip = std::move(tip);
+    SetSharedToolTip(m_toolTip.get());
+    return m_toolTip.get();
+}
+
+void CMyApp::DestroySharedToolTip() {
+    if (!m_toolTip) return;
+    SetSharedToolTip(nullptr);
+    m_toolTip->DestroyWindow();
+    m_toolTip.reset();
 }

@@ -12,6 +12,7 @@
 
 #include "platform/base/Types.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/AfxControls.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/OptionConfig.h"
 #include "shell/app/SingleInstance.h"
@@ -74,6 +75,13 @@ class CMyApp : public CWinApp {
 
     // The main frame's window once it exists (the frame is Part of shell/frame).
     CWnd* MainFrame() const { return m_pMainWnd; }
+    // The one tooltip control of the program (always tip, no prefix, automatic delay 700 ms, tips up to 32000
+    // pixels wide), made over the owner and handed to the skin library for the tips of all skinned controls.
+    // Null when it could not be made.
+    CToolTipCtrl* CreateSharedToolTip(CWnd* owner);
+    // Takes the tooltip back from the skin library and destroys it.
+    void DestroySharedToolTip();
+    CToolTipCtrl* SharedToolTip() const { return m_toolTip.get(); }
     CUIConfig* UIConfig() const { return m_uiConfig.get(); }
     COptionConfig& OptionConfig() { return m_optionConfig; }
     int ExitCode() const { return m_exitCode; }
@@ -111,6 +119,7 @@ class CMyApp : public CWinApp {
     std::unique_ptr<CUIConfig> m_uiConfig;
     COptionConfig m_optionConfig;
     std::unique_ptr<CrashHandler> m_crashHandler;
+    std::unique_ptr<CToolTipCtrl> m_toolTip;
     MediaDb* m_library = nullptr;
     ExitSignals* m_exitSignals = nullptr;
     bool m_shutDown = false;

@@ -14,13 +14,11 @@ constexpr int kRightStatusGap = 30;
 
 constexpr const char* kSliderName = "Scroll_zoomthumb";
 
-// The rectangle of a group's child for a change (dx, dy) of the window's size against the design size: the
-// child follows its own anchors and its group's right and bottom ones.
-CRect PlacedChildRect(const SkinGroup& group, const SkinElement& child, int dx, int dy) {
-    SkinElement placed = child;
-    placed.anchors |= group.anchors & (SKIN_ANCHOR_RIGHT | SKIN_ANCHOR_BOTTOM);
-    const RECT r = placed.DesignRect();
-    const POINT offset = placed.AnchorOffset(dx, dy);
+// The rectangle of a group's child for a change (dx, dy) of the window's size against the design size (the
+// child carries its group's right and bottom anchors).
+CRect PlacedChildRect(const SkinElement& child, int dx, int dy) {
+    const RECT r = child.DesignRect();
+    const POINT offset = child.AnchorOffset(dx, dy);
     return CRect(r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y);
 }
 
@@ -28,7 +26,7 @@ bool PlacedChildRect(CSkinLayout& layout, const char* name, int dx, int dy, CRec
     for (const auto& group : layout.Groups()) {
         for (const auto& child : group->children) {
             if (std::strcmp(child->name, name) != 0) continue;
-            rect = PlacedChildRect(*group, *child, dx, dy);
+            rect = PlacedChildRect(*child, dx, dy);
             return true;
         }
     }
@@ -71,7 +69,7 @@ int HitWindowlessControl(CSkinLayout& layout, int width, int height, CPoint poin
         if (!group->visible) continue;
         for (const auto& child : group->children) {
             if (child->controlId <= 0 || child->hwnd || !child->visible || !child->enabled) continue;
-            if (PlacedChildRect(*group, *child, dx, dy).PtInRect(point)) return child->controlId;
+            if (PlacedChildRect(*child, dx, dy).PtInRect(point)) return child->controlId;
         }
     }
     return 0;

@@ -12,13 +12,13 @@
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameMetrics.h"
+#include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
-#include "shell/popups/LayoutAnchors.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
-#include "shell/skin/SkinImageStretch.h"
+#include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
 #include "shell/skin/SkinSlider.h"
 
@@ -37,6 +37,8 @@ constexpr int kStatusLibraryTotals = 1;
 constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
 constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
+
+bool g_wasMinimised = false;
 
 CUIConfig* Config() {
     CMyApp* app = GetMyApp();
@@ -60,6 +62,10 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_ACTIVATE()
+ON_MESSAGE(WM_ACTIVATEAPP, OnActivateApp)
+ON_WM_SYSCOMMAND()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_COMMAND(kMinimizeButton, OnMinimizeButton)
@@ -70,12 +76,12 @@ ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
     : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
-      m_splitLayout(std::make_unique<CSkinLayout>("main", kSplitterClasses)),
       m_paneMakers(std::move(panes)) {}
 
 CMyFrameWnd::~CMyFrameWnd() = default;
@@ -113,6 +119,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     CMyApp* app = GetMyApp();
     if (app && !app->m_trayStart) ShowSplash();
     if (!app || !app->StartLibrary()) return -1;
+    // Before the controls: they register their tips with it.
+    app->CreateSharedToolTip(this);
     if (!CreatePanes()) return -1;
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
@@ -126,7 +134,6 @@ bool CMyFrameWnd::CreatePanes() {
     if (!ComputeFramePanes(*m_layout, *m_searchLayout, client.Width(), client.Height(), m_panes))
         return false;
     m_layout->CreateControls(m_hWnd);
-    AnchorControlsToGroups(*m_layout);
     m_layout->Resize(client.Width(), client.Height());
     if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
     // The local library is shown first.
@@ -137,6 +144,10 @@ bool CMyFrameWnd::CreatePanes() {
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
     if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
+    if (m_leftView && m_centreHost) {
+        m_splitter = CreateFrameSplitter(*m_layout, this, m_leftView.get(), m_centreHost.get());
+        if (!m_splitter) return false;
+    }
     m_leftStatus = std::make_unique<CStatusText>(true, kStatusTextColour, kStatusBackColour);
     m_rightStatus = std::make_unique<CStatusText>(false, kStatusTextColour, kStatusBackColour);
     return m_leftStatus->Create(this, m_panes.leftStatus) && m_rightStatus->Create(this, m_panes.rightStatus);
@@ -150,8 +161,14 @@ void CMyFrameWnd::PlacePanes(int width, int height) {
                                SWP_NOZORDER | SWP_NOACTIVATE);
     };
     place(m_searchBar.get(), m_panes.search);
-    place(m_leftView.get(), m_panes.leftView);
-    place(m_centreHost.get(), m_panes.browser);
+    if (m_splitter) {
+        // The splitter keeps the bar where the user left it.
+        m_splitter->ResizePanes(width, height);
+        TakeSplitPanes();
+    } else {
+        place(m_leftView.get(), m_panes.leftView);
+        place(m_centreHost.get(), m_panes.browser);
+    }
     place(m_leftStatus.get(), m_panes.leftStatus);
     place(m_rightStatus.get(), m_panes.rightStatus);
 }
@@ -178,6 +195,8 @@ void CMyFrameWnd::ShowSplash() {
 void CMyFrameWnd::ShowAtStart() {
     CMyApp* app = GetMyApp();
     const CUIConfig* config = Config();
+    // Shown maximised without a system command: the button takes its restore look here.
+    if (config && config->m_mainWndMax) CheckMaximizeButton(true);
     if (!app || !app->m_trayStart) {
         ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         UpdateWindow();
@@ -244,18 +263,29 @@ void CMyFrameWnd::OnPaint() {
         return;
     }
     m_layout->PaintBackground(m_hWnd);
-    PaintSplitBar();
 }
 
-void CMyFrameWnd::PaintSplitBar() {
-    SkinGroup* split = m_splitLayout->FindGroup("Split");
-    if (!split || !split->background) return;
-    const CRect bar(m_panes.leftView.right, m_panes.browser.top, m_panes.browser.left,
-                    m_panes.browser.bottom);
-    if (bar.Width() <= 0 || bar.Height() <= 0) return;
-    CWindowCanvas canvas(m_hWnd, nullptr);
-    DrawSkinImageStretched(&canvas, split->background.get(), bar.left, bar.top, bar.Width(), bar.Height(),
-                           false, split->split, split->split2);
+void CMyFrameWnd::TakeSplitPanes() {
+    RECT rect{};
+    if (m_leftView && m_leftView->GetSafeHwnd()) {
+        GetRectInParent(m_leftView->m_hWnd, &rect);
+        m_panes.leftView = rect;
+    }
+    if (m_centreHost && m_centreHost->GetSafeHwnd()) {
+        GetRectInParent(m_centreHost->m_hWnd, &rect);
+        m_panes.browser = rect;
+    }
+}
+
+LRESULT CMyFrameWnd::OnSplitMoved(WPARAM, LPARAM) {
+    TakeSplitPanes();
+    return 0;
+}
+
+void CMyFrameWnd::ShowLeftView(bool show) {
+    if (!m_splitter) return;
+    m_splitter->ShowPane(TRUE, TRUE, show ? TRUE : FALSE);
+    TakeSplitPanes();
 }
 
 BOOL CMyFrameWnd::OnEraseBkgnd(CDC*) {
@@ -297,7 +327,7 @@ void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CMyFrameWnd::OnLButtonDblClk(UINT, CPoint) {
-    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+    PostMessage(WM_SYSCOMMAND, IsMaximizeButtonChecked() ? SC_RESTORE : SC_MAXIMIZE);
 }
 
 void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
@@ -308,11 +338,52 @@ void CMyFrameWnd::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CMyFrameWnd::OnMinimizeButton() {
-    ShowWindow(SW_MINIMIZE);
+    PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
 }
 
 void CMyFrameWnd::OnMaximizeButton() {
-    ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+    PostMessage(WM_SYSCOMMAND, ::IsZoomed(m_hWnd) ? SC_RESTORE : SC_MAXIMIZE);
+}
+
+bool CMyFrameWnd::WasMinimised() {
+    return g_wasMinimised;
+}
+
+void CMyFrameWnd::CheckMaximizeButton(bool checked) {
+    if (auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kMaximizeButton)))
+        button->SetCheck(checked ? TRUE : FALSE);
+}
+
+bool CMyFrameWnd::IsMaximizeButtonChecked() const {
+    auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kMaximizeButton));
+    return button ? button->IsChecked() != FALSE : ::IsZoomed(m_hWnd) != FALSE;
+}
+
+void CMyFrameWnd::OnSysCommand(UINT id, LPARAM lParam) {
+    const UINT command = id & 0xFFF0;
+    // The normal size is kept before the window leaves it.
+    if (command == SC_MAXIMIZE || command == SC_MINIMIZE) SaveWindowSize();
+    CFrameWnd::OnSysCommand(id, lParam);
+    if (command == SC_MAXIMIZE) CheckMaximizeButton(true);
+    if (command == SC_RESTORE) CheckMaximizeButton(::IsZoomed(m_hWnd) != FALSE);
+    if (command == SC_MINIMIZE) g_wasMinimised = true;
+}
+
+void CMyFrameWnd::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+    CFrameWnd::OnActivate(state, other, minimized);
+    m_active = state != WA_INACTIVE ? TRUE : FALSE;
+    RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
+    if (!active) return 0;
+    // The popup the frame waits on (a modal box over it) comes back in front, else the frame.
+    HWND popup = ::GetWindow(m_hWnd, GW_ENABLEDPOPUP);
+    if (!popup || !::IsWindowVisible(popup)) popup = m_hWnd;
+    ::SetForegroundWindow(popup);
+    ::BringWindowToTop(popup);
+    ::SetFocus(popup);
+    return 0;
 }
 
 void CMyFrameWnd::OnCloseButton() {
@@ -326,6 +397,11 @@ void CMyFrameWnd::OnClose() {
     SaveWindowSize();
     m_splash.reset();
     DestroyWindow();
+}
+
+void CMyFrameWnd::OnDestroy() {
+    if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
+    CFrameWnd::OnDestroy();
 }
 
 void CMyFrameWnd::OnExitCommand() {

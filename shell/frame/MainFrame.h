@@ -13,6 +13,7 @@
 #include "shell/frame/FrameLayout.h"
 #include "shell/frame/FramePaneMakers.h"
 
+class CGraphSplitWnd;
 class CMyApp;
 class CSkinLayout;
 class CSkinSlider;
@@ -41,11 +42,18 @@ class CMyFrameWnd : public CFrameWnd {
     void UpdateStatusText(int flags);
     const std::string& LeftStatusText() const;
 
+    // Set while the frame is the active window (WM_ACTIVATE).
+    BOOL IsActive() const { return m_active; }
+    // Set once any frame of the process was minimised; never cleared.
+    static bool WasMinimised();
     BOOL IsExitRequested() const { return m_exitRequested; }
     void RequestExit() { m_exitRequested = TRUE; }
     // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
     const FramePanes& Panes() const { return m_panes; }
+    CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
+    // Hides the left view (the centre host takes its room and the bar's) or shows it again.
+    void ShowLeftView(bool show);
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize);
@@ -56,6 +64,10 @@ class CMyFrameWnd : public CFrameWnd {
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg LRESULT OnActivateApp(WPARAM active, LPARAM);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnMinimizeButton();
@@ -66,29 +78,34 @@ class CMyFrameWnd : public CFrameWnd {
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:
     bool CreatePanes();
     void PlacePanes(int width, int height);
-    void PaintSplitBar();
+    // The left view's and the centre host's rectangles as the splitter left them.
+    void TakeSplitPanes();
     CSkinSlider* SizeSlider() const;
+    // The maximise button in its checked (restore) look or not.
+    void CheckMaximizeButton(bool checked);
+    bool IsMaximizeButtonChecked() const;
 
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
-    // The splitter's group "Split", painted between the left view and the centre host until the splitter
-    // window paints it itself.
-    std::unique_ptr<CSkinLayout> m_splitLayout;
     FramePaneMakers m_paneMakers;
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;
+    // Goes before the panes it lays out.
+    std::unique_ptr<CGraphSplitWnd> m_splitter;
     std::unique_ptr<CStatusText> m_leftStatus;
     std::unique_ptr<CStatusText> m_rightStatus;
     std::unique_ptr<CSplashDlg> m_splash;
     FramePanes m_panes;
     int m_thumbSliderPosition = 0;
     BOOL m_exitRequested = FALSE;
+    BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
 };
 

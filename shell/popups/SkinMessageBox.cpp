@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "shell/app/SkinFonts.h"
-#include "shell/popups/LayoutAnchors.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
 
@@ -83,8 +82,7 @@ int CSkinMessageBox::OnCreate(LPCREATESTRUCT cs) {
             cancel->SetText(m_buttonSet == kOkCancel ? "Cancel" : "No");
         }
     }
-    // The box is made at its own size, not the skin's: anchor the controls and the text area to it now.
-    AnchorControlsToGroups(*m_layout);
+    // The box is made at its own size, not the skin's: place the text area for it now.
     OnSize(SIZE_RESTORED, cs->cx, cs->cy);
     SetFocus();
     m_layout->FreeFileData();

@@ -87,6 +87,8 @@ void CSkinLayout::Parse() {
             auto group = std::make_unique<SkinGroup>();
             const int childOffset = group->Load(record);
             ParseChildren(*group, record, size_t(unsigned(childOffset)));
+            // The children follow their group's right and bottom edges from the first resize on.
+            group->SetAnchor(group->anchors);
             m_groups.push_back(std::move(group));
         } else if (kind == kSkinKindItem) {
             auto item = std::make_unique<SkinItem>();

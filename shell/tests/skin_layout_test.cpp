@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/services/MyError.h"
+#include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
 #include "shell/skin/SkinLayout.h"
 #include "skin_file_writer.h"
@@ -185,6 +186,34 @@ TEST(SkinLayoutTest, GroupAnchorsReachTheChildren) {
     EXPECT_EQ(group->children[1]->anchors, SKIN_ANCHOR_BOTTOM);
     group->Show(FALSE);
     EXPECT_EQ(group->children[3]->visible, 0);
+}
+
+TEST(SkinLayoutTest, AGroupsRightAndBottomAnchorsMoveItsChildrenFromTheStart) {
+    const Bytes file = ContainerFile({GroupRecord(
+        {"Main", 3, SKIN_ANCHOR_RIGHT | SKIN_ANCHOR_BOTTOM | SKIN_ANCHOR_HCENTER, -1, 0, 0, 4, 3},
+        ImageBlock(4, 3),
+        {ItemRecord({"Rect_A", 4, 0, -1, 100, 50, 5, 5}, 0),
+         SliderRecord({"Scroll", 2, SKIN_ANCHOR_VCENTER, -1, 60, 70, 80, 9}, 1)})});
+    LoadedLayout loaded(file);
+    loaded.layout->Resize(240, 120);
+    RECT rect{};
+    ASSERT_EQ(loaded.layout->GetItemRect("Rect_A", &rect, nullptr), 1);
+    EXPECT_EQ(CRect(rect), CRect(140, 70, 145, 75));
+    // The slider's own vertical centring still wins over the bottom edge it takes from its group.
+    ASSERT_EQ(loaded.layout->GetItemRect("Scroll", &rect, nullptr), 1);
+    EXPECT_EQ(rect.left, 100);
+    EXPECT_EQ(rect.top, 80);
+    EXPECT_EQ(loaded.layout->FindGroup("Main")->anchors,
+              SKIN_ANCHOR_RIGHT | SKIN_ANCHOR_BOTTOM | SKIN_ANCHOR_HCENTER);
+}
+
+TEST(SkinLayoutTest, GetControlFindsTheSliderAndTheButtonsByTheirIds) {
+    LoadedLayout loaded(SampleFile());
+    CSkinLayout& layout = *loaded.layout;
+    EXPECT_EQ(layout.GetControl(180), dynamic_cast<CWnd*>(layout.FindElementById(180)));
+    EXPECT_NE(layout.GetControl(180), nullptr);
+    EXPECT_NE(layout.GetControl(101), nullptr);
+    EXPECT_EQ(layout.GetControl(999), nullptr);
 }
 
 TEST(SkinLayoutTest, ShiftedPositionsLeftOfTheOriginOrFarAwayBecomeZero) {

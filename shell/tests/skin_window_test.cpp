@@ -103,6 +103,22 @@ TEST_F(SkinWindowTest, ControlsSitRelativeToTheWindowAndFollowTheirAnchors) {
     EXPECT_EQ(pixels.At(15, 15), SlotColour(0));
 }
 
+TEST_F(SkinWindowTest, AWindowMadeAtAnotherSizeAnchorsItsControlsForThatSize) {
+    RecordingSkinWnd wnd;
+    wnd.InitFromGroup(&container, kTable);
+    // 50 wider than the skin rectangle: the right-anchored button is 50 further right from the start.
+    ASSERT_TRUE(wnd.CreateAt(0, 0, nullptr, WS_POPUP | WS_VISIBLE, 170, 60));
+    Pump();
+    CGraphButton* ok = wnd.Layout()->GetButton("Ok");
+    CGraphButton* right = wnd.Layout()->GetButton("Right");
+    ASSERT_TRUE(ok && right && ok->m_hWnd && right->m_hWnd);
+    RECT placed;
+    GetRectInParent(right->m_hWnd, &placed);
+    EXPECT_EQ(CRect(placed), CRect(130, 10, 160, 30));
+    GetRectInParent(ok->m_hWnd, &placed);
+    EXPECT_EQ(CRect(placed), CRect(10, 10, 40, 30));
+}
+
 TEST_F(SkinWindowTest, TwoWindowsOverOneContainerAndTheOneThatSharesItGoesFirst) {
     const test_support::TempDir dir("skinwnd");
     const Bytes file = PaneFile();

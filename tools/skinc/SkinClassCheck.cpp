@@ -43,6 +43,7 @@ void CheckElement(const SkinContainerTables& container, const SourceElement& ele
 
 std::vector<SkinWarning> CheckAgainstClassTables(const SkinSource& source) {
     std::vector<SkinWarning> warnings;
+    if (source.ownTables) return warnings;
     for (const SkinContainerTables& container : AllSkinContainerTables())
         if (strcasecmp(container.container, source.container.c_str()) == 0) {
             for (const SourceElement& element : source.elements)

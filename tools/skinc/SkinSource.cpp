@@ -84,6 +84,10 @@ class Parser {
             Need(words, 3, "header <integer> <integer>");
             m_source.header1 = int32_t(Number(words[1], INT32_MIN, INT32_MAX, "header value"));
             m_source.header2 = int32_t(Number(words[2], INT32_MIN, INT32_MAX, "header value"));
+        } else if (keyword == "tables") {
+            Need(words, 2, "tables own");
+            if (words[1] != "own") Fail("tables own");
+            m_source.ownTables = true;
         } else if (keyword == "image") {
             ImageStatement(words);
         } else if (keyword == "include") {

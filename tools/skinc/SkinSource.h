@@ -65,6 +65,9 @@ struct SkinSource {
     std::map<std::string, EmbeddedImage> images;
     std::vector<SourceElement> elements;
     std::vector<ExportFile> exports;
+    // "tables own": the window that reads the container brings its own class table (a test's container), so
+    // the names are not checked against the program's tables.
+    bool ownTables = false;
 };
 
 // Parses the text; `imageFolder` holds the files that "image <id> file <name>" lines name.

@@ -6,6 +6,7 @@
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinContainer.h"
 #include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinSlider.h"
 
 inline void PrintTo(const CRect& r, std::ostream* os) {
     *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
@@ -67,6 +68,19 @@ TEST(FrameLayoutTest, ClicksOnWindowlessButtons) {
                      std::to_string(c.point.y));
         EXPECT_EQ(HitWindowlessControl(layout, c.width, c.height, c.point), c.id);
     }
+    SetSkinFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+// The frame takes its size slider by control id, like its buttons.
+TEST(FrameLayoutTest, TheSizeSliderIsControl180) {
+    SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+    CSkinLayout layout("main", kMainFrameClasses);
+    EXPECT_NE(dynamic_cast<CSkinSlider*>(layout.GetControl(180)), nullptr);
+    EXPECT_EQ(layout.GetControl(180), dynamic_cast<CWnd*>(layout.FindElementByName("Scroll_zoomthumb")));
     SetSkinFolder("");
 }
 

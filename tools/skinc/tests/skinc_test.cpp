@@ -124,12 +124,13 @@ TEST_F(SkincTest, EveryKindOfElementRoundTrips) {
 
     const std::vector<std::string> expected = {
         // Sums: gradient rows 0+85+170+255, three rows; BMP 6 x 0x77 + 3 x (20+70) + 2 x (10+50+90);
-        // translucent solid 4 x (0x11+0x22+0x33+0x80).
+        // translucent solid 4 x (0x11+0x22+0x33+0x80). The children carry the right edge of their group
+        // (anchors 9: right and vertical centre) besides their own anchors.
         "header 7 -9 200 300",
         "group Panel 1 2 300 40 9 10 0 20 4x3x24:1530",
-        "  button Go 5 6 20 10 4 -1 3x2x24:1284 - 2x2x32:920 - - - - 3x2x24:1284",
-        "  slider Volume -3 8 100 12 0 -1 0 2x2x32:920 3x2x24:1284 - - - - - - - - - - - 3x2x24:1284 - -",
-        "  item Caption 9 10 30 11 0 -1 -42",
+        "  button Go 5 6 20 10 5 -1 3x2x24:1284 - 2x2x32:920 - - - - 3x2x24:1284",
+        "  slider Volume -3 8 100 12 1 -1 0 2x2x32:920 3x2x24:1284 - - - - - - - - - - - 3x2x24:1284 - -",
+        "  item Caption 9 10 30 11 1 -1 -42",
         "group Tail 0 40 300 160 2 -1 1 -1 3x2x24:1284",
         "item Area 12 13 200 100 0 -1 77",
     };
@@ -235,6 +236,31 @@ TEST_F(SkincTest, NamesNoWindowAsksForAreWarnings) {
     EXPECT_NE(run.output.find(source.string() + ":6: warning: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(":3: warning"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(m_folder / "out" / "messagebox.ui"));
+}
+
+// A test's container whose window brings its own class table: its names are not checked against the
+// program's tables (nor is its container name), its geometry still is.
+TEST_F(SkincTest, AContainerWithItsOwnTablesIsNotCheckedAgainstTheProgramsTables) {
+    const fs::path source = m_folder / "ownpanel.skin";
+    WriteText(source,
+              "container ownpanel\ntables own\ndesign 10 10\nimage x solid 1 1 #000000\n"
+              "image p solid 10 10 #000000\ngroup Panel 0 0 10 10 background=p\n    item Stray 2 2 3 3\nend\n"
+              "group Other 0 0 10 10 background=x\nend\n");
+    const RunResult run = RunSkinc((m_folder / "out").string(), {source.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("no window reads"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Stray"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(source.string() + ":9: warning: picture \"x\" is 1 x 1"), std::string::npos)
+        << run.output;
+    ExpectFailure({"container a\ntables shared\n", 2, "tables own"});
+}
+
+// The on-screen test's container compiles without a warning.
+TEST_F(SkincTest, TheScreenTestContainerCompilesWithoutWarnings) {
+    const RunResult run = RunSkinc((m_folder / "out").string(),
+                                   {std::string(VISTRELLE_SOURCE_DIR) + "/shell/screen/controls.skin"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
 }
 
 // The drawing statements: a bordered shape pixel-exact at its edges and inside, a composed image, a button

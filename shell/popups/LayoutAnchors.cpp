@@ -1,8 +1,0 @@
-#include "shell/popups/LayoutAnchors.h"
-
-#include "shell/skin/SkinLayout.h"
-
-void AnchorControlsToGroups(CSkinLayout& layout) {
-    for (const auto& group : layout.Groups())
-        group->SetAnchor(group->anchors);
-}
