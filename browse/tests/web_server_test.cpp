@@ -309,3 +309,38 @@ TEST_F(WebServerTest, UiThreadThatDoesNotAnswerGives404) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebServerTest, MapLibraryFilesComeFromTheInstalledFolderOnly) {
+    server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
+    const std::string script = ReadFile(VISTRELLE_MAPLIB_DIR "/leaflet.js");
+    ASSERT_GT(script.size(), 1000u);
+    EXPECT_EQ(Curl("'" + Url("/maplib/leaflet.js") + "'"),
+              "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
+                  "\r\nContent-Type: text/javascript\r\n\r\n" + script);
+    EXPECT_EQ(test_support::CommandOutput("curl -s -o /dev/null -w '%{content_type}' '" +
+                                          Url("/maplib/images/marker-icon.png") + "'"),
+              "image/png");
+    for (const char* refused :
+         {"/maplib/../maplib/leaflet.js", "/maplib/%2e%2e/leaflet.js", "/maplib/.hidden",
+          "/maplib/images/../../x", "/x/maplib/leaflet.js", "/maplib/absent.js"}) {
+        EXPECT_EQ(webtest::RawExchange(server->Port(), "GET " + Prefix() + refused + " HTTP/1.0\r\nHost: " +
+                                                           server->HostName() + "\r\n\r\n"),
+                  k404)
+            << refused;
+    }
+}
+
+TEST_F(WebServerTest, MapConfigCarriesTheProviderSettingEscaped) {
+    server->SetMapProviders({"http://127.0.0.1:1/tiles/{z}/{x}/{y}.png", "Fake \"tiles\"</script>",
+                             "http://127.0.0.1:1/search?q="});
+    const std::string script =
+        "var mapConfig = {\"tiles\": \"http://127.0.0.1:1/tiles/{z}/{x}/{y}.png\", \"attribution\": "
+        "\"Fake \\\"tiles\\\"\\u003c/script>\", \"geocoder\": \"http://127.0.0.1:1/search?q=\"};\n";
+    EXPECT_EQ(Curl("'" + Url("/mapconfig.js") + "'"),
+              "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
+                  "\r\nContent-Type: text/javascript\r\n\r\n" + script);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "browse/web/RouteIds.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/services/MemStream.h"
@@ -23,7 +24,9 @@ enum class Route {
     OpenMedia,
     TagPage,
     ViewPage,
-    Thumb
+    Thumb,
+    MapLibrary,
+    MapConfig
 };
 
 struct RouteText {
@@ -32,34 +35,17 @@ struct RouteText {
 };
 
 // Order matters: the first text found anywhere in the target wins.
-constexpr std::array<RouteText, 9> kRoutes{{{"/clickmarker", Route::ClickMarker},
-                                            {"/updateplacemark", Route::UpdatePlacemark},
-                                            {"/postaddress", Route::PostAddress},
-                                            {"/openmap", Route::OpenMap},
-                                            {"/getviewthumb", Route::ViewThumb},
-                                            {"/openviewmedia", Route::OpenMedia},
-                                            {"/getgeotaghtml", Route::TagPage},
-                                            {"/getgeoviewhtml", Route::ViewPage},
-                                            {"/thumb", Route::Thumb}}};
-
-// Digits from the start of text (after leading blanks when allowed); nothing without a digit or on overflow.
-std::optional<std::int64_t> ReadId(std::string_view text, std::size_t* used) {
-    std::size_t i = 0;
-    std::int64_t value = 0;
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (value > (kMax - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    *used = i;
-    if (i == 0) {
-        return std::nullopt;
-    }
-    return value;
-}
+constexpr std::array<RouteText, 11> kRoutes{{{"/clickmarker", Route::ClickMarker},
+                                             {"/updateplacemark", Route::UpdatePlacemark},
+                                             {"/postaddress", Route::PostAddress},
+                                             {"/openmap", Route::OpenMap},
+                                             {"/getviewthumb", Route::ViewThumb},
+                                             {"/openviewmedia", Route::OpenMedia},
+                                             {"/getgeotaghtml", Route::TagPage},
+                                             {"/getgeoviewhtml", Route::ViewPage},
+                                             {"/thumb", Route::Thumb},
+                                             {"/maplib/", Route::MapLibrary},
+                                             {"/mapconfig.js", Route::MapConfig}}};
 
 HttpReply ServePage(CWebServer& server, int kind) {
     const std::string_view page = server.GetPage(kind);
@@ -84,37 +70,6 @@ void PostAddress(CWebServer& server, std::string_view body) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> ClickedPlaceId(std::string_view target) {
-    const std::size_t mark = target.rfind('?');
-    if (mark == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view rest = target.substr(mark + 1);
-    while (!rest.empty() && rest.front() == ' ') {
-        rest.remove_prefix(1);
-    }
-    std::size_t used = 0;
-    const std::optional<std::int64_t> id = ReadId(rest, &used);
-    if (!id || *id <= 0) {
-        return std::nullopt;
-    }
-    return id;
-}
-
-std::optional<std::int64_t> ThumbPlaceId(std::string_view target) {
-    constexpr std::string_view kPrefix = "/thumb";
-    if (target.substr(0, kPrefix.size()) != kPrefix) {
-        return std::nullopt;
-    }
-    const std::string_view rest = target.substr(kPrefix.size());
-    std::size_t used = 0;
-    const std::optional<std::int64_t> id = ReadId(rest, &used);
-    if (!id || *id <= 0 || (used < rest.size() && rest[used] != '?')) {
-        return std::nullopt;
-    }
-    return id;
-}
 
 std::optional<std::string> EncodeThumbnail(CImgBlock* block) {
     if (!block || block->height <= 0 || block->stride <= 0) {
@@ -168,6 +123,17 @@ HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string
                 const auto id = ThumbPlaceId(target);
                 return id ? ServeThumbnail(server.PlaceMarkerThumbnail(*id)) : MakeStockReply(404);
             }
+            case Route::MapLibrary: {
+                // Only as the first segment: the file name is what follows it.
+                constexpr std::string_view kFolder = "/maplib/";
+                if (target.substr(0, kFolder.size()) != kFolder) {
+                    return MakeStockReply(404);
+                }
+                std::optional<HttpReply> file = server.MapLibraryFile(target.substr(kFolder.size()));
+                return file ? std::move(*file) : MakeStockReply(404);
+            }
+            case Route::MapConfig:
+                return MakeContentReply(server.MapConfig(), "text/javascript");
         }
         return MakeStockReply(200);
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "browse/web/HttpReply.h"
+#include "browse/web/RouteIds.h"
 
 class CWebServer;
 class CImgBlock;
@@ -15,10 +16,5 @@ class CImgBlock;
 // `target` is the admitted target (without the secret); `body` is empty when none was sent.
 HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string_view body);
 
-// The place id of a marker click: the decimal number after the last "?" (leading blanks skipped, up to the
-// first non-digit); nothing unless it is above 0 and fits 64 bits.
-std::optional<std::int64_t> ClickedPlaceId(std::string_view target);
-// The place id of "/thumb<digits>", optionally followed by a query; nothing for any other target.
-std::optional<std::int64_t> ThumbPlaceId(std::string_view target);
 // JPEG quality 90 into memory; nothing when encoding fails.
 std::optional<std::string> EncodeThumbnail(CImgBlock* block);

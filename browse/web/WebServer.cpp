@@ -170,6 +170,30 @@ std::string_view CWebServer::GetPage(int kind) {
     return pages[index];
 }
 
+void CWebServer::SetMapProviders(MapProviders newProviders) {
+    std::lock_guard guard(lock);
+    providers = std::move(newProviders);
+}
+
+std::string CWebServer::MapConfig() {
+    std::lock_guard guard(lock);
+    return MapConfigScript(providers);
+}
+
+void CWebServer::SetMapLibraryFolder(std::string folder) {
+    std::lock_guard guard(lock);
+    mapLibraryFolder = std::move(folder);
+}
+
+std::optional<HttpReply> CWebServer::MapLibraryFile(std::string_view name) {
+    std::string folder;
+    {
+        std::lock_guard guard(lock);
+        folder = mapLibraryFolder;
+    }
+    return ServeMapLibraryFile(folder, name);
+}
+
 void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
     std::lock_guard guard(lock);
     thumbnails = std::move(source);

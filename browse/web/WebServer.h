@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "browse/web/HttpListener.h"
+#include "browse/web/MapAssets.h"
 #include "platform/base/Types.h"
 
 class CImgBlock;
@@ -66,6 +68,13 @@ class CWebServer {
     // Page 1 or 2 from the current resource module, loaded on first use; empty when missing.
     std::string_view GetPage(int kind);
 
+    // Where tiles and addresses come from (the public services by default) and the map library's folder
+    // (the program folder's maplib/ by default).
+    void SetMapProviders(MapProviders providers);
+    std::string MapConfig();
+    void SetMapLibraryFolder(std::string folder);
+    std::optional<HttpReply> MapLibraryFile(std::string_view name);
+
     void SetThumbnailSource(WebThumbnailSource source);
     // Runs the source on the UI thread within the hand-over limit; null when it gives none or times out.
     std::unique_ptr<CImgBlock> FocusedMediaThumbnail();
@@ -95,4 +104,6 @@ class CWebServer {
     std::string pages[2];
     bool pageLoaded[2] = {false, false};
     WebThumbnailSource thumbnails;
+    MapProviders providers = MapProviders::Public();
+    std::string mapLibraryFolder = DefaultMapLibraryFolder();
 };
