@@ -7,6 +7,7 @@
 
 #include "browse/tests/web_test_util.h"
 #include "browse/web/HtmlViewHost.h"
+#include "media/image/ImgBlock.h"
 #include "platform/ui/Backend.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Require.h"
@@ -72,29 +73,45 @@ bool Posted(UINT message, WPARAM wParam) {
     return false;
 }
 
-TEST(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
-    if (!test_support::HaveDisplay() || !test_support::HaveProgram("convert"))
-        VISTRELLE_FAIL_MISSING("needs a display and ImageMagick");
-    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+// A shown pane that is the server's target window, the server with the built map library, and the fakes.
+class MapPageScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("convert"))
+            VISTRELLE_FAIL_MISSING("needs a display and ImageMagick");
+        ASSERT_TRUE(platform::ui::StartDisplayBackend());
+        ASSERT_FALSE(services.tile.empty());
+        module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
+        ASSERT_NE(module, nullptr);
+        AfxSetResourceHandle(module);
+        test_support::RegisterWhiteWindowClass("MapPaneScreen", webtest::RecorderProc);
+        pane = CreateWindowExA(0, "MapPaneScreen", "Map", WS_POPUP | WS_VISIBLE, 40, 30, 640, 480, nullptr,
+                               nullptr, nullptr, nullptr);
+        ASSERT_NE(pane, nullptr);
+        test_support::PumpFor(200);
+        PostedMessages().clear();
+        server.SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
+        server.SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
+        server.SetTargetWindow(pane);
+        server.SetPreferredPort(0);
+        server.Start();
+    }
+
+    void TearDown() override {
+        server.Stop();
+        if (pane) DestroyWindow(pane);
+        test_support::PumpFor(100);
+        AfxSetResourceHandle(nullptr);
+        if (module) FreeLibrary(module);
+    }
+
     FakeMapServices services;
-    ASSERT_FALSE(services.tile.empty());
-
-    const HMODULE module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
-    ASSERT_NE(module, nullptr);
-    AfxSetResourceHandle(module);
-    test_support::RegisterWhiteWindowClass("MapPaneScreen", webtest::RecorderProc);
-    const HWND pane = CreateWindowExA(0, "MapPaneScreen", "Map", WS_POPUP | WS_VISIBLE, 40, 30, 640, 480,
-                                      nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(pane, nullptr);
-    test_support::PumpFor(200);
-    PostedMessages().clear();
-
+    HMODULE module = nullptr;
+    HWND pane = nullptr;
     CWebServer server;
-    server.SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
-    server.SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
-    server.SetTargetWindow(pane);
-    server.SetPreferredPort(0);
-    server.Start();
+};
+
+TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
     {
         HtmlViewHost host(pane, pane);
         ASSERT_TRUE(host.View().IsLive()) << "the view is WebKit on screen";
@@ -155,11 +172,41 @@ TEST(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
             "-format '%[fx:mean>0.5?1:0]' info:");
         EXPECT_EQ(green, "1") << "see " << shot;
     }
-    server.Stop();
-    DestroyWindow(pane);
-    test_support::PumpFor(100);
-    AfxSetResourceHandle(nullptr);
-    FreeLibrary(module);
+}
+
+TEST_F(MapPageScreen, PageOneMovesItsMarkerAndShowsTheFocusedMedia) {
+    server.SetThumbnailSource({[] {
+                                   auto block = std::make_unique<CDIB>(32, 220, 150, false);
+                                   uint8_t* pixels = nullptr;
+                                   if (block->Lock(&pixels) == 0) block->Unlock();
+                                   return std::unique_ptr<CImgBlock>(std::move(block));
+                               },
+                               nullptr});
+    HtmlViewHost host(pane, pane);
+    host.Navigate(server.PageUrl(CWebServer::kTaggingPage));
+    ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
+    ScriptBridge& bridge = host.Bridge();
+    EXPECT_EQ(bridge.CallInt("ready"), 1);
+    EXPECT_EQ(bridge.CallInt("makeMarker", {40.25, -3.5, 10, std::string("Spot")}), 1);
+    EXPECT_EQ(bridge.CallObject("getMarkerPoint"),
+              (std::map<std::string, double>{{"latitude", 40.25}, {"longitude", -3.5}, {"zoomlevel", 10}}));
+    EXPECT_EQ(bridge.CallInt("gotoPoint", {std::string("Other"), 41.5, 2.0}), 1);
+    const auto moved = bridge.CallObject("getMarkerPoint");
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->at("latitude"), 41.5);
+    EXPECT_EQ(moved->at("longitude"), 2.0);
+
+    // The focused media's thumbnail comes through "/getviewthumb"; a click on it asks for the viewer.
+    EXPECT_EQ(bridge.CallInt("makeViewMarker", {220, 150, 48.85, 2.35, 12, std::string("Place"), nullptr}),
+              1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host.View().Evaluate("document.querySelector('.view-thumb').naturalWidth",
+                                        std::chrono::seconds(2)) == "220";
+        },
+        20));
+    host.View().Evaluate("document.querySelector('.view-thumb').click(); 0", std::chrono::seconds(2));
+    EXPECT_TRUE(PumpUntil([] { return Posted(WM_MAP_OPEN_MEDIA, 0); }, 10));
 }
 
 }  // namespace
