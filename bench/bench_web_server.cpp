@@ -262,3 +262,5 @@ BENCHMARK(BM_PageRoute_Ours)->UseRealTime()->Iterations(3)->Unit(benchmark::kMil
 BENCHMARK(BM_PageRoute_Nginx)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbRoute_Ours)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbRoute_Nginx)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
