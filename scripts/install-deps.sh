@@ -10,6 +10,8 @@ packages=(
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev libcurl4-openssl-dev libxml2-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
     libavutil-dev libswscale-dev
+    # the local web server (socket layer) and the HTML view of the map pages
+    libboost-dev libwebkit2gtk-4.1-dev
     # the in-process reference of the import benchmark
     libvips-dev
     # window layer: drawing, text and fonts
@@ -20,6 +22,7 @@ packages=(
     xdg-utils libglib2.0-bin gsettings-desktop-schemas
     # tools the tests compare against
     xvfb xauth xdotool locales
+    curl nginx-light
     python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
     # the storage benchmark's peer client
     rclone

@@ -1,5 +1,5 @@
-// Linked into every test program: fontconfig, Pango, GLib, GTK and the X libraries keep process-wide caches
-// that they never free, and the leak checker at exit should not count them against the tests.
+// Linked into every test program: fontconfig, Pango, GLib, GTK, WebKit and the X libraries keep process-wide
+// caches that they never free, and the leak checker at exit should not count them against the tests.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
            "leak:libpango\n"
@@ -13,5 +13,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgio\n"
            "leak:libX11\n"
            "leak:libatk\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           // the HTML view: the script engine keeps its heap for the process
+           "leak:libjavascriptcoregtk\n"
+           "leak:libwebkit2gtk\n";
 }

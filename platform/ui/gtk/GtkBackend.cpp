@@ -17,6 +17,7 @@
 
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
+#include "platform/ui/gtk/GtkHost.h"
 
 namespace platform::ui {
 namespace {
@@ -40,7 +41,8 @@ bool SameSize(const Geometry& a, const Geometry& b) {
 struct Shown {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
-    bool framePending = false;  // a draw was queued and GTK has not drawn the area since
+    GtkWidget* overlay = nullptr;  // holds the area and, above it, native child widgets (GtkHost.h)
+    bool framePending = false;     // a draw was queued and GTK has not drawn the area since
     // Geometry handed to GTK that no configure event has confirmed yet, oldest first: their configure events
     // are our own requests coming back, not a user or window manager moving the window.
     std::deque<Geometry> asked;
@@ -298,7 +300,9 @@ Shown MakeWindow(HWND hwnd) {
     g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), nullptr);
     g_signal_connect(s.window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
     g_signal_connect(s.window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
-    gtk_container_add(GTK_CONTAINER(s.window), s.area);
+    s.overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(s.overlay), s.area);
+    gtk_container_add(GTK_CONTAINER(s.window), s.overlay);
     return s;
 }
 
@@ -467,6 +471,12 @@ void Wait(std::optional<std::uint64_t> limitMs) {
 }
 
 }  // namespace
+
+GtkWidget* GtkOverlayOf(HWND topLevel) {
+    if (!gBackend) return nullptr;
+    const auto it = gBackend->shown.find(topLevel);
+    return it == gBackend->shown.end() ? nullptr : it->second.overlay;
+}
 
 bool StartDisplayBackend() {
     if (gBackend) return true;

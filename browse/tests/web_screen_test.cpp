@@ -1,0 +1,212 @@
+// The map page on screen: the HTML view in a window of the program loads page 2 from the local web server,
+// with the map library from the build and tiles and addresses from fake services on loopback; the script
+// bridge drives it and the page's requests come back as the target window's messages.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+
+#include "browse/tests/web_test_util.h"
+#include "browse/web/HtmlViewHost.h"
+#include "media/image/ImgBlock.h"
+#include "platform/ui/Backend.h"
+#include "tests/support/Pump.h"
+#include "tests/support/Require.h"
+
+namespace {
+
+using webtest::PostedMessages;
+
+// Tiles and a geocoder, as the public services answer, on a port of their own (another origin).
+class FakeMapServices {
+  public:
+    FakeMapServices()
+        : tile(test_support::CommandOutput("convert -size 256x256 xc:'#2e8b57' -fill none -stroke '#ffd700' "
+                                           "-strokewidth 6 -draw 'rectangle 3,3 252,252' png:-")),
+          listener([this](const HttpRequestHead& head, std::string_view) { return Answer(head); },
+                   HttpListenerLimits{}) {
+        port = listener.Listen(0);
+        listener.Serve();
+    }
+
+    std::string TileTemplate() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/tiles/{z}/{x}/{y}.png";
+    }
+    std::string Geocoder() const { return "http://127.0.0.1:" + std::to_string(port) + "/search?q="; }
+
+    std::string tile;
+    std::atomic<int> tilesServed = 0;
+
+  private:
+    HttpReply Answer(const HttpRequestHead& head) {
+        HttpReply reply;
+        if (head.target.rfind("/tiles/", 0) == 0) {
+            ++tilesServed;
+            reply = MakeContentReply(tile, "image/png");
+        } else if (head.target.rfind("/search?q=", 0) == 0) {
+            reply = MakeContentReply(
+                R"([{"lat":"48.853000","lon":"2.349000","display_name":"Fake Square, Fake Town","importance":0.71}])",
+                "application/json");
+        } else {
+            return MakeStockReply(404);
+        }
+        reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
+        return reply;
+    }
+
+    HttpListener listener;
+    unsigned short port = 0;
+};
+
+// Pumps until the predicate holds or about `seconds` pass.
+template <class Done>
+bool PumpUntil(const Done& done, int seconds) {
+    for (int i = 0; i < seconds * 20 && !done(); ++i) {
+        test_support::PumpFor(50);
+    }
+    return done();
+}
+
+bool Posted(UINT message, WPARAM wParam) {
+    for (const webtest::Posted& p : PostedMessages()) {
+        if (p.message == message && p.wParam == wParam) return true;
+    }
+    return false;
+}
+
+// A shown pane that is the server's target window, the server with the built map library, and the fakes.
+class MapPageScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("convert"))
+            VISTRELLE_FAIL_MISSING("needs a display and ImageMagick");
+        ASSERT_TRUE(platform::ui::StartDisplayBackend());
+        ASSERT_FALSE(services.tile.empty());
+        module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
+        ASSERT_NE(module, nullptr);
+        AfxSetResourceHandle(module);
+        test_support::RegisterWhiteWindowClass("MapPaneScreen", webtest::RecorderProc);
+        pane = CreateWindowExA(0, "MapPaneScreen", "Map", WS_POPUP | WS_VISIBLE, 40, 30, 640, 480, nullptr,
+                               nullptr, nullptr, nullptr);
+        ASSERT_NE(pane, nullptr);
+        test_support::PumpFor(200);
+        PostedMessages().clear();
+        server.SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
+        server.SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
+        server.SetTargetWindow(pane);
+        server.SetPreferredPort(0);
+        server.Start();
+    }
+
+    void TearDown() override {
+        server.Stop();
+        if (pane) DestroyWindow(pane);
+        test_support::PumpFor(100);
+        AfxSetResourceHandle(nullptr);
+        if (module) FreeLibrary(module);
+    }
+
+    FakeMapServices services;
+    HMODULE module = nullptr;
+    HWND pane = nullptr;
+    CWebServer server;
+};
+
+TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
+    {
+        HtmlViewHost host(pane, pane);
+        ASSERT_TRUE(host.View().IsLive()) << "the view is WebKit on screen";
+        host.Navigate(server.PageUrl(CWebServer::kViewPage));
+
+        // The page's "openmap" request reaches the target window as its message.
+        ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
+        ScriptBridge& bridge = host.Bridge();
+        EXPECT_EQ(bridge.CallInt("ready"), 1);
+        EXPECT_EQ(bridge.CallInt("initialize", {48.853, 2.349, 12}), 1);
+        const auto bounds = bridge.CallObject("getViewBounds");
+        ASSERT_TRUE(bounds.has_value());
+        ASSERT_EQ(bounds->size(), 4u);
+        EXPECT_LT(bounds->at("lat_min"), 48.853);
+        EXPECT_GT(bounds->at("lat_max"), 48.853);
+        EXPECT_LT(bounds->at("lng_min"), 2.349);
+        EXPECT_GT(bounds->at("lng_max"), 2.349);
+        EXPECT_EQ(bridge.CallInt("getZoom"), 12);
+
+        // Markers with 64-bit ids as text, selection and the selected id.
+        EXPECT_EQ(bridge.CallInt("adjustMarker", {std::string("7,48.853000,2.349000,9,48.854000,2.351000"),
+                                                  std::string("Square\rBridge"), nullptr}),
+                  1);
+        EXPECT_EQ(bridge.CallInt("getSelectedID"), 0);
+        EXPECT_EQ(bridge.CallInt("selectPlace", {9}), 1);
+        EXPECT_EQ(bridge.CallInt("getSelectedID"), 9);
+        EXPECT_EQ(bridge.CallInt("adjustMarker", {nullptr, nullptr, std::string("9")}), 1);
+        EXPECT_EQ(bridge.CallInt("getSelectedID"), 0);
+        EXPECT_FALSE(bridge.Call("noSuchFunction").has_value());
+
+        // A page dialog neither blocks nor shows; a script error reaches the owner.
+        EXPECT_EQ(host.View().Evaluate("alert('hello'); 5", std::chrono::seconds(5)), "5");
+        EXPECT_EQ(host.DialogCount(), 1);
+        host.View().Evaluate("setTimeout(function () { notDefinedAnywhere(); }, 0); 0",
+                             std::chrono::seconds(5));
+        EXPECT_TRUE(PumpUntil([] { return Posted(WM_MAP_FAILED, 1); }, 10));
+
+        // The address search answers through "/postaddress".
+        EXPECT_EQ(bridge.CallInt("findAddress", {std::string("fake square")}), 1);
+        ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_ADDRESS, 0); }, 10));
+        for (const webtest::Posted& p : PostedMessages()) {
+            if (p.message == WM_MAP_ADDRESS) {
+                EXPECT_EQ(
+                    p.address,
+                    "fake square;;2.349000;;48.853000;;7;;Fake Square, Fake Town;;2.349000;;48.853000;;7;;");
+            }
+        }
+
+        // The map shows the fake tiles.
+        ASSERT_TRUE(PumpUntil([&] { return services.tilesServed >= 4; }, 20));
+        test_support::PumpFor(1000);
+        const std::string shot = std::filesystem::current_path().string() + "/MapPageScreen.png";
+        ASSERT_TRUE(host.View().SnapshotToPng(shot, std::chrono::seconds(10)));
+        // The share of the tiles' green in the picture (markers and controls cover a little of it).
+        const std::string green = test_support::CommandOutput(
+            "convert " + shot +
+            " -fill black +opaque '#2e8b57' -fill white -opaque '#2e8b57' -colorspace gray "
+            "-format '%[fx:mean>0.5?1:0]' info:");
+        EXPECT_EQ(green, "1") << "see " << shot;
+    }
+}
+
+TEST_F(MapPageScreen, PageOneMovesItsMarkerAndShowsTheFocusedMedia) {
+    server.SetThumbnailSource({[] {
+                                   auto block = std::make_unique<CDIB>(32, 220, 150, false);
+                                   uint8_t* pixels = nullptr;
+                                   if (block->Lock(&pixels) == 0) block->Unlock();
+                                   return std::unique_ptr<CImgBlock>(std::move(block));
+                               },
+                               nullptr});
+    HtmlViewHost host(pane, pane);
+    host.Navigate(server.PageUrl(CWebServer::kTaggingPage));
+    ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
+    ScriptBridge& bridge = host.Bridge();
+    EXPECT_EQ(bridge.CallInt("ready"), 1);
+    EXPECT_EQ(bridge.CallInt("makeMarker", {40.25, -3.5, 10, std::string("Spot")}), 1);
+    EXPECT_EQ(bridge.CallObject("getMarkerPoint"),
+              (std::map<std::string, double>{{"latitude", 40.25}, {"longitude", -3.5}, {"zoomlevel", 10}}));
+    EXPECT_EQ(bridge.CallInt("gotoPoint", {std::string("Other"), 41.5, 2.0}), 1);
+    const auto moved = bridge.CallObject("getMarkerPoint");
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->at("latitude"), 41.5);
+    EXPECT_EQ(moved->at("longitude"), 2.0);
+
+    // The focused media's thumbnail comes through "/getviewthumb"; a click on it asks for the viewer.
+    EXPECT_EQ(bridge.CallInt("makeViewMarker", {220, 150, 48.85, 2.35, 12, std::string("Place"), nullptr}),
+              1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host.View().Evaluate("document.querySelector('.view-thumb').naturalWidth",
+                                        std::chrono::seconds(2)) == "220";
+        },
+        20));
+    host.View().Evaluate("document.querySelector('.view-thumb').click(); 0", std::chrono::seconds(2));
+    EXPECT_TRUE(PumpUntil([] { return Posted(WM_MAP_OPEN_MEDIA, 0); }, 10));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "browse/web/HttpReply.h"
+
+#include <array>
+
+namespace {
+
+struct Status {
+    int code;
+    std::string_view reason;
+};
+
+constexpr std::array<Status, 16> kStatuses{{{200, "OK"},
+                                            {201, "Created"},
+                                            {202, "Accepted"},
+                                            {204, "No Content"},
+                                            {300, "Multiple Choices"},
+                                            {301, "Moved Permanently"},
+                                            {302, "Moved Temporarily"},
+                                            {304, "Not Modified"},
+                                            {400, "Bad Request"},
+                                            {401, "Unauthorized"},
+                                            {403, "Forbidden"},
+                                            {404, "Not Found"},
+                                            {500, "Internal Server Error"},
+                                            {501, "Not Implemented"},
+                                            {502, "Bad Gateway"},
+                                            {503, "Service Unavailable"}}};
+
+// Unknown statuses are served as 500.
+Status Known(int code) {
+    for (const Status& status : kStatuses) {
+        if (status.code == code) {
+            return status;
+        }
+    }
+    return {500, "Internal Server Error"};
+}
+
+std::string StockBody(const Status& status) {
+    if (status.code == 200) {
+        return {};
+    }
+    // The heading of 204 has always read "204 Content"; peers may compare it.
+    const std::string_view heading = status.code == 204 ? "Content" : status.reason;
+    std::string body = "<html><head><title>";
+    body += status.reason;
+    body += "</title></head><body><h1>";
+    body += std::to_string(status.code);
+    body += ' ';
+    body += heading;
+    body += "</h1></body></html>";
+    return body;
+}
+
+}  // namespace
+
+HttpReply MakeStockReply(int status) {
+    const Status known = Known(status);
+    HttpReply reply = MakeContentReply(StockBody(known), "text/html");
+    reply.status = known.code;
+    return reply;
+}
+
+HttpReply MakeContentReply(std::string content, std::string_view type) {
+    HttpReply reply;
+    reply.headers.emplace_back("Content-Length", std::to_string(content.size()));
+    reply.headers.emplace_back("Content-Type", std::string(type));
+    reply.content = std::move(content);
+    return reply;
+}
+
+std::string SerializeReply(const HttpReply& reply) {
+    const Status known = Known(reply.status);
+    std::string bytes = "HTTP/1.0 " + std::to_string(known.code) + ' ' + std::string(known.reason) + "\r\n";
+    for (const auto& [name, value] : reply.headers) {
+        bytes += name + ": " + value + "\r\n";
+    }
+    bytes += "\r\n";
+    bytes += reply.content;
+    return bytes;
+}

@@ -1,0 +1,20 @@
+// Replies of the local web server: status, headers in order and content, and their bytes on the wire.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct HttpReply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string content;
+};
+
+// The stock reply of a status: its stock body, "Content-Length" then "Content-Type: text/html".
+HttpReply MakeStockReply(int status);
+// A 200 reply with the bytes and the type ("text/html", "image/jpeg").
+HttpReply MakeContentReply(std::string content, std::string_view type);
+// Status line, headers, blank line and content; HTTP/1.0, no persistent connection.
+std::string SerializeReply(const HttpReply& reply);

@@ -1,0 +1,20 @@
+// The request routes of the local web server: the route texts are looked for anywhere in the target, in a
+// fixed order, and the first found decides (a target with none of them gets an empty 200).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "browse/web/HttpReply.h"
+#include "browse/web/RouteIds.h"
+
+class CWebServer;
+class CImgBlock;
+
+// `target` is the admitted target (without the secret); `body` is empty when none was sent.
+HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string_view body);
+
+// JPEG quality 90 into memory; nothing when encoding fails.
+std::optional<std::string> EncodeThumbnail(CImgBlock* block);

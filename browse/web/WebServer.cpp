@@ -1,0 +1,244 @@
+#include "browse/web/WebServer.h"
+
+#include <array>
+#include <random>
+
+#include "browse/web/UiThreadCall.h"
+#include "browse/web/WebAccess.h"
+#include "browse/web/WebMessages.h"
+#include "browse/web/WebRoutes.h"
+#include "media/image/ImgBlock.h"
+#include "platform/base/Resources.h"
+#include "platform/ui/Afx.h"
+#include "platform/ui/Messaging.h"
+
+namespace {
+
+struct PageResource {
+    const char* route;
+    WORD type;
+    WORD name;
+};
+
+constexpr std::array<PageResource, 2> kPages{
+    {{"/getgeotaghtml", 1011, 1018}, {"/getgeoviewhtml", 1012, 1020}}};
+
+std::string MakeSecret() {
+    std::random_device device;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string secret;
+    for (int i = 0; i < 32; ++i) {
+        secret += kHex[device() & 15];
+    }
+    return secret;
+}
+
+std::string LoadPage(const PageResource& page) {
+    const HMODULE module = AfxGetResourceHandle();
+    const HRSRC resource =
+        module ? FindResourceA(module, MAKEINTRESOURCE(page.name), MAKEINTRESOURCE(page.type)) : nullptr;
+    if (!resource) {
+        return {};
+    }
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    const DWORD size = SizeofResource(module, resource);
+    return data ? std::string(data, size) : std::string();
+}
+
+std::mutex instanceLock;
+CWebServer* instance = nullptr;
+int instanceUses = 0;
+
+}  // namespace
+
+CWebServer* CWebServer::Acquire() {
+    std::lock_guard guard(instanceLock);
+    if (!instance) {
+        instance = new CWebServer;
+    }
+    ++instanceUses;
+    return instance;
+}
+
+void CWebServer::Release() {
+    CWebServer* gone = nullptr;
+    {
+        std::lock_guard guard(instanceLock);
+        if (instanceUses > 0 && --instanceUses == 0) {
+            gone = instance;
+            instance = nullptr;
+        }
+    }
+    delete gone;
+}
+
+CWebServer* CWebServer::Instance() {
+    std::lock_guard guard(instanceLock);
+    return instance;
+}
+
+CWebServer::CWebServer() : secret(MakeSecret()) {}
+
+CWebServer::~CWebServer() {
+    Stop();
+}
+
+int CWebServer::Start(int) {
+    if (listener || stopped) {
+        return 1;
+    }
+    uiCall = std::make_unique<UiThreadCall>();
+    listener = std::make_unique<HttpListener>(
+        [this](const HttpRequestHead& head, std::string_view body) { return Serve(head, body); }, limits);
+    port = listener->Listen(preferredPort);
+    if (port == 0) {
+        listener.reset();
+        stopped = true;  // as a failed first start: the pages never load
+        return 1;
+    }
+    listener->Serve();
+    return 1;
+}
+
+int CWebServer::Stop() {
+    if (!listener) {
+        return 0;
+    }
+    listener->Stop();
+    listener.reset();
+    uiCall.reset();
+    port = 0;
+    stopped = true;
+    return 1;
+}
+
+std::string CWebServer::HostName() const {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+std::string CWebServer::PageUrl(int kind) const {
+    if (kind != kTaggingPage && kind != kViewPage) {
+        return {};
+    }
+    return "http://" + HostName() + "/" + secret + kPages[kind - 1].route;
+}
+
+HWND CWebServer::SetTargetWindow(HWND window) {
+    std::lock_guard guard(lock);
+    const HWND old = currentTarget;
+    previousTarget = currentTarget;
+    currentTarget = window;
+    targetSet = true;
+    return old;
+}
+
+void CWebServer::RestoreTargetWindow() {
+    std::lock_guard guard(lock);
+    if (targetSet) {
+        currentTarget = previousTarget;
+        targetSet = false;
+    }
+}
+
+BOOL CWebServer::PostToTarget(UINT message, WPARAM wParam) {
+    std::lock_guard guard(lock);
+    if (!currentTarget || !IsWindow(currentTarget)) {
+        return FALSE;
+    }
+    return PostMessageA(currentTarget, message, wParam, 0);
+}
+
+BOOL CWebServer::PostAddressToTarget(std::string address) {
+    std::lock_guard guard(lock);
+    if (!currentTarget || !IsWindow(currentTarget)) {
+        return FALSE;
+    }
+    return platform::ui::PostOwned(currentTarget, WM_MAP_ADDRESS, 0,
+                                   std::make_unique<std::string>(std::move(address)));
+}
+
+std::string_view CWebServer::GetPage(int kind) {
+    if (kind != kTaggingPage && kind != kViewPage) {
+        return {};
+    }
+    std::lock_guard guard(lock);
+    const int index = kind - 1;
+    if (!pageLoaded[index]) {
+        pages[index] = LoadPage(kPages[index]);
+        pageLoaded[index] = !pages[index].empty();
+    }
+    return pages[index];
+}
+
+void CWebServer::SetMapProviders(MapProviders newProviders) {
+    std::lock_guard guard(lock);
+    providers = std::move(newProviders);
+}
+
+std::string CWebServer::MapConfig() {
+    std::lock_guard guard(lock);
+    return MapConfigScript(providers);
+}
+
+void CWebServer::SetMapLibraryFolder(std::string folder) {
+    std::lock_guard guard(lock);
+    mapLibraryFolder = std::move(folder);
+}
+
+std::optional<HttpReply> CWebServer::MapLibraryFile(std::string_view name) {
+    std::string folder;
+    {
+        std::lock_guard guard(lock);
+        folder = mapLibraryFolder;
+    }
+    return ServeMapLibraryFile(folder, name);
+}
+
+void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
+    std::lock_guard guard(lock);
+    thumbnails = std::move(source);
+}
+
+std::unique_ptr<CImgBlock> CWebServer::RunOnUi(const std::function<std::unique_ptr<CImgBlock>()>& read) {
+    if (!uiCall) {
+        return nullptr;
+    }
+    std::unique_ptr<CImgBlock> block;
+    uiCall->Run([&] { block = read(); }, uiCallLimit);
+    return block;
+}
+
+std::unique_ptr<CImgBlock> CWebServer::FocusedMediaThumbnail() {
+    return RunOnUi([this]() -> std::unique_ptr<CImgBlock> {
+        std::function<std::unique_ptr<CImgBlock>()> source;
+        {
+            std::lock_guard guard(lock);
+            source = thumbnails.focusedMedia;
+        }
+        return source ? source() : nullptr;
+    });
+}
+
+std::unique_ptr<CImgBlock> CWebServer::PlaceMarkerThumbnail(std::int64_t placeId) {
+    return RunOnUi([this, placeId]() -> std::unique_ptr<CImgBlock> {
+        std::function<std::unique_ptr<CImgBlock>(std::int64_t)> source;
+        {
+            std::lock_guard guard(lock);
+            source = thumbnails.placeMarker;
+        }
+        return source ? source(placeId) : nullptr;
+    });
+}
+
+void CWebServer::SetLimits(HttpListenerLimits newLimits, std::chrono::milliseconds newUiCallLimit) {
+    limits = newLimits;
+    uiCallLimit = newUiCallLimit;
+}
+
+HttpReply CWebServer::Serve(const HttpRequestHead& head, std::string_view body) {
+    const std::optional<std::string_view> target = AdmitRequest(head, HostName(), secret);
+    if (!target) {
+        return MakeStockReply(403);
+    }
+    return HandleRequest(*this, *target, body);
+}

@@ -1,0 +1,226 @@
+// The HTML view on screen: a WebKitGTK view in the overlay of the host's top-level GTK window, placed over
+// the host's client area. Script calls wait in iterations of the GLib main context, which is the UI thread's
+// message loop too, so the page's own work (and the layer's messages) go on while the caller waits.
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/detail/HtmlViewStandIn.h"
+
+#if __has_include(<webkit2/webkit2.h>) && __has_include(<gtk/gtk.h>)
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/ui/gtk/GtkHost.h"
+
+namespace platform::ui {
+namespace {
+
+// Reports uncaught errors of every page to the view (not to the page's own handlers).
+constexpr const char* kErrorReporter =
+    "window.addEventListener('error', function (e) {"
+    "  window.webkit.messageHandlers.vistrelleScriptError.postMessage("
+    "    String(e.message) + ' (' + String(e.filename) + ':' + String(e.lineno) + ')');"
+    "});";
+
+// One script call; shared by the waiting caller and WebKit's callback, which may come after the caller
+// gave up.
+struct PendingCall {
+    bool done = false;
+    std::optional<std::string> json;
+};
+
+template <class Done>
+bool IterateUntil(const Done& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+class WebKitHtmlView : public HtmlView {
+  public:
+    WebKitHtmlView(HWND host, GtkWidget* overlay, HtmlViewEvents events)
+        : host(host), overlay(overlay), events(std::move(events)) {
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        webkit_user_content_manager_add_script(
+            content, webkit_user_script_new(kErrorReporter, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_register_script_message_handler(content, "vistrelleScriptError");
+        g_signal_connect(content, "script-message-received::vistrelleScriptError", G_CALLBACK(OnScriptError),
+                         this);
+        view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+        g_object_unref(content);
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+        g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+        gtk_widget_set_halign(view, GTK_ALIGN_START);
+        gtk_widget_set_valign(view, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), view);
+        UpdatePlacement();
+    }
+
+    ~WebKitHtmlView() override {
+        g_signal_handlers_disconnect_by_data(view, this);
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
+        g_signal_handlers_disconnect_by_data(content, this);
+        gtk_widget_destroy(view);
+    }
+
+    void Navigate(const std::string& url) override {
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+    }
+
+    std::string Url() const override {
+        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+        return uri ? uri : "";
+    }
+
+    void UpdatePlacement() override {
+        const HWND root = GetAncestor(host, GA_ROOT);
+        POINT hostOrigin{0, 0};
+        POINT rootOrigin{0, 0};
+        ClientToScreen(host, &hostOrigin);
+        ClientToScreen(root, &rootOrigin);
+        RECT client{};
+        GetClientRect(host, &client);
+        gtk_widget_set_margin_start(view, hostOrigin.x - rootOrigin.x);
+        gtk_widget_set_margin_top(view, hostOrigin.y - rootOrigin.y);
+        gtk_widget_set_size_request(view, client.right - client.left, client.bottom - client.top);
+        gtk_widget_set_visible(view, IsWindowVisible(host));
+    }
+
+    std::optional<std::string> Evaluate(const std::string& script,
+                                        std::chrono::milliseconds deadline) override {
+        auto* call = new std::shared_ptr<PendingCall>(std::make_shared<PendingCall>());
+        const std::shared_ptr<PendingCall> pending = *call;
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                            OnEvaluated, call);
+        if (!IterateUntil([&] { return pending->done; }, deadline)) {
+            return std::nullopt;
+        }
+        return pending->json;
+    }
+
+    bool IsLive() const override { return true; }
+
+    bool SnapshotToPng(const std::string& path, std::chrono::milliseconds deadline) override {
+        struct Shot {
+            bool done = false;
+            cairo_surface_t* surface = nullptr;
+        };
+        auto* holder = new std::shared_ptr<Shot>(std::make_shared<Shot>());
+        const std::shared_ptr<Shot> shot = *holder;
+        webkit_web_view_get_snapshot(
+            WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<Shot>> owner(static_cast<std::shared_ptr<Shot>*>(data));
+                (*owner)->surface =
+                    webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                (*owner)->done = true;
+            },
+            holder);
+        if (!IterateUntil([&] { return shot->done; }, deadline) || !shot->surface) {
+            return false;
+        }
+        const bool written = cairo_surface_write_to_png(shot->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(shot->surface);
+        shot->surface = nullptr;
+        return written;
+    }
+
+  private:
+    static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<PendingCall>> owner(static_cast<std::shared_ptr<PendingCall>*>(data));
+        PendingCall& call = **owner;
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+            if (jsc_value_is_undefined(value)) {
+                call.json = "null";
+            } else if (char* json = jsc_value_to_json(value, 0)) {
+                call.json = json;
+                g_free(json);
+            }
+            g_object_unref(value);
+        }
+        if (error) {
+            g_error_free(error);
+        }
+        call.done = true;
+    }
+
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        auto* view = static_cast<WebKitHtmlView*>(self);
+        if (event == WEBKIT_LOAD_FINISHED && !view->failed && view->events.loadFinished) {
+            view->events.loadFinished(true);
+        }
+        if (event == WEBKIT_LOAD_STARTED) {
+            view->failed = false;
+        }
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+        auto* view = static_cast<WebKitHtmlView*>(self);
+        view->failed = true;
+        if (view->events.loadFinished) {
+            view->events.loadFinished(false);
+        }
+        return FALSE;
+    }
+
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+        auto* view = static_cast<WebKitHtmlView*>(self);
+        if (view->events.dialog) {
+            view->events.dialog(webkit_script_dialog_get_message(dialog));
+        }
+        return TRUE;  // handled: nothing is shown, nothing waits
+    }
+
+    static void OnScriptError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+        auto* view = static_cast<WebKitHtmlView*>(self);
+        if (!view->events.scriptError) {
+            return;
+        }
+        char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+        view->events.scriptError(text ? text : "");
+        g_free(text);
+    }
+
+    HWND host;
+    GtkWidget* overlay;
+    GtkWidget* view = nullptr;
+    HtmlViewEvents events;
+    bool failed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HtmlView> CreateHtmlView(HWND host, HtmlViewEvents events) {
+    if (GtkWidget* overlay = GtkOverlayOf(GetAncestor(host, GA_ROOT))) {
+        return std::make_unique<WebKitHtmlView>(host, overlay, std::move(events));
+    }
+    return detail::MakeStandInHtmlView(host);
+}
+
+}  // namespace platform::ui
+
+#else
+
+namespace platform::ui {
+std::unique_ptr<HtmlView> CreateHtmlView(HWND host, HtmlViewEvents) {
+    return detail::MakeStandInHtmlView(host);
+}
+}  // namespace platform::ui
+
+#endif
