@@ -27,7 +27,7 @@ int H264Decoder::CreateSoftwareDecoder(const Params& params, std::unique_ptr<H26
 
 int H264Decoder::InitDecoder() {
     try {
-        FillDspKernels(kernels_, GetUsableCpuFeatures());
+        FillDspKernels(kernels_, KernelFeatureLevel());
         spsStore_.assign(kMaxSeqParamSets, SeqParamSet{});
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
         for (auto& context : contexts_)

@@ -37,6 +37,8 @@ class H264Decoder {
     // diagnostics and tests.
     const DecodingContext& Context(int index) const { return *contexts_[index]; }
     const ref_pic_manager* Manager() const { return manager_.get(); }
+    // The kernel table the decoder was created with (see KernelFeatureLevel).
+    const DspKernels& Kernels() const { return kernels_; }
 
   private:
     explicit H264Decoder(const Params& params);
