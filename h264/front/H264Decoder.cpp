@@ -12,6 +12,26 @@ namespace {
 // The rest of the input after a refused slice is not decoded.
 constexpr int kSliceRefused = -1;
 
+// The header fields that tell the first slice of a new picture from a later slice of the same one: any of
+// them differing from the previous slice's.
+bool HeadersBelongToDifferentPictures(const SliceHeader& previous, const SliceHeader& current,
+                                      const SeqParamSet& sps) {
+    if (previous.frame_num != current.frame_num ||
+        previous.pic_parameter_set_id != current.pic_parameter_set_id ||
+        previous.field_pic_flag != current.field_pic_flag ||
+        previous.bottom_field_flag != current.bottom_field_flag ||
+        (previous.nal_ref_idc == 0) != (current.nal_ref_idc == 0) || previous.idr != current.idr ||
+        (current.idr && previous.idr_pic_id != current.idr_pic_id))
+        return true;
+    if (sps.pic_order_cnt_type == 0)
+        return previous.pic_order_cnt_lsb != current.pic_order_cnt_lsb ||
+               previous.delta_pic_order_cnt_bottom != current.delta_pic_order_cnt_bottom;
+    if (sps.pic_order_cnt_type == 1)
+        return previous.delta_pic_order_cnt[0] != current.delta_pic_order_cnt[0] ||
+               previous.delta_pic_order_cnt[1] != current.delta_pic_order_cnt[1];
+    return false;
+}
+
 }  // namespace
 
 H264Decoder::H264Decoder(const Params& params) : params_(params) {}
@@ -140,16 +160,21 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         return kSliceRefused;
     }
     const SeqParamSet& sps = *activeSps_;
+    // A slice at macroblock 0 starts a picture unless it continues one in progress that still misses
+    // macroblocks and has the same header fields (with slice groups, macroblock 0 may lie in a later slice).
     // The first slice of a picture ends the one before (its marking sets up the order counts that follow).
-    if (header.first_mb_in_slice == 0) FinishPicture(context);
+    const bool startsPicture =
+        header.first_mb_in_slice == 0 &&
+        (!context.picture || context.macroblocksDecoded >= context.slice.geometry.PicSizeInMbs ||
+         HeadersBelongToDifferentPictures(context.slice.header, header, sps));
+    if (startsPicture) FinishPicture(context);
     PocMemory memory = context.slice.pocMemory;
     PictureOrder order;
     if (DecodePictureOrderCount(sps, header, memory, order) != 0) {
         context.errorFlag = 1;
         return kSliceRefused;
     }
-    const bool newPicture =
-        order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || header.first_mb_in_slice == 0;
+    const bool newPicture = order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || startsPicture;
     if (newPicture) FinishPicture(context);
 
     SliceContext& slice = context.slice;
