@@ -104,6 +104,18 @@ void H264Decoder::ForgetPictures() {
     manager_.reset();
 }
 
+// At a change of picture size the old buffer is kept until its waiting pictures have been handed out. A
+// buffer still draining from an earlier change loses what it holds.
+void H264Decoder::RetirePictureBuffer() {
+    if (retiring_) shared_.lostPictures += retiring_->WaitingCount();
+    retiring_.reset();
+    if (manager_ && manager_->WaitingCount() > 0) {
+        retiring_ = std::move(manager_);
+        retiringSps_ = managerSps_;
+    }
+    ForgetPictures();
+}
+
 int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context) {
     if (&sps == activeSps_ && manager_) return 0;
     FinishPicture(context);
@@ -119,9 +131,10 @@ int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& co
     for (auto& each : contexts_)
         each->slice.geometry = GeometryOf(sps, 0);
     if (sameGeometry) return 0;
-    ForgetPictures();
+    RetirePictureBuffer();
     try {
         manager_ = ref_pic_manager::Create(sps, shared_, params_.outputDelaySwitch);
+        managerSps_ = sps;
     } catch (const std::bad_alloc&) {
         manager_.reset();
     }
@@ -297,31 +310,40 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     if (shared_.mmco5) context.PrevRefFrameNum = 0;
 }
 
+void H264Decoder::HandOut(const OutputPicture& out, const SeqParamSet& sps, AccessUnit& au) {
+    for (int i = 0; i < 3; ++i)
+        au.planes[i] = out.planes[i];
+    au.stride = out.stride;
+    au.width = out.width;
+    au.height = out.height;
+    au.structure = out.structure;
+    au.timeStamp = out.timeStamp;
+    au.secondTime = out.timeStamp + 100000;
+    au.status = out.status;
+    au.tag = out.tag;
+    au.sar_width = sps.sar_width;
+    au.sar_height = sps.sar_height;
+    if (au.status == 1 && firstOutput_) {
+        if (au.timeStamp == -1) {
+            au.timeStamp = 0;
+            au.secondTime = 100000;
+        }
+        firstOutput_ = 0;
+    }
+}
+
 void H264Decoder::SelectOutput(AccessUnit& au) {
     au.picturesWaiting = 0;
-    if (!activeSps_ || !manager_) return;
+    // The old buffer goes once empty (its last picture was handed out by the previous call).
+    if (retiring_ && retiring_->WaitingCount() == 0) retiring_.reset();
     OutputPicture out;
-    if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) {
-        for (int i = 0; i < 3; ++i)
-            au.planes[i] = out.planes[i];
-        au.stride = out.stride;
-        au.width = out.width;
-        au.height = out.height;
-        au.structure = out.structure;
-        au.timeStamp = out.timeStamp;
-        au.secondTime = out.timeStamp + 100000;
-        au.status = out.status;
-        au.tag = out.tag;
-        au.sar_width = activeSps_->sar_width;
-        au.sar_height = activeSps_->sar_height;
-        if (au.status == 1 && firstOutput_) {
-            if (au.timeStamp == -1) {
-                au.timeStamp = 0;
-                au.secondTime = 100000;
-            }
-            firstOutput_ = 0;
-        }
+    if (retiring_) {
+        if (retiring_->OutputOnePicture(false, retiringSps_, out)) HandOut(out, retiringSps_, au);
+        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0);
+        return;
     }
+    if (!activeSps_ || !manager_) return;
+    if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) HandOut(out, *activeSps_, au);
     au.picturesWaiting = manager_->WaitingCount();
 }
 
@@ -329,7 +351,9 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
     au.status = 0;
     au.consumed = 0;
     kind_ = au.kind;
-    if (manager_) manager_->SetOutputInDecodeOrder(kind_ == 5);
+    for (const auto* buffer : {&manager_, &retiring_}) {
+        if (*buffer) (*buffer)->SetOutputInDecodeOrder(kind_ == 5);
+    }
     if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
     DecodingContext& context = *contexts_[0];
     if (au.command == 1) {

@@ -128,9 +128,9 @@ TEST(ExactPicturesFfmpegKernelLevels, PlainAndSse2TablesGiveFfmpegsPictures) {
     }
 }
 
-// A stream whose second part has another picture size: the pictures of the new size decode exactly as
-// ffmpeg decodes the second part alone. (Pictures of the old size still waiting for output when the new
-// sequence parameter set is activated go with the old picture buffer.)
+// A stream whose second part has another picture size: every picture, those of the old size still waiting
+// for output when the new sequence parameter set is activated included, decodes exactly as ffmpeg decodes
+// the two parts one after the other.
 TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
     test_support::TempDir dir("exact");
     const Encoding first = {"first", "208x144", "main", "cabac=0:bframes=2", ""};
@@ -142,12 +142,13 @@ TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
     joined.insert(joined.end(), tail.begin(), tail.end());
     const auto frames = h264_test::DecodeAccessUnits(
         h264_test::SplitAccessUnits(joined), [](size_t i) { return static_cast<int64_t>(i) * 400000; });
-    std::vector<uint8_t> ours;
-    for (const auto& frame : frames) {
-        EXPECT_EQ(frame.status, 1);
-        if (frame.width == 128) ours.insert(ours.end(), frame.yuv.begin(), frame.yuv.end());
-    }
-    EXPECT_EQ(ours, FfmpegYuv(dir.File("second.264")));
+    std::vector<uint8_t> expected = FfmpegYuv(dir.File("first.264"));
+    const std::vector<uint8_t> secondPart = FfmpegYuv(dir.File("second.264"));
+    expected.insert(expected.end(), secondPart.begin(), secondPart.end());
+    ExpectFramesEqual(frames, expected);
+    ASSERT_EQ(frames.size(), 24u);
+    EXPECT_EQ(frames[11].width, 208);
+    EXPECT_EQ(frames[12].width, 128);
 }
 
 TEST(ExactPicturesFfmpegFixtures, CommittedCavlcStreams) {
