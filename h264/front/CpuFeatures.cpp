@@ -1,5 +1,6 @@
 #include "h264/front/CpuFeatures.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -51,6 +52,19 @@ uint32_t GetUsableCpuFeatures() {
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & (1u << 24))) flags &= ~(kCpuSse | kCpuSse2);
 #endif
     return flags | kCpuProbed;
+}
+
+namespace {
+std::atomic<uint32_t> testKernelLevel{0};
+}  // namespace
+
+uint32_t KernelFeatureLevel() {
+    const uint32_t chosen = testKernelLevel.load(std::memory_order_relaxed);
+    return chosen ? chosen : GetUsableCpuFeatures();
+}
+
+void SetKernelFeatureLevelForTests(uint32_t features) {
+    testKernelLevel.store(features ? features | kCpuProbed : 0, std::memory_order_relaxed);
 }
 
 int32_t LogicalProcessorCount() {

@@ -1,5 +1,6 @@
 // CPU feature flags and the table of pixel kernels chosen from them once per decoder.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "h264/pipeline/Interpolation.h"
@@ -21,6 +22,12 @@ uint32_t GetCpuFeatureFlags();
 // The flags the program may use: the reported ones, less SSE and SSE2 when the operating system does not
 // save their registers, plus kCpuProbed.
 uint32_t GetUsableCpuFeatures();
+// The flags a new decoder fills its kernel tables from: the usable ones, unless a test has chosen a level.
+uint32_t KernelFeatureLevel();
+// Tests only: the level decoders created from now on fill their tables from (kCpuProbed is added); 0 returns
+// to the usable flags, and kCpuProbed alone is the plain level. The player never calls it.
+void SetKernelFeatureLevelForTests(uint32_t features);
+
 // Logical processors of the package as CPUID leaf 1 reports them (1 when unknown).
 int32_t LogicalProcessorCount();
 

@@ -12,6 +12,26 @@ namespace {
 // The rest of the input after a refused slice is not decoded.
 constexpr int kSliceRefused = -1;
 
+// The header fields that tell the first slice of a new picture from a later slice of the same one: any of
+// them differing from the previous slice's.
+bool HeadersBelongToDifferentPictures(const SliceHeader& previous, const SliceHeader& current,
+                                      const SeqParamSet& sps) {
+    if (previous.frame_num != current.frame_num ||
+        previous.pic_parameter_set_id != current.pic_parameter_set_id ||
+        previous.field_pic_flag != current.field_pic_flag ||
+        previous.bottom_field_flag != current.bottom_field_flag ||
+        (previous.nal_ref_idc == 0) != (current.nal_ref_idc == 0) || previous.idr != current.idr ||
+        (current.idr && previous.idr_pic_id != current.idr_pic_id))
+        return true;
+    if (sps.pic_order_cnt_type == 0)
+        return previous.pic_order_cnt_lsb != current.pic_order_cnt_lsb ||
+               previous.delta_pic_order_cnt_bottom != current.delta_pic_order_cnt_bottom;
+    if (sps.pic_order_cnt_type == 1)
+        return previous.delta_pic_order_cnt[0] != current.delta_pic_order_cnt[0] ||
+               previous.delta_pic_order_cnt[1] != current.delta_pic_order_cnt[1];
+    return false;
+}
+
 }  // namespace
 
 H264Decoder::H264Decoder(const Params& params) : params_(params) {}
@@ -27,7 +47,7 @@ int H264Decoder::CreateSoftwareDecoder(const Params& params, std::unique_ptr<H26
 
 int H264Decoder::InitDecoder() {
     try {
-        FillDspKernels(kernels_, GetUsableCpuFeatures());
+        FillDspKernels(kernels_, KernelFeatureLevel());
         spsStore_.assign(kMaxSeqParamSets, SeqParamSet{});
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
         for (auto& context : contexts_)
@@ -84,6 +104,18 @@ void H264Decoder::ForgetPictures() {
     manager_.reset();
 }
 
+// At a change of picture size the old buffer is kept until its waiting pictures have been handed out. A
+// buffer still draining from an earlier change loses what it holds.
+void H264Decoder::RetirePictureBuffer() {
+    if (retiring_) shared_.lostPictures += retiring_->WaitingCount();
+    retiring_.reset();
+    if (manager_ && manager_->WaitingCount() > 0) {
+        retiring_ = std::move(manager_);
+        retiringSps_ = managerSps_;
+    }
+    ForgetPictures();
+}
+
 int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context) {
     if (&sps == activeSps_ && manager_) return 0;
     FinishPicture(context);
@@ -99,9 +131,10 @@ int H264Decoder::ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& co
     for (auto& each : contexts_)
         each->slice.geometry = GeometryOf(sps, 0);
     if (sameGeometry) return 0;
-    ForgetPictures();
+    RetirePictureBuffer();
     try {
         manager_ = ref_pic_manager::Create(sps, shared_, params_.outputDelaySwitch);
+        managerSps_ = sps;
     } catch (const std::bad_alloc&) {
         manager_.reset();
     }
@@ -140,16 +173,21 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         return kSliceRefused;
     }
     const SeqParamSet& sps = *activeSps_;
+    // A slice at macroblock 0 starts a picture unless it continues one in progress that still misses
+    // macroblocks and has the same header fields (with slice groups, macroblock 0 may lie in a later slice).
     // The first slice of a picture ends the one before (its marking sets up the order counts that follow).
-    if (header.first_mb_in_slice == 0) FinishPicture(context);
+    const bool startsPicture =
+        header.first_mb_in_slice == 0 &&
+        (!context.picture || context.macroblocksDecoded >= context.slice.geometry.PicSizeInMbs ||
+         HeadersBelongToDifferentPictures(context.slice.header, header, sps));
+    if (startsPicture) FinishPicture(context);
     PocMemory memory = context.slice.pocMemory;
     PictureOrder order;
     if (DecodePictureOrderCount(sps, header, memory, order) != 0) {
         context.errorFlag = 1;
         return kSliceRefused;
     }
-    const bool newPicture =
-        order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || header.first_mb_in_slice == 0;
+    const bool newPicture = order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || startsPicture;
     if (newPicture) FinishPicture(context);
 
     SliceContext& slice = context.slice;
@@ -272,31 +310,40 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     if (shared_.mmco5) context.PrevRefFrameNum = 0;
 }
 
+void H264Decoder::HandOut(const OutputPicture& out, const SeqParamSet& sps, AccessUnit& au) {
+    for (int i = 0; i < 3; ++i)
+        au.planes[i] = out.planes[i];
+    au.stride = out.stride;
+    au.width = out.width;
+    au.height = out.height;
+    au.structure = out.structure;
+    au.timeStamp = out.timeStamp;
+    au.secondTime = out.timeStamp + 100000;
+    au.status = out.status;
+    au.tag = out.tag;
+    au.sar_width = sps.sar_width;
+    au.sar_height = sps.sar_height;
+    if (au.status == 1 && firstOutput_) {
+        if (au.timeStamp == -1) {
+            au.timeStamp = 0;
+            au.secondTime = 100000;
+        }
+        firstOutput_ = 0;
+    }
+}
+
 void H264Decoder::SelectOutput(AccessUnit& au) {
     au.picturesWaiting = 0;
-    if (!activeSps_ || !manager_) return;
+    // The old buffer goes once empty (its last picture was handed out by the previous call).
+    if (retiring_ && retiring_->WaitingCount() == 0) retiring_.reset();
     OutputPicture out;
-    if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) {
-        for (int i = 0; i < 3; ++i)
-            au.planes[i] = out.planes[i];
-        au.stride = out.stride;
-        au.width = out.width;
-        au.height = out.height;
-        au.structure = out.structure;
-        au.timeStamp = out.timeStamp;
-        au.secondTime = out.timeStamp + 100000;
-        au.status = out.status;
-        au.tag = out.tag;
-        au.sar_width = activeSps_->sar_width;
-        au.sar_height = activeSps_->sar_height;
-        if (au.status == 1 && firstOutput_) {
-            if (au.timeStamp == -1) {
-                au.timeStamp = 0;
-                au.secondTime = 100000;
-            }
-            firstOutput_ = 0;
-        }
+    if (retiring_) {
+        if (retiring_->OutputOnePicture(false, retiringSps_, out)) HandOut(out, retiringSps_, au);
+        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0);
+        return;
     }
+    if (!activeSps_ || !manager_) return;
+    if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) HandOut(out, *activeSps_, au);
     au.picturesWaiting = manager_->WaitingCount();
 }
 
@@ -304,7 +351,9 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
     au.status = 0;
     au.consumed = 0;
     kind_ = au.kind;
-    if (manager_) manager_->SetOutputInDecodeOrder(kind_ == 5);
+    for (const auto* buffer : {&manager_, &retiring_}) {
+        if (*buffer) (*buffer)->SetOutputInDecodeOrder(kind_ == 5);
+    }
     if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
     DecodingContext& context = *contexts_[0];
     if (au.command == 1) {

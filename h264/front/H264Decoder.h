@@ -37,6 +37,8 @@ class H264Decoder {
     // diagnostics and tests.
     const DecodingContext& Context(int index) const { return *contexts_[index]; }
     const ref_pic_manager* Manager() const { return manager_.get(); }
+    // The kernel table the decoder was created with (see KernelFeatureLevel).
+    const DspKernels& Kernels() const { return kernels_; }
 
   private:
     explicit H264Decoder(const Params& params);
@@ -50,11 +52,18 @@ class H264Decoder {
     int StartPicture(DecodingContext& context);
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
+    void HandOut(const OutputPicture& out, const SeqParamSet& sps, AccessUnit& au);
+    void RetirePictureBuffer();
     void ForgetPictures();
 
     Params params_;
     DspKernels kernels_{};
     std::unique_ptr<ref_pic_manager> manager_;
+    SeqParamSet managerSps_;  // the set manager_ was created for, kept for the cropping of its pictures
+    // The buffer of the previous picture size while it still holds pictures waiting for output; they go out
+    // (in output order) before any picture of the new size.
+    std::unique_ptr<ref_pic_manager> retiring_;
+    SeqParamSet retiringSps_;
     std::vector<SeqParamSet> spsStore_;
     std::vector<PicParamSet> ppsStore_;
     std::array<std::unique_ptr<DecodingContext>, 2> contexts_;

@@ -128,7 +128,8 @@ void RecordSize(intptr_t, const PictureSizeRecord* size) {
 }
 
 // The picture-size callback runs when a set is activated and when the active set is repeated unchanged; a
-// set of another size under the active id replaces the buffer, and the pictures it still held count as lost.
+// set of another size under the active id replaces the buffer, after the pictures the old one still held have
+// been handed out, in output order; none is lost.
 TEST(DecoderOrderTest, ParameterSetsRepeatedAndReplaced) {
     sizesSeen.clear();
     H264Decoder::Params params;
@@ -153,12 +154,14 @@ TEST(DecoderOrderTest, ParameterSetsRepeatedAndReplaced) {
     SyntheticStream other(larger);
     other.ParameterSets();
     other.Slice(Idr(0));
-    h264_test::DecodeUnit(*decoder, other.AccessUnits()[0]);
+    std::vector<int32_t> heights;
+    const AccessUnit atChange = h264_test::DecodeUnit(*decoder, other.AccessUnits()[0]);
+    if (atChange.status) heights.push_back(atChange.height);
     EXPECT_EQ(sizesSeen.back().height, 48);
-    EXPECT_EQ(decoder->LostPictures(), 2) << "both earlier pictures were still waiting";
-    const auto pictures = h264_test::DrainAll(*decoder);
-    ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0].height, 48);
+    for (const AccessUnit& au : h264_test::DrainAll(*decoder))
+        heights.push_back(au.height);
+    EXPECT_EQ(heights, (std::vector<int32_t>{32, 32, 48})) << "both earlier pictures were still waiting";
+    EXPECT_EQ(decoder->LostPictures(), 0);
 }
 
 }  // namespace

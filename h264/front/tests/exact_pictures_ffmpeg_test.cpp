@@ -3,9 +3,12 @@
 // reference pictures only), and every picture handed out intact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "h264/front/CpuFeatures.h"
 #include "h264/front/tests/DecoderHarness.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
@@ -58,11 +61,14 @@ void Encode(const Encoding& e, const std::string& file) {
     ASSERT_TRUE(made.Ok()) << made.output;
 }
 
-void ExpectSameAsFfmpeg(const std::string& file) {
-    const auto frames =
-        h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(h264_test::ReadFile(file)),
-                                     [](size_t i) { return static_cast<int64_t>(i) * 400000; });
-    const std::vector<uint8_t> expected = FfmpegYuv(file);
+std::vector<h264_test::OutputFrame> DecodeFile(const std::string& file) {
+    return h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(h264_test::ReadFile(file)),
+                                        [](size_t i) { return static_cast<int64_t>(i) * 400000; });
+}
+
+// Every picture handed out intact and, one after another, the bytes ffmpeg writes.
+void ExpectFramesEqual(const std::vector<h264_test::OutputFrame>& frames,
+                       const std::vector<uint8_t>& expected) {
     size_t offset = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto& frame = frames[i];
@@ -77,6 +83,10 @@ void ExpectSameAsFfmpeg(const std::string& file) {
     EXPECT_GT(frames.size(), 0u);
 }
 
+void ExpectSameAsFfmpeg(const std::string& file) {
+    ExpectFramesEqual(DecodeFile(file), FfmpegYuv(file));
+}
+
 class ExactPicturesFfmpeg : public ::testing::TestWithParam<Encoding> {};
 
 TEST_P(ExactPicturesFfmpeg, EveryPictureEqualsFfmpegs) {
@@ -89,9 +99,38 @@ TEST_P(ExactPicturesFfmpeg, EveryPictureEqualsFfmpegs) {
 INSTANTIATE_TEST_SUITE_P(X264Cavlc, ExactPicturesFfmpeg, ::testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A stream whose second part has another picture size: the pictures of the new size decode exactly as
-// ffmpeg decodes the second part alone. (Pictures of the old size still waiting for output when the new
-// sequence parameter set is activated go with the old picture buffer.)
+// The decoder's kernel tables filled at the plain level and at the SSE2 level: the same pictures, and
+// ffmpeg's, on streams with I, P and B pictures, explicit and implicit weights and the 8x8 transform.
+TEST(ExactPicturesFfmpegKernelLevels, PlainAndSse2TablesGiveFfmpegsPictures) {
+    ASSERT_TRUE(GetUsableCpuFeatures() & kCpuSse2) << "this processor has no SSE2";
+    struct LevelGuard {
+        ~LevelGuard() { SetKernelFeatureLevelForTests(0); }
+    } guard;
+    for (const char* name : {"baseline_slices", "b_pyramid_spatial", "weightb", "weightp2", "high_8x8_jvt"}) {
+        SCOPED_TRACE(name);
+        const Encoding& encoding =
+            *std::find_if(std::begin(kEncodings), std::end(kEncodings),
+                          [&](const Encoding& e) { return std::string(e.name) == name; });
+        test_support::TempDir dir("levels");
+        const std::string file = dir.File(std::string(name) + ".264");
+        Encode(encoding, file);
+        SetKernelFeatureLevelForTests(kCpuProbed);
+        const auto plain = DecodeFile(file);
+        SetKernelFeatureLevelForTests(kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2);
+        const auto sse2 = DecodeFile(file);
+        SetKernelFeatureLevelForTests(0);
+        ASSERT_EQ(plain.size(), sse2.size());
+        for (size_t i = 0; i < plain.size(); ++i)
+            EXPECT_TRUE(plain[i].yuv == sse2[i].yuv) << "picture " << i << " differs between the levels";
+        const std::vector<uint8_t> expected = FfmpegYuv(file);
+        ExpectFramesEqual(plain, expected);
+        ExpectFramesEqual(sse2, expected);
+    }
+}
+
+// A stream whose second part has another picture size: every picture, those of the old size still waiting
+// for output when the new sequence parameter set is activated included, decodes exactly as ffmpeg decodes
+// the two parts one after the other.
 TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
     test_support::TempDir dir("exact");
     const Encoding first = {"first", "208x144", "main", "cabac=0:bframes=2", ""};
@@ -103,12 +142,13 @@ TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
     joined.insert(joined.end(), tail.begin(), tail.end());
     const auto frames = h264_test::DecodeAccessUnits(
         h264_test::SplitAccessUnits(joined), [](size_t i) { return static_cast<int64_t>(i) * 400000; });
-    std::vector<uint8_t> ours;
-    for (const auto& frame : frames) {
-        EXPECT_EQ(frame.status, 1);
-        if (frame.width == 128) ours.insert(ours.end(), frame.yuv.begin(), frame.yuv.end());
-    }
-    EXPECT_EQ(ours, FfmpegYuv(dir.File("second.264")));
+    std::vector<uint8_t> expected = FfmpegYuv(dir.File("first.264"));
+    const std::vector<uint8_t> secondPart = FfmpegYuv(dir.File("second.264"));
+    expected.insert(expected.end(), secondPart.begin(), secondPart.end());
+    ExpectFramesEqual(frames, expected);
+    ASSERT_EQ(frames.size(), 24u);
+    EXPECT_EQ(frames[11].width, 208);
+    EXPECT_EQ(frames[12].width, 128);
 }
 
 TEST(ExactPicturesFfmpegFixtures, CommittedCavlcStreams) {

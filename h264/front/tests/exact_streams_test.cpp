@@ -46,8 +46,8 @@ TEST(ExactStreams, EachDecodesToItsKnownFrames) {
 
 // Each slice-group stream holds an I_PCM picture a, an I picture of a written group by group, and a P
 // picture whose groups carry b in I_PCM on every third macroblock and skip the rest. The macroblocks of each
-// slice follow the slice-group map. (Maps whose macroblock 0 lies in a later slice group than the first
-// slice's are left out: a slice with first_mb_in_slice 0 starts a new picture in this decoder.)
+// slice follow the slice-group map; where macroblock 0 lies in a later slice group than the first slice's,
+// the slice that begins there continues the picture.
 TEST(ExactStreams, SliceGroupMapsDecodeToTheirKnownFrames) {
     const h264_test::Planes a = h264_test::Planes::Random(64, 48, 51),
                             b = h264_test::Planes::Random(64, 48, 52);
@@ -55,9 +55,6 @@ TEST(ExactStreams, SliceGroupMapsDecodeToTheirKnownFrames) {
     for (int addr = 0; addr < 12; addr += 3)
         h264_test::CopyMb(b, mixed, addr % 4, addr / 4, 0);
     for (auto& [name, stream] : h264_test::SliceGroupStreams()) {
-        if (name != "slice_groups_interleaved" && name != "slice_groups_dispersed" &&
-            name != "slice_groups_wipe")
-            continue;
         stream.output = {a, a, mixed};
         ExpectDecodesExactly(stream, name);
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "h264/front/CpuFeatures.h"
+#include "h264/front/H264Decoder.h"
 
 namespace {
 
@@ -58,5 +59,23 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     EXPECT_EQ(k.WeightUni[WeightIndex(4)], &WeightUniPlain<4>);
 }
 #endif
+
+// A level chosen for tests fills the tables of the decoders created after it; 0 returns to the usable flags.
+TEST(KernelTableTest, ChosenLevelReachesNewDecoders) {
+    struct LevelGuard {
+        ~LevelGuard() { SetKernelFeatureLevelForTests(0); }
+    } guard;
+    const auto featuresOfNewDecoder = [] {
+        std::unique_ptr<H264Decoder> decoder;
+        EXPECT_EQ(H264Decoder::CreateSoftwareDecoder({}, decoder), 0);
+        return decoder ? decoder->Kernels().features : 0u;
+    };
+    SetKernelFeatureLevelForTests(kCpuProbed);
+    EXPECT_EQ(featuresOfNewDecoder(), kCpuProbed);
+    SetKernelFeatureLevelForTests(kCpuMmx | kCpuSse2);
+    EXPECT_EQ(featuresOfNewDecoder(), kCpuMmx | kCpuSse2 | kCpuProbed);
+    SetKernelFeatureLevelForTests(0);
+    EXPECT_EQ(featuresOfNewDecoder(), GetUsableCpuFeatures());
+}
 
 }  // namespace
