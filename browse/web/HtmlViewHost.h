@@ -3,6 +3,7 @@
 // a page dialog is answered at once and only counted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,9 @@
 
 class HtmlViewHost {
   public:
-    // host: the window the view covers; owner: the window told of script errors. UI thread only.
-    HtmlViewHost(HWND host, HWND owner);
+    // host: the window the view covers; owner: the window told of script errors; loaded: told when the main
+    // document finished loading (true) or failed. UI thread only.
+    HtmlViewHost(HWND host, HWND owner, std::function<void(bool)> onLoad = {});
 
     void Navigate(const std::string& url) { view->Navigate(url); }
     void UpdatePlacement() { view->UpdatePlacement(); }
@@ -23,6 +25,7 @@ class HtmlViewHost {
 
   private:
     HWND owner;
+    std::function<void(bool)> onLoaded;
     bool loaded = false;
     int dialogs = 0;
     std::unique_ptr<platform::ui::HtmlView> view;

@@ -11,3 +11,10 @@ inline constexpr UINT WM_MAP_MARKER_CLICKED = WM_USER + 1803;  // wParam: the pl
 inline constexpr UINT WM_MAP_MARKER_MENU = WM_USER + 1804;     // posted by the geo map view itself
 inline constexpr UINT WM_MAP_OPEN_MEDIA = WM_USER + 1805;      // wParam 0
 inline constexpr UINT WM_MAP_FAILED = WM_USER + 1810;          // wParam 0: page missing; 1: script error
+
+// Sent (not posted) by a page view to its owner popup. lParam: a temporary NUL-terminated text, or null.
+inline constexpr UINT WM_PAGEVIEW_SET_TITLE = WM_USER + 1811;
+// wParam: enabled (1) or not (0); lParam: kPageViewForward or kPageViewBack.
+inline constexpr UINT WM_PAGEVIEW_NAV_STATE = WM_USER + 1812;
+inline constexpr LPARAM kPageViewForward = 1;
+inline constexpr LPARAM kPageViewBack = 2;
