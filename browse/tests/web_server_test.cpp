@@ -16,7 +16,7 @@ namespace {
 
 using webtest::PostedMessages;
 using webtest::StockReplyBytes;
-using webtest::WebServerTest;
+using webtest::WebServerThreads;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,7 +40,7 @@ struct RouteCase {
     WPARAM wParam;
 };
 
-TEST_F(WebServerTest, ScriptCallRoutesPostTheirMessageAndAnswerEmpty200) {
+TEST_F(WebServerThreads, ScriptCallRoutesPostTheirMessageAndAnswerEmpty200) {
     const RouteCase cases[] = {
         {"/clickmarker?1?5000000001", WM_MAP_MARKER_CLICKED, 5000000001},
         {"/clickmarker?0", 0, 0},
@@ -65,7 +65,7 @@ TEST_F(WebServerTest, ScriptCallRoutesPostTheirMessageAndAnswerEmpty200) {
     }
 }
 
-TEST_F(WebServerTest, PagesAreTheLanguageModuleBytes) {
+TEST_F(WebServerThreads, PagesAreTheLanguageModuleBytes) {
     const std::string lang = VISTRELLE_SOURCE_DIR "/resources/lang/en/";
     for (const auto& [route, file] :
          {std::pair{"/getgeotaghtml", "geotag.html"}, {"/getgeoviewhtml", "geoview.html"}}) {
@@ -79,7 +79,7 @@ TEST_F(WebServerTest, PagesAreTheLanguageModuleBytes) {
     EXPECT_TRUE(PostedMessages().empty());
 }
 
-TEST_F(WebServerTest, MissingPageIs404AndTellsThePane) {
+TEST_F(WebServerThreads, MissingPageIs404AndTellsThePane) {
     AfxSetResourceHandle(nullptr);
     EXPECT_EQ(Curl("'" + Url("/getgeoviewhtml") + "'"), k404);
     ASSERT_EQ(PostedMessages().size(), 1u);
@@ -87,7 +87,7 @@ TEST_F(WebServerTest, MissingPageIs404AndTellsThePane) {
     EXPECT_EQ(PostedMessages()[0].wParam, 0u);
 }
 
-TEST_F(WebServerTest, AddressBodyReachesThePaneWholeAsUtf8) {
+TEST_F(WebServerThreads, AddressBodyReachesThePaneWholeAsUtf8) {
     const std::string address = "Rue de l'\xC3\x89glise 3, Z\xC3\xBCrich";
     EXPECT_EQ(Curl("--data-binary " + test_support::Quote(address) + " '" + Url("/postaddress") + "'"),
               kEmpty200);
@@ -105,7 +105,7 @@ TEST_F(WebServerTest, AddressBodyReachesThePaneWholeAsUtf8) {
     EXPECT_TRUE(PostedMessages().empty());
 }
 
-TEST_F(WebServerTest, RawHeadsFollowTheWireRules) {
+TEST_F(WebServerThreads, RawHeadsFollowTheWireRules) {
     const std::string path = Prefix() + "/postaddress";
     // Only Content-Length sets the length, the body is not cut at blanks, extra bytes are dropped.
     EXPECT_EQ(Raw("POST " + path + " HTTP/1.0", "Content-Length: 12\r\nContent-Type: text/plain\r\n",
@@ -137,7 +137,7 @@ TEST_F(WebServerTest, RawHeadsFollowTheWireRules) {
     EXPECT_EQ(PostedMessages()[0].address, "short");
 }
 
-TEST_F(WebServerTest, ForeignCallersAreRefusedAndPostNothing) {
+TEST_F(WebServerThreads, ForeignCallersAreRefusedAndPostNothing) {
     const std::string openmap = Prefix() + "/openmap";
     const std::string cases[] = {
         // no secret, a wrong one, the secret not as the first segment
@@ -165,7 +165,7 @@ TEST_F(WebServerTest, ForeignCallersAreRefusedAndPostNothing) {
     EXPECT_EQ(PostedMessages().size(), 1u);
 }
 
-TEST_F(WebServerTest, OversizeBodyIsRefusedUnread) {
+TEST_F(WebServerThreads, OversizeBodyIsRefusedUnread) {
     const std::string path = Prefix() + "/postaddress";
     EXPECT_EQ(Raw("POST " + path + " HTTP/1.0", "Content-Length: 65537\r\n", "abc"), k400);
     EXPECT_EQ(Raw("POST " + path + " HTTP/1.0", "Content-Length: 18446744073709551616\r\n", "abc"), k400);
@@ -176,7 +176,7 @@ TEST_F(WebServerTest, OversizeBodyIsRefusedUnread) {
     EXPECT_EQ(PostedMessages()[0].address.size(), 65536u);
 }
 
-TEST_F(WebServerTest, SilentClientsDoNotStallOthersAndAreCutAtTheDeadline) {
+TEST_F(WebServerThreads, SilentClientsDoNotStallOthersAndAreCutAtTheDeadline) {
     // More silent connections than I/O threads, each holding a half head or a half body.
     std::vector<int> silent;
     for (int i = 0; i < 6; ++i) {
@@ -201,7 +201,7 @@ TEST_F(WebServerTest, SilentClientsDoNotStallOthersAndAreCutAtTheDeadline) {
     EXPECT_EQ(PostedMessages().size(), 1u);
 }
 
-TEST_F(WebServerTest, TakenPortFallsBackToAFreeOneAndUrlsFollow) {
+TEST_F(WebServerThreads, TakenPortFallsBackToAFreeOneAndUrlsFollow) {
     CWebServer second;
     second.SetPreferredPort(server->Port());
     ASSERT_EQ(second.Start(), 1);
@@ -218,7 +218,7 @@ TEST_F(WebServerTest, TakenPortFallsBackToAFreeOneAndUrlsFollow) {
     EXPECT_EQ(second.Stop(), 0);
 }
 
-TEST_F(WebServerTest, TargetWindowsStackTwoDeep) {
+TEST_F(WebServerThreads, TargetWindowsStackTwoDeep) {
     test_support::RegisterWhiteWindowClass("WebServerRecorder2", webtest::RecorderProc);
     const HWND pane = CreateWindowExA(0, "WebServerRecorder2", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                       nullptr, nullptr);
@@ -262,7 +262,7 @@ std::string CurlWhilePumping(const std::string& arguments) {
     return result.get();
 }
 
-TEST_F(WebServerTest, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
+TEST_F(WebServerThreads, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
     const DWORD uiThread = GetCurrentThreadId();
     std::atomic<std::int64_t> askedPlace = 0;
     std::atomic<bool> onUiThread = true;
@@ -295,7 +295,7 @@ TEST_F(WebServerTest, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
     EXPECT_EQ(askedPlace, 0) << "refused before reaching the UI thread";
 }
 
-TEST_F(WebServerTest, UiThreadThatDoesNotAnswerGives404) {
+TEST_F(WebServerThreads, UiThreadThatDoesNotAnswerGives404) {
     std::atomic<bool> called = false;
     server->SetThumbnailSource(WebThumbnailSource{[&]() -> std::unique_ptr<CImgBlock> {
                                                       called = true;
@@ -312,7 +312,7 @@ TEST_F(WebServerTest, UiThreadThatDoesNotAnswerGives404) {
 
 namespace {
 
-TEST_F(WebServerTest, MapLibraryFilesComeFromTheInstalledFolderOnly) {
+TEST_F(WebServerThreads, MapLibraryFilesComeFromTheInstalledFolderOnly) {
     server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
     const std::string script = ReadFile(VISTRELLE_MAPLIB_DIR "/leaflet.js");
     ASSERT_GT(script.size(), 1000u);
@@ -332,7 +332,7 @@ TEST_F(WebServerTest, MapLibraryFilesComeFromTheInstalledFolderOnly) {
     }
 }
 
-TEST_F(WebServerTest, MapConfigCarriesTheProviderSettingEscaped) {
+TEST_F(WebServerThreads, MapConfigCarriesTheProviderSettingEscaped) {
     server->SetMapProviders({"http://127.0.0.1:1/tiles/{z}/{x}/{y}.png", "Fake \"tiles\"</script>",
                              "http://127.0.0.1:1/search?q="});
     const std::string script =

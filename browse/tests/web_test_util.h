@@ -91,8 +91,9 @@ inline std::string RawExchange(unsigned short port, const std::string& request) 
     return reply;
 }
 
-// A started server serving the English pages, with a recording window as its target.
-class WebServerTest : public ::testing::Test {
+// A started server serving the English pages, with a recording window as its target. Its I/O threads meet
+// the test thread, so the suite name ends in "Threads" (run under ThreadSanitizer too).
+class WebServerThreads : public ::testing::Test {
   protected:
     void SetUp() override {
         module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
