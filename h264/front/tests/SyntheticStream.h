@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "h264/front/syntax/tests/BitWriter.h"
+#include "h264/tests/support/NalWriter.h"
 
 struct SyntheticSps {
     int profile_idc = 77;
@@ -179,16 +180,8 @@ class SyntheticStream {
 
   private:
     void Unit(uint8_t header, const BitWriter& w) {
-        std::vector<uint8_t> unit = {0, 0, 0, 1, header};
-        int zeros = 0;
-        for (uint8_t byte : w.Bytes()) {  // emulation prevention (7.4.1)
-            if (zeros >= 2 && byte <= 3) {
-                unit.push_back(3);
-                zeros = 0;
-            }
-            unit.push_back(byte);
-            zeros = byte == 0 ? zeros + 1 : 0;
-        }
+        std::vector<uint8_t> unit;
+        h264_test::AppendNalUnit(unit, header >> 5, header & 0x1f, w.Bytes());
         bytes_.insert(bytes_.end(), unit.begin(), unit.end());
         const bool startsUnit =
             header == 0x67 || ((header & 0x1f) <= 5 && pendingSets_ == false && FirstMb(w) == 0);
