@@ -1,7 +1,7 @@
-// The modules form one graph without cycles: platform <- core <- media <- (shell, import, cloud, playback,
-// h264) <- browse <- app, browse standing on shell and cloud, and inside h264: front/syntax <- pipeline <-
-// front. A lower module includes no header of a higher one and its CMake target names none of them, so each
-// can be built and tested without what sits above it.
+// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- browse <-
+// (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame) on all of
+// them, and inside h264: front/syntax <- pipeline <- front. A lower module includes no header of a higher one
+// and its CMake target names none of them, so each can be built and tested without what sits above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@ struct Layer {
     std::set<std::string> above;       // folders of the modules it must not include
     std::set<std::string> ownTargets;  // the vistrelle_* targets its CMakeLists may name
     std::set<std::string> below = {};  // folders inside an above one that it may include
+    std::set<std::string> skip = {};   // folders inside it that are a higher module of their own
 };
 
 // The h264 modules may name each other's targets in their one CMakeLists; the includes keep the order.
@@ -45,8 +46,16 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
-        {"shell", {"browse", "app"}, {"core", "media", "shell"}},
-        {"browse", {"app"}, {"core", "media", "cloud", "shell", "browse"}},
+        {"shell", {"browse", "import", "playback", "app"}, {"core", "media", "shell"}, {}, {"shell/frame"}},
+        {"browse",
+         {"import", "playback", "app", "shell/frame"},
+         {"core", "media", "cloud", "shell", "browse"}},
+        {"import",
+         {"playback", "app", "shell/frame"},
+         {"core", "media", "cloud", "shell", "browse", "import"}},
+        {"playback",
+         {"import", "app", "shell/frame"},
+         {"core", "media", "cloud", "shell", "browse", "h264_front", "playback"}},
     };
     return layers;
 }
@@ -63,12 +72,17 @@ bool IsInside(const std::string& header, const std::set<std::string>& folders) {
     return false;
 }
 
+bool IsSkipped(const fs::path& root, const Layer& layer, const fs::path& file) {
+    return IsInside(fs::relative(file, root).generic_string(), layer.skip);
+}
+
 // "file:line: #include ..." for every include of a higher module's header below the folder.
 std::vector<std::string> IncludesOfHigherModules(const fs::path& root, const Layer& layer) {
     static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+))");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
-        if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+        if (!entry.is_regular_file() || !IsSource(entry.path()) || IsSkipped(root, layer, entry.path()))
+            continue;
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
@@ -95,7 +109,9 @@ std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Laye
     static const std::regex target(R"(\bvistrelle_(\w+))");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root / layer.folder)) {
-        if (!entry.is_regular_file() || entry.path().filename() != "CMakeLists.txt") continue;
+        if (!entry.is_regular_file() || entry.path().filename() != "CMakeLists.txt" ||
+            IsSkipped(root, layer, entry.path()))
+            continue;
         std::ifstream in(entry.path());
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         for (auto it = std::sregex_iterator(text.begin(), text.end(), target); it != std::sregex_iterator();

@@ -239,6 +239,11 @@ void CMyFrameWnd::UpdateStatusText(int flags) {
     m_leftStatus->SetText(FormatLibraryStatus(totals));
 }
 
+void CMyFrameWnd::UpdateStatusText(const CMedia* /*media*/, int flags) {
+    // The media details of flag 2 come with the grid.
+    UpdateStatusText(flags);
+}
+
 const std::string& CMyFrameWnd::LeftStatusText() const {
     static const std::string kNone;
     return m_leftStatus ? m_leftStatus->Text() : kNone;

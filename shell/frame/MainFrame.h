@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/host/BrowseFrame.h"
 #include "platform/ui/Afx.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/FrameLayout.h"
@@ -20,7 +21,7 @@ class CSkinSlider;
 class CSplashDlg;
 class CStatusText;
 
-class CMyFrameWnd : public CFrameWnd {
+class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
   public:
     // Reads the container "main"; raises EMyUIError when it is damaged.
     explicit CMyFrameWnd(FramePaneMakers panes = {});
@@ -37,9 +38,11 @@ class CMyFrameWnd : public CFrameWnd {
     void ShowSplash();
     void SaveWindowSize();
     // The photo and video counts and the total file size of the shown library into the application. Always 1.
-    BOOL UpdateLibraryTotals();
+    BOOL UpdateLibraryTotals() override;
     // Flag 1 rewrites the left status text (library totals).
     void UpdateStatusText(int flags);
+    void UpdateStatusText(const CMedia* media, int flags) override;
+    CWnd* FrameWindow() override { return this; }
     const std::string& LeftStatusText() const;
 
     // Set while the frame is the active window (WM_ACTIVATE).
@@ -56,7 +59,7 @@ class CMyFrameWnd : public CFrameWnd {
     void ShowLeftView(bool show);
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
-    void SetThumbSizeSlider(int thumbSize);
+    void SetThumbSizeSlider(int thumbSize) override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -107,6 +110,8 @@ class CMyFrameWnd : public CFrameWnd {
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
+    // The panes reach the frame through it while the frame exists.
+    ScopedBrowseFrame m_browseFrame{this};
 };
 
 // Asks the question with the skinned message box over the main frame; afterwards the given window is enabled

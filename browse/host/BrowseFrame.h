@@ -1,0 +1,69 @@
+// What the panes of browse/ and the modules above it reach of the main frame: its panes and the operations
+// the panes ask of it. The main frame (shell/frame, above browse) implements it and registers itself for as
+// long as it exists; tests register a fake of their own. Every accessor answers null when the pane is
+// missing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/Types.h"
+
+class CWnd;
+class CMedia;
+class CMediaGridView;
+class CGridThumbCache;
+class CMediaBrowserWnd;
+class CSingleBrowserWnd;
+class CEarthPane;
+class CTagNavList;
+class CDateListView;
+
+class IBrowseFrame {
+  public:
+    virtual ~IBrowseFrame() = default;
+
+    // ---- the frame and its panes ----
+    virtual CWnd* FrameWindow() { return nullptr; }
+    virtual CMediaBrowserWnd* GetMediaBrowser() { return nullptr; }
+    virtual CMediaGridView* GetMediaGrid() { return nullptr; }
+    virtual CGridThumbCache* GetGridThumbCache() { return nullptr; }
+    virtual CSingleBrowserWnd* GetSingleBrowser() { return nullptr; }
+    // The picture or video pane the single-media browser shows.
+    virtual CWnd* GetMediaPane() { return nullptr; }
+    virtual CEarthPane* GetEarthPane() { return nullptr; }
+    virtual CTagNavList* GetTagNavList() { return nullptr; }
+    virtual CDateListView* GetDateListView() { return nullptr; }
+
+    // ---- what the panes ask of the frame ----
+    // Kind 1 tags, 2 places, 3 dates; `requestedItem` a tag or place id (0 none) to select.
+    virtual void SwitchCategory(int /*kind*/, std::int64_t /*requestedItem*/ = 0) {}
+    // Flag 1 rewrites the library totals, flag 2 the date and size of the medium (may be null).
+    virtual void UpdateStatusText(const CMedia* /*media*/, int /*flags*/) {}
+    virtual BOOL UpdateLibraryTotals() { return 1; }
+    virtual void SetThumbSizeSlider(int /*thumbSize*/) {}
+    virtual void EnableSizeSlider(BOOL /*enable*/) {}
+    virtual void SetZoomSlider(int /*frame*/, BOOL /*recompute*/) {}
+    virtual void FocusCurrentView() {}
+    virtual void ToggleLeftView() {}
+    // Set while a popup of the panes is up (the frame's border colour follows it).
+    virtual void SetPopupActive(BOOL /*active*/) {}
+    // Paths dropped or pasted from other programs, handed to the import.
+    virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+};
+
+// The registered frame, or null.
+IBrowseFrame* GetBrowseFrame();
+
+// Registers a frame for the life of the object and restores the previous one after it.
+class ScopedBrowseFrame {
+  public:
+    explicit ScopedBrowseFrame(IBrowseFrame* frame);
+    ~ScopedBrowseFrame();
+    ScopedBrowseFrame(const ScopedBrowseFrame&) = delete;
+    ScopedBrowseFrame& operator=(const ScopedBrowseFrame&) = delete;
+
+  private:
+    IBrowseFrame* m_previous;
+};
