@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "browse/tests/page_view_test_util.h"
 #include "browse/web/PageViewWnd.h"
 #include "browse/web/WebMessages.h"
 #include "platform/ui/Headless.h"
@@ -16,34 +17,7 @@ namespace {
 
 namespace headless = platform::ui::headless;
 
-// The subclass every page view popup is: it makes the page view in the page rectangle.
-class TestPageViewWnd : public CPageViewWnd {
-  public:
-    BOOL notifyOwner = TRUE;
-
-  protected:
-    afx_msg int OnCreate(LPCREATESTRUCT cs) {
-        if (CPageViewWnd::OnCreate(cs) == -1) return -1;
-        m_view = std::make_unique<CWebPageView>();
-        if (!m_view->CreateIn(this, PageRect(), 1000)) return -1;
-        m_view->m_notifyOwner = notifyOwner;
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(TestPageViewWnd, CPageViewWnd)
-ON_WM_CREATE()
-END_MESSAGE_MAP()
-
-std::function<void(TestPageViewWnd&)> gWhileUp;
-TestPageViewWnd* gPopup = nullptr;
-
-void CALLBACK ActWhileUp(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    if (!gPopup || !gPopup->GetSafeHwnd()) return;
-    gWhileUp(*gPopup);
-}
+using webtest::TestPageViewWnd;
 
 CRect ScreenRectOf(CWnd& window) {
     CRect r;
@@ -76,11 +50,9 @@ class PageViewPopup : public ::testing::Test {
 
     // Runs the popup modally; the action runs once it is up and must end it (the close button).
     int Run(TestPageViewWnd& popup, std::function<void(TestPageViewWnd&)> whileUp) {
-        gPopup = &popup;
-        gWhileUp = std::move(whileUp);
-        SetTimer(nullptr, 0, 10, ActWhileUp);
+        webtest::ActWhileUp(popup, std::move(whileUp));
         const int result = popup.DoModal(&m_owner, 60, 50, -1, -1, FALSE);
-        gPopup = nullptr;
+        webtest::StopActing();
         return result;
     }
 

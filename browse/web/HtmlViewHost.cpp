@@ -2,18 +2,27 @@
 
 #include "browse/web/WebMessages.h"
 
-HtmlViewHost::HtmlViewHost(HWND host, HWND owner, std::function<void(bool)> onLoad)
+HtmlViewHost::HtmlViewHost(HWND host, HWND owner, PageEvents events)
     : owner(owner),
-      onLoaded(std::move(onLoad)),
-      view(platform::ui::CreateHtmlView(
-          host, platform::ui::HtmlViewEvents{[this](bool ok) {
-                                                 loaded = ok;
-                                                 if (onLoaded) onLoaded(ok);
-                                             },
-                                             [this](const std::string&) {
-                                                 if (IsWindow(this->owner)) {
-                                                     PostMessageA(this->owner, WM_MAP_FAILED, 1, 0);
-                                                 }
-                                             },
-                                             [this](const std::string&) { ++dialogs; }})),
+      pageEvents(std::move(events)),
+      view(platform::ui::CreateHtmlView(host, ViewEvents())),
       bridge(*view) {}
+
+platform::ui::HtmlViewEvents HtmlViewHost::ViewEvents() {
+    platform::ui::HtmlViewEvents events;
+    events.loadFinished = [this](bool ok) {
+        loaded = ok;
+        if (pageEvents.loaded) pageEvents.loaded(ok);
+    };
+    events.scriptError = [this](const std::string&) {
+        if (IsWindow(owner)) PostMessageA(owner, WM_MAP_FAILED, 1, 0);
+    };
+    events.dialog = [this](const std::string&) { ++dialogs; };
+    events.loadStarted = [this](const std::string& url) {
+        if (pageEvents.started) pageEvents.started(url);
+    };
+    events.historyChanged = [this](bool back, bool forward) {
+        if (pageEvents.history) pageEvents.history(back, forward);
+    };
+    return events;
+}

@@ -12,9 +12,18 @@
 
 class HtmlViewHost {
   public:
-    // host: the window the view covers; owner: the window told of script errors; loaded: told when the main
-    // document finished loading (true) or failed. UI thread only.
-    HtmlViewHost(HWND host, HWND owner, std::function<void(bool)> onLoad = {});
+    // What the page's own navigation tells the window that shows it.
+    struct PageEvents {
+        // The main document finished loading (true) or failed.
+        std::function<void(bool)> loaded;
+        // The main document started loading the address.
+        std::function<void(const std::string&)> started;
+        // Whether back and forward are possible.
+        std::function<void(bool canGoBack, bool canGoForward)> history;
+    };
+
+    // host: the window the view covers; owner: the window told of script errors. UI thread only.
+    HtmlViewHost(HWND host, HWND owner, PageEvents events = {});
 
     void Navigate(const std::string& url) { view->Navigate(url); }
     void UpdatePlacement() { view->UpdatePlacement(); }
@@ -24,8 +33,10 @@ class HtmlViewHost {
     ScriptBridge& Bridge() { return bridge; }
 
   private:
+    platform::ui::HtmlViewEvents ViewEvents();
+
     HWND owner;
-    std::function<void(bool)> onLoaded;
+    PageEvents pageEvents;
     bool loaded = false;
     int dialogs = 0;
     std::unique_ptr<platform::ui::HtmlView> view;

@@ -78,7 +78,10 @@ void CPageViewWnd::OnSetFocus(CWnd*) {
 
 void CPageViewWnd::OnLButtonDown(UINT flags, CPoint point) {
     if (m_view && m_view->GetSafeHwnd()) m_view->SetFocus();
-    // The window layer has no caption drag yet (no non-client messages), so the popup stays where it is.
+    // Dragged as if by its caption.
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     CSkinPopupWnd::OnLButtonDown(flags, point);
 }
 

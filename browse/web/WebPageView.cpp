@@ -23,15 +23,27 @@ BOOL CWebPageView::CreateIn(CWnd* parent, const RECT& rect, UINT id) {
 int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     m_ownerWnd = ::GetParent(m_hWnd);
-    m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, [this](bool loaded) {
+    HtmlViewHost::PageEvents events;
+    events.loaded = [this](bool loaded) {
         if (loaded) SendTitle(Url());
-    });
+    };
+    // Navigations the page starts itself (links, scripts) announce their address too.
+    events.started = [this](const std::string& url) {
+        if (url != m_navigatingTo) SendTitle("Loading " + url);
+        m_navigatingTo.clear();
+    };
+    events.history = [this](bool canGoBack, bool canGoForward) {
+        SendNavState(kPageViewBack, canGoBack);
+        SendNavState(kPageViewForward, canGoForward);
+    };
+    m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, std::move(events));
     return 0;
 }
 
 int CWebPageView::Navigate(const std::string& url) {
     const std::string target = url.empty() ? "about:blank" : url;
     SendTitle("Loading " + target);
+    m_navigatingTo = target;
     m_host->Navigate(target);
     SetFocus();
     return 1;
@@ -57,6 +69,12 @@ void CWebPageView::SendTitle(const std::string& text) const {
     // Sent, so the temporary text outlives the owner's copy of it.
     if (m_notifyOwner && ::IsWindow(m_ownerWnd)) {
         ::SendMessageA(m_ownerWnd, WM_PAGEVIEW_SET_TITLE, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void CWebPageView::SendNavState(LPARAM command, bool enable) const {
+    if (m_notifyOwner && ::IsWindow(m_ownerWnd)) {
+        ::SendMessageA(m_ownerWnd, WM_PAGEVIEW_NAV_STATE, enable ? 1 : 0, command);
     }
 }
 

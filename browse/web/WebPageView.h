@@ -30,8 +30,12 @@ class CWebPageView : public CWnd {
 
   private:
     void SendTitle(const std::string& text) const;
+    // command: kPageViewBack or kPageViewForward.
+    void SendNavState(LPARAM command, bool enable) const;
     void RunHistoryStep(const char* script);
 
     HWND m_ownerWnd = nullptr;
+    // The address our own Navigate announced already, so its start is not announced twice.
+    std::string m_navigatingTo;
     std::unique_ptr<HtmlViewHost> m_host;
 };

@@ -1,6 +1,7 @@
 // An HTML view inside a window of the layer: a web page shown over the host window's client area, and a
-// synchronous script call into it. On screen it is a WebKitGTK view in the host's top-level GTK window;
-// without a display (or for a host not on screen) it is a stand-in that loads nothing and answers no call.
+// synchronous script call into it. On screen it is a WebKitGTK view in the host's top-level GTK window; a
+// view made while that window is not shown yet keeps what it was asked to load and becomes the WebKit view
+// once the window is on screen. Without a display it is a stand-in that loads nothing and answers no call.
 // Pages get no rights beyond the web's own: no file access, no plug-ins, and their dialogs never block.
 #pragma once
 
@@ -21,6 +22,11 @@ struct HtmlViewEvents {
     std::function<void(const std::string& message)> scriptError;
     // alert(), confirm() or prompt() of the page: the text; the dialog is answered at once (cancelled).
     std::function<void(const std::string& text)> dialog;
+    // The main document started loading an address (asked by the program, a link or a script).
+    std::function<void(const std::string& url)> loadStarted;
+    // Whether going back or forward in the view's history is possible; told once the first document is
+    // committed and then whenever either changes.
+    std::function<void(bool canGoBack, bool canGoForward)> historyChanged;
 };
 
 class HtmlView {
@@ -36,7 +42,7 @@ class HtmlView {
     // the deadline passed.
     virtual std::optional<std::string> Evaluate(const std::string& script,
                                                 std::chrono::milliseconds deadline) = 0;
-    // True on screen (a real view), false for the stand-in.
+    // True on screen (a real view, or one waiting for its window to be shown), false for the stand-in.
     virtual bool IsLive() const = 0;
     // The view's own pixels as a PNG file (on screen only); false when it cannot be taken in time.
     virtual bool SnapshotToPng(const std::string& path, std::chrono::milliseconds deadline) = 0;

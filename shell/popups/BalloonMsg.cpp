@@ -11,11 +11,6 @@
 #ifndef WM_MENUCOMMAND
 #define WM_MENUCOMMAND 0x0126
 #endif
-#ifndef WM_NCLBUTTONDOWN
-#define WM_NCLBUTTONDOWN 0x00A1
-#define WM_NCRBUTTONDOWN 0x00A4
-#define WM_NCMBUTTONDOWN 0x00A7
-#endif
 #ifndef VK_F24
 #define VK_F24 0x87
 #endif

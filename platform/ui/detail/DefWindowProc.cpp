@@ -8,6 +8,47 @@
 using namespace platform::ui;
 using namespace platform::ui::detail;
 
+namespace {
+
+// Moves the window under the pointer while the left button is held, as dragging a caption does: a loop of its
+// own that follows the pointer until the button is released, Escape puts the window back, or the capture is
+// taken away. Other input waits; everything else (timers, painting, posted work) goes on.
+// `anchor` is the screen point the drag started at.
+void RunMoveLoop(HWND hwnd, POINT anchor) {
+    const HWND window = GetAncestor(hwnd, GA_ROOT);
+    RECT start{};
+    if (!window || !GetWindowRect(window, &start)) return;
+    const auto moveTo = [&](int x, int y) {
+        SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    SetCapture(hwnd);
+    MSG msg{};
+    while (IsWindow(window) && GetCapture() == hwnd) {
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.message == WM_MOUSEMOVE) {
+            // The pointer's screen place when the move happened (client coordinates shift with the window).
+            moveTo(start.left + msg.pt.x - anchor.x, start.top + msg.pt.y - anchor.y);
+            continue;
+        }
+        if (msg.message == WM_LBUTTONUP) break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            moveTo(start.left, start.top);
+            break;
+        }
+        if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+            (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+}  // namespace
+
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
@@ -120,8 +161,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
+                case SC_MOVE:
+                    RunMoveLoop(
+                        hwnd, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+                    break;
                 case SC_CLOSE:
                     SendMessageA(hwnd, WM_CLOSE, 0, 0);
                     break;

@@ -66,10 +66,10 @@ HWND HwndOf(GtkWidget* w) {
     return static_cast<HWND>(g_object_get_data(G_OBJECT(w), "vistrelle-hwnd"));
 }
 
-POINT ToScreen(HWND hwnd, double x, double y) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return POINT{r.left + static_cast<LONG>(x), r.top + static_cast<LONG>(y)};
+// The pointer's place on the screen from the root coordinates of its event: they stay right while a window is
+// being moved under the pointer, when the window-relative ones lag behind the move.
+POINT ToScreen(double xRoot, double yRoot) {
+    return POINT{static_cast<LONG>(xRoot), static_cast<LONG>(yRoot)};
 }
 
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
@@ -104,11 +104,11 @@ UINT ButtonMessage(guint button, bool down) {
     return 0;
 }
 
-gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
+gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer) {
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
     const UINT msg = ButtonMessage(e->button, e->type == GDK_BUTTON_PRESS);
     if (!msg) return TRUE;
-    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+    const POINT p = ToScreen(e->x_root, e->y_root);
     if (e->type == GDK_BUTTON_PRESS)
         headless::PressButton(msg, p.x, p.y);
     else
@@ -116,14 +116,14 @@ gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
     return TRUE;
 }
 
-gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer) {
-    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer) {
+    const POINT p = ToScreen(e->x_root, e->y_root);
     headless::MoveMouse(p.x, p.y);
     return TRUE;
 }
 
-gboolean OnScroll(GtkWidget* widget, GdkEventScroll* e, gpointer) {
-    const POINT p = ToScreen(HwndOf(widget), e->x, e->y);
+gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer) {
+    const POINT p = ToScreen(e->x_root, e->y_root);
     if (e->direction == GDK_SCROLL_UP) headless::TurnWheel(WHEEL_DELTA, p.x, p.y);
     if (e->direction == GDK_SCROLL_DOWN) headless::TurnWheel(-WHEEL_DELTA, p.x, p.y);
     return TRUE;

@@ -8,7 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <utility>
 
+#include "platform/ui/Backend.h"
 #include "platform/ui/gtk/GtkHost.h"
 
 namespace platform::ui {
@@ -160,14 +162,26 @@ class WebKitHtmlView : public HtmlView {
         call.done = true;
     }
 
-    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    static void OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
         auto* view = static_cast<WebKitHtmlView*>(self);
+        if (event == WEBKIT_LOAD_STARTED) {
+            view->failed = false;
+            if (view->events.loadStarted) view->events.loadStarted(view->Url());
+        }
+        if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+            view->ReportHistory(webkit_web_view_can_go_back(webView),
+                                webkit_web_view_can_go_forward(webView));
+        }
         if (event == WEBKIT_LOAD_FINISHED && !view->failed && view->events.loadFinished) {
             view->events.loadFinished(true);
         }
-        if (event == WEBKIT_LOAD_STARTED) {
-            view->failed = false;
-        }
+    }
+
+    void ReportHistory(bool back, bool forward) {
+        const std::pair<bool, bool> state{back, forward};
+        if (reportedHistory == state) return;
+        reportedHistory = state;
+        if (events.historyChanged) events.historyChanged(back, forward);
     }
 
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
@@ -202,6 +216,81 @@ class WebKitHtmlView : public HtmlView {
     GtkWidget* view = nullptr;
     HtmlViewEvents events;
     bool failed = false;
+    std::optional<std::pair<bool, bool>> reportedHistory;
+};
+
+// A view whose host window is not on screen yet (a popup's page is made while the popup is being created):
+// it keeps the address it was sent to and makes the WebKit view as soon as the top-level window is shown,
+// looking for it on the main loop until the host is gone.
+class PendingHtmlView : public HtmlView {
+  public:
+    PendingHtmlView(HWND host, HtmlViewEvents events) : host(host), events(std::move(events)) {
+        poll = g_timeout_add(kPollMilliseconds, OnPoll, this);
+    }
+
+    ~PendingHtmlView() override { StopPolling(); }
+
+    void Navigate(const std::string& url) override {
+        if (Attach()) {
+            real->Navigate(url);
+        } else {
+            pendingUrl = url;
+        }
+    }
+
+    std::string Url() const override { return real ? real->Url() : pendingUrl; }
+
+    void UpdatePlacement() override {
+        if (Attach()) real->UpdatePlacement();
+    }
+
+    std::optional<std::string> Evaluate(const std::string& script,
+                                        std::chrono::milliseconds deadline) override {
+        if (!Attach()) return std::nullopt;
+        return real->Evaluate(script, deadline);
+    }
+
+    bool IsLive() const override { return true; }
+
+    bool SnapshotToPng(const std::string& path, std::chrono::milliseconds deadline) override {
+        return Attach() && real->SnapshotToPng(path, deadline);
+    }
+
+  private:
+    static constexpr guint kPollMilliseconds = 25;
+
+    // The WebKit view once the host's top-level window is on screen; false while it is not.
+    bool Attach() {
+        if (real) return true;
+        if (!IsWindow(host)) return false;
+        GtkWidget* overlay = GtkOverlayOf(GetAncestor(host, GA_ROOT));
+        if (!overlay) return false;
+        StopPolling();
+        real = std::make_unique<WebKitHtmlView>(host, overlay, std::move(events));
+        if (!pendingUrl.empty()) real->Navigate(pendingUrl);
+        pendingUrl.clear();
+        return true;
+    }
+
+    static gboolean OnPoll(gpointer self) {
+        auto* view = static_cast<PendingHtmlView*>(self);
+        const guint source = view->poll;
+        view->poll = 0;  // this source ends here unless it goes on
+        if (view->Attach() || !IsWindow(view->host)) return G_SOURCE_REMOVE;
+        view->poll = source;
+        return G_SOURCE_CONTINUE;
+    }
+
+    void StopPolling() {
+        if (poll != 0) g_source_remove(poll);
+        poll = 0;
+    }
+
+    HWND host;
+    HtmlViewEvents events;
+    std::string pendingUrl;
+    std::unique_ptr<WebKitHtmlView> real;
+    guint poll = 0;
 };
 
 }  // namespace
@@ -210,6 +299,7 @@ std::unique_ptr<HtmlView> CreateHtmlView(HWND host, HtmlViewEvents events) {
     if (GtkWidget* overlay = GtkOverlayOf(GetAncestor(host, GA_ROOT))) {
         return std::make_unique<WebKitHtmlView>(host, overlay, std::move(events));
     }
+    if (IsDisplayBackendRunning()) return std::make_unique<PendingHtmlView>(host, std::move(events));
     return detail::MakeStandInHtmlView(host);
 }
 
