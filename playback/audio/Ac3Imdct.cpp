@@ -5,6 +5,15 @@
 
 #include "playback/audio/Ac3Tables.h"
 
+namespace {
+
+// Plain complex product: std::complex's operator* also handles infinities and NaNs, which costs a call.
+inline std::complex<double> Mul(std::complex<double> a, std::complex<double> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+}  // namespace
+
 template <int Points>
 void Ac3Imdct::Fft<Points>::Init() {
     int bits = 0;
@@ -29,7 +38,7 @@ void Ac3Imdct::Fft<Points>::Inverse(std::array<std::complex<double>, Points>& da
         const int step = Points / size;
         for (int start = 0; start < Points; start += size)
             for (int k = 0; k < half; ++k) {
-                const std::complex<double> t = data[start + k + half] * roots[k * step];
+                const std::complex<double> t = Mul(data[start + k + half], roots[k * step]);
                 data[start + k + half] = data[start + k] - t;
                 data[start + k] += t;
             }
@@ -55,10 +64,10 @@ Ac3Imdct::Ac3Imdct() {
 void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 512>& out) {
     std::array<std::complex<double>, 128> z;
     for (int k = 0; k < 128; ++k)
-        z[k] = std::complex<double>(x[255 - 2 * k], x[2 * k]) * twiddle512_[k];
+        z[k] = Mul({x[255 - 2 * k], x[2 * k]}, twiddle512_[k]);
     fft128_.Inverse(z);
     for (int n = 0; n < 128; ++n)
-        z[n] *= twiddle512_[n];
+        z[n] = Mul(z[n], twiddle512_[n]);
     constexpr int N = 512;
     const auto& w = window_;
     for (int n = 0; n < N / 8; ++n) {
@@ -78,14 +87,14 @@ void Ac3Imdct::Short(const std::array<double, 256>& x, std::array<double, 512>& 
     std::array<std::complex<double>, 64> z2;
     for (int k = 0; k < 64; ++k) {
         // X1[k] = X[2k], X2[k] = X[2k + 1]; each pre-twiddle pairs X[128 - 2k - 1] with X[2k] of its half.
-        z1[k] = std::complex<double>(x[2 * (127 - 2 * k)], x[2 * (2 * k)]) * twiddle256_[k];
-        z2[k] = std::complex<double>(x[2 * (127 - 2 * k) + 1], x[2 * (2 * k) + 1]) * twiddle256_[k];
+        z1[k] = Mul({x[2 * (127 - 2 * k)], x[2 * (2 * k)]}, twiddle256_[k]);
+        z2[k] = Mul({x[2 * (127 - 2 * k) + 1], x[2 * (2 * k) + 1]}, twiddle256_[k]);
     }
     fft64_.Inverse(z1);
     fft64_.Inverse(z2);
     for (int n = 0; n < 64; ++n) {
-        z1[n] *= twiddle256_[n];
-        z2[n] *= twiddle256_[n];
+        z1[n] = Mul(z1[n], twiddle256_[n]);
+        z2[n] = Mul(z2[n], twiddle256_[n]);
     }
     constexpr int N = 512;
     const auto& w = window_;

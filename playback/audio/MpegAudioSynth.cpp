@@ -20,22 +20,55 @@ const std::array<float, 512>& Window() {
     return window;
 }
 
+// 1 / (2 cos((2k + 1) pi / (2 N))) for the butterflies of an N-point stage.
+template <int N>
+const std::array<double, N / 2>& ButterflyScales() {
+    static const std::array<double, N / 2> scales = [] {
+        std::array<double, N / 2> s{};
+        for (int k = 0; k < N / 2; ++k)
+            s[k] = 1.0 / (2.0 * std::cos((2 * k + 1) * std::numbers::pi / (2 * N)));
+        return s;
+    }();
+    return scales;
+}
+
+// Unnormalised DCT-II, X[m] = sum x[k] cos(m (2k + 1) pi / 2N), by the recursive even/odd split: the sums
+// give the even outputs, the scaled differences the odd ones as neighbouring pairs.
+template <int N>
+void FastDct(const double* in, double* out) {
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        const auto& scales = ButterflyScales<N>();
+        std::array<double, N / 2> sums;
+        std::array<double, N / 2> differences;
+        for (int k = 0; k < N / 2; ++k) {
+            sums[k] = in[k] + in[N - 1 - k];
+            differences[k] = (in[k] - in[N - 1 - k]) * scales[k];
+        }
+        std::array<double, N / 2> even;
+        std::array<double, N / 2> odd;
+        FastDct<N / 2>(sums.data(), even.data());
+        FastDct<N / 2>(differences.data(), odd.data());
+        for (int m = 0; m < N / 2; ++m) {
+            out[2 * m] = even[m];
+            out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0);
+        }
+    }
+}
+
 }  // namespace
 
 MpegAudioSynth::MpegAudioSynth() {
     Window();
-    for (int m = 0; m < 32; ++m)
-        for (int k = 0; k < 32; ++k)
-            cosines_[m][k] = std::cos(m * (2 * k + 1) * std::numbers::pi / 64);
 }
 
 void MpegAudioSynth::Dct32(const std::array<float, 32>& in, std::array<float, 32>& out) const {
-    for (int m = 0; m < 32; ++m) {
-        double sum = 0;
-        for (int k = 0; k < 32; ++k)
-            sum += cosines_[m][k] * in[k];
-        out[m] = static_cast<float>(sum);
-    }
+    std::array<double, 32> x;
+    std::array<double, 32> y;
+    std::copy(in.begin(), in.end(), x.begin());
+    FastDct<32>(x.data(), y.data());
+    std::copy(y.begin(), y.end(), out.begin());
 }
 
 void MpegAudioSynth::Synthesize(int channel, const std::array<float, 32>& subbands, std::int16_t* out,

@@ -22,5 +22,4 @@ class MpegAudioSynth {
     // Per channel and slot the 64-value vector, written twice so that any run of 16 slots is contiguous.
     std::array<std::array<std::array<float, 64>, 32>, 2> history_{};
     int slot_ = 0;
-    std::array<std::array<double, 32>, 32> cosines_{};
 };

@@ -29,13 +29,15 @@ std::vector<std::size_t> FrameOffsets(const std::vector<std::uint8_t>& stream) {
     return offsets;
 }
 
-// The stereo downmix of a 3/2 + LFE decode (channels FL FR FC LFE SL SR), as the decoder mixes it.
-std::vector<double> DownmixFiveOne(const std::vector<double>& six) {
+// The stereo downmix of a 3/2 decode as the decoder mixes it: channels FL FR FC LFE SL SR with the LFE, FL FR
+// FC SL SR without.
+std::vector<double> DownmixThreeTwo(const std::vector<double>& decoded, int channels) {
+    const bool lfe = channels == 6;
     std::vector<double> stereo;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i + 6 <= six.size(); i += 6) {
-        const double l = six[i], r = six[i + 1], c = six[i + 2], e = six[i + 3];
-        const double x = six[i + 4] + six[i + 5];
+    for (std::size_t i = 0; i + channels <= decoded.size(); i += channels) {
+        const double l = decoded[i], r = decoded[i + 1], c = decoded[i + 2], e = lfe ? decoded[i + 3] : 0.0;
+        const double x = decoded[i + channels - 2] + decoded[i + channels - 1];
         const double s = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
         x2 = x1, x1 = x, y2 = y1, y1 = s;
         stereo.push_back(0.3204 * l + 0.2265 * (c + e - s));
@@ -82,7 +84,7 @@ TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecode) {
     } else if (c.channels == 2) {
         reference = FfmpegDecode(dir / "s.ac3", 2);
     } else {
-        reference = DownmixFiveOne(FfmpegDecode(dir / "s.ac3", 6));
+        reference = DownmixThreeTwo(FfmpegDecode(dir / "s.ac3", c.channels), c.channels);
     }
     ASSERT_EQ(reference.size(), ours.size());
     double gain = 0;
