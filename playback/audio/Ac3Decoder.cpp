@@ -28,6 +28,13 @@ constexpr double Level(int code, int levels) {
 
 // Bits of the plain mantissas of allocation pointers 6..15.
 constexpr std::array<int, 16> kMantissaBits = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+// 2^(1 - bits): a plain mantissa as a fraction of full scale.
+const std::array<double, 16> kMantissaScale = [] {
+    std::array<double, 16> scale{};
+    for (int bap = 6; bap < 16; ++bap)
+        scale[bap] = std::ldexp(1.0, 1 - kMantissaBits[bap]);
+    return scale;
+}();
 
 std::int16_t RoundAndClip(double value) {
     const double rounded = std::nearbyint(value);
@@ -565,7 +572,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
         }
         default: {
             const int bits = kMantissaBits[bap];
-            mantissa = bits_.GetSigned(bits) * std::ldexp(1.0, 1 - bits);
+            mantissa = bits_.GetSigned(bits) * kMantissaScale[bap];
             return true;
         }
     }

@@ -25,23 +25,36 @@ void Ac3Imdct::Fft<Points>::Init() {
             r |= ((i >> b) & 1) << (bits - 1 - b);
         reversed[i] = r;
     }
-    for (int i = 0; i < Points / 2; ++i)
-        roots[i] = std::polar(1.0, 2.0 * std::numbers::pi * i / Points);
+    int at = 0;
+    for (int size = 8; size <= Points; size *= 2)
+        for (int k = 0; k < size / 2; ++k)
+            stageRoots[at++] = std::polar(1.0, 2.0 * std::numbers::pi * k / size);
 }
 
 template <int Points>
-void Ac3Imdct::Fft<Points>::Inverse(std::array<std::complex<double>, Points>& data) const {
-    for (int i = 0; i < Points; ++i)
-        if (i < reversed[i]) std::swap(data[i], data[reversed[i]]);
-    for (int size = 2; size <= Points; size *= 2) {
+void Ac3Imdct::Fft<Points>::InverseReordered(std::array<std::complex<double>, Points>& data) const {
+    // Sizes 2 and 4 need no products: their roots are 1 and i.
+    for (int start = 0; start < Points; start += 4) {
+        const auto a = data[start] + data[start + 1];
+        const auto b = data[start] - data[start + 1];
+        const auto c = data[start + 2] + data[start + 3];
+        const auto d = data[start + 2] - data[start + 3];
+        const std::complex<double> id(-d.imag(), d.real());
+        data[start] = a + c;
+        data[start + 2] = a - c;
+        data[start + 1] = b + id;
+        data[start + 3] = b - id;
+    }
+    const std::complex<double>* roots = stageRoots.data();
+    for (int size = 8; size <= Points; size *= 2) {
         const int half = size / 2;
-        const int step = Points / size;
         for (int start = 0; start < Points; start += size)
             for (int k = 0; k < half; ++k) {
-                const std::complex<double> t = Mul(data[start + k + half], roots[k * step]);
+                const std::complex<double> t = Mul(data[start + k + half], roots[k]);
                 data[start + k + half] = data[start + k] - t;
                 data[start + k] += t;
             }
+        roots += half;
     }
 }
 
@@ -64,8 +77,8 @@ Ac3Imdct::Ac3Imdct() {
 void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 512>& out) {
     std::array<std::complex<double>, 128> z;
     for (int k = 0; k < 128; ++k)
-        z[k] = Mul({x[255 - 2 * k], x[2 * k]}, twiddle512_[k]);
-    fft128_.Inverse(z);
+        z[fft128_.reversed[k]] = Mul({x[255 - 2 * k], x[2 * k]}, twiddle512_[k]);
+    fft128_.InverseReordered(z);
     for (int n = 0; n < 128; ++n)
         z[n] = Mul(z[n], twiddle512_[n]);
     constexpr int N = 512;
@@ -87,11 +100,11 @@ void Ac3Imdct::Short(const std::array<double, 256>& x, std::array<double, 512>& 
     std::array<std::complex<double>, 64> z2;
     for (int k = 0; k < 64; ++k) {
         // X1[k] = X[2k], X2[k] = X[2k + 1]; each pre-twiddle pairs X[128 - 2k - 1] with X[2k] of its half.
-        z1[k] = Mul({x[2 * (127 - 2 * k)], x[2 * (2 * k)]}, twiddle256_[k]);
-        z2[k] = Mul({x[2 * (127 - 2 * k) + 1], x[2 * (2 * k) + 1]}, twiddle256_[k]);
+        z1[fft64_.reversed[k]] = Mul({x[2 * (127 - 2 * k)], x[2 * (2 * k)]}, twiddle256_[k]);
+        z2[fft64_.reversed[k]] = Mul({x[2 * (127 - 2 * k) + 1], x[2 * (2 * k) + 1]}, twiddle256_[k]);
     }
-    fft64_.Inverse(z1);
-    fft64_.Inverse(z2);
+    fft64_.InverseReordered(z1);
+    fft64_.InverseReordered(z2);
     for (int n = 0; n < 64; ++n) {
         z1[n] = Mul(z1[n], twiddle256_[n]);
         z2[n] = Mul(z2[n], twiddle256_[n]);

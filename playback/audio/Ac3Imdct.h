@@ -17,10 +17,12 @@ class Ac3Imdct {
   private:
     template <int Points>
     struct Fft {
-        std::array<std::complex<double>, Points / 2> roots{};
+        // The roots of each stage from size 8 up, stored contiguously stage after stage.
+        std::array<std::complex<double>, Points> stageRoots{};
         std::array<int, Points> reversed{};
         void Init();
-        void Inverse(std::array<std::complex<double>, Points>& data) const;
+        // In place on data already in bit-reversed order.
+        void InverseReordered(std::array<std::complex<double>, Points>& data) const;
     };
 
     void Long(const std::array<double, 256>& coefficients, std::array<double, 512>& windowed);

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, Ac3VersusFfmpeg,
     ::testing::Values(FfmpegCase{"mono48k", 1, 48000, "96k"}, FfmpegCase{"stereo48k", 2, 48000, "192k"},
                       FfmpegCase{"stereo44k", 2, 44100, "128k"}, FfmpegCase{"stereo32k", 2, 32000, "96k"},
-                      FfmpegCase{"fiveOne48k", 6, 48000, "448k"}, FfmpegCase{"fiveOne44k", 6, 44100, "384k"}),
+                      FfmpegCase{"fiveOne48k", 6, 48000, "448k"}, FfmpegCase{"fiveOne44k", 6, 44100, "384k"},
+                      FfmpegCase{"threeTwoNoLfe32k", 5, 32000, "384k"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Ac3Stream : public ::testing::Test {
