@@ -22,8 +22,20 @@ const std::array<double, 25> kExponentScale = [] {
 }();
 
 // Level of a code of an L-level symmetric quantizer (A/52 Tables 7.19 to 7.23).
-constexpr double Level(int code, int levels) {
-    return static_cast<double>(2 * code - (levels - 1)) / levels;
+template <int Levels>
+constexpr std::array<double, Levels> MakeLevels() {
+    std::array<double, Levels> levels{};
+    for (int code = 0; code < Levels; ++code)
+        levels[code] = static_cast<double>(2 * code - (Levels - 1)) / Levels;
+    return levels;
+}
+template <int Levels>
+constexpr std::array<double, Levels> kLevels = MakeLevels<Levels>();
+
+// The level of a code of an L-level quantizer, from a table (the codes are checked before).
+template <int Levels>
+double Level(int code) {
+    return kLevels<Levels>[code];
 }
 
 // Bits of the plain mantissas of allocation pointers 6..15.
@@ -535,7 +547,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
             if (groups_.next3 > 2) {
                 const int code = static_cast<int>(bits_.GetBits(5));
                 if (code > 26) return false;
-                groups_.values3 = {Level(code / 9, 3), Level((code % 9) / 3, 3), Level(code % 3, 3)};
+                groups_.values3 = {Level<3>(code / 9), Level<3>((code % 9) / 3), Level<3>(code % 3)};
                 groups_.next3 = 0;
             }
             mantissa = groups_.values3[groups_.next3++];
@@ -544,7 +556,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
             if (groups_.next5 > 2) {
                 const int code = static_cast<int>(bits_.GetBits(7));
                 if (code > 124) return false;
-                groups_.values5 = {Level(code / 25, 5), Level((code % 25) / 5, 5), Level(code % 5, 5)};
+                groups_.values5 = {Level<5>(code / 25), Level<5>((code % 25) / 5), Level<5>(code % 5)};
                 groups_.next5 = 0;
             }
             mantissa = groups_.values5[groups_.next5++];
@@ -552,14 +564,14 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
         case 3: {
             const int code = static_cast<int>(bits_.GetBits(3));
             if (code == 7) return false;
-            mantissa = Level(code, 7);
+            mantissa = Level<7>(code);
             return true;
         }
         case 4:
             if (groups_.next11 > 1) {
                 const int code = static_cast<int>(bits_.GetBits(7));
                 if (code > 120) return false;
-                groups_.values11 = {Level(code / 11, 11), Level(code % 11, 11)};
+                groups_.values11 = {Level<11>(code / 11), Level<11>(code % 11)};
                 groups_.next11 = 0;
             }
             mantissa = groups_.values11[groups_.next11++];
@@ -567,7 +579,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
         case 5: {
             const int code = static_cast<int>(bits_.GetBits(4));
             if (code == 15) return false;
-            mantissa = Level(code, 15);
+            mantissa = Level<15>(code);
             return true;
         }
         default: {
