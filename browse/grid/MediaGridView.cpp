@@ -15,6 +15,8 @@
 #include "media/text/BlockFrames.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/TextDrawing.h"
+#include "shell/skin/GraphButton.h"
+#include "shell/skin/SkinContainer.h"
 
 namespace {
 
@@ -256,6 +258,32 @@ void CMediaGridView::LayoutGroups() {
     const int total = m_layout.TotalHeight();
     const int maximum = total ? std::max(0, total - m_height) : 0;
     m_scrollBar->SetRange(maximum, m_height, true);
+    UpdateImportButton();
+}
+
+void CMediaGridView::UpdateImportButton() {
+    bool wanted = m_model && m_hWnd && m_model->CurrentKind() == kTagCategory;
+    if (wanted && m_model->IsAllMediaCached()) {
+        const NodeList* all = m_model->GetMediaList(kTagCategory);
+        wanted = !all || all->empty();
+    }
+    if (!wanted) {
+        m_importButton.reset();
+        return;
+    }
+    if (!m_importButton) {
+        auto button = std::make_unique<CGraphButton>(static_cast<int>(kImportButtonId));
+        button->LoadImages(GetSkinFolder().c_str(), "importsome");
+        const CRect rect(0, 0, std::max<int>(button->width, 1), std::max<int>(button->height, 1));
+        if (!button->CButton::Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rect, this, kImportButtonId))
+            return;
+        m_importButton = std::move(button);
+    }
+    // Centred in the client area.
+    CRect rect;
+    m_importButton->GetWindowRect(&rect);
+    m_importButton->MoveWindow(m_width / 2 - rect.Width() / 2, m_height / 2 - rect.Height() / 2, rect.Width(),
+                               rect.Height());
 }
 
 bool CMediaGridView::EnsureBandSurfaces() {
@@ -477,6 +505,7 @@ void CMediaGridView::OnSize(UINT type, int width, int height) {
     m_cache->ClearLaidOutItems();
     FindBandTop();
     RenderBand();
+    UpdateImportButton();
     Invalidate(FALSE);
 }
 

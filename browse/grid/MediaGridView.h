@@ -203,8 +203,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void SendVScroll();
     void ApplyMove(int position, bool animate, int step);
     void RepaintScrollBar();
-    void UpdateScrollRange();
-    void ClearCacheAndLayout();
+    void UpdateImportButton();
     void NotifyFocus(bool compareWithShown);
     void RedrawAllCells();
     void UpdateRubberBand(int x, int y);

@@ -7,6 +7,7 @@
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/grid_view_support.h"
 #include "media/image/ImgBlock.h"
+#include "shell/skin/SkinContainer.h"
 
 namespace {
 
@@ -83,6 +84,60 @@ TEST_F(GridLibrary, ThumbnailsComeFromThumbdbOnThisThread) {
     ASSERT_NE(entry.image, nullptr);
     EXPECT_LE(entry.image->width, 128);
     EXPECT_LE(entry.image->height, 128);
+}
+
+class ImportFrame : public IBrowseFrame {
+  public:
+    std::vector<UINT> commands;
+    void SendFrameCommand(UINT id) override { commands.push_back(id); }
+};
+
+class GridEmptyLibrary : public ModelLibrary {
+  protected:
+    void SetUp() override {
+        ModelLibrary::SetUp();
+        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+        model.SetCurrentView(kTagCategory);
+        parent.CreateEx(0, AfxRegisterWndClass(0), "grid", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
+                        nullptr, 0);
+        ASSERT_TRUE(grid.Create(&parent, CRect(0, 0, 800, 600), 1));
+        grid.SetTagModel(&model, false);
+        grid.SetThumbSize(132);
+    }
+    void TearDown() override {
+        grid.DestroyWindow();
+        parent.DestroyWindow();
+        SetSkinFolder("");
+        ModelLibrary::TearDown();
+    }
+
+    test_support::ScopedFixedPitchScreen screen{1200, 900};
+    CWnd parent;
+    CMediaGridView grid;
+};
+
+TEST_F(GridEmptyLibrary, AnEmptyLibraryShowsTheImportButtonWhichAsksTheFrameToImport) {
+    model.GetMediaList(kTagCategory);
+    grid.ReloadAndShow(nullptr);
+    CWnd* button = grid.GetDlgItem(CMediaGridView::kImportButtonId);
+    ASSERT_NE(button, nullptr);
+    CRect rect;
+    button->GetWindowRect(&rect);
+    EXPECT_EQ(rect.Width(), 240);
+    EXPECT_EQ(rect.left, 400 - 120);
+    EXPECT_EQ(rect.top, 300 - rect.Height() / 2);
+    ImportFrame frame;
+    ScopedBrowseFrame registered(&frame);
+    headless::Click(rect.CenterPoint().x, rect.CenterPoint().y);
+    test_support::PumpFor(20);
+    EXPECT_EQ(frame.commands, std::vector<UINT>{16111});
+
+    // Media in the library: the button goes.
+    ImportAll();
+    model.FreeAllMediaList();
+    model.GetMediaList(kTagCategory);
+    grid.ReloadAndShow(nullptr);
+    EXPECT_EQ(grid.GetDlgItem(CMediaGridView::kImportButtonId), nullptr);
 }
 
 class GridLibraryThreads : public GridLibrary {};
