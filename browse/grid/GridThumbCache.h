@@ -16,8 +16,27 @@
 #include "platform/base/Types.h"
 
 class CImgBlock;
-class CMediaGridView;
+class CDIB;
 class CThumbWorker;
+
+struct ThumbRequest {
+    std::int64_t id = 0;
+    int mediaType = 0;
+    int size = 0;
+};
+
+// What drawing a cell needs of the grid that owns the cache.
+class IGridCellHost {
+  public:
+    virtual ~IGridCellHost() = default;
+    // The cell size (thumbnails are decoded 4 pixels smaller).
+    virtual int CellSize() const = 0;
+    virtual bool CellSelected(GridPosition position) const = 0;
+    virtual bool PlaceOverlayOn() const = 0;
+    // The overlay pictures (missing mark, video tag, place icon); null when there are none.
+    virtual CImgBlock* OverlayImage(int which) const = 0;
+    enum Overlay { kMissingMark = 0, kVideoTag = 1, kPlaceIcon = 2 };
+};
 
 // Where thumbnails come from; the grid's default reads the local library's thumbdb.
 class IThumbLoader {
@@ -32,6 +51,7 @@ class IThumbLoader {
 class CGridThumbCache {
   public:
     static constexpr size_t kEntryLimit = 400;
+    static constexpr std::uint32_t kBackground = 0xE6E6E6;
 
     struct Entry {
         std::int64_t id = 0;  // the whole 64-bit id
@@ -51,7 +71,7 @@ class CGridThumbCache {
         Entry* entry = nullptr;
     };
 
-    explicit CGridThumbCache(CMediaGridView* owner);
+    explicit CGridThumbCache(IGridCellHost* owner);
     ~CGridThumbCache();
     CGridThumbCache(const CGridThumbCache&) = delete;
     CGridThumbCache& operator=(const CGridThumbCache&) = delete;
@@ -70,12 +90,21 @@ class CGridThumbCache {
     BOOL DrawCell(Cell& cell, CImgBlock* surface, const RECT& rect, std::uint32_t background);
     // The thumbnail of a medium at size (below 1: the grid's size - 4).
     std::unique_ptr<CImgBlock> LoadThumbnail(const CMedia& media, int size);
-    void UpdateThumbnail(CImgBlock* surface, CMedia* media, const std::uint8_t* data, int size);
-    // A thumbnail the worker loaded; false when no entry waits for it any more.
-    bool OnThumbnailArrived(std::int64_t id, int mediaType, std::unique_ptr<CImgBlock> image);
-    void RedrawAll(CImgBlock* surface);
+    // A new thumbnail for a medium (JPEG bytes, or reloaded without them): a laid-out cell is redrawn on
+    // surface (A, at bandOffset) and returned; an entry not laid out is dropped so the next render reloads.
+    Cell* UpdateThumbnail(CImgBlock* surface, CMedia* media, const std::uint8_t* data, int size,
+                          int bandOffset);
+    // A thumbnail the worker loaded: stored in its entry, and the laid-out cells showing it redrawn on
+    // surface; the number of cells redrawn, -1 when no entry waits for it any more.
+    int OnThumbnailArrived(std::int64_t id, int mediaType, std::unique_ptr<CImgBlock> image,
+                           CImgBlock* surface, int bandOffset);
+    // Asks the worker for the thumbnails the last render pass could not draw.
+    void FlushRequests();
+    void RedrawAll(CImgBlock* surface, int bandOffset);
     void Clear();
     void ClearLaidOutItems();
+    // Puts the laid-out cells back in band order (after a pass that added cells at the front).
+    void OrderCells();
     // Keeps only the cells that can still show between position and position + height.
     void PruneLaidOutItems(int position, int rendered, int height, bool smooth);
     void CancelDownloads();
@@ -92,7 +121,10 @@ class CGridThumbCache {
         m_snapshotActive = false;
     }
     std::vector<GridPosition> ItemsInRect(const RECT& contentRect) const;
+    // The selection frame on every snapshot cell that meets the band (content coordinates), on a surface
+    // showing the window at position.
     void HighlightItemsInRect(CImgBlock* surface, const RECT& contentRect, int position);
+    bool SnapshotActive() const { return m_snapshotActive; }
 
     const std::deque<Cell>& Cells() const { return m_cells; }
     const std::deque<Entry>& Entries() const { return m_entries; }
@@ -107,14 +139,17 @@ class CGridThumbCache {
     Entry* FindEntry(std::int64_t id, int mediaType);
     Entry& MakeEntry(const CMedia& media, bool goingDown);
     void FillEntry(Entry& entry, const CMedia& media);
-    void DrawOverlays(CImgBlock* image, const CMedia& media, bool selected, bool topCut, bool bottomCut);
+    void DrawOverlays(CImgBlock* image, const Cell& cell, bool topCut, bool bottomCut);
     int ThumbSize() const;
+    void RepaintCell(Cell& cell, CImgBlock* surface, int bandOffset);
 
-    CMediaGridView* m_owner;
+    IGridCellHost* m_owner;
+    std::unique_ptr<CDIB> m_scratch;  // a cell's picture with its frames and overlays
     std::unique_ptr<IThumbLoader> m_loader;
     std::unique_ptr<CThumbWorker> m_worker;
     std::deque<Cell> m_cells;
     std::deque<Entry> m_entries;
     std::vector<SnapshotCell> m_snapshot;
+    std::vector<ThumbRequest> m_requests;
     bool m_snapshotActive = false;
 };

@@ -12,6 +12,7 @@
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/GridScrollBar.h"
 #include "browse/grid/GridSelection.h"
+#include "browse/grid/GridThumbCache.h"
 #include "browse/model/MediaGroups.h"
 #include "core/db/TagTable.h"
 #include "platform/ui/Afx.h"
@@ -20,7 +21,7 @@ class CTagModel;
 class CCategoryView;
 class CDDrawDisplay;
 class CDIBSurface;
-class CGridThumbCache;
+class CThumbWorker;
 
 // Posted to the single-media browser: open the grid's focused medium.
 inline constexpr UINT WM_OPEN_FOCUSED_MEDIA = WM_USER + 301;
@@ -29,7 +30,7 @@ inline constexpr UINT WM_GRID_PLACE_PICKER = WM_USER + 202;
 // A cloud thumbnail arrived (lParam the finished transfer task).
 inline constexpr UINT WM_TRANSFER_ITEM_DONE = 0xBFF3;
 
-class CMediaGridView : public CWnd {
+class CMediaGridView : public CWnd, public IGridCellHost {
   public:
     using NodeList = CTagTable::NodeList;
     static constexpr int kHeaderHeight = GridLayout::kHeaderHeight;
@@ -37,6 +38,10 @@ class CMediaGridView : public CWnd {
     static constexpr UINT kRubberBandTimer = 100;
     static constexpr UINT kDragScrollTimer = 101;
     static constexpr UINT kScrollAnimationTimer = 102;
+    static constexpr UINT kContinuousScrollTimer = 103;
+    static constexpr UINT kPresentMessage = WM_USER + 204;
+    static constexpr std::uint32_t kBackground = 0xE6E6E6;
+    static constexpr std::uint32_t kHeaderColour = 0xD5D5D5;
 
     CMediaGridView();
     ~CMediaGridView() override;
@@ -48,6 +53,13 @@ class CMediaGridView : public CWnd {
     void SetScrollBar(IGridScrollBar* scrollBar);
     IGridScrollBar& ScrollBar() const { return *m_scrollBar; }
     void SetInteractive(bool interactive) { m_interactive = interactive; }
+    // The browse model whose current view the grid shows (not owned); also gives the library the
+    // thumbnails come from, read by a worker thread when threaded is set.
+    void SetTagModel(CTagModel* model, bool threaded = true);
+    CTagModel* TagModel() const { return m_model; }
+    // Replaces where thumbnails come from (tests, the benchmark): a loader used on this thread, and an
+    // optional worker that decodes on its own thread and posts arrivals.
+    void SetThumbSource(std::unique_ptr<IThumbLoader> loader, std::unique_ptr<CThumbWorker> worker);
     CGridThumbCache* GetThumbCache() const { return m_cache.get(); }
 
     // ---- the shown list and its cells ----
@@ -118,6 +130,12 @@ class CMediaGridView : public CWnd {
     // The offset of band surface A in content coordinates (rendered or current position).
     int BandOffset() const;
 
+    // ---- IGridCellHost ----
+    int CellSize() const override { return m_layout.ThumbSize(); }
+    bool CellSelected(GridPosition position) const override { return m_selection.IsSelected(position); }
+    bool PlaceOverlayOn() const override { return m_placeOverlay; }
+    CImgBlock* OverlayImage(int which) const override;
+
     // ---- later parts: commands, drag and drop ----
     void OnMediaCommand(UINT id);
     void StartMediaDrag();
@@ -140,6 +158,8 @@ class CMediaGridView : public CWnd {
     afx_msg LRESULT OnPlacePicker(WPARAM group, LPARAM item);
     afx_msg LRESULT OnTransferItemDone(WPARAM wParam, LPARAM lParam);
     afx_msg void OnImportButton();
+    afx_msg LRESULT OnThumbArrived(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPresent(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -161,19 +181,29 @@ class CMediaGridView : public CWnd {
 
     friend class GridViewTestAccess;
 
+    struct Animation {
+        bool active = false;
+        bool down = true;
+        int distance = 0;
+        int done = 0;
+    };
+
     bool EnsureBandSurfaces();
     void FindBandTop();
     void RenderBand();
-    void RenderGroups(int stripTop, int stripBottom, int contentTop);
-    void DrawGroupHeader(CTagTree* group, int groupIndex, const RECT& header);
-    void ShowBand();
+    void RenderContent(int contentTop, int contentBottom, bool goingDown);
+    void DrawGroupHeader(CTagTree* group, const RECT& header);
+    void DrawNoMedia();
+    void CopyShownToScreenCopy();
     void PresentFrom(int y);
-    void AnimateTo();
+    void StartAnimation(bool down, int distance);
     void AnimationTick();
+    void ContinuousTick();
+    void FinishContinuous();
     void SendVScroll();
+    void ApplyMove(int position, bool animate, int step);
     void RepaintScrollBar();
-    void UpdateScrollRange();
-    void ClearCacheAndLayout();
+    void UpdateImportButton();
     void NotifyFocus(bool compareWithShown);
     void RedrawAllCells();
     void UpdateRubberBand(int x, int y);
@@ -204,7 +234,14 @@ class CMediaGridView : public CWnd {
     int m_scrollStep = 1;
     bool m_scrollDown = true;
     bool m_scrolling = false;
-    int m_animationDone = 0;  // pixels of the running animation already shown
+    Animation m_animation;
+    bool m_continuous = false;
+    bool m_presentPending = false;
+    int m_bandOffset = 0;  // content y of band surface A's first row
+    int m_finalY = 0;      // row of A the window shows when the animation ends
+    int m_shownPos = -1;   // content y of surface B (what the window shows), -1 unknown
+    bool m_systemMemory = true;
+    GridPosition m_lastHit;
     bool m_pressedOnItem = false;
     CPoint m_pressPoint{-1, -1};
 };

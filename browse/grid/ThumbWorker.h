@@ -18,12 +18,6 @@
 
 inline constexpr UINT WM_THUMB_ARRIVED = WM_USER + 203;
 
-struct ThumbRequest {
-    std::int64_t id = 0;
-    int mediaType = 0;
-    int size = 0;
-};
-
 struct ThumbArrival {
     ThumbRequest request;
     std::unique_ptr<CImgBlock> image;  // null when the medium has no thumbnail

@@ -54,6 +54,19 @@ class IBrowseFrame {
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
 
+    // ---- thumbnail grid ----
+    // Whether the centre media browser exists (the grid opens the single-media view through it).
+    virtual bool HasMediaBrowser() { return GetMediaBrowser() != nullptr; }
+    // The single-media browser's window while the centre shows it, else null; the grid posts
+    // WM_OPEN_FOCUSED_MEDIA to it.
+    virtual CWnd* SingleBrowserWindow() { return nullptr; }
+    // The 64-bit id of the medium the single-media browser shows (0 none).
+    virtual std::int64_t SingleBrowserMediaId() { return 0; }
+    // Opens the single-media view through the browser host; FALSE when it cannot.
+    virtual BOOL OpenSingleMediaView() { return FALSE; }
+    // Sends the frame a command (the grid's import button sends 16111).
+    virtual void SendFrameCommand(UINT /*id*/) {}
+
     // ---- the media browser host and the single-media browser ----
     // The pane that shows a medium of that type (kPhotoMedia, kVideoMedia) in the single-media browser: a
     // visible child of parent at rect, or null when the frame has none (the browser shows the picture
