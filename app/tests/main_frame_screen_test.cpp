@@ -117,7 +117,8 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
     EXPECT_EQ(WaitForPixel(dragged, x + 399, y + 200, bar), bar);
     EXPECT_EQ(PixelOf(dragged, x + 300, y + 400), "srgb(240,240,240)");
-    EXPECT_EQ(PixelOf(dragged, x + 420, y + 400), "srgb(230,230,230)");
+    // Right of the bar the centre (the grid) begins: no longer the left view's colour.
+    EXPECT_NE(PixelOf(dragged, x + 420, y + 400), "srgb(240,240,240)");
     EXPECT_EQ(PixelOf(dragged, x + 259, y + 200), "srgb(240,240,240)");
 
     // The maximise button maximises the frame and leaves the button checked, so that a double click on the

@@ -72,6 +72,8 @@ int CMediaScrollWnd::OnCreate(LPCREATESTRUCT cs) {
     const RECT viewRect = RequiredItemRect("MediaViewRect");
     m_grid = std::make_unique<CMediaGridView>();
     if (!m_grid->Create(this, viewRect, kGridId)) throw EMyUIError();
+    // The grid shows the lists of the model and takes its thumbnails from the model's library.
+    if (m_model) m_grid->SetTagModel(m_model);
     m_grid->SetScrollBar(m_bar.get());
     m_bar->SetOwnerWindow(m_grid.get());
     elastic->SetView(m_grid.get());

@@ -110,10 +110,10 @@ BOOL CSingleBrowserWnd::OpenMedia(int which) {
             media = grid->GetFocusedItem(&position);
             break;
         case kPrevious:
-            media = grid->MoveFocus(false, &position, false);
-            break;
         case kNext:
-            media = grid->MoveFocus(true, &position, false);
+            // The grid moves its focus on from the shown cell; the new cell is where its focus lands.
+            media = grid->MoveFocus(which == kNext, &position, false);
+            if (media) grid->GetFocusedItem(&position);
             break;
         default:
             return FALSE;

@@ -334,6 +334,20 @@ CWnd* CMyFrameWnd::GetMediaPane() {
     return single ? single->PaneWindow() : nullptr;
 }
 
+CWnd* CMyFrameWnd::SingleBrowserWindow() {
+    return GetSingleBrowser();
+}
+
+std::int64_t CMyFrameWnd::SingleBrowserMediaId() {
+    CSingleBrowserWnd* single = GetSingleBrowser();
+    return single ? single->ShownMediaId() : 0;
+}
+
+BOOL CMyFrameWnd::OpenSingleMediaView() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->ShowSingleView() : FALSE;
+}
+
 void CMyFrameWnd::EnableFrameControl(int id, BOOL enable) {
     if (ISkinElement* control = m_layout->FindElementById(id)) control->Enable(enable, TRUE);
 }

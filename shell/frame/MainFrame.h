@@ -69,6 +69,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     CWnd* GetMediaPane() override;
     void EnableFrameControl(int id, BOOL enable) override;
     BOOL IsSplashShown() override { return m_splash != nullptr; }
+    CWnd* SingleBrowserWindow() override;
+    std::int64_t SingleBrowserMediaId() override;
+    BOOL OpenSingleMediaView() override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
