@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/tests/Child.h"
+#include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -24,18 +25,11 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-std::string Output(const std::string& command) {
-    std::string out = test_support::RunCommand(command).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
 // The colours of one row of a picture, left to right, as "r,g,b" texts.
 std::vector<std::string> RowColours(const std::string& picture, int y, int left, int width) {
-    const std::string text = Output(test_support::MagickProgram("convert") + " " +
-                                    test_support::Quote(picture) + " -crop " + std::to_string(width) + "x1+" +
-                                    std::to_string(left) + "+" + std::to_string(y) + " -depth 8 txt:-");
+    const std::string text = app_test::OutputOf(
+        test_support::MagickProgram("convert") + " " + test_support::Quote(picture) + " -crop " +
+        std::to_string(width) + "x1+" + std::to_string(left) + "+" + std::to_string(y) + " -depth 8 txt:-");
     std::vector<std::string> colours;
     std::istringstream lines(text);
     std::string line;
@@ -53,26 +47,10 @@ TEST(BrowserHostScreen, TheCentreShowsTheGridPanelWithTheSampleLibrary) {
         !test_support::HaveMagick("import"))
         VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
     test_support::TempDir dir("browser-host-screen");
-    fs::create_directories(dir / "home/home");
-    fs::create_directories(dir / "home/config/Vistrelle");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
-        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << kWidth << "\nMainWndHeight=" << kHeight << "\n";
-    Child program({std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
-                  {{"VISTRELLE_HOME", dir / "home"},
-                   {"VISTRELLE_DRIVES", "C=" + (dir / "home/home")},
-                   {"XDG_RUNTIME_DIR", dir / "run"},
-                   {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
-    std::string window;
-    for (const auto deadline = app_test::Clock::now() + 60s;
-         window.empty() && app_test::Clock::now() < deadline;) {
-        ASSERT_TRUE(program.Running()) << "the program ended during its start";
-        window = Output("xdotool search --onlyvisible --name '^Vistrelle$' 2>/dev/null | head -1");
-        if (window.empty()) std::this_thread::sleep_for(100ms);
-    }
+    const auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
-    const std::string shell = Output("xdotool getwindowgeometry --shell " + window);
+    const std::string shell = app_test::OutputOf("xdotool getwindowgeometry --shell " + window);
     int x = 0, y = 0;
     std::sscanf(shell.substr(shell.find("X=")).c_str(), "X=%d\nY=%d", &x, &y);
 
