@@ -297,3 +297,49 @@ TEST_F(BrowserHost, CloudPanelIsMadeOnceAndTakesTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ButtonEnabled(CMediaScrollWnd* panel, int id) {
+    auto* element = dynamic_cast<SkinElement*>(panel->Layout()->FindElementById(id));
+    return element && element->enabled;
+}
+
+TEST_F(BrowserHost, StepButtonsFollowTheBarAndMoveOneRow) {
+    ShowAllMedia(3, 132);
+    CMediaScrollWnd* panel = host->LocalPanel();
+    CGridSlider* bar = panel->Bar();
+    ASSERT_GT(bar->Maximum(), 0) << "the fixture must be taller than the host";
+    EXPECT_TRUE(bar->IsWindowVisible());
+    EXPECT_TRUE(ButtonEnabled(panel, CMediaScrollWnd::kLineUp));
+    EXPECT_TRUE(ButtonEnabled(panel, CMediaScrollWnd::kLineDown));
+
+    // At the top the up button does nothing; down moves one row (cell plus gap).
+    panel->SendMessage(WM_COMMAND, CMediaScrollWnd::kLineUp, 0);
+    EXPECT_EQ(bar->Position(), 0);
+    panel->SendMessage(WM_COMMAND, CMediaScrollWnd::kLineDown, 0);
+    EXPECT_EQ(bar->Position(), std::min(host->Grid()->Layout().Pitch(), bar->Maximum()));
+    test_support::PumpFor(300);
+
+    // Content that fits: the bar hides and the buttons are disabled.
+    host->SetWindowPos(nullptr, 0, 0, kWidth, 4000, SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    EXPECT_EQ(bar->Maximum(), 0);
+    EXPECT_FALSE(bar->IsWindowVisible());
+    EXPECT_FALSE(ButtonEnabled(panel, CMediaScrollWnd::kLineUp));
+    EXPECT_FALSE(ButtonEnabled(panel, CMediaScrollWnd::kLineDown));
+}
+
+TEST_F(BrowserHost, APanelBelowItsDesignSizeLeavesTheBarAndTheGridWhereTheyAre) {
+    ShowAllMedia(3, 132);
+    CMediaScrollWnd* panel = host->LocalPanel();
+    host->SetWindowPos(nullptr, 0, 0, 190, 150, SWP_NOZORDER | SWP_NOMOVE);
+    const CRect bar = InParent(panel->Bar());
+    const CRect grid = InParent(host->Grid());
+    host->SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(InParent(panel), CRect(0, 0, 120, 90));
+    EXPECT_EQ(InParent(panel->Bar()), bar);
+    EXPECT_EQ(InParent(host->Grid()), grid);
+}
+
+}  // namespace
