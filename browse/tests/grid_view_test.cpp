@@ -119,6 +119,36 @@ TEST_F(GridViewWindow, RubberBandSelectsTheCellsItMeets) {
     EXPECT_EQ(grid.Selection().Focus(), (GridPosition{0, 0}));
 }
 
+TEST_F(GridViewWindow, ARubberBandAboveTheWindowScrollsUpRowByRow) {
+    grid.ResetAndScrollTo(420);
+    Settle();
+    // Group 2's header is at 316 - 420 < 0; press between the cells of a row (a gap: no cell).
+    headless::PressButton(WM_LBUTTONDOWN, 170, 300);
+    test_support::PumpFor(5);
+    headless::MoveMouse(250, 200);
+    test_support::PumpFor(5);
+    headless::MoveMouse(400, -20);
+    for (int i = 0; i < 100 && grid.ScrollBar().Position() > 140; ++i)
+        test_support::PumpFor(10);
+    // Each tick of the timer moves one row up while the pointer stays above the window.
+    EXPECT_EQ((420 - grid.ScrollBar().Position()) % 140, 0);
+    EXPECT_LE(grid.ScrollBar().Position(), 140);
+    const int top = grid.ScrollBar().Position() - 20;
+    headless::ReleaseButton(WM_LBUTTONUP, 400, -20);
+    Settle();
+    EXPECT_FALSE(grid.RubberBandActive());
+    // The band ran from the press (content y 720) up to the pointer above the window, over columns 1 and 2:
+    // every cell of those columns between was selected, the rows scrolled in on the way too.
+    for (const GridPosition& p : grid.Selection().Positions()) {
+        const RECT cell = grid.Layout().CellRect(p);
+        EXPECT_TRUE(cell.left == 178 || cell.left == 333) << p.group << "," << p.item;
+        EXPECT_GT(cell.bottom, top);
+        EXPECT_LT(cell.top, 720);
+    }
+    EXPECT_TRUE(grid.Selection().IsSelected({0, 6}));  // row 1 of group 0, scrolled in by the timer
+    EXPECT_TRUE(grid.Selection().IsSelected({2, 7}));
+}
+
 TEST_F(GridViewWindow, KeysStepOverEmptyGroupsAndStopAtTheEnds) {
     ClickOn({0, 6});
     headless::PressKey(VK_RIGHT);
