@@ -68,6 +68,40 @@ TEST_F(GridViewWindow, RowsMoveOnePitchAndStopAtTheEnds) {
     EXPECT_FALSE(grid.ScrollingInProgress());
 }
 
+TEST_F(GridViewWindow, ScrollingRunsNoNestedMessageLoop) {
+    RecordingWnd other;
+    other.CreateEx(0, AfxRegisterWndClass(0), "other", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    other.PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
+    // Row, cell and group moves animate on timers: each returns with the message still queued.
+    EXPECT_TRUE(grid.ScrollByRow(true));
+    const GridPosition p{2, 8};
+    BOOL scrolled = FALSE;
+    grid.ScrollToItem(&scrolled, &p, true);
+    grid.ScrollToGroup(list[2].get(), false);  // less than a window away: animated
+    EXPECT_TRUE(grid.ScrollingInProgress());
+    EXPECT_EQ(other.opened, 0);
+    Settle();
+    EXPECT_EQ(other.opened, 1);
+    EXPECT_FALSE(grid.ScrollingInProgress());
+    other.DestroyWindow();
+}
+
+TEST_F(GridViewWindow, ContinuousScrollingStopsWhereItIsWhenReleased) {
+    grid.SetScrollDirection(true);
+    grid.SetScrollStep(20);
+    EXPECT_TRUE(grid.ScrollContinuously());
+    for (int i = 0; i < 200 && grid.ScrollBar().Position() < 100; ++i)
+        test_support::PumpFor(5);
+    grid.StopScrolling();
+    Settle();
+    const int stopped = grid.ScrollBar().Position();
+    EXPECT_GE(stopped, 100);
+    EXPECT_LT(stopped, grid.ScrollBar().Maximum());
+    EXPECT_EQ(stopped % 20, 0);
+    test_support::PumpFor(50);
+    EXPECT_EQ(grid.ScrollBar().Position(), stopped);
+}
+
 TEST_F(GridViewWindow, TheWheelScrollsOneRowPerMessageWhateverTheDelta) {
     grid.SetFocus();
     headless::MoveMouse(400, 300);
