@@ -10,15 +10,24 @@
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
+#include "core/db/MediaTable.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/image/PixelOps.h"
 #include "media/text/BlockFrames.h"
 #include "platform/ui/Messaging.h"
+#include "shell/app/MyApp.h"
 #include "shell/app/TextDrawing.h"
+#include "shell/app/UIConfig.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinContainer.h"
 
 namespace {
+
+// Main.ini's ThumbSize, for the local library; nothing without the application's settings (tests).
+void StoreThumbSizeSetting(int size) {
+    CMyApp* app = GetMyApp();
+    if (CUIConfig* config = app ? app->UIConfig() : nullptr) config->m_thumbSize = size;
+}
 
 constexpr COLORREF kHeaderText = 0x2D2F36;  // a GDI colour: red 0x36, green 0x2F, blue 0x2D
 constexpr std::uint32_t kBandFrame = 0xC4AA9A;
@@ -237,11 +246,22 @@ void CMediaGridView::GetSelectionTagName(std::string* text) const {
     if (!text) return;
     text->clear();
     const CMedia* focused = GetFocusedItem(nullptr);
-    const NodeList* list = GetShownList();
-    if (!focused || !list) return;
-    // The focused medium's group names the selection until the tag tables' lookups come with the commands.
-    const CTagTree* group = (*list)[static_cast<size_t>(m_selection.Focus().group)].get();
-    if (group->name) text->assign(group->name, std::min<size_t>(std::strlen(group->name), 259));
+    if (!focused || !m_model) return;
+    // The navigation list's selected node names the selection first once that list is there; until then
+    // the focused medium's place (places) or first tag (other categories) does.
+    const BOOL cloud = m_model->CloudShown() ? TRUE : FALSE;
+    MediaDb& library = m_model->Library();
+    auto* media = dynamic_cast<CMediaTable*>(library.GetTable("Tbl_Media", cloud));
+    if (!media) return;
+    CMediaTable::IdList tags;
+    std::int64_t place = 0;
+    if (!media->GetMediaTags(focused->mediaId, &tags, &place)) return;
+    const bool places = m_model->CurrentKind() == kPlaceCategory;
+    const std::int64_t id = places ? place : (tags.empty() ? 0 : tags.front());
+    auto* names = dynamic_cast<CTagTable*>(library.GetTable(places ? "Tbl_Place" : "Tbl_Event", cloud));
+    if (id <= 0 || !names) return;
+    std::string name;
+    if (names->GetNameById(id, name, 260)) text->assign(name, 0, 259);
 }
 
 // ---- layout ----
@@ -733,6 +753,7 @@ void CMediaGridView::SyncWithCurrentView(bool force) {
 void CMediaGridView::OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrollBar) {
     m_viewIndex = -1;
     m_view = nullptr;
+    if (!leavingCloud) StoreThumbSizeSetting(m_layout.ThumbSize());
     m_layout.SetThumbSize(0);
     SetScrollBar(newScrollBar);
     // The local library scrolls smoothly with its thumbnail worker running; the cloud library re-renders
@@ -1018,6 +1039,11 @@ void CMediaGridView::OnDestroy() {
     m_rubber.timer = 0;
     m_cache->SetWorker(nullptr);
     DiscardPendingMessages(m_hWnd);
+    if (!m_model || !m_model->CloudShown()) {
+        IBrowseFrame* frame = GetBrowseFrame();
+        const bool single = frame && frame->SingleBrowserWindow();
+        StoreThumbSizeSetting(single && m_view ? m_view->thumbSize : m_layout.ThumbSize());
+    }
     CWnd::OnDestroy();
 }
 

@@ -86,6 +86,41 @@ TEST_F(GridLibrary, ThumbnailsComeFromThumbdbOnThisThread) {
     EXPECT_LE(entry.image->height, 128);
 }
 
+class GridTaggedLibrary : public ModelLibrary {};
+
+TEST_F(GridTaggedLibrary, TheSelectionIsNamedAfterTheFocusedMediumsFirstTag) {
+    ops.BeginImport();
+    db.BeginTransaction(nullptr, FALSE);
+    for (const FixturePicture& p : FixturePictures()) {
+        auto object = PreparedPicture(FixturePath(p.path));
+        ASSERT_TRUE(object) << p.path;
+        ASSERT_TRUE(ops.ImportIntoFolderTag(object.get())) << p.path;
+    }
+    model.SetCurrentView(kTagCategory);
+    ops.RefreshAfterImport();
+    test_support::ScopedFixedPitchScreen screen{1200, 900};
+    CWnd parent;
+    parent.CreateEx(0, AfxRegisterWndClass(0), "grid", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr,
+                    0);
+    CMediaGridView grid;
+    ASSERT_TRUE(grid.Create(&parent, CRect(0, 0, 800, 600), 1));
+    grid.SetTagModel(&model, false);
+    grid.SetMediaList(model.GetMediaList(kTagCategory));
+    grid.SetThumbSize(132);
+    std::string name = "x";
+    grid.GetSelectionTagName(&name);
+    EXPECT_EQ(name, "");  // no focus
+    const std::int64_t id =
+        std::stoll(Sql("select a.media_id from Tbl_Attrib a where a.file_name='b1.jpg';"));
+    GridPosition position;
+    ASSERT_TRUE(grid.FindItemById(id, &position));
+    ASSERT_TRUE(grid.SelectAndNotify(&position));
+    grid.GetSelectionTagName(&name);
+    EXPECT_EQ(name, "trip");
+    grid.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 class ImportFrame : public IBrowseFrame {
   public:
     std::vector<UINT> commands;

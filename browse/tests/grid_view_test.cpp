@@ -68,6 +68,40 @@ TEST_F(GridViewWindow, RowsMoveOnePitchAndStopAtTheEnds) {
     EXPECT_FALSE(grid.ScrollingInProgress());
 }
 
+TEST_F(GridViewWindow, ScrollingRunsNoNestedMessageLoop) {
+    RecordingWnd other;
+    other.CreateEx(0, AfxRegisterWndClass(0), "other", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    other.PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
+    // Row, cell and group moves animate on timers: each returns with the message still queued.
+    EXPECT_TRUE(grid.ScrollByRow(true));
+    const GridPosition p{2, 8};
+    BOOL scrolled = FALSE;
+    grid.ScrollToItem(&scrolled, &p, true);
+    grid.ScrollToGroup(list[2].get(), false);  // less than a window away: animated
+    EXPECT_TRUE(grid.ScrollingInProgress());
+    EXPECT_EQ(other.opened, 0);
+    Settle();
+    EXPECT_EQ(other.opened, 1);
+    EXPECT_FALSE(grid.ScrollingInProgress());
+    other.DestroyWindow();
+}
+
+TEST_F(GridViewWindow, ContinuousScrollingStopsWhereItIsWhenReleased) {
+    grid.SetScrollDirection(true);
+    grid.SetScrollStep(20);
+    EXPECT_TRUE(grid.ScrollContinuously());
+    for (int i = 0; i < 200 && grid.ScrollBar().Position() < 100; ++i)
+        test_support::PumpFor(5);
+    grid.StopScrolling();
+    Settle();
+    const int stopped = grid.ScrollBar().Position();
+    EXPECT_GE(stopped, 100);
+    EXPECT_LT(stopped, grid.ScrollBar().Maximum());
+    EXPECT_EQ(stopped % 20, 0);
+    test_support::PumpFor(50);
+    EXPECT_EQ(grid.ScrollBar().Position(), stopped);
+}
+
 TEST_F(GridViewWindow, TheWheelScrollsOneRowPerMessageWhateverTheDelta) {
     grid.SetFocus();
     headless::MoveMouse(400, 300);
@@ -117,6 +151,36 @@ TEST_F(GridViewWindow, RubberBandSelectsTheCellsItMeets) {
     EXPECT_EQ(grid.Selection().Positions(), (Positions{{0, 0}, {0, 1}, {0, 2}, {0, 5}, {0, 6}}));
     // Nothing under the pointer: the first selected takes the focus.
     EXPECT_EQ(grid.Selection().Focus(), (GridPosition{0, 0}));
+}
+
+TEST_F(GridViewWindow, ARubberBandAboveTheWindowScrollsUpRowByRow) {
+    grid.ResetAndScrollTo(420);
+    Settle();
+    // Group 2's header is at 316 - 420 < 0; press between the cells of a row (a gap: no cell).
+    headless::PressButton(WM_LBUTTONDOWN, 170, 300);
+    test_support::PumpFor(5);
+    headless::MoveMouse(250, 200);
+    test_support::PumpFor(5);
+    headless::MoveMouse(400, -20);
+    for (int i = 0; i < 100 && grid.ScrollBar().Position() > 140; ++i)
+        test_support::PumpFor(10);
+    // Each tick of the timer moves one row up while the pointer stays above the window.
+    EXPECT_EQ((420 - grid.ScrollBar().Position()) % 140, 0);
+    EXPECT_LE(grid.ScrollBar().Position(), 140);
+    const int top = grid.ScrollBar().Position() - 20;
+    headless::ReleaseButton(WM_LBUTTONUP, 400, -20);
+    Settle();
+    EXPECT_FALSE(grid.RubberBandActive());
+    // The band ran from the press (content y 720) up to the pointer above the window, over columns 1 and 2:
+    // every cell of those columns between was selected, the rows scrolled in on the way too.
+    for (const GridPosition& p : grid.Selection().Positions()) {
+        const RECT cell = grid.Layout().CellRect(p);
+        EXPECT_TRUE(cell.left == 178 || cell.left == 333) << p.group << "," << p.item;
+        EXPECT_GT(cell.bottom, top);
+        EXPECT_LT(cell.top, 720);
+    }
+    EXPECT_TRUE(grid.Selection().IsSelected({0, 6}));  // row 1 of group 0, scrolled in by the timer
+    EXPECT_TRUE(grid.Selection().IsSelected({2, 7}));
 }
 
 TEST_F(GridViewWindow, KeysStepOverEmptyGroupsAndStopAtTheEnds) {
