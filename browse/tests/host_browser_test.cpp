@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browse/grid/MediaGridView.h"
@@ -20,6 +21,7 @@
 #include "browse/tests/browse_test_util.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/Headless.h"
 #include "shell/skin/GraphSplitWnd.h"
 #include "shell/skin/SkinContainer.h"
 #include "shell/skin/SkinGdi.h"
@@ -28,8 +30,37 @@
 
 namespace {
 
+// A pane of the frame: a plain child window that records what it was asked to open.
+class FakePane : public ISingleMediaPane {
+  public:
+    FakePane(int type, CWnd* parent, const RECT& rect, std::vector<std::pair<int, std::int64_t>>& log)
+        : m_type(type), m_log(log) {
+        m_window.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, rect, parent, 0);
+    }
+    CWnd* Window() override { return &m_window; }
+    BOOL OpenMedia(std::int64_t id, int) override {
+        m_log.emplace_back(m_type, id);
+        return TRUE;
+    }
+
+  private:
+    int m_type;
+    std::vector<std::pair<int, std::int64_t>>& m_log;
+    CWnd m_window;
+};
+
 class FakeFrame : public IBrowseFrame {
   public:
+    bool makesPanes = false;
+    std::vector<std::pair<int, std::int64_t>> opened;  // (pane type, media id)
+    int panesMade = 0;
+
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int type, CWnd* parent, const RECT& rect) override {
+        if (!makesPanes) return nullptr;
+        ++panesMade;
+        return std::make_unique<FakePane>(type, parent, rect, opened);
+    }
+
     CMediaBrowserWnd* browser = nullptr;
     std::map<int, BOOL> controls;
     std::vector<int> sliderSizes;
@@ -340,6 +371,60 @@ TEST_F(BrowserHost, APanelBelowItsDesignSizeLeavesTheBarAndTheGridWhereTheyAre) 
     EXPECT_EQ(InParent(panel), CRect(0, 0, 120, 90));
     EXPECT_EQ(InParent(panel->Bar()), bar);
     EXPECT_EQ(InParent(host->Grid()), grid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserHost, APhotoThenAVideoReplacesThePane) {
+    frame.makesPanes = true;
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition second = SecondOfAGroup();
+    const GridPosition first{second.group, 0};
+    grid->GetItemAt(second)->mediaType = kVideoMedia;  // the next medium plays as a video
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    test_support::PumpFor(50);
+    CSingleBrowserWnd* single = host->SingleBrowser();
+    EXPECT_EQ(single->PaneType(), kPhotoMedia);
+    single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kNextButton, 0);
+    test_support::PumpFor(50);
+    EXPECT_EQ(single->PaneType(), kVideoMedia);
+    EXPECT_EQ(frame.panesMade, 2);
+    const std::vector<std::pair<int, std::int64_t>> expected{{kPhotoMedia, grid->GetItemAt(first)->mediaId},
+                                                             {kVideoMedia, grid->GetItemAt(second)->mediaId}};
+    EXPECT_EQ(frame.opened, expected);
+    // The pane fills the browser below its bar.
+    CRect client;
+    single->GetClientRect(&client);
+    EXPECT_EQ(InParent(single->PaneWindow()), CRect(0, single->BarHeight(), client.right, client.bottom));
+}
+
+TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
+    ShowAllMedia(3, 132);
+    host->SetWindowPos(nullptr, 0, 0, kWidth, 400, SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    CGridSlider* bar = host->LocalPanel()->Bar();
+    ASSERT_GT(bar->Maximum(), 0);
+    CRect onScreen;
+    bar->GetWindowRect(&onScreen);
+    const RECT thumb = bar->ThumbRect();
+    const int x = onScreen.left + (thumb.left + thumb.right) / 2;
+    const int y = onScreen.top + (thumb.top + thumb.bottom) / 2;
+    platform::ui::headless::PressButton(WM_LBUTTONDOWN, x, y);
+    Pump();
+    platform::ui::headless::MoveMouse(x, y + 30);
+    test_support::PumpFor(200);
+    const int moved = bar->Position();
+    EXPECT_GT(moved, 0) << "the grid scrolls while the thumb is pulled";
+    platform::ui::headless::ReleaseButton(WM_LBUTTONUP, x, y + 30);
+    Pump();
+    const int stopped = bar->Position();
+    test_support::PumpFor(100);
+    EXPECT_EQ(bar->Position(), stopped) << "released, the grid stops";
+    EXPECT_EQ(bar->ThumbRect().top, bar->GetThumbPos(stopped).y);
 }
 
 }  // namespace
