@@ -428,3 +428,31 @@ TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserHost, ClosingTheSingleViewInThePlacesMapBringsTheMapBack) {
+    CCategoryView* view = model.SetCurrentView(2);
+    view->placesLayout = 1;
+    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+    ASSERT_TRUE(host->ShowGridView(TRUE));
+    Pump();
+    CMediaGridView* grid = host->Grid();
+    ASSERT_NE(grid->GetShownList(), nullptr);
+    ASSERT_FALSE(grid->GetShownList()->empty());
+    const GridPosition first{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    Pump();
+    EXPECT_FALSE(host->EarthPane()->IsWindowVisible());
+    host->SingleBrowser()->SendMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+    Pump();
+    EXPECT_EQ(host->SingleBrowser(), nullptr);
+    EXPECT_EQ(view->singleViewLayout, 0);
+    EXPECT_TRUE(host->EarthPane()->IsWindowVisible());
+    EXPECT_TRUE(host->LocalPanel()->IsWindowVisible());
+    ASSERT_NE(host->Splitter(), nullptr);
+    EXPECT_EQ(InParent(host->EarthPane()).right, kWidth);
+}
+
+}  // namespace
