@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "core/db/MediaTable.h"
+#include "import/entry/ImportCommands.h"
+#include "import/entry/ImportEntry.h"
+#include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
+#include "platform/ui/Resources.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
@@ -76,6 +80,7 @@ ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportCommandId)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 END_MESSAGE_MAP()
 
@@ -426,8 +431,33 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // Values up to 15 carry no text.
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
-    if (wParam == kForwardedPath || wParam == kForwardedDevice) m_forwarded.push_back(std::move(*command));
+    if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
+    // A forwarded path or device event starts a device import (16110) with it.
+    auto deviceData =
+        std::make_unique<std::string>(wParam == kForwardedPath ? command->path : command->device);
+    m_forwarded.push_back(std::move(*command));
+    OnImportCommand(kImportFromDeviceCommand, std::move(deviceData), this);
     return 0;
+}
+
+// ---- the import ----
+
+void CMyFrameWnd::OnImportCommandId(UINT id) {
+    OnImportCommand(static_cast<int>(id), nullptr, this);
+}
+
+void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
+    ::ImportDroppedFiles(this, paths);
+}
+
+BOOL CMyFrameWnd::PreTranslateMessage(MSG* msg) {
+    const LPCSTR kFrameAccelerators = MAKEINTRESOURCEA(100);
+    if (!m_accelerators && AfxGetResourceHandle()) {
+        m_accelerators = LoadAcceleratorsA(AfxGetResourceHandle(), kFrameAccelerators);
+    }
+    if (m_accelerators && IsWindowEnabled() && TranslateAcceleratorA(m_hWnd, m_accelerators, msg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(msg);
 }
 
 int ConfirmMessageBox(const char* text, CWnd* window, const char* caption) {
