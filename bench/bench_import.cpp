@@ -5,8 +5,8 @@
 // files with 5 jobs in parallel. Prints the median and p90 of both, the ratio ours / vipsthumbnail (aim:
 // at most 1.2) and our peak resident memory (aim: below 500 MB).
 //
-// The photos are made once into a cache folder ($XDG_CACHE_HOME/vistrelle-bench/import-1000, or
-// VISTRELLE_BENCH_CACHE) and kept for later runs.
+// The photos are made once into <temp folder>/vistrelle-bench-import-1000 (or VISTRELLE_BENCH_CACHE) and kept
+// for later runs. Not below the cache folder: an import passes over the programs' cache.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -20,6 +20,7 @@
 
 #include "bench/bench_statistics.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/model/LibraryOps.h"
 #include "core/db/MediaDb.h"
 #include "import/entry/ImportEntry.h"
 #include "import/manager/ImportManager.h"
@@ -43,9 +44,7 @@ bool Run(const std::string& command) {
 
 std::string CacheFolder() {
     if (const char* folder = std::getenv("VISTRELLE_BENCH_CACHE"); folder && *folder) return folder;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const std::string base = cache && *cache ? cache : platform::HomeFolder() + "/.cache";
-    return base + "/vistrelle-bench/import-1000";
+    return "/var/tmp/vistrelle-bench-import-1000";
 }
 
 // The photos: kDistinctPhotos textured pictures with their own EXIF dates, each copied under new names up
@@ -104,6 +103,7 @@ void ImportOurs(benchmark::State& state, std::string photos) {
     const ScopedBrowseFrame registered(&frame);
     MediaDb* db = MediaDb::Acquire();
     CImportManager* manager = CImportManager::Acquire();
+    CLibraryOps* ops = CLibraryOps::Acquire();
     for (auto _ : state) {
         state.PauseTiming();
         std::string pattern =
@@ -124,11 +124,16 @@ void ImportOurs(benchmark::State& state, std::string photos) {
         while (!frame.ended && GetMessageA(&msg, nullptr, 0, 0) > 0)
             DispatchMessageA(&msg);
         state.PauseTiming();
+        if (ops->ImportCount() != kPhotos) {
+            state.SkipWithError(("imported " + std::to_string(ops->ImportCount()) + " photos").c_str());
+            break;
+        }
         db->Close();
         std::filesystem::remove_all(pattern);
         state.ResumeTiming();
     }
     manager->StopAndDeleteWorker();
+    CLibraryOps::Release();
     CImportManager::Release();
     MediaDb::Release();
 }

@@ -24,6 +24,7 @@
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinMenu.h"
 #include "shell/skin/SkinSlider.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr UINT kTitleString = 100;
 constexpr UINT kSearchBarId = 1;
 constexpr UINT kLeftViewId = 2;
 constexpr UINT kCentreHostId = 3;
+constexpr UINT kImportMenuButton = 101;  // the toolbar's Import button
 constexpr UINT kMinimizeButton = 811;
 constexpr UINT kMaximizeButton = 812;
 constexpr UINT kCloseButton = 813;
@@ -81,6 +83,7 @@ ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
 ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportCommandId)
+ON_COMMAND(kImportMenuButton, OnImportMenu)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 END_MESSAGE_MAP()
 
@@ -441,6 +444,20 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- the import ----
+
+// The toolbar's Import button: the import menu at the button's left and bottom.
+void CMyFrameWnd::OnImportMenu() {
+    RECT button{};
+    if (!m_layout || !m_layout->GetItemRect("Import", &button, nullptr)) return;
+    POINT corner{button.left, button.bottom};
+    ClientToScreen(&corner);
+    SkinMenuItems items;
+    items.push_back(
+        std::make_unique<CSkinMenuItem>(kImportFromDeviceCommand, "Import From Device", "Ctrl+D"));
+    items.push_back(std::make_unique<CSkinMenuItem>(kImportFilesCommand, "Import From Files", "Ctrl+F"));
+    items.push_back(std::make_unique<CSkinMenuItem>(kImportFoldersCommand, "Import From Folders", "Ctrl+E"));
+    TrackSkinMenu(m_hWnd, corner.x, corner.y, std::move(items));
+}
 
 void CMyFrameWnd::OnImportCommandId(UINT id) {
     OnImportCommand(static_cast<int>(id), nullptr, this);

@@ -91,6 +91,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
     afx_msg void OnImportCommandId(UINT id);
+    afx_msg void OnImportMenu();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
