@@ -81,6 +81,14 @@ class IBrowseFrame {
     virtual BOOL IsSplashShown() { return FALSE; }
     // The search bar's cue text follows the category shown.
     virtual void UpdateSearchCue() {}
+    // ---- the import ----
+    // Set by the import while its window is open, cleared when it closes.
+    virtual void SetImportWindowOpen(BOOL /*open*/) {}
+    virtual BOOL ImportWindowOpen() { return FALSE; }
+    // After an import that scheduled media: a medium shown alone gives way to the thumbnail grid.
+    virtual void ReturnToThumbnailGrid() {}
+    // After an import that added media: the navigation list selects the recent imports and shows them.
+    virtual void ShowRecentImports() {}
 };
 
 // The registered frame, or null.
