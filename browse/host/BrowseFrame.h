@@ -19,6 +19,8 @@ class CSingleBrowserWnd;
 class CEarthPane;
 class CTagNavList;
 class CDateListView;
+class CTagTree;
+class CSearchBar;
 
 class IBrowseFrame {
   public:
@@ -51,6 +53,21 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- the left view, the date list and the search bar (browse/lists) ----
+    virtual CSearchBar* GetSearchBar() { return nullptr; }
+    // The caption the grid shows over its groups (empty: none).
+    virtual void SetGridCaption(const std::string& /*caption*/) {}
+    // The grid lays out the current view's shown list afresh at position 0 and takes the focus.
+    virtual void ResetGridList() {}
+    // The grid scrolls to the group of a date node and takes the focus.
+    virtual void ScrollGridToGroup(CTagTree* /*node*/) {}
+    // Closes the single-media view when it is open over the grid.
+    virtual void CloseSingleView() {}
+    // The search bar's text: a place to find on the earth pane's map (false when the pane is not up), and
+    // media to find by tag, place and name in the navigation list's view.
+    virtual bool LocatePlaceOnMap(const std::string& /*text*/) { return false; }
+    virtual void SearchTagMedia(const std::string& /*text*/) {}
 };
 
 // The registered frame, or null.

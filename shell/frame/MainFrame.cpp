@@ -139,7 +139,7 @@ bool CMyFrameWnd::CreatePanes() {
     // The local library is shown first.
     if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
     SetCloudLibraryShown(false);
-    if (const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+    if (SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
         searchGroup && m_paneMakers.searchBar)
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
