@@ -68,6 +68,13 @@ class IBrowseFrame {
     // media to find by tag, place and name in the navigation list's view.
     virtual bool LocatePlaceOnMap(const std::string& /*text*/) { return false; }
     virtual void SearchTagMedia(const std::string& /*text*/) {}
+    // The grid's selected media: how many, and attaching them to a tag (true when the library took it).
+    virtual int GridSelectionCount() { return 0; }
+    virtual bool AttachSelectionToTag(std::int64_t /*tagId*/) { return false; }
+    // The tag the navigation list has selected in the tags view (0 none).
+    virtual std::int64_t NavSelectedTag() { return 0; }
+    // The navigation list takes a tag inserted at the top of the tags list (pages, layout, paint).
+    virtual void NavTagsChanged() {}
 };
 
 // The registered frame, or null.
