@@ -11,6 +11,7 @@
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
@@ -77,6 +78,14 @@ ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
+ON_COMMAND_RANGE(kFirstFrameCommand, kLastFrameCommand, OnFrameCommand)
+ON_COMMAND(101, OnImportMenu)
+ON_COMMAND(102, OnLeftViewButton)
+ON_COMMAND_RANGE(103, 105, OnCategoryButton)
+ON_COMMAND(106, OnTagging)
+ON_COMMAND(500, OnMainMenu)
+ON_COMMAND(501, OnHelpMenu)
+ON_COMMAND(810, OnWebSiteButton)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -125,6 +134,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
+    SetTrayIcon(true);
     return 0;
 }
 
@@ -396,7 +406,12 @@ void CMyFrameWnd::OnCloseButton() {
 }
 
 void CMyFrameWnd::OnClose() {
-    // Without a tray icon the close box ends the program: hiding the window would leave it unreachable.
+    // With the tray icon on the desktop the close box hides the window into the tray; without one it ends
+    // the program, as hiding the window would leave it unreachable.
+    if (ClosesToTray()) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
     if (CUIConfig* config = Config(); config && IsWindowVisible())
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
     SaveWindowSize();
@@ -405,6 +420,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
 }
@@ -412,14 +428,6 @@ void CMyFrameWnd::OnDestroy() {
 void CMyFrameWnd::OnExitCommand() {
     RequestExit();
     SendMessage(WM_CLOSE);
-}
-
-LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM lParam) {
-    if (lParam != WM_LBUTTONDOWN) return 0;
-    ShowWindow(::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
-    ::SetForegroundWindow(m_hWnd);
-    if (CMyApp* app = GetMyApp()) app->m_initialViewPending = 0;
-    return 0;
 }
 
 LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
