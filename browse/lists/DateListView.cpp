@@ -61,6 +61,23 @@ void CDateListView::OpenRow(int row) {
     frame->ScrollGridToGroup((*Rows())[static_cast<size_t>(row)]);
 }
 
+bool CDateListView::RedrawRowOfMedia(const CMedia& media) {
+    for (int row = FirstRow(); row < FirstRow() + VisibleRows() && row < RowCount(); ++row) {
+        const CTagTree* node = (*Rows())[static_cast<size_t>(row)];
+        // A year or month row shows the first medium of its first day.
+        while (node && (!node->children || node->children->empty()) && node->subNodes &&
+               !node->subNodes->empty())
+            node = node->subNodes->front();
+        if (!node || node->image || !node->children || node->children->empty()) continue;
+        const auto* first = dynamic_cast<const CMedia*>(node->children->front());
+        if (first && first->mediaId == media.mediaId && first->mediaType == media.mediaType) {
+            RedrawRows();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CDateListView::Search(const char* text) {
     if (!text || !*text || m_kind != kDateCategory) return false;
     CCategoryView* view = m_model.CurrentView();

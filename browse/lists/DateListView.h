@@ -20,6 +20,9 @@ class CDateListView : public CTagListView {
     // Searches media by tag, place, folder and file name; false when nothing was searched or the database
     // failed (the grid then keeps what it showed).
     bool Search(const char* text);
+    // Redraws the visible row whose first medium is this one and that has no row picture yet (a thumbnail
+    // that just arrived); false when no such row shows.
+    bool RedrawRowOfMedia(const CMedia& media);
     // Sets the grid's caption for the list (the search results or a category list).
     void UpdateHeader(const CTagTable::NodeList* list);
 

@@ -220,6 +220,15 @@ TEST_F(DateList, SearchShowsResultsInTheGridAndAnEmptyOneSaysSo) {
     EXPECT_EQ(frame.caption, "All Media (6)");
     EXPECT_TRUE(left.DateList()->IsWindowVisible());
 
+    // The newest medium's day, month and year rows show it first: a thumbnail arriving for it redraws them.
+    const std::int64_t newest =
+        std::stoll(Sql("select media_id from tbl_media order by pictureTime desc limit 1;"));
+    const int type =
+        std::stoi(Sql("select media_type from tbl_media where media_id=" + std::to_string(newest)));
+    EXPECT_TRUE(left.DateList()->RedrawRowOfMedia(CMedia(newest, type, 0)));
+    EXPECT_FALSE(left.DateList()->RedrawRowOfMedia(CMedia(newest, type + 1, 0)));
+    EXPECT_FALSE(left.DateList()->RedrawRowOfMedia(CMedia(newest + 1000, type, 0)));
+
     ASSERT_TRUE(left.DateList()->Search("trip"));
     EXPECT_TRUE(model.CurrentView()->showsList);
     EXPECT_EQ(model.CurrentView()->shownList, &left.DateList()->Results());

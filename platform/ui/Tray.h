@@ -24,16 +24,18 @@ struct TrayIcon {
 class TrayPresenter {
   public:
     virtual ~TrayPresenter() = default;
-    // Shows (or updates) the icon; true when it is on the desktop now.
-    virtual bool Show(const TrayIcon& icon) = 0;
+    // Shows (or updates) the icon.
+    virtual void Show(const TrayIcon& icon) = 0;
     virtual void Remove(HWND window, UINT id) = 0;
+    // Whether the desktop's notification area shows the icon now (it may take it in later).
+    virtual bool IsShown(HWND window, UINT id) = 0;
     virtual void ShowBalloon(const TrayIcon& icon, const std::string& title, const std::string& text) = 0;
 };
 
 // Installs the presenter (null: none); icons added before are shown by the new one.
 void SetTrayPresenter(std::shared_ptr<TrayPresenter> presenter);
 
-// Adds or updates the icon; true when a presenter shows it.
+// Adds or updates the icon; true when a presenter shows it at once.
 bool AddTrayIcon(const TrayIcon& icon);
 bool DeleteTrayIcon(HWND window, UINT id);
 // An information balloon over the icon (title and text cut to 63 and 255 bytes); false without the icon.

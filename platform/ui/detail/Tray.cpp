@@ -10,15 +10,10 @@ namespace platform::ui {
 
 namespace {
 
-struct TrayEntry {
-    TrayIcon icon;
-    bool shown = false;
-};
-
 struct TrayState {
     std::mutex lock;
     std::shared_ptr<TrayPresenter> presenter;
-    std::map<std::pair<HWND, UINT>, TrayEntry> icons;
+    std::map<std::pair<HWND, UINT>, TrayIcon> icons;
 };
 
 TrayState& State() {
@@ -36,18 +31,20 @@ void SetTrayPresenter(std::shared_ptr<TrayPresenter> presenter) {
     TrayState& s = State();
     std::lock_guard guard(s.lock);
     s.presenter = std::move(presenter);
-    for (auto& [key, entry] : s.icons)
-        entry.shown = s.presenter && s.presenter->Show(entry.icon);
+    if (s.presenter)
+        for (const auto& [key, icon] : s.icons)
+            s.presenter->Show(icon);
 }
 
 bool AddTrayIcon(const TrayIcon& icon) {
     TrayState& s = State();
     std::lock_guard guard(s.lock);
-    TrayEntry& entry = s.icons[{icon.window, icon.id}];
-    entry.icon = icon;
-    entry.icon.tip = Cut(icon.tip, 127);
-    entry.shown = s.presenter && s.presenter->Show(entry.icon);
-    return entry.shown;
+    TrayIcon& kept = s.icons[{icon.window, icon.id}];
+    kept = icon;
+    kept.tip = Cut(icon.tip, 127);
+    if (!s.presenter) return false;
+    s.presenter->Show(kept);
+    return s.presenter->IsShown(icon.window, icon.id);
 }
 
 bool DeleteTrayIcon(HWND window, UINT id) {
@@ -63,7 +60,7 @@ bool ShowTrayBalloon(HWND window, UINT id, const std::string& title, const std::
     std::lock_guard guard(s.lock);
     const auto found = s.icons.find({window, id});
     if (found == s.icons.end()) return false;
-    if (s.presenter) s.presenter->ShowBalloon(found->second.icon, Cut(title, 63), Cut(text, 255));
+    if (s.presenter) s.presenter->ShowBalloon(found->second, Cut(title, 63), Cut(text, 255));
     return true;
 }
 
@@ -71,7 +68,7 @@ bool TrayIconShown(HWND window, UINT id) {
     TrayState& s = State();
     std::lock_guard guard(s.lock);
     const auto found = s.icons.find({window, id});
-    return found != s.icons.end() && found->second.shown;
+    return found != s.icons.end() && s.presenter && s.presenter->IsShown(window, id);
 }
 
 }  // namespace platform::ui

@@ -18,6 +18,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
 #include "platform/ui/gtk/GtkHost.h"
+#include "platform/ui/gtk/GtkTray.h"
 
 namespace platform::ui {
 namespace {
@@ -488,6 +489,7 @@ bool StartDisplayBackend() {
     if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_screen_get_display(screen)))
         gdk_monitor_get_geometry(monitor, &geometry);
     headless::SetScreenSize(geometry.width, geometry.height);
+    SetTrayPresenter(MakeGtkTrayPresenter());
     std::lock_guard lock(S().mutex);
     auto queue = CurrentQueueLocked();
     queue->wakeHook = [] { g_main_context_wakeup(nullptr); };

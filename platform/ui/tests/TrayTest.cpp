@@ -13,10 +13,8 @@ using namespace platform::ui;
 
 class FakePresenter : public TrayPresenter {
   public:
-    bool Show(const TrayIcon& icon) override {
-        tips.push_back(icon.tip);
-        return embedded;
-    }
+    void Show(const TrayIcon& icon) override { tips.push_back(icon.tip); }
+    bool IsShown(HWND, UINT) override { return embedded; }
     void Remove(HWND, UINT) override { ++removed; }
     void ShowBalloon(const TrayIcon&, const std::string& title, const std::string& text) override {
         balloons.push_back(title + "|" + text);
@@ -39,9 +37,12 @@ TEST(TrayIcon, ShowsOnlyThroughAPresenterThatEmbedsIt) {
     auto presenter = std::make_shared<FakePresenter>();
     SetTrayPresenter(presenter);
     EXPECT_TRUE(TrayIconShown(Window(1), 100));  // the icon added before shows now
+    // A desktop without a notification area: the icon is kept, not shown.
     presenter->embedded = false;
     EXPECT_FALSE(AddTrayIcon({Window(2), 100, WM_USER + 111, "other"}));
     EXPECT_FALSE(TrayIconShown(Window(2), 100));
+    presenter->embedded = true;  // the area takes it in later
+    EXPECT_TRUE(TrayIconShown(Window(2), 100));
     EXPECT_TRUE(DeleteTrayIcon(Window(1), 100));
     EXPECT_TRUE(DeleteTrayIcon(Window(2), 100));
     EXPECT_FALSE(DeleteTrayIcon(Window(2), 100));
