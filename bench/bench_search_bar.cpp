@@ -27,10 +27,14 @@ std::string TextOf(int i) {
     return "tag " + std::to_string(i % 9 + 1);
 }
 
+void OpenLargeLibrary(MediaDb& db) {
+    if (!db.Open(bench::LargeBrowseLibrary().c_str())) std::abort();
+}
+
 // Ours: a character typed into the edit until its suggestion list has painted.
 void BM_KeystrokeToSuggestions(benchmark::State& state) {
     MediaDb db;
-    if (!db.Open(bench::LargeBrowseLibrary().c_str())) std::abort();
+    OpenLargeLibrary(db);
     CTagModel model(db);
     auto clock = std::make_shared<platform::ui::FakeClock>();
     platform::ui::SetClock(clock);
@@ -64,7 +68,7 @@ BENCHMARK(BM_KeystrokeToSuggestions)->Unit(benchmark::kMillisecond)->UseRealTime
 // Floor: the lookup's statement alone, its ten rows read.
 void BM_SuggestionQueryFloor(benchmark::State& state) {
     MediaDb db;
-    if (!db.Open(bench::LargeBrowseLibrary().c_str())) std::abort();
+    OpenLargeLibrary(db);
     CppSQLite3DB* sql = db.GetConnection(FALSE);
     bench::LatencySamples samples;
     int i = 0;
@@ -90,7 +94,7 @@ BENCHMARK(BM_SuggestionQueryFloor)->Unit(benchmark::kMillisecond)->UseRealTime()
 // Ours: Enter in the dates view: the query, the month groups and the grid's caption.
 void BM_EnterToDateResults(benchmark::State& state) {
     MediaDb db;
-    if (!db.Open(bench::LargeBrowseLibrary().c_str())) std::abort();
+    OpenLargeLibrary(db);
     bench::LatencySamples samples;
     int i = 0;
     for (auto _ : state) {
@@ -110,7 +114,7 @@ BENCHMARK(BM_EnterToDateResults)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // Floor: the same statement, its rows read without grouping.
 void BM_DateSearchQueryFloor(benchmark::State& state) {
     MediaDb db;
-    if (!db.Open(bench::LargeBrowseLibrary().c_str())) std::abort();
+    OpenLargeLibrary(db);
     CppSQLite3DB* sql = db.GetConnection(FALSE);
     bench::LatencySamples samples;
     int i = 0;
