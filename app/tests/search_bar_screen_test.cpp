@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,6 +32,16 @@ constexpr int kHeight = 800;
 // The edit of the search bar ("RECT_Edit" of the container "main") and the list's first row under it.
 constexpr int kEditX = 986, kEditY = 38, kEditHeight = 20;
 const std::string kListBack = "srgb(82,92,115)";
+
+// How many pixels of the rectangle differ between two screenshots.
+int DifferingPixels(const std::string& a, const std::string& b, int x, int y, int width, int height) {
+    const std::string crop = " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y) + " +repage ";
+    const std::string count =
+        Output(test_support::MagickProgram("compare") + " -metric AE \\( " + test_support::Quote(a) + crop +
+               "\\) \\( " + test_support::Quote(b) + crop + "\\) null: 2>&1");
+    return std::atoi(count.c_str());
+}
 
 class SearchBarScreen : public ::testing::Test {
   protected:
@@ -114,6 +125,8 @@ TEST_F(SearchBarScreen, TypedLettersOfferTheTagsAndAClickTakesOne) {
     const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/search-bar-screen-after.png";
     EXPECT_EQ(WaitForPixel(after, rowX, rowY, under), under);
     EXPECT_TRUE(program->Running());
+    // The edit keeps the focus and shows the name taken, no longer the grey cue it showed at the start.
+    EXPECT_GT(DifferingPixels(before, after, frame.x + kEditX, frame.y + kEditY, 200, kEditHeight), 20);
 
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     EXPECT_EQ(program->Wait(30s), 0);

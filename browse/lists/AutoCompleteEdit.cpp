@@ -131,7 +131,9 @@ void CAutoCompleteEdit::RunLookup() {
     if (!m_list) {
         m_list = std::make_unique<CTagSuggestList>(true);
         m_list->SetColours(RGB(102, 112, 138), RGB(82, 92, 115));
-        if (!m_list->Create(WS_POPUP, WS_EX_LAYERED, CRect(0, 0, 200, 100), this, m_hWnd)) {
+        // A click on the list must leave the activation and the focus with the edit.
+        const DWORD exStyle = WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+        if (!m_list->Create(WS_POPUP, exStyle, CRect(0, 0, 200, 100), this, m_hWnd)) {
             m_list.reset();
             return;
         }

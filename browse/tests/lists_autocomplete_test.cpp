@@ -130,6 +130,22 @@ TEST_F(AutoCompleteEdit, DownShowsTheFirstSuggestionAndUpPutsTheTypedTextBack) {
     EXPECT_EQ(parent.enters, 1);
 }
 
+TEST_F(AutoCompleteEdit, AClickOnASuggestionTakesItAndLeavesTheFocusInTheEdit) {
+    edit.SetCueText("Search tags, media");
+    Type('B');
+    ASSERT_TRUE(edit.ListShown());
+    CRect list;
+    edit.List()->GetWindowRect(&list);
+    headless::Click(list.left + 10, list.top + 1 + 8);  // the first row
+    Pump();
+    EXPECT_EQ(::GetFocus(), edit.m_hWnd);
+    EXPECT_EQ(::GetActiveWindow(), parent.m_hWnd);
+    EXPECT_FALSE(edit.ListShown());
+    EXPECT_EQ(edit.GetWindowText(), "Beach");
+    EXPECT_EQ(edit.TypedText(), "Beach");
+    EXPECT_EQ(parent.enters, 1);
+}
+
 TEST_F(AutoCompleteEdit, LeavingShowsTheCueAndComingBackEmptiesTheEdit) {
     edit.SetTextColor(RGB(10, 20, 30));
     edit.SetCueText("Search tags, media");
