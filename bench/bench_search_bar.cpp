@@ -49,12 +49,18 @@ void BM_KeystrokeToSuggestions(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const std::string text = TextOf(i++);
-        edit.SetWindowText(text.substr(0, text.size() - 1).c_str());
-        edit.SetSel(-1, -1);
+        const std::string typed = text.substr(0, text.size() - 1);
+        edit.SetWindowText(typed.c_str());
+        edit.SetSel(static_cast<int>(typed.size()), static_cast<int>(typed.size()));
         clock->Advance(1000);  // the last lookup was long ago: this keystroke runs one at once
         const auto start = bench::LatencySamples::Clock::now();
         edit.SendMessage(WM_CHAR, static_cast<WPARAM>(text.back()), 1);
-        if (!edit.ListShown()) state.SkipWithError("no suggestions");
+        if (!edit.ListShown()) {
+            state.SkipWithError(("no suggestions for \"" + edit.GetWindowText() + "\" after " +
+                                 std::to_string(edit.LookupCount()) + " lookups")
+                                    .c_str());
+            break;
+        }
         edit.List()->UpdateWindow();
         samples.Add(bench::LatencySamples::Clock::now() - start);
     }
