@@ -2,10 +2,12 @@
 // main window of a given size; its main frame found with xdotool.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/tests/Child.h"
 #include "tests/support/Commands.h"
@@ -38,16 +40,22 @@ inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& 
                                            {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
 }
 
-// The main frame's window id once it shows (at most 60 s); empty when the program ended or none showed.
-inline std::string WaitForMainFrame(Child& program) {
-    std::string window;
-    for (const auto deadline = Clock::now() + std::chrono::seconds(60);
-         window.empty() && Clock::now() < deadline;) {
+// The first visible window of that exact title once it shows (at most 60 s); empty when the program ended or
+// none showed.
+inline std::string WaitForWindow(Child& program, const std::string& title) {
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
         if (!program.Running()) return {};
-        window = OutputOf("xdotool search --onlyvisible --name '^Vistrelle$' 2>/dev/null | head -1");
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string window =
+            OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+        if (!window.empty()) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return window;
+    return {};
+}
+
+// The main frame's window id once it shows.
+inline std::string WaitForMainFrame(Child& program) {
+    return WaitForWindow(program, "Vistrelle");
 }
 
 }  // namespace app_test

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -19,35 +20,9 @@ namespace {
 using app_test::Child;
 using namespace std::chrono_literals;
 
-std::string Output(const std::string& command) {
-    std::string out = test_support::RunCommand(command).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-// The first visible window of that exact title, waited for up to 60 s while the program runs.
-std::string WaitForWindow(Child& program, const std::string& title) {
-    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
-        if (!program.Running()) return {};
-        const std::string window =
-            Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
-        if (!window.empty()) return window;
-        std::this_thread::sleep_for(100ms);
-    }
-    return {};
-}
-
-std::pair<int, int> OriginOf(const std::string& window) {
-    const std::string shell = Output("xdotool getwindowgeometry --shell " + window);
-    int x = -1, y = -1;
-    const size_t start = shell.find("X=");
-    if (start != std::string::npos) std::sscanf(shell.substr(start).c_str(), "X=%d\nY=%d", &x, &y);
-    return {x, y};
-}
-
 std::string Sql(const fs::path& file, const std::string& sql) {
-    return Output("sqlite3 " + test_support::Quote(file.string()) + " " + test_support::Quote(sql));
+    return app_test::OutputOf("sqlite3 " + test_support::Quote(file.string()) + " " +
+                              test_support::Quote(sql));
 }
 
 bool MakePicture(const fs::path& path, const char* date) {
@@ -82,7 +57,7 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
                    {"VISTRELLE_DRIVES", "C=" + (dir / "home/home").string()},
                    {"XDG_RUNTIME_DIR", (dir / "run").string()},
                    {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
-    const std::string frame = WaitForWindow(program, "Vistrelle");
+    const std::string frame = app_test::WaitForWindow(program, "Vistrelle");
     ASSERT_FALSE(frame.empty()) << "no main frame on the display";
     const fs::path library = dir / "home/home/Vistrelle.dirs/.lib";
     for (const auto deadline = app_test::Clock::now() + 30s;
@@ -91,7 +66,7 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     const int before = std::stoi("0" + Sql(library / "mmdb", "select count(*) from tbl_media;"));
 
     // The toolbar's Import button opens the import menu below it; its second item imports files.
-    const auto [fx, fy] = OriginOf(frame);
+    const auto [fx, fy, fw, fh] = app_test::GeometryOf(frame);
     const auto onFrame = [fx = fx, fy = fy](int px, int py) {
         return std::to_string(fx + px) + " " + std::to_string(fy + py);
     };
@@ -99,9 +74,9 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
                            onFrame(90, 102) + " click 1")
                               .c_str()),
               0);
-    const std::string chooser = WaitForWindow(program, "Import files");
+    const std::string chooser = app_test::WaitForWindow(program, "Import files");
     ASSERT_FALSE(chooser.empty()) << "Import From Files shows the import-files chooser";
-    const auto [x, y] = OriginOf(chooser);
+    const auto [x, y, w, h] = app_test::GeometryOf(chooser);
     // The first row of the list is the folder "holiday"; the Import button sits below the preview.
     const auto at = [&, x = x, y = y](int px, int py) {
         return std::to_string(x + px) + " " + std::to_string(y + py);
@@ -129,7 +104,8 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     for (const auto deadline = app_test::Clock::now() + 20s;
          !left.empty() && app_test::Clock::now() < deadline;) {
         std::this_thread::sleep_for(200ms);
-        left = Output("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1");
+        left =
+            app_test::OutputOf("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1");
     }
     EXPECT_TRUE(left.empty()) << "the chooser closes";
     std::this_thread::sleep_for(1s);

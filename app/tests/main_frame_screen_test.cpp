@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
 #include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
@@ -18,52 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 using app_test::Child;
+using app_test::GeometryOf;
+using app_test::OutputOf;
+using app_test::PixelOf;
+using app_test::WaitForPixel;
+using app_test::WindowGeometry;
 using namespace std::chrono_literals;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-std::string Output(const std::string& command) {
-    std::string out = test_support::RunCommand(command).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-// The colour of a pixel of a picture file as ImageMagick gives it: "srgb(r,g,b)".
-std::string PixelOf(const std::string& picture, int x, int y) {
-    return Output(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) +
-                  " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
-}
-
-struct WindowGeometry {
-    int x = -1, y = -1, width = 0, height = 0;
-};
-
-WindowGeometry GeometryOf(const std::string& window) {
-    const std::string shell = Output("xdotool getwindowgeometry --shell " + window);
-    WindowGeometry g;
-    const size_t start = shell.find("X=");
-    if (start != std::string::npos)
-        std::sscanf(shell.substr(start).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width,
-                    &g.height);
-    return g;
-}
-
-// Takes screenshots into the file until the pixel has the colour (at most 30 s); the colour last seen.
-std::string WaitForPixel(const std::string& shot, int x, int y, const std::string& colour) {
-    std::string seen;
-    for (const auto deadline = app_test::Clock::now() + 30s;
-         seen != colour && app_test::Clock::now() < deadline;) {
-        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-        seen = PixelOf(shot, x, y);
-        if (seen != colour) std::this_thread::sleep_for(200ms);
-    }
-    return seen;
-}
-
 std::string Sql(const std::string& file, const std::string& sql) {
-    return Output("sqlite3 " + test_support::Quote(file) + " " + test_support::Quote(sql));
+    return OutputOf("sqlite3 " + test_support::Quote(file) + " " + test_support::Quote(sql));
 }
 
 TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly) {

@@ -21,6 +21,8 @@ class CSingleBrowserWnd;
 class CEarthPane;
 class CTagNavList;
 class CDateListView;
+class CTagTree;
+class CSearchBar;
 
 class IBrowseFrame {
   public:
@@ -81,6 +83,7 @@ class IBrowseFrame {
     virtual BOOL IsSplashShown() { return FALSE; }
     // The search bar's cue text follows the category shown.
     virtual void UpdateSearchCue() {}
+
     // ---- the import ----
     // Set by the import while its window is open, cleared when it closes.
     virtual void SetImportWindowOpen(BOOL /*open*/) {}
@@ -89,6 +92,28 @@ class IBrowseFrame {
     virtual void ReturnToThumbnailGrid() {}
     // After an import that added media: the navigation list selects the recent imports and shows them.
     virtual void ShowRecentImports() {}
+
+    // ---- the left view, the date list and the search bar (browse/lists) ----
+    virtual CSearchBar* GetSearchBar() { return nullptr; }
+    // The caption the grid shows over its groups (empty: none).
+    virtual void SetGridCaption(const std::string& /*caption*/) {}
+    // The grid lays out the current view's shown list afresh at position 0 and takes the focus.
+    virtual void ResetGridList() {}
+    // The grid scrolls to the group of a date node and takes the focus.
+    virtual void ScrollGridToGroup(CTagTree* /*node*/) {}
+    // Closes the single-media view when it is open over the grid.
+    virtual void CloseSingleView() {}
+    // The search bar's text: a place to find on the earth pane's map (false when the pane is not up), and
+    // media to find by tag, place and name in the navigation list's view.
+    virtual bool LocatePlaceOnMap(const std::string& /*text*/) { return false; }
+    virtual void SearchTagMedia(const std::string& /*text*/) {}
+    // The grid's selected media: how many, and attaching them to a tag (true when the library took it).
+    virtual int GridSelectionCount() { return 0; }
+    virtual bool AttachSelectionToTag(std::int64_t /*tagId*/) { return false; }
+    // The tag the navigation list has selected in the tags view (0 none).
+    virtual std::int64_t NavSelectedTag() { return 0; }
+    // The navigation list takes a tag inserted at the top of the tags list (pages, layout, paint).
+    virtual void NavTagsChanged() {}
 };
 
 // The registered frame, or null.

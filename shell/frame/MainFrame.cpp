@@ -19,6 +19,7 @@
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
@@ -37,7 +38,6 @@ constexpr UINT kTitleString = 100;
 constexpr UINT kSearchBarId = 1;
 constexpr UINT kLeftViewId = 2;
 constexpr UINT kCentreHostId = 3;
-constexpr UINT kImportMenuButton = 101;  // the toolbar's Import button
 constexpr UINT kMinimizeButton = 811;
 constexpr UINT kMaximizeButton = 812;
 constexpr UINT kCloseButton = 813;
@@ -87,8 +87,15 @@ ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
 ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportCommandId)
-ON_COMMAND(kImportMenuButton, OnImportMenu)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
+ON_COMMAND_RANGE(kFirstFrameCommand, kLastFrameCommand, OnFrameCommand)
+ON_COMMAND(101, OnImportMenu)
+ON_COMMAND(102, OnLeftViewButton)
+ON_COMMAND_RANGE(103, 105, OnCategoryButton)
+ON_COMMAND(106, OnTagging)
+ON_COMMAND(500, OnMainMenu)
+ON_COMMAND(501, OnHelpMenu)
+ON_COMMAND(810, OnWebSiteButton)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -137,6 +144,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
+    SetTrayIcon(true);
     return 0;
 }
 
@@ -151,7 +159,7 @@ bool CMyFrameWnd::CreatePanes() {
     // The local library is shown first.
     if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
     SetCloudLibraryShown(false);
-    if (const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+    if (SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
         searchGroup && m_paneMakers.searchBar)
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
@@ -451,7 +459,12 @@ void CMyFrameWnd::OnCloseButton() {
 }
 
 void CMyFrameWnd::OnClose() {
-    // Without a tray icon the close box ends the program: hiding the window would leave it unreachable.
+    // With the tray icon on the desktop the close box hides the window into the tray; without one it ends
+    // the program, as hiding the window would leave it unreachable.
+    if (ClosesToTray()) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
     if (CUIConfig* config = Config(); config && IsWindowVisible())
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
     SaveWindowSize();
@@ -460,6 +473,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
 }
@@ -467,14 +481,6 @@ void CMyFrameWnd::OnDestroy() {
 void CMyFrameWnd::OnExitCommand() {
     RequestExit();
     SendMessage(WM_CLOSE);
-}
-
-LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM lParam) {
-    if (lParam != WM_LBUTTONDOWN) return 0;
-    ShowWindow(::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
-    ::SetForegroundWindow(m_hWnd);
-    if (CMyApp* app = GetMyApp()) app->m_initialViewPending = 0;
-    return 0;
 }
 
 LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
@@ -491,20 +497,6 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- the import ----
-
-// The toolbar's Import button: the import menu at the button's left and bottom.
-void CMyFrameWnd::OnImportMenu() {
-    RECT button{};
-    if (!m_layout || !m_layout->GetItemRect("Import", &button, nullptr)) return;
-    POINT corner{button.left, button.bottom};
-    ClientToScreen(&corner);
-    SkinMenuItems items;
-    items.push_back(
-        std::make_unique<CSkinMenuItem>(kImportFromDeviceCommand, "Import From Device", "Ctrl+D"));
-    items.push_back(std::make_unique<CSkinMenuItem>(kImportFilesCommand, "Import From Files", "Ctrl+F"));
-    items.push_back(std::make_unique<CSkinMenuItem>(kImportFoldersCommand, "Import From Folders", "Ctrl+E"));
-    TrackSkinMenu(m_hWnd, corner.x, corner.y, std::move(items));
-}
 
 void CMyFrameWnd::OnImportCommandId(UINT id) {
     OnImportCommand(static_cast<int>(id), nullptr, this);

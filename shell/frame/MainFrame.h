@@ -4,6 +4,7 @@
 // the program when closed. Its buttons, slider and splitter come with the skinned controls.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/FrameLayout.h"
 #include "shell/frame/FramePaneMakers.h"
+#include "shell/skin/SkinMenu.h"
 
 class CGraphSplitWnd;
 class CMyApp;
@@ -81,6 +83,25 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     CWnd* SingleBrowserWindow() override;
     std::int64_t SingleBrowserMediaId() override;
     BOOL OpenSingleMediaView() override;
+    // ---- commands, menus and tray (MainFrameCommands.cpp, FrameTray.cpp) ----
+    // Switches the browse category (1 tags, 2 places, 3 dates); the same category only shows a hidden left
+    // view.
+    void SwitchCategory(int kind, std::int64_t requestedItem = 0) override;
+    void ToggleLeftView() override;
+    bool LeftViewShown() const;
+    CDateListView* GetDateListView() override;
+    CSearchBar* GetSearchBar() override;
+    // The help command n (0 help centre, 1 tour, 2 feedback, 3 about, 4 web site).
+    void OnHelpCommand(int n);
+    // The tray command n (0 show, 1 about, 2 web site, 3 update, 30 exit, 31 exit at once).
+    void OnTrayCommand(int n);
+    // Adds (true) or removes the tray icon; true when the desktop shows it.
+    bool SetTrayIcon(bool show);
+    void ShowTrayBalloon(const std::string& text);
+    // Whether closing the window hides it into the tray (the tray icon shows and no exit was asked for).
+    bool ClosesToTray() const;
+    // Opens a page in the browser, telling the user when none could be started.
+    bool OpenPage(const std::string& address);
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -105,9 +126,19 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnImportCommandId(UINT id);
     afx_msg void OnImportMenu();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
+    afx_msg void OnFrameCommand(UINT id);
+    afx_msg void OnLeftViewButton() { ToggleLeftView(); }
+    afx_msg void OnCategoryButton(UINT id);
+    afx_msg void OnTagging();
+    afx_msg void OnMainMenu();
+    afx_msg void OnHelpMenu();
+    afx_msg void OnWebSiteButton();
     DECLARE_MESSAGE_MAP()
 
   private:
+    // Shows a menu under the frame's button (left offset dx); false without the button.
+    bool ShowButtonMenu(int button, int dx, SkinMenuItems items);
+    void BringUpFromTray();
     bool CreatePanes();
     void PlacePanes(int width, int height);
     // The left view's and the centre host's rectangles as the splitter left them.
