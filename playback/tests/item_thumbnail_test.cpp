@@ -63,12 +63,7 @@ TEST_P(ItemPicture, MatchesFfmpegFrameGrab) {
 INSTANTIATE_TEST_SUITE_P(Clips, ItemPicture,
                          testing::Values("h264_aac.mp4", "mpeg4_mp3.avi", "mpeg2_ac3.ts", "vp9_aac.mp4",
                                          "vp8_pcm.mkv", "odd_h264.mp4", "raw_nosar.avi"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return playback_test::ClipTestName(info.param); });
 
 struct BoxCase {
     const char* clip;
