@@ -140,8 +140,11 @@ int CVideoPlayer::Start(bool run) {
     source->SetPlayer(this);
     demuxer->SetPlaybackClock(engine.get());
     engine->ResetClocks();
-    engine->stats = {};
-    engine->driftSum = 0;
+    {
+        std::lock_guard guard(engine->clockLock);
+        engine->stats = {};
+        engine->driftSum = 0;
+    }
     if (!LaunchThread([this] { DecodeLoop(); })) return 0;
     if (!run) {
         CWorkerThread::Pause(true);
@@ -257,7 +260,13 @@ void CVideoPlayer::Present() {
     }
     if (wait > 0.001)
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1e6)));
-    // What the viewer sees: the picture's time against the sound's at the moment it is shown.
+    RecordPresentation(videoClock, wait);
+    Paint(nullptr, forceRepaint.load());
+}
+
+// What the viewer sees: the picture's time against the sound's at the moment it is shown.
+void CVideoPlayer::RecordPresentation(double videoClock, double wait) {
+    std::lock_guard guard(engine->clockLock);
     PlaybackStats& stats = engine->stats;
     ++stats.framesShown;
     if (wait < -engine->frameDelay) ++stats.framesLate;
@@ -267,7 +276,6 @@ void CVideoPlayer::Present() {
         if (std::fabs(drift) > std::fabs(stats.maxDrift)) stats.maxDrift = drift;
         stats.meanAbsDrift = engine->driftSum / stats.framesShown;
     }
-    Paint(nullptr, forceRepaint.load());
 }
 
 int CVideoPlayer::Pause(bool pause) {
@@ -437,5 +445,6 @@ void CVideoPlayer::UseSilentSound(bool silent) {
 }
 
 PlaybackStats CVideoPlayer::Stats() const {
+    std::lock_guard guard(engine->clockLock);
     return engine->stats;
 }

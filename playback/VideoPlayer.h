@@ -64,6 +64,7 @@ class CVideoPlayer : public CFramePlayer {
     void DecodeLoop();
     bool DecodeNextFrame();
     void Present();
+    void RecordPresentation(double videoClock, double wait);
 
     std::unique_ptr<CVideoPlayerEngine> engine;
 };

@@ -94,6 +94,7 @@ bool CSoundDevice::Create(int rate, int sampleBits, double framesPerSecond, int 
     if (thread.joinable()) thread.join();
     backend.reset();
 
+    std::lock_guard guard(lock);
     sampleRate = rate;
     bits = sampleBits;
     channels = channelCount;
@@ -126,8 +127,10 @@ void CSoundDevice::PlayThread() {
         if (quit) return;
         if (!wasPlaying) due = Clock::now();
         wasPlaying = true;
-        std::memcpy(segment.data(), buffer.data() + static_cast<size_t>(cursorSegment) * segmentBytes,
-                    segment.size());
+        uint8_t* current = buffer.data() + static_cast<size_t>(cursorSegment) * segmentBytes;
+        std::memcpy(segment.data(), current, segment.size());
+        // A played segment becomes silence: a writer that falls behind leaves a gap, never an echo.
+        std::memset(current, bits == 8 ? 128 : 0, segment.size());
         const int gain = volume;
         const bool audible = backend != nullptr;
         guard.unlock();
@@ -172,6 +175,7 @@ void CSoundDevice::Stop() {
     if (!playing) return;
     playing = false;
     cursorSegment = 0;
+    played = 0;
     wake.notify_all();
 }
 

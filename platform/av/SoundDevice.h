@@ -54,7 +54,7 @@ class CSoundDevice {
     int BufferBytes() const { return segmentBytes * kSegments; }
     int BlockAlign() const { return blockAlign; }
     int SampleRate() const { return sampleRate; }
-    // Segments played since Create.
+    // Segments played since Play started (0 after Stop).
     int64_t SegmentsPlayed() const;
 
   private:
