@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "playback/AudioOutput.h"
+#include "playback/Deinterlace.h"
 #include "playback/DemuxWorker.h"
 #include "playback/FfmpegPtr.h"
 #include "playback/PresentTiming.h"
@@ -232,6 +233,8 @@ bool CVideoPlayer::DecodeNextFrame() {
             uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
             int strides[4] = {surface->stride, 0, 0, 0};
             sws_scale(engine->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            if (frame->interlaced_frame)
+                BlendInterlacedRows(pixels, surface->stride, surface->width * 4, surface->height);
             surface->Unlock();
             engine->hasPicture = true;
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "media/image/ImgBlock.h"
+#include "playback/Deinterlace.h"
 #include "playback/DemuxWorker.h"
 #include "playback/FfmpegPtr.h"
 
@@ -316,6 +317,8 @@ bool CVideoSource::ConvertFrame(CImgBlock* block, const AVFrame* frame) {
     uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
     int strides[4] = {block->stride, 0, 0, 0};
     const int rows = sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (frame->interlaced_frame)
+        BlendInterlacedRows(pixels, block->stride, block->width * block->BytesPerPixel(), block->height);
     block->Unlock();
     return rows > 0;
 }
