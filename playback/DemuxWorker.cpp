@@ -1,7 +1,10 @@
 #include "playback/DemuxWorker.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "playback/AudioOutput.h"
 #include "playback/FfmpegPtr.h"
@@ -220,8 +223,7 @@ int CDemuxWorker::SeekToStart() {
     AVStream* video = source->VideoStream();
     const int64_t start = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
     seekTarget = source->Input()->start_time == AV_NOPTS_VALUE ? 0 : source->Input()->start_time;
-    const int result = avformat_seek_file(source->Input(), source->VideoIndex(), INT64_MIN, start, start + 2,
-                                          AVSEEK_FLAG_BACKWARD);
+    const int result = SeekLow(source->VideoIndex(), start, AVSEEK_FLAG_BACKWARD);
     if (result < 0) return result;
     FlushQueues();
     if (IPlaybackClock* player = playback.load()) player->ResetClocks();
@@ -235,8 +237,7 @@ int CDemuxWorker::SeekToEnd() {
     const int64_t duration = source->DurationUs();
     if (duration <= 0) return -1;
     const int64_t ts = av_rescale_q(duration, AV_TIME_BASE_Q, video->time_base) + start;
-    const int result =
-        avformat_seek_file(source->Input(), source->VideoIndex(), INT64_MIN, ts, ts, AVSEEK_FLAG_BACKWARD);
+    const int result = SeekLow(source->VideoIndex(), ts, AVSEEK_FLAG_BACKWARD);
     if (result < 0) return result;
     FlushQueues();
     if (IPlaybackClock* player = playback.load()) player->ResetClocksAfterSeek();
@@ -250,14 +251,81 @@ int CDemuxWorker::SeekToTime() {
     const int64_t ts =
         seekTarget > 0 ? av_rescale_q(seekTarget, AV_TIME_BASE_Q, video->time_base) + start : start;
     if (IPlaybackClock* player = playback.load()) player->ResetClocksAfterSeek();
-    const int result = avformat_seek_file(source->Input(), source->VideoIndex(), INT64_MIN, ts, ts + 2,
-                                          AVSEEK_FLAG_BACKWARD);
+    const int result = SeekLow(source->VideoIndex(), ts, AVSEEK_FLAG_BACKWARD);
     if (result < 0) return result;
     FlushQueues();
     if (seekTarget <= 0)
         if (IPlaybackClock* player = playback.load()) player->ResetClocks();
     AlignAfterSeek(VideoSeconds(ts));
     return result;
+}
+
+int CDemuxWorker::SeekLow(int stream, int64_t ts, int flags) {
+    AVFormatContext* input = source->Input();
+    const bool backward = flags & AVSEEK_FLAG_BACKWARD;
+    const int64_t low = backward ? INT64_MIN : ts - 2;
+    const int64_t high = backward ? ts + 2 : INT64_MAX;
+    if (!IsStreaming()) return avformat_seek_file(input, stream, low, ts, high, flags);
+
+    const int64_t noted = avio_tell(input->pb);
+    std::vector<SeekIndexEntry> index;
+    {
+        std::lock_guard guard(streamingLock);
+        index = streaming.seekIndex;
+    }
+    // The entry with the greatest time at or before ts (the first when ts precedes all).
+    auto after =
+        std::upper_bound(index.begin(), index.end(), ts,
+                         [](int64_t time, const SeekIndexEntry& entry) { return time < entry.timestamp; });
+    const SeekIndexEntry* entry = index.empty() ? nullptr : &*(after == index.begin() ? after : after - 1);
+    const std::string format = input->iformat->name;
+    int result = 0;
+    if (format.rfind("mov", 0) == 0 || format == "avi") {
+        // These formats seek by their own index; the entry's time keeps the target on a key frame.
+        result = avformat_seek_file(input, stream, low, entry ? entry->timestamp : ts, high, flags);
+    } else if (!entry) {
+        result = AVERROR(EINTR);
+    } else {
+        // A raw byte seek: the demuxer's buffers and parsing state start afresh at the entry.
+        avformat_flush(input);
+        result = avio_seek(input->pb, entry->offset, SEEK_SET) < 0 ? -1 : 0;
+    }
+    if (result >= 0) {
+        EnsurePiece();
+        return result;
+    }
+    avformat_flush(input);
+    avio_seek(input->pb, noted, SEEK_SET);
+    EnsurePiece();
+    return result;
+}
+
+int CDemuxWorker::EnsurePiece() {
+    DemuxStreaming copy;
+    {
+        std::lock_guard guard(streamingLock);
+        copy = streaming;
+    }
+    AVIOContext* reader = source->Input()->pb;
+    const int64_t position = avio_tell(reader);
+    if (copy.pauseDownload) copy.pauseDownload(true);
+    int found = -1;
+    for (size_t i = 0; i < copy.pieces.size(); ++i) {
+        if (position >= copy.pieces[i].offset && position < copy.pieces[i].offset + copy.pieces[i].size) {
+            found = static_cast<int>(i);
+            break;
+        }
+    }
+    if (found >= 0 && copy.selectPiece) copy.selectPiece(found);
+    if (copy.pauseDownload) copy.pauseDownload(false);
+    if (found < 0) return -1;
+    // Reading the whole piece makes the read hook wait until it has arrived.
+    const StreamPiece& piece = copy.pieces[static_cast<size_t>(found)];
+    std::vector<unsigned char> scratch(static_cast<size_t>(std::max(piece.size, 0)));
+    if (avio_seek(reader, piece.offset, SEEK_SET) >= 0 && !scratch.empty())
+        avio_read(reader, scratch.data(), static_cast<int>(scratch.size()));
+    avio_seek(reader, position, SEEK_SET);
+    return found;
 }
 
 void CDemuxWorker::SetStreaming(DemuxStreaming value) {

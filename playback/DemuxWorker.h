@@ -52,6 +52,9 @@ class CDemuxWorker : public CWorkerThread {
     int SeekToStart();
     int SeekToEnd();
     int SeekToTime();
+    // Seeks the input to `ts` (stream units) of `stream`; backward (flag bit 0) lands at or before it. In
+    // cloud streaming the seek index gives the byte position and the piece there is fetched first.
+    int SeekLow(int stream, int64_t ts, int flags);
 
     // The player whose clocks the seeks move (null: none).
     void SetPlaybackClock(IPlaybackClock* value) { playback.store(value); }
@@ -78,6 +81,9 @@ class CDemuxWorker : public CWorkerThread {
     // After a seek: queues packets up to the first video time stamp, which sets the clocks.
     void AlignAfterSeek(double fallbackSeconds);
     double VideoSeconds(int64_t timestamp) const;
+    // Cloud streaming: makes the downloader fetch the piece under the read position and waits for it.
+    // The piece's index, or -1 when no piece holds the position.
+    int EnsurePiece();
 
     CVideoSource* source = nullptr;
     std::atomic<IPlaybackClock*> playback{nullptr};
