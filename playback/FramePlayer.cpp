@@ -134,8 +134,17 @@ int CFramePlayer::Start(bool run) {
     if (!Open(0) || length.load() == 0) return 0;
     if (position.load() >= length.load()) position.store(0);
     if (!frameSource->Seek(position.load())) return 0;
-    if (!LaunchThread([this] { PlaybackLoop(); })) return 0;
+    return LaunchPlayback(run, [this] { PlaybackLoop(); });
+}
+
+int CFramePlayer::LaunchPlayback(bool run, std::function<void()> body) {
+    holdStart.store(!run);
+    if (!LaunchThread(std::move(body))) {
+        holdStart.store(false);
+        return 0;
+    }
     if (!run) CWorkerThread::Pause(true);
+    holdStart.store(false);
     return 1;
 }
 
@@ -174,7 +183,7 @@ void CFramePlayer::PlaybackLoop() {
     std::vector<uint8_t> audio(kAudioBufferBytes);
     int nextSegment = 0;
     while (GetState() != kStateStop) {
-        if (GetState() == kStatePause) {
+        if (HeldAtStart() || GetState() == kStatePause) {
             SetActive(false);
             if (sound && sound->IsPlaying()) sound->Stop();
             nextSegment = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,10 @@ class CFramePlayer : public CWorkerThread {
     void FreeSurfaces();
     bool PrepareSurfacesFor(int width, int height);
     void PlaybackLoop();
+    // Launches the thread running `body`, or paused (it then does no work before the pause took hold).
+    int LaunchPlayback(bool run, std::function<void()> body);
+    // For thread bodies: true while a paused start holds the thread back.
+    bool HeldAtStart() const { return holdStart.load(); }
 
     IFrameSource* frameSource = nullptr;
     std::unique_ptr<CSoundDevice> sound;
@@ -101,6 +106,8 @@ class CFramePlayer : public CWorkerThread {
     int aspectDen = 0;
     std::atomic<bool> skipRedraw{false};
     std::atomic<bool> painting{false};
+    // Set while a paused start launches the thread: the thread waits until it has been paused.
+    std::atomic<bool> holdStart{false};
 };
 
 // Whether the file's content probes as an MPEG program stream (format "mpeg"); false for an empty path or

@@ -146,19 +146,16 @@ int CVideoPlayer::Start(bool run) {
         engine->stats = {};
         engine->driftSum = 0;
     }
-    if (!LaunchThread([this] { DecodeLoop(); })) return 0;
-    if (!run) {
-        CWorkerThread::Pause(true);
-        StepForward();
-    }
+    if (!LaunchPlayback(run, [this] { DecodeLoop(); })) return 0;
+    if (!run) StepForward();
     return 1;
 }
 
 void CVideoPlayer::DecodeLoop() {
     while (GetState() != kStateStop) {
-        if (GetState() == kStatePause) {
+        if (HeldAtStart() || GetState() == kStatePause) {
             SetActive(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(HeldAtStart() ? 1 : 10));
             continue;
         }
         SetActive(true);
