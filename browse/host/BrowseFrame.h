@@ -51,6 +51,13 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- playback (the play pane's video window) ----
+    // A media command (6000-6050) chosen in the video window's menu, for the current grid's handler of the
+    // shown medium.
+    virtual void ForwardMediaCommand(UINT /*commandId*/) {}
+    // Pauses (TRUE) or resumes the current grid's thumbnail loader.
+    virtual void PauseGridThumbLoading(BOOL /*pause*/) {}
 };
 
 // The registered frame, or null.
