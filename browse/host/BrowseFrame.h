@@ -58,6 +58,11 @@ class IBrowseFrame {
     virtual void ForwardMediaCommand(UINT /*commandId*/) {}
     // Pauses (TRUE) or resumes the current grid's thumbnail loader.
     virtual void PauseGridThumbLoading(BOOL /*pause*/) {}
+    // The play pane's size-to-video buttons: the viewer's splitter gives the video pane that width (0 when
+    // the splitter keeps the other pane's size).
+    virtual void SizeViewerToVideo(int /*width*/) {}
+    // A new thumbnail (JPEG) of the medium the viewer shows, for the grid's item.
+    virtual void UpdateShownThumbnail(std::int64_t /*mediaId*/, const BYTE* /*jpeg*/, int /*size*/) {}
 };
 
 // The registered frame, or null.

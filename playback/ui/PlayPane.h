@@ -1,0 +1,138 @@
+// The play pane of the single-media viewer (skin container "VideoPlayer"): builds the video item of one
+// medium, picks its player by the item's type code and drives it from the control bar: the seek slider,
+// play/pause, stop, the volume popup, the thumbnail-from-frame button and the two size-to-video buttons. The
+// picture goes into the video window, the position into the time display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/db/SceneTable.h"
+#include "playback/ui/TimeDisplay.h"
+#include "playback/ui/VideoWnd.h"
+#include "playback/ui/VolumeCtrl.h"
+#include "shell/skin/SkinWnd.h"
+
+class CFramePlayer;
+class CGraphButton;
+class CImgBlock;
+class CScreenGrabber;
+class CSkinSlider;
+class CVideoItem;
+class CMediaTable;
+
+enum class PlayerKind { Frame = 0, FFmpeg = 1, DShow = 2 };
+
+// A scene of a video the viewer asks for instead of the whole medium.
+struct PlaySceneSource {
+    std::int64_t mediaId = 0;
+    // The scene is played as a clip of its own, not as a start position.
+    bool clipMode = false;
+};
+
+class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
+  public:
+    // Control ids of the skin.
+    static constexpr UINT kSeekSlider = 101;
+    static constexpr UINT kVolumeButton = 105;
+    static constexpr UINT kPlayButton = 106;
+    static constexpr UINT kStopButton = 107;
+    static constexpr UINT kActualSize = 110;
+    static constexpr UINT kDoubleSize = 111;
+    static constexpr UINT kThumbnailFromFrame = 112;
+    // The viewer's command that closes it and goes back to the grid.
+    static constexpr UINT kCloseViewerCommand = 103;
+    static constexpr int kSeekRange = 65535;
+    // Height of the control bar under the video.
+    static constexpr int kControlBarHeight = 35;
+    // Seeks closer together than this are dropped.
+    static constexpr uint32_t kMinSeekIntervalMs = 100;
+
+    // The volume setting comes from the file (by default Option.ini of the common settings folder).
+    explicit CPlayPane(std::string volumeIniPath = DefaultVolumeIniPath());
+    ~CPlayPane() override;
+    CPlayPane(const CPlayPane&) = delete;
+    CPlayPane& operator=(const CPlayPane&) = delete;
+
+    // A visible child of the viewer at the rectangle.
+    BOOL Create(CWnd* parent, const RECT& rect);
+
+    // Opens the medium (or, with a scene of the medium already open, moves to the scene) and starts
+    // playing. false leaves the pane without a medium.
+    bool OpenMedia(std::int64_t mediaId, const PlaySceneSource* scene);
+    void CloseMedia();
+
+    // ---- state for the viewer and the tests ----
+    std::int64_t MediaId() const { return m_mediaId; }
+    CFramePlayer* Player() const { return m_player.get(); }
+    CVideoItem* Item() const { return m_item.get(); }
+    PlayerKind Kind() const { return m_playerKind; }
+    uint32_t DurationMs() const { return m_durationMs; }
+    bool IsSeekDisabled() const { return m_seekDisabled; }
+    CSkinSlider* SeekSlider() const;
+    CGraphButton* Button(UINT id) const;
+    CVideoWnd& VideoWindow() { return m_videoWindow; }
+    CTimeDisplay& TimeDisplay() { return m_timeDisplay; }
+    CVolumeCtrl& VolumePopup() { return m_volume; }
+
+    // ---- IVolumeOwner ----
+    void ApplyPlayerVolume(int volume) override;
+    void ShowMuted(bool muted) override;
+    // ---- IVideoWndHost ----
+    bool PaintVideo(RECT* picture) override;
+    void CloseViewer() override;
+
+  protected:
+    // The player of a kind on the item; the FFmpeg player when `kind` has no player here. Tests substitute
+    // their own.
+    virtual std::unique_ptr<CFramePlayer> MakePlayer(PlayerKind kind);
+    // The local library's media table; null while no library is open.
+    virtual CMediaTable* MediaTable();
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int width, int height);
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg LRESULT OnPlayerPosition(WPARAM position, LPARAM frameMs);
+    afx_msg void ShowVolumeControl();
+    afx_msg void TogglePlay();
+    afx_msg void Stop();
+    afx_msg void ResizeToVideo(UINT id);
+    afx_msg void UpdateThumbnailFromFrame();
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    bool BuildPlayer();
+    // Starts the player of the item's type, falling back to the FFmpeg player when another cannot open.
+    void ChoosePlayer(const char* path);
+    bool IsSeekable() const;
+    bool SelectScene();
+    bool IsPlaying() const;
+    // Pauses a playing player for a seek or a scene change (the FFmpeg player pauses; others stop).
+    void HoldForSeek();
+    void SeekTo(int targetMs);
+    void UpdatePlayButton();
+    // The current frame: the player's own, or a copy of the video window for a player that has none.
+    std::unique_ptr<CImgBlock> GrabCurrentFrame();
+    bool StoreThumbnail(CImgBlock* frame);
+    // Removes the pane's pending player and transfer messages and handles them now.
+    void DrainPlayerMessages();
+
+    std::int64_t m_mediaId = 0;
+    const PlaySceneSource* m_sceneSource = nullptr;
+    std::vector<SceneRecord> m_scenes;
+    bool m_sceneClipMode = false;
+    int m_startPosition = 0;
+    std::unique_ptr<CVideoItem> m_item;
+    PlayerKind m_playerKind = PlayerKind::FFmpeg;
+    std::unique_ptr<CFramePlayer> m_player;
+    uint32_t m_durationMs = 0;
+    uint32_t m_lastSeekTick = 0;
+    double m_frameRate = 25.0;
+    bool m_seekDisabled = false;
+    bool m_busy = false;
+    CVideoWnd m_videoWindow{this};
+    CTimeDisplay m_timeDisplay;
+    CVolumeCtrl m_volume;
+    std::unique_ptr<CScreenGrabber> m_screenGrabber;
+};
