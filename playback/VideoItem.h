@@ -85,6 +85,8 @@ class CVideoItem : public CMpegVideoItem {
     CVideoSource* Source() const { return source.get(); }
 
   private:
+    int MakeThumbnail(int boxWidth, int boxHeight, BOOL encode, int minWidth, int minHeight, int minDuration);
+
     std::unique_ptr<CVideoSource> source;
 };
 

@@ -62,6 +62,8 @@ class CVideoSource {
     // Frames per second (cached); 0 when unknown.
     bool GetFrameRate(double* fps);
     bool GetAudioInfo(VideoAudioInfo* info);
+    // The FFmpeg codec id of the video stream (0 without one).
+    int VideoCodecId();
     // Duration in microseconds; -1 when unknown.
     int64_t DurationUs();
     // The video stream exists and the duration is known (in streaming also a seek index).
