@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "cloud/s3/S3Status.h"
+#include "cloud/worker/MediaDownloadWorker.h"
+#include "cloud/worker/TransferMessages.h"
 #include "core/db/BlobText.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "media/files/MediaFileType.h"
+#include "platform/ui/Messaging.h"
 #include "playback/FramePlayer.h"
 #include "playback/PlayerMessages.h"
 #include "playback/VideoItem.h"
+#include "playback/ui/CloudStream.h"
 #include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/GraphButton.h"
@@ -121,6 +126,12 @@ class TestPlayPane : public CPlayPane {
     CMediaTable* MediaTable() override {
         return dynamic_cast<CMediaTable*>(m_db.GetTable("Tbl_Media", FALSE));
     }
+
+  public:
+    // The cloud side without a storage service: the worker is never started, the messages are noted.
+    int StartDownload(cloud::CMediaDownloadWorker&) override { return 1; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
 
   private:
     PlayerLog& m_log;
@@ -410,6 +421,160 @@ TEST_F(PlayPaneTest, ClosingTheMediumDropsThePendingPositionsAndMutingReachesThe
     m_pane->VolumePopup().SendMessage(WM_COMMAND, CVolumeCtrl::kMuteId, 0);
     EXPECT_EQ(m_log.calls, std::vector<std::string>{"SetVolume 0"});
     EXPECT_TRUE(m_pane->Button(CPlayPane::kVolumeButton)->IsChecked());
+}
+
+// ---- in the cloud library ----
+
+class CloudPlayPaneTest : public PlayPaneTest {
+  protected:
+    // A cloud medium playing: its download announced with the medium's audio and video facts.
+    void StartPlaying() {
+        auto item = std::make_unique<CVideoItem>((m_dir.Path() + "/cloud.mp4").c_str());
+        item->mediaId = 42;
+        item->mediaType = 1;
+        item->width = 320;
+        item->height = 240;
+        item->av.duration = item->av.duration2 = 8000;
+        ASSERT_TRUE(
+            m_pane->StartCloudPlayback(std::move(item), std::make_unique<cloud::CMediaDownloadWorker>()));
+        EXPECT_TRUE(m_pane->IsWaitShown());
+        EXPECT_FALSE(m_pane->IsWindowEnabled());
+        cloud::CTransferTask map;
+        map.wantMetadata = true;
+        for (const char* value : {"extra", "128000", "16", "2", "86018", "44100", "3", "29.97", "27"})
+            map.metadata.push_back({"x-amz-meta-v", value});
+        m_pane->SendMessage(cloud::WM_DOWNLOAD_STARTED, 0, reinterpret_cast<LPARAM>(&map));
+        ASSERT_NE(m_pane->Player(), nullptr);
+        ASSERT_NE(m_pane->Stream(), nullptr);
+    }
+    bool ViewerAskedToClose() {
+        MSG msg;
+        bool asked = false;
+        while (PeekMessageA(&msg, m_viewer.m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            asked = asked || LOWORD(msg.wParam) == CPlayPane::kCloseViewerCommand;
+        return asked;
+    }
+};
+
+TEST(CloudPlaybackErrorText, EachFailureHasItsText) {
+    using cloud::s3::S3Status;
+    const struct {
+        S3Status status;
+        const char* workerText;
+        const char* text;
+    } cases[] = {
+        {S3Status::InvalidBucketNameTooShort, "", "The media on cloud is missing."},
+        {S3Status::ErrorNoSuchKey, "", "The media on cloud is incomplete."},
+        {S3Status::NameLookupError, "",
+         "Could not connect to server, please check your internet connection."},
+        {S3Status::FailedToConnect, "",
+         "Could not connect to server, please check your internet connection."},
+        {S3Status::ErrorUnknown, "", "All access to this object has been disabled."},
+        {S3Status::InternalError, "", "Cloud server encountered an connection error."},
+        {S3Status::HttpErrorNotFound, "", "Cloud server encountered an connection error."},
+        {S3Status::OK, "The worker's own words.", "The worker's own words."},
+        {S3Status::OK, "", "Vistrelle encountered an internal error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        EXPECT_EQ(CloudPlaybackErrorText(static_cast<int>(c.status), c.workerText), c.text);
+    }
+}
+
+TEST_F(CloudPlayPaneTest, TheAnnouncedDownloadStartsThePlayerWithTheMediumsFacts) {
+    StartPlaying();
+    EXPECT_FALSE(m_pane->IsWaitShown());
+    EXPECT_TRUE(m_pane->IsWindowEnabled());
+    EXPECT_EQ(m_log.made, std::vector<PlayerKind>{PlayerKind::FFmpeg});
+    EXPECT_EQ(m_log.calls, (std::vector<std::string>{"Open", "SetVolume 70", "Start 1"}));
+    const MediaAVAttributes& av = m_pane->Item()->av;
+    EXPECT_EQ(av.videoCodecId, 27);
+    EXPECT_DOUBLE_EQ(av.fps, 29.97);
+    EXPECT_EQ(av.audioLayout, 3);
+    EXPECT_EQ(av.audioFreq, 44100);
+    EXPECT_EQ(av.audioCodecId, 86018);
+    EXPECT_EQ(av.audioChannels, 2);
+    EXPECT_EQ(av.audioBits, 16);
+    EXPECT_EQ(av.audioBitrate, 128000);
+}
+
+TEST_F(CloudPlayPaneTest, ADescriptionWithoutSizeOrLengthIsAFailureThatClosesTheViewer) {
+    auto item = std::make_unique<CVideoItem>((m_dir.Path() + "/cloud.mp4").c_str());
+    item->mediaId = 42;
+    ASSERT_TRUE(m_pane->StartCloudPlayback(std::move(item), std::make_unique<cloud::CMediaDownloadWorker>()));
+    m_pane->SendMessage(cloud::WM_DOWNLOAD_STARTED, 0, 0);
+    EXPECT_EQ(m_pane->Player(), nullptr);
+    EXPECT_EQ(m_pane->Item(), nullptr);
+    EXPECT_EQ(m_pane->messages.size(), 1u);
+    EXPECT_TRUE(ViewerAskedToClose());
+}
+
+TEST_F(CloudPlayPaneTest, ADryStreamPausesUnderTheWaitStateAndTheUsersWishWaitsInTheButton) {
+    StartPlaying();
+    CGraphButton* play = m_pane->Button(CPlayPane::kPlayButton);
+    m_log.calls.clear();
+    m_pane->SendMessage(WM_PLAYER_BUFFERING, 1, 0);
+    EXPECT_EQ(m_log.calls, std::vector<std::string>{"Pause 1"});
+    EXPECT_TRUE(m_pane->IsWaitShown());
+    EXPECT_TRUE(m_pane->Stream()->waitingForData.load());
+    m_pane->SendMessage(WM_PLAYER_BUFFERING, 1, 0);
+    EXPECT_EQ(m_log.calls.size(), 1u) << "a second dry notice changes nothing";
+
+    // Play/pause while dry only turns the button.
+    const BOOL before = play->IsChecked();
+    m_pane->SendMessage(WM_COMMAND, CPlayPane::kPlayButton, 0);
+    EXPECT_NE(play->IsChecked(), before);
+    EXPECT_EQ(m_log.calls.size(), 1u);
+
+    // The user asked for a pause: data again leaves the player paused.
+    play->SetCheck(TRUE);
+    m_pane->SendMessage(WM_PLAYER_BUFFERING, 0, 0);
+    EXPECT_EQ(m_log.calls.size(), 1u);
+    EXPECT_FALSE(m_pane->IsWaitShown());
+    EXPECT_TRUE(m_pane->IsWindowEnabled());
+
+    m_pane->SendMessage(WM_PLAYER_BUFFERING, 1, 0);
+    play->SetCheck(FALSE);
+    m_pane->SendMessage(WM_PLAYER_BUFFERING, 0, 0);
+    EXPECT_EQ(m_log.calls.back(), "Pause 0");
+}
+
+TEST_F(CloudPlayPaneTest, ASeekRunsOnItsThreadAndAnotherWhileItRunsIsIgnored) {
+    StartPlaying();
+    m_log.calls.clear();
+    CSkinSlider* slider = m_pane->SeekSlider();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    slider->SetPos(32768);  // half of 8,000 ms
+    Scroll(SB_THUMBPOSITION);
+    EXPECT_TRUE(m_pane->IsWaitShown());
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Scroll(SB_THUMBPOSITION);  // while waiting: ignored
+    // The seek thread's notice arrives as a send, taken while pumping.
+    for (int i = 0; i < 100 && m_pane->IsWaitShown(); ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(m_pane->IsWaitShown());
+    EXPECT_EQ(m_log.Count("Seek"), 1);
+    EXPECT_EQ(m_log.Count("Seek 4000 1"), 1);
+    EXPECT_EQ(m_log.calls.front(), "Pause 1");
+    EXPECT_EQ(m_log.calls.back(), "Pause 0");
+    EXPECT_TRUE(m_pane->Stream()->IsActive());
+    EXPECT_FALSE(m_pane->Stream()->seeking.load());
+}
+
+TEST_F(CloudPlayPaneTest, AFailedPieceShowsItsTextAndClosesTheMediumAndTheViewer) {
+    StartPlaying();
+    auto task = std::make_unique<cloud::CTransferTask>();
+    task->status = cloud::s3::S3Status::FailedToConnect;
+    ASSERT_TRUE(platform::ui::PostOwned(m_pane->m_hWnd, cloud::WM_TRANSFER_ITEM_DONE, 0, std::move(task)));
+    MSG msg;
+    while (PeekMessageA(&msg, m_pane->m_hWnd, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(m_pane->messages, std::vector<std::string>{
+                                    "Could not connect to server, please check your internet connection."});
+    EXPECT_EQ(m_pane->Player(), nullptr);
+    EXPECT_EQ(m_pane->Stream(), nullptr);
+    EXPECT_TRUE(ViewerAskedToClose());
 }
 
 }  // namespace

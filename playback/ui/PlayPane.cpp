@@ -1,6 +1,8 @@
 #include "playback/ui/PlayPane.h"
 
 #include "browse/host/BrowseFrame.h"
+#include "cloud/worker/MediaDownloadWorker.h"
+#include "cloud/worker/TransferMessages.h"
 #include "core/db/MediaTable.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/files/MediaFileType.h"
@@ -9,8 +11,10 @@
 #include "playback/PlayerMessages.h"
 #include "playback/VideoItem.h"
 #include "playback/VideoPlayer.h"
+#include "playback/ui/CloudStream.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/SharedLibrary.h"
+#include "shell/popups/TipPopupWnd.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinSlider.h"
@@ -53,6 +57,11 @@ ON_COMMAND(CPlayPane::kPlayButton, TogglePlay)
 ON_COMMAND(CPlayPane::kStopButton, Stop)
 ON_COMMAND_RANGE(CPlayPane::kActualSize, CPlayPane::kDoubleSize, ResizeToVideo)
 ON_COMMAND(CPlayPane::kThumbnailFromFrame, UpdateThumbnailFromFrame)
+ON_MESSAGE(WM_PLAYER_BUFFERING, OnBuffering)
+ON_MESSAGE(WM_PLAYER_STREAM_SEEKED, OnStreamSeeked)
+ON_MESSAGE(cloud::WM_TRANSFER_PROGRESS, OnTransferProgress)
+ON_MESSAGE(cloud::WM_TRANSFER_ITEM_DONE, OnPieceDone)
+ON_MESSAGE(cloud::WM_DOWNLOAD_STARTED, OnDownloadStarted)
 END_MESSAGE_MAP()
 
 CPlayPane::CPlayPane(std::string volumeIniPath)
@@ -61,6 +70,9 @@ CPlayPane::CPlayPane(std::string volumeIniPath)
 }
 
 CPlayPane::~CPlayPane() {
+    StopCloudDownload();
+    m_waitPopup.reset();
+    m_dimOverlay.reset();
     if (m_player) m_player->Close(false);
     m_player.reset();
     m_item.reset();
@@ -111,6 +123,12 @@ void CPlayPane::OnSize(UINT type, int width, int height) {
                                    std::max(0, height - kControlBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     m_timeDisplay.Move(width - 90, height - 21);
+    if (m_dimOverlay && m_dimOverlay->m_hWnd) {
+        CRect area;
+        GetWindowRect(&area);
+        m_dimOverlay->MoveWindow(&area);
+    }
+    if (m_waitPopup && m_waitPopup->m_hWnd) m_waitPopup->Reposition(-1, -1);
 }
 
 // ---- opening and closing ----
@@ -256,6 +274,7 @@ bool CPlayPane::SelectScene() {
 }
 
 void CPlayPane::CloseMedia() {
+    StopCloudDownload();
     if (m_player) {
         m_player->Close(false);
         m_player.reset();
@@ -267,6 +286,7 @@ void CPlayPane::CloseMedia() {
     m_durationMs = 0;
     m_startPosition = 0;
     m_scenes.clear();
+    m_stream.reset();
     if (m_videoWindow.m_hWnd) m_videoWindow.Invalidate(FALSE);
     UpdatePlayButton();
 }
@@ -312,7 +332,10 @@ void CPlayPane::OnHScroll(UINT code, UINT, CScrollBar* bar) {
                 return;
             }
             WaitCursor wait;
-            SeekTo(targetOf(slider->Position()));
+            if (m_stream)
+                CloudSeek(targetOf(slider->Position()));
+            else
+                SeekTo(targetOf(slider->Position()));
             UpdatePlayButton();
             m_lastSeekTick = GetTickCount();
             return;
@@ -349,6 +372,11 @@ LRESULT CPlayPane::OnPlayerPosition(WPARAM position, LPARAM) {
 }
 
 void CPlayPane::TogglePlay() {
+    if (m_stream && m_stream->waitingForData.load()) {
+        // The stream is dry: the wish waits in the button until data comes (OnBuffering).
+        if (CGraphButton* play = Button(kPlayButton)) play->SetCheck(!play->IsChecked());
+        return;
+    }
     if (m_player) {
         if (IsPlaying())
             m_player->Pause(true);
@@ -365,6 +393,7 @@ void CPlayPane::Stop() {
         m_player && m_player->GetState() == CWorkerThread::kStateStop && slider && slider->Position() == 0;
     if (m_player && !atRest) {
         WaitCursor wait;
+        StopStreaming();
         m_player->Close(true);
     }
     UpdatePlayButton();

@@ -4,8 +4,11 @@
 // picture goes into the video window, the position into the time display.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db/SceneTable.h"
@@ -14,7 +17,13 @@
 #include "playback/ui/VolumeCtrl.h"
 #include "shell/skin/SkinWnd.h"
 
+namespace cloud {
+class CMediaDownloadWorker;
+class CTransferTask;
+}  // namespace cloud
+class CCloudStream;
 class CFramePlayer;
+class CTipPopupWnd;
 class CGraphButton;
 class CImgBlock;
 class CScreenGrabber;
@@ -76,6 +85,14 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     CTimeDisplay& TimeDisplay() { return m_timeDisplay; }
     CVolumeCtrl& VolumePopup() { return m_volume; }
 
+    // ---- cloud streaming ----
+    // Plays a cloud medium while the worker (already set up for the medium's object) downloads it into the
+    // item's file; the player starts once the worker announces the start.
+    bool StartCloudPlayback(std::unique_ptr<CVideoItem> item,
+                            std::unique_ptr<cloud::CMediaDownloadWorker> worker);
+    CCloudStream* Stream() const { return m_stream.get(); }
+    bool IsWaitShown() const;
+
     // ---- IVolumeOwner ----
     void ApplyPlayerVolume(int volume) override;
     void ShowMuted(bool muted) override;
@@ -89,6 +106,10 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     virtual std::unique_ptr<CFramePlayer> MakePlayer(PlayerKind kind);
     // The local library's media table; null while no library is open.
     virtual CMediaTable* MediaTable();
+    // Shows a failure to the user (the system message box).
+    virtual void ShowMessage(const std::string& text);
+    // Starts the download worker's thread; 1 when it runs.
+    virtual int StartDownload(cloud::CMediaDownloadWorker& worker);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
@@ -99,6 +120,11 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     afx_msg void Stop();
     afx_msg void ResizeToVideo(UINT id);
     afx_msg void UpdateThumbnailFromFrame();
+    afx_msg LRESULT OnBuffering(WPARAM dry, LPARAM);
+    afx_msg LRESULT OnStreamSeeked(WPARAM, LPARAM);
+    afx_msg LRESULT OnTransferProgress(WPARAM, LPARAM) { return 0; }
+    afx_msg LRESULT OnPieceDone(WPARAM fromCache, LPARAM task);
+    afx_msg LRESULT OnDownloadStarted(WPARAM, LPARAM mapTask);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -118,6 +144,18 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     // Removes the pane's pending player and transfer messages and handles them now.
     void DrainPlayerMessages();
 
+    // ---- cloud streaming ----
+    bool StartStreamingPlayer();
+    // Stops the reads of the stream and waits for a cloud seek under way.
+    void StopStreaming();
+    // Ends the download and the streaming of a closing medium.
+    void StopCloudDownload();
+    void CloudSeek(int targetMs);
+    void ShowWaitState(bool on);
+    // The failure's text, then the medium closes and the viewer with it.
+    void ShowCloudError(int status);
+    bool UserPaused() const;
+
     std::int64_t m_mediaId = 0;
     const PlaySceneSource* m_sceneSource = nullptr;
     std::vector<SceneRecord> m_scenes;
@@ -135,4 +173,18 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     CTimeDisplay m_timeDisplay;
     CVolumeCtrl m_volume;
     std::unique_ptr<CScreenGrabber> m_screenGrabber;
+
+    std::unique_ptr<cloud::CMediaDownloadWorker> m_downloadWorker;
+    std::unique_ptr<CCloudStream> m_stream;
+    std::unique_ptr<CTipPopupWnd> m_waitPopup;
+    std::unique_ptr<CWnd> m_dimOverlay;
+    int m_cloudSeekTarget = 0;
+    bool m_waitShown = false;
+    std::thread m_seekThread;
+    std::atomic<bool> m_seekRunning{false};
 };
+
+// The text the pane shows for a failed cloud download: the medium missing or incomplete, no connection,
+// access disabled, or the connection error for any other status; the worker's own text for status 0 (the
+// local failure text when it has none).
+std::string CloudPlaybackErrorText(int status, const std::string& workerText);
