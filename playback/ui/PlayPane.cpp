@@ -147,7 +147,7 @@ bool CPlayPane::OpenMedia(std::int64_t mediaId, const PlaySceneSource* scene) {
     CloseMedia();
     m_mediaId = mediaId;
     m_sceneSource = scene;
-    const bool opened = BuildPlayer();
+    const bool opened = IsCloudLibraryShown() ? OpenCloudMedium() : BuildPlayer();
     if (!opened) CloseMedia();
     return opened;
 }
@@ -178,6 +178,11 @@ bool CPlayPane::BuildPlayer() {
             m_startPosition = chosen.startTime;
     }
 
+    return StartPlayerOnItem();
+}
+
+bool CPlayPane::StartPlayerOnItem() {
+    const std::string path = m_item->path;
     m_busy = true;
     m_durationMs = static_cast<uint32_t>(m_item->GetDuration(0));
     ChoosePlayer(path.c_str());

@@ -129,6 +129,11 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
 
   private:
     bool BuildPlayer();
+    // Steps shared by local and cached cloud media: the player for the item's file, started.
+    bool StartPlayerOnItem();
+    // A cloud medium: played at once when its file is complete in the media cache, else streamed while it
+    // downloads into the cache.
+    bool OpenCloudMedium();
     // Starts the player of the item's type, falling back to the FFmpeg player when another cannot open.
     void ChoosePlayer(const char* path);
     bool IsSeekable() const;

@@ -2,6 +2,15 @@
 // part already there; reads wait in the stream (CloudStream.h), the pane shows a wait state while the stream
 // is dry, and seeks run on a thread of their own.
 #include <cstdlib>
+#include <filesystem>
+
+#include "cloud/client/S3Storage.h"
+#include "cloud/layout/ObjectKeys.h"
+#include "core/db/WebMediaTable.h"
+#include "media/files/MediaFileType.h"
+#include "shell/app/LibraryFolder.h"
+#include "shell/app/OptionConfig.h"
+#include "shell/app/SharedLibrary.h"
 
 #include "cloud/client/CloudTexts.h"
 #include "cloud/worker/MediaDownloadWorker.h"
@@ -54,6 +63,37 @@ std::string CloudPlaybackErrorText(int status, const std::string& workerText) {
         text = known ? cloud::MediaDownloadErrorText(code) : kTextStreamConnection;
     }
     return text.empty() ? cloud::kTextLocalInternal : text;
+}
+
+bool CPlayPane::OpenCloudMedium() {
+    const std::int64_t id = m_sceneSource ? m_sceneSource->mediaId : m_mediaId;
+    SharedLibrary library;
+    auto* web = dynamic_cast<CWebMediaTable*>(library.Library().GetTable("Tbl_Media", TRUE));
+    std::string key;
+    std::int64_t size = 0;
+    if (!web || !web->GetObjectKeyAndSize(id, key, nullptr, &size) || size <= 0) return false;
+    std::string cache;
+    if (!CreateDriveDataDir(kDriveCacheFolderName, cache, GetAppOptionConfig().m_driveLetter)) return false;
+    const std::string complete = cache + "/" + cloud::layout::CacheFileName(key);
+    const std::string partial = cache + "/" + cloud::layout::PartialCacheFileName(key);
+
+    std::error_code error;
+    const bool cached =
+        std::filesystem::file_size(complete, error) == static_cast<std::uintmax_t>(size) && !error;
+    auto item = std::make_unique<CVideoItem>(cached ? complete.c_str() : partial.c_str());
+    item->mediaId = id;
+    if (!web->LoadMediaItem(item.get()) || !IsVideoType(item->fileType)) return false;
+    if (cached) {
+        m_item = std::move(item);
+        return StartPlayerOnItem();
+    }
+    // A cached file of the wrong size is a left-over of an earlier download.
+    std::filesystem::remove(complete, error);
+    cloud::CS3Storage* storage = cloud::CS3Storage::Current();
+    if (!storage || storage->EnsureInitialized() != 0) return false;
+    auto worker = std::make_unique<cloud::CMediaDownloadWorker>();
+    worker->SetTarget(partial, key);
+    return StartCloudPlayback(std::move(item), std::move(worker));
 }
 
 bool CPlayPane::IsWaitShown() const {
