@@ -18,6 +18,7 @@
 #include "core/db/MediaTable.h"
 #include "media/files/MediaFileType.h"
 #include "platform/ui/Messaging.h"
+#include "play_pane_test_support.h"
 #include "playback/FramePlayer.h"
 #include "playback/PlayerMessages.h"
 #include "playback/VideoItem.h"
@@ -35,108 +36,9 @@
 
 namespace {
 
+using namespace playpane_test;
 using test_support::Quote;
 const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
-
-// What the pane asked of its players, in order.
-struct PlayerLog {
-    std::vector<std::string> calls;
-    std::vector<PlayerKind> made;
-    bool failOpen[3] = {false, false, false};
-    int frameWidth = 300;
-    int frameHeight = 200;
-    uint32_t frameColour = 0x3080C0;  // 0x00RRGGBB
-
-    int Count(const std::string& prefix) const {
-        int n = 0;
-        for (const auto& call : calls)
-            n += call.rfind(prefix, 0) == 0;
-        return n;
-    }
-};
-
-// A player that plays nothing: it keeps the state the pane gives it and logs every call.
-class RecordingPlayer : public CFramePlayer {
-  public:
-    RecordingPlayer(PlayerKind kind, PlayerLog& log, HWND video, HWND notify, IFrameSource* source)
-        : CFramePlayer(video, notify, source), m_kind(kind), m_log(log) {}
-    ~RecordingPlayer() override = default;
-
-    int Start(bool run) override {
-        Log("Start " + std::to_string(run));
-        m_state = run ? kStateRun : kStatePause;
-        return 1;
-    }
-    int Pause(bool pause) override {
-        Log("Pause " + std::to_string(pause));
-        m_state = pause ? kStatePause : kStateRun;
-        return 1;
-    }
-    int Seek(int ms, bool show) override {
-        Log("Seek " + std::to_string(ms) + " " + std::to_string(show));
-        SetPosition(ms);
-        return 1;
-    }
-    int Close(bool rewind) override {
-        Log("Close " + std::to_string(rewind));
-        m_state = kStateStop;
-        if (rewind) SetPosition(0);
-        return 1;
-    }
-    void SetVolume(int volume) override { Log("SetVolume " + std::to_string(volume)); }
-    int Open(int) override {
-        Log("Open");
-        return m_log.failOpen[static_cast<int>(m_kind)] ? 0 : 1;
-    }
-    int Paint(RECT*, bool) override { return 0; }
-    std::unique_ptr<CImgBlock> GrabFrame() override {
-        Log("GrabFrame");
-        const int rgb[3] = {int(m_log.frameColour >> 16), int((m_log.frameColour >> 8) & 0xFF),
-                            int(m_log.frameColour & 0xFF)};
-        return CDIB::CreateFilled(rgb, m_log.frameWidth, m_log.frameHeight, 32);
-    }
-    int GetState() const override { return m_state; }
-    bool IsRunning() const override { return m_state != kStateStop; }
-
-    void ReportFrameSize() {
-        frameWidth = m_log.frameWidth;
-        frameHeight = m_log.frameHeight;
-    }
-
-  private:
-    void Log(const std::string& call) { m_log.calls.push_back(call); }
-
-    PlayerKind m_kind;
-    PlayerLog& m_log;
-    int m_state = kStateStop;
-};
-
-class TestPlayPane : public CPlayPane {
-  public:
-    TestPlayPane(PlayerLog& log, MediaDb& db, std::string ini)
-        : CPlayPane(std::move(ini)), m_log(log), m_db(db) {}
-
-  protected:
-    std::unique_ptr<CFramePlayer> MakePlayer(PlayerKind kind) override {
-        m_log.made.push_back(kind);
-        auto player = std::make_unique<RecordingPlayer>(kind, m_log, VideoWindow().m_hWnd, m_hWnd, Item());
-        player->ReportFrameSize();
-        return player;
-    }
-    CMediaTable* MediaTable() override {
-        return dynamic_cast<CMediaTable*>(m_db.GetTable("Tbl_Media", FALSE));
-    }
-
-  public:
-    // The cloud side without a storage service: the worker is never started, the messages are noted.
-    int StartDownload(cloud::CMediaDownloadWorker&) override { return 1; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-
-  private:
-    PlayerLog& m_log;
-    MediaDb& m_db;
-};
 
 struct RecordingFrame : IBrowseFrame {
     std::vector<int> viewerWidths;
@@ -181,7 +83,7 @@ class PlayPaneTest : public ::testing::Test {
         ASSERT_TRUE(m_db.Open(m_library.c_str()));
         m_viewer.CreateEx(0, AfxRegisterWndClass(0), "viewer", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 400),
                           nullptr, 0);
-        m_pane = std::make_unique<TestPlayPane>(m_log, m_db, m_dir.Path() + "/Option.ini");
+        m_pane = std::make_unique<TestPlayPane>(m_log, &m_db, m_dir.Path() + "/Option.ini");
         ASSERT_TRUE(m_pane->Create(&m_viewer, CRect(0, 0, 640, 400)));
     }
     void TearDown() override {
@@ -569,7 +471,8 @@ TEST_F(CloudPlayPaneTest, AFailedPieceShowsItsTextAndClosesTheMediumAndTheViewer
     task->status = cloud::s3::S3Status::FailedToConnect;
     ASSERT_TRUE(platform::ui::PostOwned(m_pane->m_hWnd, cloud::WM_TRANSFER_ITEM_DONE, 0, std::move(task)));
     MSG msg;
-    while (PeekMessageA(&msg, m_pane->m_hWnd, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, m_pane->m_hWnd, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
     EXPECT_EQ(m_pane->messages, std::vector<std::string>{
                                     "Could not connect to server, please check your internet connection."});
     EXPECT_EQ(m_pane->Player(), nullptr);

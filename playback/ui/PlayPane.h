@@ -19,6 +19,7 @@
 
 namespace cloud {
 class CMediaDownloadWorker;
+struct MediaChunk;
 class CTransferTask;
 }  // namespace cloud
 class CCloudStream;
@@ -110,6 +111,8 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     virtual void ShowMessage(const std::string& text);
     // Starts the download worker's thread; 1 when it runs.
     virtual int StartDownload(cloud::CMediaDownloadWorker& worker);
+    // The streaming player has nothing left to decode, so a wait for data shows (demultiplexer thread).
+    virtual bool IsPlayerStarved();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
@@ -181,6 +184,7 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
 
     std::unique_ptr<cloud::CMediaDownloadWorker> m_downloadWorker;
     std::unique_ptr<CCloudStream> m_stream;
+    std::vector<const cloud::MediaChunk*> m_chunksBeforeStream;
     std::unique_ptr<CTipPopupWnd> m_waitPopup;
     std::unique_ptr<CWnd> m_dimOverlay;
     int m_cloudSeekTarget = 0;

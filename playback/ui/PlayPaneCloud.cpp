@@ -138,14 +138,21 @@ bool CPlayPane::StartStreamingPlayer() {
     CCloudStream::Hooks hooks;
     cloud::CMediaDownloadWorker* worker = m_downloadWorker.get();
     hooks.requestChunk = [worker](cloud::MediaChunk& chunk) { worker->RequestChunk(chunk); };
-    m_stream = std::make_unique<CCloudStream>(worker->Table(), m_hWnd, std::move(hooks));
-    if (!RegisterCloudStream(m_stream.get())) return false;
-
-    m_busy = true;
-    m_durationMs = static_cast<uint32_t>(m_item->GetDuration(0));
     m_playerKind = PlayerKind::FFmpeg;
     m_player = MakePlayer(m_playerKind);
     auto* player = dynamic_cast<CVideoPlayer*>(m_player.get());
+    hooks.playerStarved = [this] { return IsPlayerStarved(); };
+    // The stream stops before the player goes (StopCloudDownload), so the player outlives these calls.
+    hooks.pausePlayer = [this] { m_player->Pause(true); };
+    m_stream = std::make_unique<CCloudStream>(worker->Table(), m_hWnd, std::move(hooks));
+    if (!RegisterCloudStream(m_stream.get())) return false;
+    // The header chunks arrived before the stream existed.
+    for (const cloud::MediaChunk* chunk : m_chunksBeforeStream)
+        m_stream->MarkDone(chunk);
+    m_chunksBeforeStream.clear();
+
+    m_busy = true;
+    m_durationMs = static_cast<uint32_t>(m_item->GetDuration(0));
     if (player) {
         CCloudStream* stream = m_stream.get();
         player->SetStreaming(true);
@@ -182,7 +189,11 @@ LRESULT CPlayPane::OnPieceDone(WPARAM fromCache, LPARAM taskParam) {
         if (!fromCache) ShowCloudError(0);
         return 0;
     }
-    if (m_stream) m_stream->MarkDone(static_cast<const cloud::MediaChunk*>(task->borrowedContext));
+    const auto* chunk = static_cast<const cloud::MediaChunk*>(task->borrowedContext);
+    if (m_stream)
+        m_stream->MarkDone(chunk);
+    else if (chunk)
+        m_chunksBeforeStream.push_back(chunk);
     if (task->status != cloud::s3::S3Status::OK) ShowCloudError(static_cast<int>(task->status));
     return 0;
 }
@@ -262,6 +273,7 @@ void CPlayPane::StopCloudDownload() {
         UnregisterCloudStream(m_stream.get());
     }
     ShowWaitState(false);
+    m_chunksBeforeStream.clear();
     if (m_downloadWorker) m_downloadWorker->Stop();
     m_downloadWorker.reset();
     if (m_hWnd) {
@@ -314,6 +326,16 @@ void CPlayPane::ShowCloudError(int status) {
     ShowMessage(CloudPlaybackErrorText(code, workerText));
     CloseMedia();
     CloseViewer();
+}
+
+bool CPlayPane::IsPlayerStarved() {
+    // Starved: the decoder has no video packet left, or no audio packet while there is sound.
+    const auto* player = dynamic_cast<const CVideoPlayer*>(m_player.get());
+    const CDemuxWorker* demux = player ? player->Demuxer() : nullptr;
+    if (!demux) return false;
+    const CPacketQueue* video = demux->VideoQueue();
+    const CPacketQueue* audio = demux->AudioQueue();
+    return (video && video->Count() == 0) || (audio && audio->Count() == 0);
 }
 
 int CPlayPane::StartDownload(cloud::CMediaDownloadWorker& worker) {
