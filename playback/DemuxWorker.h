@@ -9,10 +9,27 @@
 #include <mutex>
 
 #include "core/services/WorkerThread.h"
+#include "platform/base/Types.h"
 #include "playback/DemuxStreaming.h"
 #include "playback/PacketQueue.h"
 
+class CAudioOutput;
 class CVideoSource;
+
+// What a seek changes in the player that plays from the demultiplexer: its video clock and timers, and the
+// audio output that follows the new position.
+class IPlaybackClock {
+  public:
+    virtual ~IPlaybackClock() = default;
+    // Seconds of the current picture.
+    virtual double VideoClock() const = 0;
+    virtual void SetVideoClock(double seconds) = 0;
+    virtual void ResetClocks() = 0;
+    virtual void ResetClocksAfterSeek() = 0;
+    // Null without sound.
+    virtual CAudioOutput* Audio() const = 0;
+    virtual HWND NotifyTarget() const = 0;
+};
 
 class CDemuxWorker : public CWorkerThread {
   public:
@@ -36,6 +53,9 @@ class CDemuxWorker : public CWorkerThread {
     int SeekToEnd();
     int SeekToTime();
 
+    // The player whose clocks the seeks move (null: none).
+    void SetPlaybackClock(IPlaybackClock* value) { playback.store(value); }
+
     CPacketQueue* AudioQueue() const { return audioQueue.get(); }
     CPacketQueue* VideoQueue() const { return videoQueue.get(); }
 
@@ -52,8 +72,17 @@ class CDemuxWorker : public CWorkerThread {
 
   private:
     void Run();
+    void ReadOnePacket(AVPacket* packet);
+    // Empties both queues and tells their consumers to flush their decoders.
+    void FlushQueues();
+    // After a seek: queues packets up to the first video time stamp, which sets the clocks.
+    void AlignAfterSeek(double fallbackSeconds);
+    double VideoSeconds(int64_t timestamp) const;
 
     CVideoSource* source = nullptr;
+    std::atomic<IPlaybackClock*> playback{nullptr};
+    int64_t lastErrorPosition = -1;
+    bool endTold = false;
     std::unique_ptr<CPacketQueue> audioQueue;
     std::unique_ptr<CPacketQueue> videoQueue;
     int64_t seekTarget = 0;

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 namespace {
+constexpr auto kMaxWait = std::chrono::milliseconds(50);
 // The marker is recognised by its data pointer (copies handed out by Get keep it); it owns no buffer.
 uint8_t flushText[] = "FLUSH";
 AVPacket MakeFlushMarker() {
@@ -70,9 +71,10 @@ int CPacketQueue::Get(bool block, AVPacket* out) {
             return 1;
         }
         if (!block) return 0;
+        // A bounded wait: a wake that came just before the wait cannot leave a consumer asleep for good.
         woken = false;
-        condition.wait(guard, [this] { return aborted || woken || !packets.empty(); });
-        if (woken && packets.empty() && !aborted) return 0;
+        condition.wait_for(guard, kMaxWait, [this] { return aborted || woken || !packets.empty(); });
+        if (packets.empty() && !aborted) return 0;
     }
 }
 

@@ -24,7 +24,7 @@ class CPacketQueue {
     // queued whose pts is not greater than that one's is dropped (0). -1 for a null packet or a failed copy.
     int Put(AVPacket* packet, bool dedupe);
     // 1 and the packet moved into `out`; 0 when empty and not blocking; -1 when aborted or without `out`.
-    // Blocking waits without limit until a packet arrives, the queue is aborted or woken.
+    // Blocking waits until a packet arrives, the queue is aborted or woken, or 50 ms passed (then 0).
     int Get(bool block, AVPacket* out);
     // Wakes a waiter when the queue is empty (end of input, pausing).
     void WakeIfEmpty();

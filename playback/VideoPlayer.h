@@ -12,6 +12,16 @@
 class CDemuxWorker;
 class CVideoPlayerEngine;
 
+// What a playback run measured (the benchmark prints it).
+struct PlaybackStats {
+    int framesShown = 0;
+    // Pictures shown more than one frame after they were due.
+    int framesLate = 0;
+    // Picture clock minus sound clock at presentation, seconds.
+    double maxDrift = 0.0;
+    double meanAbsDrift = 0.0;
+};
+
 class CVideoPlayer : public CFramePlayer {
   public:
     // `frameSource` is a CVideoItem (the file it plays).
@@ -45,7 +55,15 @@ class CVideoPlayer : public CFramePlayer {
     // Seeks other than to the start or the end are possible: a video stream with a known duration (and, in
     // streaming, a seek index with at least one entry).
     bool IsSeekable() const;
+    // Plays to the silent device even where a sound card exists (tests, benchmark). Set before Start.
+    void UseSilentSound(bool silent);
+    PlaybackStats Stats() const;
 
   private:
+    friend class CVideoPlayerEngine;
+    void DecodeLoop();
+    bool DecodeNextFrame();
+    void Present();
+
     std::unique_ptr<CVideoPlayerEngine> engine;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -51,6 +52,13 @@ inline const ClipRecipe kClips[] = {
     {"tiny_160.mp4",
      "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p -an"},
 };
+
+// A test name made of a clip name (letters and digits kept, the rest as '_').
+inline std::string ClipTestName(std::string name) {
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
 
 // The folder of this process's clips.
 inline const test_support::TempDir& ClipFolder() {

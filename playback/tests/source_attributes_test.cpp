@@ -74,12 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"mpeg2_ac3.ts", "v:0", "ac3"}, SourceCase{"vp9_aac.mp4", "v:0", "aac"},
                     SourceCase{"vp8_pcm.mkv", "v:0", "pcm_s16le"}, SourceCase{"odd_h264.mp4", "v:0", ""},
                     SourceCase{"two_video.mp4", "v:1", ""}),
-    [](const testing::TestParamInfo<SourceCase>& info) {
-        std::string name = info.param.clip;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const auto& info) { return playback_test::ClipTestName(info.param.clip); });
 
 // PCM bit rates come from the sample size; 16-bit stereo at 44,100 Hz is 1,411,200 bit/s.
 TEST(SourceAudio, PcmBitRateFromSampleSize) {
