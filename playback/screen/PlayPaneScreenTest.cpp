@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "core/db/BlobText.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
 #include "playback/VideoPlayer.h"
+#include "playback/tests/blob_text_bytes.h"
 #include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/GraphButton.h"
@@ -233,12 +233,7 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     ClickAt(thumb.x, thumb.y);
     ASSERT_TRUE(PumpUntil([&] { return Sql("thumbdb", query) != oldThumbnail; }, 10));
     const std::string hex = Sql("thumbdb", query);
-    std::vector<unsigned char> text;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        text.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    text.push_back(0);
-    std::vector<unsigned char> jpeg(text.size());
-    jpeg.resize(size_t(std::max(0, DecodeBlobText(text.data(), jpeg.data()))));
+    const std::vector<unsigned char> jpeg = playpane_test::DecodedBlobText(hex);
     const std::string thumbFile = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/play_thumbnail.jpg";
     std::ofstream(thumbFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));

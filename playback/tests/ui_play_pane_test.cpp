@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "blob_text_bytes.h"
 #include "browse/host/BrowseFrame.h"
 #include "cloud/s3/S3Status.h"
 #include "cloud/worker/MediaDownloadWorker.h"
@@ -50,18 +51,6 @@ struct RecordingFrame : IBrowseFrame {
     }
     void UpdateStatusText(const CMedia*, int flags) override { statusFlags.push_back(flags); }
 };
-
-// The bytes of a blob column's text, given as `select hex(column)` prints it.
-std::vector<unsigned char> DecodedBlobText(const std::string& hex) {
-    std::vector<unsigned char> text;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        text.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    text.push_back(0);
-    std::vector<unsigned char> bytes(text.size());
-    const int n = DecodeBlobText(text.data(), bytes.data());
-    bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return bytes;
-}
 
 void Pump() {
     MSG msg;
