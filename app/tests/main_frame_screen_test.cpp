@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tests/Child.h"
+#include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -70,27 +71,11 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
         !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
         VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
     test_support::TempDir dir("main-frame-screen");
-    fs::create_directories(dir / "home/home");
-    fs::create_directories(dir / "home/config/Vistrelle");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
-        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << kWidth << "\nMainWndHeight=" << kHeight << "\n";
-
-    Child program({std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
-                  {{"VISTRELLE_HOME", dir / "home"},
-                   {"VISTRELLE_DRIVES", "C=" + (dir / "home/home")},
-                   {"XDG_RUNTIME_DIR", dir / "run"},
-                   {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
+    const auto started = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    Child& program = *started;
 
     // The frame's window, then its pixels: the title bar's colour where the container puts it.
-    std::string window;
-    for (const auto deadline = app_test::Clock::now() + 60s;
-         window.empty() && app_test::Clock::now() < deadline;) {
-        ASSERT_TRUE(program.Running()) << "the program ended during its start";
-        window = Output("xdotool search --onlyvisible --name '^Vistrelle$' 2>/dev/null | head -1");
-        if (window.empty()) std::this_thread::sleep_for(100ms);
-    }
+    const std::string window = app_test::WaitForMainFrame(program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const WindowGeometry start = GeometryOf(window);
     const int x = start.x, y = start.y;
@@ -117,7 +102,8 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
     EXPECT_EQ(WaitForPixel(dragged, x + 399, y + 200, bar), bar);
     EXPECT_EQ(PixelOf(dragged, x + 300, y + 400), "srgb(240,240,240)");
-    EXPECT_EQ(PixelOf(dragged, x + 420, y + 400), "srgb(230,230,230)");
+    // Right of the bar the centre (the grid) begins: no longer the left view's colour.
+    EXPECT_NE(PixelOf(dragged, x + 420, y + 400), "srgb(240,240,240)");
     EXPECT_EQ(PixelOf(dragged, x + 259, y + 200), "srgb(240,240,240)");
 
     // The maximise button maximises the frame and leaves the button checked, so that a double click on the

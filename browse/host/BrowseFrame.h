@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "browse/host/MediaPane.h"
 #include "platform/base/Types.h"
 
 class CWnd;
@@ -51,6 +53,34 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- thumbnail grid ----
+    // Whether the centre media browser exists (the grid opens the single-media view through it).
+    virtual bool HasMediaBrowser() { return GetMediaBrowser() != nullptr; }
+    // The single-media browser's window while the centre shows it, else null; the grid posts
+    // WM_OPEN_FOCUSED_MEDIA to it.
+    virtual CWnd* SingleBrowserWindow() { return nullptr; }
+    // The 64-bit id of the medium the single-media browser shows (0 none).
+    virtual std::int64_t SingleBrowserMediaId() { return 0; }
+    // Opens the single-media view through the browser host; FALSE when it cannot.
+    virtual BOOL OpenSingleMediaView() { return FALSE; }
+    // Sends the frame a command (the grid's import button sends 16111).
+    virtual void SendFrameCommand(UINT /*id*/) {}
+
+    // ---- the media browser host and the single-media browser ----
+    // The pane that shows a medium of that type (kPhotoMedia, kVideoMedia) in the single-media browser: a
+    // visible child of parent at rect, or null when the frame has none (the browser shows the picture
+    // itself).
+    virtual std::unique_ptr<ISingleMediaPane> MakeMediaPane(int /*mediaType*/, CWnd* /*parent*/,
+                                                            const RECT& /*rect*/) {
+        return nullptr;
+    }
+    // Enables or disables a skin control of the frame (106 attach tag, 107 geotag).
+    virtual void EnableFrameControl(int /*id*/, BOOL /*enable*/) {}
+    // Whether the start-up splash still shows (the centre paints its plain background meanwhile).
+    virtual BOOL IsSplashShown() { return FALSE; }
+    // The search bar's cue text follows the category shown.
+    virtual void UpdateSearchCue() {}
 
     // ---- playback (the play pane's video window) ----
     // A media command (6000-6050) chosen in the video window's menu, for the current grid's handler of the

@@ -143,6 +143,18 @@ TEST_F(PlayPaneTest, AVideoOpensWithTheFFmpegPlayerAtTheRememberedVolumeAndPlays
     EXPECT_EQ(m_log.made.size(), 1u);
 }
 
+TEST_F(PlayPaneTest, TheSingleMediaBrowserOpensTheWholeMediumThroughItsPaneInterface) {
+    ISingleMediaPane& pane = *m_pane;
+    EXPECT_EQ(pane.Window(), m_pane.get());
+    const std::int64_t id = AddVideo("clip.mp4");
+    EXPECT_FALSE(pane.OpenMedia(id, 3)) << "the library keeps no scenes";
+    EXPECT_TRUE(pane.OpenMedia(id, 0));
+    EXPECT_EQ(m_pane->MediaId(), id);
+    pane.CloseMedia();
+    EXPECT_EQ(m_pane->Player(), nullptr);
+    EXPECT_EQ(m_pane->MediaId(), 0);
+}
+
 TEST_F(PlayPaneTest, WhatCannotBePlayedLeavesThePaneEmpty) {
     const std::int64_t pictureId = AddMedia("photo.jpg", 0);
     ASSERT_GT(pictureId, 0);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "browse/host/MediaPane.h"
 #include "core/db/SceneTable.h"
 #include "playback/ui/TimeDisplay.h"
 #include "playback/ui/VideoWnd.h"
@@ -41,7 +42,7 @@ struct PlaySceneSource {
     bool clipMode = false;
 };
 
-class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
+class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner, public IVideoWndHost {
   public:
     // Control ids of the skin.
     static constexpr UINT kSeekSlider = 101;
@@ -71,7 +72,14 @@ class CPlayPane : public CSkinWnd, public IVolumeOwner, public IVideoWndHost {
     // Opens the medium (or, with a scene of the medium already open, moves to the scene) and starts
     // playing. false leaves the pane without a medium.
     bool OpenMedia(std::int64_t mediaId, const PlaySceneSource* scene);
-    void CloseMedia();
+    void CloseMedia() override;
+
+    // ---- ISingleMediaPane: the single-media browser's view of the pane ----
+    CWnd* Window() override { return this; }
+    // The whole medium (scene 0); the library keeps no scenes, so another scene is not shown.
+    BOOL OpenMedia(std::int64_t mediaId, int scene) override {
+        return scene == 0 && OpenMedia(mediaId, nullptr);
+    }
 
     // ---- state for the viewer and the tests ----
     std::int64_t MediaId() const { return m_mediaId; }

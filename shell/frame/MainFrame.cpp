@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/CentreHostWnd.h"
+#include "browse/host/MediaBrowserWnd.h"
+#include "browse/host/SingleBrowserWnd.h"
 #include "core/db/MediaTable.h"
 #include "platform/ui/Messaging.h"
+#include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
@@ -303,6 +308,61 @@ void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
     m_layout->Resize(cx, cy);
     PlacePanes(cx, cy);
     Invalidate();
+}
+
+CMediaBrowserWnd* CMyFrameWnd::GetMediaBrowser() {
+    auto* centre = dynamic_cast<CCentreHostWnd*>(m_centreHost.get());
+    return centre ? centre->Browser() : nullptr;
+}
+
+CMediaGridView* CMyFrameWnd::GetMediaGrid() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->Grid() : nullptr;
+}
+
+CGridThumbCache* CMyFrameWnd::GetGridThumbCache() {
+    CMediaGridView* grid = GetMediaGrid();
+    return grid ? grid->GetThumbCache() : nullptr;
+}
+
+CSingleBrowserWnd* CMyFrameWnd::GetSingleBrowser() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->SingleBrowser() : nullptr;
+}
+
+CWnd* CMyFrameWnd::GetMediaPane() {
+    CSingleBrowserWnd* single = GetSingleBrowser();
+    return single ? single->PaneWindow() : nullptr;
+}
+
+CWnd* CMyFrameWnd::SingleBrowserWindow() {
+    return GetSingleBrowser();
+}
+
+std::int64_t CMyFrameWnd::SingleBrowserMediaId() {
+    CSingleBrowserWnd* single = GetSingleBrowser();
+    return single ? single->ShownMediaId() : 0;
+}
+
+BOOL CMyFrameWnd::OpenSingleMediaView() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->ShowSingleView() : FALSE;
+}
+
+std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
+    // The photo pane is the image editor's, which the frame does not make yet.
+    if (mediaType != kVideoMedia) return nullptr;
+    auto pane = std::make_unique<CPlayPane>();
+    if (!pane->Create(parent, rect)) return nullptr;
+    return pane;
+}
+
+void CMyFrameWnd::ForwardMediaCommand(UINT commandId) {
+    if (CMediaGridView* grid = GetMediaGrid()) grid->OnMediaCommand(commandId);
+}
+
+void CMyFrameWnd::EnableFrameControl(int id, BOOL enable) {
+    if (ISkinElement* control = m_layout->FindElementById(id)) control->Enable(enable, TRUE);
 }
 
 CSkinSlider* CMyFrameWnd::SizeSlider() const {

@@ -61,6 +61,22 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize) override;
 
+    // ---- the centre: the media browser host and what it holds ----
+    CMediaBrowserWnd* GetMediaBrowser() override;
+    CMediaGridView* GetMediaGrid() override;
+    CGridThumbCache* GetGridThumbCache() override;
+    CSingleBrowserWnd* GetSingleBrowser() override;
+    CWnd* GetMediaPane() override;
+    void EnableFrameControl(int id, BOOL enable) override;
+    BOOL IsSplashShown() override { return m_splash != nullptr; }
+    CWnd* SingleBrowserWindow() override;
+    std::int64_t SingleBrowserMediaId() override;
+    BOOL OpenSingleMediaView() override;
+
+    // ---- playback: the play pane in the single-media browser ----
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
+    void ForwardMediaCommand(UINT commandId) override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
