@@ -256,6 +256,24 @@ TEST_F(PlayPaneTest, PlayPauseAndStopFollowThePlayer) {
     EXPECT_EQ(m_log.Count("Close"), 1);
 }
 
+// The play button's face: while the video plays it offers pause (two bars with the dark gap between them
+// at its centre), checked it offers play (the light triangle covers its centre).
+TEST_F(PlayPaneTest, ThePlayButtonOffersPauseWhilePlayingAndPlayOtherwise) {
+    ASSERT_TRUE(m_pane->OpenMedia(AddVideo("clip.mp4"), nullptr));
+    CGraphButton* play = m_pane->Button(CPlayPane::kPlayButton);
+    const auto centreIsLight = [&] {
+        platform::ui::headless::PaintPending();
+        const auto face = platform::ui::headless::CaptureWindow(play->m_hWnd);
+        const uint32_t pixel = face.At(face.width / 2, face.height / 2);
+        return ((pixel >> 16) & 0xFF) > 0xA0 && ((pixel >> 8) & 0xFF) > 0xA0 && (pixel & 0xFF) > 0xA0;
+    };
+    ASSERT_FALSE(play->IsChecked());
+    EXPECT_FALSE(centreIsLight()) << "playing: the pause bars";
+    m_pane->SendMessage(WM_COMMAND, CPlayPane::kPlayButton, 0);
+    ASSERT_TRUE(play->IsChecked());
+    EXPECT_TRUE(centreIsLight()) << "paused: the play triangle";
+}
+
 TEST_F(PlayPaneTest, TheSizeButtonsAskTheViewerForTheVideosWidth) {
     const struct {
         int frameWidth;
