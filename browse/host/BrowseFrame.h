@@ -114,6 +114,17 @@ class IBrowseFrame {
     virtual std::int64_t NavSelectedTag() { return 0; }
     // The navigation list takes a tag inserted at the top of the tags list (pages, layout, paint).
     virtual void NavTagsChanged() {}
+    // ---- playback (the play pane's video window) ----
+    // A media command (6000-6050) chosen in the video window's menu, for the current grid's handler of the
+    // shown medium.
+    virtual void ForwardMediaCommand(UINT /*commandId*/) {}
+    // Pauses (TRUE) or resumes the current grid's thumbnail loader.
+    virtual void PauseGridThumbLoading(BOOL /*pause*/) {}
+    // The play pane's size-to-video buttons: the viewer's splitter gives the video pane that width (0 when
+    // the splitter keeps the other pane's size).
+    virtual void SizeViewerToVideo(int /*width*/) {}
+    // A new thumbnail (JPEG) of the medium the viewer shows, for the grid's item.
+    virtual void UpdateShownThumbnail(std::int64_t /*mediaId*/, const BYTE* /*jpeg*/, int /*size*/) {}
 };
 
 // The registered frame, or null.

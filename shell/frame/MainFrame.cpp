@@ -14,6 +14,7 @@
 #include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/Resources.h"
+#include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
@@ -362,6 +363,18 @@ std::int64_t CMyFrameWnd::SingleBrowserMediaId() {
 BOOL CMyFrameWnd::OpenSingleMediaView() {
     CMediaBrowserWnd* browser = GetMediaBrowser();
     return browser ? browser->ShowSingleView() : FALSE;
+}
+
+std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
+    // The photo pane is the image editor's, which the frame does not make yet.
+    if (mediaType != kVideoMedia) return nullptr;
+    auto pane = std::make_unique<CPlayPane>();
+    if (!pane->Create(parent, rect)) return nullptr;
+    return pane;
+}
+
+void CMyFrameWnd::ForwardMediaCommand(UINT commandId) {
+    if (CMediaGridView* grid = GetMediaGrid()) grid->OnMediaCommand(commandId);
 }
 
 void CMyFrameWnd::EnableFrameControl(int id, BOOL enable) {

@@ -103,6 +103,10 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // Opens a page in the browser, telling the user when none could be started.
     bool OpenPage(const std::string& address);
 
+    // ---- playback: the play pane in the single-media browser ----
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
+    void ForwardMediaCommand(UINT commandId) override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
