@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/base/Drives.h"
+#include "platform/base/MountFields.h"
 
 namespace platform::devices {
 namespace {
@@ -30,23 +31,6 @@ std::string ReadWholeFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The mount list escapes blanks, tabs and backslashes as three octal digits.
-std::string UnescapeMountField(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
-            std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
-            std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
-            out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -75,8 +59,8 @@ std::vector<MountLine> ParseMountList(const std::string& mountList) {
         std::istringstream fields(line);
         MountLine entry;
         if (!(fields >> entry.source >> entry.mountPoint >> entry.fsType >> entry.options)) continue;
-        entry.source = UnescapeMountField(entry.source);
-        entry.mountPoint = WithoutTrailingSlash(UnescapeMountField(entry.mountPoint));
+        entry.source = platform::UnescapeMountField(entry.source);
+        entry.mountPoint = WithoutTrailingSlash(platform::UnescapeMountField(entry.mountPoint));
         lines.push_back(std::move(entry));
     }
     return lines;
