@@ -1,8 +1,11 @@
 #include "platform/devices/Cameras.h"
 
+#include <dlfcn.h>
 #include <gphoto2/gphoto2.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <sstream>
 
 namespace platform::devices {
@@ -53,6 +56,45 @@ int LookupPort(GPPortInfoList* ports, const std::string& path) {
     return gp_port_info_list_lookup_path(ports, path.c_str());
 }
 
+// Opens every driver library of a folder for good: libgphoto2 opens and closes each driver whenever it
+// lists them, and some drivers' libraries set up state at load that would be dropped (and made again) each
+// time.
+void KeepDriversLoaded(const char* variable, const char* defaultFolder) {
+    const char* folder = std::getenv(variable);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder ? folder : defaultFolder, error)) {
+        if (entry.path().extension() != ".so") continue;
+        if (void* library = dlopen(entry.path().c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
+            dlclose(library);
+    }
+}
+
+// libgphoto2's driver and port lists. Loading them opens every camera driver and port library, so they are
+// loaded once, by the first caller, and kept for the life of the process (listing the cameras on the UI
+// thread loads them there, before a transfer thread opens a camera).
+struct DriverLists {
+    std::mutex mutex;
+    CameraAbilitiesList* abilities = nullptr;
+    GPPortInfoList* ports = nullptr;
+};
+
+DriverLists& LoadedDriverLists() {
+    static DriverLists* lists = [] {
+        auto* loaded = new DriverLists;
+        KeepDriversLoaded("CAMLIBS", VISTRELLE_GPHOTO2_CAMLIBS);
+        KeepDriversLoaded("IOLIBS", VISTRELLE_GPHOTO2_IOLIBS);
+        GPContext* context = gp_context_new();
+        if (gp_abilities_list_new(&loaded->abilities) < GP_OK ||
+            gp_abilities_list_load(loaded->abilities, context) < GP_OK)
+            loaded->abilities = nullptr;
+        if (gp_port_info_list_new(&loaded->ports) < GP_OK || gp_port_info_list_load(loaded->ports) < GP_OK)
+            loaded->ports = nullptr;
+        if (context) gp_context_unref(context);
+        return loaded;
+    }();
+    return *lists;
+}
+
 }  // namespace
 
 struct CameraConnection::Session {
@@ -68,6 +110,7 @@ struct CameraConnection::Session {
 };
 
 std::vector<CameraInfo> ListCameras() {
+    LoadedDriverLists();
     std::vector<CameraInfo> cameras = TestCameras();
     if (std::getenv("VISTRELLE_CAMERA_DIRS")) return cameras;
     GPContext* context = gp_context_new();
@@ -95,30 +138,24 @@ std::unique_ptr<CameraConnection> CameraConnection::Open(const CameraInfo& info,
         SetError(error, "libgphoto2 could not start");
         return nullptr;
     }
-    CameraAbilitiesList* abilitiesList = nullptr;
-    if (gp_abilities_list_new(&abilitiesList) < GP_OK) return nullptr;
-    CameraAbilities abilities{};
-    const bool haveModel = gp_abilities_list_load(abilitiesList, session->context) >= GP_OK && [&] {
-        const int index = gp_abilities_list_lookup_model(abilitiesList, info.model.c_str());
-        return index >= GP_OK && gp_abilities_list_get_abilities(abilitiesList, index, &abilities) >= GP_OK;
-    }();
-    gp_abilities_list_free(abilitiesList);
-    if (!haveModel || gp_camera_set_abilities(session->camera, abilities) < GP_OK) {
-        SetError(error, "unknown camera model " + info.model);
-        return nullptr;
-    }
-    GPPortInfoList* ports = nullptr;
-    if (gp_port_info_list_new(&ports) < GP_OK) return nullptr;
-    GPPortInfo port;
-    const bool havePort = gp_port_info_list_load(ports) >= GP_OK && [&] {
-        const int index = LookupPort(ports, info.port);
-        return index >= GP_OK && gp_port_info_list_get_info(ports, index, &port) >= GP_OK &&
-               gp_camera_set_port_info(session->camera, port) >= GP_OK;
-    }();
-    gp_port_info_list_free(ports);
-    if (!havePort) {
-        SetError(error, "no port " + info.port);
-        return nullptr;
+    DriverLists& drivers = LoadedDriverLists();
+    {
+        std::lock_guard lock(drivers.mutex);
+        CameraAbilities abilities{};
+        const int model =
+            drivers.abilities ? gp_abilities_list_lookup_model(drivers.abilities, info.model.c_str()) : -1;
+        if (model < GP_OK || gp_abilities_list_get_abilities(drivers.abilities, model, &abilities) < GP_OK ||
+            gp_camera_set_abilities(session->camera, abilities) < GP_OK) {
+            SetError(error, "unknown camera model " + info.model);
+            return nullptr;
+        }
+        GPPortInfo port;
+        const int index = drivers.ports ? LookupPort(drivers.ports, info.port) : -1;
+        if (index < GP_OK || gp_port_info_list_get_info(drivers.ports, index, &port) < GP_OK ||
+            gp_camera_set_port_info(session->camera, port) < GP_OK) {
+            SetError(error, "no port " + info.port);
+            return nullptr;
+        }
     }
     if (const int result = gp_camera_init(session->camera, session->context); result < GP_OK) {
         SetError(error, gp_result_as_string(result));

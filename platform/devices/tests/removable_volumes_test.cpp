@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/devices/RemovableVolumes.h"
+#include "platform/devices/tests/devices_test_fixtures.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -15,30 +16,15 @@ using platform::devices::RemovableVolume;
 using test_support::TempDir;
 using test_support::WriteFileText;
 
-namespace {
-
-// A disk under <sys>/devices/<bus>/<disk>, with one partition <disk>1, both reachable from class/block.
-void AddDisk(const TempDir& sys, const std::string& disk, const std::string& bus,
-             const std::string& removable, const std::string& size) {
-    const fs::path diskDir = fs::path(sys.Path()) / "devices" / bus / "block" / disk;
-    fs::create_directories(diskDir / (disk + "1"));
-    WriteFileText((diskDir / "removable").string(), removable + "\n");
-    WriteFileText((diskDir / "size").string(), size + "\n");
-    WriteFileText((diskDir / (disk + "1") / "size").string(), size + "\n");
-    fs::create_directories(fs::path(sys.Path()) / "class" / "block");
-    fs::create_symlink(diskDir, fs::path(sys.Path()) / "class" / "block" / disk);
-    fs::create_symlink(diskDir / (disk + "1"), fs::path(sys.Path()) / "class" / "block" / (disk + "1"));
-}
-
-}  // namespace
+using device_test::AddDisk;
 
 TEST(RemovableVolumesTest, ListsUsbAndRemovableMediaButNotInternalDisksOrEmptySlots) {
     TempDir sys("sys"), mounts("mounts");
-    AddDisk(sys, "sda", "pci0000:00/ata1", "0", "500000");      // internal disk
-    AddDisk(sys, "sdb", "pci0000:00/usb1/1-1", "0", "900000");  // USB hard disk (fixed media)
-    AddDisk(sys, "sdc", "pci0000:00/mmc0", "1", "60000");       // card in a reader
-    AddDisk(sys, "sdd", "pci0000:00/mmc1", "1", "0");           // reader slot without a card
-    AddDisk(sys, "sr0", "pci0000:00/ata2", "1", "1000");        // optical disc
+    AddDisk(sys.Path(), "sda", "pci0000:00/ata1", "0", "500000");      // internal disk
+    AddDisk(sys.Path(), "sdb", "pci0000:00/usb1/1-1", "0", "900000");  // USB hard disk (fixed media)
+    AddDisk(sys.Path(), "sdc", "pci0000:00/mmc0", "1", "60000");       // card in a reader
+    AddDisk(sys.Path(), "sdd", "pci0000:00/mmc1", "1", "0");           // reader slot without a card
+    AddDisk(sys.Path(), "sr0", "pci0000:00/ata2", "1", "1000");        // optical disc
     struct Case {
         const char* device;
         const char* mountPoint;
@@ -75,7 +61,7 @@ TEST(RemovableVolumesTest, ListsUsbAndRemovableMediaButNotInternalDisksOrEmptySl
 
 TEST(RemovableVolumesTest, WriteProtectedCardIsListedWithoutWritableAndBlanksInMountPointsAreUnescaped) {
     TempDir sys("sys"), mounts("mounts");
-    AddDisk(sys, "sdc", "pci0000:00/usb2/2-1", "1", "60000");
+    AddDisk(sys.Path(), "sdc", "pci0000:00/usb2/2-1", "1", "60000");
     fs::create_directories(mounts / "MY CARD");
     const std::string list = "/dev/sdc1 " + mounts.Path() + "/MY\\040CARD vfat ro,nosuid 0 0\n";
     const std::vector<RemovableVolume> volumes = ParseRemovableVolumes(list, sys.Path());
@@ -86,7 +72,7 @@ TEST(RemovableVolumesTest, WriteProtectedCardIsListedWithoutWritableAndBlanksInM
 
 TEST(RemovableVolumesTest, TwoMountsOfOneVolumeGiveOneSourceAndUnknownDevicesNone) {
     TempDir sys("sys"), mounts("mounts");
-    AddDisk(sys, "sdc", "pci0000:00/usb2/2-1", "1", "60000");
+    AddDisk(sys.Path(), "sdc", "pci0000:00/usb2/2-1", "1", "60000");
     fs::create_directories(mounts / "card");
     const std::string list = "/dev/sdc1 " + mounts.Path() + "/card vfat rw 0 0\n" + "/dev/sdc1 " +
                              mounts.Path() + "/card/ vfat rw 0 0\n" + "/dev/zz9 " + mounts.Path() +
