@@ -1,15 +1,12 @@
-// The messages a device transfer posts to the import window.
+// What a device transfer posts to the import window with WM_IMPORT_DEVICE_FILE (import/ImportMessages.h):
+// wParam the kind of source (DeviceSource flag 1 camera, 2 scanner, 4 drive), lParam an owned
+// DeviceFileRecord (platform::ui::PostOwned / AdoptPayload). WM_IMPORT_DEVICE_DONE carries the number of
+// items received in wParam and the kind of source in lParam.
 #pragma once
 
 #include <string>
 
-#include "platform/ui/WinUser.h"
-
-// One copied file: wParam the kind of source (DeviceSource flag 1 camera, 2 scanner, 4 drive), lParam an
-// owned DeviceFileRecord (platform::ui::PostOwned / AdoptPayload).
-#define WM_IMPORT_DEVICE_FILE (WM_USER + 218)
-// The transfer ended: wParam the number of items received, lParam the kind of source.
-#define WM_IMPORT_DEVICE_DONE (WM_USER + 219)
+#include "import/ImportMessages.h"
 
 struct DeviceFileRecord {
     std::string path;  // the file as written in the destination folder

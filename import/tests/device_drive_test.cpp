@@ -7,7 +7,9 @@
 
 #include "import/device/DeviceImporter.h"
 #include "import/device/UniqueFileName.h"
+#include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
+#include "platform/base/MessageBox.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
@@ -129,3 +131,23 @@ TEST_P(DeviceDriveMoveTest, MoveEmptiesAWritableCardAndLeavesAReadOnlyOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cards, DeviceDriveMoveTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ReadOnly" : "Writable"; });
+
+// With no source at all the device import tells the user (string 110) and no worker is left.
+TEST(DeviceImportStartTest, NoSourceTellsTheUserAndLeavesNoWorker) {
+    test_support::ScopedEnv noDrives("VISTRELLE_DRIVES", "C=/nonexistent");
+    test_support::ScopedEnv noCameras("VISTRELLE_CAMERA_DIRS", "");
+    int boxes = 0;
+    UINT boxType = 0xFFFF;
+    const auto previous = platform::SetMessageBoxHandler([&](HWND, const char*, const char*, UINT type) {
+        ++boxes;
+        boxType = type;
+        return IDOK;
+    });
+    CImportManager* manager = CImportManager::Acquire();
+    EXPECT_EQ(manager->StartDeviceImport(nullptr), 0);
+    EXPECT_EQ(manager->Worker(), nullptr);
+    CImportManager::Release();
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(boxType, static_cast<UINT>(MB_OK));
+}
