@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "import/device/ImportFromDeviceDlg.h"
+#include "import/tests/language_module_util.h"
 #include "platform/base/Drives.h"
 #include "platform/base/MessageBox.h"
-#include "platform/base/Resources.h"
 #include "shell/app/OptionConfig.h"
 #include "tests/support/Env.h"
 #include "tests/support/HeadlessScreen.h"
@@ -79,14 +79,10 @@ class DeviceDialog : public ::testing::Test {
         options.m_driveLetter = 'C';
         previousOptions = GetAppOptionConfig();
         GetAppOptionConfig() = options;
-        module = LoadLibraryA("enRES");
-        ASSERT_NE(module, nullptr) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR;
-        AfxSetResourceHandle(module);
+        ASSERT_TRUE(language.Loaded()) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR;
     }
     void TearDown() override {
         if (dialog.m_hWnd) dialog.DestroyWindow();
-        AfxSetResourceHandle(nullptr);
-        if (module) FreeLibrary(module);
         GetAppOptionConfig() = previousOptions;
         CIptFromDeviceDlg::RememberedMoveOption() = 0;
     }
@@ -109,12 +105,11 @@ class DeviceDialog : public ::testing::Test {
     bool Checked(int id) const { return ::SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
     test_support::TempDir dir{"device-dialog"};
-    test_support::ScopedEnv programDir{"VISTRELLE_PROGRAM_DIR", std::string(VISTRELLE_BUILT_PROGRAM_DIR)};
+    importtest::ScopedLanguageModule language;
     test_support::ScopedEnv drives{"VISTRELLE_DRIVES",
                                    "C=" + (dir / "home") + ";E=" + (dir / "card") + "|removable"};
     test_support::ScopedFixedPitchScreen screen;
     COptionConfig options, previousOptions;
-    HMODULE module = nullptr;
     CIptFromDeviceDlg dialog{nullptr, {Drive(dir / "card", true), Drive("/media/u/RO", false)}, {0, ""}};
 };
 

@@ -6,7 +6,7 @@
 
 #include "import/folders/FolderSet.h"
 #include "import/folders/ImportFoldersDlg.h"
-#include "platform/base/Resources.h"
+#include "import/tests/language_module_util.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
@@ -21,14 +21,10 @@ class FoldersDialog : public ::testing::Test {
              {"home/Pictures/Trip", "home/Pictures/Party", "home/Music", "vh/home/Desktop"})
             fs::create_directories(dir / folder);
         test_support::WriteFileText(dir / "home/Pictures/Trip/a.jpg", "not decoded here");
-        module = LoadLibraryA("enRES");
-        ASSERT_NE(module, nullptr) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR;
-        AfxSetResourceHandle(module);
+        ASSERT_TRUE(language.Loaded()) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR;
     }
     void TearDown() override {
         if (dialog.m_hWnd) dialog.DestroyWindow();
-        AfxSetResourceHandle(nullptr);
-        if (module) FreeLibrary(module);
     }
     FolderTreeItem* Item(const std::string& relative) { return dialog.Tree().Model().Find(dir / relative); }
     // A press on the item's state image (onState) or on its name.
@@ -47,12 +43,11 @@ class FoldersDialog : public ::testing::Test {
     bool OkEnabled() const { return ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK)); }
 
     test_support::TempDir dir{"folders-dialog"};
-    test_support::ScopedEnv programDir{"VISTRELLE_PROGRAM_DIR", std::string(VISTRELLE_BUILT_PROGRAM_DIR)};
+    importtest::ScopedLanguageModule language;
     test_support::ScopedEnv home{"VISTRELLE_HOME", dir / "vh"};
     test_support::ScopedEnv drives{"VISTRELLE_DRIVES",
                                    "C=" + (dir / "home") + ";E=" + (dir / "card") + "|removable"};
     test_support::ScopedFixedPitchScreen screen;
-    HMODULE module = nullptr;
     CImportHDDlg dialog{nullptr, dir / "DudozIdovuz.ini"};
 };
 
