@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "import/device/DriveAgent.h"
 #include "import/folders/FolderScan.h"
@@ -62,8 +64,11 @@ int CFolderTreeCtrl::Init() {
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
     SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE);
     SetTreeSpecialRoots(desktop, documents);
-    for (const char* special : {desktop, documents})
-        if (*special) AddRoot(special, LastComponent(special));
+    for (const char* special : {desktop, documents}) {
+        std::error_code ignored;
+        if (*special && std::filesystem::is_directory(special, ignored))
+            AddRoot(special, LastComponent(special));
+    }
     const std::vector<platform::Drive> drives = platform::GetDrives();
     if (drives.empty()) return 0;
     for (const platform::Drive& drive : drives) {
