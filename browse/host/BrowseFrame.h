@@ -51,6 +51,15 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- the import ----
+    // Set by the import while its window is open, cleared when it closes.
+    virtual void SetImportWindowOpen(BOOL /*open*/) {}
+    virtual BOOL ImportWindowOpen() { return FALSE; }
+    // After an import that scheduled media: a medium shown alone gives way to the thumbnail grid.
+    virtual void ReturnToThumbnailGrid() {}
+    // After an import that added media: the navigation list selects the recent imports and shows them.
+    virtual void ShowRecentImports() {}
 };
 
 // The registered frame, or null.

@@ -43,6 +43,10 @@ class CFileImportThread : public CWorkerThread {
     int ScheduledCount() const { return m_scheduled.load(); }
     HWND ResultWindow() const { return m_resultWindow; }
 
+    // The import window's WM_IMPORT_DEVICE_DONE: the device worker waits for its pool and posts its end;
+    // the file worker ends by itself and does nothing here.
+    virtual void FinishFromWindow() {}
+
     // The pool's report on one object (the import progress hook of the media objects).
     void OnThumbnailProgress(CMediaObject* object, int code);
 

@@ -76,6 +76,16 @@ inline ImportTree MakeImportTree(const std::string& root) {
     return tree;
 }
 
+// The tree of the test program, made on first use (the tools it needs are checked first: a missing tool
+// fails the test).
+inline const ImportTree& SharedImportTree() {
+    if (!test_support::HaveMagick()) ADD_FAILURE() << "ImageMagick is needed";
+    if (!test_support::HaveProgram("exiftool")) ADD_FAILURE() << "exiftool is needed";
+    static test_support::TempDir dir("import-tree");
+    static const ImportTree tree = MakeImportTree(dir.File("pictures"));
+    return tree;
+}
+
 // What the import window would receive, recorded in order.
 struct ImportRecord {
     std::vector<std::string> folders;  // WM_IMPORT_STATUS 1
@@ -114,13 +124,13 @@ inline LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-// Dispatches messages until `done` holds or about `limitMs` passed.
+// Dispatches messages until `done` holds (looked at after each message) or about `limitMs` passed.
 template <class Done>
 void PumpUntil(Done done, int limitMs = 60000) {
     MSG msg;
     for (int waited = 0; !done() && waited < limitMs; waited += 5) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (!done() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
     }
 }

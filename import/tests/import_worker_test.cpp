@@ -19,16 +19,6 @@ namespace {
 
 class ImportWorker : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!test_support::HaveMagick()) VISTRELLE_FAIL_MISSING("ImageMagick is needed");
-        if (!test_support::HaveProgram("exiftool")) VISTRELLE_FAIL_MISSING("exiftool is needed");
-        s_dir = new test_support::TempDir("import-tree");
-        s_tree = new ImportTree(MakeImportTree(s_dir->File("pictures")));
-    }
-    static void TearDownTestSuite() {
-        delete s_tree;
-        delete s_dir;
-    }
     void SetUp() override {
         manager = CImportManager::Acquire();
         library = manager->Library();
@@ -54,8 +44,7 @@ class ImportWorker : public ::testing::Test {
         return paths;
     }
 
-    static test_support::TempDir* s_dir;
-    static ImportTree* s_tree;
+    const ImportTree* s_tree = &SharedImportTree();
     test_support::TempDir dir{"import-worker"};
     test_support::ScopedFixedPitchScreen screen;
     CImportManager* manager = nullptr;
@@ -63,8 +52,6 @@ class ImportWorker : public ::testing::Test {
     HWND window = nullptr;
     ImportRecord record;
 };
-test_support::TempDir* ImportWorker::s_dir = nullptr;
-ImportTree* ImportWorker::s_tree = nullptr;
 
 // Nested folders are scanned after the files of their parent, depth first by name; the hidden folder, the
 // black-listed file and the unsupported file give no item; the corrupt JPEG gives an item without object.

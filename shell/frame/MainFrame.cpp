@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "core/db/MediaTable.h"
+#include "import/entry/ImportCommands.h"
+#include "import/entry/ImportEntry.h"
+#include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
+#include "platform/ui/Resources.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
@@ -20,6 +24,7 @@
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinMenu.h"
 #include "shell/skin/SkinSlider.h"
 
 namespace {
@@ -28,6 +33,7 @@ constexpr UINT kTitleString = 100;
 constexpr UINT kSearchBarId = 1;
 constexpr UINT kLeftViewId = 2;
 constexpr UINT kCentreHostId = 3;
+constexpr UINT kImportMenuButton = 101;  // the toolbar's Import button
 constexpr UINT kMinimizeButton = 811;
 constexpr UINT kMaximizeButton = 812;
 constexpr UINT kCloseButton = 813;
@@ -76,6 +82,8 @@ ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportCommandId)
+ON_COMMAND(kImportMenuButton, OnImportMenu)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 END_MESSAGE_MAP()
 
@@ -426,8 +434,47 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // Values up to 15 carry no text.
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
-    if (wParam == kForwardedPath || wParam == kForwardedDevice) m_forwarded.push_back(std::move(*command));
+    if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
+    // A forwarded path or device event starts a device import (16110) with it.
+    auto deviceData =
+        std::make_unique<std::string>(wParam == kForwardedPath ? command->path : command->device);
+    m_forwarded.push_back(std::move(*command));
+    OnImportCommand(kImportFromDeviceCommand, std::move(deviceData), this);
     return 0;
+}
+
+// ---- the import ----
+
+// The toolbar's Import button: the import menu at the button's left and bottom.
+void CMyFrameWnd::OnImportMenu() {
+    RECT button{};
+    if (!m_layout || !m_layout->GetItemRect("Import", &button, nullptr)) return;
+    POINT corner{button.left, button.bottom};
+    ClientToScreen(&corner);
+    SkinMenuItems items;
+    items.push_back(
+        std::make_unique<CSkinMenuItem>(kImportFromDeviceCommand, "Import From Device", "Ctrl+D"));
+    items.push_back(std::make_unique<CSkinMenuItem>(kImportFilesCommand, "Import From Files", "Ctrl+F"));
+    items.push_back(std::make_unique<CSkinMenuItem>(kImportFoldersCommand, "Import From Folders", "Ctrl+E"));
+    TrackSkinMenu(m_hWnd, corner.x, corner.y, std::move(items));
+}
+
+void CMyFrameWnd::OnImportCommandId(UINT id) {
+    OnImportCommand(static_cast<int>(id), nullptr, this);
+}
+
+void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
+    ::ImportDroppedFiles(this, paths);
+}
+
+BOOL CMyFrameWnd::PreTranslateMessage(MSG* msg) {
+    const LPCSTR kFrameAccelerators = MAKEINTRESOURCEA(100);
+    if (!m_accelerators && AfxGetResourceHandle()) {
+        m_accelerators = LoadAcceleratorsA(AfxGetResourceHandle(), kFrameAccelerators);
+    }
+    if (m_accelerators && IsWindowEnabled() && TranslateAcceleratorA(m_hWnd, m_accelerators, msg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(msg);
 }
 
 int ConfirmMessageBox(const char* text, CWnd* window, const char* caption) {

@@ -10,6 +10,7 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/Resources.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/FrameLayout.h"
 #include "shell/frame/FramePaneMakers.h"
@@ -53,6 +54,14 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void RequestExit() { m_exitRequested = TRUE; }
     // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
+
+    // ---- the import ----
+    // Dropped or pasted files go to a file import.
+    void ImportDroppedFiles(const std::vector<std::string>& paths) override;
+    void SetImportWindowOpen(BOOL open) override { m_importWindowOpen = open; }
+    BOOL ImportWindowOpen() override { return m_importWindowOpen; }
+    // The frame's accelerators (table 100) become its commands.
+    BOOL PreTranslateMessage(MSG* msg) override;
     const FramePanes& Panes() const { return m_panes; }
     CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
     // Hides the left view (the centre host takes its room and the bar's) or shows it again.
@@ -81,6 +90,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnImportCommandId(UINT id);
+    afx_msg void OnImportMenu();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
@@ -110,6 +121,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
+    BOOL m_importWindowOpen = FALSE;
+    HACCEL m_accelerators = nullptr;
     // The panes reach the frame through it while the frame exists.
     ScopedBrowseFrame m_browseFrame{this};
 };
