@@ -17,6 +17,11 @@ int CImportManager::StartDeviceImport(HWND resultWindow) {
                     LoadSkinString(kStringProgramName).c_str(), MB_OK);
         return 0;
     }
+    return InstallWorker(std::move(worker));
+}
+
+int CImportManager::InstallWorker(std::unique_ptr<CFileImportThread> worker) {
+    StopAndDeleteWorker();
     m_worker = std::move(worker);
-    return 1;
+    return m_worker ? 1 : 0;
 }

@@ -28,6 +28,7 @@ class CDeviceImportThread : public CFileImportThread {
     // Ends the import once the transfer has ended (also on WM_IMPORT_DEVICE_DONE): waits for the pool,
     // posts WM_IMPORT_FINISHED with the scheduled count and stops the worker.
     void Finish();
+    void FinishFromWindow() override { Finish(); }
 
     // Stops the transfer (waiting for its thread at most 80 s), then finishes: 1 when already stopped or
     // the transfer ended by itself.

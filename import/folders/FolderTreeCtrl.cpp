@@ -163,6 +163,25 @@ RECT CFolderTreeCtrl::RowRect(const FolderTreeItem* item) const {
     return {};
 }
 
+RECT CFolderTreeCtrl::ExpanderRect(const FolderTreeItem* item) const {
+    RECT r = RowRect(item);
+    if (r.bottom == r.top) return r;
+    int depth = 0;
+    for (const FolderTreeItem* up = item->parent; up; up = up->parent)
+        ++depth;
+    r.left = ExpanderLeft(depth);
+    r.right = StateLeft(depth);
+    return r;
+}
+
+RECT CFolderTreeCtrl::StateRect(const FolderTreeItem* item) const {
+    RECT r = ExpanderRect(item);
+    if (r.bottom == r.top) return r;
+    r.left = r.right;
+    r.right = r.left + kStateWidth;
+    return r;
+}
+
 CFolderTreeCtrl::Hit CFolderTreeCtrl::HitTest(POINT point) const {
     Hit hit;
     const std::vector<Row> rows = VisibleRows();
@@ -170,8 +189,8 @@ CFolderTreeCtrl::Hit CFolderTreeCtrl::HitTest(POINT point) const {
     if (point.y < 0 || index < 0 || index >= static_cast<int>(rows.size())) return hit;
     const Row& row = rows[static_cast<std::size_t>(index)];
     hit.item = row.item;
-    const int expanderLeft = 4 + row.depth * kIndent;
-    const int stateLeft = expanderLeft + kIndent;
+    const int expanderLeft = ExpanderLeft(row.depth);
+    const int stateLeft = StateLeft(row.depth);
     hit.onExpander = point.x >= expanderLeft && point.x < stateLeft;
     hit.onState = point.x >= stateLeft && point.x < stateLeft + kStateWidth;
     return hit;
@@ -270,7 +289,7 @@ void CFolderTreeCtrl::OnPaint() {
         const int top = (i - m_topRow) * kRowHeight;
         if (top > client.bottom) break;
         const Row& row = rows[static_cast<std::size_t>(i)];
-        const int expanderLeft = 4 + row.depth * kIndent;
+        const int expanderLeft = ExpanderLeft(row.depth);
         if (std::find(m_withChildren.begin(), m_withChildren.end(), row.item) != m_withChildren.end()) {
             const RECT box{expanderLeft + 2, top + 5, expanderLeft + 11, top + 14};
             FrameRect(dc, &box, line);
@@ -281,7 +300,7 @@ void CFolderTreeCtrl::OnPaint() {
                 FillRect(dc, &down, line);
             }
         }
-        const int stateLeft = expanderLeft + kIndent;
+        const int stateLeft = StateLeft(row.depth);
         DrawState(dc, {stateLeft, top + 3, stateLeft + 14, top + 17}, row.item->state);
         RECT text{stateLeft + kStateWidth + 4, top, client.right - 2, top + kRowHeight};
         const bool selected = row.item == m_selected;

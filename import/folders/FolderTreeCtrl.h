@@ -45,8 +45,11 @@ class CFolderTreeCtrl : public CWnd {
         bool onState = false;
     };
     Hit HitTest(POINT point) const;
-    // The client rectangle of an item's row (empty when it is not shown).
+    // The client rectangle of an item's row, of its expander and of its state image (empty when the item is
+    // not shown).
     RECT RowRect(const FolderTreeItem* item) const;
+    RECT ExpanderRect(const FolderTreeItem* item) const;
+    RECT StateRect(const FolderTreeItem* item) const;
 
     // Told of a click on an item's state image and of a new selection.
     std::function<void(FolderTreeItem*)> onStateClick;
@@ -70,6 +73,8 @@ class CFolderTreeCtrl : public CWnd {
     void AddRoot(const std::string& path, const std::string& name);
     static bool HasSubfolders(const std::string& path);
     void DrawState(HDC dc, const RECT& box, std::uint8_t state) const;
+    static int ExpanderLeft(int depth) { return 4 + depth * kIndent; }
+    static int StateLeft(int depth) { return ExpanderLeft(depth) + kIndent; }
 
     CFolderSelectionStore& m_store;
     std::unique_ptr<CFolderTreeModel> m_model;

@@ -18,6 +18,13 @@ std::string FirstMediaFile(const std::string& folder, bool* isPicture) {
     return {};
 }
 
+int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store) {
+    CImportHDDlg dialog(frame, store.IniPath());
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == IDOK) store.Load();
+    return result;
+}
+
 CImportHDDlg::CImportHDDlg(CWnd* parent, std::string storeFile)
     : CDialog(kTemplate, parent),
       m_store(storeFile.empty() ? CFolderSelectionStore() : CFolderSelectionStore(std::move(storeFile))) {}

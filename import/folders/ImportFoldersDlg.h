@@ -14,6 +14,10 @@
 // there is none. `isPicture` tells a picture from a video.
 std::string FirstMediaFile(const std::string& folder, bool* isPicture);
 
+// The frame's command 16112 asks through this (registered with the import commands): runs the dialog over
+// the frame and, after OK, reloads `store` with the choice the dialog saved.
+int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store);
+
 class CImportHDDlg : public CDialog {
   public:
     static constexpr UINT kTemplate = 1001;

@@ -29,11 +29,11 @@ bool Click(int x, int y) {
                .status == 0;
 }
 
-// The screen point of a spot in the tree's client area.
-POINT OnScreen(HWND tree, int x, int y) {
-    POINT p{x, y};
+// Clicks the middle of a part of the tree (client coordinates).
+bool ClickPart(HWND tree, const RECT& part) {
+    POINT p{(part.left + part.right) / 2, (part.top + part.bottom) / 2};
     ::ClientToScreen(tree, &p);
-    return p;
+    return Click(p.x, p.y);
 }
 
 // The number of pixels of exactly that colour in the picture.
@@ -80,12 +80,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     const auto expand = [&](const std::string& relative) {
         FolderTreeItem* item = tree.Model().Find(dir / relative);
         ASSERT_TRUE(item) << relative;
-        const RECT row = tree.RowRect(item);
-        int x = 0;
-        while (x < row.right && !tree.HitTest({x, row.top + 10}).onExpander)
-            ++x;
-        const POINT p = OnScreen(tree.m_hWnd, x + 6, row.top + 10);
-        ASSERT_TRUE(Click(p.x, p.y));
+        ASSERT_TRUE(ClickPart(tree.m_hWnd, tree.ExpanderRect(item)));
         for (int i = 0; i < 50 && !item->expanded; ++i)
             PumpFor(50);
         ASSERT_TRUE(item->expanded) << relative;
@@ -96,12 +91,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     // Tick "2023 Trip" by its state image.
     FolderTreeItem* trip = tree.Model().Find(dir / "home/Pictures/2023 Trip");
     ASSERT_TRUE(trip);
-    const RECT row = tree.RowRect(trip);
-    int x = 0;
-    while (x < row.right && !tree.HitTest({x, row.top + 10}).onState)
-        ++x;
-    const POINT p = OnScreen(tree.m_hWnd, x + 7, row.top + 10);
-    ASSERT_TRUE(Click(p.x, p.y));
+    ASSERT_TRUE(ClickPart(tree.m_hWnd, tree.StateRect(trip)));
     for (int i = 0; i < 50 && trip->state != kFolderImported; ++i)
         PumpFor(50);
     EXPECT_EQ(trip->state, kFolderImported);

@@ -31,14 +31,9 @@ class FoldersDialog : public ::testing::Test {
     void ClickItem(const std::string& relative, bool onState) {
         FolderTreeItem* item = Item(relative);
         ASSERT_TRUE(item) << relative;
-        const RECT row = dialog.Tree().RowRect(item);
-        int x = 0;
-        for (; x < row.right; ++x) {
-            const auto hit = dialog.Tree().HitTest({x, row.top + 5});
-            if (hit.onState) break;
-        }
-        if (!onState) x += CFolderTreeCtrl::kStateWidth + 10;
-        ::SendMessageA(dialog.Tree().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, row.top + 5));
+        const RECT state = dialog.Tree().StateRect(item);
+        const int x = onState ? state.left + 4 : state.right + 10;
+        ::SendMessageA(dialog.Tree().m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, state.top + 5));
     }
     bool OkEnabled() const { return ::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK)); }
 
