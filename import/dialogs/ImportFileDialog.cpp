@@ -106,7 +106,8 @@ ImportFileSelectionInput CImportFileDialog::SelectionInput() const {
     ImportFileSelectionInput input;
     input.folder = m_list.Folder();
     input.selectedItems = m_list.SelectedNames();
-    if (const CWnd* box = GetDlgItem(static_cast<int>(kFileNameBox))) input.fileNameBox = box->GetWindowText();
+    if (const CWnd* box = GetDlgItem(static_cast<int>(kFileNameBox)))
+        input.fileNameBox = box->GetWindowText();
     input.previousPreview = m_previewPath;
     return input;
 }
