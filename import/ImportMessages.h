@@ -3,7 +3,9 @@
 
 #include "platform/ui/WinUser.h"
 
-// wParam: a heap record of a copied file (the device worker, whose Part owns the record's type).
+// A copied file: wParam the kind of source, lParam an owned DeviceFileRecord
+// (import/device/DeviceImportMessages.h); the end of a device transfer: wParam the items received, lParam the
+// kind of source.
 inline constexpr UINT WM_IMPORT_DEVICE_FILE = WM_USER + 218;
 inline constexpr UINT WM_IMPORT_DEVICE_DONE = WM_USER + 219;
 // lParam: the finished media object (owned by the receiver), or 0 when its thumbnail failed.

@@ -81,6 +81,16 @@ void CFileImportThread::ThreadMain() {
     PostFinished();
 }
 
+void CFileImportThread::BeginReports() {
+    g_currentWorker.store(this);
+    m_scheduled = 0;
+    m_reportScope = std::make_unique<ImportProgressScope>(ReportToCurrentWorker);
+}
+
+void CFileImportThread::EndReports() {
+    m_reportScope.reset();
+}
+
 void CFileImportThread::Walk() {
     WalkFiles();
     WalkFolders();

@@ -14,6 +14,7 @@
 #include "platform/base/Types.h"
 
 class CMediaObject;
+class ImportProgressScope;
 class MediaDb;
 class ThumbnailPool;
 
@@ -56,6 +57,10 @@ class CFileImportThread : public CWorkerThread {
     void FinishPool();
     void PostFinished();
     void PostFolderStatus(const std::string& folder);
+    // For a worker without a thread of its own (the device import): from BeginReports to EndReports it is
+    // the worker the pool reports to, with the media objects' progress hook installed.
+    void BeginReports();
+    void EndReports();
     // Honours a pause (10 ms turns with the active flag cleared); false when the worker is asked to stop.
     bool WaitWhilePaused();
     bool Stopping() const { return GetState() == kStateStop; }
@@ -73,6 +78,7 @@ class CFileImportThread : public CWorkerThread {
     std::unique_ptr<ImportFileList> m_files;
     std::unique_ptr<ThumbnailPool> m_pool;
     std::atomic<int> m_scheduled{0};
+    std::unique_ptr<ImportProgressScope> m_reportScope;
 };
 
 // The worker the pool's reports go to: the last one started (null once it is destroyed).

@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "core/db/MediaDb.h"
+#include "import/device/DeviceImportCommand.h"
+#include "import/entry/ImportCommands.h"
+#include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportThreadSlots.h"
 #include "shell/app/ImportService.h"
 
@@ -23,6 +26,8 @@ void RegisterImportServices() {
         return CurrentImportSlots().FindPath(thread, path, size);
     };
     RegisterImportServiceHooks(hooks);
+    SetDeviceImportRunner(RunDeviceImport);
+    SetFolderDialogRunner(RunImportFoldersDialog);
 }
 
 CImportManager* CImportManager::Acquire() {

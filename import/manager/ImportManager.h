@@ -27,6 +27,11 @@ class CImportManager {
     // cannot start; 1 when the worker runs.
     int StartFileImport(std::unique_ptr<ImportFileList> files, std::unique_ptr<CFolderSet> folders,
                         HWND resultWindow);
+    // Replaces the running worker by a device-import worker that lists the sources (import/device); 1 when
+    // at least one source was found, else string 110 in a message box and 0 (no worker).
+    int StartDeviceImport(HWND resultWindow);
+    // Installs a device-import worker (which has no thread to start) after stopping the running one; 1.
+    int InstallWorker(std::unique_ptr<CFileImportThread> worker);
     // Installs a worker made elsewhere (the device import) after stopping the running one; 1 when it
     // started, 0 (and no worker) when it did not.
     int StartWorker(std::unique_ptr<CFileImportThread> worker);

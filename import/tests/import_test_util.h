@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "browse/host/BrowseFrame.h"
 #include "import/ImportMessages.h"
 #include "media/items/MediaObject.h"
+#include "platform/ui/Afx.h"
+#include "platform/ui/AfxTypes.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/Commands.h"
@@ -140,5 +143,27 @@ inline HWND MakeRecorderWindow() {
     return CreateWindowExA(0, "ImportRecorder", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                            nullptr);
 }
+
+// The frame as the import window sees it: a plain window, and what the window told it.
+class FakeFrame : public IBrowseFrame {
+  public:
+    FakeFrame() {
+        window.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
+                        nullptr, 0);
+    }
+    ~FakeFrame() override { window.DestroyWindow(); }
+    CWnd* FrameWindow() override { return &window; }
+    void SetImportWindowOpen(BOOL open) override {
+        importWindowOpen = open;
+        if (!open) ++closings;
+    }
+    BOOL ImportWindowOpen() override { return importWindowOpen; }
+    void ShowRecentImports() override { ++recentShown; }
+    void ReturnToThumbnailGrid() override { ++backToGrid; }
+
+    CWnd window;
+    BOOL importWindowOpen = FALSE;
+    int closings = 0, recentShown = 0, backToGrid = 0;
+};
 
 }  // namespace importtest

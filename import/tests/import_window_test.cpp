@@ -25,28 +25,6 @@ using test_support::RunCommand;
 
 const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
 
-// The frame as the import window sees it: a plain window, and what the window told it.
-class FakeFrame : public IBrowseFrame {
-  public:
-    FakeFrame() {
-        window.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
-                        nullptr, 0);
-    }
-    ~FakeFrame() override { window.DestroyWindow(); }
-    CWnd* FrameWindow() override { return &window; }
-    void SetImportWindowOpen(BOOL open) override {
-        importWindowOpen = open;
-        if (!open) ++closings;
-    }
-    BOOL ImportWindowOpen() override { return importWindowOpen; }
-    void ShowRecentImports() override { ++recentShown; }
-    void ReturnToThumbnailGrid() override { ++backToGrid; }
-
-    CWnd window;
-    BOOL importWindowOpen = FALSE;
-    int closings = 0, recentShown = 0, backToGrid = 0;
-};
-
 // A worker that runs until the test lets it end, so the window sees a running import.
 class HeldWorker : public CFileImportThread {
   public:

@@ -8,6 +8,7 @@
 #include "core/db/MediaDb.h"
 #include "core/services/MemStream.h"
 #include "import/ImportMessages.h"
+#include "import/device/DeviceImportMessages.h"
 #include "import/manager/ImportManager.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
@@ -222,9 +223,9 @@ void CImportProgressWnd::AddToLibrary(std::unique_ptr<CMediaObject> object) {
 }
 
 LRESULT CImportProgressWnd::OnDeviceFile(WPARAM wParam, LPARAM lParam) {
-    // The copied file's path, owned by this window.
-    const auto path = platform::ui::AdoptPayload<std::string>(lParam ? lParam : static_cast<LPARAM>(wParam));
-    if (path && HasWorker()) m_manager->Worker()->ImportOneFile(path->c_str());
+    // The copied file's record, owned by this window.
+    const auto record = platform::ui::AdoptPayload<DeviceFileRecord>(lParam);
+    if (record && HasWorker()) m_manager->Worker()->ImportOneFile(record->path.c_str());
     return 0;
 }
 
