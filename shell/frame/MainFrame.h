@@ -107,6 +107,17 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
     void ForwardMediaCommand(UINT commandId) override;
 
+    // ---- what the panes ask of one another (MainFramePanes.cpp) ----
+    void SetGridCaption(const std::string& caption) override;
+    void ResetGridList() override;
+    void ScrollGridToGroup(CTagTree* node) override;
+    void CloseSingleView() override;
+    void ReturnToThumbnailGrid() override;
+    int GridSelectionCount() override;
+    void FocusCurrentView() override;
+    void SendFrameCommand(UINT id) override;
+    void UpdateSearchCue() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
