@@ -51,6 +51,21 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- navigation list (browse/lists/TagNavList) ----
+    // The current view's shown list changed: the grid shows it under the caption (empty: none). With reset
+    // the grid goes back to its top, focuses its first shown medium (a single-media view that cannot follow
+    // is closed) and takes the focus.
+    virtual void ShowListInGrid(const std::string& /*caption*/, BOOL /*reset*/) {}
+    // The earth layout of places: the map goes to the place.
+    virtual void GotoPlaceOnEarth(double /*latitude*/, double /*longitude*/, int /*zoomLevel*/) {}
+    // The places changed: the earth pane's markers follow when it is visible.
+    virtual void RefreshEarthMarkers() {}
+    // Removes the tag (kind 1) or place (kind 2) from the medium, as the grid's detach does once the user
+    // agreed; the grid and the lists follow.
+    virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
+    // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
+    virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
 };
 
 // The registered frame, or null.
