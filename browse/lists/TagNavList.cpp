@@ -1,6 +1,7 @@
 #include "browse/lists/TagNavList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "browse/PlainPane.h"
@@ -25,6 +26,7 @@ constexpr int kStripTop = 30;  // the strip that holds the search field, under t
 constexpr int kStripHeight = 23;
 constexpr int kTagsItemTopExtra = 36;
 constexpr int kPlacesItemTop = 6;
+constexpr int kDragDistance = 5;  // a press that moves this far becomes a drag
 
 using navlist::FillSolid;
 using navlist::FrameSolid;
@@ -61,6 +63,8 @@ ON_COMMAND_RANGE(CTagNavList::kInsertCommand, CTagNavList::kLastCommand, OnMenuC
 END_MESSAGE_MAP()
 
 CTagNavList::CTagNavList(CTagModel& model, CLibraryOps& ops) : m_model(model), m_ops(ops) {
+    // Pages flip every 400 ms while a drag rests near the list's edges.
+    CMediaDropTarget::SetScrollInterval(400);
     const LOGFONTA item = VerdanaFont(-11, FW_NORMAL, false);
     const LOGFONTA tab = VerdanaFont(-10, FW_BOLD, false);
     const LOGFONTA page = VerdanaFont(-12, FW_NORMAL, true);
@@ -86,11 +90,15 @@ BOOL CTagNavList::Create(CWnd* parent, const RECT& rect, UINT id) {
 int CTagNavList::OnCreate(LPCREATESTRUCT) {
     if (!m_canvas.Open(m_hWnd)) return -1;
     if (!m_model.NameMeasurer()) m_model.SetNameMeasurer(this);
+    IMediaDropView& view = *this;
+    m_dropTarget = std::make_unique<CMediaDropTarget>(view);
+    m_dropTarget->Register(m_hWnd);
     return 0;
 }
 
 void CTagNavList::OnDestroy() {
     if (m_model.NameMeasurer() == this) m_model.SetNameMeasurer(nullptr);
+    if (m_dropTarget) m_dropTarget->Revoke();
     m_canvas.Close();
     CWnd::OnDestroy();
 }
@@ -504,6 +512,12 @@ void CTagNavList::OnLButtonDblClk(UINT flags, CPoint point) {
 void CTagNavList::OnMouseMove(UINT flags, CPoint point) {
     if (!GetDlgItem(8)) {
         m_menuNode = nullptr;
+        if ((flags & MK_LBUTTON) && m_downPoint.x >= 0 && m_pressed.cell >= 0 &&
+            (std::abs(point.x - m_downPoint.x) >= kDragDistance ||
+             std::abs(point.y - m_downPoint.y) >= kDragDistance)) {
+            StartDrag();
+            return;
+        }
         const Hit hit = HitTest(point);
         const Hit old = m_hover;
         m_hover = hit;

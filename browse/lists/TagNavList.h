@@ -14,12 +14,13 @@
 #include "browse/model/NameMeasurer.h"
 #include "core/db/TagTable.h"
 #include "platform/ui/Afx.h"
+#include "shell/popups/MediaDrag.h"
 
 class CCategoryView;
 class CLibraryOps;
 class CTagModel;
 
-class CTagNavList : public CWnd, public INameMeasurer {
+class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
   public:
     enum Tab { kNoTab = -1, kRecentImportTab = 0, kHotTab = 1, kNoTagTab = 2, kAllTab = 3 };
     static constexpr int kTabCount = 4;
@@ -57,7 +58,7 @@ class CTagNavList : public CWnd, public INameMeasurer {
     void Refresh(int anchor = -1);
     BOOL GoToPage(int page);
     // The client area less the rows above the items and half the page bar (the drag auto-scroll band).
-    void GetDragScrollRect(RECT* rect) const;
+    void GetDragScrollRect(RECT* rect) const override;
 
     // ---- selection and media lists ----
     BOOL SelectTag(const CTagTree* node);
@@ -80,6 +81,13 @@ class CTagNavList : public CWnd, public INameMeasurer {
     // Gives the node the new name (trailing blanks cut); false when nothing was stored.
     BOOL ApplyRename(CTagTree* node, const char* text);
     void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+
+    // ---- drag and drop ----
+    // Moves the dragged node in front of the target, in the database and in the list; false when nothing
+    // moved (the target is the node itself or the one right after it).
+    BOOL Reorder(CTagTree* dragged, CTagTree* target);
+    // The node a tag drag out of this list carries (null outside one).
+    CTagTree* DragNode() const { return m_dragNode; }
 
     // ---- what tests and the drop code read ----
     int Kind() const;
@@ -113,6 +121,14 @@ class CTagNavList : public CWnd, public INameMeasurer {
     DECLARE_MESSAGE_MAP()
 
   private:
+    // IMediaDropView: tags dragged from the lists, media from the grid.
+    DWORD OnDragEnter(DWORD keyState, POINT point) override;
+    DWORD OnDragOver(DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    DWORD OnDrop(DWORD keyState, POINT point, DWORD effect) override;
+    bool OnScroll(UINT scrollCode, bool doScroll) override;
+    void StartDrag();
+
     // What lies under a point: a tab, a cell, a page button or an arrow.
     struct Hit {
         int tab = kNoTab;
@@ -172,4 +188,6 @@ class CTagNavList : public CWnd, public INameMeasurer {
     std::string m_searchText;
     std::string m_caption;
     Confirm m_confirm;
+    std::unique_ptr<CMediaDropTarget> m_dropTarget;
+    CTagTree* m_dragNode = nullptr;
 };
