@@ -52,10 +52,22 @@ class IBrowseFrame {
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
 
+    // ---- thumbnail grid ----
+    // Whether the centre media browser exists (the grid opens the single-media view through it).
+    virtual bool HasMediaBrowser() { return GetMediaBrowser() != nullptr; }
+    // The single-media browser's window while the centre shows it, else null; the grid posts
+    // WM_OPEN_FOCUSED_MEDIA to it.
+    virtual CWnd* SingleBrowserWindow() { return nullptr; }
+    // The 64-bit id of the medium the single-media browser shows (0 none).
+    virtual std::int64_t SingleBrowserMediaId() { return 0; }
+    // Opens the single-media view through the browser host; FALSE when it cannot.
+    virtual BOOL OpenSingleMediaView() { return FALSE; }
+    // Sends the frame a command (the grid's import button sends 16111).
+    virtual void SendFrameCommand(UINT /*id*/) {}
+
     // ---- navigation list (browse/lists/TagNavList) ----
-    // The current view's shown list changed: the grid shows it under the caption (empty: none). With reset
-    // the grid goes back to its top, focuses its first shown medium (a single-media view that cannot follow
-    // is closed) and takes the focus.
+    // The navigation list handed the grid the current view's shown list under the caption (empty: none);
+    // reset: the grid went back to its top and took the focus.
     virtual void ShowListInGrid(const std::string& /*caption*/, BOOL /*reset*/) {}
     // The earth layout of places: the map goes to the place.
     virtual void GotoPlaceOnEarth(double /*latitude*/, double /*longitude*/, int /*zoomLevel*/) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNameEdit.h"
@@ -185,8 +186,9 @@ BOOL CTagNavList::ApplyRename(CTagTree* node, const char* text) {
     Repaint(true);
     if (node->id == m_selectedId && !m_mediaList.empty()) {
         m_mediaList.front()->SetName(node->name);
-        SetCaption(&m_mediaList, node);
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->ShowListInGrid(m_caption, 0);
+        ShowMediaList(&m_mediaList, node, false);
+        if (IBrowseFrame* frame = GetBrowseFrame())
+            if (CMediaGridView* grid = frame->GetMediaGrid()) grid->SyncRenderedPosition();
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/lists/NavSearch.h"
 #include "browse/lists/TagNavList.h"
@@ -66,7 +67,20 @@ BOOL CTagNavList::ShowMediaList(CTagTable::NodeList* list, const CTagTree* node,
     if (!list) return 0;
     m_model.SetShownList(true, list);
     SetCaption(list, node);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ShowListInGrid(m_caption, reset ? 1 : 0);
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (!frame) return 1;
+    if (CMediaGridView* grid = frame->GetMediaGrid()) {
+        grid->SetCaption(m_caption.empty() ? nullptr : m_caption.c_str());
+        if (reset) {
+            grid->ResetAndScrollTo(0);
+            // A single-media view that cannot follow the new list closes.
+            CWnd* single = frame->SingleBrowserWindow();
+            if (single && (Cloud() || !grid->FocusFirstVisibleItem()))
+                single->SendMessage(WM_COMMAND, 103, 0);
+            grid->SetFocus();
+        }
+    }
+    frame->ShowListInGrid(m_caption, reset ? 1 : 0);
     return 1;
 }
 
