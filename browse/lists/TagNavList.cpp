@@ -19,7 +19,7 @@ using navlist::kSelectedLook;
 using navlist::Look;
 
 constexpr const char* kTabNames[CTagNavList::kTabCount] = {"Recent Import", "Hot 200", "No Tag", " ALL   "};
-constexpr const char* kArrowGlyphs[4] = {"|<", "<", ">", ">|"};
+constexpr const char* kArrowGlyphs[4] = {"\u00ab", "\u2039", "\u203a", "\u00bb"};  // « ‹ › »
 constexpr int kTabStripTop = 6;
 constexpr int kTabStripBottom = 27;
 constexpr int kStripTop = 30;  // the strip that holds the search field, under the tabs

@@ -10,6 +10,7 @@
 
 #include "browse/tests/navlist_test_util.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/TextEngine.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Require.h"
 
@@ -37,6 +38,8 @@ class NavListScreen : public NavList {
             VISTRELLE_FAIL_MISSING("needs a display (xvfb-run), xdotool and ImageMagick");
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         NavList::SetUp();
+        // On screen the names are drawn as a user sees them (the fixture's fixed-pitch engine draws blocks).
+        previousEngine = platform::ui::SetTextEngine(platform::ui::MakePangoTextEngine());
         ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), kTitle, WS_POPUP,
                                   CRect(kLeft, kTop, kLeft + 300, kTop + 320), nullptr, 0));
     }
@@ -44,6 +47,7 @@ class NavListScreen : public NavList {
         list.reset();
         if (host.m_hWnd) host.DestroyWindow();
         test_support::PumpFor(50);
+        platform::ui::SetTextEngine(previousEngine);
         NavList::TearDown();
     }
 
@@ -85,6 +89,7 @@ class NavListScreen : public NavList {
     }
 
     CWnd host;
+    std::shared_ptr<platform::ui::TextEngine> previousEngine;
 };
 
 TEST_F(NavListScreen, AClickChoosesATagAndAPageButtonTurnsTheCloud) {
