@@ -1,6 +1,6 @@
 // The navigation list on screen: a window of the program hosts it over a library made by the project's own
 // import; xdotool clicks a tag and a page button as a user would, and ImageMagick reads what the X server
-// shows.
+// shows. The screenshots stay in the build folder's browse/screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,7 +78,8 @@ class NavListScreen : public NavList {
     // The screen's colour at a point of the list, as "r,g,b", read from a screenshot kept beside the tests.
     std::string Shot(const std::string& name, POINT client) {
         platform::ui::FlushDisplay();
-        const std::string path = std::filesystem::current_path().string() + "/" + name + ".png";
+        std::filesystem::create_directories(VISTRELLE_SCREEN_ARTEFACT_DIR);
+        const std::string path = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/" + name + ".png";
         test_support::RunMagick("import", "-window root -crop 300x320+" + std::to_string(kLeft) + "+" +
                                               std::to_string(kTop) + " +repage '" + path + "'");
         return test_support::CommandOutput(
