@@ -117,6 +117,19 @@ TEST_F(NavList, SearchGivesWhatTheSameStatementGivesInTheSqliteTool) {
     EXPECT_EQ(std::count(trip.begin(), trip.end(), '\n'), 5);
 }
 
+TEST_F(NavList, ASearchCaptionIsCutToItsLimitOnACharacterBoundary) {
+    OpenList();
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "\xc3\xa9";  // 300 bytes of two-byte characters
+    ASSERT_EQ(list->SearchMedia(text.c_str()), 1);
+    const std::string& caption = list->Caption();
+    EXPECT_LE(caption.size(), 255u);
+    EXPECT_EQ(caption.rfind("Search all \"", 0), 0u);
+    // Every character is whole: the caption after its fixed start is pairs of bytes.
+    EXPECT_EQ((caption.size() - std::string("Search all \"").size()) % 2, 0u);
+}
+
 TEST_F(NavList, DeletingATagAsksFirstAndARefusalKeepsIt) {
     const auto ids = AddTags({{"Beach", {0, 1}}, {"Hike", {2}}});
     OpenList();
