@@ -8,6 +8,7 @@
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/lists/DateLabels.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
@@ -443,9 +444,13 @@ void CMediaGridView::DrawGroupHeader(CTagTree* group, const RECT& header) {
         DrawTextAt(&captionBox, header.top, surface->textDC.get(), m_caption.c_str(), header.left + 10,
                    kTextFlags);
     }
-    const char* right = group->textBuffer && *group->textBuffer ? group->textBuffer : group->name;
-    if (right && *right) {
-        DrawTextAt(&box, header.top, surface->textDC.get(), right, header.left, kTextFlags | DT_RIGHT);
+    // A named group shows its name; a month or import-day group its date and count.
+    const char* named = group->textBuffer && *group->textBuffer ? group->textBuffer : group->name;
+    const std::string right =
+        named && *named ? std::string(named) : FormatDateGroupCaption(*group, MonthFirstDates());
+    if (!right.empty()) {
+        DrawTextAt(&box, header.top, surface->textDC.get(), right.c_str(), header.left,
+                   kTextFlags | DT_RIGHT);
     }
     surface->EndText();
 }

@@ -125,6 +125,19 @@ class IBrowseFrame {
     virtual void SizeViewerToVideo(int /*width*/) {}
     // A new thumbnail (JPEG) of the medium the viewer shows, for the grid's item.
     virtual void UpdateShownThumbnail(std::int64_t /*mediaId*/, const BYTE* /*jpeg*/, int /*size*/) {}
+    // ---- navigation list (browse/lists/TagNavList) ----
+    // The navigation list handed the grid the current view's shown list under the caption (empty: none);
+    // reset: the grid went back to its top and took the focus.
+    virtual void ShowListInGrid(const std::string& /*caption*/, BOOL /*reset*/) {}
+    // The earth layout of places: the map goes to the place.
+    virtual void GotoPlaceOnEarth(double /*latitude*/, double /*longitude*/, int /*zoomLevel*/) {}
+    // The places changed: the earth pane's markers follow when it is visible.
+    virtual void RefreshEarthMarkers() {}
+    // Removes the tag (kind 1) or place (kind 2) from the medium, as the grid's detach does once the user
+    // agreed; the grid and the lists follow.
+    virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
+    // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
+    virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
 };
 
 // The registered frame, or null.

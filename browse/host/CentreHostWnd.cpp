@@ -2,20 +2,15 @@
 
 #include "browse/PlainPane.h"
 #include "browse/host/MediaBrowserWnd.h"
-#include "browse/model/TagModel.h"
 
 namespace {
-// Posted to itself at creation: the library is open once the frame's start-up has returned to the loop.
-constexpr UINT WM_SHOW_FIRST_VIEW = WM_USER + 1621;
 constexpr UINT kBrowserId = 1;
-constexpr int kAllMediaByMonth = 1;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCentreHostWnd, CWnd)
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
-ON_MESSAGE(WM_SHOW_FIRST_VIEW, OnShowFirstView)
 END_MESSAGE_MAP()
 
 CCentreHostWnd::CCentreHostWnd() = default;
@@ -34,7 +29,6 @@ BOOL CCentreHostWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
     const CRect area(0, 0, rect.right - rect.left, rect.bottom - rect.top);
     if (!browser->Create(this, area, kBrowserId)) return TRUE;
     m_browser = std::move(browser);
-    PostMessage(WM_SHOW_FIRST_VIEW, 0, 0);
     return TRUE;
 }
 
@@ -49,15 +43,4 @@ void CCentreHostWnd::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
     if (m_browser && m_browser->GetSafeHwnd())
         m_browser->SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT CCentreHostWnd::OnShowFirstView(WPARAM, LPARAM) {
-    CTagModel* model = CTagModel::Acquire();
-    if (!model->CurrentView()) {
-        model->SetCurrentView(kAllMediaByMonth);
-        model->SetShownList(true, model->GetMediaList(kAllMediaByMonth));
-        if (m_browser) m_browser->ShowGridView(TRUE);
-    }
-    CTagModel::Release();
-    return 0;
 }

@@ -1,6 +1,5 @@
 // The main frame's centre pane (the browser's background colour where nothing covers it): it holds the media
-// browser host over its whole area and, once the library is open, shows the first view of the library (all
-// its media by month) until a category is chosen.
+// browser host over its whole area; the frame's first category switch fills it.
 #pragma once
 
 #include <memory>
@@ -23,7 +22,6 @@ class CCentreHostWnd : public CWnd {
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-    afx_msg LRESULT OnShowFirstView(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:

@@ -62,6 +62,20 @@ std::string FormatDateNodeLabel(const CTagTree& node, bool monthFirst) {
     }
 }
 
+std::string FormatDateGroupCaption(const CTagTree& group, bool monthFirst) {
+    constexpr int kImportDayGroup = 0;
+    constexpr int kMonthGroup = 3;
+    const SYSTEMTIME& d = group.date;
+    if (group.kind == kMonthGroup)
+        return Printed("%s %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wYear), group.childCount);
+    if (group.kind == kImportDayGroup)
+        return monthFirst ? Printed("%s %02d, %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wDay),
+                                    int(d.wYear), group.childCount)
+                          : Printed("%02d %s %04d (%d)", int(d.wDay), MonthName(d.wMonth).c_str(),
+                                    int(d.wYear), group.childCount);
+    return {};
+}
+
 std::string DateRowCaption(const CTagTree& node, bool monthFirst) {
     const SYSTEMTIME& d = node.date;
     if (node.kind == CDateTable::kDayNode)

@@ -18,5 +18,8 @@ int DayOfWeek(int year, int month, int day);
 // A year node: "2010"; a month node: "March 2010"; a day node: "March 07, 2010 (3)" month first, else
 // "07 March 2010 (3)", the count being the node's media.
 std::string FormatDateNodeLabel(const CTagTree& node, bool monthFirst);
+// The header of a media group of the grid: a month group (kind 3) "March 2010 (3)", an import-day group
+// (kind 0) "March 07, 2010 (3)" month first, else "07 March 2010 (3)"; other groups have none (empty).
+std::string FormatDateGroupCaption(const CTagTree& group, bool monthFirst);
 // The caption of a date list row: a day "Sunday 07 (3)", a year or a month its label and count.
 std::string DateRowCaption(const CTagTree& node, bool monthFirst);

@@ -2,11 +2,16 @@
 
 #include "browse/PlainPane.h"
 #include "browse/lists/DateListView.h"
+#include "browse/lists/RelatedTags.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 
 namespace {
 constexpr UINT kDateListId = 1001;
-}
+constexpr UINT kNavListId = 1002;
+constexpr UINT kRelatedTagsId = 1003;
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CLeftViewWnd, CWnd)
 ON_WM_CREATE()
@@ -15,11 +20,21 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CLeftViewWnd::CLeftViewWnd(CTagModel* model) : m_model(model) {}
+CLeftViewWnd::CLeftViewWnd(CTagModel* model) : m_model(model) {
+    if (model) {
+        m_ownOps = std::make_unique<CLibraryOps>(model->Library(), *model);
+        m_ops = m_ownOps.get();
+    } else {
+        m_ops = CLibraryOps::Acquire();
+    }
+}
 
 CLeftViewWnd::~CLeftViewWnd() {
     if (m_hWnd) DestroyWindow();
+    m_related.reset();
+    m_navList.reset();
     m_dateList.reset();
+    if (!m_ownOps) CLibraryOps::Release();
 }
 
 BOOL CLeftViewWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
@@ -32,12 +47,36 @@ int CLeftViewWnd::OnCreate(LPCREATESTRUCT cs) {
     CRect client;
     GetClientRect(&client);
     m_dateList = std::make_unique<CDateListView>(*m_model);
-    return m_dateList->Create(this, client, kDateListId) ? 0 : -1;
+    if (!m_dateList->Create(this, client, kDateListId)) return -1;
+    m_dateList->ShowWindow(SW_HIDE);
+    m_related = std::make_unique<CRelatedTagsPane>(*m_model);
+    const int paneHeight = m_related->SkinHeight();
+    m_navList = std::make_unique<CTagNavList>(*m_model, *m_ops);
+    if (!m_navList->Create(this, CRect(0, 0, client.Width(), client.Height() - paneHeight), kNavListId))
+        return -1;
+    m_navList->ShowWindow(SW_HIDE);
+    if (!m_related->Create(this, CRect(0, client.Height() - paneHeight, client.Width(), client.Height()),
+                           kRelatedTagsId))
+        return -1;
+    m_related->ShowWindow(SW_HIDE);
+    return 0;
 }
 
-bool CLeftViewWnd::SetLayoutMode(int /*previousKind*/, int mode) {
+void CLeftViewWnd::ShowRelatedTags(std::int64_t mediaId) {
+    if (m_mode == kTags && m_related) m_related->SetMedia(mediaId);
+}
+
+void CLeftViewWnd::RefreshRelatedTags() {
+    if (m_mode == kTags && m_related && m_related->Media() > 0) m_related->SetMedia(m_related->Media());
+}
+
+bool CLeftViewWnd::SetLayoutMode(int previousKind, int mode) {
     if (mode != kTags && mode != kPlaces && mode != kDates) return false;
     m_mode = mode;
+    if (mode != kDates && m_navList) {
+        m_navList->SetCategory(previousKind);
+        if (mode == kTags && m_related) m_related->SetMedia(0);
+    }
     if (mode == kDates) {
         CCategoryView* view = m_model->CurrentView();
         if (!view || view->kind != kDateCategory) return false;
@@ -67,14 +106,29 @@ bool CLeftViewWnd::SetLayoutMode(int /*previousKind*/, int mode) {
 }
 
 void CLeftViewWnd::LayOut() {
-    if (!m_dateList || !m_dateList->GetSafeHwnd()) return;
+    if (!m_dateList || !m_dateList->GetSafeHwnd() || !m_navList || !m_related) return;
     CRect client;
     GetClientRect(&client);
-    if (m_mode == kDates) {
-        m_dateList->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(),
-                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    } else {
-        m_dateList->ShowWindow(SW_HIDE);
+    const auto place = [](CWnd& pane, int y, int width, int height) {
+        pane.SetWindowPos(nullptr, 0, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    };
+    const int paneHeight = m_related->SkinHeight();
+    if (m_mode != kDates) m_dateList->ShowWindow(SW_HIDE);
+    if (m_mode != kTags) m_related->ShowWindow(SW_HIDE);
+    if (m_mode != kTags && m_mode != kPlaces) m_navList->ShowWindow(SW_HIDE);
+    switch (m_mode) {
+        case kDates:
+            place(*m_dateList, 0, client.Width(), client.Height());
+            break;
+        case kTags:
+            place(*m_navList, 0, client.Width(), client.Height() - paneHeight);
+            place(*m_related, client.Height() - paneHeight, client.Width(), paneHeight);
+            break;
+        case kPlaces:
+            place(*m_navList, 0, client.Width(), client.Height());
+            break;
+        default:
+            break;
     }
 }
 

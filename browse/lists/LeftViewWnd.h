@@ -1,7 +1,8 @@
-// The main frame's left view: the navigation list (tags, places) or the date list (dates), shown by the
-// browse category. Until the navigation list is built in, the tags and places modes show the list background.
+// The main frame's left view: the navigation list with the related-tags pane under it (tags), the navigation
+// list alone (places) or the date list (dates), shown by the browse category.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "browse/lists/ModelHandle.h"
@@ -9,6 +10,9 @@
 
 class CTagModel;
 class CDateListView;
+class CLibraryOps;
+class CRelatedTagsPane;
+class CTagNavList;
 
 class CLeftViewWnd : public CWnd {
   public:
@@ -25,6 +29,11 @@ class CLeftViewWnd : public CWnd {
     bool SetLayoutMode(int previousKind, int mode);
     int LayoutMode() const { return m_mode; }
     CDateListView* DateList() const { return m_dateList.get(); }
+    CTagNavList* NavList() const { return m_navList.get(); }
+    CRelatedTagsPane* RelatedTags() const { return m_related.get(); }
+    // In tags mode the related-tags pane lists the tags of the medium (0 none), or those of its medium again.
+    void ShowRelatedTags(std::int64_t mediaId);
+    void RefreshRelatedTags();
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -37,6 +46,11 @@ class CLeftViewWnd : public CWnd {
     void LayOut();
 
     ModelHandle m_model;
+    // The library operations of the shared model, or the view's own over a borrowed one.
+    std::unique_ptr<CLibraryOps> m_ownOps;
+    CLibraryOps* m_ops = nullptr;
     std::unique_ptr<CDateListView> m_dateList;
+    std::unique_ptr<CTagNavList> m_navList;
+    std::unique_ptr<CRelatedTagsPane> m_related;
     int m_mode = kNone;
 };

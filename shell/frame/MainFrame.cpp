@@ -8,6 +8,7 @@
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
+#include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
 #include "import/entry/ImportCommands.h"
 #include "import/entry/ImportEntry.h"
@@ -223,6 +224,11 @@ void CMyFrameWnd::ShowAtStart() {
         UpdateWindow();
         ReportFirstFramePresented();
     }
+    // The category shown first (Main.ini TagMode0): places, dates, or else tags.
+    const int firstCategory = config ? config->m_tagMode0 : kTagCategory;
+    SendMessage(WM_COMMAND, firstCategory == kPlaceCategory  ? 104
+                            : firstCategory == kDateCategory ? 105
+                                                             : 103);
     m_splash.reset();
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {

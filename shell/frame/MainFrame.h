@@ -117,6 +117,11 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void FocusCurrentView() override;
     void SendFrameCommand(UINT id) override;
     void UpdateSearchCue() override;
+    CTagNavList* GetTagNavList() override;
+    void SearchTagMedia(const std::string& text) override;
+    std::int64_t NavSelectedTag() override;
+    void NavTagsChanged() override;
+    void ShowRecentImports() override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);

@@ -1,10 +1,12 @@
 // The main frame's commands: the dispatcher of the menu, accelerator and tray ids, the category and left
 // view buttons, the button menus, the help pages and the attach-tag popup.
+#include "browse/host/MediaBrowserWnd.h"
 #include "browse/lists/AttachTagPopup.h"
 #include "browse/lists/DateListView.h"
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/lists/ModelHandle.h"
 #include "browse/lists/SearchBar.h"
+#include "browse/lists/TagNavList.h"
 #include "browse/model/LibraryOps.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
@@ -102,18 +104,31 @@ void CMyFrameWnd::SwitchCategory(int kind, std::int64_t requestedItem) {
     }
     const HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     EnableWindow(FALSE);
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    const auto finish = [&] {
+        EnableWindow(TRUE);
+        SetCursor(cursor);
+        FocusCurrentView();
+    };
+    if (previous != kNoCategory && browser && !browser->ShowGridView(FALSE)) return finish();
     CCategoryView* view = model->SetCurrentView(kind);
     if (view && requestedItem > 0) view->pendingItem = requestedItem;
     if (kind == kDateCategory) model->GetCategoryList(kDateCategory, true);
-    if (auto* left = dynamic_cast<CLeftViewWnd*>(m_leftView.get())) left->SetLayoutMode(previous, kind);
+    auto* left = dynamic_cast<CLeftViewWnd*>(m_leftView.get());
+    const bool laidOut = left && left->SetLayoutMode(previous, kind);
+    const bool shown = !browser || browser->ShowGridView(TRUE);
+    // A tag or place asked for is selected in the navigation list (a day is the date list's, done above).
+    if (laidOut && shown && kind != kDateCategory && view && view->pendingItem > 0) {
+        if (CTagNavList* list = GetTagNavList())
+            list->SelectTag(model->FindInCurrentCategory(view->pendingItem));
+        view->pendingItem = 0;
+    }
     for (int button = 0; button < 3; ++button)
         if (auto* b = dynamic_cast<CGraphButton*>(m_layout->GetControl(kFirstCategoryButton + button)))
             b->SetCheck(button == kind - 1 ? TRUE : FALSE);
     if (CSearchBar* bar = GetSearchBar()) bar->UpdateCueText();
     UpdateStatusText(1);
-    EnableWindow(TRUE);
-    SetCursor(cursor);
-    FocusCurrentView();
+    finish();
 }
 
 bool CMyFrameWnd::OpenPage(const std::string& address) {

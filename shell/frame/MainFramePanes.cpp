@@ -4,7 +4,9 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
+#include "browse/lists/LeftViewWnd.h"
 #include "browse/lists/SearchBar.h"
+#include "browse/lists/TagNavList.h"
 #include "shell/frame/MainFrame.h"
 
 void CMyFrameWnd::SetGridCaption(const std::string& caption) {
@@ -52,4 +54,31 @@ void CMyFrameWnd::SendFrameCommand(UINT id) {
 
 void CMyFrameWnd::UpdateSearchCue() {
     if (CSearchBar* bar = GetSearchBar()) bar->UpdateCueText();
+}
+
+CTagNavList* CMyFrameWnd::GetTagNavList() {
+    auto* left = dynamic_cast<CLeftViewWnd*>(m_leftView.get());
+    return left ? left->NavList() : nullptr;
+}
+
+void CMyFrameWnd::SearchTagMedia(const std::string& text) {
+    if (CTagNavList* list = GetTagNavList()) list->SearchMedia(text.c_str());
+}
+
+std::int64_t CMyFrameWnd::NavSelectedTag() {
+    CTagNavList* list = GetTagNavList();
+    return list ? list->SelectedId() : 0;
+}
+
+void CMyFrameWnd::NavTagsChanged() {
+    CTagNavList* list = GetTagNavList();
+    if (!list) return;
+    list->RebuildPageIndex(-1);
+    list->LayoutPage();
+    list->Redraw();
+    list->Repaint(true);
+}
+
+void CMyFrameWnd::ShowRecentImports() {
+    if (CTagNavList* list = GetTagNavList()) list->OnImportFinished();
 }
