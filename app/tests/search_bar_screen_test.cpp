@@ -125,8 +125,9 @@ TEST_F(SearchBarScreen, TypedLettersOfferTheTagsAndAClickTakesOne) {
     const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/search-bar-screen-after.png";
     EXPECT_EQ(WaitForPixel(after, rowX, rowY, under), under);
     EXPECT_TRUE(program->Running());
-    // The edit keeps the focus and shows the name taken, no longer the grey cue it showed at the start.
-    EXPECT_GT(DifferingPixels(before, after, frame.x + kEditX, frame.y + kEditY, 200, kEditHeight), 20);
+    // The name taken is searched: the grid shows the tag's media under the search's caption instead of all
+    // media, and takes the focus (the edit shows its grey cue again).
+    EXPECT_GT(DifferingPixels(before, after, frame.x + 260, frame.y + 64, 600, 300), 1000);
 
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     EXPECT_EQ(program->Wait(30s), 0);

@@ -6,6 +6,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
+#include "core/services/MyError.h"
 
 namespace {
 constexpr UINT kDateListId = 1001;
@@ -49,16 +50,22 @@ int CLeftViewWnd::OnCreate(LPCREATESTRUCT cs) {
     m_dateList = std::make_unique<CDateListView>(*m_model);
     if (!m_dateList->Create(this, client, kDateListId)) return -1;
     m_dateList->ShowWindow(SW_HIDE);
-    m_related = std::make_unique<CRelatedTagsPane>(*m_model);
-    const int paneHeight = m_related->SkinHeight();
+    try {
+        m_related = std::make_unique<CRelatedTagsPane>(*m_model);
+    } catch (const EMyUIError&) {
+        // Without its skin the pane is left out and the navigation list takes its room.
+    }
+    const int paneHeight = m_related ? m_related->SkinHeight() : 0;
     m_navList = std::make_unique<CTagNavList>(*m_model, *m_ops);
     if (!m_navList->Create(this, CRect(0, 0, client.Width(), client.Height() - paneHeight), kNavListId))
         return -1;
     m_navList->ShowWindow(SW_HIDE);
-    if (!m_related->Create(this, CRect(0, client.Height() - paneHeight, client.Width(), client.Height()),
-                           kRelatedTagsId))
-        return -1;
-    m_related->ShowWindow(SW_HIDE);
+    if (m_related) {
+        if (!m_related->Create(this, CRect(0, client.Height() - paneHeight, client.Width(), client.Height()),
+                               kRelatedTagsId))
+            return -1;
+        m_related->ShowWindow(SW_HIDE);
+    }
     return 0;
 }
 
@@ -96,6 +103,11 @@ bool CLeftViewWnd::SetLayoutMode(int previousKind, int mode) {
         }
     } else {
         LayOut();
+        // The list pages the category's items at the size it now has.
+        m_navList->RebuildPageIndex(-1);
+        m_navList->LayoutPage();
+        m_navList->Redraw();
+        m_navList->Repaint(true);
     }
     Invalidate(FALSE);
     // The new layout shows before the caller goes on (bounded: a window that never validates stops it).
@@ -106,15 +118,15 @@ bool CLeftViewWnd::SetLayoutMode(int previousKind, int mode) {
 }
 
 void CLeftViewWnd::LayOut() {
-    if (!m_dateList || !m_dateList->GetSafeHwnd() || !m_navList || !m_related) return;
+    if (!m_dateList || !m_dateList->GetSafeHwnd() || !m_navList) return;
     CRect client;
     GetClientRect(&client);
     const auto place = [](CWnd& pane, int y, int width, int height) {
         pane.SetWindowPos(nullptr, 0, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     };
-    const int paneHeight = m_related->SkinHeight();
+    const int paneHeight = m_related ? m_related->SkinHeight() : 0;
     if (m_mode != kDates) m_dateList->ShowWindow(SW_HIDE);
-    if (m_mode != kTags) m_related->ShowWindow(SW_HIDE);
+    if (m_mode != kTags && m_related) m_related->ShowWindow(SW_HIDE);
     if (m_mode != kTags && m_mode != kPlaces) m_navList->ShowWindow(SW_HIDE);
     switch (m_mode) {
         case kDates:
@@ -122,7 +134,7 @@ void CLeftViewWnd::LayOut() {
             break;
         case kTags:
             place(*m_navList, 0, client.Width(), client.Height() - paneHeight);
-            place(*m_related, client.Height() - paneHeight, client.Width(), paneHeight);
+            if (m_related) place(*m_related, client.Height() - paneHeight, client.Width(), paneHeight);
             break;
         case kPlaces:
             place(*m_navList, 0, client.Width(), client.Height());
