@@ -242,9 +242,12 @@ double CAudioOutput::GetClock() const {
     const double bytesPerSecond = static_cast<double>(outChannels) * 2 * sampleRate;
     if (bytesPerSecond <= 0) return 0;
     double pendingBytes = Available();
-    // The segments written to the device and not yet heard are ahead of the clock too.
-    if (sound && sound->IsPlaying()) {
-        const double ahead = static_cast<double>(segmentsWritten.load() - sound->SegmentsPlayed()) - 0.5;
+    // The segments written to the device and not yet heard are ahead of the clock too (all of them before
+    // the device starts; about half of the one playing is heard).
+    if (sound) {
+        const bool playing = sound->IsPlaying();
+        const double ahead =
+            static_cast<double>(segmentsWritten.load()) - (playing ? sound->SegmentsPlayed() + 0.5 : 0.0);
         if (ahead > 0) pendingBytes += ahead * writeSize;
     }
     return std::max(0.0, clock - pendingBytes / bytesPerSecond);
