@@ -180,8 +180,15 @@ bool CVideoSource::ChooseStreams() {
 }
 
 void CVideoSource::Close() {
+    // The demultiplexer's thread reads under the lock: it is stopped with the lock free, or it would wait for
+    // the lock while we wait for it to end.
+    std::unique_ptr<CDemuxWorker> stopping;
+    {
+        std::lock_guard guard(lock);
+        stopping = std::move(demuxer);
+    }
+    stopping.reset();
     std::lock_guard guard(lock);
-    demuxer.reset();
     CloseCodecs();
     if (input) avformat_close_input(&input);
     reader.reset();
