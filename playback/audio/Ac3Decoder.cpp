@@ -1,0 +1,708 @@
+#include "playback/audio/Ac3Decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "playback/audio/Ac3Crc16.h"
+#include "playback/audio/Ac3Tables.h"
+
+namespace {
+
+// Full-bandwidth channels of each audio coding mode.
+constexpr std::array<int, 8> kFullChannels = {2, 1, 2, 3, 3, 4, 4, 5};
+constexpr std::array<double, 4> kCentreMix = {0.2928, 0.2468, 0.2071, 0.2468};
+
+// 2^-e for the exponents 0..24.
+const std::array<double, 25> kExponentScale = [] {
+    std::array<double, 25> scale{};
+    for (int e = 0; e < 25; ++e)
+        scale[e] = std::ldexp(1.0, -e);
+    return scale;
+}();
+
+// Level of a code of an L-level symmetric quantizer (A/52 Tables 7.19 to 7.23).
+constexpr double Level(int code, int levels) {
+    return static_cast<double>(2 * code - (levels - 1)) / levels;
+}
+
+// Bits of the plain mantissas of allocation pointers 6..15.
+constexpr std::array<int, 16> kMantissaBits = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+
+std::int16_t RoundAndClip(double value) {
+    const double rounded = std::nearbyint(value);
+    return static_cast<std::int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+}
+
+int CalcLowComp(int a, int b0, int b1, int bin) {
+    if (bin < 7) {
+        if (b0 + 256 == b1)
+            a = 384;
+        else if (b0 > b1)
+            a = std::max(0, a - 64);
+    } else if (bin < 20) {
+        if (b0 + 256 == b1)
+            a = 320;
+        else if (b0 > b1)
+            a = std::max(0, a - 64);
+    } else {
+        a = std::max(0, a - 128);
+    }
+    return a;
+}
+
+int LogAdd(int a, int b) {
+    const int difference = a - b;
+    const int address = std::min(std::abs(difference) >> 1, 255);
+    return (difference >= 0 ? a : b) + ac3::kLogAdd[address];
+}
+
+}  // namespace
+
+Ac3Decoder::Ac3Decoder() {
+    Init();
+}
+
+void Ac3Decoder::Init() {
+    syncRegister_ = 0;
+    gathered_ = 0;
+    frameBytes_ = 0;
+    couplingInUse_ = false;
+    couplingStrategySeen_ = false;
+    allocationParamsSeen_ = false;
+    channels_ = {};
+    ditherState_ = 0;
+    ResetDownmix();
+    for (auto& line : delay_)
+        line.fill(0.0);
+}
+
+int Ac3Decoder::NextDither() {
+    // A uniform 15-bit linear congruential generator, seeded with 0, owned by this decoder.
+    ditherState_ = ditherState_ * 1103515245u + 12345u;
+    const int r = static_cast<int>((ditherState_ >> 16) & 0x7FFF);
+    return r * 46340 / 32767 - 23170;
+}
+
+void Ac3Decoder::ResetDownmix() {
+    surroundX1_ = surroundX2_ = surroundY1_ = surroundY2_ = 0.0;
+}
+
+int Ac3Decoder::Decode(const std::uint8_t* input, std::size_t length, std::uint8_t* output, int capacity) {
+    outputBytes_ = 0;
+    firstSyncOfCall_ = true;
+    firstFrameOffset_ = 0;
+    const std::uint8_t* pos = input;
+    const std::uint8_t* end = input + length;
+    while (FindFrame(pos, end)) {
+        if (!ParseBsi()) continue;
+        bool good = true;
+        for (int block = 0; block < 6 && good; ++block)
+            good = DecodeBlock(block);
+        if (!good) continue;  // the frame is dropped; the next one decodes afresh
+        if (outputBytes_ + kFrameOutputBytes > capacity) return capacity;
+        std::memcpy(output + outputBytes_, outputFrame_.data(), kFrameOutputBytes);
+        outputBytes_ += kFrameOutputBytes;
+    }
+    return outputBytes_;
+}
+
+bool Ac3Decoder::FindFrame(const std::uint8_t*& pos, const std::uint8_t* end) {
+    for (;;) {
+        if (gathered_ == 0) {
+            while (syncRegister_ != 0x0B77) {
+                if (pos == end) return false;
+                syncRegister_ = static_cast<std::uint16_t>((syncRegister_ << 8) | *pos++);
+            }
+            if (firstSyncOfCall_) {
+                firstSyncOfCall_ = false;
+                firstFrameOffset_ = outputBytes_ / 4;
+            }
+        }
+        while (gathered_ < 3) {
+            if (pos == end) return false;
+            frame_[gathered_++] = *pos++;
+        }
+        if (gathered_ == 3 && frameBytes_ == 0 && !ParseSyncInfo()) {
+            // No frame size for this header: it was no frame; search on after the sync word.
+            syncRegister_ = 0;
+            gathered_ = 0;
+            continue;
+        }
+        const auto wanted = static_cast<std::size_t>(frameBytes_ - gathered_);
+        const auto available = static_cast<std::size_t>(end - pos);
+        const std::size_t take = std::min(wanted, available);
+        std::memcpy(frame_.data() + gathered_, pos, take);
+        pos += take;
+        gathered_ += static_cast<int>(take);
+        if (gathered_ < frameBytes_) return false;
+        const int size = frameBytes_;
+        gathered_ = 0;
+        frameBytes_ = 0;
+        syncRegister_ = 0;
+        if (Ac3Crc16(static_cast<std::size_t>(size), frame_.data()) != 0) continue;
+        bits_.Reset(frame_.data(), static_cast<std::size_t>(size));
+        bits_.Skip(24);
+        return true;
+    }
+}
+
+bool Ac3Decoder::ParseSyncInfo() {
+    const int fscod = frame_[2] >> 6;
+    const int frmsizecod = frame_[2] & 0x3F;
+    const int words = ac3::FrameSizeWords(fscod, frmsizecod);
+    if (words == 0) return false;
+    fscod_ = fscod;
+    sampleRate_ = fscod == 0 ? 48000 : fscod == 1 ? 44100 : 32000;
+    frameBytes_ = words * 2 - 2;
+    return true;
+}
+
+bool Ac3Decoder::ParseBsi() {
+    const int bsid = static_cast<int>(bits_.GetBits(5));
+    if (bsid > 10) return false;
+    bits_.GetBits(3);  // bsmod
+    acmod_ = static_cast<int>(bits_.GetBits(3));
+    fullChannels_ = kFullChannels[acmod_];
+    cmixlev_ = 0;
+    if ((acmod_ & 1) && acmod_ != 1) cmixlev_ = static_cast<int>(bits_.GetBits(2));
+    if (acmod_ & 4) bits_.GetBits(2);   // surmixlev
+    if (acmod_ == 2) bits_.GetBits(2);  // dsurmod
+    lfeOn_ = bits_.GetFlag();
+    for (int program = 0; program < (acmod_ == 0 ? 2 : 1); ++program) {
+        bits_.GetBits(5);                       // dialnorm
+        if (bits_.GetFlag()) bits_.GetBits(8);  // compr
+        if (bits_.GetFlag()) bits_.GetBits(8);  // langcod
+        if (bits_.GetFlag()) bits_.GetBits(7);  // mixlevel, roomtyp
+    }
+    bits_.GetBits(2);  // copyrightb, origbs
+    for (int timecode = 0; timecode < 2; ++timecode)
+        if (bits_.GetFlag()) bits_.GetBits(14);
+    if (bits_.GetFlag()) bits_.Skip((bits_.GetBits(6) + 1) * 8);
+    return true;
+}
+
+bool Ac3Decoder::DecodeBlock(int block) {
+    for (auto& buffer : coefficients_)
+        buffer.fill(0.0);
+    if (!ParseAudioBlock(block)) return false;
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        AllocateBits(ch);
+    if (couplingInUse_) AllocateBits(kCoupling);
+    if (lfeOn_) AllocateBits(kLfe);
+    if (!UnpackMantissas()) return false;
+    if (acmod_ == 2) Rematrix();
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        imdct_.Transform(coefficients_[ch], blockSwitch_[ch], delay_[ch], pcm_[ch]);
+    if (lfeOn_) imdct_.Transform(coefficients_[kLfe], false, delay_[kLfe], pcm_[kLfe]);
+    Downmix(block);
+    return CheckBlock();
+}
+
+bool Ac3Decoder::ParseCoupling(int block) {
+    if (bits_.GetFlag()) {  // cplstre
+        couplingStrategySeen_ = true;
+        couplingInUse_ = bits_.GetFlag();
+        if (couplingInUse_) {
+            for (int ch = 0; ch < fullChannels_; ++ch)
+                inCoupling_[ch] = bits_.GetFlag();
+            phaseFlagsInUse_ = acmod_ == 2 && bits_.GetFlag();
+            couplingBegin_ = static_cast<int>(bits_.GetBits(4));
+            const int endCode = static_cast<int>(bits_.GetBits(4));
+            couplingSubbands_ = 3 + endCode - couplingBegin_;
+            if (couplingSubbands_ < 1) return false;
+            couplingStartBin_ = couplingBegin_ * 12 + 37;
+            couplingEndBin_ = endCode * 12 + 73;
+            int band = 0;
+            subbandToBand_[0] = 0;
+            for (int sub = 1; sub < couplingSubbands_; ++sub) {
+                if (!bits_.GetFlag()) ++band;
+                subbandToBand_[sub] = static_cast<std::uint8_t>(band);
+            }
+            couplingBands_ = band + 1;
+        } else {
+            inCoupling_.fill(false);
+        }
+    } else if (block == 0 || !couplingStrategySeen_) {
+        return false;
+    }
+    if (!couplingInUse_) return true;
+    bool anyCoordinates = false;
+    for (int ch = 0; ch < fullChannels_; ++ch) {
+        if (!inCoupling_[ch] || !bits_.GetFlag()) continue;
+        anyCoordinates = true;
+        const int master = static_cast<int>(bits_.GetBits(2));
+        for (int band = 0; band < couplingBands_; ++band) {
+            const int exponent = static_cast<int>(bits_.GetBits(4));
+            const int mantissa = static_cast<int>(bits_.GetBits(4));
+            const double fraction = exponent == 15 ? mantissa / 16.0 : (mantissa + 16) / 32.0;
+            couplingCoords_[ch][band] = fraction * std::ldexp(8.0, -(exponent + 3 * master));
+        }
+    }
+    if (acmod_ == 2 && phaseFlagsInUse_ && anyCoordinates)
+        for (int band = 0; band < couplingBands_; ++band)
+            phaseFlags_[band] = bits_.GetFlag();
+    else if (acmod_ == 2 && !phaseFlagsInUse_)
+        phaseFlags_.fill(false);
+    return true;
+}
+
+bool Ac3Decoder::ParseAudioBlock(int block) {
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        blockSwitch_[ch] = bits_.GetFlag();
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        dither_[ch] = bits_.GetFlag();
+    for (int program = 0; program < (acmod_ == 0 ? 2 : 1); ++program)
+        if (bits_.GetFlag()) bits_.GetBits(8);  // dynrng
+    if (!ParseCoupling(block)) return false;
+    if (acmod_ == 2) {
+        if (bits_.GetFlag()) {  // rematstr
+            rematrixBands_ = !couplingInUse_ || couplingBegin_ > 2 ? 4 : couplingBegin_ > 0 ? 3 : 2;
+            for (int band = 0; band < rematrixBands_; ++band)
+                rematrixFlags_[band] = bits_.GetFlag();
+        } else if (block == 0) {
+            return false;
+        }
+    }
+    Channel& coupling = channels_[kCoupling];
+    int couplingStrategy = 0;
+    if (couplingInUse_) couplingStrategy = static_cast<int>(bits_.GetBits(2));
+    std::array<int, 5> strategies{};
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        strategies[ch] = static_cast<int>(bits_.GetBits(2));
+    int lfeStrategy = 0;
+    if (lfeOn_) lfeStrategy = static_cast<int>(bits_.GetBits(1));
+    if (block == 0) {
+        // The first block must bring every exponent set it uses.
+        for (int ch = 0; ch < fullChannels_; ++ch)
+            if (strategies[ch] == 0) return false;
+        if ((couplingInUse_ && couplingStrategy == 0) || (lfeOn_ && lfeStrategy == 0)) return false;
+    }
+    for (int ch = 0; ch < fullChannels_; ++ch) {
+        if (strategies[ch] == 0) continue;
+        if (inCoupling_[ch] && couplingInUse_) {
+            channels_[ch].end = couplingStartBin_;
+        } else {
+            bandwidthCode_[ch] = static_cast<int>(bits_.GetBits(6));
+            if (bandwidthCode_[ch] > 60) return false;
+            channels_[ch].end = bandwidthCode_[ch] * 3 + 73;
+        }
+        channels_[ch].start = 0;
+    }
+    if (couplingInUse_ && couplingStrategy != 0) {
+        coupling.start = couplingStartBin_;
+        coupling.end = couplingEndBin_;
+        const int groups = (couplingEndBin_ - couplingStartBin_) / (3 << (couplingStrategy - 1));
+        const int absolute = static_cast<int>(bits_.GetBits(4)) << 1;
+        if (!UnpackExponents(coupling, couplingStrategy, groups, couplingStartBin_, absolute)) return false;
+        coupling.allocationDirty = true;
+    }
+    for (int ch = 0; ch < fullChannels_; ++ch) {
+        if (strategies[ch] == 0) continue;
+        Channel& channel = channels_[ch];
+        const int grouping = 3 << (strategies[ch] - 1);
+        const int groups = (channel.end - 1 + grouping - 3) / grouping;
+        const int absolute = static_cast<int>(bits_.GetBits(4));
+        channel.exponents[0] = static_cast<std::int8_t>(absolute);
+        if (!UnpackExponents(channel, strategies[ch], groups, 1, absolute)) return false;
+        bits_.GetBits(2);  // gainrng
+        channel.allocationDirty = true;
+    }
+    if (lfeOn_) {
+        Channel& lfe = channels_[kLfe];
+        lfe.start = 0;
+        lfe.end = 7;
+        if (lfeStrategy != 0) {
+            const int absolute = static_cast<int>(bits_.GetBits(4));
+            lfe.exponents[0] = static_cast<std::int8_t>(absolute);
+            if (!UnpackExponents(lfe, 1, 2, 1, absolute)) return false;
+            lfe.allocationDirty = true;
+        }
+    }
+    auto markAllDirty = [this] {
+        for (auto& channel : channels_)
+            channel.allocationDirty = true;
+    };
+    if (bits_.GetFlag()) {  // baie
+        sdcycod_ = static_cast<int>(bits_.GetBits(2));
+        fdcycod_ = static_cast<int>(bits_.GetBits(2));
+        sgaincod_ = static_cast<int>(bits_.GetBits(2));
+        dbpbcod_ = static_cast<int>(bits_.GetBits(2));
+        floorcod_ = static_cast<int>(bits_.GetBits(3));
+        allocationParamsSeen_ = true;
+        markAllDirty();
+    } else if (block == 0) {
+        return false;
+    }
+    if (bits_.GetFlag()) {  // snroffste
+        coarseSnr_ = static_cast<int>(bits_.GetBits(6));
+        auto readFine = [this](Channel& channel) {
+            channel.fineSnr = static_cast<int>(bits_.GetBits(4));
+            channel.fastGainCode = static_cast<int>(bits_.GetBits(3));
+        };
+        if (couplingInUse_) readFine(coupling);
+        for (int ch = 0; ch < fullChannels_; ++ch)
+            readFine(channels_[ch]);
+        if (lfeOn_) readFine(channels_[kLfe]);
+        markAllDirty();
+    } else if (block == 0) {
+        return false;
+    }
+    if (couplingInUse_) {
+        if (bits_.GetFlag()) {  // cplleake
+            couplingFastLeak_ = static_cast<int>(bits_.GetBits(3));
+            couplingSlowLeak_ = static_cast<int>(bits_.GetBits(3));
+            coupling.allocationDirty = true;
+        }
+    }
+    if (bits_.GetFlag()) {  // deltbaie
+        if (couplingInUse_) coupling.deltaMode = static_cast<int>(bits_.GetBits(2));
+        for (int ch = 0; ch < fullChannels_; ++ch)
+            channels_[ch].deltaMode = static_cast<int>(bits_.GetBits(2));
+        auto readSegments = [this](Channel& channel) {
+            channel.deltaSegments = static_cast<int>(bits_.GetBits(3)) + 1;
+            for (int seg = 0; seg < channel.deltaSegments; ++seg) {
+                channel.deltaOffset[seg] = static_cast<std::uint8_t>(bits_.GetBits(5));
+                channel.deltaLength[seg] = static_cast<std::uint8_t>(bits_.GetBits(4));
+                channel.deltaValue[seg] = static_cast<std::uint8_t>(bits_.GetBits(3));
+            }
+        };
+        if (couplingInUse_ && coupling.deltaMode == 1) readSegments(coupling);
+        for (int ch = 0; ch < fullChannels_; ++ch)
+            if (channels_[ch].deltaMode == 1) readSegments(channels_[ch]);
+        markAllDirty();
+    } else if (block == 0) {
+        coupling.deltaMode = 2;
+        for (auto& channel : channels_)
+            channel.deltaMode = 2;
+    }
+    if (bits_.GetFlag())  // skiple
+        bits_.Skip(bits_.GetBits(9) * 8);
+    return allocationParamsSeen_;
+}
+
+bool Ac3Decoder::UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute) {
+    const int repeat = 1 << (strategy - 1);
+    int bin = firstBin;
+    int previous = absolute;
+    for (int group = 0; group < groups; ++group) {
+        const int code = static_cast<int>(bits_.GetBits(7));
+        if (code > 124) return false;
+        const std::array<int, 3> deltas = {code / 25 - 2, (code % 25) / 5 - 2, code % 5 - 2};
+        for (int delta : deltas) {
+            previous += delta;
+            if (previous < 0 || previous > 24) return false;
+            for (int r = 0; r < repeat; ++r) {
+                if (bin > 255) return false;
+                channel.exponents[bin++] = static_cast<std::int8_t>(previous);
+            }
+        }
+    }
+    return true;
+}
+
+void Ac3Decoder::AllocateBits(int index) {
+    Channel& channel = channels_[index];
+    if (!channel.allocationDirty) return;
+    channel.allocationDirty = false;
+    const int start = channel.start;
+    const int end = channel.end;
+    if (end <= start || end > 253) {
+        channel.bap.fill(0);
+        return;
+    }
+    bool allZero = coarseSnr_ == 0;
+    if (allZero) {
+        for (int ch = 0; ch < fullChannels_; ++ch)
+            allZero = allZero && channels_[ch].fineSnr == 0;
+        if (couplingInUse_) allZero = allZero && channels_[kCoupling].fineSnr == 0;
+        if (lfeOn_) allZero = allZero && channels_[kLfe].fineSnr == 0;
+    }
+    if (allZero) {
+        channel.bap.fill(0);
+        return;
+    }
+    const int slowDecay = ac3::kSlowDecay[sdcycod_];
+    const int fastDecay = ac3::kFastDecay[fdcycod_];
+    const int slowGain = ac3::kSlowGain[sgaincod_];
+    const int dbKnee = ac3::kDbPerBit[dbpbcod_];
+    const int floor = ac3::kFloor[floorcod_];
+    const int fastGain = ac3::kFastGain[channel.fastGainCode];
+    const int snrOffset = (((coarseSnr_ - 15) << 4) + channel.fineSnr) << 2;
+
+    auto& psd = channel.psd;
+    for (int bin = start; bin < end; ++bin)
+        psd[bin] = static_cast<std::int16_t>(3072 - (channel.exponents[bin] << 7));
+
+    auto& bandPsd = channel.bandPsd;
+    {
+        int j = start;
+        int k = ac3::kBinToBand[start];
+        int lastBin = 0;
+        do {
+            lastBin = std::min(ac3::kBandStart[k] + ac3::kBandSize[k], end);
+            int sum = psd[j++];
+            for (; j < lastBin; ++j)
+                sum = LogAdd(sum, psd[j]);
+            bandPsd[k] = static_cast<std::int16_t>(sum);
+            ++k;
+        } while (end > lastBin);
+    }
+
+    const int bandStart = ac3::kBinToBand[start];
+    const int bandEnd = ac3::kBinToBand[end - 1] + 1;
+    std::array<int, 50> excite{};
+    int fastLeak = 0;
+    int slowLeak = 0;
+    int begin = 0;
+    if (bandStart == 0) {
+        int lowComp = CalcLowComp(0, bandPsd[0], bandPsd[1], 0);
+        excite[0] = bandPsd[0] - fastGain - lowComp;
+        lowComp = CalcLowComp(lowComp, bandPsd[1], bandPsd[2], 1);
+        excite[1] = bandPsd[1] - fastGain - lowComp;
+        begin = 7;
+        for (int bin = 2; bin < 7; ++bin) {
+            if (bandEnd != 7 || bin != 6) lowComp = CalcLowComp(lowComp, bandPsd[bin], bandPsd[bin + 1], bin);
+            fastLeak = bandPsd[bin] - fastGain;
+            slowLeak = bandPsd[bin] - slowGain;
+            excite[bin] = fastLeak - lowComp;
+            if ((bandEnd != 7 || bin != 6) && bandPsd[bin] <= bandPsd[bin + 1]) {
+                begin = bin + 1;
+                break;
+            }
+        }
+        for (int bin = begin; bin < std::min(bandEnd, 22); ++bin) {
+            if (bandEnd != 7 || bin != 6) lowComp = CalcLowComp(lowComp, bandPsd[bin], bandPsd[bin + 1], bin);
+            fastLeak = std::max(fastLeak - fastDecay, bandPsd[bin] - fastGain);
+            slowLeak = std::max(slowLeak - slowDecay, bandPsd[bin] - slowGain);
+            excite[bin] = std::max(fastLeak - lowComp, slowLeak);
+        }
+        begin = 22;
+    } else {
+        fastLeak = (couplingFastLeak_ << 8) + 768;
+        slowLeak = (couplingSlowLeak_ << 8) + 768;
+        begin = bandStart;
+    }
+    for (int bin = begin; bin < bandEnd; ++bin) {
+        fastLeak = std::max(fastLeak - fastDecay, bandPsd[bin] - fastGain);
+        slowLeak = std::max(slowLeak - slowDecay, bandPsd[bin] - slowGain);
+        excite[bin] = std::max(fastLeak, slowLeak);
+    }
+
+    auto& mask = channel.mask;
+    for (int bin = bandStart; bin < bandEnd; ++bin) {
+        if (bandPsd[bin] < dbKnee) excite[bin] += (dbKnee - bandPsd[bin]) >> 2;
+        mask[bin] =
+            static_cast<std::int16_t>(std::max(excite[bin], int{ac3::kHearingThreshold[fscod_][bin]}));
+    }
+    if (channel.deltaMode == 0 || channel.deltaMode == 1) {
+        int band = 0;
+        for (int seg = 0; seg < channel.deltaSegments; ++seg) {
+            band += channel.deltaOffset[seg];
+            const int value = channel.deltaValue[seg];
+            const int delta = value >= 4 ? (value - 3) << 7 : (value - 4) << 7;
+            for (int k = 0; k < channel.deltaLength[seg] && band < ac3::kBands; ++k, ++band)
+                mask[band] = static_cast<std::int16_t>(mask[band] + delta);
+        }
+    }
+
+    int i = start;
+    int j = ac3::kBinToBand[start];
+    int lastBin = 0;
+    do {
+        lastBin = std::min(ac3::kBandStart[j] + ac3::kBandSize[j], end);
+        int m = mask[j] - snrOffset - floor;
+        if (m < 0) m = 0;
+        m = (m & 0x1fe0) + floor;
+        for (; i < lastBin; ++i) {
+            const int address = std::clamp((psd[i] - m) >> 5, 0, 63);
+            channel.bap[i] = ac3::kBitAllocPointer[address];
+        }
+        ++j;
+    } while (end > lastBin);
+}
+
+bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
+    switch (bap) {
+        case 1:
+            if (groups_.next3 > 2) {
+                const int code = static_cast<int>(bits_.GetBits(5));
+                if (code > 26) return false;
+                groups_.values3 = {Level(code / 9, 3), Level((code % 9) / 3, 3), Level(code % 3, 3)};
+                groups_.next3 = 0;
+            }
+            mantissa = groups_.values3[groups_.next3++];
+            return true;
+        case 2:
+            if (groups_.next5 > 2) {
+                const int code = static_cast<int>(bits_.GetBits(7));
+                if (code > 124) return false;
+                groups_.values5 = {Level(code / 25, 5), Level((code % 25) / 5, 5), Level(code % 5, 5)};
+                groups_.next5 = 0;
+            }
+            mantissa = groups_.values5[groups_.next5++];
+            return true;
+        case 3: {
+            const int code = static_cast<int>(bits_.GetBits(3));
+            if (code == 7) return false;
+            mantissa = Level(code, 7);
+            return true;
+        }
+        case 4:
+            if (groups_.next11 > 1) {
+                const int code = static_cast<int>(bits_.GetBits(7));
+                if (code > 120) return false;
+                groups_.values11 = {Level(code / 11, 11), Level(code % 11, 11)};
+                groups_.next11 = 0;
+            }
+            mantissa = groups_.values11[groups_.next11++];
+            return true;
+        case 5: {
+            const int code = static_cast<int>(bits_.GetBits(4));
+            if (code == 15) return false;
+            mantissa = Level(code, 15);
+            return true;
+        }
+        default: {
+            const int bits = kMantissaBits[bap];
+            mantissa = bits_.GetSigned(bits) * std::ldexp(1.0, 1 - bits);
+            return true;
+        }
+    }
+}
+
+bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end,
+                               bool dither) {
+    const Channel& channel = channels_[index];
+    for (int bin = start; bin < end; ++bin) {
+        const int bap = channel.bap[bin];
+        double mantissa = 0.0;
+        if (bap == 0) {
+            if (dither) mantissa = NextDither() / 32768.0;
+        } else if (!GetMantissa(bap, mantissa)) {
+            return false;
+        }
+        coefficients[bin] = mantissa * kExponentScale[channel.exponents[bin]];
+    }
+    return true;
+}
+
+bool Ac3Decoder::UnpackMantissas() {
+    groups_.next3 = groups_.next5 = groups_.next11 = 3;
+    bool couplingDone = false;
+    for (int ch = 0; ch < fullChannels_; ++ch) {
+        if (!UnpackChannel(ch, coefficients_[ch], 0, channels_[ch].end, dither_[ch])) return false;
+        if (couplingInUse_ && inCoupling_[ch]) {
+            if (!couplingDone) {
+                // Dither is applied per channel in Decouple; the shared mantissas are read without it.
+                couplingMantissas_.fill(0.0);
+                if (!UnpackChannel(kCoupling, couplingMantissas_, couplingStartBin_, couplingEndBin_, false))
+                    return false;
+                couplingDone = true;
+            }
+            Decouple(ch);
+        }
+    }
+    if (lfeOn_ && !UnpackChannel(kLfe, coefficients_[kLfe], 0, 7, false)) return false;
+    return true;
+}
+
+void Ac3Decoder::Decouple(int ch) {
+    const Channel& coupling = channels_[kCoupling];
+    for (int sub = 0; sub < couplingSubbands_; ++sub) {
+        const int band = subbandToBand_[sub];
+        double coordinate = couplingCoords_[ch][band];
+        if (acmod_ == 2 && ch == 1 && phaseFlagsInUse_ && phaseFlags_[band]) coordinate = -coordinate;
+        for (int bin = couplingStartBin_ + sub * 12; bin < couplingStartBin_ + sub * 12 + 12; ++bin) {
+            double value = couplingMantissas_[bin];
+            if (dither_[ch] && coupling.bap[bin] == 0)
+                value = NextDither() / 32768.0 * kExponentScale[coupling.exponents[bin]];
+            coefficients_[ch][bin] = value * coordinate;
+        }
+    }
+}
+
+void Ac3Decoder::Rematrix() {
+    static constexpr std::array<int, 5> kBandEdges = {13, 25, 37, 61, 253};
+    for (int band = 0; band < rematrixBands_; ++band) {
+        if (!rematrixFlags_[band]) continue;
+        int end = kBandEdges[band + 1];
+        if (couplingInUse_) end = std::min(end, couplingStartBin_);
+        for (int bin = kBandEdges[band]; bin < end; ++bin) {
+            const double left = coefficients_[0][bin];
+            const double right = coefficients_[1][bin];
+            coefficients_[0][bin] = left + right;
+            coefficients_[1][bin] = left - right;
+        }
+    }
+}
+
+double Ac3Decoder::SurroundFilter(double x) {
+    const double y = 0.12531781 * (x + 2 * surroundX1_ + surroundX2_) + 0.77997062 * surroundY1_ -
+                     0.28124186 * surroundY2_;
+    surroundX2_ = surroundX1_;
+    surroundX1_ = x;
+    surroundY2_ = surroundY1_;
+    surroundY1_ = y;
+    return y;
+}
+
+void Ac3Decoder::Downmix(int block) {
+    const double g = gain_ * 32767.0;
+    std::int16_t* out = outputFrame_.data() + block * 512;
+    const double c = kCentreMix[cmixlev_];
+    const auto& p = pcm_;
+    for (int n = 0; n < 256; ++n) {
+        double left = 0;
+        double right = 0;
+        switch (acmod_) {
+            case 0:
+            case 1:
+                left = right = 0.7071 * p[0][n];
+                break;
+            case 2:
+                left = p[0][n];
+                right = p[1][n];
+                break;
+            case 3:
+                left = 0.4143 * p[0][n] + c * p[1][n];
+                right = 0.4143 * p[2][n] + c * p[1][n];
+                break;
+            case 4: {
+                const double s = SurroundFilter(p[2][n]);
+                left = 0.5857 * p[0][n] - 0.4143 * s;
+                right = 0.5857 * p[1][n] + 0.4143 * s;
+                break;
+            }
+            case 5: {
+                const double s = SurroundFilter(p[3][n]);
+                left = 0.4143 * p[0][n] + 0.2928 * (p[1][n] - s);
+                right = 0.4143 * p[2][n] + 0.2928 * (p[1][n] + s);
+                break;
+            }
+            case 6: {
+                const double s = SurroundFilter(p[2][n] + p[3][n]);
+                left = 0.4143 * p[0][n] - 0.2928 * s;
+                right = 0.4143 * p[1][n] + 0.2928 * s;
+                break;
+            }
+            default: {
+                const double s = SurroundFilter(p[3][n] + p[4][n]);
+                const double e = lfeOn_ ? p[kLfe][n] : 0.0;
+                left = 0.3204 * p[0][n] + 0.2265 * (p[1][n] + e - s);
+                right = 0.3204 * p[2][n] + 0.2265 * (p[1][n] + e + s);
+                break;
+            }
+        }
+        out[2 * n] = RoundAndClip(left * g);
+        out[2 * n + 1] = RoundAndClip(right * g);
+    }
+}
+
+bool Ac3Decoder::CheckBlock() const {
+    for (int ch = 0; ch < fullChannels_; ++ch)
+        if (channels_[ch].end > 253) return false;
+    if (couplingInUse_ && (channels_[kCoupling].end > 253 || couplingStartBin_ >= couplingEndBin_))
+        return false;
+    return true;
+}

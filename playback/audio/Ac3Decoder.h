@@ -1,0 +1,137 @@
+// The AC-3 decoder: finds and checks frames across calls, decodes them and writes 16-bit stereo at the
+// stream's rate. Every frame becomes 1,536 stereo pairs through a fixed downmix; a frame with any error
+// yields nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "playback/audio/Ac3Imdct.h"
+#include "playback/audio/AudioBitReader.h"
+
+class Ac3Decoder {
+  public:
+    static constexpr int kPairsPerFrame = 1536;
+    static constexpr int kFrameOutputBytes = kPairsPerFrame * 4;
+    static constexpr int kMaxFrameBytesAfterSync = 3838;
+
+    Ac3Decoder();
+
+    void Init();
+    // Decodes the frames the input completes; returns the bytes written, or the capacity when a frame did
+    // not fit (that frame and the rest of the input are dropped).
+    int Decode(const std::uint8_t* input, std::size_t length, std::uint8_t* output, int capacity);
+
+    // Stereo pairs written in the last call before the first frame whose sync word lay in that call.
+    int FirstFrameOffset() const { return firstFrameOffset_; }
+    int SampleRate() const { return sampleRate_; }
+
+    // The next dither value, within -23,170 ... 23,170 (units of 1/32,768).
+    int NextDither();
+
+  private:
+    struct Channel {
+        std::array<std::int8_t, 256> exponents{};
+        std::array<std::uint8_t, 256> bap{};
+        std::array<std::int16_t, 256> psd{};
+        std::array<std::int16_t, 50> bandPsd{};
+        std::array<std::int16_t, 50> mask{};
+        int start = 0;
+        int end = 0;
+        int expStrategy = 0;
+        int fineSnr = 0;
+        int fastGainCode = 0;
+        int deltaMode = 2;
+        int deltaSegments = 0;
+        std::array<std::uint8_t, 8> deltaOffset{};
+        std::array<std::uint8_t, 8> deltaLength{};
+        std::array<std::uint8_t, 8> deltaValue{};
+        bool allocationDirty = true;
+    };
+
+    struct MantissaGroups {
+        std::array<double, 3> values3{};
+        std::array<double, 3> values5{};
+        std::array<double, 2> values11{};
+        int next3 = 3;
+        int next5 = 3;
+        int next11 = 3;
+    };
+
+    static constexpr int kLfe = 5;
+    static constexpr int kCoupling = 6;
+
+    bool FindFrame(const std::uint8_t*& pos, const std::uint8_t* end);
+    bool ParseSyncInfo();
+    bool ParseBsi();
+    bool DecodeBlock(int block);
+    bool ParseAudioBlock(int block);
+    bool ParseCoupling(int block);
+    bool UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute);
+    void AllocateBits(int index);
+    bool UnpackMantissas();
+    bool GetMantissa(int bap, double& mantissa);
+    bool UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end, bool dither);
+    void Decouple(int channel);
+    void Rematrix();
+    void Downmix(int block);
+    bool CheckBlock() const;
+    void ResetDownmix();
+    double SurroundFilter(double x);
+
+    // Frame assembly.
+    std::uint16_t syncRegister_ = 0;
+    std::array<std::uint8_t, kMaxFrameBytesAfterSync> frame_{};
+    int gathered_ = 0;
+    int frameBytes_ = 0;
+    AudioBitReader bits_;
+
+    // Sync information and bit-stream information.
+    int fscod_ = 0;
+    int sampleRate_ = 0;
+    int acmod_ = 0;
+    int fullChannels_ = 0;
+    int cmixlev_ = 0;
+    bool lfeOn_ = false;
+
+    // Audio block state (kept across blocks as A/52 requires).
+    std::array<bool, 5> blockSwitch_{};
+    std::array<bool, 5> dither_{};
+    bool couplingInUse_ = false;
+    bool couplingStrategySeen_ = false;
+    std::array<bool, 5> inCoupling_{};
+    bool phaseFlagsInUse_ = false;
+    int couplingBegin_ = 0;
+    int couplingStartBin_ = 0;
+    int couplingEndBin_ = 0;
+    int couplingSubbands_ = 0;
+    int couplingBands_ = 0;
+    std::array<std::uint8_t, 18> subbandToBand_{};
+    std::array<std::array<double, 18>, 5> couplingCoords_{};
+    std::array<bool, 18> phaseFlags_{};
+    std::array<bool, 4> rematrixFlags_{};
+    int rematrixBands_ = 0;
+    std::array<int, 5> bandwidthCode_{};
+    int sdcycod_ = 0, fdcycod_ = 0, sgaincod_ = 0, dbpbcod_ = 0, floorcod_ = 0;
+    int coarseSnr_ = 0;
+    int couplingFastLeak_ = 0;
+    int couplingSlowLeak_ = 0;
+    bool allocationParamsSeen_ = false;
+    std::array<Channel, 7> channels_{};
+    std::array<std::array<double, 256>, 6> coefficients_{};
+    std::array<double, 256> couplingMantissas_{};
+    MantissaGroups groups_;
+
+    Ac3Imdct imdct_;
+    std::array<std::array<double, 256>, 6> delay_{};
+    std::array<std::array<double, 256>, 6> pcm_{};
+    std::array<std::int16_t, kPairsPerFrame * 2> outputFrame_{};
+
+    int firstFrameOffset_ = 0;
+    int outputBytes_ = 0;
+    bool firstSyncOfCall_ = true;
+    double gain_ = 3.0;
+    double surroundX1_ = 0, surroundX2_ = 0, surroundY1_ = 0, surroundY2_ = 0;
+    std::uint32_t ditherState_ = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads bits most significant first from a bounded byte range. Reads past the end yield zero bits, so a
+// truncated or hostile frame can never make the decoder read outside its buffer.
+class AudioBitReader {
+  public:
+    AudioBitReader() = default;
+    AudioBitReader(const std::uint8_t* data, std::size_t size) { Reset(data, size); }
+
+    void Reset(const std::uint8_t* data, std::size_t size) {
+        data_ = data;
+        size_ = size;
+        bytePos_ = 0;
+        cache_ = 0;
+        cacheBits_ = 0;
+        consumed_ = 0;
+    }
+
+    // The next n bits (0..32); zeros once the data is used up.
+    std::uint32_t GetBits(int n) {
+        if (n <= 0) return 0;
+        if (cacheBits_ < n) Refill();
+        const std::uint64_t value = cache_ >> (64 - n);
+        cache_ <<= n;
+        cacheBits_ -= n;
+        consumed_ += static_cast<std::size_t>(n);
+        return static_cast<std::uint32_t>(value);
+    }
+
+    std::int32_t GetSigned(int n) {
+        const std::uint32_t raw = GetBits(n);
+        const std::uint32_t sign = 1u << (n - 1);
+        return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+    }
+
+    bool GetFlag() { return GetBits(1) != 0; }
+
+    void Skip(std::size_t bits) {
+        while (bits > 32) {
+            GetBits(32);
+            bits -= 32;
+        }
+        GetBits(static_cast<int>(bits));
+    }
+
+    // Bits consumed since the last Reset.
+    std::size_t Position() const { return consumed_; }
+    bool Overrun() const { return consumed_ > size_ * 8; }
+
+  private:
+    void Refill() {
+        // Top up the 64-bit cache whole bytes at a time; missing bytes are zeros.
+        while (cacheBits_ <= 56) {
+            const std::uint64_t byte = bytePos_ < size_ ? data_[bytePos_] : 0;
+            ++bytePos_;
+            cache_ |= byte << (56 - cacheBits_);
+            cacheBits_ += 8;
+        }
+    }
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t bytePos_ = 0;
+    std::uint64_t cache_ = 0;
+    int cacheBits_ = 0;
+    std::size_t consumed_ = 0;
+};

@@ -1,0 +1,252 @@
+// The AC-3 decoder against ffmpeg's decode of streams ffmpeg encoded, and its frame handling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "playback/audio/Ac3Crc16.h"
+#include "playback/audio/Ac3Decoder.h"
+#include "playback/audio/Ac3Tables.h"
+#include "playback/tests/AudioDecoderTestSupport.h"
+
+namespace {
+
+using audio_test::DecodeAll;
+using audio_test::FfmpegDecode;
+using audio_test::MakeStream;
+using audio_test::SnrAfterGain;
+
+// Byte offsets of the frames of an AC-3 elementary stream, by their sync words and sizes.
+std::vector<std::size_t> FrameOffsets(const std::vector<std::uint8_t>& stream) {
+    std::vector<std::size_t> offsets;
+    std::size_t pos = 0;
+    while (pos + 5 <= stream.size() && stream[pos] == 0x0B && stream[pos + 1] == 0x77) {
+        offsets.push_back(pos);
+        const int words = ac3::FrameSizeWords(stream[pos + 4] >> 6, stream[pos + 4] & 0x3F);
+        if (words == 0) break;
+        pos += static_cast<std::size_t>(words) * 2;
+    }
+    return offsets;
+}
+
+// The stereo downmix of a 3/2 + LFE decode (channels FL FR FC LFE SL SR), as the decoder mixes it.
+std::vector<double> DownmixFiveOne(const std::vector<double>& six) {
+    std::vector<double> stereo;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::size_t i = 0; i + 6 <= six.size(); i += 6) {
+        const double l = six[i], r = six[i + 1], c = six[i + 2], e = six[i + 3];
+        const double x = six[i + 4] + six[i + 5];
+        const double s = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = s;
+        stereo.push_back(0.3204 * l + 0.2265 * (c + e - s));
+        stereo.push_back(0.3204 * r + 0.2265 * (c + e + s));
+    }
+    return stereo;
+}
+
+std::vector<std::int16_t> LeftOnly(const std::vector<std::int16_t>& pcm) {
+    std::vector<std::int16_t> left;
+    for (std::size_t i = 0; i + 1 < pcm.size(); i += 2)
+        left.push_back(pcm[i]);
+    return left;
+}
+
+struct FfmpegCase {
+    const char* name;
+    int channels;
+    int rate;
+    const char* bitrate;
+};
+
+class Ac3VersusFfmpeg : public ::testing::TestWithParam<FfmpegCase> {};
+
+// Both decoders dither zero-bit mantissas, each with its own generator, so frames with a click (where many
+// high bins get no bits) differ by that noise: the whole stream must reach 35 dB SNR after gain
+// normalisation, and the median frame, which dither hardly touches, 60 dB. The gain is the fixed 3 x 32,767.
+TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecode) {
+    const FfmpegCase& c = GetParam();
+    test_support::TempDir dir("ac3");
+    const std::string args = std::string("-c:a ac3 -b:a ") + c.bitrate + " -f ac3";
+    const auto stream = MakeStream(dir, "s.ac3", c.channels, c.rate, args);
+    ASSERT_FALSE(stream.empty());
+    auto ours = DecodeAll(AudioDecoder::kTypeAc3, stream);
+    const auto frames = FrameOffsets(stream);
+    ASSERT_EQ(ours.size(), frames.size() * Ac3Decoder::kPairsPerFrame * 2);
+
+    std::vector<double> reference;
+    if (c.channels == 1) {
+        for (std::size_t i = 0; i + 1 < ours.size(); i += 2)
+            ASSERT_EQ(ours[i], ours[i + 1]) << i;
+        ours = LeftOnly(ours);
+        reference = FfmpegDecode(dir / "s.ac3", 1);
+    } else if (c.channels == 2) {
+        reference = FfmpegDecode(dir / "s.ac3", 2);
+    } else {
+        reference = DownmixFiveOne(FfmpegDecode(dir / "s.ac3", 6));
+    }
+    ASSERT_EQ(reference.size(), ours.size());
+    double gain = 0;
+    EXPECT_GT(SnrAfterGain(ours, reference, &gain), 35.0) << c.name;
+    EXPECT_NEAR(gain, 3.0 * 32767.0 * (c.channels == 1 ? 0.7071 : 1.0), 300.0);
+    const std::size_t frameValues = ours.size() / frames.size();
+    std::vector<double> frameSnr;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        frameSnr.push_back(
+            audio_test::SnrWithGain(ours, reference, gain, f * frameValues, (f + 1) * frameValues));
+    std::nth_element(frameSnr.begin(), frameSnr.begin() + frameSnr.size() / 2, frameSnr.end());
+    EXPECT_GT(frameSnr[frameSnr.size() / 2], 60.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Ac3VersusFfmpeg,
+    ::testing::Values(FfmpegCase{"mono48k", 1, 48000, "96k"}, FfmpegCase{"stereo48k", 2, 48000, "192k"},
+                      FfmpegCase{"stereo44k", 2, 44100, "128k"}, FfmpegCase{"stereo32k", 2, 32000, "96k"},
+                      FfmpegCase{"fiveOne48k", 6, 48000, "448k"}, FfmpegCase{"fiveOne44k", 6, 44100, "384k"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Ac3Stream : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        stream = MakeStream(dir, "s.ac3", 2, 48000, "-c:a ac3 -b:a 192k -f ac3", 0.5);
+        frames = FrameOffsets(stream);
+        ASSERT_GE(frames.size(), 6u);
+        reference = DecodeAll(AudioDecoder::kTypeAc3, stream, stream.size());
+    }
+    std::vector<std::uint8_t> FrameBytes(std::size_t index) const {
+        const std::size_t end = index + 1 < frames.size() ? frames[index + 1] : stream.size();
+        return {stream.begin() + static_cast<long>(frames[index]), stream.begin() + static_cast<long>(end)};
+    }
+    test_support::TempDir dir{"ac3"};
+    std::vector<std::uint8_t> stream;
+    std::vector<std::size_t> frames;
+    std::vector<std::int16_t> reference;
+};
+
+TEST_F(Ac3Stream, ChunksEndingMidFrameOrMidSyncDecodeLikeOneChunk) {
+    for (std::size_t chunk : {1u, 2u, 7u, 100u, 1021u}) {
+        EXPECT_EQ(DecodeAll(AudioDecoder::kTypeAc3, stream, chunk), reference) << chunk;
+    }
+}
+
+TEST_F(Ac3Stream, EveryFrameChecksToZeroAndAFlippedBitDropsOnlyItsFrame) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto frame = FrameBytes(i);
+        EXPECT_EQ(Ac3Crc16(frame.size() - 2, frame.data() + 2), 0) << i;
+    }
+    auto damaged = stream;
+    damaged[frames[2] + 40] ^= 0x10;
+    const auto pcm = DecodeAll(AudioDecoder::kTypeAc3, damaged);
+    ASSERT_EQ(pcm.size(), reference.size() - Ac3Decoder::kPairsPerFrame * 2);
+    // The frames before the damaged one are unchanged; the next ones decode. Their first block overlaps
+    // nothing from the dropped frame, and the dither sequence runs differently, so they match closely, not
+    // exactly.
+    const std::size_t frameValues = Ac3Decoder::kPairsPerFrame * 2;
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + 2 * frameValues, reference.begin()));
+    const std::vector<double> later(reference.begin() + 3 * frameValues, reference.end());
+    const std::vector<std::int16_t> ourLater(pcm.begin() + 2 * frameValues, pcm.end());
+    EXPECT_GT(audio_test::SnrWithGain(ourLater, later, 1.0, 512, later.size()), 30.0);
+}
+
+TEST_F(Ac3Stream, FrameSizeCodesPastTheTableDropTheFrame) {
+    for (int code : {38, 45, 63}) {
+        auto damaged = stream;
+        damaged[frames[1] + 4] = static_cast<std::uint8_t>((damaged[frames[1] + 4] & 0xC0) | code);
+        const auto pcm = DecodeAll(AudioDecoder::kTypeAc3, damaged);
+        EXPECT_EQ(pcm.size(), reference.size() - Ac3Decoder::kPairsPerFrame * 2) << code;
+    }
+    auto badRate = stream;
+    badRate[frames[1] + 4] |= 0xC0;  // fscod 3
+    EXPECT_EQ(DecodeAll(AudioDecoder::kTypeAc3, badRate).size(),
+              reference.size() - Ac3Decoder::kPairsPerFrame * 2);
+}
+
+TEST_F(Ac3Stream, CapacityBelowOneFrameWritesNothingAndReportsFull) {
+    const auto frame = FrameBytes(0);
+    for (int capacity : {6143, 6144}) {
+        AudioDecoder record;
+        AudioDecoder::Create(AudioDecoder::kTypeAc3, record);
+        std::vector<std::uint8_t> out(6144, 0xAB);
+        const int result = AudioDecoder::Decode(frame.data(), frame.size(), capacity, record, out.data());
+        EXPECT_EQ(result, capacity);
+        if (capacity == 6143) {
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0xAB; }));
+        } else {
+            EXPECT_EQ(std::memcmp(out.data(), reference.data(), 6144), 0);
+        }
+    }
+    AudioDecoder record;
+    AudioDecoder::Create(AudioDecoder::kTypeAc3, record);
+    std::vector<std::uint8_t> out(16);
+    EXPECT_EQ(AudioDecoder::Decode(frame.data(), frame.size(), 0, record, out.data()), 0);
+}
+
+TEST_F(Ac3Stream, FirstFrameOffsetCountsAFramePendingFromThePreviousCall) {
+    AudioDecoder record;
+    AudioDecoder::Create(AudioDecoder::kTypeAc3, record);
+    std::vector<std::uint8_t> out(1 << 16);
+    // Call 1 ends one byte short of frame 0: nothing yet, and its sync word lay in this call.
+    EXPECT_EQ(AudioDecoder::Decode(stream.data(), frames[1] - 1, 1 << 16, record, out.data()), 0);
+    EXPECT_EQ(record.ac3->FirstFrameOffset(), 0);
+    // Call 2 completes frame 0, then brings frame 1 whole.
+    const int written = AudioDecoder::Decode(stream.data() + frames[1] - 1, frames[2] - frames[1] + 1,
+                                             1 << 16, record, out.data());
+    EXPECT_EQ(written, 2 * Ac3Decoder::kFrameOutputBytes);
+    EXPECT_EQ(record.ac3->FirstFrameOffset(), Ac3Decoder::kPairsPerFrame);
+    EXPECT_EQ(record.firstFrameOffset, 0);
+}
+
+TEST(Ac3Dither, StaysInRangeAndRepeatsInANewDecoder) {
+    Ac3Decoder first;
+    Ac3Decoder second;
+    int low = 0, high = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int value = first.NextDither();
+        ASSERT_EQ(value, second.NextDither());
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    EXPECT_GE(low, -23170);
+    EXPECT_LE(high, 23170);
+    EXPECT_LT(low, -23000);
+    EXPECT_GT(high, 23000);
+}
+
+TEST(Ac3Tables, FrameSizesFollowTheRateTable) {
+    EXPECT_EQ(ac3::FrameSizeWords(0, 0), 64);
+    EXPECT_EQ(ac3::FrameSizeWords(1, 0), 69);
+    EXPECT_EQ(ac3::FrameSizeWords(1, 1), 70);
+    EXPECT_EQ(ac3::FrameSizeWords(2, 0), 96);
+    EXPECT_EQ(ac3::FrameSizeWords(0, 37), 1280);
+    EXPECT_EQ(ac3::FrameSizeWords(1, 37), 1394);
+    EXPECT_EQ(ac3::FrameSizeWords(2, 37), 1920);
+    EXPECT_EQ(ac3::FrameSizeWords(0, 38), 0);
+    EXPECT_EQ(ac3::FrameSizeWords(3, 0), 0);
+    EXPECT_EQ(ac3::FrameSizeWords(2, 37) * 2 - 2, Ac3Decoder::kMaxFrameBytesAfterSync);
+    for (int code = 0; code + 2 < ac3::kFrameSizeCodes; code += 2)
+        EXPECT_LT(ac3::FrameSizeWords(0, code), ac3::FrameSizeWords(0, code + 2));
+    // The bands cover bins 0..252 without gaps; the window rises to 1 and is power complementary.
+    EXPECT_EQ(ac3::kBandStart[49] + ac3::kBandSize[49], 253);
+    for (int n = 0; n < 256; ++n) {
+        const double a = ac3::kImdctWindow[n], b = ac3::kImdctWindow[255 - n];
+        EXPECT_NEAR(a * a + b * b, 1.0, 1e-9) << n;
+    }
+    EXPECT_NEAR(ac3::kImdctWindow[0], 0.00014, 1e-5);
+    EXPECT_EQ(ac3::kLogAdd[0], 0x40);
+    EXPECT_TRUE(std::is_sorted(ac3::kLogAdd.rbegin(), ac3::kLogAdd.rend()));
+}
+
+TEST(Ac3Hostile, GarbageAndTruncatedFramesNeverReadOutside) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> junk(200000);
+    for (auto& b : junk)
+        b = static_cast<std::uint8_t>(random());
+    // Plant sync words with every frame-size code so that headers are taken and frames gathered.
+    for (std::size_t pos = 0; pos + 5 < junk.size(); pos += 997) {
+        junk[pos] = 0x0B, junk[pos + 1] = 0x77;
+        junk[pos + 4] = static_cast<std::uint8_t>(pos);
+    }
+    const auto pcm = DecodeAll(AudioDecoder::kTypeAc3, junk, 333);
+    EXPECT_EQ(pcm.size() % (Ac3Decoder::kPairsPerFrame * 2), 0u);
+}
+
+}  // namespace
