@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "core/db/BlackList.h"
@@ -67,6 +68,9 @@ TEST_F(ImportWorker, FolderTreeGivesEveryPictureOnce) {
     EXPECT_EQ(record.failedItems, 1) << "the corrupt JPEG";
     EXPECT_EQ(record.skipped, 1) << "notes.txt; a black-listed file is not counted";
     EXPECT_EQ(record.finished, static_cast<int>(s_tree->pictures.size()) + 1);
+    // The finished message is posted just before the thread lets go of its handle.
+    for (int i = 0; i < 500 && manager->Worker()->HasThread(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(manager->Worker()->HasThread());
 }
 
