@@ -45,18 +45,30 @@ int DayOfWeek(int year, int month, int day) {
     return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
 }
 
+namespace {
+
+std::string MonthAndYear(const SYSTEMTIME& d) {
+    return Printed("%s %04d", MonthName(d.wMonth).c_str(), int(d.wYear));
+}
+
+// "March 07, 2010 (3)" month first, else "07 March 2010 (3)".
+std::string DayWithCount(const SYSTEMTIME& d, int count, bool monthFirst) {
+    return monthFirst
+               ? Printed("%s %02d, %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wDay), int(d.wYear), count)
+               : Printed("%02d %s %04d (%d)", int(d.wDay), MonthName(d.wMonth).c_str(), int(d.wYear), count);
+}
+
+}  // namespace
+
 std::string FormatDateNodeLabel(const CTagTree& node, bool monthFirst) {
     const SYSTEMTIME& d = node.date;
     switch (node.kind) {
         case CDateTable::kYearNode:  // the "No Media" node of an empty library keeps its name
             return node.name ? std::string(node.name) : std::to_string(d.wYear);
         case CDateTable::kMonthNode:
-            return Printed("%s %04d", MonthName(d.wMonth).c_str(), int(d.wYear));
+            return MonthAndYear(d);
         case CDateTable::kDayNode:
-            return monthFirst ? Printed("%s %02d, %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wDay),
-                                        int(d.wYear), node.childCount)
-                              : Printed("%02d %s %04d (%d)", int(d.wDay), MonthName(d.wMonth).c_str(),
-                                        int(d.wYear), node.childCount);
+            return DayWithCount(d, node.childCount, monthFirst);
         default:
             return node.name ? node.name : "";
     }
@@ -65,14 +77,9 @@ std::string FormatDateNodeLabel(const CTagTree& node, bool monthFirst) {
 std::string FormatDateGroupCaption(const CTagTree& group, bool monthFirst) {
     constexpr int kImportDayGroup = 0;
     constexpr int kMonthGroup = 3;
-    const SYSTEMTIME& d = group.date;
     if (group.kind == kMonthGroup)
-        return Printed("%s %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wYear), group.childCount);
-    if (group.kind == kImportDayGroup)
-        return monthFirst ? Printed("%s %02d, %04d (%d)", MonthName(d.wMonth).c_str(), int(d.wDay),
-                                    int(d.wYear), group.childCount)
-                          : Printed("%02d %s %04d (%d)", int(d.wDay), MonthName(d.wMonth).c_str(),
-                                    int(d.wYear), group.childCount);
+        return Printed("%s (%d)", MonthAndYear(group.date).c_str(), group.childCount);
+    if (group.kind == kImportDayGroup) return DayWithCount(group.date, group.childCount, monthFirst);
     return {};
 }
 

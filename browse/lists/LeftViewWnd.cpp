@@ -104,10 +104,7 @@ bool CLeftViewWnd::SetLayoutMode(int previousKind, int mode) {
     } else {
         LayOut();
         // The list pages the category's items at the size it now has.
-        m_navList->RebuildPageIndex(-1);
-        m_navList->LayoutPage();
-        m_navList->Redraw();
-        m_navList->Repaint(true);
+        m_navList->Refresh(-1);
     }
     Invalidate(FALSE);
     // The new layout shows before the caller goes on (bounded: a window that never validates stops it).

@@ -80,6 +80,21 @@ TEST(DateLabels, SeventhOfMarch2010InBothOrders) {
     EXPECT_EQ(DayOfWeek(2000, 1, 1), 6);
 }
 
+// The grid's media groups: a month group (kind 3) and an import-day group (kind 0) are headed by their date
+// and count; a named group (a tag, kind 1) gets no date caption.
+TEST(DateLabels, MediaGroupCaptionsOfTheGrid) {
+    EnglishModule english;
+    ASSERT_TRUE(english.Loaded());
+    const auto month = DateNode(3, 2010, 3, 7, 4);
+    const auto day = DateNode(0, 2010, 3, 7, 3);
+    const auto tag = DateNode(1, 2010, 3, 7, 2);
+    EXPECT_EQ(FormatDateGroupCaption(*month, true), "March 2010 (4)");
+    EXPECT_EQ(FormatDateGroupCaption(*month, false), "March 2010 (4)");
+    EXPECT_EQ(FormatDateGroupCaption(*day, true), "March 07, 2010 (3)");
+    EXPECT_EQ(FormatDateGroupCaption(*day, false), "07 March 2010 (3)");
+    EXPECT_EQ(FormatDateGroupCaption(*tag, true), "");
+}
+
 TEST(DateSearchCaption, LongTextIsCutOnACharacterBoundaryAndTheCountsStay) {
     CTagTable::NodeList groups;
     groups.push_back(DateNode(CDateTable::kDayNode, 2024, 5, 3, 2));

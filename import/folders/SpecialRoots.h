@@ -1,6 +1,6 @@
-// The two special roots of the folder tree (the desktop and the documents folder). The tree records them when
-// it is first built in a run; until then the table is empty. A recursive scan never enters them and the
-// folder selection store keeps their nodes when it removes the nodes below a folder.
+// The desktop and documents folders, which the folder tree shows at its top beside the drives. The tree
+// records them when it is first built in a run; until then nothing is recorded. A recursive scan never enters
+// them, and removing the stored choices below a folder keeps theirs.
 #pragma once
 
 #include <string>

@@ -71,12 +71,7 @@ std::int64_t CMyFrameWnd::NavSelectedTag() {
 }
 
 void CMyFrameWnd::NavTagsChanged() {
-    CTagNavList* list = GetTagNavList();
-    if (!list) return;
-    list->RebuildPageIndex(-1);
-    list->LayoutPage();
-    list->Redraw();
-    list->Repaint(true);
+    if (CTagNavList* list = GetTagNavList()) list->Refresh(-1);
 }
 
 void CMyFrameWnd::ShowRecentImports() {
