@@ -2,7 +2,7 @@
 
 #include "browse/host/CentreHostWnd.h"
 #include "browse/lists/LeftViewWnd.h"
-#include "browse/lists/SearchBarWnd.h"
+#include "browse/lists/SearchBar.h"
 #include "shell/skin/SkinElement.h"
 
 namespace {
@@ -18,8 +18,8 @@ std::unique_ptr<CWnd> Made(CWnd* frame, const RECT& rect, UINT id, Arguments&&..
 
 FramePaneMakers BrowsePaneMakers() {
     FramePaneMakers makers;
-    makers.searchBar = [](CWnd* frame, const RECT& rect, UINT id, const SkinGroup& group) {
-        return Made<CSearchBarWnd>(frame, rect, id, group.background.get(), group.split);
+    makers.searchBar = [](CWnd* frame, const RECT& rect, UINT id, SkinGroup& group) {
+        return Made<CSearchBar>(frame, rect, id, group);
     };
     makers.leftView = [](CWnd* frame, const RECT& rect, UINT id) {
         return Made<CLeftViewWnd>(frame, rect, id);

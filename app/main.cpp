@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/FramePanes.h"
+#include "import/manager/ImportManager.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
 #include "shell/app/ExitSignals.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     ExitSignals exitSignals;
     // Videos become media objects of the players before any import.
     RegisterVideoItems();
+    RegisterImportServices();
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);

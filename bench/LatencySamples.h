@@ -45,4 +45,16 @@ class LatencySamples {
     bool sorted_ = false;
 };
 
+// Runs `step` once per iteration, timing each; reports the counters in milliseconds.
+template <class Step>
+void TimeEach(benchmark::State& state, Step step) {
+    LatencySamples samples;
+    for (auto _ : state) {
+        const auto start = LatencySamples::Clock::now();
+        step();
+        samples.Add(LatencySamples::Clock::now() - start);
+    }
+    samples.Report(state, "ms");
+}
+
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BrowseLibrary.h"
 #include "bench/LatencySamples.h"
 #include "bench/TempFolder.h"
 #include "browse/model/NameMeasurer.h"
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr int kMedia = 100'000;
-constexpr int kTags = 2'000;
-constexpr int kPlaces = 500;
+using bench::kMedia;
+using bench::kPlaces;
+using bench::kTags;
 constexpr int kOperations = 1'000;
 
 class CharMeasurer : public INameMeasurer {
@@ -33,47 +34,8 @@ class CharMeasurer : public INameMeasurer {
 
 using bench::TempFolder;
 
-// 100,000 photos over ten years, a fifth of them placed in one of 500 places, each in one or two of 2,000
-// tags; written straight into the tables in one transaction.
 const std::string& LargeLibrary() {
-    static TempFolder folder("bench-browse");
-    static const bool made = [] {
-        MediaDb db;
-        if (!db.Open(folder.Path().c_str())) return false;
-        db.GetTable("Tbl_Event", FALSE);
-        db.GetTable("Tbl_Place", FALSE);
-        CppSQLite3DB* sql = db.GetConnection(FALSE);
-        std::mt19937 random(7);
-        db.BeginTransaction(nullptr, FALSE);
-        CppSQLite3Format text;
-        for (int t = 1; t <= kTags; ++t)
-            sql->Execute(text.Format("insert into Tbl_Event(name,position) values('tag %d',%d);", t, t));
-        for (int p = 1; p <= kPlaces; ++p)
-            sql->Execute(
-                text.Format("insert into Tbl_Place(name,position,longitude,latitude,zoomlevel) values('place "
-                            "%d',%d,%f,%f,13);",
-                            p, p, -120.0 + p * 0.1, 30.0 + p * 0.05));
-        constexpr std::int64_t kFirst = 128'752'704'000'000'000LL;  // 2009
-        constexpr std::int64_t kTenYears = 3'155'760'000'000'000LL;
-        for (int m = 1; m <= kMedia; ++m) {
-            const std::int64_t time =
-                kFirst + static_cast<std::int64_t>(random() % 1'000'000) * (kTenYears / 1'000'000);
-            const int place = random() % 5 == 0 ? static_cast<int>(random() % kPlaces) + 1 : 0;
-            sql->Execute(text.Format(
-                "insert into Tbl_Media(media_type,file_type,thumb_id,position,place_id,picturetime) "
-                "values(0,1,%d,%d,%d,%lld);",
-                m, m, place, time));
-            sql->Execute(text.Format("insert into Tbl_EventMedia values(%d,%d);",
-                                     static_cast<int>(random() % kTags) + 1, m));
-            if (m % 3 == 0)
-                sql->Execute(text.Format("insert into Tbl_EventMedia values(%d,%d);",
-                                         static_cast<int>(random() % kTags) + 1, m));
-        }
-        db.EndTransaction(nullptr, FALSE, FALSE);
-        return true;
-    }();
-    if (!made) std::abort();
-    return folder.Path();
+    return bench::LargeBrowseLibrary();
 }
 
 // Ours: the four lists built from a cold open, as the program shows its first view.

@@ -18,17 +18,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-// Runs `step` once per iteration, timing each.
-template <class Step>
-void TimeEach(benchmark::State& state, Step step) {
-    bench::LatencySamples samples;
-    for (auto _ : state) {
-        const auto start = bench::LatencySamples::Clock::now();
-        step();
-        samples.Add(bench::LatencySamples::Clock::now() - start);
-    }
-    samples.Report(state, "ms");
-}
+using bench::TimeEach;
 
 LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);

@@ -3,7 +3,8 @@
 # shared leak suppressions of tests/support). Tests where threads meet (suites named ...Threads, and the
 # synchronisation and worker suites below) are labelled with the module's name and "_threads" (`ctest -L
 # <module>` still selects them, `ctest -L threads` selects all of them): they are the ones run under
-# ThreadSanitizer (VISTRELLE_TSAN).
+# ThreadSanitizer (VISTRELLE_TSAN). Suites named ...Screen show windows on the display: they are labelled
+# "gui" and hold the display's lock, so no two of them drive the pointer at once.
 include(GoogleTest)
 set(VISTRELLE_THREAD_TESTS
     "*Threads.*:ServicesWorkerTest.*:EventTest.*:CriticalSectionTest.*:InterlockedTest.*:ThreadTest.*")
@@ -39,8 +40,12 @@ function(vistrelle_add_module target dir)
             VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
         # DISABLED_ tests are the bodies of child processes that other tests start; ctest never runs them.
         gtest_discover_tests(${target}_tests
-            TEST_FILTER "-${VISTRELLE_THREAD_TESTS}:*DISABLED_*"
+            TEST_FILTER "-${VISTRELLE_THREAD_TESTS}:*DISABLED_*:*Screen.*"
             PROPERTIES LABELS ${M_LABEL} ${M_TEST_PROPERTIES}
+            DISCOVERY_TIMEOUT 120)
+        gtest_discover_tests(${target}_tests
+            TEST_FILTER "*Screen.*-*DISABLED_*"
+            PROPERTIES LABELS gui RESOURCE_LOCK x_display
             DISCOVERY_TIMEOUT 120)
         gtest_discover_tests(${target}_tests
             TEST_FILTER "${VISTRELLE_THREAD_TESTS}-*DISABLED_*"

@@ -1,16 +1,49 @@
-// The media object of a video file. The import makes one for every video type code; frame grabbing (the
-// video's thumbnail and its stream attributes) comes with the video source of the players.
+// The media object of a video file. The import makes one for every video type code; it reads the video's
+// attributes and thumbnail through its own open of the video source and lets the FFmpeg player start
+// playing its file. Its frame-source side gives the players the frame size, aspect and duration.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "media/items/MediaObject.h"
+#include "playback/FrameSource.h"
+#include "playback/VideoReadHook.h"
 
-// The MPEG form of the video media object: media type 1, file type not set; opens nothing when made.
-class CMpegVideoItem : public CMediaObject {
+class CVideoSource;
+
+// The base form of a video media object: media type 1, file type not set; opens nothing when made. Its frame
+// source answers from the item's record and format.
+class CMpegVideoItem : public CMediaObject, public IFrameSource {
   public:
     explicit CMpegVideoItem(const char* filePath);
     ~CMpegVideoItem() override;
+
+    // IFrameSource, as every item answers it.
+    int GetDuration(int second) override;
+    bool Seek(int) override { return false; }
+    int FrameDuration() override;
+    int AudioRate() override { return hasAudio ? audioSampleRate : 0; }
+    bool Open(int, FrameFormat*, int, int, int*, int*) override { return false; }
+    bool GetAudioFormat(FrameFormat*) override { return false; }
+    bool Start(int, int, int, int) override { return false; }
+    int BeginFrame() override { return openMode; }
+    int ReadFrame(CImgBlock*, int*, uint8_t*, int*, int*, int*, int*, int*) override { return -1; }
+    void Reset() override { opened = false; }
+    bool GetPreview(CImgBlock*, RECT*, int) override { return false; }
+    bool GetFrameSize(int* width, int* height) override;
+    int GetPictureKind() override { return 0; }
+    int Redraw(CImgBlock*) override { return -1; }
+    int GetAspect(int* num, int* den) override;
+
+    FrameFormat format{};
+    bool ffmpegItem = false;
+    int formatKind = 1;
+    int openMode = 2;
+    int aspectCode = 2;
+    int audioSampleRate = 0;
+    bool hasAudio = true;
+    bool opened = false;
 };
 
 class CVideoItem : public CMpegVideoItem {
@@ -18,13 +51,43 @@ class CVideoItem : public CMpegVideoItem {
     explicit CVideoItem(const char* filePath);
     ~CVideoItem() override;
 
-    // A frame of the video fitted to the box. No video source exists yet: null.
+    // A key frame of the video: a new block at the video's size (fitted into the box when the item already
+    // holds a decoded picture). The item's source stays open. Null on failure.
     std::unique_ptr<CImgBlock> LoadImage(int width, int height, int bitsPerPixel,
                                          CDDrawDisplay* display) override;
-    // Fills the file size, file times and picture time from the file. Without a video source no frame can be
-    // grabbed and no duration or frame size checked, so the result is 0 (no thumbnail) for every file.
+    // Attributes, file info and (width not 0) a key-frame thumbnail fitted into the box. 0 when the video
+    // is smaller than minWidth x minHeight, shorter than minDuration ms, or has no decodable frame.
     int LoadThumbnail(int width, int height, BOOL encode, BOOL withIptc, int minWidth, int minHeight,
                       int minDuration) override;
+
+    // IFrameSource: an FFmpeg item serves no frames through it.
+    int FrameDuration() override { return 0; }
+    int AudioRate() override { return 0; }
+    int BeginFrame() override { return 0; }
+    int ReadFrame(CImgBlock*, int*, uint8_t*, int*, int*, int*, int*, int*) override { return 0; }
+    void Reset() override {}
+    int Redraw(CImgBlock*) override { return 0; }
+    int GetPictureKind() override { return 1; }
+    // The video size while the item is open; false otherwise.
+    bool GetFrameSize(int* width, int* height) override;
+    // The reduced display aspect; 0:0 when unknown; -2 without out pointers.
+    int GetAspect(int* num, int* den) override;
+
+    // Opens the item's own video source (grab: decoders at once for frame grabs). true when open.
+    bool OpenSource(bool grab);
+    void CloseSource();
+    // Opens the item for playback (through the hook when one is given) and starts its demultiplexer.
+    bool StartPlayback(const VideoReadHook& hook = {});
+    // Text `index` of the properties page (container, codecs, bit rates, aspect...); empty when not open.
+    std::string GetInfoText(int index);
+
+    // The item's own source (null when closed).
+    CVideoSource* Source() const { return source.get(); }
+
+  private:
+    int MakeThumbnail(int boxWidth, int boxHeight, BOOL encode, int minWidth, int minHeight, int minDuration);
+
+    std::unique_ptr<CVideoSource> source;
 };
 
 // Makes CreateMediaObject build a CVideoItem for the video type codes (media/items/VideoItemFactory.h). The

@@ -9,7 +9,9 @@ packages=(
     # libraries the system calls
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev libcurl4-openssl-dev libxml2-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev
-    libavutil-dev libswscale-dev
+    libavutil-dev libswscale-dev libavformat-dev libavcodec-dev libswresample-dev libasound2-dev
+    # cameras (libgphoto2 with its directory driver) and scanners (SANE with its test backend)
+    libgphoto2-dev libsane-dev libsane1 sane-utils
     # the local web server (socket layer) and the HTML view of the map pages
     libboost-dev libwebkit2gtk-4.1-dev
     # the in-process reference of the import benchmark

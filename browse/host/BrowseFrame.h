@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "browse/host/MediaPane.h"
 #include "platform/base/Types.h"
 
 class CWnd;
@@ -19,6 +21,8 @@ class CSingleBrowserWnd;
 class CEarthPane;
 class CTagNavList;
 class CDateListView;
+class CTagTree;
+class CSearchBar;
 
 class IBrowseFrame {
   public:
@@ -51,6 +55,89 @@ class IBrowseFrame {
     virtual void SetPopupActive(BOOL /*active*/) {}
     // Paths dropped or pasted from other programs, handed to the import.
     virtual void ImportDroppedFiles(const std::vector<std::string>& /*paths*/) {}
+
+    // ---- thumbnail grid ----
+    // Whether the centre media browser exists (the grid opens the single-media view through it).
+    virtual bool HasMediaBrowser() { return GetMediaBrowser() != nullptr; }
+    // The single-media browser's window while the centre shows it, else null; the grid posts
+    // WM_OPEN_FOCUSED_MEDIA to it.
+    virtual CWnd* SingleBrowserWindow() { return nullptr; }
+    // The 64-bit id of the medium the single-media browser shows (0 none).
+    virtual std::int64_t SingleBrowserMediaId() { return 0; }
+    // Opens the single-media view through the browser host; FALSE when it cannot.
+    virtual BOOL OpenSingleMediaView() { return FALSE; }
+    // Sends the frame a command (the grid's import button sends 16111).
+    virtual void SendFrameCommand(UINT /*id*/) {}
+
+    // ---- the media browser host and the single-media browser ----
+    // The pane that shows a medium of that type (kPhotoMedia, kVideoMedia) in the single-media browser: a
+    // visible child of parent at rect, or null when the frame has none (the browser shows the picture
+    // itself).
+    virtual std::unique_ptr<ISingleMediaPane> MakeMediaPane(int /*mediaType*/, CWnd* /*parent*/,
+                                                            const RECT& /*rect*/) {
+        return nullptr;
+    }
+    // Enables or disables a skin control of the frame (106 attach tag, 107 geotag).
+    virtual void EnableFrameControl(int /*id*/, BOOL /*enable*/) {}
+    // Whether the start-up splash still shows (the centre paints its plain background meanwhile).
+    virtual BOOL IsSplashShown() { return FALSE; }
+    // The search bar's cue text follows the category shown.
+    virtual void UpdateSearchCue() {}
+
+    // ---- the import ----
+    // Set by the import while its window is open, cleared when it closes.
+    virtual void SetImportWindowOpen(BOOL /*open*/) {}
+    virtual BOOL ImportWindowOpen() { return FALSE; }
+    // After an import that scheduled media: a medium shown alone gives way to the thumbnail grid.
+    virtual void ReturnToThumbnailGrid() {}
+    // After an import that added media: the navigation list selects the recent imports and shows them.
+    virtual void ShowRecentImports() {}
+
+    // ---- the left view, the date list and the search bar (browse/lists) ----
+    virtual CSearchBar* GetSearchBar() { return nullptr; }
+    // The caption the grid shows over its groups (empty: none).
+    virtual void SetGridCaption(const std::string& /*caption*/) {}
+    // The grid lays out the current view's shown list afresh at position 0 and takes the focus.
+    virtual void ResetGridList() {}
+    // The grid scrolls to the group of a date node and takes the focus.
+    virtual void ScrollGridToGroup(CTagTree* /*node*/) {}
+    // Closes the single-media view when it is open over the grid.
+    virtual void CloseSingleView() {}
+    // The search bar's text: a place to find on the earth pane's map (false when the pane is not up), and
+    // media to find by tag, place and name in the navigation list's view.
+    virtual bool LocatePlaceOnMap(const std::string& /*text*/) { return false; }
+    virtual void SearchTagMedia(const std::string& /*text*/) {}
+    // The grid's selected media: how many, and attaching them to a tag (true when the library took it).
+    virtual int GridSelectionCount() { return 0; }
+    virtual bool AttachSelectionToTag(std::int64_t /*tagId*/) { return false; }
+    // The tag the navigation list has selected in the tags view (0 none).
+    virtual std::int64_t NavSelectedTag() { return 0; }
+    // The navigation list takes a tag inserted at the top of the tags list (pages, layout, paint).
+    virtual void NavTagsChanged() {}
+    // ---- playback (the play pane's video window) ----
+    // A media command (6000-6050) chosen in the video window's menu, for the current grid's handler of the
+    // shown medium.
+    virtual void ForwardMediaCommand(UINT /*commandId*/) {}
+    // Pauses (TRUE) or resumes the current grid's thumbnail loader.
+    virtual void PauseGridThumbLoading(BOOL /*pause*/) {}
+    // The play pane's size-to-video buttons: the viewer's splitter gives the video pane that width (0 when
+    // the splitter keeps the other pane's size).
+    virtual void SizeViewerToVideo(int /*width*/) {}
+    // A new thumbnail (JPEG) of the medium the viewer shows, for the grid's item.
+    virtual void UpdateShownThumbnail(std::int64_t /*mediaId*/, const BYTE* /*jpeg*/, int /*size*/) {}
+    // ---- navigation list (browse/lists/TagNavList) ----
+    // The navigation list handed the grid the current view's shown list under the caption (empty: none);
+    // reset: the grid went back to its top and took the focus.
+    virtual void ShowListInGrid(const std::string& /*caption*/, BOOL /*reset*/) {}
+    // The earth layout of places: the map goes to the place.
+    virtual void GotoPlaceOnEarth(double /*latitude*/, double /*longitude*/, int /*zoomLevel*/) {}
+    // The places changed: the earth pane's markers follow when it is visible.
+    virtual void RefreshEarthMarkers() {}
+    // Removes the tag (kind 1) or place (kind 2) from the medium, as the grid's detach does once the user
+    // agreed; the grid and the lists follow.
+    virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
+    // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
+    virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
 };
 
 // The registered frame, or null.

@@ -15,6 +15,7 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Files.h"
 #include "platform/base/Folders.h"
+#include "platform/base/MountFields.h"
 #include "platform/base/Text.h"
 
 namespace {
@@ -28,21 +29,6 @@ std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// Mount points in /proc/self/mountinfo escape blanks and backslashes as octal.
-std::string UnescapeMountField(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
-            out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 std::vector<platform::Drive> ParseInjectedTable(const std::string& spec) {
@@ -117,7 +103,7 @@ std::vector<platform::Drive> DiscoverDrives() {
         std::istringstream tail(line.substr(dash + 3));
         std::string fsType, source;
         tail >> fsType >> source;
-        mountPoint = UnescapeMountField(mountPoint);
+        mountPoint = platform::UnescapeMountField(mountPoint);
         if (source.rfind("/dev/", 0) != 0 || root != "/" || IsSystemMount(mountPoint)) continue;
         if (options.rfind("rw", 0) != 0 || access(mountPoint.c_str(), W_OK) != 0) continue;
         struct stat st {};
@@ -202,7 +188,7 @@ std::string FileSystemOf(const std::string& path) {
     std::ifstream mounts("/proc/self/mounts");
     std::string source, mountPoint, fsType, rest, best, bestType;
     while (mounts >> source >> mountPoint >> fsType && std::getline(mounts, rest)) {
-        mountPoint = UnescapeMountField(mountPoint);
+        mountPoint = platform::UnescapeMountField(mountPoint);
         const bool contains =
             path.compare(0, mountPoint.size(), mountPoint) == 0 &&
             (path.size() == mountPoint.size() || path[mountPoint.size()] == '/' || mountPoint == "/");

@@ -68,5 +68,6 @@ HRESULT RevokeDragDrop(HWND hwnd);
 // Tracks a drag that starts inside the program (call it with a mouse button down) until the source drops or
 // cancels, the mouse capture is taken away or WM_QUIT arrives. DRAGDROP_S_DROP with the target's effect, or
 // DRAGDROP_S_CANCEL with DROPEFFECT_NONE. The target under the pointer is always left (DragLeave) or
-// dropped on (Drop) before the call returns.
+// dropped on (Drop) before the call returns. While the pointer rests, the target under it is dragged over
+// again every 50 ms, as it is while the pointer moves, so a target can scroll its content under it.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);

@@ -1,5 +1,6 @@
 #include "shell/app/MyApp.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/Messaging.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/ExitSignals.h"
+#include "shell/app/ImportService.h"
 #include "shell/app/LibraryFolder.h"
 #include "shell/app/PreDispatch.h"
 #include "shell/app/SiteSettings.h"
@@ -30,6 +32,16 @@
 namespace {
 
 constexpr const char* kAppTitle = "Vistrelle";
+
+// The black list of the open library, for the crash callback (set once the library start-up made it).
+std::atomic<CBlackList*> g_crashBlackList{nullptr};
+
+// On a crash: the file the crashing thread was importing goes on the black list, so the next import passes
+// over it.
+BOOL CALLBACK OnProgramCrash(CR_CRASH_STATE* state) {
+    if (state) BlackListCrashingImportFile(static_cast<DWORD>(state->threadId), g_crashBlackList.load());
+    return TRUE;
+}
 constexpr const char* kLanguageCodes[] = {"en", "chs", "cht", "jpn"};
 constexpr std::size_t kResStringSize = 260;
 constexpr UINT kUninstallDialog = 1009;
@@ -211,7 +223,7 @@ BOOL CMyApp::StartServices() {
     if (m_uiConfig) m_uiConfig->LoadStartupSettings();
     const std::string support =
         m_uiConfig ? m_uiConfig->m_supportEmail : ReadSiteText("supportemail", kDefaultSupportEmail);
-    m_crashHandler = std::make_unique<CrashHandler>(support, nullptr);
+    m_crashHandler = std::make_unique<CrashHandler>(support, OnProgramCrash);
     return 1;
 }
 
@@ -220,6 +232,9 @@ BOOL CMyApp::StartLibrary() {
     if (!CheckColorDepth()) return 0;
     m_library = MediaDb::Acquire();
     m_library->SetBlackList(std::make_unique<CBlackList>(m_commonDataFolder + "/BlackList.ini"));
+    g_crashBlackList.store(m_library->GetBlackList());
+    AcquireImportService();
+    m_importAcquired = true;
     if (!m_optionConfig.Load(*m_library)) return 0;
     if (m_optionConfig.m_driveLetter >= 1) {
         if (!CreateDriveDataDir(kLibraryFolderName, m_libraryFolder, m_optionConfig.m_driveLetter))
@@ -298,7 +313,12 @@ void CMyApp::Shutdown() {
     m_shutDown = true;
     DestroySharedToolTip();
     if (m_exitSignals) m_exitSignals->SetTargetWindow(nullptr);
+    if (m_importAcquired) {
+        m_importAcquired = false;
+        ReleaseImportService();  // stops a running import before the library closes
+    }
     if (m_library) {
+        g_crashBlackList.store(nullptr);
         m_library = nullptr;
         MediaDb::Release();  // closes the databases at the count of 0
     }

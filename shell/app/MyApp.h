@@ -121,6 +121,7 @@ class CMyApp : public CWinApp {
     std::unique_ptr<CrashHandler> m_crashHandler;
     std::unique_ptr<CToolTipCtrl> m_toolTip;
     MediaDb* m_library = nullptr;
+    bool m_importAcquired = false;  // the import manager was acquired at library start-up
     ExitSignals* m_exitSignals = nullptr;
     bool m_shutDown = false;
     int m_exitCode = 0;

@@ -13,8 +13,8 @@ struct FramePaneMakers {
     // A visible child of the frame at the rectangle, with the id; null when it could not be made.
     using Maker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id)>;
     // The search bar is built on the group "SearchPane" of the container "main".
-    using SearchBarMaker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id,
-                                                               const SkinGroup& searchPane)>;
+    using SearchBarMaker =
+        std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, SkinGroup& searchPane)>;
 
     SearchBarMaker searchBar;
     Maker leftView;

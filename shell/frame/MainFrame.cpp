@@ -4,13 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/CentreHostWnd.h"
+#include "browse/host/MediaBrowserWnd.h"
+#include "browse/host/SingleBrowserWnd.h"
+#include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
+#include "import/entry/ImportCommands.h"
+#include "import/entry/ImportEntry.h"
+#include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
+#include "platform/ui/Resources.h"
+#include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
@@ -20,6 +31,7 @@
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
+#include "shell/skin/SkinMenu.h"
 #include "shell/skin/SkinSlider.h"
 
 namespace {
@@ -76,7 +88,16 @@ ON_WM_HSCROLL()
 ON_COMMAND(kCommandExit, OnExitCommand)
 ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_FORWARD_COMMANDLINE, OnForwardCommandLine)
+ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportCommandId)
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
+ON_COMMAND_RANGE(kFirstFrameCommand, kLastFrameCommand, OnFrameCommand)
+ON_COMMAND(101, OnImportMenu)
+ON_COMMAND(102, OnLeftViewButton)
+ON_COMMAND_RANGE(103, 105, OnCategoryButton)
+ON_COMMAND(106, OnTagging)
+ON_COMMAND(500, OnMainMenu)
+ON_COMMAND(501, OnHelpMenu)
+ON_COMMAND(810, OnWebSiteButton)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -125,6 +146,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
+    SetTrayIcon(true);
     return 0;
 }
 
@@ -139,7 +161,7 @@ bool CMyFrameWnd::CreatePanes() {
     // The local library is shown first.
     if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
     SetCloudLibraryShown(false);
-    if (const SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
+    if (SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
         searchGroup && m_paneMakers.searchBar)
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
@@ -202,6 +224,11 @@ void CMyFrameWnd::ShowAtStart() {
         UpdateWindow();
         ReportFirstFramePresented();
     }
+    // The category shown first (Main.ini TagMode0): places, dates, or else tags.
+    const int firstCategory = config ? config->m_tagMode0 : kTagCategory;
+    SendMessage(WM_COMMAND, firstCategory == kPlaceCategory  ? 104
+                            : firstCategory == kDateCategory ? 105
+                                                             : 103);
     m_splash.reset();
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
@@ -305,6 +332,61 @@ void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
     Invalidate();
 }
 
+CMediaBrowserWnd* CMyFrameWnd::GetMediaBrowser() {
+    auto* centre = dynamic_cast<CCentreHostWnd*>(m_centreHost.get());
+    return centre ? centre->Browser() : nullptr;
+}
+
+CMediaGridView* CMyFrameWnd::GetMediaGrid() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->Grid() : nullptr;
+}
+
+CGridThumbCache* CMyFrameWnd::GetGridThumbCache() {
+    CMediaGridView* grid = GetMediaGrid();
+    return grid ? grid->GetThumbCache() : nullptr;
+}
+
+CSingleBrowserWnd* CMyFrameWnd::GetSingleBrowser() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->SingleBrowser() : nullptr;
+}
+
+CWnd* CMyFrameWnd::GetMediaPane() {
+    CSingleBrowserWnd* single = GetSingleBrowser();
+    return single ? single->PaneWindow() : nullptr;
+}
+
+CWnd* CMyFrameWnd::SingleBrowserWindow() {
+    return GetSingleBrowser();
+}
+
+std::int64_t CMyFrameWnd::SingleBrowserMediaId() {
+    CSingleBrowserWnd* single = GetSingleBrowser();
+    return single ? single->ShownMediaId() : 0;
+}
+
+BOOL CMyFrameWnd::OpenSingleMediaView() {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    return browser ? browser->ShowSingleView() : FALSE;
+}
+
+std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
+    // The photo pane is the image editor's, which the frame does not make yet.
+    if (mediaType != kVideoMedia) return nullptr;
+    auto pane = std::make_unique<CPlayPane>();
+    if (!pane->Create(parent, rect)) return nullptr;
+    return pane;
+}
+
+void CMyFrameWnd::ForwardMediaCommand(UINT commandId) {
+    if (CMediaGridView* grid = GetMediaGrid()) grid->OnMediaCommand(commandId);
+}
+
+void CMyFrameWnd::EnableFrameControl(int id, BOOL enable) {
+    if (ISkinElement* control = m_layout->FindElementById(id)) control->Enable(enable, TRUE);
+}
+
 CSkinSlider* CMyFrameWnd::SizeSlider() const {
     return dynamic_cast<CSkinSlider*>(m_layout->FindElementByName(kSizeSliderName));
 }
@@ -396,7 +478,12 @@ void CMyFrameWnd::OnCloseButton() {
 }
 
 void CMyFrameWnd::OnClose() {
-    // Without a tray icon the close box ends the program: hiding the window would leave it unreachable.
+    // With the tray icon on the desktop the close box hides the window into the tray; without one it ends
+    // the program, as hiding the window would leave it unreachable.
+    if (ClosesToTray()) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
     if (CUIConfig* config = Config(); config && IsWindowVisible())
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
     SaveWindowSize();
@@ -405,6 +492,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
 }
@@ -414,20 +502,37 @@ void CMyFrameWnd::OnExitCommand() {
     SendMessage(WM_CLOSE);
 }
 
-LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM lParam) {
-    if (lParam != WM_LBUTTONDOWN) return 0;
-    ShowWindow(::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
-    ::SetForegroundWindow(m_hWnd);
-    if (CMyApp* app = GetMyApp()) app->m_initialViewPending = 0;
-    return 0;
-}
-
 LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // Values up to 15 carry no text.
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
-    if (wParam == kForwardedPath || wParam == kForwardedDevice) m_forwarded.push_back(std::move(*command));
+    if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
+    // A forwarded path or device event starts a device import (16110) with it.
+    auto deviceData =
+        std::make_unique<std::string>(wParam == kForwardedPath ? command->path : command->device);
+    m_forwarded.push_back(std::move(*command));
+    OnImportCommand(kImportFromDeviceCommand, std::move(deviceData), this);
     return 0;
+}
+
+// ---- the import ----
+
+void CMyFrameWnd::OnImportCommandId(UINT id) {
+    OnImportCommand(static_cast<int>(id), nullptr, this);
+}
+
+void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
+    ::ImportDroppedFiles(this, paths);
+}
+
+BOOL CMyFrameWnd::PreTranslateMessage(MSG* msg) {
+    const LPCSTR kFrameAccelerators = MAKEINTRESOURCEA(100);
+    if (!m_accelerators && AfxGetResourceHandle()) {
+        m_accelerators = LoadAcceleratorsA(AfxGetResourceHandle(), kFrameAccelerators);
+    }
+    if (m_accelerators && IsWindowEnabled() && TranslateAcceleratorA(m_hWnd, m_accelerators, msg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(msg);
 }
 
 int ConfirmMessageBox(const char* text, CWnd* window, const char* caption) {

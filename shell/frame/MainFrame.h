@@ -4,15 +4,18 @@
 // the program when closed. Its buttons, slider and splitter come with the skinned controls.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/Resources.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/FrameLayout.h"
 #include "shell/frame/FramePaneMakers.h"
+#include "shell/skin/SkinMenu.h"
 
 class CGraphSplitWnd;
 class CMyApp;
@@ -53,6 +56,14 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void RequestExit() { m_exitRequested = TRUE; }
     // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
     const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
+
+    // ---- the import ----
+    // Dropped or pasted files go to a file import.
+    void ImportDroppedFiles(const std::vector<std::string>& paths) override;
+    void SetImportWindowOpen(BOOL open) override { m_importWindowOpen = open; }
+    BOOL ImportWindowOpen() override { return m_importWindowOpen; }
+    // The frame's accelerators (table 100) become its commands.
+    BOOL PreTranslateMessage(MSG* msg) override;
     const FramePanes& Panes() const { return m_panes; }
     CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
     // Hides the left view (the centre host takes its room and the bar's) or shows it again.
@@ -60,6 +71,57 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize) override;
+
+    // ---- the centre: the media browser host and what it holds ----
+    CMediaBrowserWnd* GetMediaBrowser() override;
+    CMediaGridView* GetMediaGrid() override;
+    CGridThumbCache* GetGridThumbCache() override;
+    CSingleBrowserWnd* GetSingleBrowser() override;
+    CWnd* GetMediaPane() override;
+    void EnableFrameControl(int id, BOOL enable) override;
+    BOOL IsSplashShown() override { return m_splash != nullptr; }
+    CWnd* SingleBrowserWindow() override;
+    std::int64_t SingleBrowserMediaId() override;
+    BOOL OpenSingleMediaView() override;
+    // ---- commands, menus and tray (MainFrameCommands.cpp, FrameTray.cpp) ----
+    // Switches the browse category (1 tags, 2 places, 3 dates); the same category only shows a hidden left
+    // view.
+    void SwitchCategory(int kind, std::int64_t requestedItem = 0) override;
+    void ToggleLeftView() override;
+    bool LeftViewShown() const;
+    CDateListView* GetDateListView() override;
+    CSearchBar* GetSearchBar() override;
+    // The help command n (0 help centre, 1 tour, 2 feedback, 3 about, 4 web site).
+    void OnHelpCommand(int n);
+    // The tray command n (0 show, 1 about, 2 web site, 3 update, 30 exit, 31 exit at once).
+    void OnTrayCommand(int n);
+    // Adds (true) or removes the tray icon; true when the desktop shows it.
+    bool SetTrayIcon(bool show);
+    void ShowTrayBalloon(const std::string& text);
+    // Whether closing the window hides it into the tray (the tray icon shows and no exit was asked for).
+    bool ClosesToTray() const;
+    // Opens a page in the browser, telling the user when none could be started.
+    bool OpenPage(const std::string& address);
+
+    // ---- playback: the play pane in the single-media browser ----
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
+    void ForwardMediaCommand(UINT commandId) override;
+
+    // ---- what the panes ask of one another (MainFramePanes.cpp) ----
+    void SetGridCaption(const std::string& caption) override;
+    void ResetGridList() override;
+    void ScrollGridToGroup(CTagTree* node) override;
+    void CloseSingleView() override;
+    void ReturnToThumbnailGrid() override;
+    int GridSelectionCount() override;
+    void FocusCurrentView() override;
+    void SendFrameCommand(UINT id) override;
+    void UpdateSearchCue() override;
+    CTagNavList* GetTagNavList() override;
+    void SearchTagMedia(const std::string& text) override;
+    std::int64_t NavSelectedTag() override;
+    void NavTagsChanged() override;
+    void ShowRecentImports() override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -81,10 +143,22 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnExitCommand();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnImportCommandId(UINT id);
+    afx_msg void OnImportMenu();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
+    afx_msg void OnFrameCommand(UINT id);
+    afx_msg void OnLeftViewButton() { ToggleLeftView(); }
+    afx_msg void OnCategoryButton(UINT id);
+    afx_msg void OnTagging();
+    afx_msg void OnMainMenu();
+    afx_msg void OnHelpMenu();
+    afx_msg void OnWebSiteButton();
     DECLARE_MESSAGE_MAP()
 
   private:
+    // Shows a menu under the frame's button (left offset dx); false without the button.
+    bool ShowButtonMenu(int button, int dx, SkinMenuItems items);
+    void BringUpFromTray();
     bool CreatePanes();
     void PlacePanes(int width, int height);
     // The left view's and the centre host's rectangles as the splitter left them.
@@ -110,6 +184,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
+    BOOL m_importWindowOpen = FALSE;
+    HACCEL m_accelerators = nullptr;
     // The panes reach the frame through it while the frame exists.
     ScopedBrowseFrame m_browseFrame{this};
 };

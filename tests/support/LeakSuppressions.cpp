@@ -16,5 +16,9 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libdbus\n"
            // the HTML view: the script engine keeps its heap for the process
            "leak:libjavascriptcoregtk\n"
-           "leak:libwebkit2gtk\n";
+           "leak:libwebkit2gtk\n"
+           // a scanner backend keeps its frame buffers until the process ends
+           "leak:libsane-\n"
+           // libgphoto2's USB port driver drops the device list it asks libusb for while listing ports
+           "leak:libusb_get_device_list\n";
 }

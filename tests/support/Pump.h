@@ -17,4 +17,13 @@ inline void PumpFor(int ms) {
     KillTimer(nullptr, timer);
 }
 
+// Translates and dispatches everything queued now (paints come out as they are validated).
+inline void DispatchQueued() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 }  // namespace test_support

@@ -72,6 +72,7 @@ class DragLoop {
         tracker_ = CreateWindowExA(WS_EX_TOOLWINDOW, kTrackerClass, "", WS_POPUP, 0, 0, 1, 1, nullptr,
                                    nullptr, nullptr, nullptr);
         SetCapture(tracker_);
+        SetTimer(tracker_, kRestTimer, kRestInterval, nullptr);
         buttons_ = MK_LBUTTON;
         // Where the drag started: the pointer of the last message taken (later input may be queued already).
         const DWORD start = GetMessagePos();
@@ -87,12 +88,16 @@ class DragLoop {
             effect_ = DROPEFFECT_NONE;
         }
         if (GetCapture() == tracker_) ReleaseCapture();
+        KillTimer(tracker_, kRestTimer);
         DestroyWindow(tracker_);
         if (effect) *effect = effect_;
         return result;
     }
 
   private:
+    static constexpr UINT_PTR kRestTimer = 1;
+    static constexpr UINT kRestInterval = 50;
+
     HRESULT Step() {
         MSG msg;
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
@@ -108,6 +113,12 @@ class DragLoop {
         } else if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
                    msg.message == WM_SYSKEYUP) {
             escape = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+        } else if (msg.message == WM_TIMER && msg.hwnd == tracker_ && msg.wParam == kRestTimer) {
+            // A pointer resting over a target is dragged over again, so the target can scroll under it.
+            const HRESULT go = source_->QueryContinueDrag(FALSE, KeyState());
+            if (go != S_OK) return go;
+            Retarget();
+            return GetCapture() == tracker_ ? S_OK : DRAGDROP_S_CANCEL;
         } else {
             DispatchMessageA(&msg);
             return GetCapture() == tracker_ ? S_OK : DRAGDROP_S_CANCEL;

@@ -18,6 +18,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
 #include "platform/ui/gtk/GtkHost.h"
+#include "platform/ui/gtk/GtkTray.h"
 
 namespace platform::ui {
 namespace {
@@ -202,6 +203,9 @@ gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer) {
 
 gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
     HWND hwnd = HwndOf(widget);
+    // A window that takes no activation (menus, drop-down and suggestion lists) leaves it where it is, also
+    // when the display's focus follows the pointer onto it.
+    if (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return FALSE;
     if (IsWindow(hwnd) && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
     return FALSE;
 }
@@ -276,6 +280,10 @@ Shown MakeWindow(HWND hwnd) {
     s.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(s.window), (style & WS_CAPTION) == WS_CAPTION);
     if (style & WS_POPUP) gtk_window_set_type_hint(GTK_WINDOW(s.window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
+        gtk_window_set_accept_focus(GTK_WINDOW(s.window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(s.window), FALSE);
+    }
     // The text as the layer keeps it: asking the window (WM_GETTEXT) would wait for its thread, which may be
     // a worker that is not pumping.
     std::string title;
@@ -488,6 +496,7 @@ bool StartDisplayBackend() {
     if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_screen_get_display(screen)))
         gdk_monitor_get_geometry(monitor, &geometry);
     headless::SetScreenSize(geometry.width, geometry.height);
+    SetTrayPresenter(MakeGtkTrayPresenter());
     std::lock_guard lock(S().mutex);
     auto queue = CurrentQueueLocked();
     queue->wakeHook = [] { g_main_context_wakeup(nullptr); };

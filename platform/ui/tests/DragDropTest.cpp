@@ -26,6 +26,7 @@ class RecordingTarget : public IDropTarget {
     HRESULT DragOver(DWORD keys, POINTL p, DWORD* effect) override {
         Note("over", keys, p);
         *effect = answer_;
+        if (onOver) onOver();
         return S_OK;
     }
     HRESULT DragLeave() override {
@@ -38,6 +39,7 @@ class RecordingTarget : public IDropTarget {
         return S_OK;
     }
     std::function<void()> onEnter;
+    std::function<void()> onOver;
 
   private:
     void Note(const char* what, DWORD keys, POINTL p) {
@@ -91,6 +93,26 @@ TEST_F(DragDrop, TheTargetUnderThePointerIsEnteredDraggedOverAndDroppedOn) {
     EXPECT_EQ(log,
               (std::vector<std::string>{"left enter 230,30 L", "left over 240,35 L", "left drop 240,35"}));
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(DragDrop, APointerRestingOverATargetDragsOverItEveryFiftyMilliseconds) {
+    RecordingTarget target("left", &log);
+    ASSERT_EQ(RegisterDragDrop(left, &target), S_OK);
+    headless::MoveMouse(230, 30);
+    // Time moves only when the drag has entered the target; after three overs the button comes up.
+    target.onEnter = [&] { clock->Advance(50); };
+    int overs = 0;
+    target.onOver = [&] {
+        if (++overs == 3)
+            headless::ReleaseButton(WM_LBUTTONUP, 230, 30);
+        else
+            clock->Advance(50);
+    };
+    DWORD effect = 0;
+    EXPECT_EQ(Drag(DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"left enter 230,30 L", "left over 230,30 L", "left over 230,30 L",
+                                        "left over 230,30 L", "left drop 230,30"}));
 }
 
 TEST_F(DragDrop, MovingToAnotherTargetLeavesTheFirst) {

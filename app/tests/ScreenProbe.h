@@ -1,0 +1,50 @@
+// Reading the display in the program's on-screen tests: command output, a pixel of a screenshot, a window's
+// geometry by xdotool, and waiting until the screen shows a colour somewhere.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/tests/Child.h"
+#include "app/tests/ScreenProgram.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+
+namespace app_test {
+
+using namespace std::chrono_literals;
+
+// The colour of a pixel of a picture file as ImageMagick gives it: "srgb(r,g,b)".
+inline std::string PixelOf(const std::string& picture, int x, int y) {
+    return OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) +
+                    " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
+}
+
+struct WindowGeometry {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+inline WindowGeometry GeometryOf(const std::string& window) {
+    const std::string shell = OutputOf("xdotool getwindowgeometry --shell " + window);
+    WindowGeometry g;
+    const size_t start = shell.find("X=");
+    if (start != std::string::npos)
+        std::sscanf(shell.substr(start).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width,
+                    &g.height);
+    return g;
+}
+
+// Takes screenshots into the file until the pixel has the colour (at most 30 s); the colour last seen.
+inline std::string WaitForPixel(const std::string& shot, int x, int y, const std::string& colour) {
+    std::string seen;
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         seen != colour && app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        seen = PixelOf(shot, x, y);
+        if (seen != colour) std::this_thread::sleep_for(200ms);
+    }
+    return seen;
+}
+
+}  // namespace app_test

@@ -1,0 +1,61 @@
+// The built program on the display as a user starts it: in a home and settings folder of its own, with a
+// main window of a given size; its main frame found with xdotool.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/tests/Child.h"
+#include "tests/support/Commands.h"
+
+namespace app_test {
+
+// A command's output without its trailing newlines and blanks.
+inline std::string OutputOf(const std::string& command) {
+    std::string out = test_support::RunCommand(command).output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Makes the folders below dir (a home, the settings with Main.ini asking for the size, a private runtime
+// folder) and starts the program of the build's program folder there.
+inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& dir, int width, int height) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "home/home");
+    fs::create_directories(dir / "home/config/Vistrelle");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
+        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << width << "\nMainWndHeight=" << height << "\n";
+    return std::make_unique<Child>(
+        std::vector<std::string>{std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
+        std::map<std::string, std::string>{{"VISTRELLE_HOME", dir / "home"},
+                                           {"VISTRELLE_DRIVES", "C=" + (dir / "home/home").string()},
+                                           {"XDG_RUNTIME_DIR", dir / "run"},
+                                           {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
+}
+
+// The first visible window of that exact title once it shows (at most 60 s); empty when the program ended or
+// none showed.
+inline std::string WaitForWindow(Child& program, const std::string& title) {
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
+        if (!program.Running()) return {};
+        const std::string window =
+            OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+        if (!window.empty()) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+// The main frame's window id once it shows.
+inline std::string WaitForMainFrame(Child& program) {
+    return WaitForWindow(program, "Vistrelle");
+}
+
+}  // namespace app_test

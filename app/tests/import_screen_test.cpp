@@ -1,0 +1,116 @@
+// Import through the program on the display (Xvfb under ctest): the Import button's menu opens the
+// import-files chooser, a click selects a folder of pictures, the Import button imports it with its
+// sub-folders, and the library read back with sqlite3 holds the new media linked to their folder tags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::Child;
+using namespace std::chrono_literals;
+
+std::string Sql(const fs::path& file, const std::string& sql) {
+    return app_test::OutputOf("sqlite3 " + test_support::Quote(file.string()) + " " +
+                              test_support::Quote(sql));
+}
+
+bool MakePicture(const fs::path& path, const char* date) {
+    fs::create_directories(path.parent_path());
+    return test_support::Magick("convert",
+                                "-size 200x150 gradient:teal-yellow " + test_support::Quote(path.string())) &&
+           test_support::RunQuiet("exiftool -q -overwrite_original -DateTimeOriginal=" +
+                                  test_support::Quote(date) + " " + test_support::Quote(path.string()));
+}
+
+TEST(ImportScreen, ImportFolderThroughTheChooser) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3") ||
+        !test_support::HaveProgram("exiftool"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick, exiftool and sqlite3");
+    test_support::TempDir temp("import-screen");
+    const fs::path dir = temp.Path();
+    const fs::path pictures = dir / "home/home/Pictures";
+    ASSERT_TRUE(MakePicture(pictures / "holiday/beach.jpg", "2023:08:14 10:00:00"));
+    ASSERT_TRUE(MakePicture(pictures / "holiday/day2/boat.jpg", "2023:08:15 11:00:00"));
+    ASSERT_TRUE(MakePicture(pictures / "zoo.jpg", "2022:02:01 09:00:00"));
+    fs::create_directories(dir / "home/config/Vistrelle");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
+        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=1280\nMainWndHeight=800\n";
+    std::ofstream(dir / "home/config/Vistrelle/Option.ini")
+        << "[Import]\nFileSelPath=" << pictures.string() << "\n";
+
+    Child program({std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
+                  {{"VISTRELLE_HOME", (dir / "home").string()},
+                   {"VISTRELLE_DRIVES", "C=" + (dir / "home/home").string()},
+                   {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                   {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
+    const std::string frame = app_test::WaitForWindow(program, "Vistrelle");
+    ASSERT_FALSE(frame.empty()) << "no main frame on the display";
+    const fs::path library = dir / "home/home/Vistrelle.dirs/.lib";
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         !fs::exists(library / "mmdb") && app_test::Clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    const int before = std::stoi("0" + Sql(library / "mmdb", "select count(*) from tbl_media;"));
+
+    // The toolbar's Import button opens the import menu below it; its second item imports files.
+    const auto [fx, fy, fw, fh] = app_test::GeometryOf(frame);
+    const auto onFrame = [fx = fx, fy = fy](int px, int py) {
+        return std::to_string(fx + px) + " " + std::to_string(fy + py);
+    };
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(50, 48) + " click 1 sleep 1 mousemove " +
+                           onFrame(90, 102) + " click 1")
+                              .c_str()),
+              0);
+    const std::string chooser = app_test::WaitForWindow(program, "Import files");
+    ASSERT_FALSE(chooser.empty()) << "Import From Files shows the import-files chooser";
+    const auto [x, y, w, h] = app_test::GeometryOf(chooser);
+    // The first row of the list is the folder "holiday"; the Import button sits below the preview.
+    const auto at = [&, x = x, y = y](int px, int py) {
+        return std::to_string(x + px) + " " + std::to_string(y + py);
+    };
+    ASSERT_EQ(std::system(("xdotool mousemove " + at(60, 54) + " click 1 sleep 0.5").c_str()), 0);
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-chooser.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+    ASSERT_EQ(std::system(("xdotool mousemove " + at(550, 352) + " click 1").c_str()), 0);
+
+    // The import runs and its window closes; the two pictures of the folder and its sub-folder are rows.
+    std::string rows;
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
+        rows =
+            Sql(library / "mmdb",
+                "select e.name||':'||a.file_name from tbl_attrib a, tbl_eventmedia m, tbl_event e where "
+                "a.media_id=m.media_id and m.id=e.id and a.file_name in ('beach.jpg','boat.jpg','zoo.jpg') "
+                "order by 1;");
+        if (rows == "day2:boat.jpg\nholiday:beach.jpg") break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(rows, "day2:boat.jpg\nholiday:beach.jpg") << "zoo.jpg lies outside the chosen folder";
+    EXPECT_EQ(std::stoi(Sql(library / "mmdb", "select count(*) from tbl_media;")), before + 2);
+    // The chooser has gone from the screen.
+    std::string left = chooser;
+    for (const auto deadline = app_test::Clock::now() + 20s;
+         !left.empty() && app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(200ms);
+        left =
+            app_test::OutputOf("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1");
+    }
+    EXPECT_TRUE(left.empty()) << "the chooser closes";
+    std::this_thread::sleep_for(1s);
+    const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-after.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(after));
+}
+
+}  // namespace

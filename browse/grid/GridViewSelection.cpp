@@ -1,0 +1,328 @@
+// The grid's selection and input: clicks with Shift and Ctrl, the keys, the wheel, a double click, the
+// rubber band with its auto-scroll, and what the rest of the window is told about the focus.
+#include <algorithm>
+
+#include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridViewParts.h"
+#include "browse/grid/MediaGridView.h"
+#include "browse/grid/ThumbWorker.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/model/TagModel.h"
+#include "media/image/PixelOps.h"
+#include "media/text/BlockFrames.h"
+
+namespace {
+constexpr std::uint32_t kBandFrame = 0xC4AA9A;
+constexpr std::uint32_t kBandTint = 0xCFD9E8;
+}  // namespace
+
+using gridview::AsSurface;
+
+// ---- selection ----
+
+BOOL CMediaGridView::ClearSelection() {
+    return m_selection.Clear();
+}
+
+void CMediaGridView::RedrawAllCells() {
+    if (!m_bandA) return;
+    m_cache->RedrawAll(m_bandA.get(), m_bandOffset);
+    CopyShownToScreenCopy();
+    if (!m_animation.active) PresentFrom(m_finalY);
+}
+
+void CMediaGridView::NotifyFocus(bool compareWithShown) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (!frame) return;
+    const CMedia* focused = GetFocusedItem(nullptr);
+    if (CWnd* single = frame->SingleBrowserWindow()) {
+        if (compareWithShown && focused && frame->SingleBrowserMediaId() == focused->mediaId) return;
+        single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
+        return;
+    }
+    frame->UpdateStatusText(focused, 2);
+}
+
+CMedia* CMediaGridView::MoveFocus(bool forward, const GridPosition* position, bool notify) {
+    const GridPosition start = position ? *position : m_selection.Focus();
+    const auto next = GridSelection::Step(start, forward, m_layout.Counts());
+    if (!next) return nullptr;
+    m_selection.Clear();
+    BOOL scrolled = FALSE;
+    ScrollToItem(&scrolled, &*next, true);
+    m_selection.SelectOnly(*next);
+    RedrawAllCells();
+    if (notify) NotifyFocus(false);
+    return GetItemAt(*next);
+}
+
+BOOL CMediaGridView::SelectAndNotify(const GridPosition* position) {
+    if (!position) {
+        m_selection.Clear();
+        RedrawAllCells();
+        return TRUE;
+    }
+    if (position->group < 0 || position->item < 0) return FALSE;
+    BOOL scrolled = FALSE;
+    if (!ScrollToItem(&scrolled, position, true)) return FALSE;
+    m_selection.SelectOnly(*position);
+    RedrawAllCells();
+    NotifyFocus(false);
+    return TRUE;
+}
+
+BOOL CMediaGridView::FocusFirstVisibleItem() {
+    if (!BandShown() || m_band.firstItem < 0) return FALSE;
+    const GridPosition first{m_band.groupIndex, m_band.firstItem};
+    if (m_selection.Focus() == first) return TRUE;
+    return SelectAndNotify(&first);
+}
+
+BOOL CMediaGridView::OpenInSingleView(const GridPosition* position) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (!frame || !frame->HasMediaBrowser()) return FALSE;
+    if (position) {
+        m_lastHit = *position;
+        m_selection.SelectOnly(*position);
+    }
+    if (CWnd* single = frame->SingleBrowserWindow()) {
+        if (position && BandShown()) RedrawAllCells();
+        single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
+        return TRUE;
+    }
+    if (m_view) m_view->thumbSize = m_layout.ThumbSize();
+    if (!frame->OpenSingleMediaView()) {
+        if (BandShown()) RedrawAllCells();
+        return FALSE;
+    }
+    if (position) {
+        m_selection.SelectOnly(*position);
+        BOOL scrolled = FALSE;
+        ScrollToItem(&scrolled, nullptr, false);
+        if (!scrolled) RedrawAllCells();
+    }
+    return TRUE;
+}
+
+BOOL CMediaGridView::SelectFirstOrLast(bool last) {
+    const auto target = GridSelection::FirstOrLast(last, m_layout.Counts());
+    if (!target) return FALSE;
+    m_selection.SelectOnly(*target);
+    NotifyFocus(false);
+    return TRUE;
+}
+
+// ---- input ----
+
+void CMediaGridView::OnLButtonDown(UINT flags, CPoint point) {
+    if (m_rubber.active) return;
+    SetCapture();
+    m_rubber.armed = m_rubber.active = false;
+    m_pressedOnItem = false;
+    if (m_animation.active || m_continuous || !BandShown()) return;
+    SetFocus();
+    const int position = m_scrollBar->Position();
+    GridPosition hit;
+    int part = 0;
+    CGridThumbCache::Cell* cell = m_cache->HitTestPart(point.x, point.y + position, &hit, &part);
+    m_lastHit = hit;
+    if (cell) {
+        CheckMissingFiles(false);
+    } else {
+        m_rubber.armed = true;
+        m_rubber.anchorX = point.x;
+        m_rubber.anchorY = point.y + position;
+    }
+    bool changed = false;
+    if (flags & MK_SHIFT) {
+        changed = m_selection.ExtendTo(hit, m_layout.Counts());
+    } else if (flags & MK_CONTROL) {
+        changed = m_selection.Toggle(hit);
+    } else if (cell && part == 2) {
+        m_selection.SelectOnly(hit);
+        RedrawAllCells();
+        NotifyFocus(true);
+        PostMessage(WM_GRID_PLACE_PICKER, static_cast<WPARAM>(hit.group), static_cast<LPARAM>(hit.item));
+        return;
+    } else if (cell) {
+        m_pressedOnItem = true;
+        m_pressPoint = point;
+        changed = m_selection.Press(hit);
+    } else {
+        changed = m_selection.Clear();
+    }
+    if (changed) RedrawAllCells();
+    if (cell) NotifyFocus(true);
+}
+
+void CMediaGridView::OnLButtonUp(UINT, CPoint point) {
+    ReleaseCapture();
+    m_pressedOnItem = false;
+    m_rubber.armed = false;
+    m_pressPoint = CPoint(-1, -1);
+    if (m_rubber.active) {
+        m_rubber.active = false;
+        FinishRubberBand(point.x, point.y);
+        DropRubberBand();
+        m_scrollBar->SetRenderedPosition(m_scrollBar->Position());
+        m_shownPos = -1;
+        SendVScroll();
+    }
+}
+
+void CMediaGridView::OnLButtonDblClk(UINT, CPoint) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (!frame || !frame->HasMediaBrowser() || frame->SingleBrowserWindow()) return;
+    if (!GetFocusedItem(nullptr)) return;
+    if (m_view) m_view->thumbSize = m_layout.ThumbSize();
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+    }
+    if (!frame->OpenSingleMediaView()) {
+        RedrawBand();
+        return;
+    }
+    if (m_layout.IsValid(m_lastHit)) m_selection.SelectOnly(m_lastHit);
+    BOOL scrolled = FALSE;
+    ScrollToItem(&scrolled, nullptr, false);
+    if (!scrolled) RedrawBand();
+    NotifyFocus(false);
+}
+
+void CMediaGridView::OnMouseMove(UINT flags, CPoint point) {
+    if (!(flags & MK_LBUTTON)) return;
+    if (m_rubber.active) {
+        UpdateRubberBand(point.x, point.y);
+    } else if (m_pressedOnItem) {
+        StartMediaDrag();
+        m_pressedOnItem = false;
+    } else if (m_rubber.armed) {
+        m_rubber.active = true;
+        UpdateRubberBand(point.x, point.y);
+    }
+}
+
+BOOL CMediaGridView::OnMouseWheel(UINT, short delta, CPoint) {
+    // One row per message, whatever the delta.
+    if (!m_rubber.active && delta / 120 != 0) ScrollByRow(delta < 0);
+    return TRUE;
+}
+
+void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
+    switch (key) {
+        case VK_BACK:
+        case VK_LEFT:
+            MoveFocus(false, nullptr, true);
+            break;
+        case VK_SPACE:
+        case VK_RIGHT:
+            MoveFocus(true, nullptr, true);
+            break;
+        case VK_PRIOR:
+        case VK_NEXT:
+            ScrollByPage(key == VK_NEXT);
+            break;
+        case VK_HOME:
+        case VK_END:
+            ScrollToEnd(key == VK_END);
+            break;
+        case VK_UP:
+        case VK_DOWN:
+            ScrollByRow(key == VK_DOWN);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMediaGridView::OnTimer(UINT_PTR id) {
+    if (id == kScrollAnimationTimer) {
+        AnimationTick();
+    } else if (id == kContinuousScrollTimer) {
+        ContinuousTick();
+    } else if (id == kRubberBandTimer) {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cursor.x, cursor.y));
+    }
+}
+
+// The context menu and its commands come with the grid commands; a right press only moves nothing yet.
+void CMediaGridView::OnRButtonDown(UINT, CPoint) {}
+
+// The place picker opens the mini map, which comes with the map panes.
+LRESULT CMediaGridView::OnPlacePicker(WPARAM, LPARAM) {
+    return 0;
+}
+
+// Cloud thumbnails arrive with the cloud library's download worker.
+LRESULT CMediaGridView::OnTransferItemDone(WPARAM, LPARAM) {
+    return 0;
+}
+
+// ---- rubber band ----
+
+void CMediaGridView::UpdateRubberBand(int x, int y) {
+    const int position = m_scrollBar->Position();
+    const bool scrollUp = y < 0 && position > 0;
+    const bool scrollDown = y > m_height && position < m_scrollBar->Maximum();
+    if (scrollUp || scrollDown) {
+        if (!m_rubber.timer) m_rubber.timer = SetTimer(kRubberBandTimer, 100, nullptr);
+    } else if (m_rubber.timer) {
+        KillTimer(kRubberBandTimer);
+        m_rubber.timer = 0;
+    }
+    if (!m_rubber.shown && m_display) {
+        m_rubber.shown = AsSurface(m_display->CreateSurface(0, m_width, m_height, true, kBlockDibSurface));
+        m_rubber.composed = AsSurface(m_display->CreateSurface(0, m_width, m_height, true, kBlockDibSurface));
+        m_cache->SnapshotItemRects();
+        if (m_rubber.shown) BltSurface(nullptr, m_rubber.shown.get(), m_bandB.get(), nullptr);
+    }
+    if (m_rubber.timer && (scrollUp || scrollDown)) {
+        m_scrollBar->SetPosition(position + (scrollUp ? -m_layout.Pitch() : m_layout.Pitch()), true);
+        FindBandTop();
+        RenderBand();
+        if (m_rubber.shown) BltSurface(nullptr, m_rubber.shown.get(), m_bandB.get(), nullptr);
+    }
+    const int now = m_scrollBar->Position();
+    int anchorY = m_rubber.anchorY - now;
+    anchorY = y + now >= m_rubber.anchorY ? std::min(anchorY, m_height) : std::max(anchorY, 0);
+    if (!m_rubber.shown || !m_rubber.composed) return;
+    BltSurface(nullptr, m_rubber.composed.get(), m_rubber.shown.get(), nullptr);
+    RECT band{std::min(m_rubber.anchorX, x), std::min(anchorY, y), std::max(m_rubber.anchorX, x),
+              std::max(anchorY, y)};
+    const RECT content{std::min(m_rubber.anchorX, x), std::min(m_rubber.anchorY, y + now),
+                       std::max(m_rubber.anchorX, x), std::max(m_rubber.anchorY, y + now)};
+    m_cache->HighlightItemsInRect(m_rubber.composed.get(), content, now);
+    band.left = std::max<LONG>(band.left, 0);
+    band.right = std::min<LONG>(band.right, m_width);
+    band.top = std::max<LONG>(band.top, m_rubber.anchorY < now ? -1 : 0);
+    band.bottom = std::min<LONG>(band.bottom, m_rubber.anchorY > now + m_height ? m_height + 1 : m_height);
+    DrawRectFrame(&band, m_rubber.composed.get(), SwapRedBlue(kBandFrame));
+    TintRect(kBandTint, 80, m_rubber.composed.get(), band.left + 1, band.top + 1, band.right - band.left - 2,
+             band.bottom - band.top - 2);
+    m_display->BltToWindow(m_rubber.composed.get(), 0, 0, nullptr, m_width, m_height);
+}
+
+void CMediaGridView::FinishRubberBand(int x, int y) {
+    const int position = m_scrollBar->Position();
+    const RECT content{std::min(m_rubber.anchorX, x), std::min(m_rubber.anchorY, y + position),
+                       std::max(m_rubber.anchorX, x), std::max(m_rubber.anchorY, y + position)};
+    const auto hits = m_cache->ItemsInRect(content);
+    const auto under = m_cache->ItemsInRect(RECT{x, y + position, x + 1, y + position + 1});
+    m_selection.FinishBand(hits, under.empty() ? std::nullopt : std::optional<GridPosition>(under.front()));
+    m_cache->DropSnapshot();
+}
+
+void CMediaGridView::DropRubberBand() {
+    if (m_rubber.timer) KillTimer(kRubberBandTimer);
+    m_rubber.timer = 0;
+    m_rubber.shown.reset();
+    m_rubber.composed.reset();
+    m_cache->DropSnapshot();
+}
+
+// Context menu commands and drag and drop come with their own parts; until then they do nothing.
+void CMediaGridView::OnMediaCommand(UINT) {}
+void CMediaGridView::StartMediaDrag() {}

@@ -1,0 +1,106 @@
+#include "browse/lists/DateListView.h"
+
+#include "browse/host/BrowseFrame.h"
+#include "browse/lists/DateLabels.h"
+#include "browse/lists/DateSearch.h"
+#include "browse/model/TagModel.h"
+#include "core/db/MediaDb.h"
+
+namespace {
+
+// The wait cursor for the length of a scope.
+class WaitCursor {
+  public:
+    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    HCURSOR m_previous;
+};
+
+}  // namespace
+
+bool CDateListView::Reload() {
+    CCategoryView* view = m_model.CurrentView();
+    if (!view) return false;
+    m_viewIndex = -1;
+    for (size_t i = 0; i < m_model.ViewCount(); ++i)
+        if (m_model.GetViewAt(static_cast<int>(i)) == view) m_viewIndex = static_cast<int>(i);
+    if (!view->dateRows || view->dateRows->empty()) return false;
+    view->showsList = false;
+    view->shownList = nullptr;
+    SetRows(view->dateRows.get(), view->kind);
+    UpdateHeader(m_model.GetCategoryList(view->kind, false));
+    return true;
+}
+
+std::string CDateListView::RowCaption(CTagTree* node) const {
+    return m_kind == kDateCategory ? DateRowCaption(*node, MonthFirstDates())
+                                   : CTagListView::RowCaption(node);
+}
+
+void CDateListView::OnRowActivated(int row) {
+    if (GetBrowseFrame() && GetBrowseFrame()->GetMediaGrid()) OpenRow(row);
+}
+
+void CDateListView::OpenRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    IBrowseFrame* frame = GetBrowseFrame();
+    CCategoryView* view = m_model.CurrentView();
+    if (!frame || !view) return;
+    if (view->showsList) {
+        // The grid showed another list (a search result): back to the whole date list first.
+        WaitCursor wait;
+        view->showsList = false;
+        view->shownList = nullptr;
+        UpdateHeader(m_model.GetCategoryList(view->kind, false));
+        frame->ResetGridList();
+    }
+    frame->ScrollGridToGroup((*Rows())[static_cast<size_t>(row)]);
+}
+
+bool CDateListView::RedrawRowOfMedia(const CMedia& media) {
+    for (int row = FirstRow(); row < FirstRow() + VisibleRows() && row < RowCount(); ++row) {
+        const CTagTree* node = (*Rows())[static_cast<size_t>(row)];
+        // A year or month row shows the first medium of its first day.
+        while (node && (!node->children || node->children->empty()) && node->subNodes &&
+               !node->subNodes->empty())
+            node = node->subNodes->front();
+        if (!node || node->image || !node->children || node->children->empty()) continue;
+        const auto* first = dynamic_cast<const CMedia*>(node->children->front());
+        if (first && first->mediaId == media.mediaId && first->mediaType == media.mediaType) {
+            RedrawRows();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CDateListView::Search(const char* text) {
+    if (!text || !*text || m_kind != kDateCategory) return false;
+    CCategoryView* view = m_model.CurrentView();
+    if (!view || view->kind != kDateCategory) return false;
+    const bool cloud = m_model.CloudShown();
+    const std::string sql = datesearch::BuildSql(cloud, view->dateOrder, text);
+    CppSQLite3DB* db = m_model.Library().GetConnection(cloud);
+    if (sql.empty() || !db) return false;
+    WaitCursor wait;
+    m_lastSearch = text;
+    if (view->shownList == &m_results) view->shownList = nullptr;
+    m_results.clear();
+    if (!datesearch::Run(*db, sql, m_results)) return false;
+    m_model.SetShownList(true, &m_results);
+    UpdateHeader(&m_results);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ResetGridList();
+    return true;
+}
+
+void CDateListView::UpdateHeader(const CTagTable::NodeList* list) {
+    if (list == &m_results)
+        m_caption = datesearch::ResultCaption(m_lastSearch, m_results);
+    else
+        m_caption = datesearch::AllMediaCaption(list);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetGridCaption(m_caption);
+}

@@ -1,0 +1,45 @@
+// The date list of the left view: the tree list over the date view's rows (years, months, days with their
+// media counts). Clicking a row scrolls the grid to that date's group; in the dates view the search bar
+// searches through it and the grid shows the result groups.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "browse/lists/TreeListView.h"
+#include "core/db/TagTable.h"
+
+class CTagModel;
+
+class CDateListView : public CTagListView {
+  public:
+    explicit CDateListView(CTagModel& model) : m_model(model) {}
+
+    // Takes the rows of the model's current view; false when it has none to show.
+    bool Reload();
+    // Searches media by tag, place, folder and file name; false when nothing was searched or the database
+    // failed (the grid then keeps what it showed).
+    bool Search(const char* text);
+    // Redraws the visible row whose first medium is this one and that has no row picture yet (a thumbnail
+    // that just arrived); false when no such row shows.
+    bool RedrawRowOfMedia(const CMedia& media);
+    // Sets the grid's caption for the list (the search results or a category list).
+    void UpdateHeader(const CTagTable::NodeList* list);
+
+    const CTagTable::NodeList& Results() const { return m_results; }
+    const std::string& Caption() const { return m_caption; }
+    const std::string& LastSearch() const { return m_lastSearch; }
+
+  protected:
+    std::string RowCaption(CTagTree* node) const override;
+    void OnRowActivated(int row) override;
+
+  private:
+    void OpenRow(int row);
+
+    CTagModel& m_model;
+    int m_viewIndex = -1;
+    std::string m_lastSearch;
+    CTagTable::NodeList m_results;
+    std::string m_caption;
+};

@@ -1,0 +1,194 @@
+// The navigation list's context menu and its commands (add, insert, rename, delete, delete the empty tags)
+// and the in-place renaming. Deleting asks first, as every other delete and detach of the program does.
+#include <algorithm>
+#include <memory>
+
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/lists/NavListLook.h"
+#include "browse/lists/TagNameEdit.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/CategoryView.h"
+#include "browse/model/LibraryOps.h"
+#include "browse/model/TagModel.h"
+#include "shell/skin/SkinMenu.h"
+
+namespace {
+
+constexpr const char* kNewTagName = "New Tag";
+
+std::unique_ptr<CSkinMenuItem> Item(UINT id, const char* text) {
+    return std::make_unique<CSkinMenuItem>(id, text);
+}
+
+void UpdateStatusTotals() {
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(nullptr, 1);
+}
+
+}  // namespace
+
+bool CTagNavList::Ask(const std::string& message) {
+    if (m_confirm) return m_confirm(this, message);
+    return navlist::AskYesNo(GetParent() ? GetParent() : this, message);
+}
+
+void CTagNavList::OnRButtonDown(UINT flags, CPoint point) {
+    if (GetDlgItem(CTagNameEdit::kChildId)) return;
+    const Hit hit = HitTest(point);
+    const int oldCell = m_hover.cell;
+    m_hover = hit;
+    RedrawCell(oldCell);
+    RedrawCell(hit.cell);
+    Repaint(true);
+    if (hit.tab != kNoTab) return;
+    CTagTree* node = hit.cell >= 0 ? NodeOfCell(m_cells[size_t(hit.cell)]) : nullptr;
+    SkinMenuItems items;
+    items.reserve(10);
+    if (node) {
+        items.push_back(Item(kInsertCommand, Kind() == kPlaceCategory ? "Add place" : "Insert tag"));
+        items.push_back(CSkinMenuItem::MakeSeparator());
+        items.push_back(Item(kRenameCommand, "Rename"));
+        items.push_back(Item(kLocationCommand, "Location"));
+        items.push_back(CSkinMenuItem::MakeSeparator());
+        items.push_back(Item(kDeleteCommand, "Delete"));
+    } else if (Kind() == kTagCategory) {
+        items.push_back(Item(kAddTagCommand, "Add tag"));
+        items.push_back(CSkinMenuItem::MakeSeparator());
+        items.push_back(Item(kDeleteEmptyCommand, "Delete Empty Tag"));
+    } else {
+        return;
+    }
+    m_menuNode = node;
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    TrackSkinMenu(m_hWnd, screen.x, screen.y, std::move(items));
+    m_pressed = Hit{};
+    CWnd::OnRButtonDown(flags, point);
+}
+
+void CTagNavList::OnMenuCommand(UINT id) {
+    CTagTree* node = m_menuNode;
+    m_menuNode = nullptr;
+    RunCommand(id, node);
+}
+
+BOOL CTagNavList::RunCommand(UINT id, CTagTree* node) {
+    switch (id) {
+        case kAddTagCommand:
+            if (Kind() != kTagCategory) return 0;
+            if (CurrentPage() != 0) GoToPage(0);
+            return InsertNew(nullptr);
+        case kDeleteEmptyCommand:
+            return DeleteEmptyTags();
+        default:
+            break;
+    }
+    if (!node) return 0;
+    switch (id) {
+        case kInsertCommand:
+            // A new place is named and positioned in the mini geotag pane, which the places side brings.
+            if (Kind() != kTagCategory) return 0;
+            return InsertNew(node);
+        case kRenameCommand:
+            StartRename(CellOfNode(node->id));
+            return 1;
+        case kDeleteCommand:
+            return DeleteNode(node);
+        default:
+            return 0;
+    }
+}
+
+BOOL CTagNavList::InsertNew(CTagTree* anchor) {
+    CTagTable* table = Table();
+    if (!table) return 0;
+    auto tag = std::make_unique<CTagTree>(FALSE);
+    tag->SetName(kNewTagName);
+    if (!MakeUniqueName(table, tag.get())) return 0;
+    CTagTree* added = tag.get();
+    BOOL inserted = FALSE;
+    if (!m_ops.InsertCategoryItem(tag, anchor, kTagCategory, &inserted)) return 0;
+    if (!inserted) added = nullptr;  // the list was not cached: the node stays ours and goes
+    Refresh(-1);
+    if (added) StartRename(CellOfNode(added->id));
+    if (anchor) UpdateStatusTotals();
+    return 1;
+}
+
+BOOL CTagNavList::DeleteNode(CTagTree* node) {
+    const int kind = Kind();
+    const char* what = kind == kPlaceCategory ? "place" : "tag";
+    std::string message = std::string("Are you sure you want to delete the ") + what + " \"" +
+                          (node->name ? node->name : "") + "\"?";
+    if (!Ask(message)) return 0;
+    const bool wasSelected = node->id == m_selectedId;
+    if (!m_ops.DeleteCategoryItem(node, kind)) return 0;
+    if (wasSelected) m_selectedId = 0;
+    Refresh(-1);
+    if (wasSelected && kind == kTagCategory) {
+        SelectTab(kAllTab);
+    } else if (wasSelected && kind == kPlaceCategory && !EarthLayout()) {
+        ShowMediaList(m_model.GetMediaList(kPlaceCategory), nullptr, true);
+    }
+    if (kind == kPlaceCategory && EarthLayout())
+        if (IBrowseFrame* frame = GetBrowseFrame()) frame->RefreshEarthMarkers();
+    UpdateStatusTotals();
+    return 1;
+}
+
+BOOL CTagNavList::DeleteEmptyTags() {
+    if (Kind() != kTagCategory) return 0;
+    if (!Ask("Are you sure you want to delete all Empty Tag?")) return 1;
+    if (!m_ops.DeleteEmptyTags()) return 0;
+    Refresh(-1);
+    SelectTab(kAllTab);
+    UpdateStatusTotals();
+    return 1;
+}
+
+void CTagNavList::StartRename(int cell) {
+    if (cell < 0 || cell >= static_cast<int>(m_cells.size()) || GetDlgItem(CTagNameEdit::kChildId)) return;
+    CTagTree* node = NodeOfCell(m_cells[size_t(cell)]);
+    if (!node) return;
+    const RECT rect = m_cells[size_t(cell)].rect;
+    auto* edit = new CTagNameEdit(
+        node,
+        [this](const char* name) {
+            CTagTable* table = Table();
+            return table ? table->GetIdByName(name) : 0;
+        },
+        [this](CTagTree* renamed, const std::string& text, int key) {
+            if (key != 27) ApplyRename(renamed, text.c_str());
+        });
+    if (!edit->Open(this, rect, m_width - rect.left - 5, m_itemFont))
+        delete edit;  // deletes itself once open
+}
+
+BOOL CTagNavList::ApplyRename(CTagTree* node, const char* text) {
+    if (!node || !text || !m_hWnd) return 0;
+    const std::string name = CTagNameEdit::Trimmed(text);
+    if (name.empty() || (node->name && name == node->name)) return 0;
+    CTagTable* table = Table();
+    const std::int64_t owner = table ? table->GetIdByName(name.c_str()) : 0;
+    if (owner != 0 && owner != node->id) return 0;
+    const std::string before = node->name ? node->name : "";
+    node->SetName(name.c_str());
+    if (!m_ops.RenameCategoryItem(node)) {
+        node->SetName(before.c_str());
+        return 0;
+    }
+    const int width = MeasureName(node->name);
+    const bool widthChanged = width != node->nameWidth;
+    node->nameWidth = width;
+    if (widthChanged) RebuildPageIndex(-1);
+    LayoutPage();
+    Redraw();
+    Repaint(true);
+    if (node->id == m_selectedId && !m_mediaList.empty()) {
+        m_mediaList.front()->SetName(node->name);
+        ShowMediaList(&m_mediaList, node, false);
+        if (IBrowseFrame* frame = GetBrowseFrame())
+            if (CMediaGridView* grid = frame->GetMediaGrid()) grid->SyncRenderedPosition();
+    }
+    return 1;
+}

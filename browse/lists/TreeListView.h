@@ -1,0 +1,94 @@
+// The tree list of the left view: one 24-pixel row per visible node of a deque of CTagTree rows (the date
+// tree's years, months and days), with an expander, an icon and a caption; it scrolls with the skinned
+// vertical bar, opens and closes nodes and selects rows. The date list is built on it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browse/lists/TreeListRows.h"
+#include "platform/ui/Afx.h"
+
+class CSkinScrollBar;
+
+class CTagListView : public CWnd {
+  public:
+    static constexpr UINT kScrollBarId = 101;
+    static constexpr COLORREF kBackColour = RGB(240, 240, 240);
+    static constexpr COLORREF kSelectedColour = RGB(238, 227, 220);
+    static constexpr COLORREF kTextColour = RGB(54, 47, 45);
+    static constexpr int kExpanderWidth = 14;  // the drawn expander; the gap after it is 2
+
+    // Parts of a row a point can hit.
+    enum Part { kPartNone = 0, kPartRow = 1, kPartExpander = 2, kPartIcon = 3, kPartCaption = 4 };
+    struct Hit {
+        int row = -1;
+        int part = kPartNone;
+    };
+
+    CTagListView();
+    ~CTagListView() override;
+
+    // A child of the parent, hidden until shown.
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+
+    // The rows shown (not owned; null for none) and the category kind (1 tags, 2 places, 3 dates).
+    void SetRows(treelist::RowList* rows, int kind);
+    treelist::RowList* Rows() const { return m_rows; }
+    int RowCount() const { return m_rows ? static_cast<int>(m_rows->size()) : 0; }
+
+    virtual Hit HitTest(CPoint point) const;
+    virtual void SelectRow(int row);
+    // Selects the node's row, opening its closed ancestors first; false when it cannot be shown.
+    bool SelectNode(CTagTree* node);
+    // Opens or closes the node (row -1: found by scanning); with redraw the view follows.
+    void ExpandNode(CTagTree* node, int row, bool open, bool redraw);
+    void EnsureRowVisible(int row);
+    void UpdatePage();
+    void RedrawRows();
+
+    int FirstRow() const { return m_firstRow; }
+    int SelectedRow() const { return m_selectedRow; }
+    int VisibleRows() const { return m_visibleRows; }
+    int ContentWidth() const { return m_contentWidth; }
+    bool ScrollBarShown() const;
+    CSkinScrollBar* ScrollBar() const { return m_scrollBar.get(); }
+
+  protected:
+    // The text of a row's caption.
+    virtual std::string RowCaption(CTagTree* node) const;
+    // A row was pressed (after the selection and expander handling).
+    virtual void OnRowActivated(int /*row*/) {}
+    // Called after the node was opened or closed.
+    virtual void OnNodeExpanded(CTagTree* /*node*/, bool /*open*/) {}
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int width, int height);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+    int m_kind = 0;
+
+  private:
+    void UpdateScrollBar();
+    void DrawRow(CDC& dc, int visibleIndex);
+    int RowX(const CTagTree* node) const;
+
+    treelist::RowList* m_rows = nullptr;
+    std::unique_ptr<CSkinScrollBar> m_scrollBar;
+    CFont m_font;
+    int m_height = 0;
+    int m_contentWidth = 0;
+    int m_visibleRows = 0;
+    int m_firstRow = 0;
+    int m_selectedRow = -1;
+    CPoint m_pressPoint{-1, -1};
+    std::vector<int> m_textWidths;  // per visible row, the caption's width
+};

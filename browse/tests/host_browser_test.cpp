@@ -1,0 +1,458 @@
+// The media browser host over a library of the fixture pictures: the grid
+// alone, the single-media view beside the grid and back, the map beside, above
+// or without the grid, and the move of the one grid between the local and the
+// cloud panel. The single-media browser's opens are read back from the library
+// with sqlite3. Headless, with a fake main frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/GridSlider.h"
+#include "browse/host/MediaBrowserWnd.h"
+#include "browse/host/MediaScrollWnd.h"
+#include "browse/host/SingleBrowserWnd.h"
+#include "browse/tests/browse_test_util.h"
+#include "core/db/MediaTable.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Headless.h"
+#include "shell/skin/GraphSplitWnd.h"
+#include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinGdi.h"
+#include "tests/support/HeadlessScreen.h"
+#include "tests/support/Pump.h"
+
+namespace {
+
+// A pane of the frame: a plain child window that records what it was asked to open.
+class FakePane : public ISingleMediaPane {
+  public:
+    FakePane(int type, CWnd* parent, const RECT& rect, std::vector<std::pair<int, std::int64_t>>& log)
+        : m_type(type), m_log(log) {
+        m_window.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, rect, parent, 0);
+    }
+    CWnd* Window() override { return &m_window; }
+    BOOL OpenMedia(std::int64_t id, int) override {
+        m_log.emplace_back(m_type, id);
+        return TRUE;
+    }
+
+  private:
+    int m_type;
+    std::vector<std::pair<int, std::int64_t>>& m_log;
+    CWnd m_window;
+};
+
+class FakeFrame : public IBrowseFrame {
+  public:
+    bool makesPanes = false;
+    std::vector<std::pair<int, std::int64_t>> opened;  // (pane type, media id)
+    int panesMade = 0;
+
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int type, CWnd* parent, const RECT& rect) override {
+        if (!makesPanes) return nullptr;
+        ++panesMade;
+        return std::make_unique<FakePane>(type, parent, rect, opened);
+    }
+
+    CMediaBrowserWnd* browser = nullptr;
+    std::map<int, BOOL> controls;
+    std::vector<int> sliderSizes;
+
+    CMediaBrowserWnd* GetMediaBrowser() override { return browser; }
+    CMediaGridView* GetMediaGrid() override { return browser ? browser->Grid() : nullptr; }
+    CSingleBrowserWnd* GetSingleBrowser() override { return browser ? browser->SingleBrowser() : nullptr; }
+    void EnableFrameControl(int id, BOOL enable) override { controls[id] = enable; }
+    void SetThumbSizeSlider(int size) override { sliderSizes.push_back(size); }
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+}
+
+CRect InParent(CWnd* window) {
+    RECT r{};
+    GetRectInParent(window->m_hWnd, &r);
+    return r;
+}
+
+class BrowserHost : public browsetest::ModelLibrary {
+  protected:
+    static constexpr int kWidth = 900, kHeight = 700;
+
+    void SetUp() override {
+        browsetest::ModelLibrary::SetUp();
+        ids = ImportAll();
+        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+        parent.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE,
+                        CRect(0, 0, kWidth, kHeight), nullptr, 0);
+        host = std::make_unique<CMediaBrowserWnd>(&model);
+        ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
+        frame.browser = host.get();
+        ASSERT_NE(host->Grid(), nullptr);
+    }
+    void TearDown() override {
+        host.reset();
+        parent.DestroyWindow();
+        SetSkinFolder("");
+        platform::ClearMessageBoxScript();
+        browsetest::ModelLibrary::TearDown();
+    }
+
+    // The view of a kind showing all media by month, at a thumbnail size.
+    CCategoryView* ShowAllMedia(int kind, int thumbSize) {
+        CCategoryView* view = model.SetCurrentView(kind);
+        view->thumbSize = thumbSize;
+        model.SetShownList(true, model.GetMediaList(1));
+        host->Grid()->SetThumbSize(thumbSize);
+        EXPECT_TRUE(host->ShowGridView(TRUE));
+        Pump();
+        return view;
+    }
+
+    std::string PositionOf(std::int64_t id) const {
+        std::string out = Sql("select position from Tbl_Media where media_id=" + std::to_string(id) + ";");
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    // The second medium of the first group that holds two.
+    GridPosition SecondOfAGroup() const {
+        const auto* list = host->Grid()->GetShownList();
+        for (size_t g = 0; list && g < list->size(); ++g)
+            if ((*list)[g]->childCount >= 2) return {int(g), 1};
+        ADD_FAILURE() << "no group of two";
+        return {};
+    }
+
+    test_support::ScopedFixedPitchScreen screen{1200, 900};
+    FakeFrame frame;
+    ScopedBrowseFrame registration{&frame};
+    std::vector<std::int64_t> ids;
+    CWnd parent;
+    std::unique_ptr<CMediaBrowserWnd> host;
+};
+
+TEST_F(BrowserHost, GridAloneFillsTheHost) {
+    ShowAllMedia(1, 200);
+    CMediaScrollWnd* panel = host->CurrentPanel();
+    ASSERT_EQ(panel, host->LocalPanel());
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_EQ(InParent(panel), CRect(0, 0, kWidth, kHeight));
+    EXPECT_EQ(InParent(host->Grid()).Width(), kWidth - CMediaScrollWnd::kBarColumn);
+    EXPECT_EQ(host->Splitter(), nullptr);
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kAttachTagControl], TRUE);
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kGeotagControl], TRUE);
+}
+
+TEST_F(BrowserHost, SingleViewBesideTheGridThenBackWithTheSelectionKept) {
+    CCategoryView* view = ShowAllMedia(1, 200);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition second = SecondOfAGroup();
+    ASSERT_TRUE(grid->SelectAndNotify(&second));
+    ASSERT_TRUE(host->ShowSingleView());
+    Pump();
+    CSingleBrowserWnd* single = host->SingleBrowser();
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(view->singleViewLayout, 1);
+    const int gridMinimum = host->LocalPanel()->GetMinSize(false);
+    EXPECT_EQ(view->singleViewSplit, gridMinimum);
+    EXPECT_EQ(InParent(host->LocalPanel()), CRect(0, 0, gridMinimum, kHeight));
+    EXPECT_GT(InParent(single).left, gridMinimum);
+    EXPECT_EQ(InParent(single).right, kWidth);
+    EXPECT_EQ(grid->ThumbSize(), CMediaBrowserWnd::kSingleStripThumbSize);
+    EXPECT_EQ(single->ShownPosition(), second);
+
+    single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+    Pump();
+    EXPECT_EQ(host->SingleBrowser(), nullptr);
+    EXPECT_EQ(view->singleViewLayout, 0);
+    EXPECT_EQ(grid->ThumbSize(), 200);
+    EXPECT_EQ(InParent(host->LocalPanel()), CRect(0, 0, kWidth, kHeight));
+    EXPECT_TRUE(host->LocalPanel()->IsWindowVisible());
+    EXPECT_TRUE(grid->IsSelected(second.group, second.item));
+    ASSERT_FALSE(frame.sliderSizes.empty());
+    EXPECT_EQ(frame.sliderSizes.back(), 200);
+}
+
+TEST_F(BrowserHost, SingleViewCountsEachDistinctOpenOnce) {
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition first{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    const std::int64_t firstId = grid->GetItemAt(first)->mediaId;
+    ASSERT_TRUE(host->ShowSingleView());
+    test_support::PumpFor(50);
+    CSingleBrowserWnd* single = host->SingleBrowser();
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->ShownMediaId(), firstId);
+    EXPECT_EQ(PositionOf(firstId), "1");
+
+    // The same medium again is not reopened.
+    EXPECT_TRUE(single->OpenMedia(CSingleBrowserWnd::kFocused));
+    test_support::PumpFor(50);
+    EXPECT_EQ(PositionOf(firstId), "1");
+
+    // Next, then back: each distinct open counts.
+    single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kNextButton, 0);
+    test_support::PumpFor(50);
+    const std::int64_t secondId = single->ShownMediaId();
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(PositionOf(secondId), "1");
+    single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kPrev, 0);
+    test_support::PumpFor(50);
+    EXPECT_EQ(single->ShownMediaId(), firstId);
+    EXPECT_EQ(PositionOf(firstId), "2");
+    ASSERT_NE(single->Pane(), nullptr);
+}
+
+TEST_F(BrowserHost, NextOnTheLastMediumLeavesTheView) {
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const auto* list = grid->GetShownList();
+    ASSERT_NE(list, nullptr);
+    const int lastGroup = static_cast<int>(list->size()) - 1;
+    const GridPosition last{lastGroup, (*list)[size_t(lastGroup)]->childCount - 1};
+    ASSERT_TRUE(grid->SelectAndNotify(&last));
+    ASSERT_TRUE(host->ShowSingleView());
+    test_support::PumpFor(50);
+    CSingleBrowserWnd* single = host->SingleBrowser();
+    const std::int64_t shown = single->ShownMediaId();
+    EXPECT_FALSE(single->OpenMedia(CSingleBrowserWnd::kNext));
+    EXPECT_EQ(single->ShownMediaId(), shown);
+    EXPECT_EQ(single->ShownPosition(), last);
+}
+
+TEST_F(BrowserHost, AMissingFileIsReportedAndNotOpened) {
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition first{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    CMedia* media = grid->GetItemAt(first);
+    std::string path;
+    auto* table = dynamic_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    ASSERT_TRUE(table && table->GetFilePath(media->mediaId, path));
+    // The fixture pictures are shared by the whole test program: the file goes aside and comes back.
+    const std::string aside = dir.File("aside.jpg");
+    std::filesystem::copy_file(path, aside);
+    ASSERT_TRUE(std::filesystem::remove(path)) << path;
+    std::string told;
+    auto before = platform::SetMessageBoxHandler([&](HWND, const char* text, const char*, UINT) {
+        told = text;
+        return IDOK;
+    });
+    EXPECT_FALSE(host->ShowSingleView());
+    platform::SetMessageBoxHandler(before);
+    std::filesystem::copy_file(aside, path);
+    EXPECT_EQ(told, "The media does not exist.");
+    EXPECT_EQ(host->SingleBrowser(), nullptr);
+    EXPECT_EQ(PositionOf(media->mediaId), "0");
+    EXPECT_NE(media->status & CSingleBrowserWnd::kMissingBit, 0);
+}
+
+TEST_F(BrowserHost, MapBesideAboveAndAloneAndLeavingIt) {
+    CCategoryView* view = model.SetCurrentView(2);
+    view->placesLayout = 1;
+    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+    ASSERT_TRUE(host->ShowGridView(TRUE));
+    Pump();
+    CWnd* earth = host->EarthPane();
+    ASSERT_NE(earth, nullptr);
+    const int gridMinimum = host->LocalPanel()->GetMinSize(false);
+    // No stored split: the grid gets its minimum width, the map the rest.
+    EXPECT_EQ(InParent(host->LocalPanel()), CRect(0, 0, gridMinimum, kHeight));
+    EXPECT_EQ(InParent(earth).right, kWidth);
+    EXPECT_TRUE(earth->IsWindowVisible());
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kAttachTagControl], FALSE);
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kGeotagControl], TRUE);
+
+    host->SetEarthLayout(CMediaBrowserWnd::kMapAbove, true);
+    ASSERT_TRUE(host->ShowEarthView());
+    const int gridMinHeight = host->LocalPanel()->GetMinSize(true);
+    // No stored split: the split goes as low as the grid's minimum height allows.
+    EXPECT_EQ(InParent(host->LocalPanel()).top, kHeight - gridMinHeight);
+    EXPECT_EQ(InParent(earth).top, 0);
+
+    host->SetEarthLayout(CMediaBrowserWnd::kMapAbove, false);
+    ASSERT_TRUE(host->ShowEarthView());
+    EXPECT_FALSE(host->LocalPanel()->IsWindowVisible());
+    EXPECT_EQ(InParent(earth), CRect(0, 0, kWidth, kHeight));
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kGeotagControl], FALSE);
+
+    // Leaving the map: queued map messages never reach the hidden pane.
+    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+    ASSERT_TRUE(host->ShowEarthView());
+    EXPECT_EQ(frame.controls[CMediaBrowserWnd::kGeotagControl], TRUE);
+    ::PostMessageA(earth->m_hWnd, WM_USER + 1803, 0, 0);
+    ::PostMessageA(earth->m_hWnd, WM_USER + 1805, 0, 0);
+    ASSERT_TRUE(host->ShowGridView(FALSE));
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageA(&msg, earth->m_hWnd, WM_USER + 1800, WM_USER + 1810, PM_NOREMOVE));
+    EXPECT_FALSE(earth->IsWindowVisible());
+    EXPECT_EQ(host->Splitter(), nullptr);
+}
+
+TEST_F(BrowserHost, CloudPanelIsMadeOnceAndTakesTheGrid) {
+    ShowAllMedia(1, 132);
+    CMediaGridView* grid = host->Grid();
+    SetCloudLibraryShown(false);
+    ASSERT_TRUE(host->SwitchLibraryView());
+    CWebMediaScrollWnd* cloud = host->CloudPanel();
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(host->CurrentPanel(), cloud);
+    EXPECT_EQ(grid->GetParent(), cloud);
+    EXPECT_EQ(&grid->ScrollBar(), static_cast<IGridScrollBar*>(cloud->Bar()));
+    EXPECT_FALSE(host->LocalPanel()->IsWindowVisible());
+
+    // The frame has not changed its flag yet: asking again changes nothing.
+    ASSERT_TRUE(host->SwitchLibraryView());
+    EXPECT_EQ(host->CloudPanel(), cloud);
+    EXPECT_EQ(grid->GetParent(), cloud);
+
+    SetCloudLibraryShown(true);
+    ASSERT_TRUE(host->SwitchLibraryView());
+    SetCloudLibraryShown(false);
+    EXPECT_EQ(host->CurrentPanel(), host->LocalPanel());
+    EXPECT_EQ(grid->GetParent(), host->LocalPanel());
+    EXPECT_EQ(&grid->ScrollBar(), static_cast<IGridScrollBar*>(host->LocalPanel()->Bar()));
+    EXPECT_EQ(host->CloudPanel(), cloud);
+}
+
+}  // namespace
+
+namespace {
+
+bool ButtonEnabled(CMediaScrollWnd* panel, int id) {
+    auto* element = dynamic_cast<SkinElement*>(panel->Layout()->FindElementById(id));
+    return element && element->enabled;
+}
+
+TEST_F(BrowserHost, StepButtonsFollowTheBarAndMoveOneRow) {
+    ShowAllMedia(3, 132);
+    CMediaScrollWnd* panel = host->LocalPanel();
+    CGridSlider* bar = panel->Bar();
+    ASSERT_GT(bar->Maximum(), 0) << "the fixture must be taller than the host";
+    EXPECT_TRUE(bar->IsWindowVisible());
+    EXPECT_TRUE(ButtonEnabled(panel, CMediaScrollWnd::kLineUp));
+    EXPECT_TRUE(ButtonEnabled(panel, CMediaScrollWnd::kLineDown));
+
+    // At the top the up button does nothing; down moves one row (cell plus gap).
+    panel->SendMessage(WM_COMMAND, CMediaScrollWnd::kLineUp, 0);
+    EXPECT_EQ(bar->Position(), 0);
+    panel->SendMessage(WM_COMMAND, CMediaScrollWnd::kLineDown, 0);
+    EXPECT_EQ(bar->Position(), std::min(host->Grid()->Layout().Pitch(), bar->Maximum()));
+    test_support::PumpFor(300);
+
+    // Content that fits: the bar hides and the buttons are disabled.
+    host->SetWindowPos(nullptr, 0, 0, kWidth, 4000, SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    EXPECT_EQ(bar->Maximum(), 0);
+    EXPECT_FALSE(bar->IsWindowVisible());
+    EXPECT_FALSE(ButtonEnabled(panel, CMediaScrollWnd::kLineUp));
+    EXPECT_FALSE(ButtonEnabled(panel, CMediaScrollWnd::kLineDown));
+}
+
+TEST_F(BrowserHost, APanelBelowItsDesignSizeLeavesTheBarAndTheGridWhereTheyAre) {
+    ShowAllMedia(3, 132);
+    CMediaScrollWnd* panel = host->LocalPanel();
+    host->SetWindowPos(nullptr, 0, 0, 190, 150, SWP_NOZORDER | SWP_NOMOVE);
+    const CRect bar = InParent(panel->Bar());
+    const CRect grid = InParent(host->Grid());
+    host->SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(InParent(panel), CRect(0, 0, 120, 90));
+    EXPECT_EQ(InParent(panel->Bar()), bar);
+    EXPECT_EQ(InParent(host->Grid()), grid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserHost, APhotoThenAVideoReplacesThePane) {
+    frame.makesPanes = true;
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition second = SecondOfAGroup();
+    const GridPosition first{second.group, 0};
+    grid->GetItemAt(second)->mediaType = kVideoMedia;  // the next medium plays as a video
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    test_support::PumpFor(50);
+    CSingleBrowserWnd* single = host->SingleBrowser();
+    EXPECT_EQ(single->PaneType(), kPhotoMedia);
+    single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kNextButton, 0);
+    test_support::PumpFor(50);
+    EXPECT_EQ(single->PaneType(), kVideoMedia);
+    EXPECT_EQ(frame.panesMade, 2);
+    const std::vector<std::pair<int, std::int64_t>> expected{{kPhotoMedia, grid->GetItemAt(first)->mediaId},
+                                                             {kVideoMedia, grid->GetItemAt(second)->mediaId}};
+    EXPECT_EQ(frame.opened, expected);
+    // The pane fills the browser below its bar.
+    CRect client;
+    single->GetClientRect(&client);
+    EXPECT_EQ(InParent(single->PaneWindow()), CRect(0, single->BarHeight(), client.right, client.bottom));
+}
+
+TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
+    ShowAllMedia(3, 132);
+    host->SetWindowPos(nullptr, 0, 0, kWidth, 400, SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    CGridSlider* bar = host->LocalPanel()->Bar();
+    ASSERT_GT(bar->Maximum(), 0);
+    CRect onScreen;
+    bar->GetWindowRect(&onScreen);
+    const RECT thumb = bar->ThumbRect();
+    const int x = onScreen.left + (thumb.left + thumb.right) / 2;
+    const int y = onScreen.top + (thumb.top + thumb.bottom) / 2;
+    platform::ui::headless::PressButton(WM_LBUTTONDOWN, x, y);
+    Pump();
+    platform::ui::headless::MoveMouse(x, y + 30);
+    test_support::PumpFor(200);
+    const int moved = bar->Position();
+    EXPECT_GT(moved, 0) << "the grid scrolls while the thumb is pulled";
+    platform::ui::headless::ReleaseButton(WM_LBUTTONUP, x, y + 30);
+    Pump();
+    const int stopped = bar->Position();
+    test_support::PumpFor(100);
+    EXPECT_EQ(bar->Position(), stopped) << "released, the grid stops";
+    EXPECT_EQ(bar->ThumbRect().top, bar->GetThumbPos(stopped).y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserHost, ClosingTheSingleViewInThePlacesMapBringsTheMapBack) {
+    CCategoryView* view = model.SetCurrentView(2);
+    view->placesLayout = 1;
+    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+    ASSERT_TRUE(host->ShowGridView(TRUE));
+    Pump();
+    CMediaGridView* grid = host->Grid();
+    ASSERT_NE(grid->GetShownList(), nullptr);
+    ASSERT_FALSE(grid->GetShownList()->empty());
+    const GridPosition first{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    Pump();
+    EXPECT_FALSE(host->EarthPane()->IsWindowVisible());
+    host->SingleBrowser()->SendMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+    Pump();
+    EXPECT_EQ(host->SingleBrowser(), nullptr);
+    EXPECT_EQ(view->singleViewLayout, 0);
+    EXPECT_TRUE(host->EarthPane()->IsWindowVisible());
+    EXPECT_TRUE(host->LocalPanel()->IsWindowVisible());
+    ASSERT_NE(host->Splitter(), nullptr);
+    EXPECT_EQ(InParent(host->EarthPane()).right, kWidth);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The navigation list over a library made by the project's own import: choosing tags and tabs, the media
+// search, and the context commands, each read back with the sqlite3 tool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browse/lists/NavSearch.h"
+#include "browse/tests/navlist_test_util.h"
+
+namespace browsetest {
+namespace {
+
+TEST_F(NavList, OpeningTheTagsShowsAllMediaUnderTheAllTab) {
+    AddTags({{"Beach", {0, 1}}});
+    OpenList();
+    EXPECT_EQ(list->SelectedTab(), CTagNavList::kAllTab);
+    EXPECT_EQ(frame.caption, "All Media (6)");
+    EXPECT_EQ(model.CurrentView()->shownList, model.GetMediaList(kTagCategory));
+}
+
+TEST_F(NavList, ChoosingTheSameTagTwiceLoadsOnceAndRaisesItsPositionOnce) {
+    const auto ids = AddTags({{"Beach", {0, 1, 3}}, {"Hike", {2}}});
+    OpenList();
+    const std::string before = Sql("select position from Tbl_Event where id=" + std::to_string(ids[0]) + ";");
+    const int shownBefore = frame.shown;
+    ASSERT_EQ(list->SelectTag(Node(ids[0])), 1);
+    ASSERT_EQ(list->SelectTag(Node(ids[0])), 1);
+    EXPECT_EQ(frame.shown, shownBefore + 1);
+    EXPECT_EQ(std::stoll(Sql("select position from Tbl_Event where id=" + std::to_string(ids[0]) + ";")),
+              std::stoll(before) + 1);
+    EXPECT_EQ(list->SelectedId(), ids[0]);
+    EXPECT_EQ(list->SelectedTab(), CTagNavList::kNoTab);
+    EXPECT_EQ(frame.caption, "Beach (3)");
+    EXPECT_EQ(MediaLines(list->MediaList()),
+              Sql("select a.media_id from tbl_media a,tbl_eventmedia b where b.id=" + std::to_string(ids[0]) +
+                  " and a.media_id=b.media_id order by position desc;"));
+}
+
+TEST_F(NavList, AClickOnATagChoosesItAndAClickOnATabLoadsTheTab) {
+    const auto ids = AddTags({{"Beach", {0, 1}}, {"Hike", {2}}});
+    OpenList();
+    ASSERT_GE(list->Cells().size(), 2u);
+    const navlist::PlacedBox& hike = list->Cells()[1];
+    ASSERT_EQ(list->NodeOfCell(hike)->id, ids[1]);
+    headless::Click((hike.rect.left + hike.rect.right) / 2, (hike.rect.top + hike.rect.bottom) / 2);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(list->SelectedId(), ids[1]);
+    EXPECT_EQ(frame.caption, "Hike (1)");
+    const RECT noTag = list->TabRect(CTagNavList::kNoTagTab);
+    headless::Click((noTag.left + noTag.right) / 2, (noTag.top + noTag.bottom) / 2);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(list->SelectedTab(), CTagNavList::kNoTagTab);
+    EXPECT_EQ(list->SelectedId(), 0);
+    EXPECT_EQ(frame.caption, "No Tag (3)");
+}
+
+TEST_F(NavList, PagesOfTheWindowFillItExactlyAndTheWheelTurnsOnePage) {
+    std::vector<std::pair<std::string, std::vector<int>>> tags;
+    for (int i = 0; i < 60; ++i)
+        tags.push_back({"tag" + std::to_string(i), {}});
+    AddTags(tags);
+    OpenList(200, 220);
+    ASSERT_GT(list->PageCount(), 2);
+    const int lines = (220 - list->ItemTop() - navlist::kMinBottomMargin) / navlist::kLineHeight;
+    EXPECT_EQ(list->ItemTop() + lines * navlist::kLineHeight + list->BottomMargin(), 220);
+    EXPECT_EQ(list->CurrentPage(), 0);
+    list->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-360)), 0);
+    EXPECT_EQ(list->CurrentPage(), 1);
+    list->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(60)), 0);
+    EXPECT_EQ(list->CurrentPage(), 1);
+    list->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(120)), 0);
+    EXPECT_EQ(list->CurrentPage(), 0);
+    // Resizing keeps the first item of the current page on the page shown.
+    list->GoToPage(2);
+    const int first = list->Cells().front().item;
+    list->MoveWindow(0, 0, 260, 170);
+    bool shown = false;
+    for (const auto& cell : list->Cells())
+        shown = shown || cell.item == first;
+    EXPECT_TRUE(shown);
+}
+
+// Names with the LIKE wildcards and the escape character find exactly themselves.
+TEST_F(NavList, SearchFindsWildcardsLiterallyAsTheSqliteToolDoes) {
+    AddTags({{"50%", {0}}, {"500", {1}}, {"a_b", {2}}, {"axb", {3}}, {"#1", {4}}, {"1", {5}}});
+    OpenList();
+    const struct {
+        const char* text;
+        const char* tag;
+    } cases[] = {{"50%", "50%"}, {"a_b", "a_b"}, {"#1", "#1"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(list->SearchMedia(c.text), 1) << c.text;
+        EXPECT_EQ(MediaLines(list->MediaList()),
+                  Sql(std::string("select a.media_id from tbl_media a,tbl_eventmedia b,tbl_event e where "
+                                  "a.media_id=b.media_id and b.id=e.id and e.name='") +
+                      c.tag + "' order by a.position desc;"))
+            << c.text;
+        EXPECT_EQ(frame.caption, std::string("Search all \"") + c.text + "\", find 1 media");
+    }
+}
+
+TEST_F(NavList, SearchGivesWhatTheSameStatementGivesInTheSqliteTool) {
+    AddTags({{"Paris trip", {0, 1}}, {"Work", {2}}});
+    OpenList();
+    for (const char* text : {"trip", "TRIP", "c", "work", "d1.jpg", "nothing", "'"}) {
+        ASSERT_EQ(list->SearchMedia(text), 1) << text;
+        EXPECT_EQ(EntryLines(list->MediaList()), SearchRows(navlist::BuildMediaSearchSql(text, false)))
+            << text;
+    }
+    // The fixture's folders home/trip, work/trip and work/Trip hold five pictures.
+    const std::string trip = SearchRows(navlist::BuildMediaSearchSql("trip", false));
+    EXPECT_EQ(std::count(trip.begin(), trip.end(), '\n'), 5);
+}
+
+TEST_F(NavList, ASearchCaptionIsCutToItsLimitOnACharacterBoundary) {
+    OpenList();
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "\xc3\xa9";  // 300 bytes of two-byte characters
+    ASSERT_EQ(list->SearchMedia(text.c_str()), 1);
+    const std::string& caption = list->Caption();
+    EXPECT_LE(caption.size(), 255u);
+    EXPECT_EQ(caption.rfind("Search all \"", 0), 0u);
+    // Every character is whole: the caption after its fixed start is pairs of bytes.
+    EXPECT_EQ((caption.size() - std::string("Search all \"").size()) % 2, 0u);
+}
+
+TEST_F(NavList, DeletingATagAsksFirstAndARefusalKeepsIt) {
+    const auto ids = AddTags({{"Beach", {0, 1}}, {"Hike", {2}}});
+    OpenList();
+    std::vector<std::string> asked;
+    bool answer = false;
+    list->SetConfirm([&](CWnd*, const std::string& message) {
+        asked.push_back(message);
+        return answer;
+    });
+    ASSERT_EQ(list->SelectTag(Node(ids[0])), 1);
+    EXPECT_EQ(list->RunCommand(CTagNavList::kDeleteCommand, Node(ids[0])), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Beach"), std::string::npos);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Event where id=" + std::to_string(ids[0]) + ";"), "1\n");
+    EXPECT_EQ(Sql("select count(*) from Tbl_EventMedia where id=" + std::to_string(ids[0]) + ";"), "2\n");
+    answer = true;
+    EXPECT_EQ(list->RunCommand(CTagNavList::kDeleteCommand, Node(ids[0])), 1);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Event where id=" + std::to_string(ids[0]) + ";"), "0\n");
+    EXPECT_EQ(list->SelectedTab(), CTagNavList::kAllTab);  // the deleted tag was the chosen one
+    // Deleting the empty tags asks too.
+    answer = false;
+    AddTags({{"Empty", {}}});
+    EXPECT_EQ(list->RunCommand(CTagNavList::kDeleteEmptyCommand, nullptr), 1);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Event where name='Empty';"), "1\n");
+}
+
+TEST_F(NavList, AddingTwiceGivesUniqueNamesAndRenamingStoresTheName) {
+    const auto ids = AddTags({{"Beach", {0}}, {"Hike", {2}}});
+    OpenList();
+    ASSERT_EQ(list->RunCommand(CTagNavList::kAddTagCommand, nullptr), 1);
+    // The new tag opens for renaming; leave the edit as it is.
+    if (CWnd* edit = list->GetDlgItem(8)) edit->DestroyWindow();
+    ASSERT_EQ(list->RunCommand(CTagNavList::kAddTagCommand, nullptr), 1);
+    if (CWnd* edit = list->GetDlgItem(8)) edit->DestroyWindow();
+    EXPECT_EQ(Sql("select name from Tbl_Event order by position desc limit 2;"), "New Tag 2\nNew Tag\n");
+    EXPECT_EQ(list->CurrentPage(), 0);
+
+    EXPECT_EQ(list->ApplyRename(Node(ids[0]), "Sea  "), 1);
+    EXPECT_EQ(Sql("select name from Tbl_Event where id=" + std::to_string(ids[0]) + ";"), "Sea\n");
+    EXPECT_EQ(list->ApplyRename(Node(ids[0]), "Hike"), 0);  // another tag's name
+    EXPECT_EQ(list->ApplyRename(Node(ids[0]), "   "), 0);
+    EXPECT_EQ(Sql("select name from Tbl_Event where id=" + std::to_string(ids[0]) + ";"), "Sea\n");
+}
+
+TEST_F(NavList, InsertingPutsTheNewTagBeforeTheAnchor) {
+    const auto ids = AddTags({{"Beach", {0}}, {"Hike", {2}}, {"Zoo", {3}}});
+    OpenList();
+    ASSERT_EQ(list->RunCommand(CTagNavList::kInsertCommand, Node(ids[1])), 1);
+    if (CWnd* edit = list->GetDlgItem(8)) edit->DestroyWindow();
+    EXPECT_EQ(Sql("select name from Tbl_Event order by position desc;"), "Beach\nNew Tag\nHike\nZoo\n");
+    const CTagTable::NodeList* tags = model.GetCategoryList(kTagCategory, false);
+    ASSERT_TRUE(tags);
+    EXPECT_STREQ((*tags)[1]->name, "New Tag");
+}
+
+}  // namespace
+}  // namespace browsetest

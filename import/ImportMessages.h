@@ -1,0 +1,20 @@
+// The messages the import workers post to the import progress window.
+#pragma once
+
+#include "platform/ui/WinUser.h"
+
+// A copied file: wParam the kind of source, lParam an owned DeviceFileRecord
+// (import/device/DeviceImportMessages.h); the end of a device transfer: wParam the items received, lParam the
+// kind of source.
+inline constexpr UINT WM_IMPORT_DEVICE_FILE = WM_USER + 218;
+inline constexpr UINT WM_IMPORT_DEVICE_DONE = WM_USER + 219;
+// lParam: the finished media object (owned by the receiver), or 0 when its thumbnail failed.
+inline constexpr UINT WM_IMPORT_ITEM = WM_USER + 801;
+// wParam kImportStatusFolder with an owned std::string (the folder or device scanned), or
+// kImportStatusSkipped with lParam 0 for an unsupported file.
+inline constexpr UINT WM_IMPORT_STATUS = WM_USER + 802;
+// wParam: the number of media objects the worker scheduled; posted once as the worker's last act.
+inline constexpr UINT WM_IMPORT_FINISHED = WM_USER + 803;
+
+inline constexpr WPARAM kImportStatusFolder = 1;
+inline constexpr WPARAM kImportStatusSkipped = 2;

@@ -1,0 +1,27 @@
+// The import manager's start of a device import (its worker is the device worker of this folder).
+#include "import/device/DeviceImportThread.h"
+#include "import/manager/ImportManager.h"
+#include "platform/base/MessageBox.h"
+#include "shell/skin/SkinStrings.h"
+
+namespace {
+constexpr int kStringProgramName = 100;
+constexpr int kStringNoDeviceSource = 110;
+}  // namespace
+
+int CImportManager::StartDeviceImport(HWND resultWindow) {
+    StopAndDeleteWorker();
+    auto worker = std::make_unique<CDeviceImportThread>(resultWindow, m_library);
+    if (!worker->Prepare()) {
+        MessageBoxA(resultWindow, LoadSkinString(kStringNoDeviceSource).c_str(),
+                    LoadSkinString(kStringProgramName).c_str(), MB_OK);
+        return 0;
+    }
+    return InstallWorker(std::move(worker));
+}
+
+int CImportManager::InstallWorker(std::unique_ptr<CFileImportThread> worker) {
+    StopAndDeleteWorker();
+    m_worker = std::move(worker);
+    return m_worker ? 1 : 0;
+}

@@ -1,0 +1,165 @@
+#include "import/dialogs/ImportFileDialog.h"
+
+#include "import/folders/FolderPaths.h"
+#include "platform/base/Folders.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Resources.h"
+#include "shell/app/AppFolders.h"
+
+namespace {
+
+constexpr UINT kImportText = 105;
+constexpr UINT kPreviewText = 106;
+constexpr UINT kInitialCountText = 107;
+constexpr const char* kImportSection = "Import";
+constexpr const char* kFileSelPathKey = "FileSelPath";
+
+std::string ResourceText(UINT id, const char* fallback) {
+    char text[512] = {};
+    return LoadStringA(AfxGetResourceHandle(), id, text, sizeof(text)) > 0 ? text : fallback;
+}
+
+std::string OptionIni() {
+    return GetIniPath("Option.ini", true, true);
+}
+
+// The names as the file-name box shows them: one name plain, several each in double quotes.
+std::string FileNameBoxText(const std::vector<std::string>& names) {
+    if (names.size() == 1) return names.front();
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "\"" : " \"") + name + "\"";
+    return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CImportFileDialog, CDialog)
+ON_COMMAND(CImportFileDialog::kUpButton, OnUp)
+ON_COMMAND(CImportFileDialog::kImportButton, OnImportCommand)
+END_MESSAGE_MAP()
+
+CImportFileDialog::CImportFileDialog(CWnd* parent) : CDialog(kTemplate, parent) {
+    char folder[4096] = {};
+    GetPrivateProfileStringA(kImportSection, kFileSelPathKey, "", folder, sizeof(folder),
+                             OptionIni().c_str());
+    m_initialFolder = folder;
+    if (m_initialFolder.empty() || !PathIsDirectoryA(m_initialFolder.c_str())) {
+        m_initialFolder = platform::SpecialFolder(CSIDL_PERSONAL);
+    }
+}
+
+BOOL CImportFileDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+    m_list.Create(CRect(12, 44, 472, 384), this, kList);
+    const int x = 484;
+    m_previewLabel.Create(ResourceText(kPreviewText, "Preview").c_str(), this, CRect(x, 44, x + 80, 60));
+    m_preview.Create("", WS_CHILD | WS_VISIBLE, CRect(x + 6, 64, x + 6 + 128, 64 + 128), this, 0xFFFF);
+    m_count.Create(ResourceText(kInitialCountText, "").c_str(), this, CRect(x, 300, x + 132, 332));
+    m_count.m_format = DT_WORDBREAK;
+    m_importButton.Create(ResourceText(kImportText, "Import").c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                          CRect(x, 340, x + 132, 365), this, kImportButton);
+    if (font) {
+        m_importButton.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    }
+    OpenFolder(m_initialFolder);
+    m_list.SetFocus();
+    return FALSE;
+}
+
+void CImportFileDialog::OpenFolder(const std::string& folder) {
+    m_list.ShowFolder(folder);
+    SetItemText(kFolderText, folder);
+    OnSelectionChange();
+}
+
+void CImportFileDialog::SetItemText(UINT id, const std::string& text) {
+    if (CWnd* item = GetDlgItem(static_cast<int>(id))) item->SetWindowText(text.c_str());
+}
+
+void CImportFileDialog::OnUp() {
+    const std::string parent = ParentFolderOf(m_list.Folder());
+    if (!parent.empty()) OpenFolder(parent);
+}
+
+BOOL CImportFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == kList) {
+        if (HIWORD(wParam) == CChooserList::kSelectionChanged) {
+            OnSelectionChange();
+        } else if (HIWORD(wParam) == CChooserList::kOpenFolder) {
+            const int row = m_list.FocusRow();
+            if (row < 0) {
+                OnUp();
+            } else {
+                OpenFolder(
+                    JoinFolderPath(m_list.Folder(), m_list.Rows()[static_cast<std::size_t>(row)].name));
+            }
+        }
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+ImportFileSelectionInput CImportFileDialog::SelectionInput() const {
+    ImportFileSelectionInput input;
+    input.folder = m_list.Folder();
+    input.selectedItems = m_list.SelectedNames();
+    if (const CWnd* box = GetDlgItem(static_cast<int>(kFileNameBox)))
+        input.fileNameBox = box->GetWindowText();
+    input.previousPreview = m_previewPath;
+    return input;
+}
+
+void CImportFileDialog::OnSelectionChange() {
+    if (!m_hWnd) return;
+    SetItemText(kFileNameBox, FileNameBoxText(m_list.SelectedFileNames()));
+    UpdateButtons();
+    UpdateSelectionInfo();
+}
+
+void CImportFileDialog::UpdateButtons() {
+    if (m_importButton.m_hWnd) m_importButton.EnableWindow(m_list.HasSelection());
+    // Open serves only to enter a folder: exactly one selected item, a folder.
+    const auto names = m_list.SelectedNames();
+    const bool oneFolder = names.size() == 1 && m_list.SelectedFileNames().empty();
+    if (CWnd* open = GetDlgItem(IDOK)) open->EnableWindow(oneFolder);
+}
+
+void CImportFileDialog::UpdateSelectionInfo() {
+    const ImportFileSelection selection = CollectSelection(SelectionInput(), false);
+    if (selection.clearFileNameBox) SetItemText(kFileNameBox, "");
+    m_count.SetWindowText(SelectionCountText(selection).c_str());
+    m_previewLabel.ShowWindow(selection.fileCount > 0 ? SW_SHOW : SW_HIDE);
+    if (selection.previewPath != m_previewPath) {
+        m_previewPath = selection.previewPath;
+        m_preview.SetText(m_previewPath.empty() ? nullptr : m_previewPath.c_str());
+    }
+}
+
+void CImportFileDialog::OnImportButton() {
+    ImportFileSelection selection = CollectSelection(SelectionInput(), true);
+    m_files = std::move(selection.files);
+    m_folders = std::move(selection.folders);
+    if (m_files && !m_files->empty()) {
+        WritePrivateProfileStringA(kImportSection, kFileSelPathKey, ParentFolderOf(m_files->front()).c_str(),
+                                   OptionIni().c_str());
+    }
+    const bool nothing = (!m_files || m_files->empty()) && (!m_folders || m_folders->Empty());
+    if (nothing) return;
+    EndDialog(IDOK);
+}
+
+void CImportFileDialog::OnOK() {
+    const auto names = m_list.SelectedNames();
+    if (names.size() == 1 && m_list.SelectedFileNames().empty()) {
+        OpenFolder(JoinFolderPath(m_list.Folder(), names.front()));
+    }
+}
+
+void CImportFileDialog::OnCancel() {
+    m_files.reset();
+    m_folders.reset();
+    CDialog::OnCancel();
+}

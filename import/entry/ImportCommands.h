@@ -1,0 +1,21 @@
+// The frame's import commands: 16110 from a device, 16111 files, 16112 folders. The device import and the
+// import-from-folders dialog register themselves here; without them those commands do nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CWnd;
+class CFolderSelectionStore;
+
+// Runs the device import for the command 16110 with its device name or path (may be null), which it takes.
+using DeviceImportRunner = void (*)(CWnd* frame, std::unique_ptr<std::string> deviceData);
+// Runs the import-from-folders dialog modally over the frame; IDOK when the user confirmed the choice, which
+// the dialog left in (and saved from) the store.
+using FolderDialogRunner = int (*)(CWnd* frame, CFolderSelectionStore& store);
+
+void SetDeviceImportRunner(DeviceImportRunner runner);
+void SetFolderDialogRunner(FolderDialogRunner runner);
+
+// Runs the command's dialog and starts the import with the import window; any other id does nothing.
+void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, CWnd* frame);

@@ -1,0 +1,281 @@
+// The import progress window: its texts after scripted message sequences, the wait for the results by
+// messages, and whole imports of a generated tree into a library read back with sqlite3 and djpeg.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "browse/host/BrowseFrame.h"
+#include "browse/model/LibraryOps.h"
+#include "core/db/MediaDb.h"
+#include "core/db/ThumbTable.h"
+#include "import/entry/ImportEntry.h"
+#include "import/manager/ImportManager.h"
+#include "import/tests/import_test_util.h"
+#include "import/window/ImportProgressWnd.h"
+#include "shell/app/LibraryMode.h"
+#include "shell/skin/SkinContainer.h"
+
+namespace importtest {
+namespace {
+
+using test_support::CommandOutput;
+using test_support::RunCommand;
+
+const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
+
+// A worker that runs until the test lets it end, so the window sees a running import.
+class HeldWorker : public CFileImportThread {
+  public:
+    explicit HeldWorker(HWND window) : CFileImportThread(window, nullptr, nullptr, nullptr) {}
+    ~HeldWorker() override { StopBeforeDestruction(); }
+    std::atomic<bool> release{false};
+
+  protected:
+    void Walk() override {
+        while (!release && !Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+};
+
+class ImportWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetSkinFolder(kSkin);
+        SetCloudLibraryShown(false);
+        manager = CImportManager::Acquire();
+    }
+    void TearDown() override {
+        manager->StopAndDeleteWorker();
+        CImportManager::Release();
+        SetSkinFolder("");
+    }
+    void Dispatch() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    HeldWorker* HoldImport(HWND window) {
+        auto worker = std::make_unique<HeldWorker>(window);
+        HeldWorker* held = worker.get();
+        EXPECT_EQ(manager->StartWorker(std::move(worker)), 1);
+        return held;
+    }
+
+    test_support::ScopedFixedPitchScreen screen{1024, 768};
+    FakeFrame frame;
+    ScopedBrowseFrame registered{&frame};
+    CImportManager* manager = nullptr;
+};
+
+// Scripted sequences of worker messages and the texts they leave: a folder import counts skipped files,
+// a device import counts only imported ones.
+TEST_F(ImportWindow, TextsAfterScriptedMessages) {
+    struct Case {
+        int command;
+        std::vector<std::pair<WPARAM, std::string>> statuses;  // (1, folder) or (2, "")
+        std::string status, counter;
+    };
+    const std::vector<Case> cases = {
+        {kImportFoldersCommand, {{kImportStatusSkipped, ""}}, "Import", "1 (0) scanned files"},
+        {kImportFoldersCommand,
+         {{kImportStatusFolder, "/p/one"},
+          {kImportStatusSkipped, ""},
+          {kImportStatusFolder, "/p/two"},
+          {kImportStatusSkipped, ""}},
+         "/p/two",
+         "2 (0) scanned files"},
+        {kImportFromDeviceCommand, {{kImportStatusSkipped, ""}}, "Import", "0 imported files"},
+        {kImportFilesCommand, {{kImportStatusFolder, "/media/card"}}, "/media/card", ""},
+    };
+    for (const auto& c : cases) {
+        CImportProgressWnd* window = OpenImportWindow(&frame.window, c.command);
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->Shown()) << "hidden until its first update";
+        EXPECT_TRUE(frame.importWindowOpen);
+        HoldImport(window->m_hWnd);
+        for (const auto& [kind, text] : c.statuses) {
+            if (kind == kImportStatusFolder) {
+                platform::ui::PostOwned(window->m_hWnd, WM_IMPORT_STATUS, kind,
+                                        std::make_unique<std::string>(text));
+            } else {
+                PostMessageA(window->m_hWnd, WM_IMPORT_STATUS, kind, 0);
+            }
+        }
+        Dispatch();
+        EXPECT_TRUE(window->Shown());
+        EXPECT_FALSE(frame.window.IsWindowEnabled()) << "the frame waits while the import runs";
+        EXPECT_EQ(window->StatusText(), c.status) << c.counter;
+        EXPECT_EQ(window->CounterText(), c.counter);
+        EXPECT_EQ(window->FileNameText(), "Scanning ...");
+        manager->StopAndDeleteWorker();
+        Dispatch();  // the held worker's WM_IMPORT_FINISHED closes the window
+        EXPECT_TRUE(frame.window.IsWindowEnabled());
+        EXPECT_FALSE(frame.importWindowOpen);
+    }
+}
+
+// The end arrives before the results it counts: the window keeps handling messages, takes the results as
+// they come and closes after the last one.
+TEST_F(ImportWindow, WaitsForOutstandingResultsByMessages) {
+    CImportProgressWnd* window = OpenImportWindow(&frame.window, kImportFilesCommand);
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->m_hWnd;
+    HeldWorker* worker = HoldImport(hwnd);
+    PostMessageA(hwnd, WM_IMPORT_STATUS, kImportStatusSkipped, 0);
+    Dispatch();
+    SendMessageA(hwnd, WM_IMPORT_FINISHED, 3, 0);
+    ASSERT_TRUE(IsWindow(hwnd)) << "two results are still to come";
+    for (int i = 0; i < 2; ++i) {
+        PostMessageA(hwnd, WM_IMPORT_ITEM, 0, 0);
+        Dispatch();
+        EXPECT_EQ(window->ResultsCount(), i + 1);
+    }
+    ASSERT_TRUE(IsWindow(hwnd));
+    PostMessageA(hwnd, WM_IMPORT_ITEM, 0, 0);
+    Dispatch();
+    EXPECT_FALSE(IsWindow(hwnd)) << "the third result ends the import";
+    EXPECT_EQ(frame.closings, 1);
+    EXPECT_EQ(frame.backToGrid, 1);
+    worker->release = true;
+    manager->StopAndDeleteWorker();
+    Dispatch();
+    EXPECT_EQ(frame.closings, 1) << "the worker's own end finds no window";
+}
+
+// Esc in the window stops the import; the window closes when the worker's end arrives.
+TEST_F(ImportWindow, EscapeStopsTheImport) {
+    CImportProgressWnd* window = OpenImportWindow(&frame.window, kImportFoldersCommand);
+    ASSERT_TRUE(window);
+    const HWND hwnd = window->m_hWnd;
+    HoldImport(hwnd);
+    PostMessageA(hwnd, WM_IMPORT_STATUS, kImportStatusSkipped, 0);
+    Dispatch();
+    MSG esc{hwnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_TRUE(window->PreTranslateMessage(&esc));
+    EXPECT_EQ(manager->Worker(), nullptr);
+    PumpUntil([&] { return !IsWindow(hwnd); }, 5000);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(frame.window.IsWindowEnabled());
+}
+
+// ---- whole imports into a library ----
+
+class ImportIntoLibrary : public ImportWindow {
+  protected:
+    static void SetUpTestSuite() {
+        for (const char* tool : {"sqlite3", "djpeg"})
+            if (!test_support::HaveProgram(tool)) VISTRELLE_FAIL_MISSING(std::string(tool) + " is needed");
+    }
+    void SetUp() override {
+        ImportWindow::SetUp();
+        library = dir.File("library");
+        std::filesystem::create_directories(library);
+        db = MediaDb::Acquire();
+        ASSERT_EQ(db->Open(library.c_str()), TRUE);
+        db->m_minPictureWidth = 70;
+        db->m_minPictureHeight = 70;
+        db->SetBlackList(std::make_unique<CBlackList>(dir.File("BlackList.ini")));
+        db->GetBlackList()->Add(s_tree->blackListed.c_str());
+    }
+    void TearDown() override {
+        ImportWindow::TearDown();
+        db->SetBlackList(nullptr);
+        db->Close();
+        MediaDb::Release();
+    }
+    std::string Sql(const std::string& query) const {
+        return CommandOutput("sqlite3 " + Quote(library + "/mmdb") + " " + Quote(query));
+    }
+    // Runs an import of the folder and waits until its window has closed.
+    void ImportFolder(const std::string& folder, const std::function<void()>& whileRunning = {}) {
+        auto folders = std::make_unique<CFolderSet>();
+        folders->Insert({folder, 1});
+        ASSERT_TRUE(StartFileImportWindow(&frame.window, kImportFoldersCommand, nullptr, std::move(folders)));
+        if (whileRunning) whileRunning();
+        PumpUntil([&] { return frame.closings > 0; });
+        ASSERT_EQ(frame.closings, 1) << "the import ends";
+    }
+    // Width and height djpeg reads from a stored thumbnail.
+    std::string DjpegSize(std::int64_t mediaId, bool small) {
+        auto* thumbs = dynamic_cast<CThumbTable*>(db->GetTable("thumbdb.Tbl_Thumb", FALSE));
+        std::vector<BYTE> bytes;
+        if (!thumbs || !thumbs->LoadThumbnailBlob(mediaId, bytes, small ? TRUE : FALSE)) return "none";
+        const std::string file = dir.File("thumb.jpg");
+        WriteBytes(file, std::string(bytes.begin(), bytes.end()));
+        const auto result = RunCommand("djpeg -pnm " + Quote(file) + " | head -c 20 | sed -n 2p");
+        return result.Ok() ? result.output : "djpeg failed: " + result.errors;
+    }
+
+    const ImportTree* s_tree = &SharedImportTree();
+    test_support::TempDir dir{"import-library"};
+    std::string library;
+    MediaDb* db = nullptr;
+};
+
+// Every picture of the tree becomes one row linked to the tag named after its folder (the two "2019"
+// folders share one tag); the hidden, black-listed, unsupported and corrupt files add nothing; each
+// thumbnail decodes with djpeg at the size of the picture fitted into 320 x 320.
+TEST_F(ImportIntoLibrary, GeneratedTreeEndsInTheLibrary) {
+    ImportFolder(s_tree->root);
+    EXPECT_EQ(Sql("select count(*) from tbl_media;"), "5\n");
+    EXPECT_EQ(
+        Sql("select p.path_name||'/'||a.file_name from tbl_attrib a, tbl_path p where a.path_id=p.path_id "
+            "order by 1;"),
+        [&] {
+            std::set<std::string> sorted(s_tree->pictures.begin(), s_tree->pictures.end());
+            std::string lines;
+            for (const auto& p : sorted)
+                lines += p + "\n";
+            return lines;
+        }());
+    EXPECT_EQ(
+        Sql("select e.name, count(*) from tbl_event e, tbl_eventmedia m where e.id=m.id group by e.name "
+            "order by e.name;"),
+        "2019|2\nday2|1\npictures|1\ntrip|1\n");
+    const std::string ids =
+        Sql("select media_id||' '||width||' '||height from tbl_attrib order by media_id;");
+    std::istringstream rows(ids);
+    std::int64_t id = 0;
+    int width = 0, height = 0;
+    int checked = 0;
+    while (rows >> id >> width >> height) {
+        EXPECT_EQ(DjpegSize(id, false), std::to_string(width) + " " + std::to_string(height) + "\n") << id;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(frame.recentShown, 1);
+    EXPECT_TRUE(frame.window.IsWindowEnabled());
+    EXPECT_EQ(Sql("select count(*) from tbl_media m where not exists (select 1 from tbl_eventmedia e where "
+                  "e.media_id=m.media_id);"),
+              "0\n");
+}
+
+// Stopping midway keeps what was added, whole: every row has its tag link and its thumbnail, and the
+// transaction is ended (sqlite3 reads the rows from another process).
+TEST_F(ImportIntoLibrary, StopMidwayKeepsWhatWasImportedConsistent) {
+    const std::string many = dir.File("many");
+    for (int i = 0; i < 300; ++i) {
+        std::filesystem::create_directories(many);
+        std::filesystem::copy_file(s_tree->pictures[static_cast<std::size_t>(i) % 5],
+                                   many + "/p" + std::to_string(i) + ".jpg");
+    }
+    CLibraryOps* ops = CLibraryOps::Acquire();
+    ImportFolder(many, [&] {
+        PumpUntil([&] { return ops->ImportCount() > 0; });
+        manager->StopAndDeleteWorker();
+    });
+    CLibraryOps::Release();
+    const int rows = std::stoi(Sql("select count(*) from tbl_media;"));
+    EXPECT_GE(rows, 1);
+    EXPECT_LT(rows, 300) << "the stop came before the end";
+    EXPECT_EQ(Sql("select count(*) from tbl_media m where not exists (select 1 from tbl_eventmedia e where "
+                  "e.media_id=m.media_id);"),
+              "0\n");
+    EXPECT_EQ(CommandOutput("sqlite3 " + Quote(library + "/thumbdb") + " 'select count(*) from tbl_thumb;'"),
+              std::to_string(rows) + "\n");
+}
+
+}  // namespace
+}  // namespace importtest

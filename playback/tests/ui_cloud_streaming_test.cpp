@@ -1,0 +1,193 @@
+// The play pane streaming a cloud video from s3rver through a proxy that lets 1,500,000 bytes a second
+// through: a reader thread reads the file as a demultiplexer does, through the pane's stream, and checks
+// every read's bytes against the stored video. Reading starts before the download ends, a starved player
+// brings the wait state and buffering messages both ways, and a seek to a part not yet downloaded is served
+// before the download ends.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "cloud/layout/MapText.h"
+#include "cloud/layout/ObjectKeys.h"
+#include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud/worker/MediaDownloadPlan.h"
+#include "cloud/worker/MediaDownloadWorker.h"
+#include "play_pane_test_support.h"
+#include "playback/PlayerMessages.h"
+#include "playback/VideoItem.h"
+#include "playback/ui/CloudStream.h"
+#include "shell/app/LibraryMode.h"
+#include "shell/skin/SkinContainer.h"
+#include "tests/support/HeadlessScreen.h"
+#include "tests/support/TempDir.h"
+#include "throttling_proxy.h"
+
+namespace {
+
+using namespace playpane_test;
+using cloud::s3::S3Status;
+using cloud::testing::PumpUntil;
+
+constexpr int64_t kSize = 6'000'000;
+constexpr int64_t kRate = 1'500'000;
+constexpr int32_t kReadSize = 32768;
+constexpr int64_t kSeekFrom = 600'000;
+constexpr int64_t kSeekTo = 3'000'000;
+const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
+
+// What the reader thread saw, read by the test thread after it ended.
+struct ReaderReport {
+    int reads = 0;
+    int failedReads = 0;
+    int wrongBytes = 0;
+    int64_t proxiedAtFirstBodyRead = -1;
+    int64_t proxiedAtSeekRead = -1;
+};
+
+class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
+  protected:
+    void SetUp() override {
+        CloudOnS3rver::SetUp();
+        if (HasFatalFailure()) return;
+        SetSkinFolder(kSkin);
+        SetCloudLibraryShown(true);
+        m_video = Pattern(kSize, 11);
+        Store({2'000'000, 2'400'000, 1'600'000});
+        m_proxy = std::make_unique<ThrottlingProxy>(server_.Port(), kRate);
+        ASSERT_GT(m_proxy->Port(), 0);
+        const std::string host = "s3.localhost:" + std::to_string(m_proxy->Port());
+        cloud::s3::SetEndpointHosts({host, host, host, host});
+        m_target = m_folder.Path() + "/" + cloud::layout::PartialCacheFileName(m_key);
+        ASSERT_TRUE(cloud::CreateFileOfLength(m_target, kSize));
+        m_viewer.CreateEx(0, AfxRegisterWndClass(0), "viewer", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 400),
+                          nullptr, 0);
+        m_pane = std::make_unique<TestPlayPane>(m_log, nullptr, m_folder.Path() + "/Option.ini");
+        ASSERT_TRUE(m_pane->Create(&m_viewer, CRect(0, 0, 640, 400)));
+        m_pane->startDownloads = true;
+    }
+    void TearDown() override {
+        m_pane.reset();
+        m_viewer.DestroyWindow();
+        m_proxy.reset();
+        SetCloudLibraryShown(false);
+        SetSkinFolder("");
+        CloudOnS3rver::TearDown();
+    }
+
+    // The video as pieces, with the reads of a player that opens it and plays it through.
+    void Store(const std::vector<int64_t>& pieces) {
+        cloud::layout::MapText map;
+        map.headerCount = 2;
+        map.pieceLengths = pieces;
+        map.reads = {{0, kReadSize}, {kSize - 10'000, 10'000}};
+        for (int64_t offset = 0; offset < kSize; offset += 150'000)
+            map.reads.push_back({offset, int32_t(std::min<int64_t>(200'000, kSize - offset))});
+        map.keyFrames = {{0, 0}, {3'000'000, 90'000}};
+        const auto packed = cloud::layout::PackMapText(cloud::layout::FormatMapText(map));
+        ASSERT_TRUE(packed);
+        ASSERT_EQ(PutObject(cloud::layout::MapObjectName(m_key), std::string(packed->begin(), packed->end())),
+                  S3Status::OK);
+        int64_t offset = 0;
+        for (size_t n = 0; n < pieces.size(); ++n) {
+            ASSERT_EQ(PutObject(cloud::layout::PieceObjectName(m_key, int64_t(n)),
+                                m_video.substr(size_t(offset), size_t(pieces[n]))),
+                      S3Status::OK);
+            offset += pieces[n];
+        }
+    }
+
+    bool StartStreaming() {
+        auto item = std::make_unique<CVideoItem>(m_target.c_str());
+        item->mediaId = 7;
+        item->mediaType = 1;
+        item->width = 320;
+        item->height = 240;
+        item->av.duration = item->av.duration2 = 10'000;
+        auto worker = std::make_unique<cloud::CMediaDownloadWorker>();
+        worker->SetProtocol(cloud::s3::S3Protocol::Http);
+        worker->SetTarget(m_target, m_key);
+        if (!m_pane->StartCloudPlayback(std::move(item), std::move(worker))) return false;
+        return PumpUntil([this] { return m_pane->Stream() != nullptr || !m_pane->Item(); },
+                         std::chrono::seconds(30)) &&
+               m_pane->Stream();
+    }
+
+    // Reads as a demultiplexer: from the start, and at kSeekFrom a seek to kSeekTo; each read's bytes are
+    // compared with the video once the stream lets it through. After a dry wait it says that data came.
+    void ReadThrough(ReaderReport& report) {
+        CCloudStream* stream = m_pane->Stream();
+        const HWND pane = m_pane->m_hWnd;
+        std::ifstream file(m_target, std::ios::binary);
+        std::vector<char> bytes(kReadSize);
+        int64_t position = 0;
+        bool sought = false;
+        while (position < kSize) {
+            if (!sought && position >= kSeekFrom) {
+                position = kSeekTo;
+                sought = true;
+            }
+            const int64_t size = std::min<int64_t>(kReadSize, kSize - position);
+            ++report.reads;
+            if (!stream->Read(position, size)) {
+                ++report.failedReads;
+                return;
+            }
+            if (position == kReadSize) report.proxiedAtFirstBodyRead = m_proxy->BytesToClients();
+            if (position == kSeekTo) report.proxiedAtSeekRead = m_proxy->BytesToClients();
+            if (stream->waitingForData.load()) PlayerSendTimeout(pane, WM_PLAYER_BUFFERING, 0, 0);
+            file.seekg(position);
+            file.read(bytes.data(), size);
+            report.wrongBytes +=
+                std::string(bytes.data(), size_t(size)) != m_video.substr(size_t(position), size_t(size));
+            position += size;
+        }
+    }
+
+    test_support::ScopedFixedPitchScreen m_screen{800, 600};
+    test_support::TempDir m_folder{"streaming"};
+    std::string m_key = std::string(40, 'c');
+    std::string m_video;
+    std::string m_target;
+    std::unique_ptr<ThrottlingProxy> m_proxy;
+    PlayerLog m_log;
+    CWnd m_viewer;
+    std::unique_ptr<TestPlayPane> m_pane;
+};
+
+TEST_F(CloudStreamingThreads, PlaybackReadsBeforeTheDownloadEndsWaitsWhenDryAndSeeksAhead) {
+    ASSERT_TRUE(StartStreaming()) << m_pane->messages.size();
+    EXPECT_FALSE(m_pane->IsWaitShown());
+    EXPECT_EQ(m_log.calls, (std::vector<std::string>{"Open", "SetVolume 70", "Start 1"}));
+    m_pane->starved.store(true);
+
+    ReaderReport report;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        ReadThrough(report);
+        done.store(true);
+    });
+    const bool finished = PumpUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    if (!finished) m_pane->Stream()->Stop();
+    reader.join();
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(report.failedReads, 0);
+    EXPECT_EQ(report.wrongBytes, 0) << "a read passed before its bytes were in the file";
+    EXPECT_GT(report.reads, 20);
+    // Playback begins with much of the video still to come (after the 2 MiB read-ahead).
+    EXPECT_GE(report.proxiedAtFirstBodyRead, 0);
+    EXPECT_LT(report.proxiedAtFirstBodyRead, kSize * 2 / 3);
+    // The seek's chunks are served before the whole video has come through.
+    EXPECT_GE(report.proxiedAtSeekRead, 0);
+    EXPECT_LT(report.proxiedAtSeekRead, kSize);
+    // Dry and wet again, as the pane saw it.
+    EXPECT_GE(m_log.Count("Pause 1"), 1);
+    EXPECT_GE(m_log.Count("Pause 0"), 1);
+    EXPECT_FALSE(m_pane->IsWaitShown());
+    EXPECT_TRUE(m_pane->messages.empty());
+}
+
+}  // namespace
