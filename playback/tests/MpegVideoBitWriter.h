@@ -59,14 +59,27 @@ class BitWriter {
         return Put(0, 12).Put(1, 1).Put(0, 8).Put(0, 1).Put(0, 2).Put(0, 5);
     }
     BitWriter& GroupHeader() { return StartCode(0xB8).Put(1u << 6, 25).Put(0, 2); }
-    BitWriter& PictureHeader(int temporalReference, int codingType) {
+    BitWriter& PictureHeader(int temporalReference, int codingType, int fCode = 1) {
         StartCode(0x00)
             .Put(static_cast<std::uint32_t>(temporalReference), 10)
             .Put(static_cast<std::uint32_t>(codingType), 3);
         Put(0xFFFF, 16);
-        if (codingType == 2 || codingType == 3) Put(0, 1).Put(1, 3);
-        if (codingType == 3) Put(0, 1).Put(1, 3);
+        if (codingType == 2 || codingType == 3) Put(0, 1).Put(static_cast<std::uint32_t>(fCode), 3);
+        if (codingType == 3) Put(0, 1).Put(static_cast<std::uint32_t>(fCode), 3);
         return Put(0, 1);
+    }
+    // A slice of `count` intra macroblocks of an MPEG-1 I picture whose blocks hold only a DC difference of 0
+    // (mid grey), at macroblock row `row`.
+    BitWriter& GreyIntraSlice(int row, int count) {
+        StartCode(static_cast<std::uint8_t>(row + 1)).Put(8, 5).Put(0, 1);
+        for (int i = 0; i < count; ++i) {
+            Put(1, 1).Put(1, 1);  // address increment 1, intra
+            for (int b = 0; b < 4; ++b)
+                Put(0b100, 3).Put(0b10, 2);
+            for (int b = 0; b < 2; ++b)
+                Put(0b00, 2).Put(0b10, 2);
+        }
+        return *this;
     }
     std::vector<std::uint8_t> Bytes() {
         Align();
