@@ -77,15 +77,16 @@ inline Picture CropPlanes(const mpeg::MpegVideoDecoder& decoder, std::uint8_t* y
     return p;
 }
 
-// Our decode of a whole elementary stream in display order at full scale: a B picture right after its
-// decode, a reference picture when the next reference has been decoded, the last reference at the end.
-inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream) {
+// Our decode of a whole elementary stream in display order at a scale (0 full to 3 eighth): a B picture right
+// after its decode, a reference picture when the next reference has been decoded, the last reference at the
+// end.
+inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream, int scaleShift = 0) {
     mpeg::MemoryVideoInput input(stream);
     mpeg::MpegVideoDecoder decoder;
     std::vector<Picture> pictures;
     if (!decoder.Open(input)) return pictures;
-    decoder.SetOutput(0, mpeg::MpegVideoDecoder::kOutputPlanar, 0);
-    const int width = decoder.horizontalSize, height = decoder.verticalSize;
+    decoder.SetOutput(scaleShift, mpeg::MpegVideoDecoder::kOutputPlanar, 0);
+    const int width = decoder.horizontalSize >> scaleShift, height = decoder.verticalSize >> scaleShift;
     bool haveReference = false;
     std::uint8_t *lastY = nullptr, *lastCb = nullptr, *lastCr = nullptr;
     while (decoder.NextPicture(mpeg::MpegVideoDecoder::kAnyPicture, false)) {
@@ -104,6 +105,31 @@ inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream) {
     if (haveReference) pictures.push_back(CropPlanes(decoder, lastY, lastCb, lastCr, width, height));
     decoder.Close();
     return pictures;
+}
+
+// The picture reduced by 2^shift in each direction, each sample the mean of those it covers.
+inline Picture Reduce(const Picture& p, int shift) {
+    const int n = 1 << shift;
+    auto plane = [&](const std::vector<std::uint8_t>& in, int w, int h, int ow, int oh) {
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < n; ++dy)
+                    for (int dx = 0; dx < n; ++dx)
+                        sum += in[static_cast<std::size_t>(std::min(y * n + dy, h - 1) * w +
+                                                           std::min(x * n + dx, w - 1))];
+                out.push_back(static_cast<std::uint8_t>((sum + n * n / 2) / (n * n)));
+            }
+        return out;
+    };
+    Picture r{p.width >> shift, p.height >> shift, {}, {}, {}};
+    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2, rcw = (r.width + 1) / 2,
+              rch = (r.height + 1) / 2;
+    r.y = plane(p.y, p.width, p.height, r.width, r.height);
+    r.cb = plane(p.cb, cw, ch, rcw, rch);
+    r.cr = plane(p.cr, cw, ch, rcw, rch);
+    return r;
 }
 
 inline double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -17,7 +17,10 @@ struct StreamCase {
     int height;
     int frames;
     const char* encoderArgs;
-    double minimumPsnr;  // worst plane of any picture, in dB
+    // Worst plane of any picture, in dB. The two decoders' inverse DCTs round differently, so intra pictures
+    // differ in the last bit here and there (MPEG-1 and intra MPEG-2: 52-55 dB and more); predicted pictures
+    // carry those differences along a group of pictures, all the more without mismatch control (48 dB).
+    double minimumPsnr;
 };
 
 class MpegVideoDecodeTest : public ::testing::TestWithParam<StreamCase> {};
@@ -38,10 +41,23 @@ TEST_P(MpegVideoDecodeTest, PicturesMatchFfmpegDecode) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, MpegVideoDecodeTest,
     ::testing::Values(
-        StreamCase{"mpeg1_ibp.m1v", 176, 144, 12, "-c:v mpeg1video -q:v 3 -bf 2 -g 6 -f mpeg1video", 45},
-        StreamCase{"mpeg2_intra.m2v", 176, 144, 4, "-c:v mpeg2video -q:v 3 -g 1 -f mpeg2video", 45},
+        StreamCase{"mpeg1_ibp.m1v", 176, 144, 12, "-c:v mpeg1video -q:v 3 -bf 2 -g 6 -f mpeg1video", 52},
+        StreamCase{"mpeg1_fine_odd.m1v", 90, 66, 8, "-c:v mpeg1video -q:v 1 -bf 1 -g 4 -f mpeg1video", 52},
+        StreamCase{"mpeg2_intra.m2v", 176, 144, 4, "-c:v mpeg2video -q:v 3 -g 1 -f mpeg2video", 55},
+        StreamCase{"mpeg2_intra_tables.m2v", 176, 144, 4,
+                   "-c:v mpeg2video -q:v 2 -g 1 -intra_vlc 1 -alternate_scan 1 -non_linear_quant 1 -qmax 28 "
+                   "-f mpeg2video",
+                   55},
+        StreamCase{"mpeg2_ibbp.m2v", 176, 144, 12, "-c:v mpeg2video -q:v 4 -bf 2 -g 12 -f mpeg2video", 48},
+        StreamCase{
+            "mpeg2_ibbp_tables.m2v", 176, 144, 12,
+            "-c:v mpeg2video -q:v 4 -bf 2 -g 12 -intra_vlc 1 -alternate_scan 1 -non_linear_quant 1 -qmax 28 "
+            "-f mpeg2video",
+            48},
         StreamCase{"mpeg2_interlaced.m2v", 178, 98, 12,
-                   "-c:v mpeg2video -q:v 3 -bf 2 -g 6 -flags +ilme+ildct -top 1 -f mpeg2video", 40}),
+                   "-c:v mpeg2video -q:v 3 -bf 2 -g 6 -flags +ilme+ildct -top 1 -f mpeg2video", 48},
+        StreamCase{"mpeg2_interlaced_bff.m2v", 352, 288, 12,
+                   "-c:v mpeg2video -b:v 2M -bf 2 -g 12 -flags +ilme+ildct -top 0 -f mpeg2video", 48}),
     [](const ::testing::TestParamInfo<StreamCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
