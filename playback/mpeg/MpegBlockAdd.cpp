@@ -86,12 +86,13 @@ void ClearBlocksSse2(std::int16_t* blocks, int count) {
 }
 
 const KernelTable& KernelsForLevel(int level) {
-    // The decimating transforms and the prediction run their plain members at every level.
+    // The decimating transforms run their plain members at every level; the MMX level, which every x86-64
+    // processor exceeds, shares the SSE2 members.
     static const KernelTable plain{Idct8x8, IdctHalf, IdctQuarter, ClearBlocks, FormPrediction, AddBlock};
-    static const KernelTable sse2{Idct8x8Sse2,     IdctHalf,       IdctQuarter,
-                                  ClearBlocksSse2, FormPrediction, AddBlockSse2};
-    static const KernelTable mmx{Idct8x8Sse2, IdctHalf,       IdctQuarter,
-                                 ClearBlocks, FormPrediction, AddBlockSse2};
+    static const KernelTable sse2{Idct8x8Sse2,     IdctHalf,           IdctQuarter,
+                                  ClearBlocksSse2, FormPredictionSimd, AddBlockSse2};
+    static const KernelTable mmx{Idct8x8Sse2, IdctHalf,           IdctQuarter,
+                                 ClearBlocks, FormPredictionSimd, AddBlockSse2};
     switch (level) {
         case 1:
             return sse2;

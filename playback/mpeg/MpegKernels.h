@@ -69,6 +69,9 @@ struct KernelTable {
 };
 
 void FormPrediction(const PredictionRequest& request, const PlaneSizes& sizes);
+// The SSE2 member: 16- and 8-sample rows with byte averages; averaged half-sample predictions round
+// differently from the plain member (see MpegPrediction.cpp). Narrower blocks use the plain rows.
+void FormPredictionSimd(const PredictionRequest& request, const PlaneSizes& sizes);
 void AddBlock(const BlockAddRequest& request);
 void AddBlockSse2(const BlockAddRequest& request);
 void ClearBlocks(std::int16_t* blocks, int count);

@@ -182,6 +182,7 @@ class MpegVideoDecoder {
     void PredictBackward(int x, int y, const MacroblockModes& mb, bool average);
     void Predict(const Planes& source, int sourceField, int targetField, int lx, int lx2, int h, int x, int y,
                  int dx, int dy, bool average);
+    void PredictFrame(const Planes& source, int x, int y, int dx, int dy, bool average);
     void DualPrimeVectors(int mvx, int mvy, const int dmvector[2], int dmv[2][2]) const;
     int ScaleVector(int v, int extraShift = 0) const;
     bool FieldPicture() const { return pictureStructure != 3; }

@@ -30,6 +30,19 @@ void MpegVideoDecoder::Predict(const Planes& source, int sourceField, int target
     kernels->formPrediction(request, sizes);
 }
 
+// Frame prediction in a frame picture: the even and the odd rows from the same rows of the source. With at
+// least two chroma rows per field that is one pass over all rows; at eighth scale the fields go apart,
+// since a one-row field has chroma only for the first field.
+void MpegVideoDecoder::PredictFrame(const Planes& source, int x, int y, int dx, int dy, bool average) {
+    const int w = lumaWidth;
+    if (mbSize >= 4) {
+        Predict(source, 0, 0, w, w, mbSize, x, y, dx, dy, average);
+        return;
+    }
+    Predict(source, 0, 0, w, 2 * w, mbSize / 2, x, y, dx, dy, average);
+    Predict(source, 1, 1, w, 2 * w, mbSize / 2, x, y, dx, dy, average);
+}
+
 void MpegVideoDecoder::DualPrimeVectors(int mvx, int mvy, const int dmvector[2], int dmv[2][2]) const {
     const int a = (mvx + (mvx > 0)) >> 1, b = (mvy + (mvy > 0)) >> 1;
     if (!FieldPicture()) {
@@ -60,8 +73,7 @@ void MpegVideoDecoder::PredictForward(int x, int y, const MacroblockModes& mb) {
     if (!FieldPicture()) {
         switch (mb.motionType) {
             case 2:
-                Predict(refOlder, 0, 0, w, 2 * w, half, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), false);
-                Predict(refOlder, 1, 1, w, 2 * w, half, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), false);
+                PredictFrame(refOlder, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), false);
                 return;
             case 1:
                 Predict(refOlder, mb.fieldSelect[0][0], 0, 2 * w, 2 * w, half, x, y / 2, ScaleVector(v0[0]),
@@ -125,8 +137,7 @@ void MpegVideoDecoder::PredictBackward(int x, int y, const MacroblockModes& mb, 
     const auto& v1 = mb.pmv[1][1];
     if (!FieldPicture()) {
         if (mb.motionType == 2) {
-            Predict(refNewer, 0, 0, w, 2 * w, half, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), average);
-            Predict(refNewer, 1, 1, w, 2 * w, half, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), average);
+            PredictFrame(refNewer, x, y, ScaleVector(v0[0]), ScaleVector(v0[1]), average);
         } else {
             Predict(refNewer, mb.fieldSelect[0][1], 0, 2 * w, 2 * w, half, x, y / 2, ScaleVector(v0[0]),
                     ScaleVector(v0[1], 1), average);

@@ -319,56 +319,71 @@ bool MpegVideoDecoder::DecodeNonIntraBlock(int index) {
 }
 
 bool MpegVideoDecoder::ReadCoefficients(std::int16_t* block, int first, bool intra, bool chroma) {
-    const VlcTable& table = intra && mpeg2 && intraVlcFormat ? CoefficientTableOne() : CoefficientTableZero();
+    const CoefficientVlc& vlc =
+        intra && mpeg2 && intraVlcFormat ? FastCoefficientTableOne() : FastCoefficientTableZero();
     const std::array<std::uint8_t, 64>& scan = mpeg2 && alternateScan ? kAlternateScan : kZigzagScan;
     const int matrixIndex = (intra ? 0 : 1) + (chroma && chromaFormat != 1 ? 2 : 0);
-    const std::array<int, 64>& matrix = quantMatrix[static_cast<std::size_t>(matrixIndex)];
+    const int* matrix = quantMatrix[static_cast<std::size_t>(matrixIndex)].data();
     const int q = quantiserScale;
     int index = first;
-    bool firstCoefficient = !intra;
+    // The first coefficient of a non-intra block: '1s' is run 0, level 1.
+    bool pending = false;
+    int run = 0, level = 0;
+    if (!intra && Peek(1)) {
+        level = Get(2) & 1 ? -1 : 1;
+        pending = true;
+    }
     for (;;) {
-        int run, level;
-        if (firstCoefficient && Peek(1)) {
-            // The first coefficient of a non-intra block: '1s' is run 0, level 1.
-            run = 0;
-            level = Get(2) & 1 ? -1 : 1;
-        } else {
-            const VlcEntry entry = table.Lookup(Peek(16));
-            if (!entry.length) {
-                faultCode = kFaultCoefficient;
-                return false;
-            }
-            Skip(entry.length);
-            if (entry.run == kRunEndOfBlock) return true;
-            if (entry.run == kRunEscape) {
-                run = static_cast<int>(Get(6));
-                if (mpeg2) {
-                    level = static_cast<int>(Get(12));
-                    if (level >= 2048) level -= 4096;
-                } else {
-                    level = static_cast<int>(Get(8));
-                    if (level == 0) {
-                        level = static_cast<int>(Get(8));
-                    } else if (level == 128) {
-                        level = static_cast<int>(Get(8)) - 256;
-                    } else if (level > 128) {
-                        level -= 256;
-                    }
-                }
+        if (!pending) {
+            const std::uint32_t next = Peek(32);
+            const FastCoefficient fast = vlc.fast[next >> (32 - CoefficientVlc::kFastBits)];
+            if (fast.length && fast.run < kRunEscape) {
+                Skip(fast.length);
+                run = fast.run;
+                level = fast.level;
             } else {
-                run = entry.run;
-                level = Get(1) ? -entry.value : entry.value;
+                const VlcEntry entry = vlc.table.Lookup(next >> 16);
+                if (!entry.length) {
+                    faultCode = kFaultCoefficient;
+                    return false;
+                }
+                if (entry.run == kRunEndOfBlock) {
+                    Skip(entry.length);
+                    return true;
+                }
+                if (entry.run == kRunEscape) {
+                    Skip(entry.length);
+                    run = static_cast<int>(Get(6));
+                    if (mpeg2) {
+                        level = static_cast<int>(Get(12));
+                        if (level >= 2048) level -= 4096;
+                    } else {
+                        level = static_cast<int>(Get(8));
+                        if (level == 0) {
+                            level = static_cast<int>(Get(8));
+                        } else if (level == 128) {
+                            level = static_cast<int>(Get(8)) - 256;
+                        } else if (level > 128) {
+                            level -= 256;
+                        }
+                    }
+                } else {
+                    // A long code: its sign is the bit after it.
+                    run = entry.run;
+                    level = (next >> (31 - entry.length)) & 1 ? -entry.value : entry.value;
+                    Skip(entry.length + 1);
+                }
             }
         }
-        firstCoefficient = false;
+        pending = false;
         index += run;
         if (index > 63) {
             faultCode = kFaultCoefficient;
             return false;
         }
         const int position = scan[static_cast<std::size_t>(index)];
-        const int magnitude = std::abs(level);
-        const int weight = matrix[static_cast<std::size_t>(position)];
+        const int magnitude = level < 0 ? -level : level;
+        const int weight = matrix[position];
         int value;
         if (mpeg2) {
             // No mismatch control: the standard's oddification of the last coefficient is left out.

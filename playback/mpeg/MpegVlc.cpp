@@ -352,6 +352,29 @@ const VlcTable& CoefficientTableOne() {
     return table;
 }
 
+CoefficientVlc::CoefficientVlc(const VlcTable& vlc) : table(vlc) {
+    for (std::uint32_t index = 0; index < fast.size(); ++index) {
+        const VlcEntry entry = table.Lookup(index << (16 - kFastBits));
+        if (!entry.length) continue;
+        const bool marker = entry.run == kRunEndOfBlock || entry.run == kRunEscape;
+        const int length = entry.length + (marker ? 0 : 1);
+        if (length > kFastBits) continue;
+        const bool negative = !marker && ((index >> (kFastBits - length)) & 1);
+        fast[index] = {static_cast<std::int16_t>(negative ? -entry.value : entry.value), entry.run,
+                       static_cast<std::uint8_t>(length)};
+    }
+}
+
+const CoefficientVlc& FastCoefficientTableZero() {
+    static const CoefficientVlc table(CoefficientTableZero());
+    return table;
+}
+
+const CoefficientVlc& FastCoefficientTableOne() {
+    static const CoefficientVlc table(CoefficientTableOne());
+    return table;
+}
+
 const std::array<std::uint8_t, 64> kZigzagScan = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,

@@ -51,6 +51,22 @@ class VlcTable {
     VlcEntry m_zeroRun;  // the code of only zeros, when the table has one
 };
 
+// A coefficient table with a direct lookup of its short codes: the next 10 bits (the sign bit included)
+// give run, signed level and the whole length of every code of up to 9 bits, and of the escape prefix.
+struct FastCoefficient {
+    std::int16_t level = 0;
+    std::uint8_t run = 0;
+    std::uint8_t length = 0;  // 0: a longer code, decode it through the table
+};
+
+class CoefficientVlc {
+  public:
+    static constexpr int kFastBits = 10;
+    explicit CoefficientVlc(const VlcTable& table);
+    const VlcTable& table;
+    std::array<FastCoefficient, 1 << kFastBits> fast{};
+};
+
 // Special runs of the coefficient tables.
 inline constexpr int kRunEndOfBlock = 255;
 inline constexpr int kRunEscape = 254;
@@ -72,6 +88,8 @@ const VlcTable& DcSizeLumaTable();           // B-12
 const VlcTable& DcSizeChromaTable();         // B-13
 const VlcTable& CoefficientTableZero();      // B-14 (the '11' form of run 0 level 1)
 const VlcTable& CoefficientTableOne();       // B-15
+const CoefficientVlc& FastCoefficientTableZero();  // B-14 with its direct lookup
+const CoefficientVlc& FastCoefficientTableOne();   // B-15 with its direct lookup
 
 // Raster position of each scan index.
 extern const std::array<std::uint8_t, 64> kZigzagScan;

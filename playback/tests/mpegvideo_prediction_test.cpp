@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "playback/mpeg/MpegKernels.h"
@@ -118,6 +119,40 @@ TEST(MpegVideoPredictionTest, HalfSampleMeansAndAveraging) {
     target.memory[0][0] = 9;
     mpeg::FormPrediction(r, source.sizes);
     EXPECT_EQ(target.planes.plane[0][0], (9 + 0 + 1) >> 1);
+}
+
+// The SIMD member predicts 16-sample luma rows exactly as the plain one (its single rounding of averaged
+// half-sample sums comes to the same values), while its 8-sample chroma rows take byte averages for a
+// position that is half a sample off in both directions, less one: those samples may differ by one.
+TEST(MpegVideoPredictionTest, SimdMemberRoundsChromaDifferentlyOnly) {
+    std::mt19937 random(5);
+    ExactPlanes source(64, 64, 0);
+    for (auto& plane : source.memory)
+        for (auto& v : plane)
+            v = static_cast<std::uint8_t>(random());
+    int chromaDiffering = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        ExactPlanes plain(64, 64, 0), simd(64, 64, 0);
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < plain.memory[c].size(); ++i)
+                plain.memory[c][i] = simd.memory[c][i] = static_cast<std::uint8_t>(random());
+        PredictionRequest r =
+            FramePrediction(source, plain, 0, 16 * (trial % 3), 16 * (trial % 2),
+                            static_cast<int>(random() % 31) - 15, static_cast<int>(random() % 31) - 15);
+        r.lx2 = r.lx;
+        r.h = 16;
+        r.average = trial % 2;
+        mpeg::FormPrediction(r, source.sizes);
+        r.target = simd.planes;
+        mpeg::FormPredictionSimd(r, source.sizes);
+        ASSERT_EQ(plain.memory[0], simd.memory[0]) << "trial " << trial;
+        for (std::size_t c = 1; c < 3; ++c)
+            for (std::size_t i = 0; i < plain.memory[c].size(); ++i) {
+                ASSERT_LE(std::abs(plain.memory[c][i] - simd.memory[c][i]), 1) << "trial " << trial;
+                chromaDiffering += plain.memory[c][i] != simd.memory[c][i];
+            }
+    }
+    EXPECT_GT(chromaDiffering, 0);
 }
 
 TEST(MpegVideoPredictionTest, BlockAddClampsAndPlacesFieldBlocks) {
