@@ -68,6 +68,33 @@ class BitWriter {
         if (codingType == 3) Put(0, 1).Put(static_cast<std::uint32_t>(fCode), 3);
         return Put(0, 1);
     }
+    // A picture coding extension for an I picture of the given picture_structure (1 top field, 2 bottom
+    // field, 3 frame) with the other flags at their simplest.
+    BitWriter& PictureCodingExtension(int structure, bool framePredFrameDct = true) {
+        StartCode(0xB5).Put(8, 4).Put(0xFFFF, 16).Put(0, 2).Put(static_cast<std::uint32_t>(structure), 2);
+        Put(1, 1).Put(framePredFrameDct, 1).Put(0, 6);      // top_field_first ... repeat_first_field
+        return Put(1, 1).Put(structure == 3, 1).Put(0, 1);  // chroma_420_type, progressive_frame, composite
+    }
+    // A slice of `count` intra macroblocks of an MPEG-2 picture at macroblock row `row` whose luma is
+    // 128 + dcDifference / 8 x 8 (the first luma block carries the DC difference, given in 3 bits).
+    BitWriter& FlatIntraSlice(int row, int count, int dcDifference) {
+        StartCode(static_cast<std::uint8_t>(row + 1)).Put(8, 5).Put(0, 1);
+        for (int i = 0; i < count; ++i) {
+            Put(1, 1).Put(1, 1);
+            if (i == 0) {
+                Put(0b101, 3).Put(
+                    static_cast<std::uint32_t>(dcDifference > 0 ? dcDifference : dcDifference + 7), 3);
+            } else {
+                Put(0b100, 3);
+            }
+            Put(0b10, 2);
+            for (int b = 1; b < 4; ++b)
+                Put(0b100, 3).Put(0b10, 2);
+            for (int b = 0; b < 2; ++b)
+                Put(0b00, 2).Put(0b10, 2);
+        }
+        return *this;
+    }
     // A slice of `count` intra macroblocks of an MPEG-1 I picture whose blocks hold only a DC difference of 0
     // (mid grey), at macroblock row `row`.
     BitWriter& GreyIntraSlice(int row, int count) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services/CpuLevel.h"
+#include "playback/tests/MpegVideoBitWriter.h"
 #include "playback/tests/MpegVideoTestSupport.h"
 
 namespace {
@@ -100,6 +101,35 @@ TEST_F(MpegVideoOutputTest, DisplayPictureFollowsTheStores) {
     decoder.GetPicturePlanes(&dy, &dcb, &dcr);
     EXPECT_EQ(dy, by);
     decoder.Close();
+}
+
+// A field-coded I frame, both fields in one call: the top field's rows come out 135 (DC difference +7),
+// the bottom field's 121 (-7), and the planes returned are the frame store's, for either field order.
+TEST_F(MpegVideoOutputTest, FieldPicturesDecodeBothFieldsIntoOneFrame) {
+    for (const bool topFirst : {true, false}) {
+        mpegvideo_test::BitWriter w;
+        w.SequenceHeader(32, 32, 3).SequenceExtension(false).GroupHeader();
+        const int first = topFirst ? 1 : 2, second = topFirst ? 2 : 1;
+        w.PictureHeader(0, 1).PictureCodingExtension(first, false).FlatIntraSlice(0, 2, first == 1 ? 7 : -7);
+        w.PictureHeader(0, 1)
+            .PictureCodingExtension(second, false)
+            .FlatIntraSlice(0, 2, second == 1 ? 7 : -7);
+        w.StartCode(0xB7);
+        MemoryVideoInput input(w.Bytes());
+        MpegVideoDecoder decoder;
+        ASSERT_TRUE(decoder.Open(input));
+        decoder.SetOutput(0, MpegVideoDecoder::kOutputPlanar, 0);
+        ASSERT_EQ(decoder.NextPicture(0, false), 1);
+        std::uint8_t *y, *cb, *cr;
+        decoder.DecodePictureToPlanes(&y, &cb, &cr);
+        EXPECT_TRUE(decoder.secondField);
+        for (int row = 0; row < 32; ++row)
+            for (int x = 0; x < 32; x += 5)
+                EXPECT_EQ(y[row * 32 + x], row % 2 ? 121 : 135) << row << "," << x;
+        EXPECT_EQ(cb[15 * 16 + 15], 128);
+        EXPECT_EQ(decoder.NextPicture(0, false), 0);
+        decoder.Close();
+    }
 }
 
 // Decodes the first two pictures of a stream with the output set as given and converts the display
