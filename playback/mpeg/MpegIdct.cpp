@@ -26,6 +26,26 @@ inline int Clip(int index) {
     return kClipTable[static_cast<std::size_t>(std::clamp(index, -512, 511) + 512)];
 }
 
+// The butterflies both passes end with (the end of stage 2, stage 3 and the sums of stage 4), before the
+// final shift.
+struct IdctTail {
+    int out[8];
+    IdctTail(int x0, int x2, int x3, int x4, int x5, int x6, int x7, int x8) {
+        const int x1 = x4 + x6;
+        x4 -= x6;
+        x6 = x5 + x7;
+        x5 -= x7;
+        x7 = x8 + x3;
+        x8 -= x3;
+        x3 = x0 + x2;
+        x0 -= x2;
+        x2 = (181 * (x4 + x5) + 128) >> 8;
+        x4 = (181 * (x4 - x5) + 128) >> 8;
+        const int sums[8] = {x7 + x1, x3 + x2, x0 + x4, x8 + x6, x8 - x6, x0 - x4, x3 - x2, x7 - x1};
+        std::copy(sums, sums + 8, out);
+    }
+};
+
 void IdctRow(std::int16_t* b) {
     int x1 = b[4] * 2048, x2 = b[6], x3 = b[2], x4 = b[1], x5 = b[7], x6 = b[5], x7 = b[3];
     if (!(x1 | x2 | x3 | x4 | x5 | x6 | x7)) {
@@ -45,24 +65,9 @@ void IdctRow(std::int16_t* b) {
     x1 = W6 * (x3 + x2);
     x2 = x1 - (W2 + W6) * x2;
     x3 = x1 + (W2 - W6) * x3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-    b[0] = static_cast<std::int16_t>((x7 + x1) >> 8);
-    b[1] = static_cast<std::int16_t>((x3 + x2) >> 8);
-    b[2] = static_cast<std::int16_t>((x0 + x4) >> 8);
-    b[3] = static_cast<std::int16_t>((x8 + x6) >> 8);
-    b[4] = static_cast<std::int16_t>((x8 - x6) >> 8);
-    b[5] = static_cast<std::int16_t>((x0 - x4) >> 8);
-    b[6] = static_cast<std::int16_t>((x3 - x2) >> 8);
-    b[7] = static_cast<std::int16_t>((x7 - x1) >> 8);
+    const IdctTail tail(x0, x2, x3, x4, x5, x6, x7, x8);
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<std::int16_t>(tail.out[i] >> 8);
 }
 
 void IdctColumn(std::int16_t* b) {
@@ -86,19 +91,9 @@ void IdctColumn(std::int16_t* b) {
     x1 = W6 * (x3 + x2) + 4;
     x2 = (x1 - (W2 + W6) * x2) >> 3;
     x3 = (x1 + (W2 - W6) * x3) >> 3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-    const int out[8] = {x7 + x1, x3 + x2, x0 + x4, x8 + x6, x8 - x6, x0 - x4, x3 - x2, x7 - x1};
+    const IdctTail tail(x0, x2, x3, x4, x5, x6, x7, x8);
     for (int i = 0; i < 8; ++i)
-        b[8 * i] = static_cast<std::int16_t>(Clip(out[i] >> 14));
+        b[8 * i] = static_cast<std::int16_t>(Clip(tail.out[i] >> 14));
 }
 
 // The half kernel's 1-D transform: the means of sample pairs of the 8-point inverse DCT (c4 cancels).
