@@ -1,7 +1,8 @@
 // Decoding a 720x576 MPEG-2 stream (progressive and interlaced, B pictures) with our MPEG-1/2 video decoder,
 // against ffmpeg decoding the same file with one thread to a null output in the same run. ffmpeg runs as a
 // process: its start-up, measured on a one-picture stream of the same size, is subtracted before the ratio
-// ours / ffmpeg is printed. Our decoder runs at the SIMD level the machine detects.
+// ours / ffmpeg is printed. The streams are long enough that the decode outweighs that start-up. Our
+// decoder runs at the SIMD level the machine detects.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kFrames = 100;
+constexpr int kFrames = 250;
 
 struct Stream {
     const char* name;
