@@ -1,0 +1,221 @@
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "playback/mpeg/MpegKernels.h"
+
+namespace mpeg {
+namespace {
+
+struct ComponentRequest {
+    const std::uint8_t* source;  // the plane's first sample
+    int sourceFieldRow;          // 0, or the row of the field's first line
+    std::uint8_t* target;        // likewise
+    int targetFieldRow;
+    int planeWidth;
+    int planeHeight;
+    int lx, lx2, w, h, x, y, dx, dy;
+    bool average;
+};
+
+// A component prediction with its vector applied: where to read and write, and how to interpolate.
+struct RowsRequest {
+    const std::uint8_t* src;
+    std::uint8_t* dst;
+    int lx, lx2, w, h;
+    bool halfX, halfY, average;
+};
+
+using RowsKernel = void (*)(const RowsRequest& r);
+
+// Limits a vector component (half samples) so that a block at `position` (in units of `scale` plane rows
+// or columns, starting `first` rows in) whose last sample lies `lastOffset` further on, with one more for a
+// half-sample position, stays within `extent`. False when no vector keeps it inside.
+bool ClampVector(int& vector, int position, int lastOffset, int extent, int first, int scale) {
+    const int room = extent - 1 - first - lastOffset;
+    if (room < 0) return false;
+    const int maxStart = scale == 1 ? room : room >> 1;
+    if (position > maxStart) return false;
+    vector = std::clamp(vector, -2 * position, 2 * (maxStart - position));
+    return true;
+}
+
+// Applies the vector, held so that every sample read lies inside the source plane.
+bool Resolve(const ComponentRequest& r, RowsRequest& rows) {
+    int dx = r.dx, dy = r.dy;
+    // Plane rows per unit of y and between the rows of the block: 1 or 2 (lx and lx2 are one or two rows).
+    const int rowScale = r.lx == r.planeWidth ? 1 : 2;
+    const int rowStep = r.lx2 == r.planeWidth ? 1 : 2;
+    if (r.lx != rowScale * r.planeWidth || r.lx2 != rowStep * r.planeWidth || r.w < 1 || r.h < 1)
+        return false;
+    if (!ClampVector(dx, r.x, r.w - 1, r.planeWidth, 0, 1)) return false;
+    if (!ClampVector(dy, r.y, rowStep * (r.h - 1), r.planeHeight, r.sourceFieldRow, rowScale)) return false;
+    rows.dst = r.target + static_cast<std::ptrdiff_t>(r.targetFieldRow) * r.planeWidth +
+               static_cast<std::ptrdiff_t>(r.lx) * r.y + r.x;
+    rows.src = r.source + static_cast<std::ptrdiff_t>(r.sourceFieldRow) * r.planeWidth +
+               static_cast<std::ptrdiff_t>(r.lx) * (r.y + (dy >> 1)) + r.x + (dx >> 1);
+    rows.lx = r.lx;
+    rows.lx2 = r.lx2;
+    rows.w = r.w;
+    rows.h = r.h;
+    rows.halfX = dx & 1;
+    rows.halfY = dy & 1;
+    rows.average = r.average;
+    return true;
+}
+
+template <bool HalfX, bool HalfY, bool Average>
+void PlainRows(const RowsRequest& r) {
+    const std::uint8_t* src = r.src;
+    std::uint8_t* dst = r.dst;
+    for (int row = 0; row < r.h; ++row, src += r.lx2, dst += r.lx2) {
+        for (int i = 0; i < r.w; ++i) {
+            int v;
+            if (!HalfX && !HalfY) {
+                v = src[i];
+            } else if (!HalfY) {
+                v = (src[i] + src[i + 1] + 1) >> 1;
+            } else if (!HalfX) {
+                v = (src[i] + src[i + r.lx] + 1) >> 1;
+            } else {
+                v = (src[i] + src[i + 1] + src[i + r.lx] + src[i + r.lx + 1] + 2) >> 2;
+            }
+            dst[i] = static_cast<std::uint8_t>(Average ? (dst[i] + v + 1) >> 1 : v);
+        }
+    }
+}
+
+void PlainPrediction(const RowsRequest& r) {
+    static constexpr RowsKernel kernels[8] = {PlainRows<false, false, false>, PlainRows<false, false, true>,
+                                              PlainRows<false, true, false>,  PlainRows<false, true, true>,
+                                              PlainRows<true, false, false>,  PlainRows<true, false, true>,
+                                              PlainRows<true, true, false>,   PlainRows<true, true, true>};
+    kernels[(r.halfX << 2) | (r.halfY << 1) | r.average](r);
+}
+
+// 16 samples a row. Averaged predictions with a half-sample position round once over the whole sum,
+// (s + s1 + 2t + 3) >> 2 and (s + s1 + s2 + s3 + 4t + 6) >> 3, which comes to the plain kernel's two
+// roundings: all its results equal the plain member's.
+template <bool HalfX, bool HalfY, bool Average>
+void PredictRows16(const RowsRequest& r) {
+    const __m128i zero = _mm_setzero_si128();
+    const std::uint8_t* src = r.src;
+    std::uint8_t* dst = r.dst;
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto low = [&](__m128i a) { return _mm_unpacklo_epi8(a, zero); };
+    auto high = [&](__m128i a) { return _mm_unpackhi_epi8(a, zero); };
+    for (int row = 0; row < r.h; ++row, src += r.lx2, dst += r.lx2) {
+        const __m128i s = load(src);
+        __m128i result;
+        if constexpr (!HalfX && !HalfY) {
+            result = Average ? _mm_avg_epu8(s, load(dst)) : s;
+        } else if constexpr (!HalfX || !HalfY) {
+            const __m128i s1 = load(src + (HalfX ? 1 : r.lx));
+            if constexpr (!Average) {
+                result = _mm_avg_epu8(s, s1);
+            } else {
+                const __m128i t = load(dst), bias = _mm_set1_epi16(3);
+                const __m128i lo = _mm_add_epi16(_mm_add_epi16(low(s), low(s1)), _mm_slli_epi16(low(t), 1));
+                const __m128i hi =
+                    _mm_add_epi16(_mm_add_epi16(high(s), high(s1)), _mm_slli_epi16(high(t), 1));
+                result = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, bias), 2),
+                                          _mm_srli_epi16(_mm_add_epi16(hi, bias), 2));
+            }
+        } else {
+            const __m128i s1 = load(src + 1), s2 = load(src + r.lx), s3 = load(src + r.lx + 1);
+            __m128i lo = _mm_add_epi16(_mm_add_epi16(low(s), low(s1)), _mm_add_epi16(low(s2), low(s3)));
+            __m128i hi = _mm_add_epi16(_mm_add_epi16(high(s), high(s1)), _mm_add_epi16(high(s2), high(s3)));
+            if constexpr (!Average) {
+                const __m128i bias = _mm_set1_epi16(2);
+                result = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, bias), 2),
+                                          _mm_srli_epi16(_mm_add_epi16(hi, bias), 2));
+            } else {
+                const __m128i t = load(dst), bias = _mm_set1_epi16(6);
+                lo = _mm_add_epi16(lo, _mm_slli_epi16(low(t), 2));
+                hi = _mm_add_epi16(hi, _mm_slli_epi16(high(t), 2));
+                result = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, bias), 3),
+                                          _mm_srli_epi16(_mm_add_epi16(hi, bias), 3));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), result);
+    }
+}
+
+// 8 samples a row with byte averages only: one direction avg(s, s1), exact; both directions
+// avg(avg(s, s1), avg(s2, s3)) less one (not below 0), which lies within one of the plain mean, mostly below
+// it; averaged forms avg(v, t).
+void PredictRows8(const RowsRequest& r) {
+    const std::uint8_t* src = r.src;
+    std::uint8_t* dst = r.dst;
+    auto load = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i one = _mm_set1_epi8(1);
+    for (int row = 0; row < r.h; ++row, src += r.lx2, dst += r.lx2) {
+        const __m128i s = load(src);
+        __m128i v;
+        if (!r.halfX && !r.halfY) {
+            v = s;
+        } else if (!r.halfX || !r.halfY) {
+            v = _mm_avg_epu8(s, load(src + (r.halfX ? 1 : r.lx)));
+        } else {
+            const __m128i s1 = load(src + 1), s2 = load(src + r.lx), s3 = load(src + r.lx + 1);
+            v = _mm_subs_epu8(_mm_avg_epu8(_mm_avg_epu8(s, s1), _mm_avg_epu8(s2, s3)), one);
+        }
+        if (r.average) v = _mm_avg_epu8(v, load(dst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+    }
+}
+
+void SimdPrediction(const RowsRequest& r) {
+    static constexpr RowsKernel rows16[8] = {
+        PredictRows16<false, false, false>, PredictRows16<false, false, true>,
+        PredictRows16<false, true, false>,  PredictRows16<false, true, true>,
+        PredictRows16<true, false, false>,  PredictRows16<true, false, true>,
+        PredictRows16<true, true, false>,   PredictRows16<true, true, true>};
+    if (r.w == 16) return rows16[(r.halfX << 2) | (r.halfY << 1) | r.average](r);
+    if (r.w == 8) return PredictRows8(r);
+    PlainPrediction(r);
+}
+
+int HalveTowardZero(int v) {
+    return v / 2;
+}
+
+template <RowsKernel Kernel>
+void Predict(const PredictionRequest& p, const PlaneSizes& sizes) {
+    RowsRequest rows;
+    // Field offsets in rows: lx2 / 2 samples is one row of a field-interleaved plane.
+    const int lumaFieldRows = p.lx2 == 2 * sizes.lumaWidth ? 1 : 0;
+    if (Resolve({p.source.plane[0], p.sourceField * lumaFieldRows, p.target.plane[0],
+                 p.targetField * lumaFieldRows, sizes.lumaWidth, sizes.lumaHeight, p.lx, p.lx2, p.w, p.h, p.x,
+                 p.y, p.dx, p.dy, p.average},
+                rows))
+        Kernel(rows);
+    int h = p.h;
+    if (h <= 1) {
+        // A one-row luma block has a half-row chroma block: only the first field's row is predicted.
+        if (p.sourceField == 1) return;
+        h = 1;
+    } else {
+        h /= 2;
+    }
+    const int lx = p.lx / 2, lx2 = p.lx2 / 2;
+    const int chromaFieldRows = lx2 == 2 * sizes.chromaWidth ? 1 : 0;
+    for (int c = 1; c < 3; ++c)
+        if (Resolve({p.source.plane[c], p.sourceField * chromaFieldRows, p.target.plane[c],
+                     p.targetField * chromaFieldRows, sizes.chromaWidth, sizes.chromaHeight, lx, lx2, p.w / 2,
+                     h, p.x / 2, p.y / 2, HalveTowardZero(p.dx), HalveTowardZero(p.dy), p.average},
+                    rows))
+            Kernel(rows);
+}
+
+}  // namespace
+
+void FormPrediction(const PredictionRequest& request, const PlaneSizes& sizes) {
+    Predict<PlainPrediction>(request, sizes);
+}
+
+void FormPredictionSimd(const PredictionRequest& request, const PlaneSizes& sizes) {
+    Predict<SimdPrediction>(request, sizes);
+}
+
+}  // namespace mpeg
