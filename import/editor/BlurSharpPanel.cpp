@@ -23,7 +23,7 @@ void CBlurSharpPanel::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     // The release of a drag (end-scroll) adds nothing: every position was already applied.
     if (!slider || !view || (code != SB_THUMBTRACK && code != SB_THUMBPOSITION)) return;
     view->Adjustments().levelA = slider->Position();
-    view->PreviewOperation(kOpBlurSharpen);
+    view->PreviewOperation(kEditOpBlurSharpen);
 }
 
 LRESULT CBlurSharpPanel::OnReset(WPARAM, LPARAM) {

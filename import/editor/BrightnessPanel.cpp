@@ -104,7 +104,7 @@ void CBrightnessPanel::OnVScroll(UINT code, UINT, CScrollBar* bar) {
         values.whiteness[size_t(id - kWhitenessSliderId)] = value;
     else
         return;
-    PreviewAndQueue(code, kOpCurves);
+    PreviewAndQueue(code, kEditOpBrightness);
 }
 
 void CBrightnessPanel::OnHScroll(UINT code, UINT, CScrollBar* bar) {
@@ -112,7 +112,7 @@ void CBrightnessPanel::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     IEditToolView* view = View();
     if (!slider || !view || slider->controlId != kFlattenSliderId || !IsScrollChange(code)) return;
     view->Adjustments().flattenStrength = std::clamp(slider->Position(), 0, 100);
-    PreviewAndQueue(code, kOpFlatten);
+    PreviewAndQueue(code, kEditOpFlatten);
 }
 
 void CBrightnessPanel::OnPreset(UINT id) {
@@ -130,7 +130,7 @@ void CBrightnessPanel::OnPreset(UINT id) {
         slider->SetPos(step.sliderPosition);
         curve[size_t(i)] = step.curveValue;
     }
-    view->PreviewOperation(kOpCurves);
+    view->PreviewOperation(kEditOpBrightness);
     view->QueueOperation();
 }
 

@@ -50,13 +50,13 @@ void CColorPanel::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     int operation = 0;
     if (slider->controlId == kLevelASliderId) {
         values.levelA = position;
-        operation = kOpColorLevelA;
+        operation = kEditOpUpperColorSlider;
     } else if (slider->controlId == kLevelBSliderId) {
         values.levelB = position;
-        operation = kOpColorLevelB;
+        operation = kEditOpMiddleColorSlider;
     } else {
         values.balance[size_t(slider->controlId - kBalanceSliderId)] = position;
-        operation = kOpColorBalance;
+        operation = kEditOpColorBalance;
     }
     // A drag previews every position; its release (and a click) hands the value to the document.
     if (code != SB_ENDSCROLL) view->PreviewOperation(operation);

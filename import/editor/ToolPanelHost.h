@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "import/editor/EditOperation.h"
 #include "platform/ui/Afx.h"
 
 // Title pane to the open tool panel. WM_USER + 1700 is also WM_SKIN_NOTIFY; the two never reach one window.
@@ -18,24 +19,10 @@ enum EditTool : int {
     kToolBrightness = 101,
     kToolColor = 102,
     kToolBlurSharp = 103,
-    kToolRedEye = 104,
-    kToolCrop = 105,
-    kToolResize = 106,
+    kToolRedEye = kEditToolRedEye,
+    kToolCrop = kEditToolCrop,
+    kToolResize = kEditToolResize,
 };
-
-// Adjustment codes a panel previews and queues. The colour panel's upper slider ("Color Saturation")
-// sends 64 and its middle one ("Color Intensity") 128; the document runs the intensity filter for 64 and
-// the saturation filter for 128, a crossing kept on purpose.
-enum EditOperationCode : int {
-    kOpCurves = 1,         // brightness and whiteness curves
-    kOpFlatten = 2,        // flatten brightness distribution
-    kOpColorLevelA = 64,   // the slider under "Color Saturation"
-    kOpColorLevelB = 128,  // the slider under "Color Intensity"
-    kOpColorBalance = 256,
-    kOpBlurSharpen = 512,  // applied to the full image at once, never queued
-};
-
-inline constexpr int kCurvePoints = 9;
 
 // The adjustment values the view keeps and the panels set.
 struct EditAdjustments {

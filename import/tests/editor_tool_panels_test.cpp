@@ -42,11 +42,11 @@ TEST_F(ToolPanelTest, EachColourSliderSendsItsOwnCodeWithTheUpperTwoCrossed) {
     // The slider under "Color Saturation" (700, y 49) sends 64, the one under "Color Intensity" (701) 128:
     // the document runs the intensity filter for 64 and the saturation filter for 128.
     const Case cases[] = {
-        {CColorPanel::kLevelASliderId, kOpColorLevelA, &EditAdjustments::levelA},
-        {CColorPanel::kLevelBSliderId, kOpColorLevelB, &EditAdjustments::levelB},
-        {CColorPanel::kBalanceSliderId, kOpColorBalance, nullptr},
-        {CColorPanel::kBalanceSliderId + 1, kOpColorBalance, nullptr},
-        {CColorPanel::kBalanceSliderId + 2, kOpColorBalance, nullptr},
+        {CColorPanel::kLevelASliderId, kEditOpUpperColorSlider, &EditAdjustments::levelA},
+        {CColorPanel::kLevelBSliderId, kEditOpMiddleColorSlider, &EditAdjustments::levelB},
+        {CColorPanel::kBalanceSliderId, kEditOpColorBalance, nullptr},
+        {CColorPanel::kBalanceSliderId + 1, kEditOpColorBalance, nullptr},
+        {CColorPanel::kBalanceSliderId + 2, kEditOpColorBalance, nullptr},
     };
     auto* panel = Open<CColorPanel>(kToolColor);
     ASSERT_NE(panel, nullptr);
