@@ -166,7 +166,8 @@ LRESULT CResizePanel::OnApply(WPARAM, LPARAM) {
     const int width = m_width.GetValue();
     const int height = m_height.GetValue();
     if (width == m_refWidth && height == m_refHeight) return 0;
-    view->ApplyCropOrResize(width, height, false);
+    // A resize that failed left the photo at its size: the panel goes on from that size.
+    if (!view->ApplyCropOrResize(width, height, false)) return 0;
     m_refWidth = width;
     m_refHeight = height;
     if (!IsChecked(kResizeToId)) FillSizeList();

@@ -23,6 +23,7 @@ class RecordingView : public IEditToolView {
     int width = 3000;
     int height = 2000;
     int64_t mediaId = 7;
+    bool resizeFails = false;  // ApplyCropOrResize answers 0 and leaves the image as it was
     std::vector<std::string> calls;
 
     EditAdjustments& Adjustments() override { return values; }
@@ -39,6 +40,7 @@ class RecordingView : public IEditToolView {
     void RemoveSelection() override { Log("remove-selection"); }
     int ApplyCropOrResize(int w, int h, bool crop) override {
         Log(crop ? "crop" : "resize " + std::to_string(w) + "x" + std::to_string(h));
+        if (resizeFails) return 0;
         if (!crop) {
             width = w;
             height = h;

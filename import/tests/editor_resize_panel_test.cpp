@@ -180,6 +180,27 @@ TEST_F(ResizePanelTest, ApplyResizesOnlyToANewSize) {
     EXPECT_EQ(panel->List()->GetCurSel(), 7);
 }
 
+TEST_F(ResizePanelTest, AFailedResizeKeepsThePanelOnTheImagesRealSize) {
+    CResizePanel* panel = Open(4000, 3000);
+    ASSERT_NE(panel, nullptr);
+    ClickRadio(*panel, 258);
+    m_view.Take();
+    m_view.resizeFails = true;
+    Command(CEditTitlePane::kApply);
+    EXPECT_EQ(m_view.Take(), (Calls{"resize 2000x1500"}));
+    // The photo is still 4000 x 3000: the percentages and the list go on from that size ...
+    EXPECT_EQ(panel->ReferenceWidth(), 4000);
+    EXPECT_EQ(panel->ReferenceHeight(), 3000);
+    ClickRadio(*panel, 259);
+    EXPECT_EQ(panel->WidthEdit().GetWindowText(), "1000");
+    // ... and the same size asked again is tried again, not taken as already done.
+    ClickRadio(*panel, 258);
+    m_view.resizeFails = false;
+    Command(CEditTitlePane::kApply);
+    EXPECT_EQ(m_view.Take(), (Calls{"resize 2000x1500"}));
+    EXPECT_EQ(panel->ReferenceWidth(), 2000);
+}
+
 TEST_F(ResizePanelTest, ApplyWithAnEmptiedEditResizesToTheLimitNotToNothing) {
     CResizePanel* panel = Open(4000, 3000);
     ASSERT_NE(panel, nullptr);
