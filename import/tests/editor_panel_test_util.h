@@ -13,7 +13,7 @@
 #include "shell/skin/SkinContainer.h"
 #include "tests/support/HeadlessScreen.h"
 
-namespace edittest {
+namespace paneltest {
 
 namespace headless = platform::ui::headless;
 
@@ -132,4 +132,4 @@ void DragThumb(Slider& slider, int dx, int dy) {
     Pump();
 }
 
-}  // namespace edittest
+}  // namespace paneltest

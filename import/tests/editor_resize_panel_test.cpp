@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace edittest;
+using namespace paneltest;
 using Calls = std::vector<std::string>;
 
 class ResizePanelTest : public EditorPanelTest {

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace edittest;
+using namespace paneltest;
 using Calls = std::vector<std::string>;
 
 class TitlePaneTest : public EditorPanelTest {

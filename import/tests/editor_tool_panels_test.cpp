@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace edittest;
+using namespace paneltest;
 using Calls = std::vector<std::string>;
 
 class ToolPanelTest : public EditorPanelTest {
