@@ -43,17 +43,17 @@ CEditTitlePane::~CEditTitlePane() {
 
 const char* CEditTitlePane::ToolTitle(int tool) {
     switch (tool) {
-        case kToolBrightness:
+        case kEditToolBrightness:
             return "Tune - Brightness/Whiteness";
-        case kToolColor:
+        case kEditToolColor:
             return "Tune - Color";
-        case kToolBlurSharp:
+        case kEditToolBlurSharp:
             return "Tune - Blur/Sharp";
-        case kToolRedEye:
+        case kEditToolRedEye:
             return "Edit - Red Eye";
-        case kToolCrop:
+        case kEditToolCrop:
             return "Edit - Crop";
-        case kToolResize:
+        case kEditToolResize:
             return "Edit - Resize";
         default:
             return "Edit";
@@ -62,10 +62,10 @@ const char* CEditTitlePane::ToolTitle(int tool) {
 
 int CEditTitlePane::PanelHeight(int tool) {
     switch (tool) {
-        case kToolBlurSharp:
-        case kToolRedEye:
-        case kToolCrop:
-        case kToolResize:
+        case kEditToolBlurSharp:
+        case kEditToolRedEye:
+        case kEditToolCrop:
+        case kEditToolResize:
             return 140;
         default:
             return 330;
@@ -91,17 +91,17 @@ int CEditTitlePane::OnCreate(LPCREATESTRUCT cs) {
 
 std::unique_ptr<CToolPanel> CEditTitlePane::MakePanel(int tool) {
     switch (tool) {
-        case kToolBrightness:
+        case kEditToolBrightness:
             return std::make_unique<CBrightnessPanel>(m_pane);
-        case kToolColor:
+        case kEditToolColor:
             return std::make_unique<CColorPanel>(m_pane);
-        case kToolBlurSharp:
+        case kEditToolBlurSharp:
             return std::make_unique<CBlurSharpPanel>(m_pane);
-        case kToolRedEye:
+        case kEditToolRedEye:
             return std::make_unique<CRedEyeTipsPanel>(m_pane);
-        case kToolCrop:
+        case kEditToolCrop:
             return std::make_unique<CCropPanel>(m_pane);
-        case kToolResize:
+        case kEditToolResize:
             return std::make_unique<CResizePanel>(m_pane);
         default:
             return nullptr;
@@ -109,14 +109,14 @@ std::unique_ptr<CToolPanel> CEditTitlePane::MakePanel(int tool) {
 }
 
 void CEditTitlePane::SelectTool(int viewLeft, int viewBottom, int tool) {
-    if (tool == kNoTool || tool == m_tool) {
+    if (tool == kEditToolNone || tool == m_tool) {
         SendMessage(WM_COMMAND, kClose);
         return;
     }
     IEditToolView* view = m_pane.ToolView();
     m_panel.reset();
     // The previous tool's work is committed before the next one starts.
-    if (m_tool != kNoTool && view) {
+    if (m_tool != kEditToolNone && view) {
         view->ApplyEdits();
         view->RemoveSelection();
     }
@@ -128,15 +128,15 @@ void CEditTitlePane::SelectTool(int viewLeft, int viewBottom, int tool) {
         if (panel->CreatePanel(this, rect)) m_panel = std::move(panel);
     }
     if (view) {
-        if (tool == kToolBrightness || tool == kToolColor) view->SetFitToWindow(true);
-        if (tool == kToolBlurSharp) view->SetFitToWindow(false);
-        if (tool == kToolRedEye) view->BeginSelection(0, 0, 0, true);
+        if (tool == kEditToolBrightness || tool == kEditToolColor) view->SetFitToWindow(true);
+        if (tool == kEditToolBlurSharp) view->SetFitToWindow(false);
+        if (tool == kEditToolRedEye) view->BeginSelection(0, 0, 0, true);
     }
     SetWindowPos(nullptr, std::max(0, viewLeft - SkinWidth()), viewBottom - panelHeight - kChromeHeight,
                  SkinWidth(), panelHeight + kChromeHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Invalidate(FALSE);
     m_tool = tool;
-    m_pane.EnableZoomControls(tool != kToolCrop && tool != kToolRedEye);
+    m_pane.EnableZoomControls(tool != kEditToolCrop && tool != kEditToolRedEye);
 }
 
 void CEditTitlePane::OnPaint() {
@@ -176,11 +176,11 @@ void CEditTitlePane::OnCloseTool() {
 
 void CEditTitlePane::OnApplyTool() {
     CWaitCursorScope wait;
-    if (m_tool == kToolResize) {
+    if (m_tool == kEditToolResize) {
         SendToPanel(WM_EDITPANEL_APPLY);
         return;
     }
-    if (m_tool == kToolCrop)
+    if (m_tool == kEditToolCrop)
         if (IEditToolView* view = m_pane.ToolView()) view->ApplyCropOrResize(0, 0, true);
     SendToPanel(WM_EDITPANEL_RESET);
 }

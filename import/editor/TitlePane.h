@@ -54,7 +54,7 @@ class CEditTitlePane : public CSkinWnd {
 
     IEditToolPane& m_pane;
     std::unique_ptr<CToolPanel> m_panel;
-    int m_tool = kNoTool;
+    int m_tool = kEditToolNone;
     RECT m_panelRect{0, 0, 0, 0};
     std::string m_title;
     std::unique_ptr<CFont> m_font;

@@ -13,16 +13,12 @@
 inline constexpr UINT WM_EDITPANEL_RESET = WM_USER + 1700;  // controls back to their starting values
 inline constexpr UINT WM_EDITPANEL_APPLY = WM_USER + 1701;  // resize panel only: apply the entered size
 
-// The edit pane's tool buttons; each opens one tool in the title pane.
-enum EditTool : int {
-    kNoTool = 0,
-    kToolBrightness = 101,
-    kToolColor = 102,
-    kToolBlurSharp = 103,
-    kToolRedEye = kEditToolRedEye,
-    kToolCrop = kEditToolCrop,
-    kToolResize = kEditToolResize,
-};
+// The edit pane's tool buttons; each opens one tool in the title pane (red eye, crop and resize are the
+// edit document's kEditToolRedEye, kEditToolCrop and kEditToolResize).
+inline constexpr int kEditToolNone = 0;
+inline constexpr int kEditToolBrightness = 101;
+inline constexpr int kEditToolColor = 102;
+inline constexpr int kEditToolBlurSharp = 103;
 
 // The adjustment values the view keeps and the panels set.
 struct EditAdjustments {

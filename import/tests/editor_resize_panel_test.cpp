@@ -22,7 +22,7 @@ class ResizePanelTest : public EditorPanelTest {
         m_view.height = height;
         m_title = std::make_unique<CEditTitlePane>(m_pane);
         EXPECT_TRUE(m_title->CreateFor(m_pane.PaneWindow()));
-        m_title->SelectTool(1000, 800, kToolResize);
+        m_title->SelectTool(1000, 800, kEditToolResize);
         Pump();
         m_view.Take();
         return dynamic_cast<CResizePanel*>(m_title->Panel());

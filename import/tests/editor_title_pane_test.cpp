@@ -45,12 +45,17 @@ TEST_F(TitlePaneTest, EachToolOpensItsPanelBesideTheView) {
         bool zoom;
     };
     const Case cases[] = {
-        {kToolBrightness, "Tune - Brightness/Whiteness", &typeid(CBrightnessPanel), 330, {"fit on"}, true},
-        {kToolColor, "Tune - Color", &typeid(CColorPanel), 330, {"fit on"}, true},
-        {kToolBlurSharp, "Tune - Blur/Sharp", &typeid(CBlurSharpPanel), 140, {"fit off"}, true},
-        {kToolRedEye, "Edit - Red Eye", &typeid(CRedEyeTipsPanel), 140, {"select 0 0:0 red-eye"}, false},
-        {kToolCrop, "Edit - Crop", &typeid(CCropPanel), 140, {"select 0 0:0"}, false},
-        {kToolResize, "Edit - Resize", &typeid(CResizePanel), 140, {}, true},
+        {kEditToolBrightness,
+         "Tune - Brightness/Whiteness",
+         &typeid(CBrightnessPanel),
+         330,
+         {"fit on"},
+         true},
+        {kEditToolColor, "Tune - Color", &typeid(CColorPanel), 330, {"fit on"}, true},
+        {kEditToolBlurSharp, "Tune - Blur/Sharp", &typeid(CBlurSharpPanel), 140, {"fit off"}, true},
+        {kEditToolRedEye, "Edit - Red Eye", &typeid(CRedEyeTipsPanel), 140, {"select 0 0:0 red-eye"}, false},
+        {kEditToolCrop, "Edit - Crop", &typeid(CCropPanel), 140, {"select 0 0:0"}, false},
+        {kEditToolResize, "Edit - Resize", &typeid(CResizePanel), 140, {}, true},
         {300, "Edit", nullptr, 330, {}, true},
     };
     for (const Case& c : cases) {
@@ -78,7 +83,7 @@ TEST_F(TitlePaneTest, EachToolOpensItsPanelBesideTheView) {
         ASSERT_FALSE(m_pane.zoomStates.empty());
         EXPECT_EQ(m_pane.zoomStates.back(), c.zoom);
         // Closing commits and gives the zoom controls back.
-        title.SelectTool(1000, 900, kNoTool);
+        title.SelectTool(1000, 900, kEditToolNone);
         EXPECT_EQ(m_view.Take(), (Calls{"apply-edits", "remove-selection"}));
         EXPECT_TRUE(m_pane.zoomStates.back());
     }
@@ -86,30 +91,30 @@ TEST_F(TitlePaneTest, EachToolOpensItsPanelBesideTheView) {
 }
 
 TEST_F(TitlePaneTest, TheLeftEdgeNeverGoesOffTheScreen) {
-    m_title.SelectTool(100, 700, kToolCrop);
+    m_title.SelectTool(100, 700, kEditToolCrop);
     EXPECT_EQ(PaneRect(), CRect(0, 700 - 140 - 112, m_title.SkinWidth(), 700));
 }
 
 TEST_F(TitlePaneTest, ClickingTheOpenToolAgainClosesItWithItsEditsApplied) {
-    m_title.SelectTool(1000, 900, kToolColor);
+    m_title.SelectTool(1000, 900, kEditToolColor);
     m_view.Take();
-    m_title.SelectTool(1000, 900, kToolColor);
+    m_title.SelectTool(1000, 900, kEditToolColor);
     EXPECT_EQ(m_view.Take(), (Calls{"apply-edits", "remove-selection"}));
     EXPECT_EQ(m_pane.closes, 1);
     EXPECT_EQ(m_pane.zoomStates.back(), true);
 }
 
 TEST_F(TitlePaneTest, AnotherToolCommitsThePreviousOneFirst) {
-    m_title.SelectTool(1000, 900, kToolCrop);
+    m_title.SelectTool(1000, 900, kEditToolCrop);
     m_view.Take();
-    m_title.SelectTool(1000, 900, kToolBrightness);
+    m_title.SelectTool(1000, 900, kEditToolBrightness);
     EXPECT_EQ(m_view.Take(), (Calls{"apply-edits", "remove-selection", "fit on"}));
     EXPECT_EQ(m_pane.closes, 0);
     EXPECT_TRUE(m_pane.zoomStates.back());
 }
 
 TEST_F(TitlePaneTest, TheCommandButtonsReachTheViewAndThePanel) {
-    m_title.SelectTool(1000, 900, kToolBlurSharp);
+    m_title.SelectTool(1000, 900, kEditToolBlurSharp);
     m_view.Take();
     // The skin's buttons carry the command ids.
     for (int id : {101, 102, 103, 104, 105})
@@ -131,7 +136,7 @@ TEST_F(TitlePaneTest, TheCommandButtonsReachTheViewAndThePanel) {
 }
 
 TEST_F(TitlePaneTest, APressOnAPanelDragsTheTitlePane) {
-    m_title.SelectTool(1000, 900, kToolRedEye);
+    m_title.SelectTool(1000, 900, kEditToolRedEye);
     Pump();
     const CRect before = PaneRect();
     const CPoint grab(before.left + 40, before.top + 28 + 120);  // in the panel, below its text
@@ -150,7 +155,7 @@ TEST_F(TitlePaneTest, EveryToolIsDrawnWithItsPanel) {
     std::filesystem::create_directories(dir);
     m_view.width = 4000;
     m_view.height = 3000;
-    for (int tool = kToolBrightness; tool <= kToolResize; ++tool) {
+    for (int tool = kEditToolBrightness; tool <= kEditToolResize; ++tool) {
         SCOPED_TRACE(tool);
         m_title.SelectTool(400, 600, tool);
         Pump();

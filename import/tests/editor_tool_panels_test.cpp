@@ -48,7 +48,7 @@ TEST_F(ToolPanelTest, EachColourSliderSendsItsOwnCodeWithTheUpperTwoCrossed) {
         {CColorPanel::kBalanceSliderId + 1, kEditOpColorBalance, nullptr},
         {CColorPanel::kBalanceSliderId + 2, kEditOpColorBalance, nullptr},
     };
-    auto* panel = Open<CColorPanel>(kToolColor);
+    auto* panel = Open<CColorPanel>(kEditToolColor);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(m_view.values.levelA, 50);
     EXPECT_EQ(m_view.values.balance, (std::array<int, 3>{50, 50, 50}));
@@ -78,7 +78,7 @@ TEST_F(ToolPanelTest, EachColourSliderSendsItsOwnCodeWithTheUpperTwoCrossed) {
 }
 
 TEST_F(ToolPanelTest, CancelInTheColourPanelPutsAllFiveSlidersBackToFifty) {
-    auto* panel = Open<CColorPanel>(kToolColor);
+    auto* panel = Open<CColorPanel>(kEditToolColor);
     ASSERT_NE(panel, nullptr);
     for (int id : {700, 701, 600, 601, 602})
         DragThumb(*panel->Slider(id), id == 601 ? -30 : 30, 0);
@@ -93,7 +93,7 @@ TEST_F(ToolPanelTest, CancelInTheColourPanelPutsAllFiveSlidersBackToFifty) {
 }
 
 TEST_F(ToolPanelTest, CurveSlidersSetTheNegatedTenthOfTheirColumn) {
-    auto* panel = Open<CBrightnessPanel>(kToolBrightness);
+    auto* panel = Open<CBrightnessPanel>(kEditToolBrightness);
     ASSERT_NE(panel, nullptr);
     struct Case {
         int sliderId;
@@ -132,7 +132,7 @@ TEST_F(ToolPanelTest, CurveSlidersSetTheNegatedTenthOfTheirColumn) {
 }
 
 TEST_F(ToolPanelTest, PresetButtonsBendTheirCurveAndApplyResetsEverything) {
-    auto* panel = Open<CBrightnessPanel>(kToolBrightness);
+    auto* panel = Open<CBrightnessPanel>(kEditToolBrightness);
     ASSERT_NE(panel, nullptr);
     CGraphButton* plus = panel->PresetButton(800);
     CGraphButton* whiteDown = panel->PresetButton(807);
@@ -175,7 +175,7 @@ TEST_F(ToolPanelTest, PresetButtonsBendTheirCurveAndApplyResetsEverything) {
 
 TEST_F(ToolPanelTest, TheBlurSharpSliderPreviewsEveryPositionAndIgnoresTheRelease) {
     m_view.values.levelA = 33;
-    auto* panel = Open<CBlurSharpPanel>(kToolBlurSharp);
+    auto* panel = Open<CBlurSharpPanel>(kEditToolBlurSharp);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(m_view.values.levelA, 0);
     CSkinSlider* slider = panel->Slider(CBlurSharpPanel::kSliderId);
@@ -211,7 +211,7 @@ TEST_F(ToolPanelTest, ThePrintSizeListHoldsTheSelectionToTheChosenRatio) {
         m_view.height = c.height;
         CEditTitlePane title(m_pane);
         ASSERT_TRUE(title.CreateFor(m_pane.PaneWindow()));
-        title.SelectTool(1000, 800, kToolCrop);
+        title.SelectTool(1000, 800, kEditToolCrop);
         auto* panel = dynamic_cast<CCropPanel*>(title.Panel());
         ASSERT_NE(panel, nullptr);
         // Opening runs the choice once with "Manual".
