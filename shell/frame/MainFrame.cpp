@@ -10,6 +10,7 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
+#include "import/editor/EditPane.h"
 #include "import/entry/ImportCommands.h"
 #include "import/entry/ImportEntry.h"
 #include "import/window/ImportProgressWnd.h"
@@ -372,7 +373,11 @@ BOOL CMyFrameWnd::OpenSingleMediaView() {
 }
 
 std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
-    // The photo pane is the image editor's, which the frame does not make yet.
+    if (mediaType == kPhotoMedia) {
+        auto editor = std::make_unique<CEditPane>();
+        if (!editor->Create(parent, rect)) return nullptr;
+        return editor;
+    }
     if (mediaType != kVideoMedia) return nullptr;
     auto pane = std::make_unique<CPlayPane>();
     if (!pane->Create(parent, rect)) return nullptr;

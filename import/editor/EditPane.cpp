@@ -1,0 +1,180 @@
+#include "import/editor/EditPane.h"
+
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/SingleBrowserWnd.h"
+#include "browse/host/WaitCursor.h"
+#include "core/db/MediaRecord.h"
+#include "import/editor/TitlePane.h"
+#include "import/editor/TitlePaneBridge.h"
+#include "media/files/MediaFileType.h"
+#include "platform/base/MessageBox.h"
+#include "shell/app/MediaRotation.h"
+#include "shell/skin/GraphButton.h"
+#include "shell/skin/SkinClassTables.h"
+
+BEGIN_MESSAGE_MAP(CEditPane, CSkinWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_COMMAND_RANGE(CEditPane::kToolFirst, CEditPane::kToolLast, OnToolCommand)
+ON_COMMAND_RANGE(CEditPane::kFitToWindow, CEditPane::kActualSize, OnZoomCommand)
+ON_COMMAND_RANGE(CEditPane::kRotateLeft, CEditPane::kRotateRight, OnRotateCommand)
+END_MESSAGE_MAP()
+
+bool IsRotatableFileType(int fileType) {
+    switch (fileType) {
+        case kMediaTypeBmp:
+        case kMediaTypeJpeg:
+        case kMediaTypePng:
+        case kMediaTypeGif:
+        case kMediaTypeTif:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* RotationFailureText(int fileType) {
+    switch (fileType) {
+        case kMediaTypeGif:
+            return "This is an Animated GIF Image, could not be rotated.";
+        case kMediaTypeTif:
+            return "This is a multi-page TIFF Image, could not be rotated.";
+        default:
+            return "The image could not be rotated.";
+    }
+}
+
+CEditPane::CEditPane() : CSkinWnd("imgedit", kImageEditPaneClasses) {}
+
+CEditPane::~CEditPane() {
+    m_titlePane.reset();
+    m_closedTitlePane.reset();
+    m_view.reset();
+    DestroyWindow();
+}
+
+BOOL CEditPane::Create(CWnd* parent, const RECT& rect) {
+    return CreateChild(WS_VISIBLE, &rect, parent);
+}
+
+std::unique_ptr<CImageEditView> CEditPane::MakeView() {
+    return std::make_unique<CImageEditView>();
+}
+
+CGraphButton* CEditPane::Button(UINT id) const {
+    return dynamic_cast<CGraphButton*>(m_layout->GetControl(static_cast<int>(id)));
+}
+
+void CEditPane::ShowMessage(const char* text) {
+    MessageBoxA(GetSafeHwnd(), text, "Vistrelle", MB_OK);
+}
+
+int CEditPane::OnCreate(LPCREATESTRUCT cs) {
+    if (CSkinWnd::OnCreate(cs) == -1) return -1;
+    RECT area{0, 0, 0, 0};
+    if (!m_layout->GetItemRect("ViewRect", &area, nullptr)) return -1;
+    m_view = MakeView();
+    if (!m_view->Create(this, area)) return -1;
+    m_viewTop = area.top;
+    m_layout->FreeFileData();
+    return 0;
+}
+
+void CEditPane::OnSize(UINT type, int width, int height) {
+    CSkinWnd::OnSize(type, width, height);
+    if (m_tool) CloseTool();
+    // The view takes the pane below the tool bar.
+    if (m_view && m_view->m_hWnd)
+        m_view->MoveWindow(0, m_viewTop, width, std::max(0, height - m_viewTop), TRUE);
+}
+
+BOOL CEditPane::OpenMedia(std::int64_t mediaId) {
+    CWaitCursorScope wait;
+    if (!m_view || !m_view->OpenMediaById(mediaId)) return FALSE;
+    const bool rotatable = m_view->Media() && IsRotatableFileType(m_view->Media()->fileType);
+    for (UINT id : {kRotateLeft, kRotateRight})
+        if (CGraphButton* button = Button(id)) button->EnableWindow(rotatable);
+    if (m_tool) CloseTool();
+    return TRUE;
+}
+
+void CEditPane::EnableZoomControls(bool enable) {
+    CGraphButton* fit = Button(kFitToWindow);
+    if (!fit || (fit->IsWindowEnabled() != FALSE) == enable) return;
+    fit->EnableWindow(enable);
+    if (CGraphButton* actual = Button(kActualSize)) actual->EnableWindow(enable);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->EnableSizeSlider(enable);
+}
+
+void CEditPane::OnToolCommand(UINT id) {
+    m_closedTitlePane.reset();
+    if (!m_titlePane) {
+        if (!m_toolBridge) m_toolBridge = std::make_unique<CEditPaneToolBridge>(*this);
+        auto title = std::make_unique<CEditTitlePane>(*m_toolBridge);
+        if (!title->CreateFor(this)) return;
+        m_titlePane = std::move(title);
+    }
+    CRect view;
+    m_view->GetWindowRect(&view);
+    CEditTitlePane* title = m_titlePane.get();
+    title->SelectTool(view.left, view.bottom, static_cast<int>(id));
+    // Selecting the open tool again closes it, and the title pane with it.
+    if (m_titlePane.get() != title) return;
+    m_tool = title->CurrentTool();
+    m_view->SetCurrentTool(m_tool);
+}
+
+void CEditPane::CloseTool() {
+    if (m_titlePane) m_titlePane->SendMessage(WM_COMMAND, CEditTitlePane::kClose);
+}
+
+void CEditPane::CloseTitlePane() {
+    m_tool = 0;
+    m_view->SetCurrentTool(0);
+    if (!m_titlePane) return;
+    // Called from the title pane's own command: its window goes now, its object at the next tool or with
+    // the pane.
+    m_titlePane->DestroyWindow();
+    m_closedTitlePane = std::move(m_titlePane);
+}
+
+bool CEditPane::SaveEditedPhoto() {
+    return false;
+}
+
+void CEditPane::OnZoomCommand(UINT id) {
+    if (id == kFitToWindow) {
+        m_view->SetFitToWindow(true);
+    } else {
+        m_view->SetFitToWindow(false);
+    }
+}
+
+void CEditPane::OnRotateCommand(UINT id) {
+    SetCapture();
+    {
+        CWaitCursorScope wait;
+        RotateImage(id == kRotateLeft);
+    }
+    ReleaseCapture();
+}
+
+BOOL CEditPane::RotateImage(bool counterClockwise) {
+    const CMediaRecord* media = m_view->Media();
+    if (!media) return FALSE;
+    const std::int64_t mediaId = media->mediaId;
+    const int fileType = media->fileType;
+    BOOL failed = FALSE;
+    RotateMediaFile(media->path.c_str(), mediaId, counterClockwise, &failed, fileType);
+    if (failed) {
+        ShowMessage(RotationFailureText(fileType));
+        return FALSE;
+    }
+    if (IBrowseFrame* frame = GetBrowseFrame()) {
+        CSingleBrowserWnd* single = frame->GetSingleBrowser();
+        if (CMediaGridView* grid = frame->GetMediaGrid(); grid && single)
+            grid->UpdateItemThumbnail(single->ShownPosition(), nullptr, 0);
+    }
+    return OpenMedia(mediaId);
+}

@@ -1,0 +1,85 @@
+// The edit pane (skin container "imgedit"): the bar of tool, zoom and rotate buttons over the image edit
+// view. The single-media browser opens every photo in it. A tool button opens the tool (the title pane with
+// its panel), the zoom buttons fit the photo or show it at 100 %, and the rotate buttons turn the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "browse/host/MediaPane.h"
+#include "import/editor/ImageEditView.h"
+#include "shell/skin/SkinWnd.h"
+
+class CEditPaneToolBridge;
+class CEditTitlePane;
+class CGraphButton;
+
+class CEditPane : public CSkinWnd, public ISingleMediaPane {
+  public:
+    // Commands of the skin's buttons.
+    static constexpr UINT kToolFirst = 101;  // brightness, colour, blur/sharpen, red eye, crop, resize
+    static constexpr UINT kToolLast = 106;
+    static constexpr UINT kFitToWindow = 201;
+    static constexpr UINT kActualSize = 202;
+    static constexpr UINT kRotateLeft = 301;
+    static constexpr UINT kRotateRight = 302;
+
+    CEditPane();
+    ~CEditPane() override;
+    CEditPane(const CEditPane&) = delete;
+    CEditPane& operator=(const CEditPane&) = delete;
+
+    // A visible child of the viewer at the rectangle.
+    BOOL Create(CWnd* parent, const RECT& rect);
+
+    // Opens the photo; the rotate buttons follow its file type and an open tool closes. 0 when it cannot be
+    // shown.
+    BOOL OpenMedia(std::int64_t mediaId);
+
+    // ---- ISingleMediaPane ----
+    CWnd* Window() override { return this; }
+    BOOL OpenMedia(std::int64_t mediaId, int scene) override { return scene == 0 && OpenMedia(mediaId); }
+
+    // Enables or disables the two zoom buttons and the main frame's size slider.
+    void EnableZoomControls(bool enable);
+    // The open tool closes: its edits are applied and its selection removed.
+    void CloseTool();
+    int CurrentTool() const { return m_tool; }
+    // The title pane of the open tool, or null.
+    CEditTitlePane* TitlePane() const { return m_titlePane.get(); }
+    // Destroys the title pane (its object goes once its message handling has returned).
+    void CloseTitlePane();
+    // The title pane's save command: the save dialog; true when it ended with OK.
+    virtual bool SaveEditedPhoto();
+
+    CImageEditView& View() { return *m_view; }
+    CGraphButton* Button(UINT id) const;
+
+  protected:
+    // Shows a failure to the user (the system message box).
+    virtual void ShowMessage(const char* text);
+    // The view of the pane; tests give one over their own library.
+    virtual std::unique_ptr<CImageEditView> MakeView();
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int width, int height);
+    afx_msg void OnToolCommand(UINT id);
+    afx_msg void OnZoomCommand(UINT id);
+    afx_msg void OnRotateCommand(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    BOOL RotateImage(bool counterClockwise);
+
+    std::unique_ptr<CImageEditView> m_view;
+    std::unique_ptr<CEditPaneToolBridge> m_toolBridge;
+    std::unique_ptr<CEditTitlePane> m_titlePane;
+    std::unique_ptr<CEditTitlePane> m_closedTitlePane;
+    int m_tool = 0;
+    int m_viewTop = 0;
+};
+
+// Whether the editor can rotate files of the type (BMP, JPEG, PNG, GIF, TIFF).
+bool IsRotatableFileType(int fileType);
+// The message for a rotation that failed on a file of the type.
+const char* RotationFailureText(int fileType);

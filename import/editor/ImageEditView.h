@@ -1,0 +1,161 @@
+// The image edit view: shows the photo being edited fitted into the window or at a zoom, pans a zoomed
+// photo with the mouse, previews adjustments at once on its screen-size display copy while the edit
+// document works on the full image, carries the selection rectangle of the crop and red-eye tools, and
+// offers the media menu on a right click.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "import/editor/ImageEditViewDocument.h"
+#include "import/editor/ImageEditViewLayout.h"
+#include "import/editor/SelectionRect.h"
+#include "platform/ui/Afx.h"
+
+class CMediaRecord;
+class CMediaTable;
+
+class CImageEditView : public CWnd, public ISelectionView {
+  public:
+    static constexpr COLORREF kBackground = RGB(92, 92, 92);
+    static constexpr COLORREF kShadowColour = RGB(30, 30, 30);
+    static constexpr int kRedEyeTintStrength = 180;
+    static constexpr UINT kEndDragCommand = 1327;
+    static constexpr UINT kCloseViewerCommand = 103;
+
+    CImageEditView();
+    ~CImageEditView() override;
+    CImageEditView(const CImageEditView&) = delete;
+    CImageEditView& operator=(const CImageEditView&) = delete;
+
+    BOOL Create(CWnd* parent, const RECT& rect);
+
+    // ---- opening ----
+    BOOL OpenMediaById(std::int64_t mediaId);
+    BOOL ShowLoadedMedia();
+
+    // ---- zoom ----
+    void SetZoom(int percent);
+    void SetFitToWindow(bool on);
+    void EnterFitZoom();
+    void SyncZoomSlider();
+    void BuildFitDisplay();
+    void BuildZoomDisplay(double cx, double cy);
+    void BuildActualSizeDisplay(double cx, double cy);
+    void LayoutDisplay(double cx, double cy);
+    edit_layout::Centre GetCentre() const;
+    void ShowCentred();
+    void Rerender(double cx, double cy);
+    CRect GetVisibleImageRect() const;
+    edit_layout::Size GetFittedSize() const;
+    bool IsPannable() const;
+
+    // ---- adjustments (the tool panels) ----
+    void PreviewOperation(int code);
+    void QueueOperation();
+    void ApplyEdits();
+    void CancelEdits();
+    void ReloadFromFile();
+    void SetResult(std::unique_ptr<CImgBlock> image);
+    static std::unique_ptr<CImgBlock> BlurSharpen(CImgBlock* image, int level);
+
+    // ---- selection (crop, print sizes, red eye) ----
+    void BeginSelection(int mode, int ratioWidth, int ratioHeight, bool redEye);
+    void RemoveSelection();
+    int ApplyCropOrResize(int width, int height, bool crop);
+    void UpdateSelection(const CRect& rectangle, bool keepPlain) override;
+    // Moves the rectangle inside the bounds; 0 when it does not fit.
+    virtual BOOL FitRectInside(CRect* rectangle, const CRect& bounds);
+
+    // The adjustment values the panels set.
+    double brightnessCurve[9] = {};
+    double whitenessCurve[9] = {};
+    double flattenStrength = 0;
+    int levelA = 50;
+    int levelB = 50;
+    int balance[3] = {50, 50, 50};
+
+    // The edit pane's open tool (0 none); the document's Apply and Cancel depend on it.
+    void SetCurrentTool(int tool) { m_currentTool = tool; }
+
+    // ---- state for the pane and the tests ----
+    std::int64_t MediaId() const { return m_mediaId; }
+    const CMediaRecord* Media() const { return m_media.get(); }
+    IEditViewDocument* Document() const { return m_document.get(); }
+    CImgBlock* DisplayCopy() const { return m_display.get(); }
+    CImgBlock* PreviewCopy() const { return m_preview.get(); }
+    const CRect& ImageRect() const { return m_imageRect; }
+    const CRect& SourceRect() const { return m_sourceRect; }
+    bool IsFitMode() const { return m_fit; }
+    double Zoom() const { return m_zoom; }
+    int ImageWidth() const { return m_imageWidth; }
+    int ImageHeight() const { return m_imageHeight; }
+    int PreviewCode() const { return m_previewCode; }
+    CSelectionTracker* Tracker() const { return m_tracker.get(); }
+    bool IsRedEyeMode() const { return m_redEye; }
+
+  protected:
+    // The local library's media table; null while none is open. Tests give their own.
+    virtual CMediaTable* MediaTable();
+    // The edit document of the first photo.
+    virtual std::unique_ptr<IEditViewDocument> MakeDocument();
+    virtual void OnDraw(CDC* dc);
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnEndDrag();
+    afx_msg void OnMediaCommand(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    void DrawImage(CImgBlock* image, CDC* dc);
+    void RepaintNow();
+    void FreeCopies();
+    void UpdateHandCursor();
+    void EndPan();
+    void PostCloseViewerCommand();
+    // A new 32-bit copy of the source stretched to the size.
+    static std::unique_ptr<CImgBlock> StretchedCopy(CImgBlock* source, int width, int height, int bits);
+
+    // Selection parts of the mouse handling.
+    void SetSelectionMode(int mode, int ratioWidth, int ratioHeight);
+    void FitSelectionToRatio();
+    void DragSelectionFromAnchor(CPoint point);
+    void OnSelectionButtonDown(CPoint point);
+    void OnSelectionMouseMove(CPoint point);
+    void OnSelectionButtonUp(CPoint point);
+    void RemoveRedEyeInSelection();
+    bool SelectionActive() const;
+
+    std::unique_ptr<IEditViewDocument> m_document;
+    HCURSOR m_handCursor = nullptr;
+    HCURSOR m_grabCursor = nullptr;
+    std::int64_t m_mediaId = 0;
+    std::unique_ptr<CMediaRecord> m_media;
+    CPoint m_dragStart{-1, -1};
+    CRect m_dragSource;
+    bool m_fit = true;
+    double m_zoom = 1.0;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    CRect m_imageRect;
+    CRect m_sourceRect;
+    std::unique_ptr<CImgBlock> m_display;
+    std::unique_ptr<CImgBlock> m_preview;
+    std::unique_ptr<CSelectionTracker> m_tracker;
+    bool m_redEye = false;
+    int m_hit = -1;
+    // A selection gesture runs from a button press in the view to its release.
+    bool m_gesture = false;
+    CPoint m_dragOffset;
+    CPoint m_anchor;
+    int m_previewCode = 0;
+    int m_currentTool = 0;
+};
