@@ -123,7 +123,10 @@ BOOL CImageEditView::ShowLoadedMedia() {
         }
     }
     IBrowseFrame* frame = GetBrowseFrame();
-    if (frame) frame->EnableSizeSlider(TRUE);
+    if (frame) {
+        frame->EnableSizeSlider(TRUE);
+        frame->SetZoomSlider(1, TRUE);
+    }
     if (m_fit) {
         BuildFitDisplay();
         EnterFitZoom();
@@ -281,14 +284,16 @@ void CImageEditView::EnterFitZoom() {
     SyncZoomSlider();
 }
 
-void CImageEditView::SyncZoomSlider() {
+int CImageEditView::FitPercent() const {
     CRect client;
     GetClientRect(&client);
-    const int fitPercent =
-        edit_layout::FitPercent(client.Width(), client.Height(), m_imageWidth, m_imageHeight);
-    const int percent = m_fit ? fitPercent : 100;
+    return edit_layout::FitPercent(client.Width(), client.Height(), m_imageWidth, m_imageHeight);
+}
+
+void CImageEditView::SyncZoomSlider() {
+    const int percent = m_fit ? FitPercent() : 100;
     m_zoom = percent / 100.0;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSlider(percent, FALSE);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSliderPosition(percent);
 }
 
 void CImageEditView::SetZoom(int percent) {
@@ -368,6 +373,7 @@ void CImageEditView::DrawImage(CImgBlock* image, CDC* dc) {
 void CImageEditView::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
     if (!m_media || cx < 1 || cy < 1) return;
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSlider(0, FALSE);
     EnterFitZoom();
     BuildFitDisplay();
     if (m_tracker && !m_redEye) FitSelectionToRatio();

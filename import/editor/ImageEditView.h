@@ -11,9 +11,13 @@
 #include "import/editor/ImageEditViewLayout.h"
 #include "import/editor/SelectionRect.h"
 #include "platform/ui/Afx.h"
+#include "shell/skin/SkinMenu.h"
 
 class CMediaRecord;
 class CMediaTable;
+
+// The media menu of a right click on the photo, for the local or the cloud library.
+SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
 
 class CImageEditView : public CWnd, public ISelectionView {
   public:
@@ -48,6 +52,8 @@ class CImageEditView : public CWnd, public ISelectionView {
     void Rerender(double cx, double cy);
     CRect GetVisibleImageRect() const;
     edit_layout::Size GetFittedSize() const;
+    // The zoom percentage at which the photo fits the view (the frame's zoom slider's minimum).
+    int FitPercent() const;
     bool IsPannable() const;
 
     // ---- adjustments (the tool panels) ----
