@@ -5,6 +5,8 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "core/db/MediaRecord.h"
+#include "import/editor/TitlePane.h"
+#include "import/editor/TitlePaneBridge.h"
 #include "media/files/MediaFileType.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/MediaRotation.h"
@@ -46,6 +48,8 @@ const char* RotationFailureText(int fileType) {
 CEditPane::CEditPane() : CSkinWnd("imgedit", kImageEditPaneClasses) {}
 
 CEditPane::~CEditPane() {
+    m_titlePane.reset();
+    m_closedTitlePane.reset();
     m_view.reset();
     DestroyWindow();
 }
@@ -104,46 +108,39 @@ void CEditPane::EnableZoomControls(bool enable) {
 }
 
 void CEditPane::OnToolCommand(UINT id) {
-    const int tool = static_cast<int>(id);
-    if (tool == m_tool) {
-        CloseTool();
-        return;
+    m_closedTitlePane.reset();
+    if (!m_titlePane) {
+        if (!m_toolBridge) m_toolBridge = std::make_unique<CEditPaneToolBridge>(*this);
+        auto title = std::make_unique<CEditTitlePane>(*m_toolBridge);
+        if (!title->CreateFor(this)) return;
+        m_titlePane = std::move(title);
     }
-    // Another tool: the previous tool's work is committed first.
-    if (m_tool) {
-        m_view->ApplyEdits();
-        m_view->RemoveSelection();
-    }
-    OpenTool(tool);
-}
-
-void CEditPane::OpenTool(int tool) {
-    m_tool = tool;
-    m_view->SetCurrentTool(tool);
-    switch (tool) {
-        case 103:
-            m_view->SetFitToWindow(false);
-            break;
-        case kToolRedEye:
-            m_view->BeginSelection(selection::kFree, 0, 0, true);
-            break;
-        case kToolCrop:
-            m_view->BeginSelection(selection::kFree, 0, 0, false);
-            break;
-        case kToolResize:
-            break;
-        default:
-            m_view->SetFitToWindow(true);
-    }
-    EnableZoomControls(tool != kToolCrop && tool != kToolRedEye);
+    CRect view;
+    m_view->GetWindowRect(&view);
+    CEditTitlePane* title = m_titlePane.get();
+    title->SelectTool(view.left, view.bottom, static_cast<int>(id));
+    // Selecting the open tool again closes it, and the title pane with it.
+    if (m_titlePane.get() != title) return;
+    m_tool = title->CurrentTool();
+    m_view->SetCurrentTool(m_tool);
 }
 
 void CEditPane::CloseTool() {
-    m_view->ApplyEdits();
-    m_view->RemoveSelection();
-    EnableZoomControls(true);
+    if (m_titlePane) m_titlePane->SendMessage(WM_COMMAND, CEditTitlePane::kClose);
+}
+
+void CEditPane::CloseTitlePane() {
     m_tool = 0;
     m_view->SetCurrentTool(0);
+    if (!m_titlePane) return;
+    // Called from the title pane's own command: its window goes now, its object at the next tool or with
+    // the pane.
+    m_titlePane->DestroyWindow();
+    m_closedTitlePane = std::move(m_titlePane);
+}
+
+bool CEditPane::SaveEditedPhoto() {
+    return false;
 }
 
 void CEditPane::OnZoomCommand(UINT id) {

@@ -10,6 +10,8 @@
 #include "import/editor/ImageEditView.h"
 #include "shell/skin/SkinWnd.h"
 
+class CEditPaneToolBridge;
+class CEditTitlePane;
 class CGraphButton;
 
 class CEditPane : public CSkinWnd, public ISingleMediaPane {
@@ -43,6 +45,12 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     // The open tool closes: its edits are applied and its selection removed.
     void CloseTool();
     int CurrentTool() const { return m_tool; }
+    // The title pane of the open tool, or null.
+    CEditTitlePane* TitlePane() const { return m_titlePane.get(); }
+    // Destroys the title pane (its object goes once its message handling has returned).
+    void CloseTitlePane();
+    // The title pane's save command: the save dialog; true when it ended with OK.
+    virtual bool SaveEditedPhoto();
 
     CImageEditView& View() { return *m_view; }
     CGraphButton* Button(UINT id) const;
@@ -61,11 +69,12 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     DECLARE_MESSAGE_MAP()
 
   private:
-    // The tool's opening step on the view.
-    void OpenTool(int tool);
     BOOL RotateImage(bool counterClockwise);
 
     std::unique_ptr<CImageEditView> m_view;
+    std::unique_ptr<CEditPaneToolBridge> m_toolBridge;
+    std::unique_ptr<CEditTitlePane> m_titlePane;
+    std::unique_ptr<CEditTitlePane> m_closedTitlePane;
     int m_tool = 0;
     int m_viewTop = 0;
 };

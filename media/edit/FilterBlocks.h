@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/image/CancelFlag.h"
 #include "media/image/ImgBlock.h"
 
-// Set by the editor (from any thread) to stop a running filter; the filters poll it before every pixel.
-using CancelFlag = std::atomic<uint8_t>;
-
+// The editor sets the flag (from any thread) to stop a running filter; the filters poll it before every
+// pixel.
 inline bool IsCancelled(const CancelFlag* cancel) {
     return cancel && cancel->load(std::memory_order_relaxed) != 0;
 }

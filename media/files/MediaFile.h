@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/services/ByteStream.h"
+#include "media/image/CancelFlag.h"
 #include "media/image/ImgBlock.h"
 
 class CDDrawDisplay;
@@ -14,9 +15,6 @@ class CDDrawDisplay;
 // Open mode 0 reads; any other mode is the OpenFileDescriptor mode used for writing (kFileOpenWrite = 1
 // creates and truncates).
 inline constexpr int kMediaFileRead = 0;
-
-// A flag that another thread sets (non-zero) to stop a long decode (camera RAW).
-using CancelFlag = std::atomic<int>;
 
 class CMediaFile {
   public:
