@@ -51,7 +51,9 @@ int CEditWorker::Stop() {
 }
 
 int CEditWorker::Pause(bool pause) {
-    if (pause) m_abort.store(1);
+    if (!HasThread()) return 0;
+    // A resumed thread starts clean: a flag left from the pause would drop the next operation's load.
+    m_abort.store(pause ? 1 : 0);
     return CWorkerThread::Pause(pause);
 }
 
@@ -95,8 +97,7 @@ int CEditWorker::RunStep() {
         if (!m_result)
             m_result =
                 std::make_unique<CDIB>(m_working->bitsPerPixel, m_working->width, m_working->height, false);
-        if (!RunEditFilter(operation.code, operation.params, m_result.get(), m_working.get(), &m_abort))
-            m_result.reset();
+        if (!RunFilter(operation, m_result.get(), m_working.get(), &m_abort)) m_result.reset();
     }
     m_abort.store(0);
     m_busy.store(0);
@@ -121,7 +122,7 @@ void CEditWorker::EnsureWorkingImage() {
     // On the document's thread a pause or stop (the abort flag) ends the wait; the refine worker goes on.
     const bool onDocumentThread = std::this_thread::get_id() == m_threadId.load();
     while (!refine->IsDone()) {
-        if (onDocumentThread && m_abort.load() != 0) return;
+        if (onDocumentThread && (m_abort.load() != 0 || GetState() != kStateRun)) return;
         std::this_thread::sleep_for(kIdlePoll);
     }
 }
@@ -272,6 +273,11 @@ std::unique_ptr<CImgBlock> CEditWorker::LoadPreviewImage(const CMediaRecord& med
     CThumbTable* thumbs = library.LocalThumbs();
     if (!thumbs) return nullptr;
     return thumbs->LoadThumbnailImage(media.mediaId, 0, 0, TRUE, kPreviewBits, 0, nullptr, nullptr);
+}
+
+int CEditWorker::RunFilter(const EditOperation& operation, CImgBlock* result, CImgBlock* working,
+                           const CancelFlag* cancel) {
+    return RunEditFilter(operation.code, operation.params, result, working, cancel);
 }
 
 void CEditWorker::WaitForRefineOnScreen(const CRefineWorker& refine) {

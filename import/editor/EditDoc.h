@@ -84,16 +84,15 @@ class CEditWorker : public CWorkerThread {
     bool IsIdle() const;
     size_t QueuedOperations() const;
 
-    // One unit of the thread's work: takes the newest of the leading run of equal codes and runs its filter.
-    // 1 when an operation was taken. Tests drive it directly with no thread running.
-    int RunStep();
-
   protected:
     // The full-resolution picture of the photo; the decode gives up once `cancel` is set. Runs on the refine
     // thread for slow decodes, else on the calling thread.
     virtual std::unique_ptr<CImgBlock> DecodeFullImage(const CMediaRecord& media, const CancelFlag* cancel);
     // The embedded preview of the file, else the stored thumbnail; null when neither exists.
     virtual std::unique_ptr<CImgBlock> LoadPreviewImage(const CMediaRecord& media);
+    // Runs the filter of an adjustment (RunEditFilter); 1 done, 0 aborted or failed.
+    virtual int RunFilter(const EditOperation& operation, CImgBlock* result, CImgBlock* working,
+                          const CancelFlag* cancel);
     // Called by GetImage on the UI thread while the refine worker loads: shows the Refining strip under the
     // owner view and repaints until the worker is done.
     virtual void WaitForRefineOnScreen(const CRefineWorker& refine);
@@ -104,6 +103,9 @@ class CEditWorker : public CWorkerThread {
     friend class CRefineWorker;
 
     void ThreadBody();
+    // One unit of the thread's work: takes the newest of the leading run of equal codes and runs its filter.
+    // 1 when an operation was taken.
+    int RunStep();
     // Starts (or leaves running when it loads this photo already) the refine worker; `restart` stops it
     // first.
     CRefineWorker& StartRefine(bool restart);

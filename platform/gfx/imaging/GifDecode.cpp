@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/imaging/KitEncode.h"
 #include "platform/gfx/imaging/KitImage.h"
 
 namespace gfx {
@@ -139,6 +140,38 @@ bool DecodeGifKit(const uint8_t* data, size_t size, KitImage& image) {
         }
     }
     return true;
+}
+
+int CountGifFramesKit(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return 0;
+    MemoryReader reader{data, size, 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &error));
+    if (!gif) return 0;
+    int frames = 0;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return frames;
+        if (record == TERMINATE_RECORD_TYPE) return frames;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif.get()) != GIF_OK || DGifGetCode(gif.get(), &code, &block) != GIF_OK)
+                return frames;
+            ++frames;
+            // The frame's pixels are skipped, not decoded.
+            while (block) {
+                if (DGifGetCodeNext(gif.get(), &block) != GIF_OK) return frames;
+            }
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return frames;
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return frames;
+            }
+        } else {
+            return frames;
+        }
+    }
 }
 
 }  // namespace gfx

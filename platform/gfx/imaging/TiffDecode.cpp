@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gfx/imaging/KitEncode.h"
 #include "platform/gfx/imaging/KitImage.h"
 
 namespace gfx {
@@ -214,16 +215,33 @@ bool DecodeRgba(TIFF* tiff, uint32_t width, uint32_t height, uint16_t alphaKind,
 
 }  // namespace
 
-bool DecodeTiffKit(const uint8_t* data, size_t size, KitImage& image) {
-    MemoryFile file{data, static_cast<toff_t>(size), 0};
+namespace {
+
+// The file opened for reading from memory, quietly; null when libtiff refuses it.
+std::unique_ptr<TIFF, TiffCloser> OpenMemoryTiff(MemoryFile& file) {
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) return false;
+    if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silent, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silent, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kKitMaxPixels * 4));
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("memory", "rm", &file, ReadProc, WriteProc,
-                                                             SeekProc, CloseProc, SizeProc, MapProc,
-                                                             UnmapProc, options.get()));
+    return std::unique_ptr<TIFF, TiffCloser>(TIFFClientOpenExt("memory", "rm", &file, ReadProc, WriteProc,
+                                                               SeekProc, CloseProc, SizeProc, MapProc,
+                                                               UnmapProc, options.get()));
+}
+
+}  // namespace
+
+int CountTiffFramesKit(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return 0;
+    MemoryFile file{data, static_cast<toff_t>(size), 0};
+    auto tiff = OpenMemoryTiff(file);
+    if (!tiff) return 0;
+    return static_cast<int>(TIFFNumberOfDirectories(tiff.get()));
+}
+
+bool DecodeTiffKit(const uint8_t* data, size_t size, KitImage& image) {
+    MemoryFile file{data, static_cast<toff_t>(size), 0};
+    auto tiff = OpenMemoryTiff(file);
     if (!tiff) return false;
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
