@@ -12,6 +12,7 @@
 
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
+#include "import/editor/EditOperation.h"
 #include "import/editor/ImageEditView.h"
 #include "media/items/MediaObject.h"
 #include "platform/ui/Afx.h"
@@ -94,7 +95,7 @@ void BM_SliderToPreviewDrawn(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         MoveSlider(*scene.view, ++step);
-        scene.view->PreviewOperation(kOpBrightnessWhiteness);
+        scene.view->PreviewOperation(kEditOpBrightness);
         scene.view->UpdateWindow();
     }
     state.counters["display_w"] = scene.view->DisplayCopy()->width;
@@ -109,12 +110,12 @@ void BM_FilterOnDisplaySizeOnly(benchmark::State& state) {
     }
     CImgBlock* display = scene.view->DisplayCopy();
     CDIB target(display->bitsPerPixel, display->width, display->height, false);
-    EditAdjustment adjustment;
-    adjustment.code = kOpBrightnessWhiteness;
+    EditCurves curves;
     int step = 0;
     for (auto _ : state) {
-        adjustment.brightnessCurve[4] = (++step % 2) ? -3.0 : -2.5;
-        benchmark::DoNotOptimize(RunAdjustment(adjustment, &target, display));
+        curves.brightness[4] = (++step % 2) ? -3.0 : -2.5;
+        benchmark::DoNotOptimize(AdjustBrightnessWhiteness(&target, display, curves.brightness.data(),
+                                                           curves.whiteness.data(), nullptr));
     }
 }
 
@@ -126,12 +127,12 @@ void BM_FilterOnFullPhoto(benchmark::State& state) {
     }
     CImgBlock* full = scene.view->Document()->GetImage(-1, -1);
     CDIB target(full->bitsPerPixel, full->width, full->height, false);
-    EditAdjustment adjustment;
-    adjustment.code = kOpBrightnessWhiteness;
+    EditCurves curves;
     int step = 0;
     for (auto _ : state) {
-        adjustment.brightnessCurve[4] = (++step % 2) ? -3.0 : -2.5;
-        benchmark::DoNotOptimize(RunAdjustment(adjustment, &target, full));
+        curves.brightness[4] = (++step % 2) ? -3.0 : -2.5;
+        benchmark::DoNotOptimize(AdjustBrightnessWhiteness(&target, full, curves.brightness.data(),
+                                                           curves.whiteness.data(), nullptr));
     }
 }
 

@@ -87,8 +87,8 @@ CMediaTable* CImageEditView::MediaTable() {
     return SharedLibrary().LocalMedia();
 }
 
-std::unique_ptr<IEditViewDocument> CImageEditView::MakeDocument() {
-    return std::make_unique<CDirectEditDocument>();
+std::unique_ptr<CEditWorker> CImageEditView::MakeDocument() {
+    return std::make_unique<CEditWorker>(m_hWnd);
 }
 
 // ---- opening ----
@@ -105,7 +105,10 @@ BOOL CImageEditView::OpenMediaById(std::int64_t mediaId) {
     if (!table) return FALSE;
     m_media = table->NewMediaItem(mediaId);
     if (!m_media) return FALSE;
-    if (!m_document) m_document = MakeDocument();
+    if (!m_document) {
+        m_document = MakeDocument();
+        m_document->Start();
+    }
     return ShowLoadedMedia();
 }
 
@@ -114,7 +117,7 @@ BOOL CImageEditView::ShowLoadedMedia() {
     CWaitCursorScope wait;
     m_imageWidth = m_media->width;
     m_imageHeight = m_media->height;
-    m_document->SetMedia(m_media.get());
+    m_document->SetMedia(m_media.get(), m_media->fileType);
     if (m_imageWidth < 1 || m_imageHeight < 1) {
         // A row without a size: the decoded picture gives it.
         if (CImgBlock* image = m_document->GetImage(-1, -1)) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "import/editor/ImageEditViewDocument.h"
+#include "import/editor/EditDoc.h"
 #include "import/editor/ImageEditViewLayout.h"
 #include "import/editor/SelectionRect.h"
 #include "platform/ui/Afx.h"
@@ -87,7 +87,7 @@ class CImageEditView : public CWnd, public ISelectionView {
     // ---- state for the pane and the tests ----
     std::int64_t MediaId() const { return m_mediaId; }
     const CMediaRecord* Media() const { return m_media.get(); }
-    IEditViewDocument* Document() const { return m_document.get(); }
+    CEditWorker* Document() const { return m_document.get(); }
     CImgBlock* DisplayCopy() const { return m_display.get(); }
     CImgBlock* PreviewCopy() const { return m_preview.get(); }
     const CRect& ImageRect() const { return m_imageRect; }
@@ -103,8 +103,8 @@ class CImageEditView : public CWnd, public ISelectionView {
   protected:
     // The local library's media table; null while none is open. Tests give their own.
     virtual CMediaTable* MediaTable();
-    // The edit document of the first photo.
-    virtual std::unique_ptr<IEditViewDocument> MakeDocument();
+    // The edit document of the first photo (its thread not started yet).
+    virtual std::unique_ptr<CEditWorker> MakeDocument();
     virtual void OnDraw(CDC* dc);
 
     afx_msg void OnPaint();
@@ -140,7 +140,7 @@ class CImageEditView : public CWnd, public ISelectionView {
     void RemoveRedEyeInSelection();
     bool SelectionActive() const;
 
-    std::unique_ptr<IEditViewDocument> m_document;
+    std::unique_ptr<CEditWorker> m_document;
     HCURSOR m_handCursor = nullptr;
     HCURSOR m_grabCursor = nullptr;
     std::int64_t m_mediaId = 0;

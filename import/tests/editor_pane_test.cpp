@@ -3,9 +3,9 @@
 // rotation through the button that turns the file and shows it turned.
 #include <gtest/gtest.h>
 
+#include "browse/host/BrowseFrame.h"
 #include "import/tests/editor_test_util.h"
 #include "media/files/MediaFileType.h"
-#include "browse/host/BrowseFrame.h"
 #include "shell/skin/GraphButton.h"
 
 namespace edittest {
@@ -47,7 +47,9 @@ TEST_F(EditPaneTest, ThePhotoShowsBelowTheToolBarWithTheRotateButtonsForItsType)
 struct SliderFrame : IBrowseFrame {
     void EnableSizeSlider(BOOL enable) override { calls += "enable " + std::to_string(enable) + "\n"; }
     void SetZoomSlider(int, BOOL recompute) override { calls += "range " + std::to_string(recompute) + "\n"; }
-    void SetZoomSliderPosition(int percent) override { calls += "position " + std::to_string(percent) + "\n"; }
+    void SetZoomSliderPosition(int percent) override {
+        calls += "position " + std::to_string(percent) + "\n";
+    }
     std::string calls;
 };
 
@@ -94,7 +96,7 @@ TEST_F(EditPaneTest, CropAndRedEyeHoldTheFitModeAndASecondClickClosesTheTool) {
     LibraryPane& pane = MakePane();
     ASSERT_TRUE(pane.OpenMedia(png, 0));
     pane.SendMessage(WM_COMMAND, CEditPane::kToolFirst + 4);  // crop
-    EXPECT_EQ(pane.CurrentTool(), kToolCrop);
+    EXPECT_EQ(pane.CurrentTool(), kEditToolCrop);
     ASSERT_TRUE(pane.View().Tracker());
     EXPECT_FALSE(pane.Button(CEditPane::kFitToWindow)->IsWindowEnabled());
     EXPECT_FALSE(pane.Button(CEditPane::kActualSize)->IsWindowEnabled());
@@ -109,7 +111,7 @@ TEST_F(EditPaneTest, CropAndRedEyeHoldTheFitModeAndASecondClickClosesTheTool) {
     pane.SendMessage(WM_COMMAND, CEditPane::kToolFirst + 3);
     EXPECT_TRUE(pane.View().IsFitMode());
     EXPECT_TRUE(pane.View().IsRedEyeMode());
-    EXPECT_EQ(pane.CurrentTool(), kToolRedEye);
+    EXPECT_EQ(pane.CurrentTool(), kEditToolRedEye);
 }
 
 TEST_F(EditPaneTest, RotateButtonTurnsTheFileAndShowsItTurned) {
