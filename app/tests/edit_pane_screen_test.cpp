@@ -1,9 +1,10 @@
 // The image editor in the built program on the display (Xvfb under ctest): a library of one photo, red at
 // the left and blue at the right, is made before the program starts. A double click on its
 // thumbnail in the grid opens it in the edit pane; the crop tool's button shades the photo around the
-// selection; the rotate-right button turns the file (read back with ImageMagick and sqlite3) and the pane
-// shows it turned; a double click on the photo goes back to the grid, whose thumbnail now shows red above
-// blue. Screenshots stay in the build folder (edit-pane-*.png).
+// selection; the brightness tool's curve slider dragged with the mouse brightens the photo's grey band,
+// Apply and close keep it; the rotate-right button turns the file (read back with ImageMagick and sqlite3)
+// and the pane shows it turned; a double click on the photo goes back to the grid, whose thumbnail now shows
+// red above blue. Screenshots stay in the build folder (edit-pane-*.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,14 +64,14 @@ std::string At(int x, int y) {
     return std::to_string(x) + " " + std::to_string(y);
 }
 
-// Takes screenshots until the colour shows in the region (at most 30 s).
+// Takes screenshots until the colour shows in the region over at least minSide x minSide (at most 30 s).
 Box WaitForColour(const std::string& shot, const std::string& colour, int left, int top, int width,
-                  int height, const std::string& fuzz = "12%") {
+                  int height, const std::string& fuzz = "12%", int minSide = 1) {
     Box found;
     for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
         Shoot(shot);
         found = FindColour(shot, colour, left, top, width, height, fuzz);
-        if (found.Found()) break;
+        if (found.width >= minSide && found.height >= minSide) break;
         std::this_thread::sleep_for(300ms);
     }
     return found;
@@ -87,7 +88,10 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     fs::create_directories(library);
     const std::string photo = (pictures / "halves.jpg").string();
     ASSERT_TRUE(test_support::Magick(
-        "convert", "-size 384x288 xc:red -size 384x288 xc:blue +append -quality 95 " + Quote(photo)));
+        "convert",
+        "-size 384x288 xc:red -size 384x288 xc:blue +append -fill gray50 -draw 'rectangle 0,224 767,287' "
+        "-quality 95 " +
+            Quote(photo)));
     {
         MediaDb db;
         ASSERT_TRUE(db.Open(library.c_str()));
@@ -118,7 +122,7 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
 
     // The edit pane: the view's grey round the photo, the photo fitted, much larger than the thumbnail.
     const std::string paneShot = dirShots + "/edit-pane-open.png";
-    Box view = WaitForColour(paneShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%");
+    Box view = WaitForColour(paneShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%", 300);
     ASSERT_TRUE(view.Found()) << "the edit pane does not show";
     Box shownRed = FindColour(paneShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
     for (const auto deadline = app_test::Clock::now() + 20s;
@@ -141,6 +145,44 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     // A second click closes the tool: the plain photo again.
     ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
     std::this_thread::sleep_for(1s);
+
+    // Brightness: the tool's title pane opens left of the view; its middle curve slider dragged up makes
+    // the grey band under the red and blue brighter; Apply, then the close button keeps it.
+    const int bandY = shownRed.y + shownRed.height + shownRed.height * 32 / 224;
+    const auto greyOf = [&](const std::string& shot) {
+        int r = 0, g = 0, b = 0;
+        std::sscanf(app_test::PixelOf(shot, shownRed.CentreX(), bandY).c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
+        return r + g + b;
+    };
+    const std::string plainShot = dirShots + "/edit-pane-plain.png";
+    Shoot(plainShot);
+    const int greyBefore = greyOf(plainShot);
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 8 + 16, barTop + 22) + " click 1"));
+    // The title pane (352 x 442 for this tool) opens left of the view with its bottom at the view's bottom;
+    // its left strip has the panel's colour.
+    const int titleLeft = std::max(0, view.x - 352), titleTop = view.y + view.height - 442;
+    const std::string toolShot = dirShots + "/edit-pane-brightness.png";
+    ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
+              "srgb(77,79,83)")
+        << "the brightness tool's title pane shows";
+    // Column 4 of the brightness curve: 8 x 100 at (222, 29) of the panel, its thumb in the middle.
+    const int thumbX = titleLeft + 6 + 222 + 4, thumbY = titleTop + 28 + 29 + 50;
+    ASSERT_TRUE(Xdotool("mousemove " + At(thumbX, thumbY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                        At(thumbX, thumbY - 12) + " sleep 0.2 mousemove " + At(thumbX, thumbY - 24) +
+                        " sleep 0.2 mousemove " + At(thumbX, thumbY - 36) + " sleep 0.2 mouseup 1"));
+    std::this_thread::sleep_for(1s);
+    const std::string draggedShot = dirShots + "/edit-pane-brightness-dragged.png";
+    Shoot(draggedShot);
+    EXPECT_GT(greyOf(draggedShot), greyBefore + 30) << "the preview is brighter";
+    // Apply, then close: the title pane goes, the photo stays brighter.
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 14 + 37, titleTop + 386 + 14) + " click 1 sleep 0.5"));
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 326 + 12, titleTop + 14) + " click 1"));
+    std::this_thread::sleep_for(1500ms);
+    const std::string appliedShot = dirShots + "/edit-pane-brightness-applied.png";
+    Shoot(appliedShot);
+    EXPECT_NE(app_test::PixelOf(appliedShot, titleLeft + 3, titleTop + 100), "srgb(77,79,83)")
+        << "the tool is closed";
+    EXPECT_GT(greyOf(appliedShot), greyBefore + 30) << "the applied adjustment stays shown";
 
     // Rotate right: the file turns, its row follows and the pane shows red above blue.
     ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 272 + 16, barTop + 22) + " click 1"));
