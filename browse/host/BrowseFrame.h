@@ -138,6 +138,9 @@ class IBrowseFrame {
     virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
     // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
     virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
+    // ---- image editor (import/editor) ----
+    // Moves the size slider, while it zooms the photo the edit pane shows, to the percentage.
+    virtual void SetZoomSliderPosition(int /*percent*/) {}
 };
 
 // The registered frame, or null.

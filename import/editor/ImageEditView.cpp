@@ -87,8 +87,8 @@ CMediaTable* CImageEditView::MediaTable() {
     return SharedLibrary().LocalMedia();
 }
 
-std::unique_ptr<IEditViewDocument> CImageEditView::MakeDocument() {
-    return std::make_unique<CDirectEditDocument>();
+std::unique_ptr<CEditWorker> CImageEditView::MakeDocument() {
+    return std::make_unique<CEditWorker>(m_hWnd);
 }
 
 // ---- opening ----
@@ -105,7 +105,10 @@ BOOL CImageEditView::OpenMediaById(std::int64_t mediaId) {
     if (!table) return FALSE;
     m_media = table->NewMediaItem(mediaId);
     if (!m_media) return FALSE;
-    if (!m_document) m_document = MakeDocument();
+    if (!m_document) {
+        m_document = MakeDocument();
+        m_document->Start();
+    }
     return ShowLoadedMedia();
 }
 
@@ -114,7 +117,7 @@ BOOL CImageEditView::ShowLoadedMedia() {
     CWaitCursorScope wait;
     m_imageWidth = m_media->width;
     m_imageHeight = m_media->height;
-    m_document->SetMedia(m_media.get());
+    m_document->SetMedia(m_media.get(), m_media->fileType);
     if (m_imageWidth < 1 || m_imageHeight < 1) {
         // A row without a size: the decoded picture gives it.
         if (CImgBlock* image = m_document->GetImage(-1, -1)) {
@@ -123,7 +126,10 @@ BOOL CImageEditView::ShowLoadedMedia() {
         }
     }
     IBrowseFrame* frame = GetBrowseFrame();
-    if (frame) frame->EnableSizeSlider(TRUE);
+    if (frame) {
+        frame->EnableSizeSlider(TRUE);
+        frame->SetZoomSlider(1, TRUE);
+    }
     if (m_fit) {
         BuildFitDisplay();
         EnterFitZoom();
@@ -281,14 +287,16 @@ void CImageEditView::EnterFitZoom() {
     SyncZoomSlider();
 }
 
-void CImageEditView::SyncZoomSlider() {
+int CImageEditView::FitPercent() const {
     CRect client;
     GetClientRect(&client);
-    const int fitPercent =
-        edit_layout::FitPercent(client.Width(), client.Height(), m_imageWidth, m_imageHeight);
-    const int percent = m_fit ? fitPercent : 100;
+    return edit_layout::FitPercent(client.Width(), client.Height(), m_imageWidth, m_imageHeight);
+}
+
+void CImageEditView::SyncZoomSlider() {
+    const int percent = m_fit ? FitPercent() : 100;
     m_zoom = percent / 100.0;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSlider(percent, FALSE);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSliderPosition(percent);
 }
 
 void CImageEditView::SetZoom(int percent) {
@@ -368,6 +376,7 @@ void CImageEditView::DrawImage(CImgBlock* image, CDC* dc) {
 void CImageEditView::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
     if (!m_media || cx < 1 || cy < 1) return;
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSlider(0, FALSE);
     EnterFitZoom();
     BuildFitDisplay();
     if (m_tracker && !m_redEye) FitSelectionToRatio();

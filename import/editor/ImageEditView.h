@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "import/editor/ImageEditViewDocument.h"
+#include "import/editor/EditDoc.h"
 #include "import/editor/ImageEditViewLayout.h"
 #include "import/editor/SelectionRect.h"
 #include "platform/ui/Afx.h"
+#include "shell/skin/SkinMenu.h"
 
 class CMediaRecord;
 class CMediaTable;
+
+// The media menu of a right click on the photo, for the local or the cloud library.
+SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
 
 class CImageEditView : public CWnd, public ISelectionView {
   public:
@@ -48,6 +52,8 @@ class CImageEditView : public CWnd, public ISelectionView {
     void Rerender(double cx, double cy);
     CRect GetVisibleImageRect() const;
     edit_layout::Size GetFittedSize() const;
+    // The zoom percentage at which the photo fits the view (the frame's zoom slider's minimum).
+    int FitPercent() const;
     bool IsPannable() const;
 
     // ---- adjustments (the tool panels) ----
@@ -81,7 +87,7 @@ class CImageEditView : public CWnd, public ISelectionView {
     // ---- state for the pane and the tests ----
     std::int64_t MediaId() const { return m_mediaId; }
     const CMediaRecord* Media() const { return m_media.get(); }
-    IEditViewDocument* Document() const { return m_document.get(); }
+    CEditWorker* Document() const { return m_document.get(); }
     CImgBlock* DisplayCopy() const { return m_display.get(); }
     CImgBlock* PreviewCopy() const { return m_preview.get(); }
     const CRect& ImageRect() const { return m_imageRect; }
@@ -97,8 +103,8 @@ class CImageEditView : public CWnd, public ISelectionView {
   protected:
     // The local library's media table; null while none is open. Tests give their own.
     virtual CMediaTable* MediaTable();
-    // The edit document of the first photo.
-    virtual std::unique_ptr<IEditViewDocument> MakeDocument();
+    // The edit document of the first photo (its thread not started yet).
+    virtual std::unique_ptr<CEditWorker> MakeDocument();
     virtual void OnDraw(CDC* dc);
 
     afx_msg void OnPaint();
@@ -134,7 +140,7 @@ class CImageEditView : public CWnd, public ISelectionView {
     void RemoveRedEyeInSelection();
     bool SelectionActive() const;
 
-    std::unique_ptr<IEditViewDocument> m_document;
+    std::unique_ptr<CEditWorker> m_document;
     HCURSOR m_handCursor = nullptr;
     HCURSOR m_grabCursor = nullptr;
     std::int64_t m_mediaId = 0;

@@ -3,45 +3,41 @@
 #include <algorithm>
 
 #include "core/db/MediaRecord.h"
+#include "import/editor/EditOperation.h"
 #include "import/editor/ImageEditView.h"
 #include "media/edit/SharpenBlur.h"
 
 namespace {
 
-// The panels' values as the adjustment of a code; code 0 for a code the document does not queue.
-EditAdjustment AdjustmentOf(const CImageEditView& view, int code) {
-    EditAdjustment adjustment;
-    adjustment.code = code;
+// The panels' values as the queued adjustment of a code; code 0 for a code the document does not queue.
+EditOperation OperationOf(const CImageEditView& view, int code) {
     switch (code) {
-        case kOpBrightnessWhiteness:
+        case kEditOpBrightness: {
+            EditCurves curves;
             std::copy(std::begin(view.brightnessCurve), std::end(view.brightnessCurve),
-                      adjustment.brightnessCurve);
+                      curves.brightness.begin());
             std::copy(std::begin(view.whitenessCurve), std::end(view.whitenessCurve),
-                      adjustment.whitenessCurve);
-            break;
-        case kOpFlattenBrightness:
-            adjustment.strength = view.flattenStrength;
-            break;
-        case kOpColorSaturationSlider:
-            adjustment.levels[0] = view.levelA;
-            break;
-        case kOpColorIntensitySlider:
-            adjustment.levels[0] = view.levelB;
-            break;
-        case kOpColorBalance:
-            std::copy(std::begin(view.balance), std::end(view.balance), adjustment.levels);
-            break;
+                      curves.whiteness.begin());
+            return {code, curves};
+        }
+        case kEditOpFlatten:
+            return {code, EditStrength{view.flattenStrength}};
+        case kEditOpUpperColorSlider:
+            return {code, EditLevels{{view.levelA, 50, 50}}};
+        case kEditOpMiddleColorSlider:
+            return {code, EditLevels{{view.levelB, 50, 50}}};
+        case kEditOpColorBalance:
+            return {code, EditLevels{{view.balance[0], view.balance[1], view.balance[2]}}};
         default:
-            adjustment.code = 0;
+            return {};
     }
-    return adjustment;
 }
 
 }  // namespace
 
 void CImageEditView::PreviewOperation(int code) {
     if (!m_display) return;
-    if (code != kOpBlurSharpen && !m_fit) {
+    if (code != kEditOpBlurSharpen && !m_fit) {
         m_fit = true;
         BuildFitDisplay();
         EnterFitZoom();
@@ -53,21 +49,22 @@ void CImageEditView::PreviewOperation(int code) {
     if (!m_preview)
         m_preview =
             std::make_unique<CDIB>(m_display->bitsPerPixel, m_display->width, m_display->height, false);
-    if (code == kOpBlurSharpen) {
+    if (code == kEditOpBlurSharpen) {
         CImgBlock* image = m_document ? m_document->GetImage(-1, -1) : nullptr;
         const auto centre = GetCentre();
         if (image) SetResult(BlurSharpen(image, levelA));
         Rerender(centre.x, centre.y);
     } else {
-        RunAdjustment(AdjustmentOf(*this, code), m_preview.get(), m_display.get());
+        const EditOperation operation = OperationOf(*this, code);
+        RunEditFilter(operation.code, operation.params, m_preview.get(), m_display.get(), nullptr);
     }
     m_previewCode = code;
     Invalidate(FALSE);
 }
 
 void CImageEditView::QueueOperation() {
-    const EditAdjustment adjustment = AdjustmentOf(*this, m_previewCode);
-    if (adjustment.code != 0 && m_document) m_document->Queue(adjustment);
+    EditOperation operation = OperationOf(*this, m_previewCode);
+    if (operation.code != 0 && m_document) m_document->AddOperation(std::move(operation));
 }
 
 std::unique_ptr<CImgBlock> CImageEditView::BlurSharpen(CImgBlock* image, int level) {
@@ -90,7 +87,7 @@ void CImageEditView::SetResult(std::unique_ptr<CImgBlock> image) {
 
 void CImageEditView::ApplyEdits() {
     m_previewCode = 0;
-    if (!m_document || !m_document->Working()) return;
+    if (!m_document || !m_document->HasWorkingImage()) return;
     m_document->Commit(m_currentTool);
     if (CImgBlock* image = m_document->GetImage(-1, -1)) {
         m_imageWidth = image->width;
@@ -102,7 +99,7 @@ void CImageEditView::CancelEdits() {
     const auto centre = GetCentre();
     FreeCopies();
     m_previewCode = 0;
-    if (m_document && m_document->Working()) {
+    if (m_document && m_document->HasWorkingImage()) {
         m_document->Revert(m_currentTool);
         if (CImgBlock* image = m_document->GetImage(-1, -1)) {
             m_imageWidth = image->width;
@@ -117,7 +114,7 @@ void CImageEditView::ReloadFromFile() {
     FreeCopies();
     m_previewCode = 0;
     if (!m_media || !m_document) return;
-    m_document->SetMedia(m_media.get());
+    m_document->SetMedia(m_media.get(), m_media->fileType);
     m_imageWidth = m_media->width;
     m_imageHeight = m_media->height;
     Rerender(centre.x, centre.y);

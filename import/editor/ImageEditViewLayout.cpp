@@ -98,8 +98,11 @@ bool IsPannable(int clientWidth, int clientHeight, int imageWidth, int imageHeig
 
 int FitPercent(int clientWidth, int clientHeight, int imageWidth, int imageHeight) {
     const Size fitted = FittedSize(clientWidth, clientHeight, imageWidth, imageHeight);
-    if (fitted.width < 1 || imageWidth < 1) return 100;
-    return std::clamp(fitted.width * 100 / imageWidth, 1, 100);
+    if (fitted.width < 1 || imageWidth < 1 || imageHeight < 1) return 100;
+    // Taken on the longer side, where the rounding of the fitted size weighs least.
+    const int percent =
+        imageWidth >= imageHeight ? fitted.width * 100 / imageWidth : fitted.height * 100 / imageHeight;
+    return std::clamp(percent, 1, 100);
 }
 
 }  // namespace edit_layout

@@ -45,7 +45,8 @@ Centre CentreOf(const RECT& sourceRect, Size display);
 RECT PannedSource(const RECT& startSource, int dx, int dy, Size display);
 // Whether the picture at the zoom is larger than the available area in either direction.
 bool IsPannable(int clientWidth, int clientHeight, int imageWidth, int imageHeight, double zoom);
-// The zoom percentage at which the picture fits (the zoom slider's minimum), at most 100.
+// The zoom percentage at which the picture fits (the zoom slider's minimum), at most 100: the fitted
+// size over the picture's size on its longer side, truncated.
 int FitPercent(int clientWidth, int clientHeight, int imageWidth, int imageHeight);
 
 }  // namespace edit_layout

@@ -78,6 +78,8 @@ TEST(EditViewLayout, PanningStopsAtTheCopysEdgesWithTheSizeKept) {
 TEST(EditViewLayout, FitPercentAndPannable) {
     EXPECT_EQ(FitPercent(520, 420, 1000, 800), 50);
     EXPECT_EQ(FitPercent(520, 420, 200, 100), 100);
+    // A tall picture: on its height (404 of 1010 is 40 %; on the width 201 of 503 would give 39).
+    EXPECT_EQ(FitPercent(520, 420, 503, 1010), 40);
     EXPECT_FALSE(IsPannable(520, 420, 1000, 800, 0.5));
     EXPECT_TRUE(IsPannable(520, 420, 1000, 800, 0.51));
     EXPECT_TRUE(IsPannable(520, 420, 400, 405, 1.0));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "import/tests/editor_test_util.h"
+#include "media/edit/ColorAdjust.h"
 #include "media/edit/RedEye.h"
 #include "shell/app/MediaImages.h"
 
@@ -136,19 +137,21 @@ TEST_F(EditorFixture, PreviewShowsAtOnceAndTheQueueAppliesTheSameToTheFullImage)
     auto display = CloneBlock(view.DisplayCopy());
     for (double& point : view.brightnessCurve)
         point = -4;
-    view.PreviewOperation(kOpBrightnessWhiteness);
+    view.PreviewOperation(kEditOpBrightness);
     ASSERT_TRUE(view.PreviewCopy());
     EXPECT_TRUE(SamePixels(view.DisplayCopy(), display.get())) << "the display copy stays as it was";
     EXPECT_FALSE(SamePixels(view.PreviewCopy(), display.get()));
 
     view.QueueOperation();
-    IEditViewDocument& doc = *view.Document();
+    CEditWorker& doc = *view.Document();
+    doc.WaitIdle();
     auto original = CloneBlock(doc.Working());
     auto expected = CloneBlock(original.get());
-    EditAdjustment brighter;
-    brighter.code = kOpBrightnessWhiteness;
-    std::fill(std::begin(brighter.brightnessCurve), std::end(brighter.brightnessCurve), -4.0);
-    ASSERT_EQ(RunAdjustment(brighter, expected.get(), original.get()), 1);
+    EditCurves brighter;
+    brighter.brightness.fill(-4.0);
+    ASSERT_EQ(AdjustBrightnessWhiteness(expected.get(), original.get(), brighter.brightness.data(),
+                                        brighter.whiteness.data(), nullptr),
+              1);
     EXPECT_TRUE(SamePixels(doc.Result(), expected.get()));
     EXPECT_TRUE(SamePixels(doc.Working(), original.get())) << "not applied yet";
 
@@ -158,8 +161,9 @@ TEST_F(EditorFixture, PreviewShowsAtOnceAndTheQueueAppliesTheSameToTheFullImage)
 
     // A colour change, then Cancel: back to the applied brightness.
     view.balance[0] = 90;
-    view.PreviewOperation(kOpColorBalance);
+    view.PreviewOperation(kEditOpColorBalance);
     view.QueueOperation();
+    doc.WaitIdle();
     ASSERT_TRUE(doc.Result());
     view.CancelEdits();
     EXPECT_EQ(doc.Result(), nullptr);
@@ -173,8 +177,8 @@ TEST_F(EditorFixture, BlurAddsUpAlongADragAndCancelReturnsToTheCommittedImage) {
     CImageEditView& view = OpenInView(id, 520, 420);
     auto original = CloneBlock(view.Document()->GetImage(-1, -1));
     view.levelA = -100;
-    view.PreviewOperation(kOpBlurSharpen);
-    view.PreviewOperation(kOpBlurSharpen);
+    view.PreviewOperation(kEditOpBlurSharpen);
+    view.PreviewOperation(kEditOpBlurSharpen);
     auto once = CImageEditView::BlurSharpen(original.get(), -100);
     auto twice = CImageEditView::BlurSharpen(once.get(), -100);
     EXPECT_TRUE(SamePixels(view.Document()->Result(), twice.get()));
@@ -187,7 +191,7 @@ TEST_F(EditorFixture, ResizeMakesTheResultOfTheSize) {
     const auto id = AddPicture("photo.png", 1000, 800, kPattern);
     ASSERT_GT(id, 0);
     CImageEditView& view = OpenInView(id, 520, 420);
-    view.SetCurrentTool(kToolResize);
+    view.SetCurrentTool(kEditToolResize);
     EXPECT_EQ(view.ApplyCropOrResize(300, 240, false), 1);
     ASSERT_TRUE(view.Document()->Result());
     EXPECT_EQ(view.Document()->Result()->width, 300);

@@ -8,6 +8,7 @@
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
+#include "browse/host/WaitCursor.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
 #include "import/editor/EditPane.h"
@@ -408,6 +409,16 @@ void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     CSkinSlider* slider = SizeSlider();
     if (!slider || reinterpret_cast<CWnd*>(bar) != static_cast<CWnd*>(slider)) return;
     if (code != SB_THUMBPOSITION && code != SB_ENDSCROLL) return;
+    // While the editor shows a photo the slider zooms it; at its minimum the photo fits the view.
+    if (CImageEditView* view = ShownEditView()) {
+        CWaitCursorScope wait;
+        if (slider->GetPos() <= slider->Minimum()) {
+            view->SetFitToWindow(true);
+        } else {
+            view->SetZoom(slider->GetPos());
+        }
+        return;
+    }
     // The grid takes the size when it exists; the settings keep it for the next start.
     m_thumbSliderPosition = slider->GetPos();
     if (CUIConfig* config = Config()) config->m_thumbSize = SliderPositionToThumbSize(m_thumbSliderPosition);

@@ -21,6 +21,7 @@ class CGraphSplitWnd;
 class CMyApp;
 class CSkinLayout;
 class CSkinSlider;
+class CImageEditView;
 class CSplashDlg;
 class CStatusText;
 
@@ -71,6 +72,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize) override;
+    void EnableSizeSlider(BOOL enable) override;
+    void SetZoomSlider(int frame, BOOL recompute) override;
+    void SetZoomSliderPosition(int percent) override;
 
     // ---- the centre: the media browser host and what it holds ----
     CMediaBrowserWnd* GetMediaBrowser() override;
@@ -164,6 +168,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // The left view's and the centre host's rectangles as the splitter left them.
     void TakeSplitPanes();
     CSkinSlider* SizeSlider() const;
+    // The image edit view of the photo the single-media browser shows, or null.
+    CImageEditView* ShownEditView();
     // The maximise button in its checked (restore) look or not.
     void CheckMaximizeButton(bool checked);
     bool IsMaximizeButtonChecked() const;

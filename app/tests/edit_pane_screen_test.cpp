@@ -1,0 +1,226 @@
+// The image editor in the built program on the display (Xvfb under ctest): a library of one photo, red at
+// the left and blue at the right, is made before the program starts. A double click on its
+// thumbnail in the grid opens it in the edit pane; the crop tool's button shades the photo around the
+// selection; the brightness tool's curve slider dragged with the mouse brightens the photo's grey band,
+// Apply and close keep it; the rotate-right button turns the file (read back with ImageMagick and sqlite3)
+// and the pane shows it turned; a double click on the photo goes back to the grid, whose thumbnail now shows
+// red above blue. Screenshots stay in the build folder (edit-pane-*.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
+#include "core/db/MediaDb.h"
+#include "media/items/MediaObject.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::OutputOf;
+using namespace std::chrono_literals;
+using test_support::Quote;
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+struct Box {
+    int x = -1, y = -1, width = 0, height = 0;
+    bool Found() const { return width > 0 && height > 0; }
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
+// The bounding box, in screen pixels, of the pixels near a colour inside a region of the screenshot.
+Box FindColour(const std::string& shot, const std::string& colour, int left, int top, int width, int height,
+               const std::string& fuzz = "12%") {
+    const std::string box =
+        OutputOf(test_support::MagickProgram("convert") + " " + Quote(shot) + " -crop " +
+                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" +
+                 std::to_string(top) + " +repage -fuzz " + fuzz + " -fill white -opaque " + Quote(colour) +
+                 " -fuzz 0 -fill black +opaque white -bordercolor black -border 1 -format %@ info:");
+    Box found;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &found.width, &found.height, &found.x, &found.y) != 4)
+        return {};
+    found.x += left - 1;
+    found.y += top - 1;
+    return found;
+}
+
+void Shoot(const std::string& shot) {
+    test_support::CheckedMagick("import", "-window root " + Quote(shot));
+}
+
+bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+std::string At(int x, int y) {
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+// Takes screenshots until the colour shows in the region over at least minSide x minSide (at most 30 s).
+Box WaitForColour(const std::string& shot, const std::string& colour, int left, int top, int width,
+                  int height, const std::string& fuzz = "12%", int minSide = 1) {
+    Box found;
+    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+        Shoot(shot);
+        found = FindColour(shot, colour, left, top, width, height, fuzz);
+        if (found.width >= minSide && found.height >= minSide) break;
+        std::this_thread::sleep_for(300ms);
+    }
+    return found;
+}
+
+TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
+    test_support::TempDir dir("edit-pane-screen");
+    const fs::path pictures = dir.Path() / fs::path("home/home/Pictures");
+    const fs::path library = dir.Path() / fs::path("home/home/Vistrelle.dirs/.lib");
+    fs::create_directories(pictures);
+    fs::create_directories(library);
+    const std::string photo = (pictures / "halves.jpg").string();
+    ASSERT_TRUE(test_support::Magick(
+        "convert",
+        "-size 384x288 xc:red -size 384x288 xc:blue +append -fill gray50 -draw 'rectangle 0,224 767,287' "
+        "-quality 95 " +
+            Quote(photo)));
+    {
+        MediaDb db;
+        ASSERT_TRUE(db.Open(library.c_str()));
+        db.BeginTransaction(nullptr, FALSE);
+        ASSERT_TRUE(db.ImportMediaFile(photo.c_str()));
+        db.EndTransaction(nullptr, FALSE, FALSE);
+        db.Close();
+    }
+
+    const auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    const std::string window = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const auto frame = app_test::GeometryOf(window);
+    const std::string dirShots = VISTRELLE_SCREENSHOT_DIR;
+
+    // The thumbnail in the grid: its red half and its blue half side by side.
+    const int areaLeft = frame.x + 270, areaTop = frame.y + 80, areaWidth = kWidth - 300,
+              areaHeight = kHeight - 120;
+    const std::string gridShot = dirShots + "/edit-pane-grid.png";
+    const Box red = WaitForColour(gridShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
+    ASSERT_TRUE(red.Found()) << "no thumbnail in the grid";
+    const Box blue = FindColour(gridShot, "rgb(0,0,255)", areaLeft, areaTop, areaWidth, areaHeight);
+    ASSERT_TRUE(blue.Found());
+    EXPECT_LT(red.CentreX(), blue.CentreX()) << "red at the left";
+    // The first click selects the thumbnail, the double click opens it.
+    ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
+                        " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+
+    // The edit pane: the view's grey round the photo, the photo fitted, much larger than the thumbnail.
+    const std::string paneShot = dirShots + "/edit-pane-open.png";
+    Box view = WaitForColour(paneShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%", 300);
+    ASSERT_TRUE(view.Found()) << "the edit pane does not show";
+    Box shownRed = FindColour(paneShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
+    for (const auto deadline = app_test::Clock::now() + 20s;
+         shownRed.width <= red.width && app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        Shoot(paneShot);
+        shownRed = FindColour(paneShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
+    }
+    EXPECT_GT(shownRed.width, red.width) << "the photo is shown large";
+    // The tool bar lies above the view: 44 pixels, its buttons at the design's places.
+    const int barLeft = view.x, barTop = view.y - 44;
+
+    // Crop: the outside of the selection is dimmed, so the photo's red is dimmed at its left edge.
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
+    std::this_thread::sleep_for(1s);
+    const std::string cropShot = dirShots + "/edit-pane-crop.png";
+    Shoot(cropShot);
+    const std::string edge = app_test::PixelOf(cropShot, shownRed.x + 4, shownRed.CentreY());
+    EXPECT_NE(edge, "srgb(255,0,0)") << "dimmed outside the selection";
+    // A second click closes the tool: the plain photo again.
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
+    std::this_thread::sleep_for(1s);
+
+    // Brightness: the tool's title pane opens left of the view; its middle curve slider dragged up makes
+    // the grey band under the red and blue brighter; Apply, then the close button keeps it.
+    const int bandY = shownRed.y + shownRed.height + shownRed.height * 32 / 224;
+    const auto greyOf = [&](const std::string& shot) {
+        int r = 0, g = 0, b = 0;
+        std::sscanf(app_test::PixelOf(shot, shownRed.CentreX(), bandY).c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
+        return r + g + b;
+    };
+    const std::string plainShot = dirShots + "/edit-pane-plain.png";
+    Shoot(plainShot);
+    const int greyBefore = greyOf(plainShot);
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 8 + 16, barTop + 22) + " click 1"));
+    // The title pane (352 x 442 for this tool) opens left of the view with its bottom at the view's bottom;
+    // its left strip has the panel's colour.
+    const int titleLeft = std::max(0, view.x - 352), titleTop = view.y + view.height - 442;
+    const std::string toolShot = dirShots + "/edit-pane-brightness.png";
+    ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
+              "srgb(77,79,83)")
+        << "the brightness tool's title pane shows";
+    // Column 4 of the brightness curve: 8 x 100 at (222, 29) of the panel, its thumb in the middle.
+    const int thumbX = titleLeft + 6 + 222 + 4, thumbY = titleTop + 28 + 29 + 50;
+    ASSERT_TRUE(Xdotool("mousemove " + At(thumbX, thumbY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                        At(thumbX, thumbY - 12) + " sleep 0.2 mousemove " + At(thumbX, thumbY - 24) +
+                        " sleep 0.2 mousemove " + At(thumbX, thumbY - 36) + " sleep 0.2 mouseup 1"));
+    std::this_thread::sleep_for(1s);
+    const std::string draggedShot = dirShots + "/edit-pane-brightness-dragged.png";
+    Shoot(draggedShot);
+    EXPECT_GT(greyOf(draggedShot), greyBefore + 30) << "the preview is brighter";
+    // Apply, then close: the title pane goes, the photo stays brighter.
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 14 + 37, titleTop + 386 + 14) + " click 1 sleep 0.5"));
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 326 + 12, titleTop + 14) + " click 1"));
+    std::this_thread::sleep_for(1500ms);
+    const std::string appliedShot = dirShots + "/edit-pane-brightness-applied.png";
+    Shoot(appliedShot);
+    EXPECT_NE(app_test::PixelOf(appliedShot, titleLeft + 3, titleTop + 100), "srgb(77,79,83)")
+        << "the tool is closed";
+    EXPECT_GT(greyOf(appliedShot), greyBefore + 30) << "the applied adjustment stays shown";
+
+    // Rotate right: the file turns, its row follows and the pane shows red above blue.
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 272 + 16, barTop + 22) + " click 1"));
+    std::string size;
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         size != "288x768" && app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        size = test_support::MagickOutput("identify", "-format %wx%h " + Quote(photo));
+    }
+    EXPECT_EQ(size, "288x768");
+    const std::string turnedShot = dirShots + "/edit-pane-rotated.png";
+    std::this_thread::sleep_for(1s);
+    Shoot(turnedShot);
+    const Box turnedRed = FindColour(turnedShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
+    const Box turnedBlue = FindColour(turnedShot, "rgb(0,0,255)", view.x, view.y, view.width, view.height);
+    ASSERT_TRUE(turnedRed.Found() && turnedBlue.Found());
+    EXPECT_LT(turnedRed.CentreY(), turnedBlue.CentreY()) << "red above blue in the pane";
+    EXPECT_EQ(OutputOf("sqlite3 " + Quote((library / "mmdb").string()) +
+                       " 'select width||\"x\"||height from tbl_attrib;'"),
+              "288x768");
+
+    // Back to the grid: its thumbnail shows the turned photo.
+    ASSERT_TRUE(Xdotool("mousemove " + At(turnedRed.CentreX(), turnedRed.CentreY()) +
+                        " click --repeat 2 --delay 80 1"));
+    const std::string backShot = dirShots + "/edit-pane-grid-after.png";
+    Box gridRed, gridBlue;
+    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        Shoot(backShot);
+        if (FindColour(backShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%").Found())
+            continue;
+        gridRed = FindColour(backShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
+        gridBlue = FindColour(backShot, "rgb(0,0,255)", areaLeft, areaTop, areaWidth, areaHeight);
+        if (gridRed.Found() && gridBlue.Found() && gridRed.CentreY() < gridBlue.CentreY()) break;
+    }
+    ASSERT_TRUE(gridRed.Found() && gridBlue.Found()) << "the thumbnail shows in the grid";
+    EXPECT_LT(gridRed.CentreY(), gridBlue.CentreY()) << "the grid's thumbnail is turned";
+    EXPECT_LT(gridRed.width, gridRed.height * 3);
+}
+
+}  // namespace
