@@ -249,8 +249,6 @@ void CMediaGridView::OnTimer(UINT_PTR id) {
 }
 
 // The context menu and its commands come with the grid commands; a right press only moves nothing yet.
-void CMediaGridView::OnRButtonDown(UINT, CPoint) {}
-
 // The place picker opens the mini map, which comes with the map panes.
 LRESULT CMediaGridView::OnPlacePicker(WPARAM, LPARAM) {
     return 0;
@@ -324,5 +322,4 @@ void CMediaGridView::DropRubberBand() {
 }
 
 // Context menu commands and drag and drop come with their own parts; until then they do nothing.
-void CMediaGridView::OnMediaCommand(UINT) {}
 void CMediaGridView::StartMediaDrag() {}

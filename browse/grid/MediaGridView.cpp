@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridContextMenu.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
@@ -72,6 +73,7 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnTransferItemDone)
 ON_MESSAGE(WM_THUMB_ARRIVED, OnThumbArrived)
 ON_MESSAGE(CMediaGridView::kPresentMessage, OnPresent)
 ON_COMMAND(CMediaGridView::kImportButtonId, OnImportButton)
+ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 END_MESSAGE_MAP()
 
 CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}

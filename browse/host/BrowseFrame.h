@@ -141,6 +141,19 @@ class IBrowseFrame {
     // ---- image editor (import/editor) ----
     // Moves the size slider, while it zooms the photo the edit pane shows, to the percentage.
     virtual void SetZoomSliderPosition(int /*percent*/) {}
+    // ---- grid commands (the grid's context menu and command handler) ----
+    // The properties sheet of the medium.
+    virtual void ShowMediaProperties(std::int64_t /*mediaId*/) {}
+    // The geotag window for the grid's selection.
+    virtual void ShowGeotagWindow() {}
+    // Uploads the media to the cloud library.
+    virtual void UploadSelectedMedia(const std::vector<std::int64_t>& /*mediaIds*/) {}
+    virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
+    // The cloud library was changed here and is to be sent back to the cloud.
+    virtual void SetWebDbDirty(BOOL /*dirty*/) {}
+    // The related-tags pane of the left view: the tags of the medium (0 none), or those of its medium again.
+    virtual void ShowRelatedTags(std::int64_t /*mediaId*/) {}
+    virtual void RefreshRelatedTags() {}
 };
 
 // The registered frame, or null.
