@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
@@ -72,6 +73,7 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnTransferItemDone)
 ON_MESSAGE(WM_THUMB_ARRIVED, OnThumbArrived)
 ON_MESSAGE(CMediaGridView::kPresentMessage, OnPresent)
 ON_COMMAND(CMediaGridView::kImportButtonId, OnImportButton)
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}
@@ -95,6 +97,8 @@ int CMediaGridView::OnCreate(LPCREATESTRUCT create) {
     } catch (...) {
         return -1;
     }
+    m_dragDrop = std::make_unique<CGridDragDrop>(*this);
+    m_dragDrop->Register();
     return 0;
 }
 
@@ -575,6 +579,7 @@ void CMediaGridView::OnImportButton() {
 }
 
 void CMediaGridView::OnDestroy() {
+    if (m_dragDrop) m_dragDrop->Revoke();
     KillTimer(kScrollAnimationTimer);
     KillTimer(kContinuousScrollTimer);
     if (m_rubber.timer) KillTimer(kRubberBandTimer);
