@@ -23,7 +23,7 @@ packages=(
     # desktop hand-offs: opening files (xdg-open), the wallpaper settings (gsettings and its schemas)
     xdg-utils libglib2.0-bin gsettings-desktop-schemas
     # tools the tests compare against
-    xvfb xauth xdotool locales
+    xvfb xauth xdotool xclip locales
     curl nginx-light
     python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
     # the storage benchmark's peer client
