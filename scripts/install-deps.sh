@@ -26,7 +26,7 @@ packages=(
     # chattr, with which the Trash tests lock a folder even for the superuser
     libglib2.0-dev dbus-daemon e2fsprogs
     # tools the tests compare against
-    xvfb xauth xdotool locales
+    xvfb xauth xdotool xclip locales
     curl nginx-light
     python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
     # the storage benchmark's peer client

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
@@ -240,6 +241,8 @@ void CMediaGridView::OnTimer(UINT_PTR id) {
         AnimationTick();
     } else if (id == kContinuousScrollTimer) {
         ContinuousTick();
+    } else if (id == kDragScrollTimer && m_dragDrop) {
+        m_dragDrop->OnScrollTimer();
     } else if (id == kRubberBandTimer) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
@@ -323,3 +326,5 @@ void CMediaGridView::DropRubberBand() {
 
 // Context menu commands and drag and drop come with their own parts; until then they do nothing.
 void CMediaGridView::StartMediaDrag() {}
+// Context menu commands come with their own part; until then they do nothing.
+void CMediaGridView::OnMediaCommand(UINT) {}

@@ -5,6 +5,7 @@
 
 #include "browse/grid/CellDrawing.h"
 #include "browse/grid/GridContextMenu.h"
+#include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
@@ -74,6 +75,7 @@ ON_MESSAGE(WM_THUMB_ARRIVED, OnThumbArrived)
 ON_MESSAGE(CMediaGridView::kPresentMessage, OnPresent)
 ON_COMMAND(CMediaGridView::kImportButtonId, OnImportButton)
 ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}
@@ -97,6 +99,8 @@ int CMediaGridView::OnCreate(LPCREATESTRUCT create) {
     } catch (...) {
         return -1;
     }
+    m_dragDrop = std::make_unique<CGridDragDrop>(*this);
+    m_dragDrop->Register();
     return 0;
 }
 
@@ -577,6 +581,7 @@ void CMediaGridView::OnImportButton() {
 }
 
 void CMediaGridView::OnDestroy() {
+    if (m_dragDrop) m_dragDrop->Revoke();
     KillTimer(kScrollAnimationTimer);
     KillTimer(kContinuousScrollTimer);
     if (m_rubber.timer) KillTimer(kRubberBandTimer);

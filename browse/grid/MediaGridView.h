@@ -23,6 +23,7 @@ class CCategoryView;
 class CDDrawDisplay;
 class CDIBSurface;
 class CThumbWorker;
+class CGridDragDrop;
 
 // Posted to the single-media browser: open the grid's focused medium.
 inline constexpr UINT WM_OPEN_FOCUSED_MEDIA = WM_USER + 301;
@@ -285,4 +286,17 @@ class CMediaGridView : public CWnd, public IGridCellHost {
 
     GridCommandHooks m_commandHooks;
     std::vector<std::string> m_filesLeftOutsideTrash;
+    // Drag and drop
+  public:
+    // Attaches the selected media (or, with a drop point on a cell that is not selected, that cell's medium)
+    // to the tag or place `id` of the kind (1 tags, 2 places, 0 the current category's); 1 on success.
+    BOOL AttachSelectionToCategory(const CPoint* point, std::int64_t id, int kind);
+    CGridDragDrop* DragDrop() const { return m_dragDrop.get(); }
+
+  protected:
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+
+  private:
+    friend class CGridDragDrop;
+    std::unique_ptr<CGridDragDrop> m_dragDrop;
 };

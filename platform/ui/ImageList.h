@@ -17,6 +17,9 @@ BOOL ImageList_Destroy(HIMAGELIST list);
 // Adds the bitmap cut into images of the list's width; the index of the first, or -1.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_GetImageCount(HIMAGELIST list);
+// Adds the icon's (or cursor's) picture, transparent parts white, at the list's size (index -1 only, no
+// replacing); the index of the image, or -1.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 
 // One drag image per program. Positions of DragEnter and DragMove are relative to the lock window's

@@ -1,8 +1,11 @@
 // Drag and drop inside the program in the shape of OLE's: windows register a drop target; DoDragDrop runs a
 // modal loop that follows the mouse, tells the targets under it (enter, over, leave, drop with the key state,
 // the screen point and the effect) and asks the drop source whether to go on. Drags from other programs
-// (files from the desktop) are not handled yet.
+// (files from the desktop) reach the same targets through the display backend (FileDrop.h).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/ui/WinUser.h"
 
@@ -26,10 +29,18 @@ struct POINTL {
     LONG y;
 };
 
-// What is dragged. Drags inside the program carry no data: the source keeps the dragged items.
+// The one data format the layer carries: a list of files (UTF-8 absolute paths).
+#define CF_HDROP 15
+
+// What is dragged. Drags inside the program carry no data: the source keeps the dragged items. Files from
+// other programs and from the clipboard come as CF_HDROP.
 class IDataObject {
   public:
     virtual ~IDataObject() = default;
+    // Whether the data offers the format.
+    virtual bool HasFormat(UINT /*format*/) const { return false; }
+    // The files of CF_HDROP; false (paths untouched) when the data has none.
+    virtual bool GetFiles(std::vector<std::string>* /*paths*/) const { return false; }
 };
 
 class IDropTarget {

@@ -1,46 +1,15 @@
-// Drop-target registration and the DoDragDrop loop: a hidden tracker window holds the mouse capture while
-// the loop takes the mouse and key messages itself and tells the registered target under the pointer.
-#include <map>
-#include <mutex>
-
+// The DoDragDrop loop: a hidden tracker window holds the mouse capture while the loop takes the mouse and
+// key messages itself and tells the registered target under the pointer (DropTargets.cpp).
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/detail/DropTargets.h"
 #include "platform/ui/detail/Internal.h"
 
 namespace {
 
+using platform::ui::detail::DropTargetWalk;
+using platform::ui::detail::ModifierKeys;
+
 constexpr char kTrackerClass[] = "VistrelleDragTracker";
-
-struct Registry {
-    std::mutex mutex;
-    std::map<HWND, IDropTarget*> targets;
-};
-
-Registry& Targets() {
-    static Registry registry;
-    return registry;
-}
-
-IDropTarget* RegisteredTarget(HWND hwnd) {
-    auto& r = Targets();
-    std::lock_guard lock(r.mutex);
-    auto it = r.targets.find(hwnd);
-    return it == r.targets.end() ? nullptr : it->second;
-}
-
-// The registered window under the point, or its nearest registered ancestor.
-HWND TargetWindowAt(POINT screen) {
-    for (HWND h = WindowFromPoint(screen); h; h = GetParent(h))
-        if (RegisteredTarget(h)) return h;
-    return nullptr;
-}
-
-DWORD ModifierKeys() {
-    DWORD keys = 0;
-    if (GetKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
-    if (GetKeyState(VK_MENU) & 0x8000) keys |= MK_ALT;
-    return keys;
-}
 
 // The buttons still held after a mouse message.
 DWORD ButtonsAfter(const MSG& msg, DWORD before) {
@@ -65,7 +34,7 @@ DWORD ButtonsAfter(const MSG& msg, DWORD before) {
 class DragLoop {
   public:
     DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects)
-        : data_(data), source_(source), ok_(okEffects) {}
+        : source_(source), walk_(data, okEffects) {}
 
     HRESULT Run(DWORD* effect) {
         platform::ui::detail::RegisterLayerClass(kTrackerClass, DefWindowProcA);
@@ -130,59 +99,24 @@ class DragLoop {
     }
 
     DWORD KeyState() const { return buttons_ | ModifierKeys(); }
-    POINTL Where() const { return POINTL{point_.x, point_.y}; }
 
     // The target under the pointer is entered, dragged over or left.
     void Retarget() {
-        const HWND now = TargetWindowAt(point_);
-        if (now != current_) {
-            Leave();
-            current_ = now;
-            effect_ = DROPEFFECT_NONE;
-            if (IDropTarget* t = Current()) {
-                DWORD effect = ok_;
-                if (t->DragEnter(data_, KeyState(), Where(), &effect) == S_OK) effect_ = effect & ok_;
-            }
-        } else if (IDropTarget* t = Current()) {
-            DWORD effect = ok_;
-            effect_ = t->DragOver(KeyState(), Where(), &effect) == S_OK ? (effect & ok_) : DROPEFFECT_NONE;
-        }
-        if (source_->GiveFeedback(effect_) == DRAGDROP_S_USEDEFAULTCURSORS)
-            SetCursor(LoadCursorA(nullptr, effect_ ? IDC_ARROW : IDC_NO));
+        const DWORD effect = walk_.MoveTo(point_, KeyState());
+        if (source_->GiveFeedback(effect) == DRAGDROP_S_USEDEFAULTCURSORS)
+            SetCursor(LoadCursorA(nullptr, effect ? IDC_ARROW : IDC_NO));
     }
 
-    // The current target while its window is still registered; one revoked meanwhile is forgotten uncalled.
-    IDropTarget* Current() {
-        if (!current_) return nullptr;
-        IDropTarget* t = IsWindow(current_) ? RegisteredTarget(current_) : nullptr;
-        if (!t) current_ = nullptr;
-        return t;
-    }
-
-    void Leave() {
-        if (IDropTarget* t = Current()) t->DragLeave();
-        current_ = nullptr;
-    }
+    void Leave() { walk_.Leave(); }
 
     HRESULT Drop() {
-        IDropTarget* t = Current();
-        if (!t || effect_ == DROPEFFECT_NONE) {
-            Leave();
-            effect_ = DROPEFFECT_NONE;
-            return DRAGDROP_S_DROP;
-        }
-        DWORD effect = effect_;
-        if (t->Drop(data_, KeyState(), Where(), &effect) != S_OK) effect = DROPEFFECT_NONE;
-        effect_ = effect & ok_;
-        current_ = nullptr;
+        effect_ = walk_.Drop(point_, KeyState());
         return DRAGDROP_S_DROP;
     }
 
-    IDataObject* data_;
     IDropSource* source_;
-    DWORD ok_;
+    DropTargetWalk walk_;
     HWND tracker_ = nullptr;
-    HWND current_ = nullptr;
     POINT point_{};
     DWORD buttons_ = 0;
     DWORD effect_ = DROPEFFECT_NONE;
@@ -198,23 +132,6 @@ HRESULT CDefaultDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState
 
 HRESULT CDefaultDropSource::GiveFeedback(DWORD) {
     return DRAGDROP_S_USEDEFAULTCURSORS;
-}
-
-HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
-    if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
-    if (!target) return E_INVALIDARG;
-    auto& r = Targets();
-    std::lock_guard lock(r.mutex);
-    // Handles are never reused: a stale registration of a destroyed window is simply dropped here.
-    for (auto it = r.targets.begin(); it != r.targets.end();)
-        it = IsWindow(it->first) ? std::next(it) : r.targets.erase(it);
-    return r.targets.emplace(hwnd, target).second ? S_OK : DRAGDROP_E_ALREADYREGISTERED;
-}
-
-HRESULT RevokeDragDrop(HWND hwnd) {
-    auto& r = Targets();
-    std::lock_guard lock(r.mutex);
-    return r.targets.erase(hwnd) ? S_OK : DRAGDROP_E_NOTREGISTERED;
 }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {

@@ -17,6 +17,7 @@
 
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
+#include "platform/ui/gtk/GtkFiles.h"
 #include "platform/ui/gtk/GtkHost.h"
 #include "platform/ui/gtk/GtkTray.h"
 
@@ -308,6 +309,7 @@ Shown MakeWindow(HWND hwnd) {
     g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), nullptr);
     g_signal_connect(s.window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
     g_signal_connect(s.window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+    AttachDropSite(s.area, hwnd);
     s.overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(s.overlay), s.area);
     gtk_container_add(GTK_CONTAINER(s.window), s.overlay);
@@ -475,6 +477,7 @@ void Wait(std::optional<std::uint64_t> limitMs) {
     }
     if (timer && !timedOut) g_source_remove(timer);
     ApplyOutsideChanges();
+    DeliverDropSiteEvents();
     Sync();
 }
 
@@ -497,6 +500,7 @@ bool StartDisplayBackend() {
         gdk_monitor_get_geometry(monitor, &geometry);
     headless::SetScreenSize(geometry.width, geometry.height);
     SetTrayPresenter(MakeGtkTrayPresenter());
+    InstallDisplayClipboardReader();
     std::lock_guard lock(S().mutex);
     auto queue = CurrentQueueLocked();
     queue->wakeHook = [] { g_main_context_wakeup(nullptr); };

@@ -43,8 +43,7 @@ class RecordingTarget : public IDropTarget {
 
   private:
     void Note(const char* what, DWORD keys, POINTL p) {
-        log_->push_back(name_ + " " + what + " " + std::to_string(p.x) + "," + std::to_string(p.y) +
-                        ((keys & MK_LBUTTON) ? " L" : ""));
+        log_->push_back(DropCallNote(name_, what, keys, p.x, p.y));
     }
     std::string name_;
     std::vector<std::string>* log_;
@@ -223,3 +222,41 @@ TEST_F(DragDrop, TheDragImageFollowsThePointerWithItsHotSpotAndTakesNoInput) {
     DeleteObject(red);
     DeleteObject(blue);
 }
+
+namespace {
+
+TEST_F(DragDrop, ACursorInAnImageListShowsItsPictureWithWhiteWhereItIsTransparent) {
+    // An 8 x 8 red cursor whose left half is transparent (AND bits 1).
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateCompatibleBitmap(screen, 8, 8);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, colour);
+    RECT all{0, 0, 8, 8};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(mem, &all, red);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    const std::uint8_t rows[16] = {0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0};
+    HBITMAP mask = CreateBitmap(8, 8, 1, 1, rows);
+    ICONINFO info{FALSE, 0, 0, mask, colour};
+    HICON cursor = CreateIconIndirect(&info);
+    ASSERT_NE(cursor, nullptr);
+    HIMAGELIST list = ImageList_Create(8, 8, 0xFF, 6, 4);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, 0, cursor), -1) << "only appending";
+    EXPECT_EQ(ImageList_ReplaceIcon(list, -1, cursor), 0);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, -1, nullptr), -1);
+    ASSERT_TRUE(ImageList_BeginDrag(list, 0, 0, 0));
+    ASSERT_TRUE(ImageList_DragEnter(nullptr, 100, 100));
+    const auto shot = headless::CaptureWindow(platform::ui::GetDragImageState().window);
+    EXPECT_EQ(shot.At(1, 4), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(6, 4), 0xFF0000u);
+    ImageList_EndDrag();
+    ImageList_Destroy(list);
+    DestroyIcon(cursor);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    DeleteObject(red);
+}
+
+}  // namespace

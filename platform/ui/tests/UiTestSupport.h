@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Clock.h"
@@ -146,5 +147,11 @@ class UiTest : public ::testing::Test {
 // The tests where several threads meet in the layer (labelled "threads": they also run under
 // ThreadSanitizer).
 class UiThreads : public UiTest {};
+
+// A drop target's call as the drag tests log it: "name what x,y" and " L" with the left button held.
+inline std::string DropCallNote(const std::string& name, const char* what, DWORD keys, LONG x, LONG y) {
+    return name + " " + what + " " + std::to_string(x) + "," + std::to_string(y) +
+           ((keys & MK_LBUTTON) ? " L" : "");
+}
 
 }  // namespace uitest
