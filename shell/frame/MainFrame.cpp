@@ -26,6 +26,7 @@
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
+#include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
@@ -98,6 +99,9 @@ ON_COMMAND(106, OnTagging)
 ON_COMMAND(500, OnMainMenu)
 ON_COMMAND(501, OnHelpMenu)
 ON_COMMAND(810, OnWebSiteButton)
+ON_COMMAND_RANGE(201, 202, OnLibraryButton)
+ON_COMMAND(504, OnAccountButton)
+ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -147,6 +151,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
     SetTrayIcon(true);
+    // Drags in the cloud library pause the grid's thumbnail loader while they run.
+    SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
     return 0;
 }
 
@@ -295,6 +301,33 @@ void CMyFrameWnd::OnPaint() {
         return;
     }
     m_layout->PaintBackground(m_hWnd);
+    DrawBorder(dc.m_hDC);
+}
+
+void CMyFrameWnd::DrawBorder(HDC dc) const {
+    if (!dc || ::IsIconic(m_hWnd)) return;
+    CRect client;
+    GetClientRect(&client);
+    const FrameBorder border = FrameBorderRects(client.Width(), client.Height());
+    HBRUSH brush = CreateSolidBrush(FrameBorderColour(m_active != FALSE, m_popupActive != FALSE));
+    for (const CRect* line : {&border.top, &border.left, &border.right, &border.bottom})
+        FillRect(dc, line, brush);
+    DeleteObject(brush);
+}
+
+void CMyFrameWnd::InvalidateBorder() {
+    if (!m_hWnd) return;
+    CRect client;
+    GetClientRect(&client);
+    const FrameBorder border = FrameBorderRects(client.Width(), client.Height());
+    for (const CRect* line : {&border.top, &border.left, &border.right, &border.bottom})
+        InvalidateRect(line, FALSE);
+}
+
+void CMyFrameWnd::SetPopupActive(BOOL active) {
+    if ((m_popupActive != FALSE) == (active != FALSE)) return;
+    m_popupActive = active ? TRUE : FALSE;
+    InvalidateBorder();
 }
 
 void CMyFrameWnd::TakeSplitPanes() {
@@ -459,7 +492,7 @@ void CMyFrameWnd::OnSysCommand(UINT id, LPARAM lParam) {
 void CMyFrameWnd::OnActivate(UINT state, CWnd* other, BOOL minimized) {
     CFrameWnd::OnActivate(state, other, minimized);
     m_active = state != WA_INACTIVE ? TRUE : FALSE;
-    RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    InvalidateBorder();
 }
 
 LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
@@ -492,6 +525,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    SetDragLoaderPauseHook({});
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
