@@ -13,6 +13,7 @@
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TreeListView.h"
+#include "browse/screen/screen_support.h"
 #include "browse/tests/navlist_test_util.h"
 #include "core/db/MediaDb.h"
 #include "platform/ui/Backend.h"
@@ -32,15 +33,6 @@ constexpr int kTop = 50;
 constexpr int kWidth = 248;  // the main skin's left column
 constexpr int kHeight = 560;
 constexpr const char* kTitle = "LeftViewScreen";
-
-bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        test_support::PumpFor(30);
-    }
-    return true;
-}
 
 std::string ArtefactPath(const std::string& name) {
     std::filesystem::create_directories(VISTRELLE_SCREEN_ARTEFACT_DIR);
@@ -88,16 +80,7 @@ class LeftViewScreen : public NavList {
         NavList::TearDown();
     }
 
-    void ShowHost() {
-        host.ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([] {
-            return !test_support::CommandOutput(std::string("xdotool search --onlyvisible --name '^") +
-                                                kTitle + "$' 2>/dev/null")
-                        .empty();
-        })) << "the window was never mapped";
-        test_support::PumpFor(200);
-        platform::ui::FlushDisplay();
-    }
+    void ShowHost() { ShowMapped(host, kTitle); }
 
     // The whole window as the X server shows it.
     std::string Shot(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
+#include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
 #include "import/entry/ImportCommands.h"
@@ -503,6 +504,12 @@ LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
     ::SetForegroundWindow(popup);
     ::BringWindowToTop(popup);
     ::SetFocus(popup);
+    // Files may have gone while another program was in front; the list shows itself afresh.
+    if (CMediaGridView* grid = GetMediaGrid(); grid && grid->IsWindowVisible()) grid->CheckMissingFiles(true);
+    if (CTagNavList* list = GetTagNavList()) {
+        list->Invalidate(FALSE);
+        list->UpdateWindow();
+    }
     return 0;
 }
 
