@@ -52,6 +52,17 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen.png";
     const std::string titleBar = "srgb(38,43,56)";
     ASSERT_EQ(WaitForPixel(shot, x + 300, y + 10, titleBar), titleBar);
+    // The frame's border in the active colour: 1 pixel at the top, 2 at the left, right and bottom.
+    const std::string border = "srgb(27,27,39)";
+    for (const auto& [px, py] : {std::pair{300, 0},
+                                 {0, 400},
+                                 {1, 400},
+                                 {kWidth - 1, 400},
+                                 {kWidth - 2, 400},
+                                 {640, kHeight - 1},
+                                 {640, kHeight - 2}})
+        EXPECT_EQ(PixelOf(shot, x + px, y + py), border) << px << "," << py;
+    EXPECT_EQ(PixelOf(shot, x + 300, y + 1), titleBar);
     // Where the container puts the toolbar, the left view, the centre host and the bottom row.
     EXPECT_EQ(PixelOf(shot, x + 700, y + 50), "srgb(244,246,249)");
     EXPECT_EQ(PixelOf(shot, x + 130, y + 400), "srgb(240,240,240)");

@@ -104,3 +104,17 @@ void CDateListView::UpdateHeader(const CTagTable::NodeList* list) {
         m_caption = datesearch::AllMediaCaption(list);
     if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetGridCaption(m_caption);
 }
+
+bool CDateListView::SetDateOrder(int order) {
+    CCategoryView* view = m_model.CurrentView();
+    if (!view || view->kind != kDateCategory || view->dateOrder == order) return false;
+    view->dateOrder = order;
+    const CTagTable::NodeList* old = m_model.GetCategoryList(kDateCategory, false);
+    if (old) {
+        m_model.InvalidateCategory(kDateCategory, true);
+        CTagTable::NodeList* rebuilt = m_model.GetCategoryList(kDateCategory, true);
+        if (view->shownList == old) view->shownList = rebuilt;
+    }
+    Reload();
+    return true;
+}

@@ -17,6 +17,10 @@ class CDateListView : public CTagListView {
 
     // Takes the rows of the model's current view; false when it has none to show.
     bool Reload();
+    // Groups the dates view by picture time (0) or import time (1): the model's date list is rebuilt (a
+    // shown list that pointed into the old one points into the new one) and the rows reloaded. False when
+    // the order is already that one.
+    bool SetDateOrder(int order);
     // Searches media by tag, place, folder and file name; false when nothing was searched or the database
     // failed (the grid then keeps what it showed).
     bool Search(const char* text);

@@ -87,14 +87,8 @@ bool CLeftViewWnd::SetLayoutMode(int previousKind, int mode) {
     if (mode == kDates) {
         CCategoryView* view = m_model->CurrentView();
         if (!view || view->kind != kDateCategory) return false;
-        if (view->pendingItem && view->dateOrder != 0) {
-            // A pending day is a picture date: the list goes back to picture time.
-            view->dateOrder = 0;
-            const CTagTable::NodeList* old = m_model->GetCategoryList(kDateCategory, false);
-            m_model->InvalidateCategory(kDateCategory, true);
-            CTagTable::NodeList* rebuilt = m_model->GetCategoryList(kDateCategory, true);
-            if (view->shownList == old) view->shownList = rebuilt;
-        }
+        // A pending day is a picture date: the list goes back to picture time.
+        if (view->pendingItem) m_dateList->SetDateOrder(0);
         LayOut();
         if (!m_dateList->Reload()) return false;
         if (view->pendingItem) {

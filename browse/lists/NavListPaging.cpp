@@ -82,6 +82,39 @@ std::vector<PlacedBox> LayoutPage(const std::vector<int>& nameWidths, const Page
     return boxes;
 }
 
+std::vector<RECT> LayoutTabStrip(const std::vector<int>& nameWidths, int clientWidth) {
+    std::vector<RECT> tabs;
+    const int count = static_cast<int>(nameWidths.size());
+    if (count == 0) return tabs;
+    std::vector<int> widths;
+    int natural = kTabGap * (count - 1);
+    for (int width : nameWidths) {
+        widths.push_back(std::max(width, 0) + kTabPadding);
+        natural += widths.back();
+    }
+    const int room = clientWidth - kRightInset - kLineLeft;
+    int excess = natural - room;
+    if (excess > 0 && room > 0) {
+        // Shared out evenly, the first tabs giving up the remainder; a tab keeps at least its padding.
+        for (bool gave = true; excess > 0 && gave;) {
+            gave = false;
+            for (int i = 0; i < count && excess > 0; ++i) {
+                const int share = (excess + (count - i) - 1) / (count - i);
+                const int taken = std::min(share, widths[size_t(i)] - kTabPadding);
+                widths[size_t(i)] -= taken;
+                excess -= taken;
+                gave = gave || taken > 0;
+            }
+        }
+    }
+    int x = kLineLeft;
+    for (int width : widths) {
+        tabs.push_back(RECT{x, kTabTop, x + width, kTabBottom});
+        x += width + kTabGap;
+    }
+    return tabs;
+}
+
 PageBar LayoutPageBar(int pageCount, int currentPage, const PagingArea& area, int bottomMargin,
                       const std::function<int(int)>& labelWidth) {
     PageBar bar;

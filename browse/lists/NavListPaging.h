@@ -69,6 +69,16 @@ struct PageBar {
     PageArrow arrows[4];
 };
 
+inline constexpr int kTabPadding = 11;  // added to a tab name's width
+inline constexpr int kTabGap = 3;
+inline constexpr int kTabTop = 6;
+inline constexpr int kTabBottom = 27;
+
+// The tabs side by side from x 6 at the names' widths plus padding. When that strip would reach past the
+// width lines may use (client width less 6), every tab gives up the same share of the excess (a name that
+// no longer fits is cut with an ellipsis when drawn), so the last tab stays whole inside the list.
+std::vector<RECT> LayoutTabStrip(const std::vector<int>& nameWidths, int clientWidth);
+
 // The page bar in the bottom margin. labelWidth(number) measures a page number in the page font.
 PageBar LayoutPageBar(int pageCount, int currentPage, const PagingArea& area, int bottomMargin,
                       const std::function<int(int)>& labelWidth);

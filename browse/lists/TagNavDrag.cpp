@@ -3,39 +3,69 @@
 #include <memory>
 
 #include "browse/host/BrowseFrame.h"
+#include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
+#include "media/image/ImgBlock.h"
 #include "shell/app/DragState.h"
+#include "shell/app/SkinImage.h"
+#include "shell/skin/SkinContainer.h"
+
+namespace {
+
+// The drag image's hot spot: the pointer sits at its left edge, halfway down.
+constexpr POINT kDragHotspot{0, 16};
+
+}  // namespace
 
 void CTagNavList::StartDrag() {
     CTagTree* node = m_pressed.cell >= 0 && m_pressed.cell < static_cast<int>(m_cells.size())
                          ? NodeOfCell(m_cells[size_t(m_pressed.cell)])
                          : nullptr;
     if (!node) return;
-    // Where the pointer was at the move that started the drag (later input may be queued already).
-    const DWORD at = GetMessagePos();
-    const POINT cursor{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-    shell::SetTagDragActive(true);
     m_dragNode = node;
-    {
-        CMediaDropSource source;
-        if (source.OnBeginDrag(m_hWnd, cursor)) {
-            DWORD effect = DROPEFFECT_NONE;
-            DoDragDrop(nullptr, &source, DROPEFFECT_COPY, &effect);
-        }
-    }
+    m_dragPicture.reset();
+    droppic::RunTagDrag(m_hWnd);
     m_pressed = Hit{};
     m_downPoint = CPoint(-1, -1);
     m_dragNode = nullptr;
-    shell::SetTagDragActive(false);
+    m_dragPicture.reset();
     if (GetCapture() == this) ReleaseCapture();
+}
+
+const droppic::DragPicture* CTagNavList::BuildDragCursor(int* width, int* height) {
+    if (!shell::IsTagDragActive() || !m_dragNode) return nullptr;
+    if (!m_dragPicture) {
+        const std::string folder = GetSkinFolder();
+        if (!m_handImage) m_handImage = LoadSkinImageFrom(folder, "draghand");
+        const bool places = Kind() == kPlaceCategory;
+        std::unique_ptr<CDIB>& icon = m_kindImages[places ? 1 : 0];
+        if (!icon) icon = LoadSkinImageFrom(folder, places ? "place_tag" : "event_tag");
+        droppic::DragPictureLook look;
+        look.labelText = navlist::kLooks[navlist::kHoverLook].text;
+        look.labelBack = navlist::kLooks[navlist::kHoverLook].fill;
+        look.labelFont = m_itemFont;
+        m_dragPicture = droppic::ComposeDragPicture(icon.get(), m_handImage.get(),
+                                                    m_dragNode->name ? m_dragNode->name : "", look);
+    }
+    if (!m_dragPicture) return nullptr;
+    if (width) *width = m_dragPicture->Width();
+    if (height) *height = m_dragPicture->Height();
+    return m_dragPicture.get();
 }
 
 DWORD CTagNavList::OnDragEnter(DWORD keyState, POINT point) {
     const bool tags = shell::IsTagDragActive();
     const bool media = shell::IsMediaDragActive() && GetBrowseFrame();
     if (!tags && !media) return DROPEFFECT_NONE;
+    if (const droppic::DragPicture* picture = tags ? BuildDragCursor(nullptr, nullptr) : nullptr) {
+        if (!m_cursorHidden) {
+            ShowCursor(FALSE);
+            m_cursorHidden = true;
+        }
+        m_dragShow.Begin(*picture, m_hWnd, point, kDragHotspot);
+    }
     return OnDragOver(keyState, point);
 }
 
@@ -47,15 +77,23 @@ DWORD CTagNavList::OnDragOver(DWORD, POINT point) {
         m_hover = Hit{};
         m_hover.cell = hit.cell;
         m_hover.tab = hit.tab;
+        m_dragShow.Show(false);
         RedrawCell(old);
         RedrawCell(hit.cell);
         Repaint(true);
+        m_dragShow.Show(true);
     }
+    m_dragShow.Move(point);
     // The source's own allowed effect: copy for tags, move for media.
     return DROPEFFECT_COPY | DROPEFFECT_MOVE;
 }
 
 void CTagNavList::OnDragLeave() {
+    m_dragShow.End();
+    if (m_cursorHidden) {
+        ShowCursor(TRUE);
+        m_cursorHidden = false;
+    }
     const int old = m_hover.cell;
     m_hover = Hit{};
     RedrawCell(old);
@@ -78,8 +116,10 @@ DWORD CTagNavList::OnDrop(DWORD, POINT point, DWORD effect) {
 bool CTagNavList::OnScroll(UINT scrollCode, bool doScroll) {
     if (!doScroll) return true;
     const UINT vertical = (scrollCode >> 8) & 0xFF;
+    m_dragShow.Show(false);
     if (vertical == SB_LINEUP) GoToPage(CurrentPage() - 1);
     if (vertical == SB_LINEDOWN) GoToPage(CurrentPage() + 1);
+    m_dragShow.Show(true);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "browse/PlainPane.h"
 #include "browse/lists/NavListLook.h"
+#include "browse/lists/TagNameLookup.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
@@ -20,13 +21,16 @@ using navlist::Look;
 
 constexpr const char* kTabNames[CTagNavList::kTabCount] = {"Recent Import", "Hot 200", "No Tag", " ALL   "};
 constexpr const char* kArrowGlyphs[4] = {"\u00ab", "\u2039", "\u203a", "\u00bb"};  // « ‹ › »
-constexpr int kTabStripTop = 6;
-constexpr int kTabStripBottom = 27;
 constexpr int kStripTop = 30;  // the strip that holds the search field, under the tabs
 constexpr int kStripHeight = 23;
 constexpr int kTagsItemTopExtra = 36;
 constexpr int kPlacesItemTop = 6;
 constexpr int kDragDistance = 5;  // a press that moves this far becomes a drag
+// The search edit sits in the strip under the tabs, inset from the strip's ends.
+constexpr int kSearchEditLeftInset = 25;
+constexpr int kSearchEditRightInset = 8;
+constexpr int kSearchEditTop = 33;
+constexpr int kSearchEditBottom = 50;
 
 using navlist::FillSolid;
 using navlist::FrameSolid;
@@ -60,6 +64,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
 ON_WM_MOUSEWHEEL()
 ON_COMMAND_RANGE(CTagNavList::kInsertCommand, CTagNavList::kLastCommand, OnMenuCommand)
+ON_MESSAGE(kAutoCompleteEnter, OnSearchEnter)
 END_MESSAGE_MAP()
 
 CTagNavList::CTagNavList(CTagModel& model, CLibraryOps& ops) : m_model(model), m_ops(ops) {
@@ -98,6 +103,7 @@ int CTagNavList::OnCreate(LPCREATESTRUCT) {
 
 void CTagNavList::OnDestroy() {
     if (m_model.NameMeasurer() == this) m_model.SetNameMeasurer(nullptr);
+    m_searchEdit.reset();
     if (m_dropTarget) m_dropTarget->Revoke();
     m_canvas.Close();
     CWnd::OnDestroy();
@@ -174,21 +180,31 @@ int CTagNavList::MeasureName(const char* name) {
 // ---- modes ----
 
 void CTagNavList::LayoutTabs() {
-    if (m_tabsLaidOut) return;
-    HDC dc = ::GetDC(m_hWnd);
-    HGDIOBJ old = dc ? SelectObject(dc, m_tabFont) : nullptr;
-    int x = 6;
-    for (int tab = 0; tab < kTabCount; ++tab) {
-        RECT box{0, 0, 100000, 10000};
-        if (dc) DrawTextA(dc, kTabNames[tab], -1, &box, DT_CALCRECT | DT_SINGLELINE);
-        m_tabs[tab] = RECT{x, kTabStripTop, x + (box.right - box.left) + 11, kTabStripBottom};
-        x = m_tabs[tab].right + 3;
+    if (!m_tabsLaidOut) {
+        HDC dc = ::GetDC(m_hWnd);
+        HGDIOBJ old = dc ? SelectObject(dc, m_tabFont) : nullptr;
+        for (int tab = 0; tab < kTabCount; ++tab) {
+            RECT box{0, 0, 100000, 10000};
+            if (dc) DrawTextA(dc, kTabNames[tab], -1, &box, DT_CALCRECT | DT_SINGLELINE);
+            m_tabNameWidths[tab] = box.right - box.left;
+        }
+        if (dc) {
+            SelectObject(dc, old);
+            ::ReleaseDC(m_hWnd, dc);
+        }
+        m_tabsLaidOut = true;
     }
-    if (dc) {
-        SelectObject(dc, old);
-        ::ReleaseDC(m_hWnd, dc);
-    }
-    m_tabsLaidOut = true;
+    CRect client;
+    GetClientRect(&client);
+    const std::vector<RECT> tabs = navlist::LayoutTabStrip(
+        std::vector<int>(std::begin(m_tabNameWidths), std::end(m_tabNameWidths)), client.Width());
+    for (int tab = 0; tab < kTabCount; ++tab)
+        m_tabs[tab] = tabs[size_t(tab)];
+    if (m_searchEdit && m_searchEdit->GetSafeHwnd())
+        m_searchEdit->SetWindowPos(
+            nullptr, m_tabs[0].left + kSearchEditLeftInset, kSearchEditTop,
+            m_tabs[kTabCount - 1].right - kSearchEditRightInset - m_tabs[0].left - kSearchEditLeftInset,
+            kSearchEditBottom - kSearchEditTop, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CTagNavList::SetCategory(int previousKind) {
@@ -200,6 +216,7 @@ BOOL CTagNavList::SetCategory(int previousKind) {
     if (view->kind == kTagCategory) {
         m_tabCount = kTabCount;
         LayoutTabs();
+        CreateSearchEdit();
         m_itemTop = kStripHeight + kTagsItemTopExtra;
         int tab = kAllTab;
         CTagTable::NodeList* shown = nullptr;
@@ -220,6 +237,7 @@ BOOL CTagNavList::SetCategory(int previousKind) {
     } else if (view->kind == kPlaceCategory) {
         m_tabCount = 0;
         m_itemTop = kPlacesItemTop;
+        m_searchEdit.reset();
         m_model.SetShownList(true, nullptr);
         m_caption.clear();
     } else {
@@ -227,6 +245,33 @@ BOOL CTagNavList::SetCategory(int previousKind) {
     }
     if (previousKind == kDateCategory) Refresh(-1);
     return 1;
+}
+
+void CTagNavList::CreateSearchEdit() {
+    if (m_searchEdit || !m_hWnd) return;
+    auto edit = std::make_unique<CAutoCompleteEdit>();
+    const RECT rect{m_tabs[0].left + kSearchEditLeftInset, kSearchEditTop,
+                    m_tabs[kTabCount - 1].right - kSearchEditRightInset, kSearchEditBottom};
+    if (!edit->Create(WS_VISIBLE | ES_AUTOHSCROLL, rect, this, kSearchEditId)) return;
+    edit->SetLimitText(kSearchTextLimit);
+    edit->SetBkColor(ListBackColour());
+    edit->SetTextColor(kLooks[kNormalLook].text);
+    edit->SetLogFont(VerdanaFont(-11, FW_NORMAL, false));
+    CTagModel* model = &m_model;
+    edit->SetLookup([model](const std::string& text) { return SearchTagNames(*model, text); });
+    edit->SetCueText("Search tag");
+    m_searchEdit = std::move(edit);
+}
+
+BOOL CTagNavList::SelectSearchSuggestion() {
+    const CTag* suggestion = m_searchEdit ? m_searchEdit->GetSelectedSuggestion() : nullptr;
+    if (!suggestion || Kind() != kTagCategory) return 0;
+    return SelectTag(m_model.FindCategoryItem(kTagCategory, suggestion->id));
+}
+
+LRESULT CTagNavList::OnSearchEnter(WPARAM, LPARAM) {
+    SelectSearchSuggestion();
+    return 0;
 }
 
 // ---- paging ----
@@ -382,6 +427,8 @@ void CTagNavList::RedrawCell(int cell) {
 
 void CTagNavList::Repaint(bool full) {
     if (!m_hWnd || !m_canvas.Ensure(m_width, m_height)) return;
+    if (CWnd* rename = GetDlgItem(8)) rename->Invalidate(FALSE);
+    if (full && m_searchEdit && m_searchEdit->GetSafeHwnd()) m_searchEdit->Invalidate(FALSE);
     if (full || !m_tabCount) {
         m_canvas.Present(nullptr);
     } else {
@@ -407,6 +454,7 @@ void CTagNavList::OnSize(UINT type, int width, int height) {
     if (width <= 0 || height <= 0) return;
     m_width = width;
     m_height = height;
+    if (m_tabCount) LayoutTabs();
     m_canvas.Ensure(width, height);
     RebuildPageIndex(-1);
     LayoutPage();

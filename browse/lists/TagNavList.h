@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/lists/DragPicture.h"
 #include "browse/lists/NavCanvas.h"
 #include "browse/lists/NavListPaging.h"
 #include "browse/model/NameMeasurer.h"
 #include "core/db/TagTable.h"
+#include "media/image/ImgBlock.h"
 #include "platform/ui/Afx.h"
 #include "shell/popups/MediaDrag.h"
 
@@ -60,6 +63,14 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     // The client area less the rows above the items and half the page bar (the drag auto-scroll band).
     void GetDragScrollRect(RECT* rect) const override;
 
+    // ---- the search edit (tags mode) ----
+    static constexpr UINT kSearchEditId = 1;
+    static constexpr int kSearchTextLimit = 200;
+    // The edit under the tabs that finds a tag by name (null in places mode).
+    CAutoCompleteEdit* SearchEdit() const { return m_searchEdit.get(); }
+    // Enter in the search edit: selects its highlighted suggestion, else its first; false without one.
+    BOOL SelectSearchSuggestion();
+
     // ---- selection and media lists ----
     BOOL SelectTag(const CTagTree* node);
     BOOL SelectTab(int tab);
@@ -88,6 +99,11 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     BOOL Reorder(CTagTree* dragged, CTagTree* target);
     // The node a tag drag out of this list carries (null outside one).
     CTagTree* DragNode() const { return m_dragNode; }
+    // The picture of a tag or place drag out of this list (the kind's icon with the hand, and the name),
+    // made on the first call of a drag; null outside one. Also for the grid when such a drag enters it.
+    const droppic::DragPicture* BuildDragCursor(int* width, int* height);
+    // Whether the drag image follows the pointer over the list now.
+    bool DragImageShown() const { return m_dragShow.Active(); }
 
     // ---- what tests and the drop code read ----
     int Kind() const;
@@ -118,6 +134,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     afx_msg void OnMouseLeave();
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg void OnMenuCommand(UINT id);
+    afx_msg LRESULT OnSearchEnter(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -143,6 +160,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     bool Cloud() const;
     bool EarthLayout() const;
     void LayoutTabs();
+    void CreateSearchEdit();
     Hit HitTest(CPoint point) const;
     int CellOfNode(std::int64_t id) const;
     int IndexInList(std::int64_t id) const;
@@ -172,6 +190,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     int m_height = 0;
     int m_tabCount = 0;
     RECT m_tabs[kTabCount]{};
+    int m_tabNameWidths[kTabCount]{};  // measured once in the tab font
     bool m_tabsLaidOut = false;
     int m_itemTop = 6;
     int m_bottomMargin = navlist::kMinBottomMargin;
@@ -188,6 +207,13 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     std::string m_searchText;
     std::string m_caption;
     Confirm m_confirm;
+    std::unique_ptr<CAutoCompleteEdit> m_searchEdit;
+    // The drag picture's parts (loaded once), the picture of the running drag and its showing.
+    std::unique_ptr<CDIB> m_handImage;
+    std::unique_ptr<CDIB> m_kindImages[2];
+    std::unique_ptr<droppic::DragPicture> m_dragPicture;
+    droppic::CDragImageShow m_dragShow;
+    bool m_cursorHidden = false;
     std::unique_ptr<CMediaDropTarget> m_dropTarget;
     CTagTree* m_dragNode = nullptr;
 };

@@ -47,6 +47,66 @@ bool CanDropAt(const RowList& rows, int dragged, int hover, int mode) {
     return !InSubtree(target, moved);
 }
 
+namespace {
+
+// The end of the row's block: the row and the shown rows of its subtree that follow it.
+int BlockEnd(const RowList& rows, int row) {
+    int end = row + 1;
+    while (end < static_cast<int>(rows.size()) && InSubtree(rows[end]->parent, rows[row]))
+        ++end;
+    return end;
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the node out of its parent's sibling chain and child list.
+void Unlink(CTagTree* node) {
+    if (node->previous) node->previous->next = node->next;
+    if (node->next) node->next->previous = node->previous;
+    node->previous = node->next = nullptr;
+    if (node->parent && node->parent->subNodes) {
+        auto& siblings = *node->parent->subNodes;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+    }
+}
+
+// Puts the node into the target's sibling chain and child list, before or after it.
+void LinkBeside(CTagTree* node, CTagTree* target, bool before) {
+    CTagTree* previous = before ? target->previous : target;
+    CTagTree* next = before ? target : target->next;
+    node->previous = previous;
+    node->next = next;
+    if (previous) previous->next = node;
+    if (next) next->previous = node;
+    if (target->parent && target->parent->subNodes) {
+        auto& siblings = *target->parent->subNodes;
+        auto at = std::find(siblings.begin(), siblings.end(), target);
+        if (!before && at != siblings.end()) ++at;
+        siblings.insert(at, node);
+    }
+}
+
+}  // namespace
+
+int MoveRow(RowList& rows, int dragged, int hover, int mode) {
+    if ((mode != kDropAbove && mode != kDropBelow) || !CanDropAt(rows, dragged, hover, mode)) return -1;
+    CTagTree* moved = rows[size_t(dragged)];
+    CTagTree* target = rows[size_t(hover)];
+    // A move among siblings: a row never changes its parent here.
+    if (moved->parent != target->parent) return -1;
+    const int blockEnd = BlockEnd(rows, dragged);
+    std::vector<CTagTree*> block(rows.begin() + dragged, rows.begin() + blockEnd);
+    rows.erase(rows.begin() + dragged, rows.begin() + blockEnd);
+    int at = FindRow(rows, target);
+    if (mode == kDropBelow) at = BlockEnd(rows, at);
+    rows.insert(rows.begin() + at, block.begin(), block.end());
+    Unlink(moved);
+    LinkBeside(moved, target, mode == kDropAbove);
+    return at;
+}
+
 bool HasChildNodes(const CTagTree* node) {
     return node && node->subNodes && !node->subNodes->empty();
 }

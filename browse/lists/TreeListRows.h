@@ -34,6 +34,12 @@ DropTarget DropTargetAt(int y, int firstRow, int rowCount);
 // Whether the dragged row may be dropped at the hover row with the mode.
 bool CanDropAt(const RowList& rows, int dragged, int hover, int mode);
 
+// Moves the dragged row, with the shown rows under it, above (kDropAbove) or below (kDropBelow) the hover
+// row and its shown rows, among the same parent's children (the sibling links and the parent's child list
+// follow); the dragged row's new index, or -1 when the drop is not allowed, is onto a row or would give the
+// row another parent.
+int MoveRow(RowList& rows, int dragged, int hover, int mode);
+
 // Whether the node has child nodes (the rows an expander opens).
 bool HasChildNodes(const CTagTree* node);
 // Inserts the node's descendants after row (descending only into open children), marking them shown; the

@@ -27,6 +27,9 @@ ON_WM_MOUSEWHEEL()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTagListView::CTagListView() = default;
@@ -47,6 +50,8 @@ int CTagListView::OnCreate(LPCREATESTRUCT cs) {
     font.lfQuality = 6;
     std::snprintf(font.lfFaceName, sizeof(font.lfFaceName), "%s", "Verdana");
     m_font.CreateFontIndirect(&font);
+    font.lfHeight = -16;  // 12 points: the dragged row's name
+    m_dragFont.CreateFontIndirect(&font);
     m_textWidths.assign(static_cast<size_t>(GetSystemMetrics(SM_CYSCREEN) / kRowHeight + 1), 0);
     m_scrollBar = std::make_unique<CSkinScrollBar>();
     if (!GetSkinFolder().empty()) m_scrollBar->LoadSkin(GetSkinFolder());
@@ -59,7 +64,16 @@ int CTagListView::OnCreate(LPCREATESTRUCT cs) {
     m_scrollBar->m_owner = m_hWnd;
     m_height = client.Height();
     m_contentWidth = client.Width();
+    IMediaDropView& view = *this;
+    m_dropTarget = std::make_unique<CMediaDropTarget>(view);
+    m_dropTarget->Register(m_hWnd);
     return 0;
+}
+
+void CTagListView::OnDestroy() {
+    m_dragShow.End();
+    if (m_dropTarget) m_dropTarget->Revoke();
+    CWnd::OnDestroy();
 }
 
 void CTagListView::SetRows(RowList* rows, int kind) {
@@ -148,6 +162,11 @@ void CTagListView::DrawRow(CDC& dc, int visibleIndex) {
     const bool selected = m_firstRow + visibleIndex == m_selectedRow;
     const COLORREF back = selected ? kSelectedColour : kBackColour;
     dc.FillSolidRect(0, y, m_contentWidth, kRowHeight, back);
+    // Where a dragged row would go: a line at the top or the bottom of the hover row.
+    if (m_firstRow + visibleIndex == m_hoverRow && !selected && m_dragRow >= 0 &&
+        (m_dropMode == kDropAbove || m_dropMode == kDropBelow))
+        dc.FillSolidRect(0, m_dropMode == kDropAbove ? y : y + kRowHeight - 1, m_contentWidth, 1,
+                         kDropLineColour);
     int x = RowX(node);
     if (HasChildNodes(node)) {
         // A triangle: pointing down when open, right when closed.

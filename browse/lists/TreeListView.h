@@ -7,18 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "browse/lists/DragPicture.h"
 #include "browse/lists/TreeListRows.h"
+#include "media/image/ImgBlock.h"
 #include "platform/ui/Afx.h"
+#include "shell/popups/MediaDrag.h"
 
 class CSkinScrollBar;
+class CTagTable;
 
-class CTagListView : public CWnd {
+class CTagListView : public CWnd, private IMediaDropView {
   public:
     static constexpr UINT kScrollBarId = 101;
     static constexpr COLORREF kBackColour = RGB(240, 240, 240);
     static constexpr COLORREF kSelectedColour = RGB(238, 227, 220);
     static constexpr COLORREF kTextColour = RGB(54, 47, 45);
     static constexpr int kExpanderWidth = 14;  // the drawn expander; the gap after it is 2
+    static constexpr COLORREF kDropLineColour = RGB(0, 125, 125);
+    static constexpr UINT_PTR kDragScrollTimer = 101;
+    static constexpr UINT kDragScrollMs = 400;
+    static constexpr int kDragDistance = 5;  // a press that moves this far drags the row
 
     // Parts of a row a point can hit.
     enum Part { kPartNone = 0, kPartRow = 1, kPartExpander = 2, kPartIcon = 3, kPartCaption = 4 };
@@ -48,6 +56,19 @@ class CTagListView : public CWnd {
     void UpdatePage();
     void RedrawRows();
 
+    // ---- dragging rows (not in the date view) ----
+    // The table whose order a row dropped above or below another row rewrites (null: rows do not move).
+    void SetOrderTable(CTagTable* table, bool cloud) {
+        m_orderTable = table;
+        m_orderCloud = cloud;
+    }
+    // The picture of the dragged row (its kind's icon with the hand, and its name); null outside a row drag.
+    const droppic::DragPicture* BuildDragImage();
+    int DraggedRow() const { return m_dragRow; }
+    int HoverRow() const { return m_hoverRow; }
+    int DropMode() const { return m_dropMode; }
+    bool DragImageShown() const { return m_dragShow.Active(); }
+
     int FirstRow() const { return m_firstRow; }
     int SelectedRow() const { return m_selectedRow; }
     int VisibleRows() const { return m_visibleRows; }
@@ -62,6 +83,9 @@ class CTagListView : public CWnd {
     virtual void OnRowActivated(int /*row*/) {}
     // Called after the node was opened or closed.
     virtual void OnNodeExpanded(CTagTree* /*node*/, bool /*open*/) {}
+    // A dragged row of this view was dropped at the hover row with the mode: above and below move it there
+    // (in the order table first); onto another row changes nothing. True when it moved.
+    virtual bool OnRowDropped(int dragged, int hover, int mode);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
@@ -72,11 +96,26 @@ class CTagListView : public CWnd {
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
     int m_kind = 0;
 
+    // IMediaDropView: rows dragged within the view, media from the grid.
+    DWORD OnDragEnter(DWORD keyState, POINT point) override;
+    DWORD OnDragOver(DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    DWORD OnDrop(DWORD keyState, POINT point, DWORD effect) override;
+    void GetDragScrollRect(RECT* rect) const override;
+    bool OnScroll(UINT scrollCode, bool doScroll) override;
+
   private:
+    void StartRowDrag();
+    void SetHover(int row, int mode);
+    bool StoreRowOrder(int dragged, int hover, int mode);
+
     void UpdateScrollBar();
     void DrawRow(CDC& dc, int visibleIndex);
     int RowX(const CTagTree* node) const;
@@ -91,4 +130,19 @@ class CTagListView : public CWnd {
     int m_selectedRow = -1;
     CPoint m_pressPoint{-1, -1};
     std::vector<int> m_textWidths;  // per visible row, the caption's width
+    // Row drag and drop.
+    std::unique_ptr<CMediaDropTarget> m_dropTarget;
+    CTagTable* m_orderTable = nullptr;
+    bool m_orderCloud = false;
+    int m_dragRow = -1;
+    int m_hoverRow = -1;
+    int m_dropMode = 0;
+    bool m_scrollArmed = false;
+    bool m_scrollStepAllowed = false;
+    bool m_cursorHidden = false;
+    CFont m_dragFont;
+    std::unique_ptr<CDIB> m_handImage;
+    std::unique_ptr<CDIB> m_kindImage;
+    std::unique_ptr<droppic::DragPicture> m_dragPicture;
+    droppic::CDragImageShow m_dragShow;
 };

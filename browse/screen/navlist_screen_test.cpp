@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "browse/screen/screen_support.h"
 #include "browse/tests/navlist_test_util.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/TextEngine.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr int kLeft = 60;
 constexpr int kTop = 50;
 constexpr const char* kTitle = "NavListScreen";
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        test_support::PumpFor(30);
-    }
-    return true;
-}
 
 class NavListScreen : public NavList {
   protected:
@@ -58,14 +50,7 @@ class NavListScreen : public NavList {
         ASSERT_TRUE(list->Create(&host, CRect(0, 0, 300, 320), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
         list->Refresh(-1);
-        host.ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([] {
-            return !test_support::CommandOutput(std::string("xdotool search --onlyvisible --name '^") +
-                                                kTitle + "$' 2>/dev/null")
-                        .empty();
-        })) << "the window was never mapped";
-        test_support::PumpFor(200);
-        platform::ui::FlushDisplay();
+        ShowMapped(host, kTitle);
     }
 
     void ClickAt(POINT client) {

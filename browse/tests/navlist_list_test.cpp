@@ -8,6 +8,8 @@
 
 #include "browse/lists/NavSearch.h"
 #include "browse/tests/navlist_test_util.h"
+#include "platform/ui/TextEngine.h"
+#include "tests/support/Pump.h"
 
 namespace browsetest {
 namespace {
@@ -57,6 +59,79 @@ TEST_F(NavList, AClickOnATagChoosesItAndAClickOnATabLoadsTheTab) {
     EXPECT_EQ(list->SelectedTab(), CTagNavList::kNoTagTab);
     EXPECT_EQ(list->SelectedId(), 0);
     EXPECT_EQ(frame.caption, "No Tag (3)");
+}
+
+TEST_F(NavList, TheSearchEditOffersTagsByNameAndEnterChoosesOne) {
+    const auto ids = AddTags({{"Beach", {0, 1}}, {"Hike", {2}}, {"50% off", {3}}});
+    OpenList();
+    CAutoCompleteEdit* edit = list->SearchEdit();
+    ASSERT_NE(edit, nullptr);
+    // In the strip under the tabs, with its cue while another window has the focus.
+    CRect at;
+    edit->GetWindowRect(&at);
+    list->ScreenToClient(&at);
+    EXPECT_EQ(at, CRect(list->TabRect(0).left + 25, 33, list->TabRect(CTagNavList::kAllTab).right - 8, 50));
+    EXPECT_EQ(edit->GetWindowText(), "Search tag");
+
+    // Types into the emptied edit and waits past the lookup's delay.
+    const auto typeInEdit = [&](const std::string& text) {
+        owner.SetFocus();
+        edit->SetFocus();
+        test_support::DispatchQueued();
+        for (char ch : text)
+            headless::TypeChar(ch);
+        test_support::PumpFor(250);
+    };
+    SetActiveWindow(owner.m_hWnd);
+    typeInEdit("ik");
+    ASSERT_TRUE(edit->ListShown());
+    ASSERT_EQ(edit->List()->Count(), 1);
+    headless::PressKey(VK_RETURN);
+    headless::ReleaseKey(VK_RETURN);
+    test_support::DispatchQueued();
+    EXPECT_EQ(list->SelectedId(), ids[1]);
+    EXPECT_EQ(frame.caption, "Hike (1)");
+
+    // A wildcard in the text is only itself: "0%" offers the one name holding it. Coming back to the edit
+    // empties it.
+    typeInEdit("0%");
+    ASSERT_TRUE(edit->ListShown());
+    ASSERT_NE(edit->GetSelectedSuggestion(), nullptr);
+    EXPECT_STREQ(edit->GetSelectedSuggestion()->name, "50% off");
+    EXPECT_EQ(list->SelectSearchSuggestion(), 1);
+    EXPECT_EQ(list->SelectedId(), ids[2]);
+}
+
+// The main skin's left column is 248 pixels wide; in the bold tab face the four names need more than that.
+TEST_F(NavList, AtTheLeftViewsDesignWidthTheTabStripStaysInsideTheList) {
+    const auto previous = platform::ui::SetTextEngine(platform::ui::MakePangoTextEngine());
+    AddTags({{"Beach", {0}}});
+    OpenList(248, 400);
+    platform::ui::SetTextEngine(previous);
+    const RECT all = list->TabRect(CTagNavList::kAllTab);
+    EXPECT_LE(all.right, 248 - navlist::kRightInset) << "the ALL tab is cut at the list's edge";
+    EXPECT_GT(all.right - all.left, 2 * navlist::kTabPadding);
+    for (int tab = 1; tab < CTagNavList::kTabCount; ++tab)
+        EXPECT_EQ(list->TabRect(tab).left, list->TabRect(tab - 1).right + navlist::kTabGap);
+    // The search edit follows the strip.
+    CRect edit;
+    list->SearchEdit()->GetWindowRect(&edit);
+    list->ScreenToClient(&edit);
+    EXPECT_EQ(edit.right, all.right - 8);
+}
+
+TEST_F(NavList, PlacesHaveNoSearchEdit) {
+    AddTags({{"Beach", {0}}});
+    OpenList();
+    ASSERT_NE(list->SearchEdit(), nullptr);
+    model.SetCurrentView(kPlaceCategory);
+    ASSERT_EQ(list->SetCategory(kTagCategory), 1);
+    EXPECT_EQ(list->SearchEdit(), nullptr);
+    EXPECT_EQ(list->GetDlgItem(CTagNavList::kSearchEditId), nullptr);
+    model.SetCurrentView(kTagCategory);
+    ASSERT_EQ(list->SetCategory(kPlaceCategory), 1);
+    ASSERT_NE(list->SearchEdit(), nullptr);
+    EXPECT_EQ(list->GetDlgItem(CTagNavList::kSearchEditId), list->SearchEdit());
 }
 
 TEST_F(NavList, PagesOfTheWindowFillItExactlyAndTheWheelTurnsOnePage) {

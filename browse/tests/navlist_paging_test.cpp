@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browse/lists/NavListPaging.h"
+#include "platform/ui/AfxTypes.h"
 
 namespace navlist {
 namespace {
@@ -192,6 +193,37 @@ TEST(NavListPaging, PageBarGeometryIsCentredInTheMargin) {
     EXPECT_EQ(wide.buttonWidth, 24);
     ASSERT_EQ(wide.buttons.size(), 3u);
     EXPECT_EQ(wide.buttons[0].page, 149);
+}
+
+TEST(NavListTabs, TabsSitAtTheirNamesWidthsWhenTheyFitAndShareTheExcessWhenNot) {
+    // Room enough: 6, then name + 11 and 3 between.
+    const std::vector<RECT> natural = LayoutTabStrip({60, 40, 30, 20}, 300);
+    ASSERT_EQ(natural.size(), 4u);
+    const RECT expected[] = {{6, 6, 77, 27}, {80, 6, 131, 27}, {134, 6, 175, 27}, {178, 6, 209, 27}};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(CRect(natural[i]), CRect(expected[i])) << i;
+    // The same names at widths the strip does not fit: the last tab ends at the width lines may use, every
+    // tab narrower by the same share (within one pixel), none narrower than its padding.
+    for (int client : {200, 180, 120, 60}) {
+        const std::vector<RECT> fitted = LayoutTabStrip({60, 40, 30, 20}, client);
+        EXPECT_EQ(fitted.back().right, std::max(client - kRightInset, 6 + 4 * kTabPadding + 3 * kTabGap))
+            << client;
+        int least = 1 << 30, most = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const int lost = (natural[i].right - natural[i].left) - (fitted[i].right - fitted[i].left);
+            if (fitted[i].right - fitted[i].left > kTabPadding) {
+                least = std::min(least, lost);
+                most = std::max(most, lost);
+            }
+            EXPECT_GE(fitted[i].right - fitted[i].left, kTabPadding) << client;
+            if (i) {
+                EXPECT_EQ(fitted[i].left, fitted[i - 1].right + kTabGap);
+            }
+        }
+        if (client >= 120) {
+            EXPECT_LE(most - least, 1) << client;
+        }
+    }
 }
 
 }  // namespace

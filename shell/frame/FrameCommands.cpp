@@ -67,3 +67,19 @@ bool OpenInBrowser(const std::string& address) {
     SetCursor(previous);
     return opened;
 }
+
+LayoutButtonLook LayoutButtonsFor(int kind, bool mapOpen, int dateOrder) {
+    LayoutButtonLook look;
+    if (kind == 2) {
+        look = LayoutButtonLook{{"EarthMode", "ListMode"}, {124, 125}, {mapOpen, !mapOpen}};
+    } else if (kind == 3) {
+        look = LayoutButtonLook{{"MediaDate", "IptDate"}, {126, 127}, {dateOrder == 0, dateOrder == 1}};
+    }
+    return look;
+}
+
+FirstTrayShow FirstTrayShowAction(int n, int location) {
+    if (n != 0 && n != 1 && n != 3) return FirstTrayShow::kNothing;
+    if (n == 0 && location == 1) return FirstTrayShow::kOpenCloudLibrary;
+    return location == 0 ? FirstTrayShow::kLocalTotals : FirstTrayShow::kNothing;
+}

@@ -34,3 +34,22 @@ std::string HelpAddress(int help, const std::string& companySite);
 
 // Opens the address in the user's browser (under the wait cursor); false when no browser could be started.
 bool OpenInBrowser(const std::string& address);
+
+// The company web site's host name the about box shows (a fixed text, not the site setting).
+inline constexpr const char* kAboutHostName = "www.vistrelle.example";
+// Told when the cloud library is asked for while no cloud account can be logged in.
+inline constexpr const char* kNoCloudAccountText = "No cloud account is logged in.";
+
+// The layout buttons 600 and 601 in a category: the skin image sets they take (null: those the layout gave
+// them), their tooltip strings, and which is checked (tags: neither).
+struct LayoutButtonLook {
+    const char* sets[2] = {nullptr, nullptr};
+    int tooltips[2] = {0, 0};
+    bool checked[2] = {false, false};
+};
+// Kind 1 tags, 2 places (mapOpen: the map layout), 3 dates (dateOrder 0 picture time, 1 import time).
+LayoutButtonLook LayoutButtonsFor(int kind, bool mapOpen, int dateOrder);
+
+// What the tray's first show of the frame (command n) does for a library not shown yet.
+enum class FirstTrayShow { kNothing, kOpenCloudLibrary, kLocalTotals };
+FirstTrayShow FirstTrayShowAction(int n, int location);

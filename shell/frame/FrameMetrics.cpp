@@ -40,3 +40,12 @@ std::string FormatLibraryStatus(const LibraryTotals& totals) {
     }
     return text;
 }
+
+COLORREF FrameBorderColour(bool active, bool popupActive) {
+    return active || popupActive ? kFrameBorderActive : kFrameBorderInactive;
+}
+
+FrameBorder FrameBorderRects(int width, int height) {
+    return FrameBorder{CRect(0, 0, width, 1), CRect(0, 0, 2, height), CRect(width - 2, 0, width, height),
+                       CRect(0, height - 2, width, height)};
+}

@@ -19,6 +19,17 @@ int SliderPositionToThumbSize(int position);
 // lower when its top edge is.
 CSize SavedWindowSize(const CRect& window);
 
+// The frame's border, drawn over the client area's edge (the window layer has no non-client area): a 1-pixel
+// line at the top and 2-pixel lines at the left, right and bottom; light while the frame is inactive with no
+// popup of it up, dark otherwise.
+inline constexpr COLORREF kFrameBorderInactive = RGB(142, 151, 171);
+inline constexpr COLORREF kFrameBorderActive = RGB(27, 27, 39);
+COLORREF FrameBorderColour(bool active, bool popupActive);
+struct FrameBorder {
+    CRect top, left, right, bottom;
+};
+FrameBorder FrameBorderRects(int width, int height);
+
 // Browse category of the current view: 1 tags, 2 places, 3 dates.
 struct LibraryTotals {
     int category = 1;

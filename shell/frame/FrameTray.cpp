@@ -4,6 +4,7 @@
 #include "shell/app/MyApp.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/UIConfig.h"
+#include "shell/frame/FrameCommands.h"
 #include "shell/frame/FrameMenus.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/skin/SkinContainer.h"
@@ -63,7 +64,7 @@ LRESULT CMyFrameWnd::OnTrayNotify(WPARAM, LPARAM event) {
     return 0;
 }
 
-void CMyFrameWnd::BringUpFromTray() {
+void CMyFrameWnd::BringUpFromTray(int n) {
     if (::IsIconic(m_hWnd)) {
         ShowWindow(SW_RESTORE);
     } else if (!IsWindowVisible()) {
@@ -78,14 +79,24 @@ void CMyFrameWnd::BringUpFromTray() {
     CMyApp* app = GetMyApp();
     if (app && app->m_initialViewPending) {
         app->m_initialViewPending = 0;
-        UpdateLibraryTotals();
+        const CUIConfig* config = app->UIConfig();
+        switch (FirstTrayShowAction(n, config ? config->m_location : 0)) {
+            case FirstTrayShow::kOpenCloudLibrary:
+                SendMessage(WM_COMMAND, 202);
+                break;
+            case FirstTrayShow::kLocalTotals:
+                UpdateLibraryTotals();
+                break;
+            case FirstTrayShow::kNothing:
+                break;
+        }
         UpdateStatusText(1);
     }
 }
 
 void CMyFrameWnd::OnTrayCommand(int n) {
     if (!m_hWnd) return;
-    if (n == 0 || n == 1 || n == 3) BringUpFromTray();
+    if (n == 0 || n == 1 || n == 3) BringUpFromTray(n);
     switch (n) {
         case 1:
             OnHelpCommand(3);

@@ -9,6 +9,7 @@
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
+#include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
 #include "import/editor/EditPane.h"
@@ -28,6 +29,7 @@
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
+#include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
@@ -100,6 +102,9 @@ ON_COMMAND(106, OnTagging)
 ON_COMMAND(500, OnMainMenu)
 ON_COMMAND(501, OnHelpMenu)
 ON_COMMAND(810, OnWebSiteButton)
+ON_COMMAND_RANGE(201, 202, OnLibraryButton)
+ON_COMMAND(504, OnAccountButton)
+ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -149,6 +154,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
     SetTrayIcon(true);
+    // Drags in the cloud library pause the grid's thumbnail loader while they run.
+    SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
     return 0;
 }
 
@@ -297,6 +304,33 @@ void CMyFrameWnd::OnPaint() {
         return;
     }
     m_layout->PaintBackground(m_hWnd);
+    DrawBorder(dc.m_hDC);
+}
+
+void CMyFrameWnd::DrawBorder(HDC dc) const {
+    if (!dc || ::IsIconic(m_hWnd)) return;
+    CRect client;
+    GetClientRect(&client);
+    const FrameBorder border = FrameBorderRects(client.Width(), client.Height());
+    HBRUSH brush = CreateSolidBrush(FrameBorderColour(m_active != FALSE, m_popupActive != FALSE));
+    for (const CRect* line : {&border.top, &border.left, &border.right, &border.bottom})
+        FillRect(dc, line, brush);
+    DeleteObject(brush);
+}
+
+void CMyFrameWnd::InvalidateBorder() {
+    if (!m_hWnd) return;
+    CRect client;
+    GetClientRect(&client);
+    const FrameBorder border = FrameBorderRects(client.Width(), client.Height());
+    for (const CRect* line : {&border.top, &border.left, &border.right, &border.bottom})
+        InvalidateRect(line, FALSE);
+}
+
+void CMyFrameWnd::SetPopupActive(BOOL active) {
+    if ((m_popupActive != FALSE) == (active != FALSE)) return;
+    m_popupActive = active ? TRUE : FALSE;
+    InvalidateBorder();
 }
 
 void CMyFrameWnd::TakeSplitPanes() {
@@ -475,7 +509,7 @@ void CMyFrameWnd::OnSysCommand(UINT id, LPARAM lParam) {
 void CMyFrameWnd::OnActivate(UINT state, CWnd* other, BOOL minimized) {
     CFrameWnd::OnActivate(state, other, minimized);
     m_active = state != WA_INACTIVE ? TRUE : FALSE;
-    RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    InvalidateBorder();
 }
 
 LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
@@ -486,6 +520,12 @@ LRESULT CMyFrameWnd::OnActivateApp(WPARAM active, LPARAM) {
     ::SetForegroundWindow(popup);
     ::BringWindowToTop(popup);
     ::SetFocus(popup);
+    // Files may have gone while another program was in front; the list shows itself afresh.
+    if (CMediaGridView* grid = GetMediaGrid(); grid && grid->IsWindowVisible()) grid->CheckMissingFiles(true);
+    if (CTagNavList* list = GetTagNavList()) {
+        list->Invalidate(FALSE);
+        list->UpdateWindow();
+    }
     return 0;
 }
 
@@ -508,6 +548,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    SetDragLoaderPauseHook({});
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shell/skin/SkinMenu.h"
 
 class CGraphSplitWnd;
+struct ButtonImageSet;
 class CMyApp;
 class CSkinLayout;
 class CSkinSlider;
@@ -51,6 +53,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
 
     // Set while the frame is the active window (WM_ACTIVATE).
     BOOL IsActive() const { return m_active; }
+    // Set while a popup of the frame or of its panes is up; with the active flag it picks the border colour.
+    void SetPopupActive(BOOL active) override;
+    BOOL IsPopupActive() const { return m_popupActive; }
     // Set once any frame of the process was minimised; never cleared.
     static bool WasMinimised();
     BOOL IsExitRequested() const { return m_exitRequested; }
@@ -97,6 +102,13 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     CSearchBar* GetSearchBar() override;
     // The help command n (0 help centre, 1 tour, 2 feedback, 3 about, 4 web site).
     void OnHelpCommand(int n);
+    // The library buttons: 201 local, 202 cloud (which needs a logged-in cloud account).
+    void SwitchLibrary(int button);
+    // The layout buttons 600 and 601 take the images and checks of the category (1 tags, 2 places, 3 dates).
+    void SetLayoutButtons(int kind);
+    void UpdateLayoutButtons();
+    // The about box: the splash picture in its about mode, until a click.
+    void ShowAboutBox();
     // The tray command n (0 show, 1 about, 2 web site, 3 update, 30 exit, 31 exit at once).
     void OnTrayCommand(int n);
     // Adds (true) or removes the tray icon; true when the desktop shows it.
@@ -126,6 +138,11 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::int64_t NavSelectedTag() override;
     void NavTagsChanged() override;
     void ShowRecentImports() override;
+    // The grid's thumbnail loader paused or resumed (the import menu, video windows, drags in the cloud
+    // library); the viewer's split at the width of the video; a new thumbnail of the shown medium.
+    void PauseGridThumbLoading(BOOL pause) override;
+    void SizeViewerToVideo(int width) override;
+    void UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size) override;
 
     // ---- the grid's commands for the other panes (MainFrameGrid.cpp) ----
     BOOL AttachSelectionToCategory(std::int64_t id, int kind) override;
@@ -164,12 +181,17 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnMainMenu();
     afx_msg void OnHelpMenu();
     afx_msg void OnWebSiteButton();
+    afx_msg void OnLibraryButton(UINT id);
+    afx_msg void OnAccountButton();
+    afx_msg void OnLayoutCommand(UINT id);
     DECLARE_MESSAGE_MAP()
 
   private:
     // Shows a menu under the frame's button (left offset dx); false without the button.
     bool ShowButtonMenu(int button, int dx, SkinMenuItems items);
-    void BringUpFromTray();
+    // True when the grid has a thumbnail worker to pause or resume.
+    bool PauseThumbWorker(bool pause);
+    void BringUpFromTray(int n);
     bool CreatePanes();
     void PlacePanes(int width, int height);
     // The left view's and the centre host's rectangles as the splitter left them.
@@ -177,6 +199,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     CSkinSlider* SizeSlider() const;
     // The image edit view of the photo the single-media browser shows, or null.
     CImageEditView* ShownEditView();
+    // The border over the client area's edge, in the colour of the active and popup-active flags.
+    void DrawBorder(HDC dc) const;
+    void InvalidateBorder();
     // The maximise button in its checked (restore) look or not.
     void CheckMaximizeButton(bool checked);
     bool IsMaximizeButtonChecked() const;
@@ -196,9 +221,13 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     int m_thumbSliderPosition = 0;
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
+    BOOL m_popupActive = FALSE;
     std::vector<ForwardedCommand> m_forwarded;
     BOOL m_importWindowOpen = FALSE;
     HACCEL m_accelerators = nullptr;
+    // The layout buttons' own images, and the category image sets loaded on first use; kept until exit.
+    std::unique_ptr<ButtonImageSet> m_layoutImages[2];
+    std::map<std::string, std::unique_ptr<ButtonImageSet>> m_categoryImages;
     // The panes reach the frame through it while the frame exists.
     ScopedBrowseFrame m_browseFrame{this};
 };

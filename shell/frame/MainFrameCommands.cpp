@@ -126,6 +126,7 @@ void CMyFrameWnd::SwitchCategory(int kind, std::int64_t requestedItem) {
             list->SelectTag(model->FindInCurrentCategory(view->pendingItem));
         view->pendingItem = 0;
     }
+    SetLayoutButtons(kind);
     for (int button = 0; button < 3; ++button)
         if (auto* b = dynamic_cast<CGraphButton*>(m_layout->GetControl(kFirstCategoryButton + button)))
             b->SetCheck(button == kind - 1 ? TRUE : FALSE);
@@ -143,8 +144,7 @@ bool CMyFrameWnd::OpenPage(const std::string& address) {
 
 void CMyFrameWnd::OnHelpCommand(int n) {
     if (n == 3) {
-        // The about box comes with the splash window's about mode.
-        FocusCurrentView();
+        ShowAboutBox();
         return;
     }
     OpenPage(HelpAddress(n, CompanySite()));

@@ -2,12 +2,14 @@
 // single view, the search bar's cue and the focus. The frame finds the pane through its accessors and does
 // nothing when the pane is missing.
 #include "browse/grid/MediaGridView.h"
+#include "browse/grid/ThumbWorker.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/lists/SearchBar.h"
 #include "browse/lists/TagNavList.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/skin/GraphSplitWnd.h"
 
 void CMyFrameWnd::SetGridCaption(const std::string& caption) {
     if (CMediaGridView* grid = GetMediaGrid()) grid->SetCaption(caption.empty() ? nullptr : caption.c_str());
@@ -76,4 +78,30 @@ void CMyFrameWnd::NavTagsChanged() {
 
 void CMyFrameWnd::ShowRecentImports() {
     if (CTagNavList* list = GetTagNavList()) list->OnImportFinished();
+}
+
+bool CMyFrameWnd::PauseThumbWorker(bool pause) {
+    CGridThumbCache* cache = GetGridThumbCache();
+    CThumbWorker* worker = cache ? cache->Worker() : nullptr;
+    if (!worker) return false;
+    worker->Pause(pause);
+    return true;
+}
+
+void CMyFrameWnd::PauseGridThumbLoading(BOOL pause) {
+    PauseThumbWorker(pause != FALSE);
+}
+
+void CMyFrameWnd::SizeViewerToVideo(int width) {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    if (!browser || !browser->SingleBrowser() || width <= 0) return;
+    // The media pane is the single-media view's first pane.
+    if (CGraphSplitWnd* splitter = browser->Splitter()) splitter->SetPaneSize(TRUE, width);
+}
+
+void CMyFrameWnd::UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size) {
+    CMediaGridView* grid = GetMediaGrid();
+    GridPosition position;
+    if (grid && jpeg && size > 0 && grid->FindItemById(mediaId, &position))
+        grid->UpdateItemThumbnail(position, jpeg, size);
 }

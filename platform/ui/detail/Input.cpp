@@ -258,6 +258,10 @@ HWND SetActiveWindow(HWND hwnd) {
         SendNotifyMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
         SendNotifyMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     }
+    // The program as a whole: after the window's own activation, so a handler that activates another
+    // window (a popup brought to the front) finds the first one's activation complete.
+    if (!old && hwnd) NotifyAppActivation(true);
+    if (old && !hwnd) NotifyAppActivation(false);
     return old;
 }
 

@@ -10,6 +10,9 @@ namespace platform::ui::detail {
 
 // After a window that was active is hidden or destroyed: activates its owner or the next top-level window.
 void ActivateAnother(HWND leaving);
+// Tells every top-level window that the program gained (the first window became active while none was) or
+// lost (no window is active any more) activation: WM_ACTIVATEAPP.
+void NotifyAppActivation(bool active);
 // After a window was hidden, disabled or is being destroyed: focus and capture inside it are given up.
 void DropFocusInside(HWND hwnd, bool releaseCapture);
 // Resizes the root's backing store to the window size, keeping the pixels that still fit.

@@ -336,3 +336,57 @@ TEST_F(GtkGeometry, OwnMovesAreNotTakenForOutsideChanges) {
     EXPECT_EQ(pane.moves, (std::vector<CPoint>{{340, 60}, {360, 80}, {380, 100}}));
     ExpectShownAt({{382, 102}, {497, 177}});
 }
+
+namespace {
+
+class ActivationPane : public ClickPane {
+  public:
+    std::vector<WPARAM> appActivation;  // wParam of each WM_ACTIVATEAPP
+
+  protected:
+    afx_msg LRESULT OnActivateApp(WPARAM active, LPARAM) {
+        appActivation.push_back(active);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ActivationPane, ClickPane)
+ON_MESSAGE(WM_ACTIVATEAPP, OnActivateApp)
+END_MESSAGE_MAP()
+
+// On the display the program hears when its first window activates and when its last one goes; a click
+// that moves activation between its own windows tells it nothing.
+TEST(GtkBackend, TheProgramHearsItsActivationAndDeactivation) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool"))
+        VISTRELLE_FAIL_MISSING("needs a display and xdotool");
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    SetActiveWindow(nullptr);
+    ActivationPane first, second;
+    ASSERT_TRUE(
+        second.CreateEx(0, nullptr, "Vistrelle second", WS_POPUP, 300, 30, 120, 80, nullptr, nullptr));
+    ASSERT_TRUE(first.CreateEx(0, nullptr, "Vistrelle first", WS_POPUP | WS_VISIBLE, 40, 30, 120, 80, nullptr,
+                               nullptr));
+    PumpFor(200);
+    EXPECT_EQ(first.appActivation, std::vector<WPARAM>{TRUE});
+    EXPECT_EQ(second.appActivation, std::vector<WPARAM>{TRUE});
+
+    second.ShowWindow(SW_SHOWNA);
+    for (int i = 0; i < 20 && second.clicks.empty(); ++i) {
+        PumpFor(100);
+        if (i % 5 == 0) test_support::RunQuiet("xdotool mousemove 330 60 click 1");
+    }
+    ASSERT_FALSE(second.clicks.empty()) << "the click never reached the second window";
+    EXPECT_EQ(GetActiveWindow(), second.m_hWnd);
+    EXPECT_EQ(second.appActivation, std::vector<WPARAM>{TRUE});
+
+    first.DestroyWindow();
+    second.ShowWindow(SW_HIDE);  // nothing left to activate
+    PumpFor(100);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(second.appActivation, (std::vector<WPARAM>{TRUE, FALSE}));
+    second.DestroyWindow();
+    PumpFor(100);
+}
+
+}  // namespace

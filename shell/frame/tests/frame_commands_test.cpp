@@ -100,4 +100,45 @@ TEST(FrameCommands, WithoutABrowserTheOpeningFails) {
     EXPECT_FALSE(OpenInBrowser("https://site.test/help/"));
 }
 
+TEST(FrameCommands, LayoutButtonsOfEachCategory) {
+    struct Case {
+        int kind;
+        bool mapOpen;
+        int dateOrder;
+        const char* sets[2];
+        int tooltips[2];
+        bool checked[2];
+    };
+    const Case cases[] = {
+        {1, false, 0, {nullptr, nullptr}, {0, 0}, {false, false}},  // tags: the layout's own images
+        {2, true, 0, {"EarthMode", "ListMode"}, {124, 125}, {true, false}},
+        {2, false, 1, {"EarthMode", "ListMode"}, {124, 125}, {false, true}},
+        {3, false, 0, {"MediaDate", "IptDate"}, {126, 127}, {true, false}},
+        {3, true, 1, {"MediaDate", "IptDate"}, {126, 127}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        const LayoutButtonLook look = LayoutButtonsFor(c.kind, c.mapOpen, c.dateOrder);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_STREQ(look.sets[i], c.sets[i]) << c.kind << " " << i;
+            EXPECT_EQ(look.tooltips[i], c.tooltips[i]) << c.kind << " " << i;
+            EXPECT_EQ(look.checked[i], c.checked[i]) << c.kind << " " << i;
+        }
+    }
+}
+
+TEST(FrameCommands, TheTraysFirstShowOpensTheLibraryOfTheLocation) {
+    struct Case {
+        int n, location;
+        FirstTrayShow action;
+    };
+    const Case cases[] = {
+        {0, 1, FirstTrayShow::kOpenCloudLibrary}, {0, 0, FirstTrayShow::kLocalTotals},
+        {1, 1, FirstTrayShow::kNothing},          {1, 0, FirstTrayShow::kLocalTotals},
+        {3, 0, FirstTrayShow::kLocalTotals},      {2, 0, FirstTrayShow::kNothing},
+        {30, 1, FirstTrayShow::kNothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstTrayShowAction(c.n, c.location), c.action) << c.n << " " << c.location;
+}
+
 }  // namespace

@@ -61,4 +61,15 @@ TEST(FrameMetricsTest, KeptWindowSize) {
     }
 }
 
+TEST(FrameMetricsTest, BorderLinesAndTheirColour) {
+    const FrameBorder border = FrameBorderRects(1000, 700);
+    EXPECT_EQ(border.top, CRect(0, 0, 1000, 1));
+    EXPECT_EQ(border.left, CRect(0, 0, 2, 700));
+    EXPECT_EQ(border.right, CRect(998, 0, 1000, 700));
+    EXPECT_EQ(border.bottom, CRect(0, 698, 1000, 700));
+    EXPECT_EQ(FrameBorderColour(false, false), RGB(142, 151, 171));
+    EXPECT_EQ(FrameBorderColour(true, false), RGB(27, 27, 39));
+    EXPECT_EQ(FrameBorderColour(false, true), RGB(27, 27, 39));  // a popup of the frame keeps it dark
+}
+
 }  // namespace

@@ -1,0 +1,127 @@
+// The frame's library and layout buttons: the local and cloud library buttons (201, 202) and the account
+// button (504), the layout buttons (600, 601) with the images and checks of each category, and the about box.
+// The cloud library needs a logged-in cloud account, which this build cannot have yet: asking for it tells
+// the user so and leaves the local library shown.
+#include <memory>
+
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/MediaBrowserWnd.h"
+#include "browse/lists/DateListView.h"
+#include "browse/lists/ModelHandle.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/CategoryView.h"
+#include "browse/model/TagModel.h"
+#include "media/image/ImgBlock.h"
+#include "shell/app/Splash.h"
+#include "shell/frame/FrameCommands.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/popups/SkinMessageBox.h"
+#include "shell/skin/GraphButton.h"
+#include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinLayout.h"
+
+namespace {
+
+constexpr int kCloudButton = 202;
+constexpr int kLayoutButtons[2] = {600, 601};
+
+// A set holding copies of the images the layout gave the button.
+std::unique_ptr<ButtonImageSet> CopyLayoutImages(const CGraphButton& button) {
+    auto set = std::make_unique<ButtonImageSet>();
+    for (size_t i = 0; i < button.images.size() && i < set->images.size(); ++i)
+        if (CDIB* image = button.images[i].get())
+            set->images[i] = CreateConvertedBlock(image->bitsPerPixel, image);
+    return set;
+}
+
+}  // namespace
+
+void CMyFrameWnd::OnLibraryButton(UINT id) {
+    SwitchLibrary(static_cast<int>(id));
+}
+
+void CMyFrameWnd::OnAccountButton() {
+    // Without a logged-in account the button asks for the cloud library.
+    SwitchLibrary(kCloudButton);
+}
+
+void CMyFrameWnd::SwitchLibrary(int button) {
+    auto* pressed = dynamic_cast<CGraphButton*>(m_layout->GetControl(button));
+    if (pressed && pressed->IsChecked()) return;
+    if (button == kCloudButton) {
+        // The cloud account's login comes with the cloud library; until then the switch ends here.
+        CSkinMessageBox box;
+        box.m_message = kNoCloudAccountText;
+        box.m_buttonSet = CSkinMessageBox::kOkCancel;
+        SetPopupActive(TRUE);
+        box.DoModal(this);
+        SetPopupActive(FALSE);
+        FocusCurrentView();
+        return;
+    }
+    // The local library is the only one this build shows: 201 finds its button checked (above) unless the
+    // layout has no such button.
+}
+
+void CMyFrameWnd::SetLayoutButtons(int kind) {
+    ModelHandle model(nullptr);
+    const CCategoryView* view = model->CurrentView();
+    const LayoutButtonLook look =
+        LayoutButtonsFor(kind, view && view->placesLayout == 1, view ? view->dateOrder : 0);
+    const std::string folder = GetSkinFolder();
+    for (int i = 0; i < 2; ++i) {
+        auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLayoutButtons[i]));
+        if (!button) continue;
+        if (!m_layoutImages[i]) m_layoutImages[i] = CopyLayoutImages(*button);
+        if (!look.sets[i]) {
+            button->SetImageSet(m_layoutImages[i].get());
+            continue;
+        }
+        std::unique_ptr<ButtonImageSet>& set = m_categoryImages[look.sets[i]];
+        if (!set) {
+            set = std::make_unique<ButtonImageSet>();
+            LoadButtonImageSet(set.get(), folder.c_str(), look.sets[i]);
+        }
+        button->SetImageSet(set.get());
+        if (look.tooltips[i] > 0) button->SetTooltip(look.tooltips[i]);
+    }
+    UpdateLayoutButtons();
+}
+
+void CMyFrameWnd::UpdateLayoutButtons() {
+    ModelHandle model(nullptr);
+    const CCategoryView* view = model->CurrentView();
+    if (!view || (view->kind != kPlaceCategory && view->kind != kDateCategory)) return;
+    const LayoutButtonLook look = LayoutButtonsFor(view->kind, view->placesLayout == 1, view->dateOrder);
+    for (int i = 0; i < 2; ++i)
+        if (auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLayoutButtons[i])))
+            button->SetCheck(look.checked[i] ? TRUE : FALSE);
+}
+
+void CMyFrameWnd::OnLayoutCommand(UINT id) {
+    ModelHandle model(nullptr);
+    CCategoryView* view = model->CurrentView();
+    if (!view || !GetMediaGrid()) return;
+    if (view->kind == kDateCategory) {
+        CDateListView* dates = GetDateListView();
+        const HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        if (dates && dates->SetDateOrder(id == 600 ? 0 : 1)) GetMediaGrid()->SyncWithCurrentView(true);
+        SetCursor(cursor);
+    } else if (view->kind == kPlaceCategory && id == 601 && view->placesLayout == 1) {
+        // Back from the map to the list of places.
+        view->placesLayout = 0;
+        if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->ShowGridView(TRUE);
+        if (CTagNavList* list = GetTagNavList()) list->ClearSelection(true);
+    }
+    // The map layout (600 in places) opens with the earth pane, which this build does not have yet.
+    UpdateLayoutButtons();
+}
+
+void CMyFrameWnd::ShowAboutBox() {
+    CSplashDlg about(CSplashDlg::kAboutMode);
+    about.SetText(kAboutHostName);
+    SetPopupActive(TRUE);
+    about.RunAbout(this);
+    SetPopupActive(FALSE);
+    FocusCurrentView();
+}
