@@ -138,6 +138,9 @@ class IBrowseFrame {
     virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
     // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
     virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
+    // Export
+    // Opens the export of these media (the grid's selection) into a folder or onto a removable drive.
+    virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
 };
 
 // The registered frame, or null.

@@ -10,8 +10,10 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
+#include "import/device/DeviceArrivalNotices.h"
 #include "import/entry/ImportCommands.h"
 #include "import/entry/ImportEntry.h"
+#include "import/export/ExportCommand.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/Resources.h"
@@ -147,6 +149,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     m_layout->FreeFileData();
     SetTrayIcon(true);
+    m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
     return 0;
 }
 
@@ -492,6 +495,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    m_deviceArrivals.reset();
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
@@ -523,6 +527,13 @@ void CMyFrameWnd::OnImportCommandId(UINT id) {
 
 void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
     ::ImportDroppedFiles(this, paths);
+}
+
+void CMyFrameWnd::ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
+    std::string tagName;
+    if (CMediaGridView* grid = GetMediaGrid()) grid->GetSelectionTagName(&tagName);
+    RunExportCommand(this, mediaIds, tagName);
+    FocusCurrentView();
 }
 
 BOOL CMyFrameWnd::PreTranslateMessage(MSG* msg) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
 #include "shell/app/SingleInstance.h"
@@ -60,6 +61,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // ---- the import ----
     // Dropped or pasted files go to a file import.
     void ImportDroppedFiles(const std::vector<std::string>& paths) override;
+    void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
     void SetImportWindowOpen(BOOL open) override { m_importWindowOpen = open; }
     BOOL ImportWindowOpen() override { return m_importWindowOpen; }
     // The frame's accelerators (table 100) become its commands.
@@ -184,6 +186,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
     std::vector<ForwardedCommand> m_forwarded;
+    // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
+    std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;
     HACCEL m_accelerators = nullptr;
     // The panes reach the frame through it while the frame exists.
