@@ -94,6 +94,7 @@ ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportComman
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 ON_COMMAND_RANGE(kFirstFrameCommand, kLastFrameCommand, OnFrameCommand)
 ON_COMMAND(101, OnImportMenu)
+ON_COMMAND(111, OnExport)
 ON_COMMAND(102, OnLeftViewButton)
 ON_COMMAND_RANGE(103, 105, OnCategoryButton)
 ON_COMMAND(106, OnTagging)
@@ -527,6 +528,16 @@ void CMyFrameWnd::OnImportCommandId(UINT id) {
 
 void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
     ::ImportDroppedFiles(this, paths);
+}
+
+void CMyFrameWnd::OnExport() {
+    CMediaGridView* grid = GetMediaGrid();
+    std::vector<CMedia*> selected;
+    if (!grid || !grid->GetSelectedItems(&selected) || selected.empty()) return;
+    std::vector<std::int64_t> ids;
+    for (const CMedia* media : selected)
+        ids.push_back(media->mediaId);
+    ExportSelectedMedia(ids);
 }
 
 void CMyFrameWnd::ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {

@@ -147,6 +147,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
     afx_msg void OnImportCommandId(UINT id);
     afx_msg void OnImportMenu();
+    // The Export button (111): the grid's selected media, when there are any, go to the export.
+    afx_msg void OnExport();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     afx_msg void OnFrameCommand(UINT id);
     afx_msg void OnLeftViewButton() { ToggleLeftView(); }
