@@ -12,6 +12,8 @@ packages=(
     libavutil-dev libswscale-dev libavformat-dev libavcodec-dev libswresample-dev libasound2-dev
     # cameras (libgphoto2 with its directory driver) and scanners (SANE with its test backend)
     libgphoto2-dev libsane-dev libsane1 sane-utils
+    # removable volumes and cameras arriving (the udev monitor)
+    libudev-dev
     # the local web server (socket layer) and the HTML view of the map pages
     libboost-dev libwebkit2gtk-4.1-dev
     # the in-process reference of the import benchmark

@@ -1,8 +1,10 @@
 // Import through the program on the display (Xvfb under ctest): the Import button's menu opens the
 // import-files chooser, a click selects a folder of pictures, the Import button imports it with its
-// sub-folders, and the library read back with sqlite3 holds the new media linked to their folder tags.
+// sub-folders, and the library read back with sqlite3 holds the new media linked to their folder tags. Their
+// EXIF dates fall in two months: the date list shows both, and the grid ends with their two groups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -42,7 +44,7 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     const fs::path dir = temp.Path();
     const fs::path pictures = dir / "home/home/Pictures";
     ASSERT_TRUE(MakePicture(pictures / "holiday/beach.jpg", "2023:08:14 10:00:00"));
-    ASSERT_TRUE(MakePicture(pictures / "holiday/day2/boat.jpg", "2023:08:15 11:00:00"));
+    ASSERT_TRUE(MakePicture(pictures / "holiday/day2/boat.jpg", "2023:09:02 11:00:00"));
     ASSERT_TRUE(MakePicture(pictures / "zoo.jpg", "2022:02:01 09:00:00"));
     fs::create_directories(dir / "home/config/Vistrelle");
     fs::create_directories(dir / "run");
@@ -111,6 +113,28 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     std::this_thread::sleep_for(1s);
     const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-after.png";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(after));
+
+    // The pictures' EXIF dates put them in two months, each a new group of the dates view.
+    EXPECT_EQ(Sql(library / "mmdb",
+                  "select strftime('%Y-%m', m.picturetime/10000000-11644473600, "
+                  "'unixepoch')||':'||a.file_name from tbl_media m, "
+                  "tbl_attrib a where m.media_id=a.media_id and a.file_name in ('beach.jpg','boat.jpg') "
+                  "order by 1;"),
+              "2023-08:beach.jpg\n2023-09:boat.jpg");
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(190, 85) + " click 1 sleep 1").c_str()), 0);
+    const std::string months = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-months.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(months));
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(130, 573) + " click 1 sleep 1").c_str()), 0);
+    const std::string september = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-september.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(september));
+    // Choosing September 2023 in the date list scrolls the grid to its end: the last two groups hold one
+    // imported picture each, whose lower half is the gradient's yellow.
+    for (const int py : {548, 723}) {
+        int r = 0, g = 0, b = 0;
+        const std::string pixel = app_test::PixelOf(september, fx + 338, fy + py);
+        ASSERT_EQ(std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b), 3) << pixel;
+        EXPECT_TRUE(r > 180 && g > 180 && b < 90) << "group thumbnail at y " << py << " shows " << pixel;
+    }
 }
 
 }  // namespace

@@ -154,6 +154,9 @@ class IBrowseFrame {
     // The related-tags pane of the left view: the tags of the medium (0 none), or those of its medium again.
     virtual void ShowRelatedTags(std::int64_t /*mediaId*/) {}
     virtual void RefreshRelatedTags() {}
+    // Export
+    // Opens the export of these media (the grid's selection) into a folder or onto a removable drive.
+    virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
 };
 
 // The registered frame, or null.

@@ -3,19 +3,11 @@
 #include <filesystem>
 
 #include "core/services/PathUtils.h"
+#include "import/dialogs/FolderChooserDialog.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/OptionConfig.h"
 #include "shell/app/UIConfig.h"
-
-BEGIN_MESSAGE_MAP(CDeviceTagNameEdit, CEdit)
-ON_WM_CHAR()
-END_MESSAGE_MAP()
-
-void CDeviceTagNameEdit::OnChar(UINT character, UINT repeat, UINT flags) {
-    if (!IsTagNameCharacter(character)) return;
-    CEdit::OnChar(character, repeat, flags);
-}
 
 BEGIN_MESSAGE_MAP(CIptFromDeviceDlg, CDialog)
 ON_BN_CLICKED(CIptFromDeviceDlg::kBrowse, OnBrowse)
@@ -58,11 +50,21 @@ BOOL CIptFromDeviceDlg::OnInitDialog() {
     m_destinationFolder = DefaultDestination();
     SetItemText(m_hWnd, kDestination, m_destinationFolder);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), FALSE);
-    m_tagName.SubclassDlgItem(kTagName, this);
-    m_tagName.SetLimitText(CDeviceTagNameEdit::kMaxLength);
-    m_tagName.SetFocus();
+    CreateTagNameEdit();
     OnSourceChange();
     return FALSE;  // the focus is in the tag name
+}
+
+void CIptFromDeviceDlg::CreateTagNameEdit() {
+    m_tagName.SubclassDlgItem(kTagName, this);
+    m_tagName.SetLimitText(CDeviceTagNameEdit::kMaxLength);
+    if (tagLookup) {
+        m_tagName.SetLookup(tagLookup);
+    } else {
+        const bool cloud = cloudMode;
+        m_tagName.SetLookup([cloud](const std::string& text) { return SearchLibraryTagNames(text, cloud); });
+    }
+    m_tagName.SetFocus();
 }
 
 void CIptFromDeviceDlg::FillSources() {
@@ -105,8 +107,9 @@ void CIptFromDeviceDlg::UpdateDestination(const std::string* name) {
 }
 
 void CIptFromDeviceDlg::OnBrowse() {
-    if (!chooseFolder) return;
-    std::string chosen = chooseFolder(m_destinationFolder);
+    std::string chosen = chooseFolder
+                             ? chooseFolder(m_destinationFolder)
+                             : ChooseFolder(this, "Select the folder to import into", m_destinationFolder);
     while (chosen.size() > 1 && chosen.back() == '/')
         chosen.pop_back();
     if (!IsFolder(chosen)) return;

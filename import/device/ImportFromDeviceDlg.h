@@ -9,20 +9,10 @@
 
 #include "import/device/DeviceSource.h"
 #include "import/device/DeviceSourceChoice.h"
+#include "import/device/DeviceTagNameEdit.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
 #include "shell/skin/GraphCombo.h"
-
-// The tag-name box of a device import: drops the characters a folder name cannot hold and keeps at most 200
-// characters. (The navigation list has its own rename edit, CTagNameEdit.)
-class CDeviceTagNameEdit : public CEdit {
-  public:
-    static constexpr int kMaxLength = 200;
-
-  protected:
-    afx_msg void OnChar(UINT character, UINT repeat, UINT flags);
-    DECLARE_MESSAGE_MAP()
-};
 
 class CIptFromDeviceDlg : public CDialog {
   public:
@@ -37,10 +27,14 @@ class CIptFromDeviceDlg : public CDialog {
     // The sources come from the device worker (its Sources()).
     CIptFromDeviceDlg(CWnd* parent, std::vector<DeviceSource> sources, DeviceEventData event);
 
-    // A folder chooser for the Browse button (given the current folder, returns the chosen one or "").
+    // The folder chooser of the Browse button (given the current folder, returns the chosen one or "");
+    // CFolderChooserDialog when not set.
     std::function<std::string(const std::string&)> chooseFolder;
-    // The cloud library is shown: the group box reads "Save and Upload".
+    // The cloud library is shown: the group box reads "Save and Upload", and the tag names suggested are
+    // the cloud library's.
     bool cloudMode = false;
+    // The tag names suggested for a text (default: SearchLibraryTagNames of the library shown).
+    CAutoCompleteEdit::Lookup tagLookup;
 
     // What the caller reads after IDOK.
     int m_sourceIndex = -1;
@@ -61,6 +55,7 @@ class CIptFromDeviceDlg : public CDialog {
 
   private:
     void FillSources();
+    void CreateTagNameEdit();
     // With null, the name is read from the box.
     void UpdateDestination(const std::string* name);
     std::string TagName() const;

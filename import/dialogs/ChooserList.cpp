@@ -36,7 +36,7 @@ void CChooserList::ShowFolder(const std::string& folder) {
         if (!IsScannableEntry(entry)) continue;
         if (entry.isFolder) {
             m_rows.push_back({entry.name, true});
-        } else if (IsSupportedMediaFile(entry.fullPath.c_str())) {
+        } else if (!m_foldersOnly && IsSupportedMediaFile(entry.fullPath.c_str())) {
             files.push_back({entry.name, false});
         }
     }
@@ -65,6 +65,16 @@ std::vector<std::string> CChooserList::SelectedFileNames() const {
             names.push_back(m_rows[static_cast<std::size_t>(row)].name);
     }
     return names;
+}
+
+std::string CChooserList::FolderToOpen() const {
+    if (m_focus < 0 || m_focus >= static_cast<int>(m_rows.size())) return ParentFolder();
+    return JoinFolderPath(m_folder, m_rows[static_cast<std::size_t>(m_focus)].name);
+}
+
+std::string CChooserList::ParentFolder() const {
+    const std::string parent = ParentFolderOf(m_folder);
+    return parent == m_folder ? std::string() : parent;
 }
 
 void CChooserList::SelectRows(const std::vector<int>& rows, bool add) {

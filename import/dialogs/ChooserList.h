@@ -21,6 +21,8 @@ class CChooserList : public CWnd {
     };
 
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+    // Lists only folders from now on (the folder chooser).
+    void SetFoldersOnly(bool foldersOnly) { m_foldersOnly = foldersOnly; }
     // Lists the folder: its sub-folders, then the files the import takes (hidden entries left out).
     void ShowFolder(const std::string& folder);
     const std::string& Folder() const { return m_folder; }
@@ -31,6 +33,10 @@ class CChooserList : public CWnd {
     bool HasSelection() const { return !m_selected.empty(); }
     // The row the last click or key named (for Enter and double click).
     int FocusRow() const { return m_focus; }
+    // The folder a kOpenFolder notice asks for: the focus row's folder, else the parent folder.
+    std::string FolderToOpen() const;
+    // The folder above the one shown ("" at the root).
+    std::string ParentFolder() const;
     // Selection by program (tests and keyboard): selects exactly the rows, or adds to the selection.
     void SelectRows(const std::vector<int>& rows, bool add);
 
@@ -55,4 +61,5 @@ class CChooserList : public CWnd {
     int m_focus = -1;
     int m_anchor = -1;
     int m_top = 0;
+    bool m_foldersOnly = false;
 };

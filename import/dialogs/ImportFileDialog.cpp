@@ -80,7 +80,7 @@ void CImportFileDialog::SetItemText(UINT id, const std::string& text) {
 }
 
 void CImportFileDialog::OnUp() {
-    const std::string parent = ParentFolderOf(m_list.Folder());
+    const std::string parent = m_list.ParentFolder();
     if (!parent.empty()) OpenFolder(parent);
 }
 
@@ -89,13 +89,8 @@ BOOL CImportFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) == CChooserList::kSelectionChanged) {
             OnSelectionChange();
         } else if (HIWORD(wParam) == CChooserList::kOpenFolder) {
-            const int row = m_list.FocusRow();
-            if (row < 0) {
-                OnUp();
-            } else {
-                OpenFolder(
-                    JoinFolderPath(m_list.Folder(), m_list.Rows()[static_cast<std::size_t>(row)].name));
-            }
+            const std::string folder = m_list.FolderToOpen();
+            if (!folder.empty()) OpenFolder(folder);
         }
         return TRUE;
     }

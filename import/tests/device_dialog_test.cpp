@@ -2,8 +2,12 @@
 // the dialog itself on the English template (OK, the move option, the destination it gives its caller).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "core/db/CppSQLite3.h"
+#include "core/db/MediaDb.h"
 #include "import/device/ImportFromDeviceDlg.h"
 #include "import/tests/language_module_util.h"
 #include "platform/base/Drives.h"
@@ -149,4 +153,32 @@ TEST_F(DeviceDialog, OkMakesTheTagFolderAndADestinationOnARemovableDriveGivesWay
     EXPECT_EQ(dialog.m_destinationPath, dir / "home/Vistrelle Imports/Holiday");
     EXPECT_TRUE(fs::is_directory(dialog.m_destinationPath));
     EXPECT_FALSE(fs::exists(dir / "card/Holiday"));
+}
+
+TEST_F(DeviceDialog, TypingATagNameSuggestsTheLibrarysTagsThatContainIt) {
+    const std::string library = dir / "library";
+    fs::create_directories(library);
+    MediaDb* db = MediaDb::Acquire();
+    ASSERT_EQ(db->Open(library.c_str()), TRUE);
+    ASSERT_TRUE(db->GetTable("Tbl_Event", FALSE));  // made on first use
+    for (const char* name : {"Holiday", "Home", "Party", "Ghost"})
+        db->GetConnection(FALSE)->Execute(
+            (std::string("insert into Tbl_Event(name,position,status) values('") + name + "',1,0);").c_str());
+    Open();
+    const auto& edit =
+        dynamic_cast<CDeviceTagNameEdit&>(*CWnd::FromHandlePermanent(Item(CIptFromDeviceDlg::kTagName)));
+    Type("ho");
+    ASSERT_TRUE(edit.ListShown());
+    std::vector<std::string> names;
+    for (const auto& tag : edit.List()->Items())
+        names.push_back(tag->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ghost", "Holiday", "Home"}));
+    // The box keeps its text and what it refuses still never arrives.
+    Type(".l");
+    EXPECT_EQ(Text(CIptFromDeviceDlg::kTagName), "hol");
+    EXPECT_EQ(Text(CIptFromDeviceDlg::kDestination), dir / "home/Vistrelle Imports/hol");
+    dialog.DestroyWindow();
+    db->Close();
+    MediaDb::Release();
 }

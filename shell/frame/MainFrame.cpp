@@ -13,8 +13,10 @@
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaTable.h"
 #include "import/editor/EditPane.h"
+#include "import/device/DeviceArrivalNotices.h"
 #include "import/entry/ImportCommands.h"
 #include "import/entry/ImportEntry.h"
+#include "import/export/ExportCommand.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/Resources.h"
@@ -96,6 +98,7 @@ ON_COMMAND_RANGE(kImportFromDeviceCommand, kImportFoldersCommand, OnImportComman
 ON_MESSAGE(WM_SPLIT_MOVED, OnSplitMoved)
 ON_COMMAND_RANGE(kFirstFrameCommand, kLastFrameCommand, OnFrameCommand)
 ON_COMMAND(101, OnImportMenu)
+ON_COMMAND(111, OnExport)
 ON_COMMAND(102, OnLeftViewButton)
 ON_COMMAND_RANGE(103, 105, OnCategoryButton)
 ON_COMMAND(106, OnTagging)
@@ -156,6 +159,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetTrayIcon(true);
     // Drags in the cloud library pause the grid's thumbnail loader while they run.
     SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
+    m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
     return 0;
 }
 
@@ -549,6 +553,7 @@ void CMyFrameWnd::OnClose() {
 
 void CMyFrameWnd::OnDestroy() {
     SetDragLoaderPauseHook({});
+    m_deviceArrivals.reset();
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
@@ -580,6 +585,23 @@ void CMyFrameWnd::OnImportCommandId(UINT id) {
 
 void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
     ::ImportDroppedFiles(this, paths);
+}
+
+void CMyFrameWnd::OnExport() {
+    CMediaGridView* grid = GetMediaGrid();
+    std::vector<CMedia*> selected;
+    if (!grid || !grid->GetSelectedItems(&selected) || selected.empty()) return;
+    std::vector<std::int64_t> ids;
+    for (const CMedia* media : selected)
+        ids.push_back(media->mediaId);
+    ExportSelectedMedia(ids);
+}
+
+void CMyFrameWnd::ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
+    std::string tagName;
+    if (CMediaGridView* grid = GetMediaGrid()) grid->GetSelectionTagName(&tagName);
+    RunExportCommand(this, mediaIds, tagName);
+    FocusCurrentView();
 }
 
 BOOL CMyFrameWnd::PreTranslateMessage(MSG* msg) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
 #include "shell/app/SingleInstance.h"
@@ -66,6 +67,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // ---- the import ----
     // Dropped or pasted files go to a file import.
     void ImportDroppedFiles(const std::vector<std::string>& paths) override;
+    void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
     void SetImportWindowOpen(BOOL open) override { m_importWindowOpen = open; }
     BOOL ImportWindowOpen() override { return m_importWindowOpen; }
     // The frame's accelerators (table 100) become its commands.
@@ -173,6 +175,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg LRESULT OnForwardCommandLine(WPARAM wParam, LPARAM lParam);
     afx_msg void OnImportCommandId(UINT id);
     afx_msg void OnImportMenu();
+    // The Export button (111): the grid's selected media, when there are any, go to the export.
+    afx_msg void OnExport();
     afx_msg LRESULT OnSplitMoved(WPARAM, LPARAM);
     afx_msg void OnFrameCommand(UINT id);
     afx_msg void OnLeftViewButton() { ToggleLeftView(); }
@@ -223,6 +227,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL m_active = TRUE;
     BOOL m_popupActive = FALSE;
     std::vector<ForwardedCommand> m_forwarded;
+    // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
+    std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;
     HACCEL m_accelerators = nullptr;
     // The layout buttons' own images, and the category image sets loaded on first use; kept until exit.

@@ -1,7 +1,13 @@
-// Fixtures shared by the camera and scanner tests: a folder that libgphoto2's directory driver serves as a
-// camera, and a SANE configuration that enables only the "test" backend.
+// Fixtures shared by the device tests: a folder that libgphoto2's directory driver serves as a
+// camera, a SANE configuration that enables only the "test" backend, and a real tmpfs mount (tests run as
+// root).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,6 +85,26 @@ class SaneTestBackend {
         "geometry_max 200.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n";
     test_support::TempDir dir_;
     test_support::ScopedEnv env_;
+};
+
+// A tmpfs on `folder` for the scope; a mount that fails fails the test.
+class ScopedTmpfs {
+  public:
+    explicit ScopedTmpfs(const std::string& folder) : folder_(folder) {
+        mounted_ = mount("vistrelle-test", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        EXPECT_TRUE(mounted_) << "mount tmpfs on " << folder << ": " << std::strerror(errno);
+    }
+    ~ScopedTmpfs() { Unmount(); }
+    void Unmount() {
+        if (mounted_) {
+            EXPECT_EQ(umount(folder_.c_str()), 0) << std::strerror(errno);
+        }
+        mounted_ = false;
+    }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
 };
 
 }  // namespace device_test

@@ -1,5 +1,8 @@
 // Dialog templates of resource modules and the controls CDialog makes from them.
+#include <strings.h>
+
 #include <atomic>
+#include <vector>
 
 #include "platform/base/Resources.h"
 #include "platform/ui/Afx.h"
@@ -61,6 +64,7 @@ bool CDialog::CreateTemplateControls(const DialogTemplate& tpl) {
                                            DEFAULT_QUALITY, 0, tpl.fontFace.c_str()));
     const auto font = reinterpret_cast<WPARAM>(templateFont_.m_hObject);
     if (font) SendMessage(WM_SETFONT, font, FALSE);
+    std::vector<HWND> groupBoxes;
     for (const DialogControl& c : tpl.controls) {
         EnsureControlClass(c.className);
         const DWORD style = (c.style | WS_CHILD) & ~WS_POPUP;
@@ -69,6 +73,11 @@ bool CDialog::CreateTemplateControls(const DialogTemplate& tpl) {
                               m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), nullptr, nullptr);
         if (!child) return false;
         if (font) ::SendMessageA(child, WM_SETFONT, font, FALSE);
+        if ((style & 0xF) == BS_GROUPBOX && strcasecmp(c.className.c_str(), "Button") == 0)
+            groupBoxes.push_back(child);
     }
+    // A group box comes before the controls it frames but must not cover them: it goes under its siblings.
+    for (HWND box : groupBoxes)
+        ::SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
 }

@@ -1,0 +1,29 @@
+// The frame's export of the grid's selected media: the export dialog, then the run under a progress window,
+// then the destination folder opened; a failed run or files that were not exported are told in a message box.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/export/ExportRun.h"
+
+class CWnd;
+class MediaDb;
+
+// The library's records of the media, in the given order (one whose record is missing has `found` false).
+std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std::int64_t>& mediaIds);
+
+// The pictures of the library's media: photos through LoadMediaImage, video stills through the media object.
+std::unique_ptr<IExportPictures> MakeLibraryExportPictures();
+
+// Runs the export of the media over the frame; `selectionTagName` names the new sub-folder.
+void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
+                      const std::string& selectionTagName);
+
+// What opens the destination folder after a finished export (default: the desktop's file manager); tests
+// replace it. Returns the previous opener.
+using ExportFolderOpener = std::function<void(const std::string& folder)>;
+ExportFolderOpener SetExportFolderOpener(ExportFolderOpener opener);
