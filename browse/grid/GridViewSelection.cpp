@@ -324,7 +324,3 @@ void CMediaGridView::DropRubberBand() {
     m_cache->DropSnapshot();
 }
 
-// Context menu commands and drag and drop come with their own parts; until then they do nothing.
-void CMediaGridView::StartMediaDrag() {}
-// Context menu commands come with their own part; until then they do nothing.
-void CMediaGridView::OnMediaCommand(UINT) {}

@@ -288,9 +288,6 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     std::vector<std::string> m_filesLeftOutsideTrash;
     // Drag and drop
   public:
-    // Attaches the selected media (or, with a drop point on a cell that is not selected, that cell's medium)
-    // to the tag or place `id` of the kind (1 tags, 2 places, 0 the current category's); 1 on success.
-    BOOL AttachSelectionToCategory(const CPoint* point, std::int64_t id, int kind);
     CGridDragDrop* DragDrop() const { return m_dragDrop.get(); }
 
   protected:

@@ -148,13 +148,12 @@ class IBrowseFrame {
     virtual void ShowGeotagWindow() {}
     // Uploads the media to the cloud library.
     virtual void UploadSelectedMedia(const std::vector<std::int64_t>& /*mediaIds*/) {}
-    virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
     // The cloud library was changed here and is to be sent back to the cloud.
     virtual void SetWebDbDirty(BOOL /*dirty*/) {}
     // The related-tags pane of the left view: the tags of the medium (0 none), or those of its medium again.
     virtual void ShowRelatedTags(std::int64_t /*mediaId*/) {}
     virtual void RefreshRelatedTags() {}
-    // Export
+    // ---- export ----
     // Opens the export of these media (the grid's selection) into a folder or onto a removable drive.
     virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
 };
