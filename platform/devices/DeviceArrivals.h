@@ -34,9 +34,12 @@ class DeviceArrivalWatcher {
     bool WatchesVolumes() const { return volumes_.Running(); }
     bool WatchesCameras() const { return usb_.Running(); }
 
-  private:
+    // What the USB thread does with each event: an added port with a camera arrives, a removed port that
+    // arrived as a camera goes, every other device is passed over. Public for tests, which have no USB bus to
+    // plug into and call it while no USB device comes or goes.
     void OnUsbEvent(const DeviceEvent& event);
 
+  private:
     Handler onChange_;
     CameraCheck isCamera_;
     std::set<std::string> cameraPorts_;  // the cameras reported as arrived (the USB thread's alone)

@@ -120,6 +120,32 @@ TEST(DeviceArrivalsTest, ARemovableVolumeArrivesWhenTheMountTableChanges) {
     EXPECT_EQ(reports.WaitFor(0).size(), 1u);
 }
 
+TEST(DeviceArrivalsTest, OnlyUsbDevicesWithACameraArriveAndOnlyThoseGo) {
+    std::vector<DeviceArrival> seen;
+    std::mutex lock;
+    DeviceArrivalWatcher watcher(
+        [&](const DeviceArrival& change) {
+            const std::lock_guard guard(lock);
+            seen.push_back(change);
+        },
+        [](const std::string& port) { return port == "usb:001,007"; });
+    watcher.OnUsbEvent({"add", "1-1", "usb:001,008"});     // a mouse
+    watcher.OnUsbEvent({"add", "1-2", "usb:001,007"});     // the camera
+    watcher.OnUsbEvent({"change", "1-2", "usb:001,007"});  // neither coming nor going
+    watcher.OnUsbEvent({"add", "1-3", ""});                // no bus and device numbers
+    watcher.OnUsbEvent({"remove", "1-1", "usb:001,008"});
+    watcher.OnUsbEvent({"remove", "1-2", "usb:001,007"});
+    watcher.OnUsbEvent({"remove", "1-2", "usb:001,007"});  // told twice: gone once
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, DeviceArrival::Kind::Camera);
+    EXPECT_TRUE(seen[0].arrived);
+    EXPECT_EQ(seen[0].name, "usb:001,007");
+    EXPECT_EQ(seen[1].kind, DeviceArrival::Kind::Camera);
+    EXPECT_FALSE(seen[1].arrived);
+    EXPECT_EQ(seen[1].name, "usb:001,007");
+}
+
 TEST(UdevWatcherTest, UsbPortTable) {
     struct Case {
         const char* bus;
