@@ -137,13 +137,14 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     afx_msg LRESULT OnSearchEnter(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
-  private:
     // IMediaDropView: tags dragged from the lists, media from the grid.
     DWORD OnDragEnter(DWORD keyState, POINT point) override;
     DWORD OnDragOver(DWORD keyState, POINT point) override;
     void OnDragLeave() override;
     DWORD OnDrop(DWORD keyState, POINT point, DWORD effect) override;
     bool OnScroll(UINT scrollCode, bool doScroll) override;
+
+  private:
     void StartDrag();
 
     // What lies under a point: a tab, a cell, a page button or an arrow.

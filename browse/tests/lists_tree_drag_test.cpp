@@ -10,6 +10,7 @@
 #include "browse/lists/TreeListView.h"
 #include "browse/tests/navlist_test_util.h"
 #include "core/db/MediaDb.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/ImageList.h"
 #include "shell/app/DragState.h"
 #include "shell/skin/SkinContainer.h"
@@ -34,6 +35,8 @@ class RecordingTreeList : public CTagListView {
     int lastMode = 0;
     bool imageShown = false;
     RECT imageRect{};
+
+    bool Scroll(UINT scrollCode, bool doScroll) { return OnScroll(scrollCode, doScroll); }
 
   protected:
     DWORD OnDragOver(DWORD keyState, POINT point) override {
@@ -154,6 +157,40 @@ TEST_F(TreeListDrag, RefusedDropsAndDropsOntoARowChangeNothing) {
     // The first row is never dragged.
     DragRow(0, 24 * 3 + 20);
     EXPECT_EQ(Order(), before);
+}
+
+// Near an edge during a drag the list scrolls one line per tick of its 400 ms timer: the first call only
+// starts the timer.
+TEST_F(TreeListDrag, TheDragScrollsOneLineEachTimeItsTimerTicks) {
+    auto clock = std::make_shared<platform::ui::FakeClock>(5000);
+    platform::ui::SetClock(clock);
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back("tag " + std::to_string(i));
+    OpenRows(names);
+    const UINT down = (SB_LINEDOWN << 8) | 0xFF;
+    const UINT up = (SB_LINEUP << 8) | 0xFF;
+    ASSERT_TRUE(view.ScrollBarShown());
+    EXPECT_TRUE(view.Scroll(down, false));
+    EXPECT_FALSE(view.Scroll(up, false));  // already at the top
+    EXPECT_TRUE(view.Scroll(down, true));
+    EXPECT_EQ(view.FirstRow(), 0);  // armed only
+    clock->Advance(399);
+    PumpQueued();
+    view.Scroll(down, true);
+    EXPECT_EQ(view.FirstRow(), 0);
+    clock->Advance(1);
+    PumpQueued();
+    view.Scroll(down, true);
+    EXPECT_EQ(view.FirstRow(), 1);
+    view.Scroll(down, true);
+    EXPECT_EQ(view.FirstRow(), 1);  // one line per tick
+    clock->Advance(400);
+    PumpQueued();
+    view.Scroll(down, true);
+    EXPECT_EQ(view.FirstRow(), 2);
+    view.DestroyWindow();
+    platform::ui::SetClock(nullptr);
 }
 
 TEST(TreeListRows, MovingARowTakesItsShownChildrenAlong) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "browse/tests/navlist_test_util.h"
+#include "platform/ui/ImageList.h"
 #include "shell/app/DragState.h"
+#include "shell/skin/SkinContainer.h"
 
 namespace browsetest {
 namespace {
@@ -97,6 +99,59 @@ TEST_F(NavListDrag, ReorderingOntoItselfOrTheNextTagChangesNothing) {
     EXPECT_EQ(Sql("select name from Tbl_Event order by position desc;"), "Hike\nBeach\nZoo\n");
     EXPECT_EQ(list->Reorder(node(1), node(2)), 1);  // Hike in front of Zoo
     EXPECT_EQ(Sql("select name from Tbl_Event order by position desc;"), "Beach\nHike\nZoo\n");
+}
+
+// Keeps what the drag showed at its last move over the list.
+class WatchedNavList : public CTagNavList {
+  public:
+    using CTagNavList::CTagNavList;
+    bool imageShown = false;
+    RECT imageRect{};
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+
+  protected:
+    DWORD OnDragOver(DWORD keyState, POINT point) override {
+        const DWORD effect = CTagNavList::OnDragOver(keyState, point);
+        const platform::ui::DragImageState image = platform::ui::GetDragImageState();
+        imageShown = image.shown;
+        imageRect = image.rect;
+        BuildDragCursor(&pictureWidth, &pictureHeight);
+        return effect;
+    }
+};
+
+TEST_F(NavListDrag, ATagDraggedOverTheListCarriesItsPictureBesideThePointer) {
+    SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+    AddTags({{"Beach", {0}}, {"Hike", {2}}, {"Zoo", {3}}});
+    model.SetCurrentView(kTagCategory);
+    auto watched = std::make_unique<WatchedNavList>(model, ops);
+    WatchedNavList* view = watched.get();
+    list = std::move(watched);
+    ASSERT_TRUE(list->Create(&owner, CRect(0, 0, 240, 300), 7));
+    ASSERT_EQ(list->SetCategory(kNoCategory), 1);
+    list->Refresh(-1);
+    ASSERT_GE(list->Cells().size(), 3u);
+    EXPECT_EQ(list->BuildDragCursor(nullptr, nullptr), nullptr);  // no drag: no picture
+    const POINT zoo = Centre(list->Cells()[2]);
+    const POINT beach = Centre(list->Cells()[0]);
+    headless::MoveMouse(zoo.x, zoo.y);
+    headless::PressButton(WM_LBUTTONDOWN, zoo.x, zoo.y);
+    headless::MoveMouse(zoo.x + 6, zoo.y);
+    headless::MoveMouse(beach.x, beach.y);
+    headless::MoveMouse(beach.x, beach.y);
+    headless::ReleaseButton(WM_LBUTTONUP, beach.x, beach.y);
+    PumpQueued();
+    SetSkinFolder("");
+    ASSERT_TRUE(view->imageShown) << "no picture followed the pointer";
+    // The icon (16 wide) and the name's label beside it, 32 high, with the pointer at its left edge halfway
+    // down.
+    EXPECT_GT(view->pictureWidth, 16 + 10);
+    EXPECT_EQ(view->pictureHeight, 32);
+    EXPECT_EQ(view->imageRect.right - view->imageRect.left, view->pictureWidth);
+    EXPECT_EQ(CPoint(view->imageRect.left, view->imageRect.top + 16), CPoint(beach.x, beach.y));
+    EXPECT_EQ(platform::ui::GetDragImageState().window, nullptr);
+    EXPECT_EQ(Sql("select name from Tbl_Event order by position desc;"), "Zoo\nBeach\nHike\n");
 }
 
 }  // namespace
