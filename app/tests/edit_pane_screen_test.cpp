@@ -2,7 +2,8 @@
 // the left and blue at the right, is made before the program starts. A double click on its
 // thumbnail in the grid opens it in the edit pane; the crop tool's button shades the photo around the
 // selection; the brightness tool's curve slider dragged with the mouse brightens the photo's grey band,
-// Apply and close keep it; the rotate-right button turns the file (read back with ImageMagick and sqlite3)
+// Apply and close keep it; the frame's size slider zooms the photo and fits it again; the
+// rotate-right button turns the file (read back with ImageMagick and sqlite3)
 // and the pane shows it turned; a double click on the photo goes back to the grid, whose thumbnail now shows
 // red above blue. Screenshots stay in the build folder (edit-pane-*.png).
 #include <gtest/gtest.h>
@@ -183,6 +184,20 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     EXPECT_NE(app_test::PixelOf(appliedShot, titleLeft + 3, titleTop + 100), "srgb(77,79,83)")
         << "the tool is closed";
     EXPECT_GT(greyOf(appliedShot), greyBefore + 30) << "the applied adjustment stays shown";
+
+    // The frame's size slider zooms the photo: clicked near its right end, the photo fills the view, where
+    // its grey background showed above the fitted photo; at its left end the photo fits the view again.
+    const int sliderX = frame.x + 1250, sliderY = frame.y + 780;
+    const int probeX = view.x + 100, probeY = view.y + 100;
+    ASSERT_EQ(app_test::PixelOf(appliedShot, probeX, probeY), "srgb(92,92,92)");
+    ASSERT_TRUE(Xdotool("mousemove " + At(sliderX, sliderY) + " click 1"));
+    const std::string zoomShot = dirShots + "/edit-pane-zoomed.png";
+    EXPECT_TRUE(WaitForColour(zoomShot, "rgb(255,0,0)", probeX - 5, probeY - 5, 10, 10).Found())
+        << "zoomed in, the photo's red fills the view";
+    ASSERT_TRUE(Xdotool("mousemove " + At(frame.x + 1082, sliderY) + " click 1"));
+    const std::string fitShot = dirShots + "/edit-pane-fit-again.png";
+    EXPECT_EQ(app_test::WaitForPixel(fitShot, probeX, probeY, "srgb(92,92,92)"), "srgb(92,92,92)")
+        << "fitted again";
 
     // Rotate right: the file turns, its row follows and the pane shows red above blue.
     ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 272 + 16, barTop + 22) + " click 1"));

@@ -33,6 +33,30 @@ TEST_F(EditorFixture, PhotoOpensFittedInsideTheMargins) {
     EXPECT_EQ(view.ImageRect(), CRect(8, 10, 508, 410));
 }
 
+TEST_F(EditorFixture, PanningAZoomedPhotoStopsAtItsEdges) {
+    const auto id = AddPicture("photo.png", 1000, 800, kPattern);
+    ASSERT_GT(id, 0);
+    CImageEditView& view = OpenInView(id, 520, 420);
+    view.SetFitToWindow(false);
+    ASSERT_TRUE(view.IsPannable());
+    const CPoint start = view.ImageRect().CenterPoint();
+    // Dragged far to the left and up: the far right and bottom of the photo show.
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x - 2000, start.y - 2000));
+    EXPECT_EQ(Text(view.SourceRect()), Text(CRect(500, 392, 1000, 800)));
+    // And back past the start: the top-left corner, the size kept.
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x + 2000, start.y + 2000));
+    EXPECT_EQ(Text(view.SourceRect()), Text(CRect(0, 0, 500, 408)));
+    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(start.x, start.y));
+    EXPECT_NEAR(view.GetCentre().x, 0.25, 0.001);
+    // In fit mode a press goes to the selection instead: nothing pans.
+    view.SetFitToWindow(true);
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x - 50, start.y));
+    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(start.x - 50, start.y));
+    EXPECT_EQ(Text(view.SourceRect()), Text(CRect(0, 0, 500, 400)));
+}
+
 TEST_F(EditorFixture, CropMatchesImageMagicksCropOfTheFile) {
     const auto id = AddPicture("big.png", 3000, 2000, kPattern);
     ASSERT_GT(id, 0);

@@ -450,10 +450,12 @@ void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     // While the editor shows a photo the slider zooms it; at its minimum the photo fits the view.
     if (CImageEditView* view = ShownEditView()) {
         CWaitCursorScope wait;
-        if (slider->GetPos() <= slider->Minimum()) {
+        // The thumb's own position: GetPos still reports the one before a jump.
+        const int percent = slider->Position();
+        if (percent <= slider->Minimum()) {
             view->SetFitToWindow(true);
         } else {
-            view->SetZoom(slider->GetPos());
+            view->SetZoom(percent);
         }
         return;
     }
