@@ -141,8 +141,11 @@ CRefineWorker& CEditWorker::StartRefine(bool restart) {
     } else if (restart || !m_refine->Media() || m_refine->Media()->mediaId != m_media.mediaId) {
         m_refine->Stop();
     }
-    m_refine->SetMedia(m_media);
-    m_refine->Start();  // a worker that still loads this photo keeps running
+    // A worker that still loads this photo keeps running (and keeps the record it reads).
+    if (!m_refine->HasThread()) {
+        m_refine->SetMedia(m_media);
+        m_refine->Start();
+    }
     return *m_refine;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/app/MediaRotation.h"
 
 #include <string>
+#include <utility>
 
 #include "core/db/MediaTable.h"
 #include "core/services/WinFileStream.h"
@@ -13,6 +14,7 @@
 #include "shell/app/FileReplacement.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MediaImages.h"
+#include "shell/app/MediaRowUpdate.h"
 #include "shell/app/SharedLibrary.h"
 
 namespace {
@@ -23,21 +25,8 @@ void UpdateRotatedRow(const char* path, std::int64_t mediaId, MediaFileType type
     SharedLibrary library;
     CMediaTable* media = library.LocalMedia();
     if (!media) return;
-    auto object = CreateMediaObject(type, path);
-    if (!object || !media->LoadMediaItemById(mediaId, object.get())) return;
-    const WORD oldWidth = object->width;
-    const WORD oldHeight = object->height;
-    object->path = path;
-    {
-        CWinFileStream file(path);
-        if (file.IsOpen()) ReadFileInfo(object.get(), &file);
-    }
-    object->decodedPicture = std::move(thumbnail);
-    object->width = oldHeight;
-    object->height = oldWidth;
-    if (!object->EncodeThumbnails()) return;
-    ComputeImageSignature(object->decodedPicture.get(), object.get());
-    media->UpdateThumbnail(object.get(), object->Thumbnails(), TRUE);
+    UpdateMediaRowFromPicture(media, path, mediaId, type, std::move(thumbnail),
+                              [](CMediaRecord& record) { std::swap(record.width, record.height); });
 }
 
 }  // namespace

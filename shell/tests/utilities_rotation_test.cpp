@@ -107,9 +107,10 @@ TEST_F(UtilitiesRotationTest, IdZeroReturnsTheThumbnailAndTouchesNoRow) {
 TEST_F(UtilitiesRotationTest, FailedRotationLeavesTheOriginalByteForByte) {
     const std::string broken = Picture("broken.jpg");
     test_support::WriteFileText(broken, "\xFF\xD8 not a picture at all");
-    const std::string png = Picture("drawing.png");
-    test_support::Magick("convert", "-size 40x30 xc:red " + Quote(png));
-    for (const std::string& path : {broken, png}) {
+    // An animation cannot be turned frame by frame: it is refused like a broken file.
+    const std::string animation = Picture("animation.gif");
+    test_support::Magick("convert", "-delay 10 -size 40x30 xc:red xc:blue -loop 0 " + Quote(animation));
+    for (const std::string& path : {broken, animation}) {
         SCOPED_TRACE(path);
         const auto before = test_support::ReadFileBytes(path);
         BOOL failed = 0;
