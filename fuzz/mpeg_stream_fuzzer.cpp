@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.skipAudio = 1;
         reader.SeekStream(0);
         std::uint32_t flags = CMpegStreamReader::kAcceptI | CMpegStreamReader::kAcceptP |
-                              CMpegStreamReader::kCheckFieldPictures | CMpegStreamReader::kFieldsSameReference;
+                              CMpegStreamReader::kCheckFieldPictures |
+                              CMpegStreamReader::kFieldsSameReference;
         for (int pictures = 0; pictures < 256 && reader.FindPicture(flags); ++pictures)
             reader.NextStartCode(0);
         reader.SeekTo(static_cast<std::int64_t>(size) - 1, false);
