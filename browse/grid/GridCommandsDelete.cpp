@@ -32,9 +32,9 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     NodeList* shown = GetShownList();
     if (!shown || shown->empty() || !m_model) return 0;
     IBrowseFrame* frame = GetBrowseFrame();
-    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
+    const bool singleShown = frame && frame->SingleBrowserWindow();
     GridPosition next;
-    if (single) {
+    if (singleShown) {
         for (const GridPosition p : m_selection.Positions())
             if (next.group < 0 || p.group < next.group || (p.group == next.group && p.item < next.item))
                 next = p;
@@ -53,7 +53,9 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
         if (paths.empty()) return 1;
     }
     CWaitCursorScope wait;
-    if (single && single->Pane()) single->Pane()->CloseMedia();  // the player lets go of the file
+    // The player lets go of the file.
+    if (CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr; single && single->Pane())
+        single->Pane()->CloseMedia();
     // The operations keep no state of their own between calls: a set over the grid's model does.
     CLibraryOps ops(m_model->Library(), *m_model);
     if (ids.size() > 1) {
@@ -71,7 +73,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     }
     m_filesLeftOutsideTrash.clear();
     if (!paths.empty()) SendToTrash(paths);
-    ShowAfterDelete(single ? next.group : -1, single ? next.item : -1);
+    ShowAfterDelete(singleShown ? next.group : -1, singleShown ? next.item : -1);
     return 1;
 }
 

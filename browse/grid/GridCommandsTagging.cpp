@@ -28,6 +28,14 @@ CTagTree* FindNode(CTagTable::NodeList* list, std::int64_t id) {
     return it == list->end() ? nullptr : it->get();
 }
 
+std::vector<std::int64_t> IdsOf(const std::vector<CMedia*>& media) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(media.size());
+    for (const CMedia* m : media)
+        ids.push_back(m->mediaId);
+    return ids;
+}
+
 // Closes the single-media view when the grid has no medium left to show in it.
 void CloseSingleViewWhenEmpty(CMediaGridView& grid) {
     IBrowseFrame* frame = GetBrowseFrame();
@@ -156,12 +164,11 @@ BOOL CMediaGridView::DetachTagFromSelection(const CTagTree* tag) {
     CMediaTable* table = MediaTableOf(m_model);
     if (!table || !table->RemoveListFromTag(tag->id, kind, &media)) return 0;
     const std::int64_t tagId = tag->id;  // the node may go with the entries below
-    std::vector<std::int64_t> ids;
-    for (const CMedia* m : media)
-        ids.push_back(m->mediaId);
+    const std::vector<std::int64_t> ids = IdsOf(media);
     NodeList* shown = GetShownList();
-    IBrowseFrame* frame = GetBrowseFrame();
-    if ((kind == kTagCategory && shown != m_model->GetMediaList(kTagCategory)) || kind == kPlaceCategory) {
+    const bool listChanges =
+        (kind == kTagCategory && shown != m_model->GetMediaList(kTagCategory)) || kind == kPlaceCategory;
+    if (listChanges) {
         CTagTree* node = FindNode(shown, tagId);
         for (const std::int64_t id : ids)
             CTagTree::RemoveChild(node, id);
@@ -173,15 +180,22 @@ BOOL CMediaGridView::DetachTagFromSelection(const CTagTree* tag) {
                     if (CTagTree::RemoveChild(placeNode, id)) browse::AddToListTotal(places, -1);
             }
         }
+    }
+    FollowDetach(listChanges, kind == kPlaceCategory, ids);
+    return 1;
+}
+
+void CMediaGridView::FollowDetach(bool listChanged, bool places, const std::vector<std::int64_t>& ids) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (listChanged) {
         ResetAndScrollTo(m_scrollBar->Position());
         if (frame) frame->ShowRelatedTags(0);
     } else if (frame) {
         frame->RefreshRelatedTags();
     }
-    if (kind == kPlaceCategory)
+    if (places)
         for (const std::int64_t id : ids)
             m_model->SetMediaMark(id, true);
-    return 1;
 }
 
 BOOL CMediaGridView::DetachAllFromSelection() {
@@ -199,12 +213,10 @@ BOOL CMediaGridView::DetachAllFromSelection() {
     // Dates detach the tags (the kind the table takes for events).
     const int tableKind = places ? kPlaceCategory : kTagCategory;
     if (!table || !table->RemoveListFromAllTags(tableKind, &media)) return 0;
-    std::vector<std::int64_t> ids;
-    for (const CMedia* m : media)
-        ids.push_back(m->mediaId);
+    const std::vector<std::int64_t> ids = IdsOf(media);
     IBrowseFrame* frame = GetBrowseFrame();
-    const bool navHasTag = frame && frame->NavSelectedTag() > 0;
-    if (places || (kind == kTagCategory && navHasTag)) {
+    const bool listChanges = places || (kind == kTagCategory && frame && frame->NavSelectedTag() > 0);
+    if (listChanges) {
         NodeList* shown = GetShownList();
         for (const std::int64_t id : ids)
             browse::RemoveMediaFromGroups(shown, id, browse::RemoveFrom::kEveryGroup);
@@ -215,14 +227,8 @@ BOOL CMediaGridView::DetachAllFromSelection() {
                     browse::AddToListTotal(placeList, -browse::RemoveMediaFromGroups(
                                                           placeList, id, browse::RemoveFrom::kEveryGroup));
         }
-        ResetAndScrollTo(m_scrollBar->Position());
-        if (frame) frame->ShowRelatedTags(0);
-    } else if (frame) {
-        frame->RefreshRelatedTags();
     }
-    if (places)
-        for (const std::int64_t id : ids)
-            m_model->SetMediaMark(id, true);
+    FollowDetach(listChanges, places, ids);
     if (m_model->CloudShown() && frame && frame->FrameWindow())
         frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
     return 1;

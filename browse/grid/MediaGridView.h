@@ -281,6 +281,9 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void SetFocusedAsWallpaper();
     void OpenAttachTagPopup();
     void RefreshAfterAttach(std::int64_t id, bool redraw);
+    // After a detach: the grid lays out the changed list again (or the related tags follow), and places
+    // clear the media's has-place marks.
+    void FollowDetach(bool listChanged, bool places, const std::vector<std::int64_t>& ids);
     void SendToTrash(const std::vector<std::string>& paths);
     std::vector<std::int64_t> SelectedIds() const;
 

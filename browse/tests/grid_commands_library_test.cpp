@@ -8,6 +8,7 @@
 
 #include "browse/grid/GridContextMenu.h"
 #include "browse/tests/grid_commands_support.h"
+#include "browse/tests/grid_view_support.h"
 #include "tests/support/Files.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/TrashHome.h"
@@ -271,6 +272,74 @@ TEST_F(GridCommandsLibrary, LaterIssuesCommandsReachTheFrameAndWallpaperTheSette
     ASSERT_EQ(wallpapers.size(), 1u);
     EXPECT_NE(wallpapers[0].find(fs::path(PathOf(ids[3])).filename().string()), std::string::npos)
         << wallpapers[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The single-media view open over the grid: a window that counts the media it is told to open.
+class SingleViewFrame : public gridcmdtest::CommandFrame {
+  public:
+    gridtest::RecordingWnd* single = nullptr;
+    int closes = 0;
+    CWnd* SingleBrowserWindow() override { return closes ? nullptr : single; }
+    void CloseSingleView() override { ++closes; }
+};
+
+class GridCommandsSingleView : public GridCommandsLibrary {
+  protected:
+    void SetUp() override {
+        GridCommandsLibrary::SetUp();
+        viewer.CreateEx(0, AfxRegisterWndClass(0), "single", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+        singleFrame.single = &viewer;
+    }
+    void TearDown() override {
+        viewer.DestroyWindow();
+        GridCommandsLibrary::TearDown();
+    }
+    // Removes the medium from the library with the view open; the medium the grid focuses then (0 none).
+    std::int64_t DeleteAndFollow(std::int64_t id) {
+        GridPosition position;
+        EXPECT_TRUE(grid.FindItemById(id, &position));
+        EXPECT_TRUE(grid.SelectAndNotify(&position));
+        test_support::PumpFor(5);
+        viewer.opened = 0;
+        grid.OnMediaCommand(gridcmd::kRemoveFromLibrary);
+        test_support::PumpFor(5);
+        const CMedia* focused = grid.GetFocusedItem(nullptr);
+        return focused ? focused->mediaId : 0;
+    }
+
+    SingleViewFrame singleFrame;
+    ScopedBrowseFrame registeredSingle{&singleFrame};
+    gridtest::RecordingWnd viewer;
+};
+
+// The months of the fixture, newest first, each newest first: 2024-06 {b1}, 2024-05 {a2, a1},
+// 2023-12 {c2, c1}, 2023-01 {d1}.
+TEST_F(GridCommandsSingleView, DeletingMovesTheViewToTheNearestMediumLeftAndClosesItWhenNoneIs) {
+    const std::int64_t a1 = ids[0], a2 = ids[1], b1 = ids[2], c1 = ids[3], c2 = ids[4], d1 = ids[5];
+    GridPosition position;
+    ASSERT_TRUE(grid.FindItemById(b1, &position));
+    ASSERT_EQ(position, (GridPosition{0, 0}));
+    ASSERT_TRUE(grid.FindItemById(a1, &position));
+    ASSERT_EQ(position, (GridPosition{1, 1}));
+    // The same group at the same index, else its last.
+    EXPECT_EQ(DeleteAndFollow(c1), c2);
+    EXPECT_EQ(viewer.opened, 1);
+    // The group emptied: the earlier group's last medium.
+    EXPECT_EQ(DeleteAndFollow(c2), a1);
+    EXPECT_EQ(DeleteAndFollow(a1), a2);
+    // The first group emptied with none before it: the next group's first.
+    EXPECT_EQ(DeleteAndFollow(b1), a2);
+    // Empty groups on both sides are passed over.
+    EXPECT_EQ(DeleteAndFollow(a2), d1);
+    EXPECT_EQ(singleFrame.closes, 0);
+    // Nothing left: the view closes.
+    EXPECT_EQ(DeleteAndFollow(d1), 0);
+    EXPECT_EQ(singleFrame.closes, 1);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Media;"), "0\n");
 }
 
 }  // namespace
