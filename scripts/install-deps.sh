@@ -22,6 +22,9 @@ packages=(
     fonts-dejavu-core fonts-liberation
     # desktop hand-offs: opening files (xdg-open), the wallpaper settings (gsettings and its schemas)
     xdg-utils libglib2.0-bin gsettings-desktop-schemas
+    # revealing a file in the file manager (GIO's D-Bus client; the tests run a private session bus), and
+    # chattr, with which the Trash tests lock a folder even for the superuser
+    libglib2.0-dev dbus-daemon e2fsprogs
     # tools the tests compare against
     xvfb xauth xdotool xclip locales
     curl nginx-light

@@ -252,8 +252,6 @@ void CMediaGridView::OnTimer(UINT_PTR id) {
 }
 
 // The context menu and its commands come with the grid commands; a right press only moves nothing yet.
-void CMediaGridView::OnRButtonDown(UINT, CPoint) {}
-
 // The place picker opens the mini map, which comes with the map panes.
 LRESULT CMediaGridView::OnPlacePicker(WPARAM, LPARAM) {
     return 0;
@@ -325,6 +323,3 @@ void CMediaGridView::DropRubberBand() {
     m_rubber.composed.reset();
     m_cache->DropSnapshot();
 }
-
-// Context menu commands come with their own part; until then they do nothing.
-void CMediaGridView::OnMediaCommand(UINT) {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridContextMenu.h"
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
@@ -74,6 +75,7 @@ ON_MESSAGE(WM_THUMB_ARRIVED, OnThumbArrived)
 ON_MESSAGE(CMediaGridView::kPresentMessage, OnPresent)
 ON_COMMAND(CMediaGridView::kImportButtonId, OnImportButton)
 ON_WM_CHAR()
+ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 END_MESSAGE_MAP()
 
 CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}

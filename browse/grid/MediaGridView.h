@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/grid/GridCommands.h"
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/GridScrollBar.h"
 #include "browse/grid/GridSelection.h"
@@ -246,11 +247,48 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     bool m_pressedOnItem = false;
     CPoint m_pressPoint{-1, -1};
 
+    // Commands
+  public:
+    // Replaces the questions, messages, menu, popup and wallpaper setter of the commands (tests).
+    void SetCommandHooks(GridCommandHooks hooks) { m_commandHooks = std::move(hooks); }
+    // The right button's menu for the cell at the client point; false when no menu opened.
+    bool ShowMediaContextMenu(CPoint point);
+    // Attaches the selection (or, with a point, the cell there unless it is selected) to the tag (kind 1)
+    // or place (kind 2; 0 the current category's kind) with the id. 1 when attached or nothing selected.
+    BOOL AttachSelectionToCategory(const CPoint* point, std::int64_t id, int kind);
+    // Removes the tag (kind 1) or place (kind 2) from one medium (the strips' remove button).
+    BOOL DetachTagFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId);
+    BOOL DetachTagFromSelection(const CTagTree* tag);
+    BOOL DetachAllFromSelection();
+    // Removes the selected media from the library; without keepFiles their files go to the Trash after a
+    // question, and those the Trash could not take are named to the user.
+    BOOL DeleteSelection(bool keepFiles);
+    void ShowAfterDelete(int group, int item);
+    BOOL OpenFocusedFile();
+    BOOL LocateFocusedFile();
+    // The files of the last delete that stayed outside the Trash.
+    const std::vector<std::string>& FilesLeftOutsideTrash() const { return m_filesLeftOutsideTrash; }
+
+  private:
+    afx_msg void OnMediaCommandMessage(UINT id) { OnMediaCommand(id); }
+    GridCommandHooks& CommandHooks();
+    bool Ask(const std::string& text, const std::string& caption);
+    void Tell(const std::string& text);
+    int MediaFileTypeOf(std::int64_t mediaId) const;
+    std::string FocusedFilePath() const;
+    void RotateFocused(bool counterClockwise);
+    void UpdateFocusedThumbnail();
+    void SetFocusedAsWallpaper();
+    void OpenAttachTagPopup();
+    void RefreshAfterAttach(std::int64_t id, bool redraw);
+    void SendToTrash(const std::vector<std::string>& paths);
+    std::vector<std::int64_t> SelectedIds() const;
+
+    GridCommandHooks m_commandHooks;
+    std::vector<std::string> m_filesLeftOutsideTrash;
+
     // Drag and drop
   public:
-    // Attaches the selected media (or, with a drop point on a cell that is not selected, that cell's medium)
-    // to the tag or place `id` of the kind (1 tags, 2 places, 0 the current category's); 1 on success.
-    BOOL AttachSelectionToCategory(const CPoint* point, std::int64_t id, int kind);
     CGridDragDrop* DragDrop() const { return m_dragDrop.get(); }
 
   protected:

@@ -138,6 +138,19 @@ class IBrowseFrame {
     virtual BOOL DetachFromMedia(int /*kind*/, std::int64_t /*mediaId*/, std::int64_t /*tagId*/) { return 0; }
     // Attaches the grid's selected media to the tag or place of the kind (a drop on the navigation list).
     virtual BOOL AttachSelectionToCategory(std::int64_t /*id*/, int /*kind*/) { return 0; }
+    // ---- grid commands (the grid's context menu and command handler) ----
+    // The properties sheet of the medium.
+    virtual void ShowMediaProperties(std::int64_t /*mediaId*/) {}
+    // The geotag window for the grid's selection.
+    virtual void ShowGeotagWindow() {}
+    // Uploads the media to the cloud library.
+    virtual void UploadSelectedMedia(const std::vector<std::int64_t>& /*mediaIds*/) {}
+    virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
+    // The cloud library was changed here and is to be sent back to the cloud.
+    virtual void SetWebDbDirty(BOOL /*dirty*/) {}
+    // The related-tags pane of the left view: the tags of the medium (0 none), or those of its medium again.
+    virtual void ShowRelatedTags(std::int64_t /*mediaId*/) {}
+    virtual void RefreshRelatedTags() {}
 };
 
 // The registered frame, or null.

@@ -123,6 +123,13 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void NavTagsChanged() override;
     void ShowRecentImports() override;
 
+    // ---- the grid's commands for the other panes (MainFrameGrid.cpp) ----
+    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override;
+    bool AttachSelectionToTag(std::int64_t tagId) override;
+    BOOL DetachFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId) override;
+    void ShowRelatedTags(std::int64_t mediaId) override;
+    void RefreshRelatedTags() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();

@@ -1,5 +1,6 @@
 // The main frame's commands: the dispatcher of the menu, accelerator and tray ids, the category and left
 // view buttons, the button menus, the help pages and the attach-tag popup.
+#include "browse/grid/MediaGridView.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/lists/AttachTagPopup.h"
 #include "browse/lists/DateListView.h"
@@ -47,7 +48,9 @@ void CMyFrameWnd::OnFrameCommand(UINT id) {
     const FrameCommandRoute route = RouteFrameCommand(id);
     switch (route.route) {
         case FrameRoute::kGridCommand:
-            // The grid's media commands arrive once the grid is built in (its OnMediaCommand).
+            if (CMediaGridView* grid = GetMediaGrid();
+                grid && grid->GetSafeHwnd() && grid->IsWindowVisible() && grid->IsWindowEnabled())
+                grid->OnMediaCommand(route.argument);
             break;
         case FrameRoute::kEnterToEdit: {
             HWND focus = ::GetFocus();

@@ -98,6 +98,17 @@ TEST_F(UiTest, MessageMapsBindMessagesCommandsAndNotifications) {
     EXPECT_EQ(seen, expected);
 }
 
+// An accelerator's command (code 1, no control) reaches the handlers of the menu's (code 0).
+TEST_F(UiTest, AnAcceleratorsCommandReachesTheCommandHandlers) {
+    SpecialPane pane;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, "pane", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+    pane.calls.clear();
+    pane.SendMessage(WM_COMMAND, MAKEWPARAM(16001, 1), 0);
+    pane.SendMessage(WM_COMMAND, MAKEWPARAM(6003, 1), 0);
+    EXPECT_EQ(pane.calls, (std::vector<std::string>{"special save", "range 6003"}));
+    pane.DestroyWindow();
+}
+
 TEST_F(UiTest, DestroyingTheObjectDestroysItsWindow) {
     HWND hwnd = nullptr;
     {

@@ -205,6 +205,11 @@ TEST_F(LanguageModuleTest, AcceleratorTable100BindsTheFrameCommands) {
         {FVIRTKEY | FCONTROL, 'D', 16110},
         {FVIRTKEY | FCONTROL, 'F', 16111},
         {FVIRTKEY | FCONTROL, 'E', 16112},
+        {FVIRTKEY | FCONTROL, 'T', 16000},
+        {FVIRTKEY | FCONTROL, 'G', 16001},
+        {FVIRTKEY | FCONTROL, VK_RETURN, 16002},
+        {FVIRTKEY | FCONTROL, 'O', 16004},
+        {FVIRTKEY | FALT, VK_RETURN, 16009},
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);

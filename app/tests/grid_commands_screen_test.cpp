@@ -1,0 +1,153 @@
+// The grid's context menu in the built program on the display (Xvfb under ctest): a right click on a cell
+// with xdotool opens the skinned menu there; choosing "Rotate Clockwise" with the keyboard turns that
+// picture on disk, and the library's row swaps its sizes (read back with sqlite3); Ctrl+T on a selected cell
+// opens the attach-tag popup at the pointer, where a click on a tag links the medium (through the frame to
+// the grid). The screenshots stay in the build folder (grid-commands-screen-*.png).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::Child;
+using app_test::OutputOf;
+using app_test::PixelOf;
+using app_test::WaitForPixel;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+// The skinned menu's background, and the attach-tag popup's list.
+const std::string kMenuBack = "srgb(82,92,115)";
+const std::string kPopupBack = "srgb(77,79,83)";
+
+class GridCommandsScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
+            VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
+        // A first start makes the library with the sample pictures; the tags go in while it is not running.
+        {
+            auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+            ASSERT_FALSE(app_test::WaitForMainFrame(*program).empty()) << "no main frame on the display";
+            ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+            ASSERT_EQ(program->Wait(30s), 0);
+        }
+        Sql("create table if not exists Tbl_EventMedia(id integer, media_id integer, unique (id,media_id) on "
+            "conflict ignore);"
+            "create table if not exists Tbl_Event(id integer primary key,name text,position integer default "
+            "0,"
+            "status integer default 0);"
+            "insert into Tbl_Event(id,name,position) values(1,'Beach',1),(2,'Bear',2);");
+        ASSERT_GT(std::atoi(Sql("select count(*) from Tbl_Media;").c_str()), 0) << "no sample library";
+        // The sample library names the program folder's pictures: the commands turn copies of them.
+        const fs::path sample = fs::path(VISTRELLE_BUILT_PROGRAM_DIR) / "sample";
+        fs::copy(sample, dir / "pictures", fs::copy_options::recursive);
+        Sql("update Tbl_Path set path_name=" + test_support::Quote(dir / "pictures") +
+            " where path_name=" + test_support::Quote(sample.string()) + ";");
+        ASSERT_EQ(Sql("select count(*) from Tbl_Path where path_name=" +
+                      test_support::Quote(sample.string()) + ";"),
+                  "0");
+    }
+
+    std::string Sql(const std::string& sql) {
+        return OutputOf("sqlite3 " + test_support::Quote(dir / "home/home/Vistrelle.dirs/.lib/mmdb") + " " +
+                        test_support::Quote(sql));
+    }
+    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    static std::string Shot(const std::string& name) {
+        return std::string(VISTRELLE_SCREENSHOT_DIR) + "/grid-commands-screen-" + name + ".png";
+    }
+    // The first cell of the grid: right of the left view, under the search bar and the first group's band.
+    static constexpr int kCellX = 330, kCellY = 170;
+
+    test_support::TempDir dir{"grid-commands-screen"};
+};
+
+TEST_F(GridCommandsScreen, RightClickOpensTheMenuAndRotateTurnsThePicture) {
+    const std::string sizes = "select media_id||':'||width||'x'||height from Tbl_Attrib order by media_id;";
+    const std::string before = Sql(sizes);
+    auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    const std::string window = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const app_test::WindowGeometry frame = app_test::GeometryOf(window);
+    const int x = frame.x + kCellX, y = frame.y + kCellY;
+    // Wait until the grid shows pictures, then right-click the first.
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(std::system(("xdotool mousemove " + At(x, y) + " click 3").c_str()), 0);
+    const std::string menu = Shot("menu");
+    ASSERT_EQ(WaitForPixel(menu, x + 30, y + 8, kMenuBack), kMenuBack) << "no menu at the click";
+
+    // Attach Tag, Attach Geotag, Detach All Tag, Locate on Disk, Open File, View + Edit, Rotate Clockwise.
+    ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Down"), 0);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    std::string after;
+    for (const auto deadline = app_test::Clock::now() + 20s; app_test::Clock::now() < deadline;) {
+        // A read while the program writes finds the library locked and answers nothing.
+        after = Sql(sizes);
+        if (after != before &&
+            std::count(after.begin(), after.end(), '\n') == std::count(before.begin(), before.end(), '\n'))
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    std::this_thread::sleep_for(2s);  // the cell shows the new thumbnail once the row is written
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("rotated")));
+    // Exactly one medium turned: its width and height swapped.
+    std::istringstream a(before), b(after);
+    std::string lineA, lineB;
+    int turned = 0;
+    while (std::getline(a, lineA) && std::getline(b, lineB)) {
+        if (lineA == lineB) continue;
+        ++turned;
+        const std::string sizeA = lineA.substr(lineA.find(':') + 1),
+                          sizeB = lineB.substr(lineB.find(':') + 1);
+        const std::string w = sizeA.substr(0, sizeA.find('x')), h = sizeA.substr(sizeA.find('x') + 1);
+        EXPECT_EQ(sizeB, h + "x" + w) << lineA << " -> " << lineB;
+    }
+    EXPECT_EQ(turned, 1) << before << "\n--\n" << after;
+    EXPECT_TRUE(program->Running());
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    EXPECT_EQ(program->Wait(30s), 0);
+}
+
+TEST_F(GridCommandsScreen, CtrlTOnACellAndAClickOnATagAttachesIt) {
+    auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    const std::string window = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const app_test::WindowGeometry frame = app_test::GeometryOf(window);
+    std::this_thread::sleep_for(2s);
+    const int x = frame.x + kCellX, y = frame.y + kCellY;
+    ASSERT_EQ(std::system(("xdotool mousemove " + At(x, y) + " click 1 sleep 0.5 key ctrl+t").c_str()), 0);
+    // The popup places itself at the pointer: its list of tags ("Bear", then "Beach") above it.
+    const std::string popup = Shot("popup");
+    ASSERT_EQ(WaitForPixel(popup, x + 60, y - 100, kPopupBack), kPopupBack) << "no attach-tag popup";
+    ASSERT_EQ(std::system(("xdotool mousemove " + At(x + 23, y - 148) + " click 1").c_str()), 0);
+    std::string linked;
+    for (const auto deadline = app_test::Clock::now() + 20s;
+         linked.empty() && app_test::Clock::now() < deadline;) {
+        linked = Sql("select media_id from Tbl_EventMedia where id=2;");
+        if (linked.empty()) std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(std::count(linked.begin(), linked.end(), '\n'), 0) << linked;  // one medium
+    EXPECT_FALSE(linked.empty()) << "the tag was not attached";
+    EXPECT_TRUE(program->Running());
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    EXPECT_EQ(program->Wait(30s), 0);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The grid's media commands: the handler of ids 6000 to 6050 and the commands that act on the focused
+// medium (open, reveal, rotate, thumbnail, wallpaper). The tag commands are in GridCommandsTagging.cpp, the
+// deletes in GridCommandsDelete.cpp.
+#include "browse/grid/GridCommands.h"
+
+#include <memory>
+
+#include "browse/grid/GridContextMenu.h"
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/SingleBrowserWnd.h"
+#include "browse/host/WaitCursor.h"
+#include "browse/lists/AttachTagPopup.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/LibraryOps.h"
+#include "browse/model/TagModel.h"
+#include "core/db/MediaDb.h"
+#include "core/db/MediaTable.h"
+#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObject.h"
+#include "media/signature/ColourSignature.h"
+#include "platform/system/OpenWith.h"
+#include "platform/system/Reveal.h"
+#include "shell/app/MediaRotation.h"
+#include "shell/app/SystemUtilities.h"
+#include "shell/app/Wallpaper.h"
+#include "shell/popups/SkinMessageBox.h"
+
+namespace {
+
+int RunMessageBox(CWnd* owner, const std::string& text, const std::string& caption, int buttons) {
+    CSkinMessageBox box;
+    box.m_message = text;
+    box.m_title = caption;
+    box.m_buttonSet = buttons;
+    CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
+    const int answer = box.DoModal(frame ? frame : owner);
+    if (frame && !frame->IsWindowEnabled()) frame->EnableWindow(TRUE);
+    return answer;
+}
+
+// The attach-tag popup anchored at the point (a zero-height anchor), run over the frame.
+void RunAttachTagPopup(CWnd* owner, CPoint screen) {
+    CTagModel* model = CTagModel::Acquire();
+    CLibraryOps* ops = CLibraryOps::Acquire();
+    IBrowseFrame* frame = GetBrowseFrame();
+    CWnd* over = frame && frame->FrameWindow() ? frame->FrameWindow() : owner;
+    if (frame) frame->SetPopupActive(TRUE);
+    {
+        CAttachTagPopup popup(*model, *ops, CRect(screen.x, screen.y, screen.x, screen.y));
+        popup.Run(over);
+    }
+    if (frame) frame->SetPopupActive(FALSE);
+    if (!over->IsWindowEnabled()) over->EnableWindow(TRUE);
+    CLibraryOps::Release();
+    CTagModel::Release();
+}
+
+}  // namespace
+
+const CTagTree* SelectedNavTag(CTagModel& model, std::int64_t id) {
+    const CTagTable::NodeList* tags = model.GetCategoryList(kTagCategory, true);
+    if (!tags || id <= 0) return nullptr;
+    for (const auto& tag : *tags)
+        if (tag->id == id) return tag.get();
+    return nullptr;
+}
+
+void FillMissingHooks(GridCommandHooks& hooks, CWnd* owner) {
+    if (!hooks.ask)
+        hooks.ask = [owner](const std::string& text, const std::string& caption) {
+            return RunMessageBox(owner, text, caption, CSkinMessageBox::kYesNo) == 1;
+        };
+    if (!hooks.tell)
+        hooks.tell = [owner](const std::string& text) {
+            RunMessageBox(owner, text, "Vistrelle", CSkinMessageBox::kOkCancel);
+        };
+    if (!hooks.showMenu)
+        hooks.showMenu = [owner](CPoint screen, SkinMenuItems items) {
+            TrackSkinMenu(owner->GetSafeHwnd(), screen.x, screen.y, std::move(items));
+        };
+    if (!hooks.attachTagPopup)
+        hooks.attachTagPopup = [owner](CPoint screen) { RunAttachTagPopup(owner, screen); };
+    if (!hooks.setWallpaper)
+        hooks.setWallpaper = [](int style, const char* path) {
+            return static_cast<BOOL>(SetWallpaper(style, path));
+        };
+}
+
+GridCommandHooks& CMediaGridView::CommandHooks() {
+    FillMissingHooks(m_commandHooks, this);
+    return m_commandHooks;
+}
+
+bool CMediaGridView::Ask(const std::string& text, const std::string& caption) {
+    return CommandHooks().ask(text, caption);
+}
+
+void CMediaGridView::Tell(const std::string& text) {
+    CommandHooks().tell(text);
+}
+
+std::vector<std::int64_t> CMediaGridView::SelectedIds() const {
+    std::vector<CMedia*> media;
+    GetSelectedItems(&media);
+    std::vector<std::int64_t> ids;
+    ids.reserve(media.size());
+    for (const CMedia* m : media)
+        if (m->mediaId > 0) ids.push_back(m->mediaId);
+    return ids;
+}
+
+std::string CMediaGridView::FocusedFilePath() const {
+    const CMedia* focused = GetFocusedItem(nullptr);
+    if (!focused || !m_model) return {};
+    auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", m_model->CloudShown()));
+    std::string path;
+    if (!table || !table->GetFilePath(focused->mediaId, path)) return {};
+    return path;
+}
+
+void CMediaGridView::OnMediaCommand(UINT id) {
+    if (m_selection.Empty() || id < gridcmd::kAttachTag || id > gridcmd::kLastMediaCommand) return;
+    CWaitCursorScope wait;
+    IBrowseFrame* frame = GetBrowseFrame();
+    const bool cloud = m_model && m_model->CloudShown();
+    const CMedia* focused = GetFocusedItem(nullptr);
+    switch (id) {
+        case gridcmd::kAttachTag:
+            OpenAttachTagPopup();
+            break;
+        case gridcmd::kAttachGeotag:
+            if (frame) frame->ShowGeotagWindow();
+            break;
+        case gridcmd::kLocateOnDisk:
+            if (!cloud) LocateFocusedFile();
+            break;
+        case gridcmd::kViewOrPlay:
+            if (frame && frame->HasMediaBrowser() && !frame->SingleBrowserWindow() && focused)
+                OpenInSingleView(nullptr);
+            break;
+        case gridcmd::kOpenFile:
+            if (!cloud) OpenFocusedFile();
+            break;
+        case gridcmd::kRotateClockwise:
+        case gridcmd::kRotateCounterClockwise:
+            RotateFocused(id == gridcmd::kRotateCounterClockwise);
+            break;
+        case gridcmd::kRemoveFromLibrary:
+            DeleteSelection(true);
+            break;
+        case gridcmd::kUpdateThumbnail:
+            if (!cloud) UpdateFocusedThumbnail();
+            break;
+        case gridcmd::kProperties:
+            if (frame && focused) frame->ShowMediaProperties(focused->mediaId);
+            break;
+        case gridcmd::kExport:
+            if (frame) frame->ExportSelectedMedia(SelectedIds());
+            break;
+        case gridcmd::kSetWallpaper:
+            if (!cloud) SetFocusedAsWallpaper();
+            break;
+        case gridcmd::kDeleteToTrash:
+            if (!cloud) DeleteSelection(false);
+            break;
+        case gridcmd::kUpload:
+            if (frame && !cloud) frame->UploadSelectedMedia(SelectedIds());
+            break;
+        case gridcmd::kDetachSelectedTag:
+            if (CTagNavList* list = frame ? frame->GetTagNavList() : nullptr) {
+                if (const CTagTree* tag = list->GetSelectedNode()) DetachTagFromSelection(tag);
+            } else if (frame && frame->NavSelectedTag() > 0 && m_model) {
+                DetachTagFromSelection(SelectedNavTag(*m_model, frame->NavSelectedTag()));
+            }
+            break;
+        case gridcmd::kDetachAll:
+            DetachAllFromSelection();
+            break;
+        default:
+            break;  // 6016 to 6050 do nothing
+    }
+}
+
+void CMediaGridView::OpenAttachTagPopup() {
+    if (!m_model) return;
+    const CTagTable::NodeList* tags = m_model->GetCategoryList(kTagCategory, true);
+    if (!tags || tags->empty()) {
+        Tell("There is no Tag in your Tag Cloud.");
+        return;
+    }
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    CommandHooks().attachTagPopup(cursor);
+}
+
+BOOL CMediaGridView::LocateFocusedFile() {
+    const std::string path = FocusedFilePath();
+    if (path.empty()) return FALSE;
+    return platform::RevealInFileManager(path).route != platform::RevealRoute::kFailed;
+}
+
+BOOL CMediaGridView::OpenFocusedFile() {
+    const std::string path = FocusedFilePath();
+    if (path.empty()) return FALSE;
+    return platform::OpenWithDefaultApplication(path) == 0;
+}
+
+void CMediaGridView::RotateFocused(bool counterClockwise) {
+    CMedia* focused = GetFocusedItem(nullptr);
+    if (!focused || focused->mediaType != kPhotoMedia || !m_model) return;
+    if (m_model->CloudShown()) return;  // the cloud rotation window comes with the cloud library's transfers
+    const std::string path = FocusedFilePath();
+    if (path.empty()) return;
+    BOOL failed = FALSE;
+    RotateMediaFile(path.c_str(), focused->mediaId, counterClockwise, &failed,
+                    MediaFileTypeOf(focused->mediaId));
+    if (failed) {
+        Tell("The image could not be rotated.");
+        return;
+    }
+    RefreshItemThumbnail(focused, nullptr, 0);
+    // A picture shown alone shows the turned file.
+    IBrowseFrame* frame = GetBrowseFrame();
+    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
+    if (single && single->Pane() && single->ShownMediaId() == focused->mediaId)
+        single->Pane()->OpenMedia(focused->mediaId, 0);
+}
+
+void CMediaGridView::UpdateFocusedThumbnail() {
+    CMedia* focused = GetFocusedItem(nullptr);
+    if (!focused || !m_model) return;
+    auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", FALSE));
+    const std::string path = FocusedFilePath();
+    if (!table || path.empty()) return;
+    auto object = CreateMediaObject(kMediaTypeUnknown, path.c_str());
+    if (!object) return;
+    object->mediaId = focused->mediaId;
+    if (!object->LoadThumbnail(CMediaObject::kThumbnailBox, CMediaObject::kThumbnailBox, TRUE, FALSE, 10, 10,
+                               10))
+        return;
+    ComputeImageSignature(object->decodedPicture.get(), object.get());
+    if (!table->UpdateMediaRecord(object.get(), object->Thumbnails())) return;
+    RefreshItemThumbnail(focused, nullptr, 0);
+    if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(focused, 2);
+}
+
+void CMediaGridView::SetFocusedAsWallpaper() {
+    const CMedia* focused = GetFocusedItem(nullptr);
+    if (!focused || focused->mediaType != kPhotoMedia) return;
+    if (!SetMediaAsWallpaper(focused->mediaId, CommandHooks().setWallpaper))
+        Tell("The picture could not be set as the desktop wallpaper.");
+}

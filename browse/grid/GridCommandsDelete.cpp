@@ -1,0 +1,141 @@
+// Deleting the grid's selected media: out of the library (files kept), or out of the library and into the
+// desktop's Trash. The rows go first, so the lists never show a medium whose file is already gone; a file the
+// Trash then cannot take stays where it was and is named to the user, so none is left silently outside the
+// library.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "browse/grid/GridLayout.h"
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/SingleBrowserWnd.h"
+#include "browse/host/WaitCursor.h"
+#include "browse/lists/DateListView.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/LibraryOps.h"
+#include "browse/model/TagModel.h"
+#include "core/db/MediaDb.h"
+#include "core/db/MediaTable.h"
+#include "shell/app/SystemUtilities.h"
+#include "shell/popups/ProgressWnd.h"
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
+    NodeList* shown = GetShownList();
+    if (!shown || shown->empty() || !m_model) return 0;
+    IBrowseFrame* frame = GetBrowseFrame();
+    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
+    GridPosition next;
+    if (single) {
+        for (const GridPosition p : m_selection.Positions())
+            if (next.group < 0 || p.group < next.group || (p.group == next.group && p.item < next.item))
+                next = p;
+    }
+    if (m_model->CloudShown()) return 0;  // the cloud delete window comes with the cloud library's transfers
+    const std::vector<std::int64_t> ids = SelectedIds();
+    if (ids.empty()) return 1;
+    std::vector<std::string> paths;
+    if (!keepFiles) {
+        if (!Ask("Are you sure you want to send the selected file to the Trash?", "Delete")) return 1;
+        auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", FALSE));
+        for (const std::int64_t id : ids) {
+            std::string path;
+            if (table && table->GetFilePath(id, path)) paths.push_back(path);
+        }
+        if (paths.empty()) return 1;
+    }
+    CWaitCursorScope wait;
+    if (single && single->Pane()) single->Pane()->CloseMedia();  // the player lets go of the file
+    // The operations keep no state of their own between calls: a set over the grid's model does.
+    CLibraryOps ops(m_model->Library(), *m_model);
+    if (ids.size() > 1) {
+        ops.DeleteMediaList(ids, m_model->CurrentKind());
+    } else {
+        ops.DeleteMedia(ids.front());
+    }
+    m_cache->Clear();
+    if (m_model->CurrentKind() == kDateCategory) {
+        if (CDateListView* dates = frame ? frame->GetDateListView() : nullptr) {
+            dates->Reload();
+        }
+    } else if (CTagNavList* list = frame ? frame->GetTagNavList() : nullptr) {
+        list->LoadSelectionMedia();
+    }
+    m_filesLeftOutsideTrash.clear();
+    if (!paths.empty()) SendToTrash(paths);
+    ShowAfterDelete(single ? next.group : -1, single ? next.item : -1);
+    return 1;
+}
+
+void CMediaGridView::SendToTrash(const std::vector<std::string>& paths) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    std::unique_ptr<CProgressWnd> progress;
+    if (paths.size() > 1) progress = std::make_unique<CProgressWnd>(owner);
+    size_t done = 0;
+    for (; done < paths.size(); ++done) {
+        if (progress) {
+            progress->SetText(("Deleting '" + FileNameOf(paths[done]) + "'").c_str(), TRUE);
+            if (!progress->SetProgress(static_cast<unsigned>(done), static_cast<unsigned>(paths.size()),
+                                       nullptr)) {
+                if (Ask("Are you sure you want to stop delete?", "Delete")) break;
+                progress->ClearStop();
+            }
+        }
+        if (!ShellDeletePath(TRUE, paths[done].c_str())) m_filesLeftOutsideTrash.push_back(paths[done]);
+    }
+    // Files not reached because the user stopped stay too.
+    for (size_t i = done; i < paths.size(); ++i)
+        m_filesLeftOutsideTrash.push_back(paths[i]);
+    if (progress) {
+        progress->SetProgress(100, 100, nullptr);
+        progress.reset();
+    }
+    if (m_filesLeftOutsideTrash.empty()) return;
+    std::string text =
+        "These files were removed from the library but could not be moved to the Trash; they "
+        "are still on disk:";
+    for (const std::string& path : m_filesLeftOutsideTrash)
+        text += "\n" + path;
+    Tell(text);
+}
+
+void CMediaGridView::ShowAfterDelete(int group, int item) {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (frame) frame->UpdateLibraryTotals();
+    CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr;
+    if (!single) {
+        ResetAndScrollTo(m_scrollBar->Position());
+        if (frame) frame->UpdateStatusText(nullptr, 3);
+        return;
+    }
+    const NodeList* shown = GetShownList();
+    std::optional<GridPosition> target;
+    if (shown && group >= 0) {
+        const int groups = static_cast<int>(shown->size());
+        const int inGroup = group < groups ? GroupMediaCount((*shown)[size_t(group)].get()) : 0;
+        if (inGroup > 0) target = GridPosition{group, std::min(item, inGroup - 1)};
+        for (int g = std::min(group, groups) - 1; !target && g >= 0; --g)
+            if (const int n = GroupMediaCount((*shown)[size_t(g)].get()); n > 0)
+                target = GridPosition{g, n - 1};
+        for (int g = group + 1; !target && g < groups; ++g)
+            if (GroupMediaCount((*shown)[size_t(g)].get()) > 0) target = GridPosition{g, 0};
+    }
+    if (target) {
+        ReloadAndShow(&*target);
+        frame->UpdateStatusText(GetItemAt(*target), 1);
+        single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
+        return;
+    }
+    ResetAndScrollTo(m_scrollBar->Position());
+    frame->UpdateStatusText(nullptr, 3);
+    frame->CloseSingleView();
+}
