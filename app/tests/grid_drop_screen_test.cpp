@@ -115,7 +115,8 @@ TEST(GridDropScreen, FilesDraggedInOrPastedIntoTheGridAreImported) {
     const fs::path listFile = dir / "uri-list.txt";
     std::ofstream(listFile, std::ios::binary) << encoded;
     // xclip stays in the foreground (-quiet) serving the clipboard until the test ends it.
-    Child clipboard({OutputOf("command -v xclip"), "-quiet", "-selection", "clipboard", "-t", "text/uri-list", listFile.string()},
+    Child clipboard({OutputOf("command -v xclip"), "-quiet", "-selection", "clipboard", "-t", "text/uri-list",
+                     listFile.string()},
                     {});
     std::string offered;
     for (const auto deadline = app_test::Clock::now() + 10s;

@@ -323,4 +323,3 @@ void CMediaGridView::DropRubberBand() {
     m_rubber.composed.reset();
     m_cache->DropSnapshot();
 }
-

@@ -74,8 +74,8 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnTransferItemDone)
 ON_MESSAGE(WM_THUMB_ARRIVED, OnThumbArrived)
 ON_MESSAGE(CMediaGridView::kPresentMessage, OnPresent)
 ON_COMMAND(CMediaGridView::kImportButtonId, OnImportButton)
-ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 ON_WM_CHAR()
+ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 END_MESSAGE_MAP()
 
 CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}

@@ -289,6 +289,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
 
     GridCommandHooks m_commandHooks;
     std::vector<std::string> m_filesLeftOutsideTrash;
+
     // Drag and drop
   public:
     CGridDragDrop* DragDrop() const { return m_dragDrop.get(); }

@@ -3,6 +3,8 @@
 // the dates category.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/tests/navlist_test_util.h"
@@ -71,6 +73,16 @@ class GridNavDrag : public NavList {
         return effect;
     }
 
+    // The grid over the model shows the dates view's list and keeps it whatever view the model shows later.
+    CTagTable::NodeList* ShowMediaByDate() {
+        model.SetCurrentView(kDateCategory);
+        grid.SetTagModel(&model, false);
+        grid.SyncWithCurrentView(true);
+        CTagTable::NodeList* dates = grid.GetShownList();
+        grid.SetMediaList(dates);
+        return dates;
+    }
+
     CWnd gridOwner;
     CMediaGridView grid;
     ListFrame listFrame;
@@ -90,6 +102,52 @@ TEST_F(GridNavDrag, ATagDraggedFromTheNavigationListLandsOnTheGrid) {
     EXPECT_EQ(platform::ui::GetDragImageState().window, nullptr);
 }
 
+TEST_F(GridNavDrag, ATagDraggedOntoACellIsAttachedToThatMediumInTheLibrary) {
+    const auto ids = AddTags({{"Beach", {0}}, {"Hike", {2}}});
+    OpenList();
+    // The grid shows the media by date; the list and the model stay in the tags view.
+    CTagTable::NodeList* dates = ShowMediaByDate();
+    ASSERT_TRUE(dates && !dates->empty());
+    model.SetCurrentView(kTagCategory);
+    listFrame.list = list.get();
+    ScopedBrowseFrame withList(&listFrame);
+    test_support::PumpFor(20);
+    headless::PaintPending();
+    // The first cell that holds a medium not yet linked to Hike.
+    GridPosition first{-1, -1};
+    for (int g = 0; g < static_cast<int>(dates->size()) && first.group < 0; ++g)
+        for (int i = 0; i < 8 && first.group < 0; ++i)
+            if (const CMedia* m = grid.GetItemAt({g, i}); m && m->mediaId != media[2])
+                first = GridPosition{g, i};
+    const CMedia* medium = grid.GetItemAt(first);
+    ASSERT_NE(medium, nullptr);
+    const std::string linked =
+        "select media_id from Tbl_EventMedia where id=" + std::to_string(ids[1]) + " order by media_id;";
+    const std::string before = Sql(linked);
+    // Hike dragged out of the list with the pointer and dropped on the grid's first cell.
+    const auto& cells = list->Cells();
+    ASSERT_GE(cells.size(), 2u);
+    const POINT hike{(cells[1].rect.left + cells[1].rect.right) / 2,
+                     (cells[1].rect.top + cells[1].rect.bottom) / 2};
+    const RECT cell = grid.Layout().CellRect(first);
+    const POINT onCell{400 + cell.left + 30, cell.top + 30 - grid.ScrollBar().Position()};
+    headless::MoveMouse(hike.x, hike.y);
+    headless::PressButton(WM_LBUTTONDOWN, hike.x, hike.y);
+    headless::MoveMouse(hike.x + 6, hike.y);
+    headless::MoveMouse(onCell.x, onCell.y);
+    headless::MoveMouse(onCell.x + 1, onCell.y);
+    headless::ReleaseButton(WM_LBUTTONUP, onCell.x + 1, onCell.y);
+    test_support::PumpFor(50);
+    EXPECT_FALSE(shell::IsTagDragActive());
+    std::vector<std::int64_t> wanted{media[2], medium->mediaId};
+    std::sort(wanted.begin(), wanted.end());
+    std::string expected;
+    for (std::int64_t id : wanted)
+        expected += std::to_string(id) + "\n";
+    EXPECT_EQ(before, std::to_string(media[2]) + "\n");
+    EXPECT_EQ(Sql(linked), expected) << "the medium under the drop point joins the tag";
+}
+
 TEST_F(GridNavDrag, MediaAreNeverDraggedOutOfTheDatesCategory) {
     CWnd beside;
     beside.CreateEx(0, AfxRegisterWndClass(0), "beside", WS_POPUP | WS_VISIBLE, CRect(0, 450, 300, 590),
@@ -98,12 +156,8 @@ TEST_F(GridNavDrag, MediaAreNeverDraggedOutOfTheDatesCategory) {
     ASSERT_EQ(RegisterDragDrop(beside.GetSafeHwnd(), &target), S_OK);
     grid.SetInteractive(true);
     // The grid keeps showing the media by date while the model's category changes under it.
-    model.SetCurrentView(kDateCategory);
-    grid.SetTagModel(&model, false);
-    grid.SyncWithCurrentView(true);
-    CTagTable::NodeList* dates = grid.GetShownList();
+    CTagTable::NodeList* dates = ShowMediaByDate();
     ASSERT_TRUE(dates && !dates->empty());
-    grid.SetMediaList(dates);
     const auto dragOut = [&](int kind, int y) {
         model.SetCurrentView(kind);
         test_support::PumpFor(20);

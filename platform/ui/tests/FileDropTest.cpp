@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<glib.h>)
+#include <glib.h>
+#endif
+
 #include "platform/ui/FileDrop.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -42,6 +46,25 @@ TEST(FileUri, LocalFileUrisDecodeToPathsAndOthersAreRefused) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::ui::FileUriToPath(c.uri), c.path) << c.uri;
+}
+
+// GLib's own decoder as the reference for the escapes (this build links it with GTK).
+TEST(FileUri, EscapesDecodeAsGLibDecodesThem) {
+#if __has_include(<glib.h>)
+    for (const char* uri : {"file:///home/ann/my%20trip/%C3%A9t%C3%A9.jpg", "file:///100%25%2a%7e.jpg",
+                            "file:///plain/name.jpg", "file:///a%2Fb.jpg", "file:///a%00b.jpg", "file:///a%2",
+                            "file:///a%zz.jpg", "http://example.org/x.jpg", "file:relative.jpg"}) {
+        gchar* host = nullptr;
+        gchar* path = g_filename_from_uri(uri, &host, nullptr);
+        const std::optional<std::string> reference =
+            path && !host ? std::optional<std::string>(path) : std::nullopt;
+        g_free(path);
+        g_free(host);
+        EXPECT_EQ(platform::ui::FileUriToPath(uri), reference) << uri;
+    }
+#else
+    FAIL() << "GLib is needed as the reference";
+#endif
 }
 
 TEST(FileUri, UriListsSkipCommentsBlankLinesAndForeignUris) {
