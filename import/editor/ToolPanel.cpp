@@ -60,9 +60,16 @@ void CToolPanel::OnPaint() {
     CPaintDC dc(this);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kToolPanelText);
-    for (PanelText& text : m_texts) {
+    for (const PanelText& text : m_texts) {
         dc.SelectObject(Font(text.weight));
-        dc.DrawText(text.text, &text.rect, text.format);
+        RECT area = text.rect;
+        // Vertical centring holds for one line only: wrapped text is measured and moved down by hand.
+        if ((text.format & DT_WORDBREAK) && (text.format & DT_VCENTER)) {
+            RECT measured = area;
+            dc.DrawText(text.text, &measured, text.format | DT_CALCRECT);
+            area.top += std::max<LONG>(0, ((area.bottom - area.top) - (measured.bottom - measured.top)) / 2);
+        }
+        dc.DrawText(text.text, &area, text.format);
     }
     PaintExtras(dc);
 }

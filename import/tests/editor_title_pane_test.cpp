@@ -3,6 +3,7 @@
 // (PNGs written to the build folder).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
 
@@ -147,6 +148,25 @@ TEST_F(TitlePaneTest, APressOnAPanelDragsTheTitlePane) {
     headless::ReleaseButton(WM_LBUTTONUP, grab.x - 100, grab.y - 50);
     Pump();
     EXPECT_EQ(PaneRect(), CRect(before.left - 100, before.top - 50, before.right - 100, before.bottom - 50));
+}
+
+TEST_F(TitlePaneTest, TheRedEyeTipIsWrappedAndCentredInItsBox) {
+    m_title.SelectTool(400, 600, kEditToolRedEye);
+    Pump();
+    const headless::Image image = headless::CaptureWindow(m_title.Panel()->m_hWnd);
+    // The white rows of the tip inside its box (24, 38)-(308, 98).
+    int first = -1, last = -1;
+    for (int y = 38; y < 98; ++y)
+        for (int x = 24; x < 308; ++x)
+            if (image.At(x, y) == 0xFFFFFFu) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, 24) << "three lines: the tip's first line, and its sentence wrapped";
+    const int above = first - 38, below = 98 - 1 - last;
+    EXPECT_LE(std::abs(above - below), 4) << "above " << above << ", below " << below;
 }
 
 TEST_F(TitlePaneTest, EveryToolIsDrawnWithItsPanel) {
