@@ -4,6 +4,7 @@
 
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/lists/DragPicture.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/TagModel.h"
 #include "platform/ui/FileDrop.h"
@@ -57,9 +58,17 @@ CTagNavList* NavList() {
     return frame ? frame->GetTagNavList() : nullptr;
 }
 
-// The navigation list's own drag cursor and its size; none until the list builds its drag images.
-HICON TagDragCursor(CTagNavList&, SIZE*) {
-    return nullptr;
+// The navigation list's picture of the dragged tag or place as a one-picture image list; null without one.
+HIMAGELIST TagDragImages(CTagNavList& list) {
+    int width = 0, height = 0;
+    const droppic::DragPicture* picture = list.BuildDragCursor(&width, &height);
+    if (!picture || width <= 0 || height <= 0) return nullptr;
+    HIMAGELIST images = ImageList_Create(width, height, 0xFF, 6, 4);
+    if (images && ImageList_Add(images, picture->Colour(), picture->Mask()) < 0) {
+        ImageList_Destroy(images);
+        return nullptr;
+    }
+    return images;
 }
 
 void ImportFiles(const IDataObject& data) {
@@ -144,32 +153,38 @@ bool CGridDragDrop::PasteFiles() {
 }
 
 DWORD CGridDragDrop::OnDragEnter(DWORD keyState, POINT point) {
-    HICON cursor = nullptr;
-    SIZE size{kMediaCursorSize, kMediaCursorSize};
+    HIMAGELIST images = nullptr;
     if (shell::IsTagDragActive()) {
         CTagNavList* list = NavList();
         if (!list) return DROPEFFECT_NONE;
-        cursor = TagDragCursor(*list, &size);
+        images = TagDragImages(*list);
     } else if (shell::IsMediaDragActive()) {
-        cursor = MediaCursor();
+        images = MediaDragImages();
     } else {
         return OutsideEffect();
     }
     ResetScrollFlags();
-    if (cursor) ShowDragImage(cursor, size, point);
+    if (images) ShowDragImage(images, point);
     return OnDragOver(keyState, point);
 }
 
-void CGridDragDrop::ShowDragImage(HICON cursor, SIZE size, POINT point) {
+HIMAGELIST CGridDragDrop::MediaDragImages() {
+    HICON cursor = MediaCursor();
+    if (!cursor) return nullptr;
+    HIMAGELIST images = ImageList_Create(kMediaCursorSize, kMediaCursorSize, 0xFF, 6, 4);
+    if (images && ImageList_ReplaceIcon(images, -1, cursor) < 0) {
+        ImageList_Destroy(images);
+        return nullptr;
+    }
+    return images;
+}
+
+void CGridDragDrop::ShowDragImage(HIMAGELIST images, POINT point) {
     if (!m_cursorHidden) {
         ShowCursor(FALSE);
         m_cursorHidden = true;
     }
-    m_images.reset(ImageList_Create(size.cx, size.cy, 0xFF, 6, 4));
-    if (!m_images || ImageList_ReplaceIcon(m_images.get(), -1, cursor) < 0) {
-        m_images.reset();
-        return;
-    }
+    m_images.reset(images);
     ImageList_DragShowNolock(TRUE);
     ImageList_BeginDrag(m_images.get(), 0, kHotSpotX, kHotSpotY);
     ImageList_DragMove(point.x, point.y);

@@ -72,7 +72,9 @@ class CGridDragDrop : private IMediaDropView {
     bool OffersFiles() const;
     // The effect a drag from outside gets: copy for files, nothing for anything else.
     DWORD OutsideEffect() const;
-    void ShowDragImage(HICON cursor, SIZE size, POINT point);
+    // Shows the drag image of the one-picture list (taken over) at the client point, the pointer hidden.
+    void ShowDragImage(HIMAGELIST images, POINT point);
+    HIMAGELIST MediaDragImages();
     // Drag image, cursor, scroll flags and timer back as before the drag came.
     void EndInternalDrag();
     void ResetScrollFlags();
