@@ -86,10 +86,10 @@ void ClearBlocksSse2(std::int16_t* blocks, int count) {
 }
 
 const KernelTable& KernelsForLevel(int level) {
-    // The decimating transforms run their plain members at every level; the MMX level, which every x86-64
-    // processor exceeds, shares the SSE2 members.
+    // The MMX level, which every x86-64 processor exceeds, shares the SSE2 8x8 member and, as the plain
+    // level's, the plain decimating members.
     static const KernelTable plain{Idct8x8, IdctHalf, IdctQuarter, ClearBlocks, FormPrediction, AddBlock};
-    static const KernelTable sse2{Idct8x8Sse2,     IdctHalf,           IdctQuarter,
+    static const KernelTable sse2{Idct8x8Sse2,     IdctHalfSse2,       IdctQuarterSse2,
                                   ClearBlocksSse2, FormPredictionSimd, AddBlockSse2};
     static const KernelTable mmx{Idct8x8Sse2, IdctHalf,           IdctQuarter,
                                  ClearBlocks, FormPredictionSimd, AddBlockSse2};
