@@ -40,6 +40,7 @@ BlockPlace PlaceOfBlock(const BlockAddRequest& r, int i) {
 void AddBlock(const BlockAddRequest& r) {
     const int n = 8 >> r.scaleShift;
     for (int i = 0; i < r.blockCount && i < 6; ++i) {
+        if (!((r.pattern >> (5 - i)) & 1)) continue;
         const BlockPlace place = PlaceOfBlock(r, i);
         const std::int16_t* values = r.blocks + 64 * i;
         for (int row = 0; row < n; ++row) {
@@ -61,6 +62,7 @@ void AddBlockSse2(const BlockAddRequest& r) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
     for (int i = 0; i < r.blockCount && i < 6; ++i) {
+        if (!((r.pattern >> (5 - i)) & 1)) continue;
         const BlockPlace place = PlaceOfBlock(r, i);
         const std::int16_t* values = r.blocks + 64 * i;
         for (int row = 0; row < 8; ++row) {

@@ -5,6 +5,7 @@
 // values saturated to 16 bits.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -142,6 +143,20 @@ void IdctQuarterSse2(std::int16_t* block) {
 }
 
 void Idct8x8Sse2(std::int16_t* block) {
+    // A block with only its DC value: every sample is what both passes make of it (the same value, computed
+    // once).
+    __m128i ac = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(block)),
+                               _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int i = 1; i < 8; ++i)
+        ac = _mm_or_si128(ac, _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) == 0xFFFF) {
+        const int first = std::clamp((5793 * block[0] + 2048) >> 12, -32768, 32767);
+        const auto value = static_cast<short>(std::clamp((5793 * first + 32768) >> 16, -256, 255));
+        const __m128i fill = _mm_set1_epi16(value);
+        for (int i = 0; i < 8; ++i)
+            _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * i), fill);
+        return;
+    }
     const IdctConstants& c = Constants();
     __m128i rows[8], pass[8];
     for (int i = 0; i < 8; ++i)
