@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the MPEG-1/2 video decoder as a video elementary stream: the first byte picks the
-// decoding scale and the output format, the rest is the stream. Every picture found is decoded and
-// converted, so a prediction or block that reaches outside the frame stores or the output buffer is found
-// by the sanitizers.
+// decoding scale, the output format and the kernel level (plain, SSE2, MMX), the rest is the stream. Every
+// picture found is decoded and converted, so a prediction or block that reaches outside the frame stores or
+// the output buffer is found by the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/services/CpuLevel.h"
 #include "core/services/MyError.h"
 #include "playback/mpeg/MpegVideoDecoder.h"
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int formats[] = {mpeg::MpegVideoDecoder::kOutputRgb32, mpeg::MpegVideoDecoder::kOutputRgb24,
                            mpeg::MpegVideoDecoder::kOutputPlanar, mpeg::MpegVideoDecoder::kOutputYuy2};
     const int format = formats[(data[0] >> 2) & 3];
+    g_cpuSimdLevel.store((data[0] >> 4) % 3);
     mpeg::MemoryVideoInput input(std::vector<std::uint8_t>(data + 1, data + size));
     mpeg::MpegVideoDecoder decoder;
     try {

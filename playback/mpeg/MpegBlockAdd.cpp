@@ -40,6 +40,7 @@ BlockPlace PlaceOfBlock(const BlockAddRequest& r, int i) {
 void AddBlock(const BlockAddRequest& r) {
     const int n = 8 >> r.scaleShift;
     for (int i = 0; i < r.blockCount && i < 6; ++i) {
+        if (!((r.pattern >> (5 - i)) & 1)) continue;
         const BlockPlace place = PlaceOfBlock(r, i);
         const std::int16_t* values = r.blocks + 64 * i;
         for (int row = 0; row < n; ++row) {
@@ -61,6 +62,7 @@ void AddBlockSse2(const BlockAddRequest& r) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
     for (int i = 0; i < r.blockCount && i < 6; ++i) {
+        if (!((r.pattern >> (5 - i)) & 1)) continue;
         const BlockPlace place = PlaceOfBlock(r, i);
         const std::int16_t* values = r.blocks + 64 * i;
         for (int row = 0; row < 8; ++row) {
@@ -83,24 +85,6 @@ void ClearBlocksSse2(std::int16_t* blocks, int count) {
     const __m128i zero = _mm_setzero_si128();
     for (int i = 0; i < 8 * count; ++i)
         _mm_store_si128(reinterpret_cast<__m128i*>(blocks) + i, zero);
-}
-
-const KernelTable& KernelsForLevel(int level) {
-    // The decimating transforms run their plain members at every level; the MMX level, which every x86-64
-    // processor exceeds, shares the SSE2 members.
-    static const KernelTable plain{Idct8x8, IdctHalf, IdctQuarter, ClearBlocks, FormPrediction, AddBlock};
-    static const KernelTable sse2{Idct8x8Sse2,     IdctHalf,           IdctQuarter,
-                                  ClearBlocksSse2, FormPredictionSimd, AddBlockSse2};
-    static const KernelTable mmx{Idct8x8Sse2, IdctHalf,           IdctQuarter,
-                                 ClearBlocks, FormPredictionSimd, AddBlockSse2};
-    switch (level) {
-        case 1:
-            return sse2;
-        case 2:
-            return mmx;
-        default:
-            return plain;
-    }
 }
 
 }  // namespace mpeg

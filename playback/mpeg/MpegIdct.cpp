@@ -39,8 +39,9 @@ struct IdctTail {
         x8 -= x3;
         x3 = x0 + x2;
         x0 -= x2;
-        x2 = (181 * (x4 + x5) + 128) >> 8;
-        x4 = (181 * (x4 - x5) + 128) >> 8;
+        // In 64 bits: coefficient blocks no picture has (crafted ones) carry these sums past 2^31 / 181.
+        x2 = static_cast<int>((181LL * (x4 + x5) + 128) >> 8);
+        x4 = static_cast<int>((181LL * (x4 - x5) + 128) >> 8);
         const int sums[8] = {x7 + x1, x3 + x2, x0 + x4, x8 + x6, x8 - x6, x0 - x4, x3 - x2, x7 - x1};
         std::copy(sums, sums + 8, out);
     }
@@ -96,14 +97,16 @@ void IdctColumn(std::int16_t* b) {
         b[8 * i] = static_cast<std::int16_t>(Clip(tail.out[i] >> 14));
 }
 
-// The half kernel's 1-D transform: the means of sample pairs of the 8-point inverse DCT (c4 cancels).
-inline void HalfKernel(const int* c, int stride, int out[4]) {
-    const int c0 = c[0], c1 = c[stride], c2 = c[2 * stride], c3 = c[3 * stride], c5 = c[5 * stride],
-              c6 = c[6 * stride], c7 = c[7 * stride];
-    const int t = 20995 * c1 + 7373 * c3 - 4926 * c5 - 4176 * c7;
-    const int h = 8697 * c1 - 17799 * c3 + 11893 * c5 - 1730 * c7;
-    const int e = 16384 * c0 + 15137 * c2 - 6270 * c6;
-    const int f = 16384 * c0 - 15137 * c2 + 6270 * c6;
+// The half kernel's 1-D transform: the means of sample pairs of the 8-point inverse DCT (c4 cancels). In
+// 64 bits, since the second pass of a crafted block's saturated intermediates would pass 2^31.
+template <typename T>
+inline void HalfKernel(const T* c, int stride, std::int64_t out[4]) {
+    const std::int64_t c0 = c[0], c1 = c[stride], c2 = c[2 * stride], c3 = c[3 * stride], c5 = c[5 * stride],
+                       c6 = c[6 * stride], c7 = c[7 * stride];
+    const std::int64_t t = 20995 * c1 + 7373 * c3 - 4926 * c5 - 4176 * c7;
+    const std::int64_t h = 8697 * c1 - 17799 * c3 + 11893 * c5 - 1730 * c7;
+    const std::int64_t e = 16384 * c0 + 15137 * c2 - 6270 * c6;
+    const std::int64_t f = 16384 * c0 - 15137 * c2 + 6270 * c6;
     out[0] = e + t;
     out[1] = f + h;
     out[2] = f - h;
@@ -111,10 +114,12 @@ inline void HalfKernel(const int* c, int stride, int out[4]) {
 }
 
 // The quarter kernel's 1-D transform: the means of sample quadruples (only c0, c1, c3, c5, c7 matter).
-inline void QuarterKernel(const int* c, int stride, int out[2]) {
-    const int d = 29692 * c[stride] - 10426 * c[3 * stride] + 6967 * c[5 * stride] - 5906 * c[7 * stride];
-    out[0] = 32768 * c[0] + d;
-    out[1] = 32768 * c[0] - d;
+template <typename T>
+inline void QuarterKernel(const T* c, int stride, std::int64_t out[2]) {
+    const std::int64_t d =
+        29692LL * c[stride] - 10426LL * c[3 * stride] + 6967LL * c[5 * stride] - 5906LL * c[7 * stride];
+    out[0] = 32768LL * c[0] + d;
+    out[1] = 32768LL * c[0] - d;
 }
 
 }  // namespace
@@ -135,17 +140,17 @@ void IdctHalf(std::int16_t* block) {
     for (int column = 0; column < 8; ++column) {
         if (column == 4) continue;
         const int* c = coefficients + column;
-        int out[4];
+        std::int64_t out[4];
         if (!(c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56])) {
-            std::fill(out, out + 4, c[0] * 4 * 4096);
+            std::fill(out, out + 4, std::int64_t{c[0]} * 4 * 4096);
         } else {
             HalfKernel(c, 8, out);
         }
         for (int r = 0; r < 4; ++r)
-            table[r][column] = out[r] >> 12;
+            table[r][column] = static_cast<int>(out[r] >> 12);
     }
     for (int r = 0; r < 4; ++r) {
-        int out[4];
+        std::int64_t out[4];
         HalfKernel(table[r], 1, out);
         for (int i = 0; i < 4; ++i)
             block[4 * r + i] = static_cast<std::int16_t>(out[i] >> 19);
@@ -159,17 +164,17 @@ void IdctQuarter(std::int16_t* block) {
     int table[2][8] = {};
     for (int column : {0, 1, 3, 5, 7}) {
         const int* c = coefficients + column;
-        int out[2];
+        std::int64_t out[2];
         if (!(c[8] | c[24] | c[40] | c[56])) {
-            out[0] = out[1] = c[0] * 4 * 8192;
+            out[0] = out[1] = std::int64_t{c[0]} * 4 * 8192;
         } else {
             QuarterKernel(c, 8, out);
         }
-        table[0][column] = out[0] >> 13;
-        table[1][column] = out[1] >> 13;
+        table[0][column] = static_cast<int>(out[0] >> 13);
+        table[1][column] = static_cast<int>(out[1] >> 13);
     }
     for (int r = 0; r < 2; ++r) {
-        int out[2];
+        std::int64_t out[2];
         QuarterKernel(table[r], 1, out);
         block[2 * r] = static_cast<std::int16_t>(out[0] >> 20);
         block[2 * r + 1] = static_cast<std::int16_t>(out[1] >> 20);

@@ -53,6 +53,8 @@ struct BlockAddRequest {
     int dctType = 0;
     bool add = false;
     int scaleShift = 0;
+    // The coded blocks (bit 5 - i for block i); the others are zero and leave the target as it is.
+    int pattern = 0x3F;
 };
 
 using PredictionKernel = void (*)(const PredictionRequest& request, const PlaneSizes& sizes);

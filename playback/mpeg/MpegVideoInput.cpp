@@ -19,6 +19,11 @@ std::uint8_t MemoryVideoInput::ByteAt(std::size_t position) {
 }
 
 std::uint32_t MemoryVideoInput::ReadWord32() {
+    if (m_position + 4 <= m_data.size()) {
+        const std::uint8_t* p = m_data.data() + m_position;
+        m_position += 4;
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    }
     std::uint32_t word = 0;
     for (int i = 0; i < 4; ++i)
         word = (word << 8) | ByteAt(m_position++);

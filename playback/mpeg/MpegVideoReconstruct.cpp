@@ -204,6 +204,7 @@ void MpegVideoDecoder::ReconstructMacroblock(int address, const MacroblockModes&
         request.dctType = mb.dctType;
         request.add = !intra;
         request.scaleShift = scaleShift;
+        request.pattern = pattern;
         kernels->addBlock(request);
     } catch (...) {
         throw EMyInternalError();

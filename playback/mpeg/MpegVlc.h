@@ -78,16 +78,16 @@ inline constexpr int kMbBackward = 4;
 inline constexpr int kMbForward = 8;
 inline constexpr int kMbQuant = 16;
 
-const VlcTable& AddressIncrementTable();     // B-1 (without stuffing and escape)
-const VlcTable& IntraMbTypeTable();          // B-2
-const VlcTable& PredictedMbTypeTable();      // B-3
-const VlcTable& BidirectionalMbTypeTable();  // B-4
-const VlcTable& CodedBlockPatternTable();    // B-9
-const VlcTable& MotionCodeTable();           // B-10 (value without its sign bit, which follows)
-const VlcTable& DcSizeLumaTable();           // B-12
-const VlcTable& DcSizeChromaTable();         // B-13
-const VlcTable& CoefficientTableZero();      // B-14 (the '11' form of run 0 level 1)
-const VlcTable& CoefficientTableOne();       // B-15
+const VlcTable& AddressIncrementTable();           // B-1 (without stuffing and escape)
+const VlcTable& IntraMbTypeTable();                // B-2
+const VlcTable& PredictedMbTypeTable();            // B-3
+const VlcTable& BidirectionalMbTypeTable();        // B-4
+const VlcTable& CodedBlockPatternTable();          // B-9
+const VlcTable& MotionCodeTable();                 // B-10 (value without its sign bit, which follows)
+const VlcTable& DcSizeLumaTable();                 // B-12
+const VlcTable& DcSizeChromaTable();               // B-13
+const VlcTable& CoefficientTableZero();            // B-14 (the '11' form of run 0 level 1)
+const VlcTable& CoefficientTableOne();             // B-15
 const CoefficientVlc& FastCoefficientTableZero();  // B-14 with its direct lookup
 const CoefficientVlc& FastCoefficientTableOne();   // B-15 with its direct lookup
 

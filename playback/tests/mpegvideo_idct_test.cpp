@@ -57,15 +57,38 @@ TEST(MpegVideoIdctTest, DcAnchorsOfThePlainMembers) {
         int samples;
         int expected;
     };
-    const Case cases[] = {{mpeg::Idct8x8, 64, 64, 8},     {mpeg::Idct8x8, 8, 64, 1},
-                          {mpeg::Idct8x8, -8, 64, -1},    {mpeg::Idct8x8, 4095, 64, 255},
-                          {mpeg::Idct8x8Sse2, 64, 64, 8}, {mpeg::Idct8x8Sse2, 4095, 64, 255},
-                          {mpeg::IdctHalf, 64, 16, 8},    {mpeg::IdctQuarter, 64, 4, 8}};
+    const Case cases[] = {{mpeg::Idct8x8, 64, 64, 8},        {mpeg::Idct8x8, 8, 64, 1},
+                          {mpeg::Idct8x8, -8, 64, -1},       {mpeg::Idct8x8, 4095, 64, 255},
+                          {mpeg::Idct8x8Sse2, 64, 64, 8},    {mpeg::Idct8x8Sse2, 4095, 64, 255},
+                          {mpeg::IdctHalf, 64, 16, 8},       {mpeg::IdctHalfSse2, 64, 16, 8},
+                          {mpeg::IdctQuarterSse2, 64, 4, 8}, {mpeg::IdctQuarter, 64, 4, 8}};
     for (const Case& c : cases) {
         AlignedBlock b = WithCoefficient(0, c.dc);
         c.kernel(b.values.data());
         for (int i = 0; i < c.samples; ++i)
             EXPECT_EQ(b.values[static_cast<std::size_t>(i)], c.expected) << "DC " << c.dc << " sample " << i;
+    }
+}
+
+// Blocks no encoder makes (every coefficient at the 12-bit limits, signs alternating in the worst pattern)
+// drive the sums of the plain transforms past 32 bits unless they widen; the sanitizer catches an overflow,
+// and the 8x8 result stays within the clip range.
+TEST(MpegVideoIdctTest, ExtremeBlocksStayWithinTheArithmetic) {
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        AlignedBlock b8, half, quarter;
+        for (int i = 0; i < 64; ++i) {
+            const bool negative = ((i >> (pattern & 1 ? 3 : 0)) ^ (pattern >> 1) ^ i) & 1;
+            const auto value = static_cast<std::int16_t>(negative ? -2048 : 2047);
+            b8.values[static_cast<std::size_t>(i)] = half.values[static_cast<std::size_t>(i)] =
+                quarter.values[static_cast<std::size_t>(i)] = value;
+        }
+        mpeg::Idct8x8(b8.values.data());
+        mpeg::IdctHalf(half.values.data());
+        mpeg::IdctQuarter(quarter.values.data());
+        for (const std::int16_t v : b8.values) {
+            EXPECT_GE(v, -256);
+            EXPECT_LE(v, 255);
+        }
     }
 }
 
@@ -102,6 +125,27 @@ TEST(MpegVideoIdctTest, DecimatingKernelsGiveTheMeansOfTheFullTransform) {
                     EXPECT_GE(value, mean - 1.5) << "n " << n << " trial " << trial;
                 }
         }
+    }
+}
+
+// The SSE2 decimating members use the plain members' constants and shifts and differ from them only where
+// a 16-bit intermediate saturates, which the coefficients of pictures do not reach.
+TEST(MpegVideoIdctTest, DecimatingSse2MembersMatchThePlainOnes) {
+    std::mt19937 random(13);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Block coefficients = RandomBlock(random);
+        AlignedBlock plainHalf{coefficients}, sse2Half{coefficients}, plainQuarter{coefficients},
+            sse2Quarter{coefficients};
+        mpeg::IdctHalf(plainHalf.values.data());
+        mpeg::IdctHalfSse2(sse2Half.values.data());
+        mpeg::IdctQuarter(plainQuarter.values.data());
+        mpeg::IdctQuarterSse2(sse2Quarter.values.data());
+        ASSERT_TRUE(
+            std::equal(plainHalf.values.begin(), plainHalf.values.begin() + 16, sse2Half.values.begin()))
+            << "trial " << trial;
+        ASSERT_TRUE(std::equal(plainQuarter.values.begin(), plainQuarter.values.begin() + 4,
+                               sse2Quarter.values.begin()))
+            << "trial " << trial;
     }
 }
 

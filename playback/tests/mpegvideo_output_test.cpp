@@ -1,6 +1,9 @@
 // The picture stores and output of the MPEG video decoder: display order, reduced scales, CPU levels and
 // the output formats.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "core/services/CpuLevel.h"
 #include "playback/tests/MpegVideoBitWriter.h"
@@ -38,10 +41,33 @@ class MpegVideoOutputTest : public ::testing::Test {
     }
 };
 
+// Body of the child process below: reports the level and which 8x8 transform a decoder would use.
+TEST(MpegVideoKernelLevel, DISABLED_ReportLevel) {
+    const int level = CachedCpuSimdLevel();
+    std::printf("kernel level %d sse2-idct %d\n", level,
+                mpeg::KernelsForLevel(level).idct8x8 == &mpeg::Idct8x8Sse2);
+}
+
+// VISTRELLE_CPU_LEVEL forces the level, and with it the kernel members, of a whole process.
+TEST(MpegVideoKernelLevel, EnvironmentForcesTheLevel) {
+    for (const auto& [level, sse2] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}}) {
+        const auto result = test_support::RunCommand(
+            "VISTRELLE_CPU_LEVEL=" + std::to_string(level) + " /proc/" + std::to_string(getpid()) +
+            "/exe --gtest_also_run_disabled_tests --gtest_filter=MpegVideoKernelLevel.DISABLED_ReportLevel");
+        ASSERT_TRUE(result.Ok()) << result.errors;
+        EXPECT_NE(result.output.find("kernel level " + std::to_string(level) + " sse2-idct " +
+                                     std::to_string(sse2)),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
 TEST_F(MpegVideoOutputTest, KernelLevelsPickTheirMembersAndDecodeAlike) {
     EXPECT_EQ(mpeg::KernelsForLevel(0).idct8x8, &mpeg::Idct8x8);
     EXPECT_EQ(mpeg::KernelsForLevel(1).idct8x8, &mpeg::Idct8x8Sse2);
     EXPECT_EQ(mpeg::KernelsForLevel(1).addBlock, &mpeg::AddBlockSse2);
+    EXPECT_EQ(mpeg::KernelsForLevel(1).idctHalf, &mpeg::IdctHalfSse2);
+    EXPECT_EQ(mpeg::KernelsForLevel(2).idctHalf, &mpeg::IdctHalf);
     const auto stream = Stream("levels.m2v", 176, 144, 9, "-c:v mpeg2video -q:v 3 -bf 2 -g 9 -f mpeg2video");
     std::vector<mpegvideo_test::Picture> plain, sse2;
     {
