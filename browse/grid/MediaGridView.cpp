@@ -450,10 +450,13 @@ void CMediaGridView::DrawGroupHeader(CTagTree* group, const RECT& header) {
         DrawTextAt(&captionBox, header.top, surface->textDC.get(), m_caption.c_str(), header.left + 10,
                    kTextFlags);
     }
-    // A named group shows its name; a month or import-day group its date and count.
+    // A named group shows its name; a date of the dates category its date label; a month or import-day group
+    // of the other categories its date and count.
     const char* named = group->textBuffer && *group->textBuffer ? group->textBuffer : group->name;
-    const std::string right =
-        named && *named ? std::string(named) : FormatDateGroupCaption(*group, MonthFirstDates());
+    const bool datesCategory = m_model && m_model->CurrentKind() == kDateCategory;
+    const std::string right = named && *named ? std::string(named)
+                              : datesCategory ? FormatDateNodeLabel(*group, MonthFirstDates())
+                                              : FormatDateGroupCaption(*group, MonthFirstDates());
     if (!right.empty()) {
         DrawTextAt(&box, header.top, surface->textDC.get(), right.c_str(), header.left,
                    kTextFlags | DT_RIGHT);
