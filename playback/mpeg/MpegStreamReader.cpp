@@ -8,6 +8,7 @@
 #include "core/services/ByteStream.h"
 #include "core/services/MyError.h"
 #include "playback/mpeg/AudioHeaderProbe.h"
+#include "playback/mpeg/PesHeader.h"
 
 namespace {
 
@@ -246,26 +247,9 @@ bool CMpegStreamReader::ParseVideoHeader() {
 }
 
 bool CMpegStreamReader::SkipPesHeader(std::int64_t packetEndPos) {
-    std::uint8_t byte = ReadByte();
-    if ((byte & 0xC0) == 0x80) {
-        ReadByte();  // flags
-        Skip(ReadByte());
-        return true;
-    }
-    // MPEG-1: stuffing, the buffer size (01xxxxxx and one more byte), then the time stamps.
-    while (byte == 0xFF && Tell() < packetEndPos)
-        byte = ReadByte();
-    if ((byte & 0xC0) == 0x40) {
-        ReadByte();
-        byte = ReadByte();
-    }
-    if ((byte & 0xF0) == 0x20)
-        Skip(4);
-    else if ((byte & 0xF0) == 0x30)
-        Skip(9);
-    else if (byte != 0x0F)
-        return false;
-    return true;
+    return mpegpes::SkipHeaderFields([this] { return static_cast<int>(ReadByte()); },
+                                     [this](std::int64_t n) { Skip(n); }, [this] { return Tell(); },
+                                     packetEndPos);
 }
 
 int CMpegStreamReader::NextVideoPayload() {
