@@ -34,10 +34,12 @@ CMpegStreamReader::~CMpegStreamReader() = default;
 // --- Buffer ---
 
 void CMpegStreamReader::Refill() {
+    trailingEndBytes = 0;
     bufferPos = stream->Tell();
     const int got = std::max(stream->Read(buffer.data(), kBufferSize), 0);
     bufferValid = got;
-    readIndex = 0;
+    // Nothing read: the old block must not be read again as if it followed.
+    readIndex = got == 0 ? kBufferSize : 0;
     if (got == 0) throw EMyFileEnd();
     if (got < kBufferSize) {
         // Zeros up to a multiple of 4, then sequence end codes: the decoder meets an end of sequence.
@@ -60,6 +62,14 @@ void CMpegStreamReader::RefillNext() {
         throw EMyFileEnd();
     }
     Refill();
+}
+
+std::uint8_t CMpegStreamReader::TrailingEndByte() {
+    // After the last video payload the decoder meets sequence end codes, as after the data in raw mode, then
+    // the end of the file.
+    static constexpr std::uint8_t kSequenceEnd[4] = {0, 0, 1, kSequenceEndCode & 0xFF};
+    if (trailingEndBytes >= kBufferSize) throw EMyFileEnd();
+    return kSequenceEnd[trailingEndBytes++ % 4];
 }
 
 std::int64_t CMpegStreamReader::EndIndex() const {
@@ -105,7 +115,10 @@ std::uint32_t CMpegStreamReader::ReadWord32() {
     }
     std::uint32_t word = 0;
     for (int i = 0; i < 4; ++i) {
-        if (demux && readIndex >= EndIndex() && !NextVideoPayload()) throw EMyFileEnd();
+        if (demux && readIndex >= EndIndex() && !NextVideoPayload()) {
+            word = (word << 8) | TrailingEndByte();
+            continue;
+        }
         word = (word << 8) | ReadByte();
     }
     return word;
@@ -162,7 +175,18 @@ int CMpegStreamReader::FindStartCode(std::uint32_t pattern, std::uint32_t histor
 }
 
 void CMpegStreamReader::EnableDemux() {
+    // Bytes from here on reach the reader only from video payloads: the current position counts as the end of
+    // one, so the next read finds the next video packet.
+    if (!demux && bufferValid > 0) {
+        endIsBufferEnd = false;
+        endPos = Tell();
+    }
     demux = true;
+}
+
+void CMpegStreamReader::Rewind() {
+    stream->Seek(0, kSeekFromStart);
+    Restart(-1);
 }
 
 void CMpegStreamReader::Restart(int offset) {

@@ -50,19 +50,24 @@ class CMpegStreamReader {
     CMpegStreamReader& operator=(const CMpegStreamReader&) = delete;
 
     // --- The video decoder's byte access ---
-    // The next 4 bytes, big-endian; in demux mode words straddle packet boundaries.
+    // The next 4 bytes, big-endian; in demux mode words straddle packet boundaries, and after the last video
+    // payload come sequence end codes (40,960 bytes of them) before the end of the file.
     std::uint32_t ReadWord32();
     // Scans forward for the 4 bytes of `pattern` given in memory byte order (00 00 01 B8 is 0xB8010000).
     // `history` holds the caller's last 3 consumed bytes in the same order (the oldest in bits 0-7), so a
     // code that began before the read position is found too. 1 with the read position just after the code;
     // 0 when the data ends.
     int FindStartCode(std::uint32_t pattern, std::uint32_t history);
-    // Demux mode, for good.
+    // Demux mode, for good: the bytes after the read position reach the decoder only from video payloads.
     void EnableDemux();
     bool IsDemuxing() const { return demux; }
     // offset < 0: the end is the buffer's end and the buffer is refilled from the stream's position (the
     // next video payload in demux mode); otherwise the read position becomes buffer start + offset.
     void Restart(int offset);
+    // The stream from its start, through the demultiplexer in demux mode.
+    void Rewind();
+    // File position of the start code of the current video packet.
+    std::int64_t PacketPos() const { return packetPos; }
 
     // --- Positioning and searches of the MPEG file object ---
     std::uint8_t ReadByte();
@@ -131,6 +136,7 @@ class CMpegStreamReader {
     void RefillNext();
     void Skip(std::int64_t count);
     std::int64_t EndIndex() const;
+    std::uint8_t TrailingEndByte();
     void SetEndToBufferEnd();
     int NextPacket();
     int NextVideoPayload();
@@ -168,6 +174,8 @@ class CMpegStreamReader {
     std::int64_t packetPos = 0;
     std::int64_t lastPos = 0;
     std::int64_t bufferValid = 0;
+    // Sequence-end bytes served after the last video payload.
+    int trailingEndBytes = 0;
     // Position of the first byte of the start code NextStartCode returned last.
     std::int64_t lastCodePos = 0;
 };

@@ -80,8 +80,7 @@ inline Picture CropPlanes(const mpeg::MpegVideoDecoder& decoder, std::uint8_t* y
 // Our decode of a whole elementary stream in display order at a scale (0 full to 3 eighth): a B picture right
 // after its decode, a reference picture when the next reference has been decoded, the last reference at the
 // end.
-inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream, int scaleShift = 0) {
-    mpeg::MemoryVideoInput input(stream);
+inline std::vector<Picture> DecodeAll(mpeg::MpegVideoInput& input, int scaleShift = 0) {
     mpeg::MpegVideoDecoder decoder;
     std::vector<Picture> pictures;
     if (!decoder.Open(input)) return pictures;
@@ -105,6 +104,11 @@ inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream, i
     if (haveReference) pictures.push_back(CropPlanes(decoder, lastY, lastCb, lastCr, width, height));
     decoder.Close();
     return pictures;
+}
+
+inline std::vector<Picture> DecodeAll(const std::vector<std::uint8_t>& stream, int scaleShift = 0) {
+    mpeg::MemoryVideoInput input(stream);
+    return DecodeAll(input, scaleShift);
 }
 
 // The picture reduced by 2^shift in each direction, each sample the mean of those it covers.

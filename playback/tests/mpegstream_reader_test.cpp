@@ -15,7 +15,9 @@
 #include "core/services/MyError.h"
 #include "playback/audio/AudioDecoder.h"
 #include "playback/mpeg/MpegStreamReader.h"
+#include "playback/mpeg/StreamReaderVideoInput.h"
 #include "playback/tests/AudioDecoderTestSupport.h"
+#include "playback/tests/MpegVideoTestSupport.h"
 #include "tests/support/Commands.h"
 #include "tests/support/TempDir.h"
 
@@ -63,6 +65,15 @@ Bytes ReadAllWords(CMpegStreamReader& reader) {
     return out;
 }
 
+// The bytes read are the expected ones, then sequence end codes (00 00 01 B7) only.
+void ExpectDataThenSequenceEnds(const Bytes& read, const Bytes& expected) {
+    ASSERT_GE(read.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), read.begin()));
+    static constexpr std::uint8_t kEnd[4] = {0, 0, 1, 0xB7};
+    for (std::size_t i = expected.size(); i < read.size(); ++i)
+        ASSERT_EQ(read[i], kEnd[(i - expected.size()) % 4]) << "at " << i;
+}
+
 std::uint32_t PackedTimeCode(int hours, int minutes, int seconds, int pictures) {
     return static_cast<std::uint32_t>(hours << 21 | minutes << 15 | seconds << 8 | pictures << 2);
 }
@@ -101,9 +112,7 @@ TEST_P(ProgramStreams, VideoPayloadEqualsFfmpegsStreamCopyForwardAndBackward) {
     forward.reader.EnableDemux();
     forward.reader.Restart(-1);
     const Bytes words = ReadAllWords(forward.reader);
-    // Whole words only: at most 3 bytes of the stream's end stay unread.
-    ASSERT_EQ(words.size(), expected.size() / 4 * 4);
-    EXPECT_TRUE(std::equal(words.begin(), words.end(), expected.begin()));
+    ExpectDataThenSequenceEnds(words, expected);
 
     // Backward from the last payload byte to the first, stepping over every packet header.
     OpenedReader backward(path);
@@ -264,6 +273,26 @@ TEST_P(ProgramStreams, PictureSearchesVisitTheCodedOrderBothWays) {
         std::string(static_cast<std::size_t>(std::count(codedOrder.begin(), codedOrder.end(), 'I')), 'I'));
 }
 
+TEST_P(ProgramStreams, TheDecoderReadingThroughTheReaderSeesTheStreamCopysPictures) {
+    const ProgramCase& c = GetParam();
+    const std::string copy = dir / "video.es";
+    Ffmpeg("-i " + Quote(path) + " -c:v copy -an -f " + c.videoCopyFormat + " " + Quote(copy));
+    const auto expected = mpegvideo_test::DecodeAll(ReadBytes(copy));
+    ASSERT_EQ(expected.size(), 50u);
+
+    OpenedReader opened(path);
+    opened.reader.SetAudioFrameSamples(c.audioRate / 25 * 2);
+    mpeg::StreamReaderVideoInput input(opened.reader);
+    const auto pictures = mpegvideo_test::DecodeAll(input);
+    ASSERT_EQ(pictures.size(), expected.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_TRUE(pictures[i].y == expected[i].y && pictures[i].cb == expected[i].cb &&
+                    pictures[i].cr == expected[i].cr)
+            << "picture " << i;
+    }
+    EXPECT_TRUE(opened.reader.IsDemuxing());
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ProgramStreams,
                          ::testing::Values(ProgramCase{"vobAc3", "mpeg2video", "-c:a ac3 -b:a 192k -ac 2",
                                                        48000, "vob", "mpeg2video", "ac3", kAudioAc3},
@@ -340,6 +369,18 @@ TEST(MpegStreamBuffer, AShortFileEndsInZerosAndSequenceEndCodesThenTheEnd) {
     EXPECT_THROW(reader.ReadByte(), EMyFileEnd);
 }
 
+TEST(MpegStreamBuffer, AFileOfWholeBuffersEndsForGoodAfterItsLastBlock) {
+    Bytes data(CMpegStreamReader::kBufferSize * 2, 0x42);
+    CMemStream stream(data.data(), static_cast<int>(data.size()));
+    CMpegStreamReader reader(&stream);
+    reader.Restart(-1);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        ASSERT_EQ(reader.ReadByte(), 0x42) << i;
+    // Every later read ends: the last block is never read again as if it followed.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(reader.ReadByte(), EMyFileEnd) << attempt;
+}
+
 TEST(MpegStreamBuffer, StartCodesAreFoundAcrossRefillsAndFromTheCallersHistory) {
     // The code 00 00 01 B8 straddles the first refill: its first two bytes end the first block.
     Bytes data(CMpegStreamReader::kBufferSize - 2, 0x55);
@@ -386,8 +427,7 @@ TEST(MpegStreamPackets, OnlyTheFirstVideoStreamsPayloadsReachTheDecoder) {
     const Bytes words = ReadAllWords(reader);
     Bytes expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
-    ASSERT_EQ(words.size(), expected.size() / 4 * 4);
-    EXPECT_TRUE(std::equal(words.begin(), words.end(), expected.begin()));
+    ExpectDataThenSequenceEnds(words, expected);
     EXPECT_TRUE(reader.sawNavPacks);
 }
 
@@ -430,7 +470,7 @@ TEST(MpegStreamAudio, PacketsPumpedAheadAreNotDecodedAgainWhenTheVideoPassesThem
 
     // Reading the video on passes the first LPCM packet (already decoded) and decodes the second.
     const Bytes words = ReadAllWords(reader);
-    EXPECT_EQ(words.size(), 192u);
+    EXPECT_EQ(words.size(), 192u + CMpegStreamReader::kBufferSize);
     ASSERT_EQ(reader.sampleCount, 16);
     EXPECT_EQ(reader.samples[8], 20);
     EXPECT_EQ(reader.samples[15], 27);
