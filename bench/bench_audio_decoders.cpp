@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FfmpegBaseline.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "playback/audio/AudioDecoder.h"
@@ -71,23 +72,14 @@ void Ours(benchmark::State& state, const Stream& s) {
 void Ffmpeg(benchmark::State& state, const Stream& s, double seconds) {
     const std::string file = StreamFile(s, seconds);
     if (file.empty()) return state.SkipWithError("ffmpeg could not make the stream");
-    const std::string command = "ffmpeg -v error -nostdin -threads 1 -i " + file + " -f null -";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    ffmpegbaseline::DecodeToNull(state, file);
 }
 
 void Register() {
     for (const Stream& s : kStreams) {
-        auto add = [](const std::string& name, auto&&... args) {
-            benchmark::RegisterBenchmark(name.c_str(), args...)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(1)
-                ->Apply(benchstats::MedianAndP90);
-        };
-        add(std::string("Ours_") + s.name, Ours, s);
-        add(std::string("Ffmpeg_") + s.name, Ffmpeg, s, 60.0);
-        add(std::string("FfmpegStartUp_") + s.name, Ffmpeg, s, 0.05);
+        ffmpegbaseline::Register(std::string("Ours_") + s.name, Ours, s);
+        ffmpegbaseline::Register(std::string("Ffmpeg_") + s.name, Ffmpeg, s, 60.0);
+        ffmpegbaseline::Register(std::string("FfmpegStartUp_") + s.name, Ffmpeg, s, 0.05);
     }
 }
 
@@ -99,14 +91,8 @@ int main(int argc, char** argv) {
     benchstats::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n60 s per stream; ffmpeg -threads 1 to null, its start-up on a 50 ms file subtracted\n");
-    for (const Stream& s : kStreams) {
-        const auto* ours = reporter.Find(std::string("Ours_") + s.name);
-        const auto* theirs = reporter.Find(std::string("Ffmpeg_") + s.name);
-        const auto* startUp = reporter.Find(std::string("FfmpegStartUp_") + s.name);
-        if (!ours || !theirs || !startUp) continue;
-        const benchstats::Spread net{theirs->median - startUp->median, theirs->p90 - startUp->median};
-        benchstats::PrintRatio(s.name, "ms", *ours, net);
-    }
+    for (const Stream& s : kStreams)
+        ffmpegbaseline::PrintRatio(reporter, s.name);
     benchmark::Shutdown();
     return 0;
 }

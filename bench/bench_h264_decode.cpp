@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FfmpegBaseline.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "h264/front/VideoDecoder.h"
@@ -80,28 +81,14 @@ void Ours(benchmark::State& state, const Stream& s) {
 void Ffmpeg(benchmark::State& state, const Stream& s, int frames) {
     const std::string file = StreamFile(s, frames);
     if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    const std::string command = "ffmpeg -v error -nostdin -threads 1 -i " + file + " -f null -";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    ffmpegbaseline::DecodeToNull(state, file);
 }
 
 void Register() {
     for (const Stream& s : kStreams) {
-        benchmark::RegisterBenchmark((std::string("Ours_") + s.name).c_str(), Ours, s)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Apply(benchstats::MedianAndP90);
-        benchmark::RegisterBenchmark((std::string("Ffmpeg_") + s.name).c_str(), Ffmpeg, s, kFrames)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Apply(benchstats::MedianAndP90);
-        benchmark::RegisterBenchmark((std::string("FfmpegStartUp_") + s.name).c_str(), Ffmpeg, s, 1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Apply(benchstats::MedianAndP90);
+        ffmpegbaseline::Register(std::string("Ours_") + s.name, Ours, s);
+        ffmpegbaseline::Register(std::string("Ffmpeg_") + s.name, Ffmpeg, s, kFrames);
+        ffmpegbaseline::Register(std::string("FfmpegStartUp_") + s.name, Ffmpeg, s, 1);
     }
 }
 
@@ -114,14 +101,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d pictures per stream; ffmpeg -threads 1 to null, its one-picture start-up subtracted\n",
                 kFrames);
-    for (const Stream& s : kStreams) {
-        const auto* ours = reporter.Find(std::string("Ours_") + s.name);
-        const auto* theirs = reporter.Find(std::string("Ffmpeg_") + s.name);
-        const auto* startUp = reporter.Find(std::string("FfmpegStartUp_") + s.name);
-        if (!ours || !theirs || !startUp) continue;
-        const benchstats::Spread net{theirs->median - startUp->median, theirs->p90 - startUp->median};
-        benchstats::PrintRatio(s.name, "ms", *ours, net);
-    }
+    for (const Stream& s : kStreams)
+        ffmpegbaseline::PrintRatio(reporter, s.name);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "import/folders/FolderPaths.h"
 #include "import/folders/FolderScan.h"
 #include "import/folders/FolderSet.h"
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 #include "platform/base/Folders.h"
 #include "platform/base/IniDocument.h"
 #include "platform/base/Paths.h"
@@ -124,7 +124,7 @@ void CFolderSelectionStore::RemoveNode(const std::string& path) {
 
 void CFolderSelectionStore::RemoveNodesUnder(const std::string& path) {
     std::erase_if(m_nodes, [&](const FolderSelectionNode& node) {
-        return IsBelowFolder(node.path, path) && !IsTreeSpecialRoot(node.path);
+        return IsBelowFolder(node.path, path) && !IsTreeTopFolder(node.path);
     });
 }
 

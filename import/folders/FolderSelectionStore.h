@@ -48,7 +48,7 @@ class CFolderSelectionStore {
     void SetNode(const std::string& path, std::uint8_t state);
     // Removes the node with exactly that path; the following nodes move down one place.
     void RemoveNode(const std::string& path);
-    // Removes the nodes of the folders below the path (the tree's special roots stay).
+    // Removes the nodes of the folders below the path (the tree's desktop and documents folders stay).
     void RemoveNodesUnder(const std::string& path);
     // The number of nodes with bit 0 set.
     int CountSelected() const;

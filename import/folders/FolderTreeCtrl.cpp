@@ -8,7 +8,7 @@
 
 #include "import/device/DriveAgent.h"
 #include "import/folders/FolderScan.h"
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 #include "platform/base/Drives.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/AfxGdi.h"
@@ -32,7 +32,7 @@ std::string LastComponent(const std::string& path) {
 std::vector<std::string> ScannableSubfolders(const std::string& folder) {
     std::vector<std::string> paths;
     for (const FolderEntry& entry : ListFolderEntries(folder))
-        if (entry.isFolder && IsScannableEntry(entry) && !IsTreeSpecialRoot(entry.fullPath))
+        if (entry.isFolder && IsScannableEntry(entry) && !IsTreeTopFolder(entry.fullPath))
             paths.push_back(entry.fullPath);
     std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
         return strcasecmp(a.c_str(), b.c_str()) < 0;
@@ -47,7 +47,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(CFolderSelectionStore& store)
 
 bool CFolderTreeCtrl::HasSubfolders(const std::string& path) {
     for (const FolderEntry& entry : ListFolderEntries(path))
-        if (entry.isFolder && IsScannableEntry(entry) && !IsTreeSpecialRoot(entry.fullPath)) return true;
+        if (entry.isFolder && IsScannableEntry(entry) && !IsTreeTopFolder(entry.fullPath)) return true;
     return false;
 }
 
@@ -63,7 +63,7 @@ int CFolderTreeCtrl::Init() {
     char desktop[MAX_PATH] = {}, documents[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
     SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE);
-    SetTreeSpecialRoots(desktop, documents);
+    SetTreeTopFolders(desktop, documents);
     for (const char* special : {desktop, documents}) {
         std::error_code ignored;
         if (*special && std::filesystem::is_directory(special, ignored))

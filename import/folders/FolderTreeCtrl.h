@@ -21,7 +21,7 @@ class CFolderTreeCtrl : public CWnd {
 
     explicit CFolderTreeCtrl(CFolderSelectionStore& store);
 
-    // Builds the roots: the desktop and documents folders (recorded as the tree's special roots) and the
+    // Builds the roots: the desktop and documents folders (recorded as the tree's top folders) and the
     // fixed drives that are not on USB. 0 when the drive list cannot be had.
     int Init();
     // The roots given instead of the system's (tests).

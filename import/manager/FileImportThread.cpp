@@ -9,7 +9,7 @@
 #include "import/ImportProgress.h"
 #include "import/folders/FolderPaths.h"
 #include "import/folders/FolderScan.h"
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 #include "import/manager/ImportThreadSlots.h"
 #include "import/manager/ThumbnailPool.h"
 #include "media/items/CreateMediaObject.h"
@@ -150,7 +150,7 @@ void CFileImportThread::ScanFolder(const std::string& folder, bool includeSubfol
     }
     for (const auto& subfolder : subfolders) {
         if (Stopping()) return;
-        if (!IsTreeSpecialRoot(subfolder)) ScanFolder(subfolder, includeSubfolders);
+        if (!IsTreeTopFolder(subfolder)) ScanFolder(subfolder, includeSubfolders);
     }
 }
 

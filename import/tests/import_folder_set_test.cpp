@@ -9,7 +9,7 @@
 #include "import/folders/FolderPaths.h"
 #include "import/folders/FolderSelectionStore.h"
 #include "import/folders/FolderSet.h"
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -166,9 +166,9 @@ TEST(ImportFolderStates, BaseAndEffectiveStates) {
 }
 
 // Removing the nodes below a folder matches the folder at the start of a node's path only, and keeps the
-// tree's special roots.
+// tree's desktop and documents folders.
 TEST(ImportFolderStore, RemoveNodesUnderTakesOnlyFoldersBelow) {
-    SetTreeSpecialRoots("/p/a/Desktop", "/p/a/Documents");
+    SetTreeTopFolders("/p/a/Desktop", "/p/a/Documents");
     CFolderSelectionStore store("/nonexistent/DudozIdovuz.ini");
     for (const char* path : {"/p/a", "/p/a/b", "/p/a/Desktop", "/p/ab", "/q/p/a/c", "/p/a/b/c", "/p/A/b"})
         store.SetNode(path, 1);
@@ -177,5 +177,5 @@ TEST(ImportFolderStore, RemoveNodesUnderTakesOnlyFoldersBelow) {
     for (const auto& node : store.Nodes())
         left.push_back(node.path);
     EXPECT_EQ(left, (std::vector<std::string>{"/p/a", "/p/a/Desktop", "/p/ab", "/q/p/a/c", "/p/A/b"}));
-    SetTreeSpecialRoots("", "");
+    SetTreeTopFolders("", "");
 }

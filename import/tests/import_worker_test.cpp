@@ -9,7 +9,7 @@
 #include "core/db/BlackList.h"
 #include "core/db/MediaDb.h"
 #include "import/folders/FolderSet.h"
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 #include "import/manager/ImportManager.h"
 #include "import/manager/ImportThreadSlots.h"
 #include "import/tests/import_test_util.h"
@@ -88,14 +88,14 @@ TEST_F(ImportWorker, FileListAndFlatFolder) {
     EXPECT_EQ(record.failedItems, 1);
 }
 
-// A sub-folder that is one of the folder tree's special roots is not entered by a recursive scan.
-TEST_F(ImportWorker, SpecialRootsAreNotEntered) {
-    SetTreeSpecialRoots(s_tree->root + "/trip", "");
+// A sub-folder that is the folder tree's desktop or documents folder is not entered by a recursive scan.
+TEST_F(ImportWorker, TheTreesTopFoldersAreNotEntered) {
+    SetTreeTopFolders(s_tree->root + "/trip", "");
     auto folders = std::make_unique<CFolderSet>();
     folders->Insert({s_tree->root, 1});
     ASSERT_EQ(manager->StartFileImport(nullptr, std::move(folders), window), 1);
     RunToEnd();
-    SetTreeSpecialRoots("", "");
+    SetTreeTopFolders("", "");
     EXPECT_EQ(std::count(record.items.begin(), record.items.end(), s_tree->pictures[1]), 0);
     EXPECT_EQ(record.items.size(), 3u);
 }

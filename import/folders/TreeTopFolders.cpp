@@ -1,4 +1,4 @@
-#include "import/folders/SpecialRoots.h"
+#include "import/folders/TreeTopFolders.h"
 
 #include <array>
 #include <mutex>
@@ -17,13 +17,13 @@ RootTable& Table() {
 
 }  // namespace
 
-void SetTreeSpecialRoots(std::string desktop, std::string documents) {
+void SetTreeTopFolders(std::string desktop, std::string documents) {
     auto& table = Table();
     const std::lock_guard guard(table.lock);
     table.roots = {std::move(desktop), std::move(documents)};
 }
 
-bool IsTreeSpecialRoot(std::string_view path) {
+bool IsTreeTopFolder(std::string_view path) {
     auto& table = Table();
     const std::lock_guard guard(table.lock);
     for (const auto& root : table.roots) {

@@ -6,6 +6,6 @@
 #include <string>
 #include <string_view>
 
-void SetTreeSpecialRoots(std::string desktop, std::string documents);
+void SetTreeTopFolders(std::string desktop, std::string documents);
 // True when the path is one of the recorded roots (compared exactly). Safe from any thread.
-bool IsTreeSpecialRoot(std::string_view path);
+bool IsTreeTopFolder(std::string_view path);
