@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "platform/base/Errors.h"
 
@@ -79,6 +80,10 @@ std::uint64_t NowTicks() {
 
 // Offset of local time from UTC, in seconds, at the given UTC instant.
 std::int64_t LocalOffsetAt(std::int64_t unixSeconds) {
+    // glibc locks inside tzset, but the lock is invisible to race checkers; our own keeps them quiet and
+    // costs nothing next to the time zone lookup.
+    static std::mutex timeZoneLock;
+    const std::lock_guard guard(timeZoneLock);
     tzset();  // pick up a TZ changed since the last call
     const auto t = static_cast<time_t>(unixSeconds);
     tm local{};
