@@ -3,44 +3,11 @@
 #include <vector>
 
 #include "h264/hw/HwSurfacePool.h"
+#include "h264/hw/tests/PoolPictures.h"
 
 namespace {
 
-constexpr int kW = 4, kH = 2, kMaxFrameNum = 16;
-
-HwSurfacePool MakePool(int surfaces, int numRefFrames) {
-    HwSurfacePool pool;
-    pool.SetSurfacesOffered(surfaces);
-    EXPECT_EQ(pool.Init(kW, kH, kMaxFrameNum, numRefFrames), kHwPoolOk);
-    return pool;
-}
-
-struct Picture {
-    int poc = 0;
-    int frameNum = 0;
-    bool reference = true;
-    bool idr = false;
-    int structure = kHwFrame;
-    HwMarking marking{};
-};
-
-// Starts a picture, gives it its counts and marks it as the decoder does after its last slice.
-HwSurface* Decode(HwSurfacePool& pool, Picture picture) {
-    HwSurface* surface = nullptr;
-    if (pool.NewPicture(picture.structure, &surface) != kHwPoolOk) return nullptr;
-    if (picture.structure == kHwFrame) {
-        for (int& c : surface->PicOrderCnt)
-            c = picture.poc;
-    } else {
-        surface->PicOrderCnt[picture.structure] = picture.poc;
-        surface->PicOrderCnt[kHwFrame] = picture.poc;
-    }
-    surface->FrameNum[picture.structure] = picture.frameNum;
-    picture.marking.IdrPicFlag = picture.idr;
-    picture.marking.referenceFlag = picture.reference;
-    pool.MarkPicture(*surface, picture.structure, picture.marking);
-    return surface;
-}
+using namespace hw_test;
 
 std::vector<int> DrainOrder(HwSurfacePool& pool) {
     std::vector<int> counts;
