@@ -7,7 +7,10 @@
 
 HwDecoder::HwDecoder() : dequant_(std::make_unique<DequantTables>()) {}
 
-HwDecoder::~HwDecoder() = default;
+HwDecoder::~HwDecoder() {
+    // A picture still open is ended, so that the accelerator does not keep a frame begun for good.
+    submitter_.FinishFrame();
+}
 
 int HwDecoder::Setup(const HwDecoderSetup* setup) {
     if (!setup) return 1;
@@ -115,8 +118,11 @@ int HwDecoder::ParseSliceHeader(const HwNalHeader& nal, int32_t mode) {
     const int32_t count = next.structure == kHwFrame      ? order.PicOrderCnt
                           : next.structure == kHwTopField ? order.TopFieldOrderCnt
                                                           : order.BottomFieldOrderCnt;
+    // With slice groups the slice holding macroblock 0 need not come first: it starts a picture only when
+    // the open picture has had its own.
+    const bool zeroStarts = state_ != State::Decoding || sawFirstMb_;
     const bool startsPicture =
-        count != lastPictureCount_ || (next.first_mb_in_slice == 0 && sps.profile_idc != 88);
+        count != lastPictureCount_ || (next.first_mb_in_slice == 0 && sps.profile_idc != 88 && zeroStarts);
     if (startsPicture) {
         // The open picture never got all its macroblocks: end it as it stands rather than leave its
         // surface in use for good.
@@ -124,6 +130,8 @@ int HwDecoder::ParseSliceHeader(const HwNalHeader& nal, int32_t mode) {
         state_ = State::NewPicture;
         lastPictureCount_ = count;
     }
+    if (startsPicture) sawFirstMb_ = false;
+    if (next.first_mb_in_slice == 0) sawFirstMb_ = true;
     header_ = std::move(next);
     pocMemory_ = memory;
     order_ = order;
@@ -195,17 +203,7 @@ void HwDecoder::StartPicture(int32_t mode) {
     }
     current_ = surface;
     const bool firstOfFrame = surface->state == 0;
-    if (structure_ == kHwFrame) {
-        surface->PicOrderCnt[kHwFrame] = order_.PicOrderCnt;
-        surface->PicOrderCnt[kHwTopField] = order_.TopFieldOrderCnt;
-        surface->PicOrderCnt[kHwBottomField] = order_.BottomFieldOrderCnt;
-    } else {
-        // A field keeps the count of its pair's other field: the frame's count is the smaller of the two.
-        surface->PicOrderCnt[structure_] = order_.PicOrderCnt;
-        surface->PicOrderCnt[kHwFrame] =
-            firstOfFrame ? order_.PicOrderCnt
-                         : std::min(order_.PicOrderCnt, surface->PicOrderCnt[3 - structure_]);
-    }
+    StoreOrderCounts(*surface, firstOfFrame);
     if (firstOfFrame) surface->damaged = false;
     const bool skip = firstOfFrame ? (mode & kHwSkipNonReference) && header_.nal_ref_idc == 0 : skipping_;
     if (skip) {
@@ -310,8 +308,26 @@ void HwDecoder::FinishPicture() {
     const bool mmco5 = std::any_of(header_.mmco.begin(), header_.mmco.end(), [](const MmcoCommand& c) {
         return c.memory_management_control_operation == 5;
     });
-    if (marking_.referenceFlag && mmco5) ApplyMemoryManagement5(header_, pocMemory_, order_);
+    if (marking_.referenceFlag && mmco5) {
+        // After operation 5 the picture counts from its own order count (8.2.1): it comes out after the
+        // pictures before it, which the marking moved ahead, and before those that follow.
+        ApplyMemoryManagement5(header_, pocMemory_, order_);
+        StoreOrderCounts(*current_, false);
+    }
     finishedThisCall_ = true;
+}
+
+void HwDecoder::StoreOrderCounts(HwSurface& surface, bool firstOfFrame) const {
+    if (structure_ == kHwFrame) {
+        surface.PicOrderCnt[kHwFrame] = order_.PicOrderCnt;
+        surface.PicOrderCnt[kHwTopField] = order_.TopFieldOrderCnt;
+        surface.PicOrderCnt[kHwBottomField] = order_.BottomFieldOrderCnt;
+        return;
+    }
+    // A field keeps the count of its pair's other field: the frame's count is the smaller of the two.
+    surface.PicOrderCnt[structure_] = order_.PicOrderCnt;
+    surface.PicOrderCnt[kHwFrame] =
+        firstOfFrame ? order_.PicOrderCnt : std::min(order_.PicOrderCnt, surface.PicOrderCnt[3 - structure_]);
 }
 
 void HwDecoder::ReportNextOutput(HwNalRequest& request) {

@@ -93,6 +93,8 @@ class HwDecoder {
     // Ends the current picture: its batches and EndFrame when it was decoded (damaged when macroblocks are
     // missing), then its reference marking.
     void FinishPicture();
+    // The counts of the picture structure into its surface record.
+    void StoreOrderCounts(HwSurface& surface, bool firstOfFrame) const;
     void ReportNextOutput(HwNalRequest& request);
     void Report(const HwSurface& surface, HwNalRequest& request, int32_t status, int waiting) const;
 
@@ -125,4 +127,5 @@ class HwDecoder {
     uint32_t pictureFlags_ = 0;  // 0x20 slice groups, 0x40 MBAFF frame, 0x80 weighted prediction
     int32_t lastPictureCount_ = -256;
     bool skipping_ = false;
+    bool sawFirstMb_ = false;  // a slice of the open picture began at macroblock 0
 };

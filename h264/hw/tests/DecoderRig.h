@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "h264/front/syntax/BitReader.h"
 #include "h264/hw/HwDecoder.h"
+#include "h264/hw/tests/StandInMacroblock.h"
 #include "platform/av/RecordingAccelerator.h"
 
 namespace hw_test {
 
 // Takes the place of the macroblock layer: a slice "decodes" the number of macroblocks queued for it (all
-// that remain in the picture when none is queued) and writes four bytes of records and residual for each.
+// that remain in the picture when none, or a negative number, is queued) and writes four bytes of records
+// and residual for each.
 class CountingLayer : public HwMacroblockLayer {
   public:
     std::deque<int> sliceSizes;
@@ -24,19 +28,14 @@ class CountingLayer : public HwMacroblockLayer {
         const int total = slice.geometry.PicWidthInMbs * slice.PicHeightInMbs;
         int count = total - slice.decodedMbs;
         if (!sliceSizes.empty()) {
-            count = sliceSizes.front();
+            if (sliceSizes.front() >= 0) count = std::min(count, sliceSizes.front());
             sliceSizes.pop_front();
         }
         const HwBatch batch = slice.header.slice_type == kSliceI ? HwBatch::Intra : HwBatch::Motion;
         for (int i = 0; i < count; ++i) {
-            const uint32_t word = static_cast<uint32_t>(slice.CurrMbAddr + i);
-            if (!slice.submitter.EnsureRoom(batch, {4, 4, 4, 4})) continue;
-            for (HwPlane plane : {HwPlane::Luma, HwPlane::Chroma}) {
-                slice.submitter.Records(batch, plane).Append(&word, 4);
-                slice.submitter.Residual(batch, plane).Append(&word, 4);
-            }
-            slice.submitter.MacroblockAdded(batch);
-            ++slice.decodedMbs;
+            if (hw_test::WriteStandInMacroblock(slice.submitter, batch,
+                                                static_cast<uint32_t>(slice.CurrMbAddr + i)))
+                ++slice.decodedMbs;
         }
         ++slicesDecoded;
         return 0;
@@ -93,13 +92,32 @@ struct DecoderRig {
         outputs.push_back({request.surfaceIndex, request.status, request.damaged, request.outTimeStamp});
         decoder.UnlockSurface(request.surfaceIndex);
     }
-    // Every unit of the stream, the n-th slice unit with time stamp n, then a drain.
+    // Every unit of the stream, then a drain. The slices of the n-th picture carry time stamp n. Unless the
+    // test queued slice sizes, each slice covers the macroblocks up to the next slice of its picture (frame
+    // streams without MBAFF).
     void FeedStream(const std::vector<uint8_t>& bytes, int kind = 0) {
-        int64_t stamp = 0;
-        for (auto [at, size] : SplitUnits(bytes)) {
-            const uint8_t type = bytes[at + (bytes[at + 2] == 1 ? 3 : 4)] & 0x1F;
-            EXPECT_EQ(Feed(bytes.data() + at, size, kind, type == 1 || type == 5 ? stamp++ : kHwNoTimeStamp),
-                      0);
+        const auto units = SplitUnits(bytes);
+        std::vector<int> firstMb(units.size(), -1);  // of the slice units
+        for (size_t u = 0; u < units.size(); ++u) {
+            const size_t header = units[u].first + (bytes[units[u].first + 2] == 1 ? 3 : 4);
+            const uint8_t type = bytes[header] & 0x1F;
+            if (type != 1 && type != 5) continue;
+            BitReader reader;
+            InitBitReader(reader, bytes.data() + header + 1,
+                          static_cast<int32_t>(units[u].first + units[u].second - header - 1));
+            firstMb[u] = static_cast<int>(ReadUE(reader));
+        }
+        const bool sized = layer && layer->sliceSizes.empty();
+        for (size_t u = 0; sized && u < units.size(); ++u) {
+            if (firstMb[u] < 0) continue;
+            const int next = u + 1 < units.size() ? firstMb[u + 1] : -1;
+            layer->sliceSizes.push_back(next > firstMb[u] ? next - firstMb[u] : -1);
+        }
+        int64_t stamp = -1;
+        for (size_t u = 0; u < units.size(); ++u) {
+            if (firstMb[u] == 0) ++stamp;
+            const int64_t timeStamp = firstMb[u] >= 0 ? stamp : kHwNoTimeStamp;
+            EXPECT_EQ(Feed(bytes.data() + units[u].first, units[u].second, kind, timeStamp), 0);
         }
         Drain();
     }

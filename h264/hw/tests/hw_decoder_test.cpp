@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "h264/front/tests/DecoderHarness.h"
 #include "h264/hw/tests/DecoderRig.h"
 #include "h264/tests/support/ExactStream.h"
 #include "h264/tests/support/ExactStreams.h"
@@ -171,6 +172,37 @@ TEST(HwDecoder, APictureWithoutAFreeSurfaceWritesIntoNone) {
     for (int index : held)
         rig.decoder.ReleaseSurface(index);
     EXPECT_TRUE(rig.accel.Breaches().empty());
+}
+
+// The order of the pictures out of the hardware path (its counts, marking and output rule) against the
+// software decoder's on the same streams: made by the stream writer and by x264 through ffmpeg.
+TEST(HwDecoder, OutputsThePicturesInTheSoftwareDecodersOrder) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> streams = {
+        {"long_term_mmco", LongTermMmcoStream().bytes},
+        {"order_count_type_1", OrderCountType1Stream().bytes},
+        {"pcm_skip", PcmSkipStream().bytes},
+    };
+    for (const char* fixture : {"baseline_cavlc.264", "main_cabac.264", "b_pyramid_mmco.264", "high_jvt.264",
+                                "intra_slices.264", "high_crop_cavlc.264"})
+        streams.emplace_back(fixture,
+                             ReadFile(std::string(VISTRELLE_SOURCE_DIR "/h264/tests/fixtures/") + fixture));
+    for (const auto& [name, bytes] : streams) {
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::vector<int64_t> software;
+        for (const OutputFrame& frame :
+             DecodeAccessUnits(SplitAccessUnits(bytes), [](size_t i) { return static_cast<int64_t>(i); }))
+            software.push_back(frame.timeStamp);
+        DecoderRig rig(24);
+        rig.FeedStream(bytes);
+        std::vector<int64_t> hardware;
+        for (const Output& out : rig.outputs) {
+            hardware.push_back(out.timeStamp);
+            EXPECT_EQ(out.damaged, 0) << name;
+        }
+        EXPECT_FALSE(software.empty()) << name;
+        EXPECT_EQ(hardware, software) << name;
+        EXPECT_TRUE(rig.accel.Breaches().empty()) << name;
+    }
 }
 
 TEST(HwDecoder, RefusesDataPartitionsAndDrainsNothingWhenEmpty) {
