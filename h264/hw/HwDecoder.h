@@ -1,7 +1,9 @@
 // The hardware decoding path's decoder object: takes one NAL unit per call, parses parameter sets and
 // slice headers on the host, keeps the surfaces, references and output order, has the macroblock layer
 // parse each slice into records, and drives the accelerator through BeginFrame, buffer executions and
-// EndFrame. At most one decoded surface is reported per call.
+// EndFrame. At most one decoded surface is reported per call. Gaps in frame_num are not filled with
+// "non-existing" frames: a stream with gaps keeps older references in the sliding window than the software
+// decoder does.
 #pragma once
 
 #include <array>

@@ -1,6 +1,9 @@
 // What the host keeps per slice of the picture being decoded on the hardware path: the slice type and the
 // prediction weight table that the macroblock command records read. A picture holds at most kMaxHwSlices
-// slices; the slice header refuses a further one (HwDecoder), so a record exists for every parsed slice.
+// slices; the decoder leaves a further one out (the picture ends damaged), so a record exists for every
+// slice parsed. The records carry no deblocking parameters (disable_deblocking_filter_idc and the alpha and
+// beta offsets) and no implicit weights: an accelerator filters every edge with the default offsets and
+// predicts implicitly weighted slices unweighted, where the software decoder's pictures differ.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@ HwSubmitter::HwSubmitter()
     : sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
 bool HwSubmitter::Setup(VideoAccelerator* accelerator, const CompBufferInfo* infos, int typeCount) {
+    FinishFrame();  // a frame begun on the accelerator being let go is ended on it
     accelerator_.Reset();
     infos_.clear();
     if (!accelerator || !infos || typeCount <= static_cast<int>(kResidualBuffer)) return false;
@@ -67,8 +68,9 @@ void HwSubmitter::StartFrame(const PictureRecord& record) {
     for (HwHostStream& stream : streams_)
         stream.Clear();
     batchCount_ = {};
-    damaged_ = false;
-    frameOpen_ = true;
+    damaged_ = !accelerator_;
+    frameOpen_ = static_cast<bool>(accelerator_);
+    if (!frameOpen_) return;  // no accelerator took the setup: nothing can be drawn
     const uint32_t surface = record.surface;
     accelerator_->BeginFrame({surface, &surface, 2, nullptr, 0});
 }
