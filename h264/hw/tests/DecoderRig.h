@@ -57,6 +57,16 @@ inline std::vector<std::pair<size_t, size_t>> SplitUnits(const std::vector<uint8
     return units;
 }
 
+// first_mb_in_slice of the slice NAL unit at [at, at + size) (start code first), or -1 for another unit.
+inline int FirstMbOfSlice(const std::vector<uint8_t>& bytes, size_t at, size_t size) {
+    const size_t header = at + (bytes[at + 2] == 1 ? 3 : 4);
+    const uint8_t type = bytes[header] & 0x1F;
+    if (type != 1 && type != 5) return -1;
+    BitReader reader;
+    InitBitReader(reader, bytes.data() + header + 1, static_cast<int32_t>(at + size - header - 1));
+    return static_cast<int>(ReadUE(reader));
+}
+
 struct Output {
     int surface = 0, status = 0, damaged = 0;
     int64_t timeStamp = 0;
@@ -98,15 +108,8 @@ struct DecoderRig {
     void FeedStream(const std::vector<uint8_t>& bytes, int kind = 0) {
         const auto units = SplitUnits(bytes);
         std::vector<int> firstMb(units.size(), -1);  // of the slice units
-        for (size_t u = 0; u < units.size(); ++u) {
-            const size_t header = units[u].first + (bytes[units[u].first + 2] == 1 ? 3 : 4);
-            const uint8_t type = bytes[header] & 0x1F;
-            if (type != 1 && type != 5) continue;
-            BitReader reader;
-            InitBitReader(reader, bytes.data() + header + 1,
-                          static_cast<int32_t>(units[u].first + units[u].second - header - 1));
-            firstMb[u] = static_cast<int>(ReadUE(reader));
-        }
+        for (size_t u = 0; u < units.size(); ++u)
+            firstMb[u] = FirstMbOfSlice(bytes, units[u].first, units[u].second);
         const bool sized = layer && layer->sliceSizes.empty();
         for (size_t u = 0; sized && u < units.size(); ++u) {
             if (firstMb[u] < 0) continue;
