@@ -1,6 +1,6 @@
 // The hardware path's reference lists against the software decoder's, slice by slice, on written and
-// x264-made frame streams: the pictures (by the time stamp of their access unit) a slice can use, in order
-// (num_ref_idx_active of them).
+// x264-made streams: the pictures a slice can use, in order (num_ref_idx_active of them), frames named by the
+// time stamp of their access unit and fields by their order count (offset by kField).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,11 +17,15 @@ namespace {
 using namespace hw_test;
 using namespace h264_test;
 
+constexpr int64_t kField = 1000000;
+
 std::vector<int64_t> SoftwareList(const H264Decoder& decoder, int list, int length) {
     std::vector<int64_t> stamps;
     const DecodingContext& context = decoder.Context(0);
-    for (int i = 0; i < std::min(length, context.lists.length[list]); ++i)
-        stamps.push_back(context.lists.list[list][i] ? context.lists.list[list][i]->TimeStamp : -9999);
+    for (int i = 0; i < std::min(length, context.lists.length[list]); ++i) {
+        const DecodedPicture* p = context.lists.list[list][i];
+        stamps.push_back(!p ? -9999 : p->TimeStamp >= 0 ? p->TimeStamp : kField + p->PicOrderCnt);
+    }
     return stamps;
 }
 
@@ -29,7 +33,7 @@ std::vector<int64_t> HardwareList(const HwDecoder& decoder, int kind, int length
     std::vector<int64_t> stamps;
     for (const HwRefEntry& e : decoder.Lists().Entries(kind)) {
         if (static_cast<int>(stamps.size()) == length) break;
-        stamps.push_back(e.surface->timeStamp);
+        stamps.push_back(e.parity == 0 ? e.surface->timeStamp : kField + e.surface->PicOrderCnt[e.parity]);
     }
     return stamps;
 }
@@ -39,6 +43,8 @@ TEST(HwRefListsAgainstSoftware, EverySliceSeesTheSameReferencesInTheSameOrder) {
         {"long_term_mmco", LongTermMmcoStream().bytes},
         {"order_count_type_1", OrderCountType1Stream().bytes},
         {"frame_num_gap", FrameNumGapStream().bytes},
+        {"field_pictures", FieldPicturesStream().bytes},
+        {"field_long_term", FieldLongTermStream().bytes},
     };
     for (const char* fixture :
          {"baseline_cavlc.264", "main_cabac.264", "b_pyramid_mmco.264", "intra_slices.264"})
