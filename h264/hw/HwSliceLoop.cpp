@@ -17,6 +17,9 @@ void HwSliceLoop::OnPictureStarted(const HwSliceContext&) {
 }
 
 int HwSliceLoop::DecodeSlice(HwSliceContext& slice) {
+    // A loop put in after its sequence was activated sizes its maps now.
+    if (sliceOf_.size() != static_cast<size_t>(slice.geometry.FrameSizeInMbs()))
+        OnSequenceActivated(slice.geometry);
     ++sliceNumber_;
     ops_->StartSlice(slice);
     if (slice.pps.entropy_coding_mode_flag) return DecodeCabac(slice);
