@@ -1,0 +1,15 @@
+// The drives the library may be moved to: fixed drives that are not on a USB device and have more than
+// 1 GB free for the user, each shown as "D: (12.34 GB Free)".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct LibraryDriveChoice {
+    char letter;
+    std::string text;
+};
+
+std::vector<LibraryDriveChoice> ListLibraryDrives(
+    const std::function<bool(const std::string& root)>& isUsbDrive);
