@@ -7,10 +7,10 @@
 #include "platform/base/Profile.h"
 #include "shell/app/OptionConfig.h"
 #include "shell/app/UIConfig.h"
+#include "shell/app/WaitCursorScope.h"
 #include "shell/popups/TipPopupWnd.h"
 #include "shell/sheets/LibraryDrives.h"
 #include "shell/sheets/RunAtStartup.h"
-#include "shell/sheets/WaitCursor.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ CLibraryOptionPage::CLibraryOptionPage(const OptionSheetContext& context)
 CLibraryOptionPage::~CLibraryOptionPage() = default;
 
 BOOL CLibraryOptionPage::OnInitDialog() {
-    WaitCursor wait;
+    CWaitCursorScope wait;
     const int current = context_.libraryHost ? context_.libraryHost->LibraryDrive() : 0;
     HWND combo = ::GetDlgItem(m_hWnd, kDriveCombo);
     int selected = -1;

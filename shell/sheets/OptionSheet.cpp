@@ -2,7 +2,7 @@
 
 #include "platform/base/Resources.h"
 #include "platform/ui/Afx.h"
-#include "shell/sheets/WaitCursor.h"
+#include "shell/app/WaitCursorScope.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ COptionPropertySheet::~COptionPropertySheet() {
 }
 
 void COptionPropertySheet::ApplyChanges() {
-    WaitCursor wait;
+    CWaitCursorScope wait;
     if (library_) library_->Apply();
     import_->Apply();
     general_->Apply();
