@@ -1,7 +1,8 @@
 // The options and properties sheets in the built program on the display (Xvfb under ctest): Tools → Options
-// opens the options sheet with its three tabs, and Alt+Enter on a cell of the grid (the grid's command 6009)
-// opens the properties sheet of that photo. Each sheet is photographed (sheets-screen-*.png in the build
-// folder), checked by a pixel of its face, and closed with Escape.
+// opens the options sheet with its three tabs (closed with Escape), and Properties in the grid's menu (the
+// grid's command 6009) opens the properties sheet of that photo, which is still up when the program is told
+// to end. Each sheet is photographed (sheets-screen-*.png in the build folder) and checked by a pixel of its
+// face.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -53,7 +54,7 @@ class SheetsScreen : public ::testing::Test {
     test_support::TempDir dir{"sheets-screen"};
 };
 
-TEST_F(SheetsScreen, ToolsOptionsAndAltEnterOnTheGridOpenTheSheets) {
+TEST_F(SheetsScreen, ToolsOptionsAndTheGridsPropertiesOpenTheSheets) {
     auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
@@ -76,19 +77,20 @@ TEST_F(SheetsScreen, ToolsOptionsAndAltEnterOnTheGridOpenTheSheets) {
         std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(OutputOf("xdotool search --onlyvisible --name '^Options$'").empty()) << "Escape closes it";
 
-    // The grid's first cell, then Alt+Enter.
+    // The grid's context menu on the first cell: Up reaches its last item, Properties (command 6009).
     ASSERT_EQ(std::system(("xdotool mousemove " + At(frame.x + 330, frame.y + 170) +
-                           " click 1 sleep 0.5 key alt+Return")
+                           " click 3 sleep 0.8 key Up sleep 0.3 key Return")
                               .c_str()),
               0);
     const std::string properties = WaitForTitleEnding(*program, " Properties");
-    ASSERT_FALSE(properties.empty()) << "Alt+Enter on a cell shows the properties sheet";
+    ASSERT_FALSE(properties.empty()) << "Properties of the grid's menu shows the properties sheet";
     const app_test::WindowGeometry props = app_test::GeometryOf(properties);
     EXPECT_GE(props.width, 420);
     EXPECT_EQ(app_test::WaitForPixel(Shot("properties"), props.x + props.width - 4, props.y + 4, kFace),
               kFace);
-    ASSERT_EQ(std::system("xdotool key Escape"), 0);
 
+    // The program is told to end while the sheet is up: the frame goes under the sheet's loop, and the
+    // program still ends cleanly.
     EXPECT_TRUE(program->Running());
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     EXPECT_EQ(program->Wait(30s), 0);

@@ -29,6 +29,18 @@ class VideoItemInfo : public IVideoInfo {
     CVideoItem item_;
 };
 
+// Runs a sheet modally over the frame. The program may be told to end meanwhile (a signal closes the
+// frame): then the frame is gone when the sheet returns and nothing of it may be touched.
+template <typename Sheet>
+void RunOverFrame(CMyFrameWnd& frame, Sheet& sheet) {
+    const HWND window = frame.m_hWnd;
+    frame.SetPopupActive(TRUE);
+    sheet.DoModal();
+    if (!::IsWindow(window)) return;
+    frame.SetPopupActive(FALSE);
+    frame.FocusCurrentView();
+}
+
 std::string StartupCommand() {
     char program[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, program, sizeof(program));
@@ -81,11 +93,8 @@ void CMyFrameWnd::OnOptionsCommand() {
         PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     };
     context.startupCommand = StartupCommand();
-    SetPopupActive(TRUE);
     COptionPropertySheet sheet(context, this);
-    sheet.DoModal();
-    SetPopupActive(FALSE);
-    FocusCurrentView();
+    RunOverFrame(*this, sheet);
 }
 
 // ---- properties ----
@@ -99,9 +108,6 @@ void CMyFrameWnd::ShowMediaProperties(std::int64_t mediaId) {
     context.cloudMode = cloud;
     context.library = &library.Library();
     context.openVideo = OpenVideoInfo;
-    SetPopupActive(TRUE);
     CMyPropertySheet sheet(medium, context, this);
-    sheet.DoModal();
-    SetPopupActive(FALSE);
-    FocusCurrentView();
+    RunOverFrame(*this, sheet);
 }
