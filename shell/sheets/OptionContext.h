@@ -2,6 +2,7 @@
 // nothing of the panes and workers above the shell.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct OptionSheetContext {
     ILibraryHost* libraryHost = nullptr;  // closes and opens the library around a move
     // Whether a drive's folder lies on a USB device (such drives are not offered); null: none does.
     std::function<bool(const std::string& root)> isUsbDrive;
+    // Bytes free for the user on a drive's root; null: the file system's figure.
+    std::function<bool(const std::string& root, std::uint64_t& bytes)> freeSpace;
     // Told when secure transfer was switched (the grid's thumbnail download worker and the cloud client).
     std::function<void(bool secure)> secureTransferChanged;
     // Ends the program after the library could be opened nowhere.

@@ -103,7 +103,7 @@ BOOL CLibraryOptionPage::OnInitDialog() {
     const int current = context_.libraryHost ? context_.libraryHost->LibraryDrive() : 0;
     HWND combo = ::GetDlgItem(m_hWnd, kDriveCombo);
     int selected = -1;
-    for (const LibraryDriveChoice& choice : ListLibraryDrives(context_.isUsbDrive)) {
+    for (const LibraryDriveChoice& choice : ListLibraryDrives(context_.isUsbDrive, context_.freeSpace)) {
         const auto index =
             ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.text.c_str()));
         ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), choice.letter);

@@ -4,7 +4,6 @@
 // drives with room that are not USB devices, and choosing another drive moves the library there behind the
 // busy popup.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <functional>
@@ -63,6 +62,11 @@ class OptionSheetTest : public settings_test::SettingsSandbox {
         m_context.libraryHost = &m_host;
         m_context.startupCommand = "/opt/vistrelle/vistrelle /tray";
         m_context.isUsbDrive = [this](const std::string& root) { return root == m_temp / "e"; };
+        // 20 GB free on every drive but F, which has 1 GB exactly.
+        m_context.freeSpace = [this](const std::string& root, std::uint64_t& bytes) {
+            bytes = root == m_temp / "f" ? 1ull << 30 : 20ull << 30;
+            return true;
+        };
         m_context.secureTransferChanged = [this](bool secure) { m_toldSecure = secure; };
     }
     ~OptionSheetTest() override {
@@ -173,10 +177,9 @@ TEST_F(OptionSheetTest, TheCloudLibraryHasTheStoragePageWhichWritesS3Https) {
     EXPECT_EQ(ini.at("Main|s3https"), "0");
 }
 
-// Drives: C (the library's), D, E on a USB device, F a 64 KB tmpfs when the test may mount one.
+// Drives: C (the library's), D, E on a USB device, F with 1 GB free.
 TEST_F(OptionSheetTest, TheLibraryPageOffersFixedDrivesWithRoomThatAreNotUsb) {
     ASSERT_TRUE(m_module);
-    const bool mounted = mount("tmpfs", (m_temp / "f").c_str(), "tmpfs", 0, "size=64k") == 0;
     std::vector<std::string> offered;
     std::string selected;
     COptionPropertySheet sheet(m_context, nullptr);
@@ -190,16 +193,13 @@ TEST_F(OptionSheetTest, TheLibraryPageOffersFixedDrivesWithRoomThatAreNotUsb) {
         combo.Detach();
         Press(s, IDOK);
     });
-    if (mounted) umount((m_temp / "f").c_str());
     ASSERT_GE(offered.size(), 2u);
     EXPECT_EQ(offered[0].substr(0, 4), "C: (");
     EXPECT_EQ(offered[1].substr(0, 4), "D: (");
-    EXPECT_NE(offered[0].find(" GB Free)"), std::string::npos) << offered[0];
+    EXPECT_EQ(offered[0], "C: (20.00 GB Free)");
     for (const std::string& text : offered) {
         EXPECT_NE(text[0], 'E') << "a USB drive is not offered";
-        if (mounted) {
-            EXPECT_NE(text[0], 'F') << "a drive with 1 GB or less free is not offered";
-        }
+        EXPECT_NE(text[0], 'F') << "a drive with 1 GB or less free is not offered";
     }
     EXPECT_EQ(selected, offered[0]) << "the library's drive is selected";
     EXPECT_EQ(m_host.closes, 0) << "OK on the current drive moves nothing";
