@@ -1,15 +1,4 @@
-// The wait cursor for the span of a scope; the cursor before it comes back after.
+// The wait cursor of the shell (shell/app/WaitCursorScope.h), under the name the browse panes include.
 #pragma once
 
-#include "platform/ui/WinUser.h"
-
-class CWaitCursorScope {
-  public:
-    CWaitCursorScope() : m_before(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~CWaitCursorScope() { ::SetCursor(m_before); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-  private:
-    HCURSOR m_before;
-};
+#include "shell/app/WaitCursorScope.h"

@@ -511,6 +511,8 @@ HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);
 // The template `id` of a loaded resource module, or nothing.
 std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE module, UINT id);
+// property sheet: the template `id` from the installed source, else from the current resource module.
+std::optional<DialogTemplate> AfxFindDialogTemplate(UINT id);
 
 class CDialog : public CWnd {
   public:

@@ -152,6 +152,12 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL DetachFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId) override;
     void ShowRelatedTags(std::int64_t mediaId) override;
     void RefreshRelatedTags() override;
+    // ---- options ----
+    // The options sheet of the main menu (FrameSheets.cpp).
+    void OnOptionsCommand();
+    // ---- properties ----
+    // The properties sheet of a medium of the shown library (the grid's command 6009).
+    void ShowMediaProperties(std::int64_t mediaId) override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);

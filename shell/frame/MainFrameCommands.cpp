@@ -69,8 +69,11 @@ void CMyFrameWnd::OnFrameCommand(UINT id) {
         case FrameRoute::kTray:
             OnTrayCommand(static_cast<int>(route.argument));
             break;
-        case FrameRoute::kImport:   // the import's commands come with the import window
-        case FrameRoute::kOptions:  // and the options sheet with its own
+        // options
+        case FrameRoute::kOptions:
+            OnOptionsCommand();
+            break;
+        case FrameRoute::kImport:  // the import's commands come with the import window
         case FrameRoute::kNone:
             break;
     }

@@ -649,6 +649,11 @@ std::optional<DialogTemplate> FindDialogTemplate(UINT id) {
 
 }  // namespace
 
+// property sheet
+std::optional<DialogTemplate> AfxFindDialogTemplate(UINT id) {
+    return FindDialogTemplate(id);
+}
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 ON_WM_CLOSE()

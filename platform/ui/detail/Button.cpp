@@ -1,6 +1,7 @@
 // The "Button" window class: push buttons, check boxes, radio buttons and owner-drawn buttons.
 
 #include "platform/ui/AfxControls.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/detail/ControlSupport.h"
 
 using platform::ui::detail::NotifyParent;
@@ -243,6 +244,8 @@ void RegisterControlClasses() {
     RegisterComboBoxClasses();
     detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
                                  IDC_ARROW);
+    // list view
+    RegisterListViewClass();
 }
 
 }  // namespace platform::ui
