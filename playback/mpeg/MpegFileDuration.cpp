@@ -45,12 +45,14 @@ StreamLength ComputeStreamLength(const DurationInput& in) {
     const std::int64_t lastMs =
         1000LL * GopSeconds(in.lastTimeCode) +
         PicturesToMs(UnpackGopTimeCode(in.lastTimeCode).pictures + in.picturesAfterLast, in.frameRate1024);
-    const bool lastUnderASecond = GopSeconds(in.lastTimeCode) == 0;
-    if (firstMs < lastMs && !(in.estimateWhenLastUnderASecond && lastUnderASecond)) {
+    const bool dvd = in.mpeg2 && in.navigationPacks;
+    // Only a DVD title has the estimate to fall back on; any other short file keeps its time codes' length.
+    const bool estimateShort = in.estimateWhenLastUnderASecond && dvd && GopSeconds(in.lastTimeCode) == 0;
+    if (firstMs < lastMs && !estimateShort) {
         const int durationMs = ClampToInt(lastMs - firstMs);
         return {durationMs, FramesOf(durationMs, in.frameRate1024)};
     }
-    if (in.mpeg2 && in.navigationPacks) {
+    if (dvd) {
         // A DVD title: a fixed lead of 35,000 / fps ms plus 146.1 / 90 ms per sector.
         const double sectors = static_cast<double>(in.fileSize / kDvdSectorBytes);
         const int durationMs = ClampToInt(static_cast<std::int64_t>(

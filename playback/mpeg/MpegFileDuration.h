@@ -27,8 +27,8 @@ struct DurationInput {
     std::int64_t fileSize = 0;
     bool mpeg2 = false;
     bool navigationPacks = false;
-    // The thumbnail readers also estimate from the size when the last time code lies within its first
-    // second.
+    // The thumbnail readers also estimate a DVD title's length from its size when the last time code lies
+    // within the first second.
     bool estimateWhenLastUnderASecond = false;
 };
 

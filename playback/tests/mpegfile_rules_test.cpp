@@ -50,6 +50,10 @@ TEST(MpegFileLength, FromTimeCodesOrTheDvdEstimate) {
         {"no frame rate", {0, TimeCode(0, 0, 4, 0), 3, 0, 0, false, false, false}, 0, 0},
         // The thumbnail readers also estimate when the last time code lies in the first second.
         {"short, thumbnail rule", {0, TimeCode(0, 0, 0, 20), 5, k25, 900 * 2048, true, true, true}, 2861, 72},
+        {"short, thumbnail rule, no DVD",
+         {0, TimeCode(0, 0, 0, 20), 5, k25, 900 * 2048, false, false, true},
+         1000,
+         25},
         {"short, file rule", {0, TimeCode(0, 0, 0, 20), 5, k25, 900 * 2048, true, true, false}, 1000, 25},
         // 29.97 frames per second (30,689 / 1,024).
         {"ntsc", {0, TimeCode(0, 0, 10, 0), 15, 30689, 0, true, false, false}, 10500, 315},
