@@ -10,6 +10,8 @@
 #include "core/services/WinFileStream.h"
 #include "media/image/BlockBlit.h"
 #include "media/items/MediaRecordInfo.h"
+#include "media/text/CaptionFrame.h"
+#include "media/text/CaptionRenderer.h"
 #include "playback/mpeg/MpegFile.h"
 #include "playback/mpeg/MpegPsFrameReader.h"
 #include "playback/mpeg/MpegStreamReader.h"
@@ -351,8 +353,17 @@ int CMpegVideoItem::ReadClipFrame(CImgBlock* surface, int* gotPicture, uint8_t* 
     return 0;
 }
 
-void CMpegVideoItem::ComposeFrame(CImgBlock* block) {
-    if (!block || !frameBlock) return;
+void CMpegVideoItem::SetCaption(std::unique_ptr<CCaptionRenderer> newCaption, int offsetMs, int lengthMs) {
+    caption = std::move(newCaption);
+    captionOffset = offsetMs;
+    captionLength = lengthMs;
+}
+
+void CMpegVideoItem::FreeCaption() {
+    caption.reset();
+}
+
+void CMpegVideoItem::FitByAspect(CImgBlock* block) {
     const RECT area = {0, 0, std::min(format.width, frameBlock->width),
                        std::min(format.height, frameBlock->height)};
     auto picture = CreateAlias(&area, frameBlock.get());
@@ -370,6 +381,21 @@ void CMpegVideoItem::ComposeFrame(CImgBlock* block) {
             StretchBlockToAspect(0, 0, block, picture.get());
             break;
     }
+}
+
+void CMpegVideoItem::ComposeFrame(CImgBlock* block) {
+    if (!block || !frameBlock) return;
+    if (!caption) {
+        FitByAspect(block);
+        return;
+    }
+    // The caption is drawn over a copy of the fitted frame, which then goes to the block.
+    CDIB composed(frameBlock->bitsPerPixel, block->width, block->height, false);
+    if (!composed.pixels) return;
+    FitByAspect(&composed);
+    DrawCaptionFrame(caption.get(), &composed, std::min(framePosition + captionOffset, captionLength),
+                     captionLength);
+    StretchBltBlock(block, nullptr, &composed, nullptr);
 }
 
 CImgBlock* CMpegVideoItem::GetFrameBlock() {

@@ -12,6 +12,7 @@
 #include "media/items/MediaObject.h"
 #include "playback/FrameSource.h"
 
+class CCaptionRenderer;
 class CMpegFile;
 class CMpegPsFrameReader;
 
@@ -50,6 +51,11 @@ class CMpegVideoItem : public CMediaObject, public IFrameSource {
     int GetFramePosition() const { return framePosition; }
     // The picture at ms (relative to the range's start) into the frame block. False without an open file.
     bool SeekFrame(int ms);
+    // The caption drawn over the frames (owned; a new one replaces the old), from offsetMs into its own
+    // length of lengthMs.
+    void SetCaption(std::unique_ptr<CCaptionRenderer> caption, int offsetMs, int lengthMs);
+    CCaptionRenderer* GetCaption() const { return caption.get(); }
+    void FreeCaption();
     // The current frame; null for an FFmpeg item or before a frame was read.
     CImgBlock* GetFrameBlock();
     // The picture at the start time fitted into 128 x 128 becomes decodedPicture.
@@ -108,11 +114,16 @@ class CMpegVideoItem : public CMediaObject, public IFrameSource {
     // The range's length, else the record's duration, else the file's.
     int ItemLength() const;
     void ComposeFrame(CImgBlock* block);
+    // The frame block's picture stretched into the block by the stream's aspect ratio code.
+    void FitByAspect(CImgBlock* block);
     double FrameMs() const;
     // The picture at ms through the second thumbnail reader, in a frame-size block; null on failure.
     std::unique_ptr<CDIB> PictureAt(int ms);
     bool EnsureFrameBlock();
 
+    std::unique_ptr<CCaptionRenderer> caption;
+    int captionOffset = 0;
+    int captionLength = 0;
     std::unique_ptr<CMpegFile> file;
     std::unique_ptr<CMpegPsFrameReader> clipReader;
     std::unique_ptr<CDIB> frameBlock;

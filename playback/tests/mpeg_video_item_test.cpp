@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "media/image/ImgBlock.h"
+#include "media/text/CaptionRenderer.h"
 #include "playback/MpegVideoItem.h"
 #include "playback/VideoItem.h"
 #include "playback/mpeg/MpegPsFrameReader.h"
@@ -300,6 +301,32 @@ TEST_F(MpegVideoItemTest, AspectAndPreviews) {
     EXPECT_FALSE(ffmpegItem.SeekFrame(0));
     EXPECT_EQ(ffmpegItem.GetFrameBlock(), nullptr);
     EXPECT_FALSE(ffmpegItem.MakePreview());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MpegVideoItemTest, ACaptionIsDrawnOverTheFrameUntilItIsFreed) {
+    const std::string path = MakeDvd();
+    CMpegVideoItem item(path.c_str());
+    FrameFormat format = Rgb(25);
+    ASSERT_TRUE(item.Open(0, &format, 0, -1, nullptr, nullptr));
+    ASSERT_TRUE(item.Start(0, 400, 0, 0));
+    const auto drawn = [&item] {
+        CDIB block(32, 360, 288, false);
+        EXPECT_EQ(item.Redraw(&block), 0);
+        return std::vector<std::uint8_t>(block.pixels, block.pixels + block.stride * block.height);
+    };
+    const auto plain = drawn();
+    auto caption = std::make_unique<CCaptionRenderer>();
+    caption->SetLines({"CAPTION", "A SECOND LINE"});
+    item.SetCaption(std::move(caption), 0, 1500);
+    ASSERT_NE(item.GetCaption(), nullptr);
+    EXPECT_NE(drawn(), plain);
+    item.FreeCaption();
+    EXPECT_EQ(item.GetCaption(), nullptr);
+    EXPECT_EQ(drawn(), plain);
 }
 
 }  // namespace
