@@ -265,14 +265,10 @@ int CMpegVideoItem::ItemLength() const {
 
 bool CMpegVideoItem::SeekFrame(int ms) {
     if (!opened || !file || ms < 0 || ms >= ItemLength() || !EnsureFrameBlock()) return false;
-    const double frameMs = FrameMs();
+    // A jump of more than a second lands on the I picture near the time; a short one, back or forth, on the
+    // picture of the time.
     const int diff = framePosition - ms;
-    HRESULT result = 0;
-    if (diff > frameMs && diff <= 2 * frameMs)
-        result = file->StepBack();
-    else
-        result = file->Seek(rangeStart + ms, std::abs(diff) > 1000);
-    if (result != 0) return false;
+    if (file->Seek(rangeStart + ms, std::abs(diff) > 1000) != 0) return false;
     bool decoded = false;
     if (ReadPicture(nullptr, &decoded) != 0) return false;
     framesRead = framesShown = 0;

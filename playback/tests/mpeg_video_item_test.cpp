@@ -180,6 +180,9 @@ TEST_F(MpegVideoItemTest, PlaybackFramesFollowTheStartWithOneFramesAudioEach) {
         EXPECT_EQ(ClosestFrame(*static_cast<CDIB*>(item.GetFrameBlock()), theirs), frame);
         EXPECT_TRUE(HasPictureInTheMiddle(surface));
     }
+    // Two frames back from the last one shown lands on that frame.
+    ASSERT_TRUE(item.Seek(27 * 1001 / 30 + 1));
+    EXPECT_EQ(ClosestFrame(*static_cast<CDIB*>(item.GetFrameBlock()), theirs), 27);
     // Back to an earlier frame, and the frame block shows it.
     ASSERT_TRUE(item.Seek(5 * 1001 / 30 + 1));
     ASSERT_TRUE(item.GetFrameBlock());
