@@ -7,50 +7,6 @@
 #include "media/items/VideoItemFactory.h"
 #include "playback/VideoSource.h"
 
-CMpegVideoItem::CMpegVideoItem(const char* filePath) : CMediaObject(filePath) {
-    mediaType = 1;
-    fileType = -1;
-}
-
-CMpegVideoItem::~CMpegVideoItem() = default;
-
-int CMpegVideoItem::GetDuration(int second) {
-    return second ? av.duration2 : av.duration;
-}
-
-int CMpegVideoItem::FrameDuration() {
-    const double rate = format.frameRate < 1.0 ? 25.0 : format.frameRate;
-    return static_cast<int>(1000.0 / rate + 0.5);
-}
-
-bool CMpegVideoItem::GetFrameSize(int* width, int* height) {
-    if (width) *width = format.width;
-    if (height) *height = format.height;
-    return true;
-}
-
-int CMpegVideoItem::GetAspect(int* num, int* den) {
-    if (!num || !den) return -2;
-    switch (aspectCode) {
-        case 1:
-            *num = format.width, *den = format.height;
-            break;
-        case 2:
-            *num = 4, *den = 3;
-            break;
-        case 3:
-            *num = 16, *den = 9;
-            break;
-        case 4:
-            *num = 221, *den = 100;
-            break;
-        default:
-            *num = 0, *den = 0;
-            break;
-    }
-    return 0;
-}
-
 CVideoItem::CVideoItem(const char* filePath) : CMpegVideoItem(filePath) {
     ffmpegItem = true;
     formatKind = 6;

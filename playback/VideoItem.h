@@ -8,43 +8,10 @@
 
 #include "media/items/MediaObject.h"
 #include "playback/FrameSource.h"
+#include "playback/MpegVideoItem.h"
 #include "playback/VideoReadHook.h"
 
 class CVideoSource;
-
-// The base form of a video media object: media type 1, file type not set; opens nothing when made. Its frame
-// source answers from the item's record and format.
-class CMpegVideoItem : public CMediaObject, public IFrameSource {
-  public:
-    explicit CMpegVideoItem(const char* filePath);
-    ~CMpegVideoItem() override;
-
-    // IFrameSource, as every item answers it.
-    int GetDuration(int second) override;
-    bool Seek(int) override { return false; }
-    int FrameDuration() override;
-    int AudioRate() override { return hasAudio ? audioSampleRate : 0; }
-    bool Open(int, FrameFormat*, int, int, int*, int*) override { return false; }
-    bool GetAudioFormat(FrameFormat*) override { return false; }
-    bool Start(int, int, int, int) override { return false; }
-    int BeginFrame() override { return openMode; }
-    int ReadFrame(CImgBlock*, int*, uint8_t*, int*, int*, int*, int*, int*) override { return -1; }
-    void Reset() override { opened = false; }
-    bool GetPreview(CImgBlock*, RECT*, int) override { return false; }
-    bool GetFrameSize(int* width, int* height) override;
-    int GetPictureKind() override { return 0; }
-    int Redraw(CImgBlock*) override { return -1; }
-    int GetAspect(int* num, int* den) override;
-
-    FrameFormat format{};
-    bool ffmpegItem = false;
-    int formatKind = 1;
-    int openMode = 2;
-    int aspectCode = 2;
-    int audioSampleRate = 0;
-    bool hasAudio = true;
-    bool opened = false;
-};
 
 class CVideoItem : public CMpegVideoItem {
   public:
@@ -61,6 +28,11 @@ class CVideoItem : public CMpegVideoItem {
                       int minDuration) override;
 
     // IFrameSource: an FFmpeg item serves no frames through it.
+    bool Seek(int) override { return false; }
+    bool Open(int, FrameFormat*, int, int, int*, int*) override { return false; }
+    bool GetAudioFormat(FrameFormat*) override { return false; }
+    bool Start(int, int, int, int) override { return false; }
+    bool GetPreview(CImgBlock*, RECT*, int) override { return false; }
     int FrameDuration() override { return 0; }
     int AudioRate() override { return 0; }
     int BeginFrame() override { return 0; }

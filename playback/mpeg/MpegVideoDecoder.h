@@ -71,6 +71,8 @@ class MpegVideoDecoder {
     int codedHeight = 0;
     int frameRate1024 = 0;
     int bitRateValue = 0;
+    // aspect_ratio_information of the sequence header (2 is 4:3, 3 16:9, 4 2.21:1).
+    int aspectRatioCode = 0;
     int pictureCodingType = 0;
     int temporalReference = 0;
     std::uint32_t gopTimeCode = 0;

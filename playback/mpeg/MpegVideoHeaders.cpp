@@ -108,7 +108,7 @@ void MpegVideoDecoder::ReadMatrix(std::array<int, 64>& matrix) {
 void MpegVideoDecoder::ParseSequenceHeader() {
     horizontalSize = (horizontalSize & ~0xFFF) | static_cast<int>(Get(12));
     verticalSize = (verticalSize & ~0xFFF) | static_cast<int>(Get(12));
-    Skip(4);  // aspect_ratio_information
+    aspectRatioCode = static_cast<int>(Get(4));
     frameRate1024 = kFrameRate1024[Get(4)];
     bitRateValue = static_cast<int>(Get(18));
     Skip(1 + 10 + 1);  // marker, vbv_buffer_size_value, constrained_parameters_flag

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,14 @@
 #include "tests/support/TempDir.h"
 
 namespace mpegvideo_test {
+
+// A case name (a file name) as a test name: letters and digits, the rest '_'.
+inline std::string TestNameOf(const char* caseName) {
+    std::string name = caseName;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -59,10 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"mpeg2_interlaced_bff.m2v", 352, 288, 12,
                    "-c:v mpeg2video -b:v 2M -bf 2 -g 12 -flags +ilme+ildct -top 0 -f mpeg2video", 48}),
     [](const ::testing::TestParamInfo<StreamCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
+        return mpegvideo_test::TestNameOf(info.param.name);
     });
 
 }  // namespace
