@@ -1,6 +1,7 @@
 // The "Button" window class: push buttons, check boxes, radio buttons and owner-drawn buttons.
 
 #include "platform/ui/AfxControls.h"
+#include "platform/ui/Trackbar.h"  // trackbar
 #include "platform/ui/detail/ControlSupport.h"
 
 using platform::ui::detail::NotifyParent;
@@ -241,6 +242,7 @@ void RegisterControlClasses() {
     RegisterToolTipClass();
     RegisterScrollBarClass();
     RegisterComboBoxClasses();
+    RegisterTrackbarClass();  // trackbar
     detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
                                  IDC_ARROW);
 }
