@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "import/editor/EditDoc.h"
+#include "import/editor/EditSave.h"
 #include "import/editor/ImageEditViewLayout.h"
+#include "import/editor/SaveEditedDlg.h"
 #include "import/editor/SelectionRect.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinMenu.h"
@@ -19,7 +21,7 @@ class CMediaTable;
 // The media menu of a right click on the photo, for the local or the cloud library.
 SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
 
-class CImageEditView : public CWnd, public ISelectionView {
+class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSaver {
   public:
     static constexpr COLORREF kBackground = RGB(92, 92, 92);
     static constexpr COLORREF kShadowColour = RGB(30, 30, 30);
@@ -73,6 +75,16 @@ class CImageEditView : public CWnd, public ISelectionView {
     // Moves the rectangle inside the bounds; 0 when it does not fit.
     virtual BOOL FitRectInside(CRect* rectangle, const CRect& bounds);
 
+    // ---- saving (the save dialog) ----
+    CImgBlock* EditedImage() override;
+    // Saves in the local library, refreshes the browser and reopens the saved medium (the new one, or the
+    // photo with the edits dropped).
+    bool SaveEdited(const std::string& target, bool newMedium, bool replace, int quality) override;
+    // Saves over the cloud photo's cached file and uploads it again (as a new medium, or replacing the
+    // medium's objects); 1 when uploaded. A failure restores the cached file, tells the user and closes the
+    // viewer.
+    bool SaveEditedToCloud(bool newMedium, int quality);
+
     // The adjustment values the panels set.
     double brightnessCurve[9] = {};
     double whitenessCurve[9] = {};
@@ -106,6 +118,8 @@ class CImageEditView : public CWnd, public ISelectionView {
     // The edit document of the first photo (its thread not started yet).
     virtual std::unique_ptr<CEditWorker> MakeDocument();
     virtual void OnDraw(CDC* dc);
+    // The library step of a local save (SaveEditedPhoto on the shared library); tests give their own.
+    virtual EditSaveOutcome SaveToLibrary(const EditSaveRequest& request);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
