@@ -2,6 +2,8 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
+#include "cloud/worker/CloudWorker.h"
+#include "cloud/worker/TransferMessages.h"
 #include "core/db/MediaEntries.h"
 #include "core/db/MediaTable.h"
 #include "media/files/Factory.h"
@@ -70,11 +72,13 @@ ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND(CImageEditView::kEndDragCommand, OnEndDrag)
 ON_COMMAND_RANGE(kMediaCommandFirst, kMediaCommandLast, OnMediaCommand)
+ON_MESSAGE(cloud::WM_TRANSFER_FINISHED, OnTransferFinished)
 END_MESSAGE_MAP()
 
 CImageEditView::CImageEditView() = default;
 
 CImageEditView::~CImageEditView() {
+    m_worker.reset();  // its thread posts to this window
     DestroyWindow();
 }
 

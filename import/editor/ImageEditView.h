@@ -20,6 +20,16 @@ class CMediaTable;
 
 // The media menu of a right click on the photo, for the local or the cloud library.
 SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
+// The grid and the single view show what a save made: a new medium is found in the reloaded lists (at
+// `placed` when the library operations know where it went) and shown; a medium saved over gets its new
+// thumbnail.
+void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* placed);
+
+namespace cloud {
+class CCloudWorker;
+class CUploadWorker;
+}  // namespace cloud
+class CTipPopupWnd;
 
 class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSaver {
   public:
@@ -120,6 +130,13 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     virtual void OnDraw(CDC* dc);
     // The library step of a local save (SaveEditedPhoto on the shared library); tests give their own.
     virtual EditSaveOutcome SaveToLibrary(const EditSaveRequest& request);
+    // ---- cloud library ----
+    // The upload worker of a cloud save (kind 1 new medium, 2 replace); tests give a fake.
+    virtual std::unique_ptr<cloud::CUploadWorker> MakeUploadWorker(int kind);
+    // Where the cached file of a medium lies in the cache folder (its object key's cache name); empty when
+    // the medium has no key.
+    virtual std::string CloudCachePath(std::int64_t mediaId, const std::string& folder);
+    afx_msg LRESULT OnTransferFinished(WPARAM count, LPARAM);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -178,4 +195,7 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     CPoint m_anchor;
     int m_previewCode = 0;
     int m_currentTool = 0;
+    // The cloud transfer under way and the busy popup it runs under.
+    std::unique_ptr<cloud::CCloudWorker> m_worker;
+    CTipPopupWnd* m_busyPopup = nullptr;
 };

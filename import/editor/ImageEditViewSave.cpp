@@ -29,14 +29,14 @@ class SharedOperations {
     CLibraryOps* m_ops;
 };
 
-// The grid and the single view show what the save made: a new medium is found in the reloaded lists and
-// shown; the photo saved over (or become the copy) gets its new thumbnail.
-void ShowSavedMedium(const EditSaveOutcome& outcome) {
+}  // namespace
+
+void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* placed) {
     IBrowseFrame* frame = GetBrowseFrame();
     if (!frame) return;
     CMediaGridView* grid = frame->GetMediaGrid();
     CSingleBrowserWnd* single = frame->GetSingleBrowser();
-    if (!outcome.newMedium) {
+    if (!newMedium) {
         if (grid && single) grid->UpdateItemThumbnail(single->ShownPosition(), nullptr, 0);
         return;
     }
@@ -44,21 +44,19 @@ void ShowSavedMedium(const EditSaveOutcome& outcome) {
     CTagModel* model = grid ? grid->TagModel() : nullptr;
     if (model && model->CurrentKind() == kDateCategory) {
         if (CDateListView* dates = frame->GetDateListView()) dates->Reload();
-        if (grid) grid->FindItemById(outcome.mediaId, &position);
+        if (grid) grid->FindItemById(mediaId, &position);
     } else {
         if (CTagNavList* tags = frame->GetTagNavList()) tags->LoadSelectionMedia();
         // The library operations know where they put the medium in the model's current list.
-        if (grid && model && grid->GetShownList() == model->GetCurrentMediaList())
-            position = outcome.position;
+        if (placed && grid && model && grid->GetShownList() == model->GetCurrentMediaList())
+            position = *placed;
         else if (grid)
-            grid->FindItemById(outcome.mediaId, &position);
+            grid->FindItemById(mediaId, &position);
     }
     if (!grid) return;
     grid->ReloadAndShow(&position);
     if (single) single->OpenMedia(CSingleBrowserWnd::kFocused);
 }
-
-}  // namespace
 
 CImgBlock* CImageEditView::EditedImage() {
     return m_document ? m_document->GetImage(-1, -1) : nullptr;
@@ -84,7 +82,7 @@ bool CImageEditView::SaveEdited(const std::string& target, bool newMedium, bool 
     request.quality = quality;
     const EditSaveOutcome outcome = SaveToLibrary(request);
     if (!outcome.saved) return false;
-    ShowSavedMedium(outcome);
+    ShowSavedMedium(outcome.mediaId, outcome.newMedium, &outcome.position);
     if (IBrowseFrame* frame = GetBrowseFrame()) {
         frame->UpdateLibraryTotals();
         frame->UpdateStatusText(nullptr, 1);
@@ -92,8 +90,4 @@ bool CImageEditView::SaveEdited(const std::string& target, bool newMedium, bool 
     // Every edit is dropped: the editor shows the file as saved.
     OpenMediaById(outcome.mediaId);
     return true;
-}
-
-bool CImageEditView::SaveEditedToCloud(bool, int) {
-    return false;
 }
