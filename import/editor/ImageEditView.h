@@ -28,7 +28,10 @@ void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* p
 namespace cloud {
 class CCloudWorker;
 class CUploadWorker;
+struct CloudMedium;
+struct MediaCacheAnswer;
 }  // namespace cloud
+class CCaptionPopup;
 class CTipPopupWnd;
 
 class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSaver {
@@ -49,6 +52,11 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     // ---- opening ----
     BOOL OpenMediaById(std::int64_t mediaId);
     BOOL ShowLoadedMedia();
+    // Cloud library: downloads the medium into the local cache (the photo shows when it is there); 0 when
+    // the download cannot start.
+    BOOL StartCloudDownload();
+    // The download's progress caption, or null.
+    CCaptionPopup* DownloadCaption() const { return m_caption.get(); }
 
     // ---- zoom ----
     void SetZoom(int percent);
@@ -137,6 +145,16 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     // the medium has no key.
     virtual std::string CloudCachePath(std::int64_t mediaId, const std::string& folder);
     afx_msg LRESULT OnTransferFinished(WPARAM count, LPARAM);
+    // The cloud library's media table (the web media table).
+    virtual CMediaTable* CloudMediaTable();
+    // The download queue of a cloud opening, not started; null when the storage client cannot be set up.
+    virtual std::unique_ptr<cloud::CCloudWorker> MakeDownloadWorker();
+    // The cloud medium's object key, piece count and size (the web media table's row); false without one.
+    virtual bool CloudMediumOf(std::int64_t mediaId, cloud::CloudMedium* medium);
+    // The local cache's file of a cloud medium: complete, or the partial file a download writes to.
+    virtual cloud::MediaCacheAnswer CloudCacheAnswer(const cloud::CloudMedium& medium);
+    afx_msg LRESULT OnTransferProgress(WPARAM received, LPARAM takenBack);
+    afx_msg LRESULT OnTransferItemDone(WPARAM complete, LPARAM task);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -195,7 +213,28 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     CPoint m_anchor;
     int m_previewCode = 0;
     int m_currentTool = 0;
-    // The cloud transfer under way and the busy popup it runs under.
+    // ---- cloud library ----
+    BOOL OpenCloudMedia();
+    // The cache file of a finished download loses its partial-download suffix.
+    void TakeDownloadedFile();
+    // Ends the download state: busy popup, download worker and caption go, the pane takes input again.
+    void EndCloudDownload();
+    void StopDownloadWorker();
+    void FailCloudDownload(int status);
+    void ResumeGridLoading();
+
+    // The cloud transfer under way (an upload, or the download of a cloud opening) and the busy popup of
+    // an upload.
     std::unique_ptr<cloud::CCloudWorker> m_worker;
     CTipPopupWnd* m_busyPopup = nullptr;
+    // A cloud opening's busy popup and progress caption, and what it counts.
+    std::unique_ptr<CTipPopupWnd> m_downloadPopup;
+    std::unique_ptr<CCaptionPopup> m_caption;
+    bool m_paneDisabled = false;  // by the download, which enables it again
+    std::uint64_t m_fileSize = 0;
+    std::uint64_t m_received = 0;
+    std::uint64_t m_finishedBytes = 0;
+    double m_totalMb = 0;
+    double m_speed = 0;
+    DWORD m_startTick = 0;
 };

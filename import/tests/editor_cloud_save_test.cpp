@@ -88,13 +88,8 @@ class EditorCloudSave : public EditorFixture {
         before = test_support::ReadFileBytes(PathOf("photo.jpg"));
         // The photo is the cloud medium's cached file from here on.
         SetCloudLibraryShown(true);
-        previous = platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
-            messages.push_back(text);
-            return IDOK;
-        });
     }
     void TearDown() override {
-        platform::SetMessageBoxHandler(previous);
         SetCloudLibraryShown(false);
         EditorFixture::TearDown();
     }
@@ -110,8 +105,8 @@ class EditorCloudSave : public EditorFixture {
     CloudView* cloudView = nullptr;
     std::int64_t photo = 0;
     std::vector<uint8_t> before;
-    platform::MessageBoxHandler previous;
-    std::vector<std::string> messages;
+    MessageBoxRecorder boxes;
+    std::vector<std::string>& messages = boxes.texts;
 };
 
 TEST_F(EditorCloudSave, AFinishedUploadMovesTheSavedFileToItsCacheNameAndShowsIt) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "import/tests/editor_test_util.h"
 #include "import/tests/language_module_util.h"
 #include "media/files/Factory.h"
 #include "media/files/jpeg/FileJPEG.h"
@@ -63,15 +64,8 @@ class SaveEditedDialog : public ::testing::Test {
         ASSERT_TRUE(saver.image);
         ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "editor", WS_POPUP | WS_VISIBLE,
                                     CRect(0, 0, 800, 600), nullptr, 0));
-        previous = platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
-            messages.push_back(text);
-            const int answer = answers.empty() ? IDOK : answers.front();
-            if (!answers.empty()) answers.erase(answers.begin());
-            return answer;
-        });
     }
     void TearDown() override {
-        platform::SetMessageBoxHandler(previous);
         dialog.reset();
         parent.DestroyWindow();
         SetCloudLibraryShown(false);
@@ -108,9 +102,9 @@ class SaveEditedDialog : public ::testing::Test {
     FakeSaver saver;
     CWnd parent;
     std::unique_ptr<CSaveEditedDlg> dialog;
-    platform::MessageBoxHandler previous;
-    std::vector<std::string> messages;
-    std::vector<int> answers;
+    edittest::MessageBoxRecorder boxes;
+    std::vector<std::string>& messages = boxes.texts;
+    std::vector<int>& answers = boxes.answers;
 };
 
 }  // namespace
