@@ -170,6 +170,12 @@ void CEditPane::OnRotateCommand(UINT id) {
     ReleaseCapture();
 }
 
+bool CEditPane::RotateShownImage(bool counterClockwise) {
+    if (IsCloudLibraryShown() || !m_view->Media()) return false;
+    OnRotateCommand(counterClockwise ? kRotateLeft : kRotateRight);
+    return true;
+}
+
 BOOL CEditPane::RotateImage(bool counterClockwise) {
     const CMediaRecord* media = m_view->Media();
     if (!media) return FALSE;

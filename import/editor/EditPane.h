@@ -39,6 +39,9 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     // ---- ISingleMediaPane ----
     CWnd* Window() override { return this; }
     BOOL OpenMedia(std::int64_t mediaId, int scene) override { return scene == 0 && OpenMedia(mediaId); }
+    // The grid's rotate commands: the pane turns the file of the local library with its own steps (the
+    // cloud library's rotation is the grid's).
+    bool RotateShownImage(bool counterClockwise) override;
 
     // Enables or disables the two zoom buttons and the main frame's size slider.
     void EnableZoomControls(bool enable);
