@@ -78,29 +78,62 @@ Box WaitForColour(const std::string& shot, const std::string& colour, int left, 
     return found;
 }
 
+// A library of one photo under dir's home: red at the left, blue at the right, a grey band under both. The
+// photo's path, empty when it could not be made.
+std::string MakeLibraryOfHalves(const std::string& dir) {
+    const fs::path pictures = fs::path(dir) / "home/home/Pictures";
+    const fs::path library = fs::path(dir) / "home/home/Vistrelle.dirs/.lib";
+    fs::create_directories(pictures);
+    fs::create_directories(library);
+    const std::string photo = (pictures / "halves.jpg").string();
+    if (!test_support::Magick(
+            "convert",
+            "-size 384x288 xc:red -size 384x288 xc:blue +append -fill gray50 -draw 'rectangle 0,224 767,287' "
+            "-quality 95 " +
+                Quote(photo)))
+        return {};
+    MediaDb db;
+    if (!db.Open(library.c_str())) return {};
+    db.BeginTransaction(nullptr, FALSE);
+    const bool imported = db.ImportMediaFile(photo.c_str()) != nullptr;
+    db.EndTransaction(nullptr, FALSE, FALSE);
+    db.Close();
+    return imported ? photo : std::string();
+}
+
+// The photo shown large in the edit pane: waits for the view's grey in the area, then for the photo's red
+// to grow past the thumbnail's width. The view's box in `view` (not found when the pane did not show).
+Box WaitForShownRed(const std::string& shot, int left, int top, int width, int height, const Box& thumbRed,
+                    Box* view) {
+    *view = WaitForColour(shot, "rgb(92,92,92)", left, top, width, height, "1%", 300);
+    if (!view->Found()) return {};
+    Box shownRed = FindColour(shot, "rgb(255,0,0)", view->x, view->y, view->width, view->height);
+    for (const auto deadline = app_test::Clock::now() + 20s;
+         shownRed.width <= thumbRed.width && app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        Shoot(shot);
+        shownRed = FindColour(shot, "rgb(255,0,0)", view->x, view->y, view->width, view->height);
+    }
+    return shownRed;
+}
+
+// Drags column 4 of the brightness tool's curve (8 x 100 at (222, 29) of the panel, its thumb in the middle)
+// up by 36 pixels, for the title pane at that place.
+bool DragBrightnessCurveUp(int titleLeft, int titleTop) {
+    const int thumbX = titleLeft + 6 + 222 + 4, thumbY = titleTop + 28 + 29 + 50;
+    return Xdotool("mousemove " + At(thumbX, thumbY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                   At(thumbX, thumbY - 12) + " sleep 0.2 mousemove " + At(thumbX, thumbY - 24) +
+                   " sleep 0.2 mousemove " + At(thumbX, thumbY - 36) + " sleep 0.2 mouseup 1");
+}
+
 TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
         !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
         VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
     test_support::TempDir dir("edit-pane-screen");
-    const fs::path pictures = dir.Path() / fs::path("home/home/Pictures");
     const fs::path library = dir.Path() / fs::path("home/home/Vistrelle.dirs/.lib");
-    fs::create_directories(pictures);
-    fs::create_directories(library);
-    const std::string photo = (pictures / "halves.jpg").string();
-    ASSERT_TRUE(test_support::Magick(
-        "convert",
-        "-size 384x288 xc:red -size 384x288 xc:blue +append -fill gray50 -draw 'rectangle 0,224 767,287' "
-        "-quality 95 " +
-            Quote(photo)));
-    {
-        MediaDb db;
-        ASSERT_TRUE(db.Open(library.c_str()));
-        db.BeginTransaction(nullptr, FALSE);
-        ASSERT_TRUE(db.ImportMediaFile(photo.c_str()));
-        db.EndTransaction(nullptr, FALSE, FALSE);
-        db.Close();
-    }
+    const std::string photo = MakeLibraryOfHalves(dir.Path());
+    ASSERT_FALSE(photo.empty());
 
     const auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
     const std::string window = app_test::WaitForMainFrame(*program);
@@ -123,15 +156,9 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
 
     // The edit pane: the view's grey round the photo, the photo fitted, much larger than the thumbnail.
     const std::string paneShot = dirShots + "/edit-pane-open.png";
-    Box view = WaitForColour(paneShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%", 300);
+    Box view;
+    const Box shownRed = WaitForShownRed(paneShot, areaLeft, areaTop, areaWidth, areaHeight, red, &view);
     ASSERT_TRUE(view.Found()) << "the edit pane does not show";
-    Box shownRed = FindColour(paneShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
-    for (const auto deadline = app_test::Clock::now() + 20s;
-         shownRed.width <= red.width && app_test::Clock::now() < deadline;) {
-        std::this_thread::sleep_for(300ms);
-        Shoot(paneShot);
-        shownRed = FindColour(paneShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
-    }
     EXPECT_GT(shownRed.width, red.width) << "the photo is shown large";
     // The tool bar lies above the view: 44 pixels, its buttons at the design's places.
     const int barLeft = view.x, barTop = view.y - 44;
@@ -166,11 +193,7 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
               "srgb(77,79,83)")
         << "the brightness tool's title pane shows";
-    // Column 4 of the brightness curve: 8 x 100 at (222, 29) of the panel, its thumb in the middle.
-    const int thumbX = titleLeft + 6 + 222 + 4, thumbY = titleTop + 28 + 29 + 50;
-    ASSERT_TRUE(Xdotool("mousemove " + At(thumbX, thumbY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                        At(thumbX, thumbY - 12) + " sleep 0.2 mousemove " + At(thumbX, thumbY - 24) +
-                        " sleep 0.2 mousemove " + At(thumbX, thumbY - 36) + " sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(DragBrightnessCurveUp(titleLeft, titleTop));
     std::this_thread::sleep_for(1s);
     const std::string draggedShot = dirShots + "/edit-pane-brightness-dragged.png";
     Shoot(draggedShot);
@@ -239,3 +262,125 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sum of R, G and B of a pixel of a screenshot.
+int Brightness(const std::string& shot, int x, int y) {
+    int r = 0, g = 0, b = 0;
+    std::sscanf(app_test::PixelOf(shot, x, y).c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
+    return r + g + b;
+}
+
+}  // namespace
+
+// The save dialog on the display: a photo opened from the grid is brightened with the brightness tool,
+// applied and saved as its "_fixed" copy through the title pane's Save button and the dialog. The copy holds
+// the brighter picture and the photo's EXIF date (exiftool), the library row follows it (sqlite3), and back
+// in the grid the thumbnail shows the brighter band. Screenshots: edit-save-*.png.
+TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3") ||
+        !test_support::HaveProgram("exiftool"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick, sqlite3 and exiftool");
+    test_support::TempDir dir("edit-save-screen");
+    const fs::path library = dir.Path() / fs::path("home/home/Vistrelle.dirs/.lib");
+    const std::string photo = MakeLibraryOfHalves(dir.Path());
+    ASSERT_FALSE(photo.empty());
+    ASSERT_EQ(test_support::RunCommand(
+                  "exiftool -q -overwrite_original -DateTimeOriginal='2020:01:02 03:04:05' " + Quote(photo))
+                  .status,
+              0);
+
+    const auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
+    const std::string window = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const auto frame = app_test::GeometryOf(window);
+    const std::string shots = VISTRELLE_SCREENSHOT_DIR;
+    const int areaLeft = frame.x + 270, areaTop = frame.y + 80, areaWidth = kWidth - 300,
+              areaHeight = kHeight - 120;
+
+    // The grid's thumbnail and the grey of its band, below its red half.
+    const std::string gridShot = shots + "/edit-save-grid.png";
+    const Box red = WaitForColour(gridShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
+    ASSERT_TRUE(red.Found()) << "no thumbnail in the grid";
+    const int thumbBandY = red.y + red.height + red.height * 32 / 224;
+    const int thumbBandBefore = Brightness(gridShot, red.CentreX(), thumbBandY);
+    ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
+                        " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+
+    const std::string paneShot = shots + "/edit-save-open.png";
+    Box view;
+    const Box shownRed = WaitForShownRed(paneShot, areaLeft, areaTop, areaWidth, areaHeight, red, &view);
+    ASSERT_TRUE(view.Found()) << "the edit pane does not show";
+    ASSERT_GT(shownRed.width, red.width) << "the photo is shown large";
+    const int barLeft = view.x, barTop = view.y - 44;
+
+    // Brightness: the middle curve slider dragged up, then Apply.
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 8 + 16, barTop + 22) + " click 1"));
+    const int titleLeft = std::max(0, view.x - 352), titleTop = view.y + view.height - 442;
+    const std::string toolShot = shots + "/edit-save-brightness.png";
+    ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
+              "srgb(77,79,83)")
+        << "the brightness tool's title pane shows";
+    ASSERT_TRUE(DragBrightnessCurveUp(titleLeft, titleTop));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 14 + 37, titleTop + 386 + 14) + " click 1 sleep 0.5"));
+
+    // Save: the dialog opens over the program.
+    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 186 + 37, titleTop + 386 + 14) + " click 1"));
+    const std::string dialog = app_test::WaitForWindow(*program, "Save the edited picture");
+    ASSERT_FALSE(dialog.empty()) << "the save dialog does not show";
+    std::this_thread::sleep_for(1s);
+    const auto box = app_test::GeometryOf(dialog);
+    const std::string dialogShot = shots + "/edit-save-dialog.png";
+    Shoot(dialogShot);
+    // The copy's radio, then the dialog's Save button.
+    ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 22, box.y + 46) + " click 1 sleep 0.3"));
+    const std::string chosenShot = shots + "/edit-save-dialog-copy.png";
+    Shoot(chosenShot);
+    ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 240, box.y + 225) + " click 1"));
+
+    const std::string copy = (fs::path(photo).parent_path() / "halves_fixed.jpg").string();
+    std::string attrib;
+    for (const auto deadline = app_test::Clock::now() + 30s;
+         attrib != "halves_fixed.jpg" && app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        attrib = OutputOf("sqlite3 " + Quote((library / "mmdb").string()) +
+                          " 'select file_name from tbl_attrib;'");
+    }
+    EXPECT_EQ(attrib, "halves_fixed.jpg") << "the row follows the copy";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(OutputOf("exiftool -s3 -DateTimeOriginal " + Quote(copy)), "2020:01:02 03:04:05");
+    const auto bandOf = [](const std::string& file) {
+        return std::stoi(test_support::MagickOutput(
+            "convert", Quote(file) + " -format '%[fx:int(255*p{384,256}.g)]' info:"));
+    };
+    EXPECT_GT(bandOf(copy), bandOf(photo) + 10) << "the copy holds the brighter band";
+    EXPECT_NEAR(bandOf(photo), 128, 2) << "the photo itself is untouched (grey 50 %)";
+    const std::string savedShot = shots + "/edit-save-saved.png";
+    std::this_thread::sleep_for(1s);
+    Shoot(savedShot);
+    EXPECT_TRUE(
+        app_test::OutputOf("xdotool search --onlyvisible --name '^Save the edited picture$' 2>/dev/null")
+            .empty())
+        << "the dialog is closed";
+
+    // Back in the grid the thumbnail is the copy's: the band brighter.
+    ASSERT_TRUE(Xdotool("mousemove " + At(shownRed.CentreX(), shownRed.CentreY()) +
+                        " click --repeat 2 --delay 80 1"));
+    const std::string backShot = shots + "/edit-save-grid-after.png";
+    int thumbBandAfter = thumbBandBefore;
+    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        Shoot(backShot);
+        if (FindColour(backShot, "rgb(92,92,92)", areaLeft, areaTop, areaWidth, areaHeight, "1%").Found())
+            continue;
+        const Box after = FindColour(backShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
+        if (!after.Found()) continue;
+        thumbBandAfter =
+            Brightness(backShot, after.CentreX(), after.y + after.height + after.height * 32 / 224);
+        if (thumbBandAfter > thumbBandBefore + 30) break;
+    }
+    EXPECT_GT(thumbBandAfter, thumbBandBefore + 30) << "the grid's thumbnail shows the saved picture";
+}

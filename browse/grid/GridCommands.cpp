@@ -209,6 +209,12 @@ BOOL CMediaGridView::OpenFocusedFile() {
 void CMediaGridView::RotateFocused(bool counterClockwise) {
     CMedia* focused = GetFocusedItem(nullptr);
     if (!focused || focused->mediaType != kPhotoMedia || !m_model) return;
+    // A picture shown alone is turned by its pane (the image editor keeps its own state and messages).
+    IBrowseFrame* frame = GetBrowseFrame();
+    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
+    if (single && single->Pane() && single->ShownMediaId() == focused->mediaId &&
+        single->Pane()->RotateShownImage(counterClockwise))
+        return;
     if (m_model->CloudShown()) return;  // the cloud rotation window comes with the cloud library's transfers
     const std::string path = FocusedFilePath();
     if (path.empty()) return;
@@ -221,8 +227,6 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
     }
     RefreshItemThumbnail(focused, nullptr, 0);
     // A picture shown alone shows the turned file.
-    IBrowseFrame* frame = GetBrowseFrame();
-    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
     if (single && single->Pane() && single->ShownMediaId() == focused->mediaId)
         single->Pane()->OpenMedia(focused->mediaId, 0);
 }

@@ -18,6 +18,10 @@ class ISingleMediaPane {
     virtual BOOL OpenMedia(std::int64_t mediaId, int scene) = 0;
     // Stops what the pane plays or loads.
     virtual void CloseMedia() {}
+    // ---- editor rotate hook ----
+    // The grid's rotate command for the medium the pane shows: true when the pane turned it itself (the
+    // image edit pane rotates through its own steps and shows the result); false leaves it to the grid.
+    virtual bool RotateShownImage(bool /*counterClockwise*/) { return false; }
 };
 
 // Media types of the library.

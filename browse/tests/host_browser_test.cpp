@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/GridSlider.h"
@@ -25,6 +26,7 @@
 #include "shell/skin/GraphSplitWnd.h"
 #include "shell/skin/SkinContainer.h"
 #include "shell/skin/SkinGdi.h"
+#include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
 
@@ -42,6 +44,12 @@ class FakePane : public ISingleMediaPane {
         m_log.emplace_back(m_type, id);
         return TRUE;
     }
+    // Turns every picture itself; the directions asked (true counter-clockwise).
+    bool RotateShownImage(bool counterClockwise) override {
+        rotations.push_back(counterClockwise);
+        return true;
+    }
+    std::vector<bool> rotations;
 
   private:
     int m_type;
@@ -456,3 +464,25 @@ TEST_F(BrowserHost, ClosingTheSingleViewInThePlacesMapBringsTheMapBack) {
 }
 
 }  // namespace
+
+TEST_F(BrowserHost, TheGridsRotateCommandGoesToThePaneShowingThePicture) {
+    frame.makesPanes = true;
+    ShowAllMedia(3, 132);
+    CMediaGridView* grid = host->Grid();
+    const GridPosition first{SecondOfAGroup().group, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    test_support::PumpFor(50);
+    auto* pane = dynamic_cast<FakePane*>(host->SingleBrowser()->Pane());
+    ASSERT_NE(pane, nullptr);
+    const std::int64_t id = grid->GetItemAt(first)->mediaId;
+    std::string path;
+    auto* media = dynamic_cast<CMediaTable*>(db.GetTable("Tbl_Media", FALSE));
+    ASSERT_TRUE(media && media->GetFilePath(id, path));
+    const std::string before = test_support::ReadFileText(path);
+    grid->OnMediaCommand(gridcmd::kRotateCounterClockwise);
+    grid->OnMediaCommand(gridcmd::kRotateClockwise);
+    EXPECT_EQ(pane->rotations, (std::vector<bool>{true, false}));
+    // The pane turned it: the grid left the file alone.
+    EXPECT_TRUE(test_support::ReadFileText(path) == before) << "the file is unchanged";
+}

@@ -75,6 +75,8 @@ class CCloudWorker : public CWorkerThread {
     void SetPendingLimit(int limit) { pendingLimit_ = limit; }
     int PendingLimit() const { return pendingLimit_; }
     bool ReportsProgress() const { return progress_; }
+    // The image editor's download queue reports its bytes too (WM_TRANSFER_PROGRESS); set before Start.
+    void SetReportsProgress(bool on) { progress_ = on; }
 
     void SetSinglePutTask(std::unique_ptr<CTransferTask> task) { putTask_ = std::move(task); }
     CTransferTask* SinglePutTask() const { return putTask_.get(); }

@@ -9,6 +9,7 @@
 #include "import/editor/TitlePaneBridge.h"
 #include "media/files/MediaFileType.h"
 #include "platform/base/MessageBox.h"
+#include "shell/app/LibraryMode.h"
 #include "shell/app/MediaRotation.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
@@ -140,7 +141,16 @@ void CEditPane::CloseTitlePane() {
 }
 
 bool CEditPane::SaveEditedPhoto() {
-    return false;
+    const CMediaRecord* media = m_view->Media();
+    if (!media) return false;
+    const bool cloud = IsCloudLibraryShown();
+    CSaveEditedDlg dialog(this, *m_view, media->path, MediaFileType(media->fileType),
+                          cloud ? kSaveOverPhoto : kSaveNewFile);
+    if (RunSaveDialog(dialog) != IDOK) return false;
+    // The dialog's area is repainted before a cloud save holds the thread.
+    UpdateWindow();
+    if (cloud) m_view->SaveEditedToCloud(dialog.Choice() != kSaveOverPhoto, dialog.Quality());
+    return true;
 }
 
 void CEditPane::OnZoomCommand(UINT id) {
@@ -158,6 +168,12 @@ void CEditPane::OnRotateCommand(UINT id) {
         RotateImage(id == kRotateLeft);
     }
     ReleaseCapture();
+}
+
+bool CEditPane::RotateShownImage(bool counterClockwise) {
+    if (IsCloudLibraryShown() || !m_view->Media()) return false;
+    OnRotateCommand(counterClockwise ? kRotateLeft : kRotateRight);
+    return true;
 }
 
 BOOL CEditPane::RotateImage(bool counterClockwise) {

@@ -39,6 +39,9 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     // ---- ISingleMediaPane ----
     CWnd* Window() override { return this; }
     BOOL OpenMedia(std::int64_t mediaId, int scene) override { return scene == 0 && OpenMedia(mediaId); }
+    // The grid's rotate commands: the pane turns the file of the local library with its own steps (the
+    // cloud library's rotation is the grid's).
+    bool RotateShownImage(bool counterClockwise) override;
 
     // Enables or disables the two zoom buttons and the main frame's size slider.
     void EnableZoomControls(bool enable);
@@ -49,7 +52,8 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     CEditTitlePane* TitlePane() const { return m_titlePane.get(); }
     // Destroys the title pane (its object goes once its message handling has returned).
     void CloseTitlePane();
-    // The title pane's save command: the save dialog; true when it ended with OK.
+    // The title pane's save command: the save dialog (in the local library it saves; in the cloud library
+    // the view saves and uploads after it); true when it ended with OK.
     virtual bool SaveEditedPhoto();
 
     CImageEditView& View() { return *m_view; }
@@ -60,6 +64,8 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     virtual void ShowMessage(const char* text);
     // The view of the pane; tests give one over their own library.
     virtual std::unique_ptr<CImageEditView> MakeView();
+    // Runs the save dialog modally; its result (IDOK when it saved or recorded the choice).
+    virtual INT_PTR RunSaveDialog(CSaveEditedDlg& dialog) { return dialog.DoModal(); }
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);

@@ -32,16 +32,11 @@ std::string WithoutExtension(const std::string& path) {
     return p.has_extension() ? (p.parent_path() / p.stem()).string() : path;
 }
 
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
 // The target as it was before the save, brought back when a later step fails; removed when the save holds.
 class TargetBackup {
   public:
     explicit TargetBackup(const std::string& target) : m_target(target) {
-        m_existed = FileExists(target);
+        m_existed = SaveTargetExists(target);
         if (m_existed) m_backup = MakeBackup(target);
     }
     ~TargetBackup() {
@@ -106,6 +101,11 @@ bool UpdatePhotoRow(CMediaTable& media, const EditSaveRequest& request, const st
 }
 
 }  // namespace
+
+bool SaveTargetExists(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
 
 bool IsJpegPhoto(const std::string& path, MediaFileType type) {
     if (type >= 0) return type == kMediaTypeJpeg;

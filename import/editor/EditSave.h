@@ -33,6 +33,8 @@ std::string FixedCopyPath(const std::string& photoPath);
 std::string NewFileProposal(const std::string& photoPath);
 // The dialog's first choice: a photo that is not a JPEG cannot be saved over, so 0 becomes 2.
 int InitialSaveChoice(int defaultChoice, bool isJpeg);
+// Whether a file is at the path (the dialog asks before replacing it).
+bool SaveTargetExists(const std::string& path);
 // "%d KB" of a byte count, rounded to the nearest kilobyte as the dialog shows sizes.
 std::string KilobyteText(std::int64_t bytes);
 

@@ -1,7 +1,10 @@
 #include "import/editor/ImageEditView.h"
 
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/CaptionPopup.h"
 #include "browse/host/WaitCursor.h"
+#include "cloud/worker/CloudWorker.h"
+#include "cloud/worker/TransferMessages.h"
 #include "core/db/MediaEntries.h"
 #include "core/db/MediaTable.h"
 #include "media/files/Factory.h"
@@ -12,6 +15,7 @@
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MediaImages.h"
 #include "shell/app/SharedLibrary.h"
+#include "shell/popups/TipPopupWnd.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinMenu.h"
 
@@ -70,11 +74,16 @@ ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND(CImageEditView::kEndDragCommand, OnEndDrag)
 ON_COMMAND_RANGE(kMediaCommandFirst, kMediaCommandLast, OnMediaCommand)
+ON_MESSAGE(cloud::WM_TRANSFER_FINISHED, OnTransferFinished)
+ON_MESSAGE(cloud::WM_TRANSFER_PROGRESS, OnTransferProgress)
+ON_MESSAGE(cloud::WM_TRANSFER_ITEM_DONE, OnTransferItemDone)
 END_MESSAGE_MAP()
 
 CImageEditView::CImageEditView() = default;
 
 CImageEditView::~CImageEditView() {
+    EndCloudDownload();
+    m_worker.reset();  // its thread posts to this window
     DestroyWindow();
 }
 
@@ -99,8 +108,8 @@ BOOL CImageEditView::OpenMediaById(std::int64_t mediaId) {
     m_mediaId = mediaId;
     m_media.reset();
     FreeCopies();
-    // The cloud library's photos are downloaded first; the editor opens local media only.
-    if (IsCloudLibraryShown()) return FALSE;
+    // The cloud library's photos are downloaded into the local cache first.
+    if (IsCloudLibraryShown()) return OpenCloudMedia();
     CMediaTable* table = MediaTable();
     if (!table) return FALSE;
     m_media = table->NewMediaItem(mediaId);
@@ -113,6 +122,7 @@ BOOL CImageEditView::OpenMediaById(std::int64_t mediaId) {
 }
 
 BOOL CImageEditView::ShowLoadedMedia() {
+    if (m_media && IsCloudLibraryShown()) TakeDownloadedFile();
     if (!m_media || !PathFileExistsA(m_media->path.c_str())) return FALSE;
     CWaitCursorScope wait;
     m_imageWidth = m_media->width;
@@ -143,6 +153,7 @@ BOOL CImageEditView::ShowLoadedMedia() {
     } else {
         FitSelectionToRatio();
     }
+    if (IsCloudLibraryShown()) EndCloudDownload();
     if (frame) {
         const CMedia shown(m_media->mediaId, m_media->mediaType, m_media->status);
         frame->UpdateStatusText(&shown, 2);

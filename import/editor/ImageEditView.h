@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "import/editor/EditDoc.h"
+#include "import/editor/EditSave.h"
 #include "import/editor/ImageEditViewLayout.h"
+#include "import/editor/SaveEditedDlg.h"
 #include "import/editor/SelectionRect.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinMenu.h"
@@ -18,8 +20,21 @@ class CMediaTable;
 
 // The media menu of a right click on the photo, for the local or the cloud library.
 SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
+// The grid and the single view show what a save made: a new medium is found in the reloaded lists (at
+// `placed` when the library operations know where it went) and shown; a medium saved over gets its new
+// thumbnail.
+void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* placed);
 
-class CImageEditView : public CWnd, public ISelectionView {
+namespace cloud {
+class CCloudWorker;
+class CUploadWorker;
+struct CloudMedium;
+struct MediaCacheAnswer;
+}  // namespace cloud
+class CCaptionPopup;
+class CTipPopupWnd;
+
+class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSaver {
   public:
     static constexpr COLORREF kBackground = RGB(92, 92, 92);
     static constexpr COLORREF kShadowColour = RGB(30, 30, 30);
@@ -37,6 +52,11 @@ class CImageEditView : public CWnd, public ISelectionView {
     // ---- opening ----
     BOOL OpenMediaById(std::int64_t mediaId);
     BOOL ShowLoadedMedia();
+    // Cloud library: downloads the medium into the local cache (the photo shows when it is there); 0 when
+    // the download cannot start.
+    BOOL StartCloudDownload();
+    // The download's progress caption, or null.
+    CCaptionPopup* DownloadCaption() const { return m_caption.get(); }
 
     // ---- zoom ----
     void SetZoom(int percent);
@@ -73,6 +93,16 @@ class CImageEditView : public CWnd, public ISelectionView {
     // Moves the rectangle inside the bounds; 0 when it does not fit.
     virtual BOOL FitRectInside(CRect* rectangle, const CRect& bounds);
 
+    // ---- saving (the save dialog) ----
+    CImgBlock* EditedImage() override;
+    // Saves in the local library, refreshes the browser and reopens the saved medium (the new one, or the
+    // photo with the edits dropped).
+    bool SaveEdited(const std::string& target, bool newMedium, bool replace, int quality) override;
+    // Saves over the cloud photo's cached file and uploads it again (as a new medium, or replacing the
+    // medium's objects); 1 when uploaded. A failure restores the cached file, tells the user and closes the
+    // viewer.
+    bool SaveEditedToCloud(bool newMedium, int quality);
+
     // The adjustment values the panels set.
     double brightnessCurve[9] = {};
     double whitenessCurve[9] = {};
@@ -106,6 +136,25 @@ class CImageEditView : public CWnd, public ISelectionView {
     // The edit document of the first photo (its thread not started yet).
     virtual std::unique_ptr<CEditWorker> MakeDocument();
     virtual void OnDraw(CDC* dc);
+    // The library step of a local save (SaveEditedPhoto on the shared library); tests give their own.
+    virtual EditSaveOutcome SaveToLibrary(const EditSaveRequest& request);
+    // ---- cloud library ----
+    // The upload worker of a cloud save (kind 1 new medium, 2 replace); tests give a fake.
+    virtual std::unique_ptr<cloud::CUploadWorker> MakeUploadWorker(int kind);
+    // Where the cached file of a medium lies in the cache folder (its object key's cache name); empty when
+    // the medium has no key.
+    virtual std::string CloudCachePath(std::int64_t mediaId, const std::string& folder);
+    afx_msg LRESULT OnTransferFinished(WPARAM count, LPARAM);
+    // The cloud library's media table (the web media table).
+    virtual CMediaTable* CloudMediaTable();
+    // The download queue of a cloud opening, not started; null when the storage client cannot be set up.
+    virtual std::unique_ptr<cloud::CCloudWorker> MakeDownloadWorker();
+    // The cloud medium's object key, piece count and size (the web media table's row); false without one.
+    virtual bool CloudMediumOf(std::int64_t mediaId, cloud::CloudMedium* medium);
+    // The local cache's file of a cloud medium: complete, or the partial file a download writes to.
+    virtual cloud::MediaCacheAnswer CloudCacheAnswer(const cloud::CloudMedium& medium);
+    afx_msg LRESULT OnTransferProgress(WPARAM received, LPARAM takenBack);
+    afx_msg LRESULT OnTransferItemDone(WPARAM complete, LPARAM task);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -164,4 +213,28 @@ class CImageEditView : public CWnd, public ISelectionView {
     CPoint m_anchor;
     int m_previewCode = 0;
     int m_currentTool = 0;
+    // ---- cloud library ----
+    BOOL OpenCloudMedia();
+    // The cache file of a finished download loses its partial-download suffix.
+    void TakeDownloadedFile();
+    // Ends the download state: busy popup, download worker and caption go, the pane takes input again.
+    void EndCloudDownload();
+    void StopDownloadWorker();
+    void FailCloudDownload(int status);
+    void ResumeGridLoading();
+
+    // The cloud transfer under way (an upload, or the download of a cloud opening) and the busy popup of
+    // an upload.
+    std::unique_ptr<cloud::CCloudWorker> m_worker;
+    CTipPopupWnd* m_busyPopup = nullptr;
+    // A cloud opening's busy popup and progress caption, and what it counts.
+    std::unique_ptr<CTipPopupWnd> m_downloadPopup;
+    std::unique_ptr<CCaptionPopup> m_caption;
+    bool m_paneDisabled = false;  // by the download, which enables it again
+    std::uint64_t m_fileSize = 0;
+    std::uint64_t m_received = 0;
+    std::uint64_t m_finishedBytes = 0;
+    double m_totalMb = 0;
+    double m_speed = 0;
+    DWORD m_startTick = 0;
 };

@@ -130,3 +130,26 @@ TEST_F(EditPaneTest, RotateButtonTurnsTheFileAndShowsItTurned) {
 
 }  // namespace
 }  // namespace edittest
+
+namespace edittest {
+namespace {
+
+TEST_F(EditPaneTest, TheGridsRotateCommandTurnsTheShownPhotoInTheLocalLibraryOnly) {
+    const auto jpeg = AddPicture("photo.jpg", 320, 200, "gradient:red-blue");
+    ASSERT_GT(jpeg, 0);
+    LibraryPane& pane = MakePane();
+    ASSERT_TRUE(pane.OpenMedia(jpeg, 0));
+    ISingleMediaPane& asShown = pane;
+    SetCloudLibraryShown(true);
+    EXPECT_FALSE(asShown.RotateShownImage(true)) << "the cloud library's rotation is the grid's";
+    SetCloudLibraryShown(false);
+    EXPECT_EQ(test_support::MagickOutput("identify", "-format %wx%h " + Quote(PathOf("photo.jpg"))),
+              "320x200");
+    EXPECT_TRUE(asShown.RotateShownImage(true));
+    EXPECT_EQ(test_support::MagickOutput("identify", "-format %wx%h " + Quote(PathOf("photo.jpg"))),
+              "200x320");
+    EXPECT_EQ(pane.View().ImageWidth(), 200);
+}
+
+}  // namespace
+}  // namespace edittest

@@ -9,12 +9,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "import/editor/EditPane.h"
 #include "import/editor/ImageEditView.h"
 #include "media/items/MediaObject.h"
+#include "platform/base/MessageBox.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/SkinContainer.h"
 #include "tests/support/HeadlessScreen.h"
@@ -92,6 +94,28 @@ inline bool SameAsPnm(CImgBlock* block, const test_support::Pnm& pnm) {
         }
     return true;
 }
+
+// Message boxes while it lives: their texts are kept and each is answered from the queue (OK when empty).
+class MessageBoxRecorder {
+  public:
+    MessageBoxRecorder()
+        : m_previous(platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
+              texts.push_back(text);
+              if (answers.empty()) return IDOK;
+              const int answer = answers.front();
+              answers.erase(answers.begin());
+              return answer;
+          })) {}
+    ~MessageBoxRecorder() { platform::SetMessageBoxHandler(m_previous); }
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<std::string> texts;
+    std::vector<int> answers;
+
+  private:
+    platform::MessageBoxHandler m_previous;
+};
 
 class EditorFixture : public ::testing::Test {
   protected:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/AfxControls.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/Trackbar.h"  // trackbar
 #include "platform/ui/detail/ControlSupport.h"
 
 using platform::ui::detail::NotifyParent;
@@ -242,6 +243,7 @@ void RegisterControlClasses() {
     RegisterToolTipClass();
     RegisterScrollBarClass();
     RegisterComboBoxClasses();
+    RegisterTrackbarClass();  // trackbar
     detail::RegisterControlClass(kButtonClass, &ButtonProc, CS_DBLCLKS | CS_PARENTDC, 2 * sizeof(LONG_PTR),
                                  IDC_ARROW);
     // list view

@@ -19,6 +19,7 @@
 #include "platform/ui/detail/Internal.h"
 #include "platform/ui/gtk/GtkFiles.h"
 #include "platform/ui/gtk/GtkHost.h"
+#include "platform/ui/gtk/GtkSaveChooser.h"  // save chooser
 #include "platform/ui/gtk/GtkTray.h"
 
 namespace platform::ui {
@@ -501,6 +502,7 @@ bool StartDisplayBackend() {
     headless::SetScreenSize(geometry.width, geometry.height);
     SetTrayPresenter(MakeGtkTrayPresenter());
     InstallDisplayClipboardReader();
+    InstallGtkSaveFileChooser();  // save chooser
     std::lock_guard lock(S().mutex);
     auto queue = CurrentQueueLocked();
     queue->wakeHook = [] { g_main_context_wakeup(nullptr); };

@@ -1,0 +1,168 @@
+// Opening a cloud photo in the image edit view: a medium complete in the local cache shows at once; a partial
+// download shows the progress caption, takes the pieces as they finish and shows the photo (the cache file
+// losing its ".sing") when the last one is there; a failed piece tells the user; without a download worker
+// nothing opens. The download worker is a fake that queues without a thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browse/host/CaptionPopup.h"
+#include "cloud/worker/CloudWorker.h"
+#include "cloud/worker/TransferMessages.h"
+#include "import/tests/editor_test_util.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Messaging.h"
+#include "tests/support/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace edittest {
+namespace {
+
+class FakeDownload : public cloud::CCloudWorker {
+  public:
+    FakeDownload() : CCloudWorker(cloud::kDownloadQueue, false) {}
+    int Start() override { return EnableQueue() ? 1 : 0; }
+    // Runs as long as the view keeps it (it has no thread of its own).
+    bool IsStopping() const override { return false; }
+};
+
+class CloudOpenView : public LibraryView {
+  public:
+    explicit CloudOpenView(MediaDb& db) : LibraryView(db), m_db(db) {}
+    cloud::MediaCacheAnswer cache;
+    cloud::CloudMedium medium{"u/abc", 1, 0};
+    bool haveWorker = true;
+
+  protected:
+    CMediaTable* CloudMediaTable() override {
+        return dynamic_cast<CMediaTable*>(m_db.GetTable("Tbl_Media", FALSE));
+    }
+    bool CloudMediumOf(std::int64_t, cloud::CloudMedium* out) override {
+        *out = medium;
+        return true;
+    }
+    std::unique_ptr<cloud::CCloudWorker> MakeDownloadWorker() override {
+        return haveWorker ? std::make_unique<FakeDownload>() : nullptr;
+    }
+    cloud::MediaCacheAnswer CloudCacheAnswer(const cloud::CloudMedium&) override { return cache; }
+
+  private:
+    MediaDb& m_db;
+};
+
+class EditorCloudOpen : public EditorFixture {
+  protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        photo = AddPicture("photo.jpg", 320, 200, "gradient:red-blue");
+        ASSERT_GT(photo, 0);
+        bytes = test_support::ReadFileBytes(PathOf("photo.jpg"));
+        auto view = std::make_unique<CloudOpenView>(m_db);
+        cloudView = view.get();
+        ASSERT_TRUE(view->Create(&m_parent, CRect(0, 0, 640, 480)));
+        m_view = std::move(view);
+        cloudView->medium.size = std::int64_t(bytes.size());
+        SetCloudLibraryShown(true);
+    }
+    void TearDown() override {
+        SetCloudLibraryShown(false);
+        EditorFixture::TearDown();
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    // A finished piece of the download as the worker hands it over.
+    void FinishPiece(cloud::s3::S3Status status, std::uint64_t received) {
+        auto task = cloud::MakeDownloadTask("u/abc", cloudView->m_hWnd);
+        task->status = status;
+        task->received = received;
+        platform::ui::PostOwned(cloudView->m_hWnd, cloud::WM_TRANSFER_ITEM_DONE, 0, std::move(task));
+        Pump();
+    }
+
+    CloudOpenView* cloudView = nullptr;
+    std::int64_t photo = 0;
+    std::vector<uint8_t> bytes;
+    MessageBoxRecorder boxes;
+    std::vector<std::string>& messages = boxes.texts;
+};
+
+TEST_F(EditorCloudOpen, APhotoCompleteInTheCacheShowsAtOnce) {
+    cloudView->cache = {true, PathOf("photo.jpg")};
+    ASSERT_TRUE(cloudView->OpenMediaById(photo));
+    EXPECT_EQ(cloudView->DownloadCaption(), nullptr);
+    Pump();
+    ASSERT_TRUE(cloudView->Media());
+    EXPECT_EQ(cloudView->Media()->path, PathOf("photo.jpg"));
+    EXPECT_EQ(cloudView->Media()->mediaId, photo);
+    EXPECT_EQ(cloudView->ImageWidth(), 320);
+    EXPECT_TRUE(cloudView->DisplayCopy());
+    EXPECT_TRUE(m_parent.IsWindowEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorCloudOpen, APartialDownloadShowsItsProgressAndThePhotoOnceTheLastPieceIsThere) {
+    const std::string partial = PathOf("cached.jpg.sing");
+    cloudView->cache = {false, partial};
+    ASSERT_TRUE(cloudView->OpenMediaById(photo));
+    ASSERT_TRUE(cloudView->DownloadCaption());
+    EXPECT_EQ(cloudView->DownloadCaption()->Text(), "0.00/0.00MB");
+    EXPECT_EQ(fs::file_size(partial), bytes.size()) << "the target is made at the medium's size";
+    EXPECT_FALSE(m_parent.IsWindowEnabled()) << "the pane waits for the download";
+    cloudView->SendMessage(cloud::WM_TRANSFER_PROGRESS, bytes.size() / 2, 0);
+    EXPECT_EQ(cloudView->DownloadCaption()->Text().rfind("0.00/0.00MB, ", 0), 0u);
+    // The bytes arrive; the last piece's end shows the photo.
+    std::ofstream(partial, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    FinishPiece(cloud::s3::S3Status::OK, bytes.size() - 100);
+    EXPECT_FALSE(cloudView->DisplayCopy()) << "not all there yet";
+    FinishPiece(cloud::s3::S3Status::OK, 100);
+    ASSERT_TRUE(cloudView->Media());
+    EXPECT_EQ(cloudView->Media()->path, PathOf("cached.jpg"));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(cloudView->DisplayCopy());
+    EXPECT_EQ(cloudView->DownloadCaption(), nullptr);
+    EXPECT_TRUE(m_parent.IsWindowEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorCloudOpen, AFailedPieceTellsTheUserAndEndsTheDownload) {
+    struct Case {
+        cloud::s3::S3Status status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {cloud::s3::S3Status::ErrorNoSuchKey, "The media on cloud is incomplete."},
+        {cloud::s3::S3Status::InvalidBucketNameTooShort, "The media on cloud is missing."},
+        {cloud::s3::S3Status::ErrorUnknown, "All access to this object has been disabled."},
+        {cloud::s3::S3Status::FailedToConnect, "Cloud server encountered an connection error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        messages.clear();
+        cloudView->cache = {false, PathOf("cached.jpg.sing")};
+        ASSERT_TRUE(cloudView->OpenMediaById(photo));
+        FinishPiece(c.status, 0);
+        EXPECT_EQ(messages, std::vector<std::string>{c.text});
+        EXPECT_EQ(cloudView->DownloadCaption(), nullptr);
+        EXPECT_TRUE(m_parent.IsWindowEnabled());
+        EXPECT_FALSE(cloudView->DisplayCopy());
+    }
+}
+
+TEST_F(EditorCloudOpen, WithoutADownloadWorkerNothingOpens) {
+    cloudView->haveWorker = false;
+    cloudView->cache = {true, PathOf("photo.jpg")};
+    EXPECT_FALSE(cloudView->OpenMediaById(photo));
+    EXPECT_FALSE(cloudView->Media());
+    EXPECT_TRUE(m_parent.IsWindowEnabled());
+}
+
+}  // namespace
+}  // namespace edittest
