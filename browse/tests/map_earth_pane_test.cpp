@@ -24,15 +24,6 @@ using maptest::FakeMapPage;
 
 constexpr std::int64_t kBigPlace = 5'000'000'001LL;
 
-class MainWindowFrame : public IBrowseFrame {
-  public:
-    explicit MainWindowFrame(CWnd& window) : window(window) {}
-    CWnd* FrameWindow() override { return &window; }
-
-  private:
-    CWnd& window;
-};
-
 // Chooses the first item of a skinned menu the pane opens.
 class MenuChoosingPane : public CEarthPane {
   public:
@@ -142,7 +133,7 @@ class EarthPaneMap : public browsetest::ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{1280, 1024};
     FakeMapPage page;
     CWnd main;
-    MainWindowFrame frame{main};
+    maptest::WindowFrame frame{main};
     ScopedBrowseFrame frameScope{&frame};
     CUIConfig config;
     std::unique_ptr<MenuChoosingPane> pane;

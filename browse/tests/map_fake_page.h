@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/host/BrowseFrame.h"
 #include "browse/web/HtmlViewHost.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
@@ -30,6 +31,17 @@ struct ScriptCall {
 struct PostedToTarget {
     UINT message;
     WPARAM wParam;
+};
+
+// A main frame that is only a window (the geo views park under it; the map layout's leave command goes to
+// it).
+class WindowFrame : public IBrowseFrame {
+  public:
+    explicit WindowFrame(CWnd& window) : window(window) {}
+    CWnd* FrameWindow() override { return &window; }
+
+  private:
+    CWnd& window;
 };
 
 inline std::vector<PostedToTarget>& TargetPosts() {
