@@ -75,12 +75,7 @@ class EarthPaneMap : public browsetest::ModelLibrary {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         main.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 700),
                       nullptr, 0);
-        model.SetGeoBrowserHooks({[this](int) -> std::unique_ptr<IGeoBrowser> {
-                                      auto view = std::make_unique<CGeoMapView>();
-                                      if (!view->CreateHidden(&main)) return nullptr;
-                                      return view;
-                                  },
-                                  nullptr});
+        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main));
         config.m_latitude = 45.5;
         config.m_longitude = 1.25;
         config.m_zoomLevel = 5;

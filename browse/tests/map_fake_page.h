@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "browse/web/GeoMapView.h"
 #include "browse/web/HtmlViewHost.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
@@ -43,6 +44,16 @@ class WindowFrame : public IBrowseFrame {
   private:
     CWnd& window;
 };
+
+// Map page views made hidden under the window, as the main frame keeps them, without loading a page.
+inline GeoBrowserHooks HiddenGeoViews(CWnd& parent) {
+    return {[&parent](int) -> std::unique_ptr<IGeoBrowser> {
+                auto view = std::make_unique<CGeoMapView>();
+                if (!view->CreateHidden(&parent)) return nullptr;
+                return view;
+            },
+            nullptr};
+}
 
 inline std::vector<PostedToTarget>& TargetPosts() {
     static std::vector<PostedToTarget> posts;
