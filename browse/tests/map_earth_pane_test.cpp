@@ -296,6 +296,13 @@ TEST_F(EarthPaneMap, TheZoomIsKeptWhenThePaneCloses) {
     EXPECT_EQ(config.m_zoomLevel, 9);
 }
 
+TEST_F(EarthPaneMap, ANegativeZoomAtCloseLeavesTheStoredOne) {
+    page.Answer("getZoom", "-1");
+    Start();
+    pane.reset();
+    EXPECT_EQ(config.m_zoomLevel, 5);
+}
+
 TEST(MarkerBrowserSize, ASlotPerMediumAndOneMoreAtMostSix) {
     const std::pair<int, int> cases[] = {{1, 318}, {2, 448}, {5, 838}, {10, 838}, {11, 838}, {0, 188}};
     for (const auto& [media, width] : cases)
