@@ -135,7 +135,6 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
     if (CWebServer* server = CWebServer::Instance()) {
         server->SetTargetWindow(m_hWnd);
         m_targetSet = true;
-        server->SetThumbnailSource(MapThumbnailSource(m_hWnd));
     }
     if (earth::PlaceList* places = m_model ? m_model->GetCurrentCategoryList() : nullptr)
         m_ids.reserve(places->size());
@@ -143,6 +142,8 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
         if (CWnd* button = m_layout ? m_layout->GetControl(static_cast<int>(id)) : nullptr)
             button->EnableWindow(FALSE);
     if (!EnsureGeoView()) return -1;
+    // After the view: a newly made one sets the frame's source.
+    if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource(m_hWnd));
     SetFocus();
     return 0;
 }
