@@ -20,6 +20,8 @@
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/map_fake_page.h"
+#include "browse/web/GeoMapView.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
@@ -102,6 +104,8 @@ class BrowserHost : public browsetest::ModelLibrary {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         parent.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE,
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
+        // The map pane borrows a map page view (the stand-in HTML view without a display).
+        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(parent));
         host = std::make_unique<CMediaBrowserWnd>(&model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();
@@ -109,6 +113,7 @@ class BrowserHost : public browsetest::ModelLibrary {
     }
     void TearDown() override {
         host.reset();
+        model.DropGeoBrowser(IGeoBrowser::kViewPage);
         parent.DestroyWindow();
         SetSkinFolder("");
         platform::ClearMessageBoxScript();

@@ -26,6 +26,7 @@ int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
     HtmlViewHost::PageEvents events;
     events.loaded = [this](bool loaded) {
         if (loaded) SendTitle(Url());
+        OnDocumentComplete(loaded);
     };
     // Navigations the page starts itself (links, scripts) announce their address too.
     events.started = [this](const std::string& url) {
@@ -36,6 +37,7 @@ int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
         SendNavState(kPageViewBack, canGoBack);
         SendNavState(kPageViewForward, canGoForward);
     };
+    if (TakesContextMenu()) events.contextMenu = [this] { OnContextMenuRequested(); };
     m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, std::move(events));
     return 0;
 }

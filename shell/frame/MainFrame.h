@@ -159,6 +159,12 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // The properties sheet of a medium of the shown library (the grid's command 6009).
     void ShowMediaProperties(std::int64_t mediaId) override;
 
+    // ---- maps: the earth pane of the places view (FrameMaps.cpp) ----
+    CEarthPane* GetEarthPane() override;
+    bool LocatePlaceOnMap(const std::string& text) override;
+    void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel) override;
+    void RefreshEarthMarkers() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
