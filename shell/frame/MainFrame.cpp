@@ -11,6 +11,7 @@
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
+#include "cloud/client/SecureTransfer.h"
 #include "core/db/MediaTable.h"
 #include "import/device/DeviceArrivalNotices.h"
 #include "import/editor/EditPane.h"
@@ -155,6 +156,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (!CreatePanes()) return -1;
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
+    // Storage requests follow the user's secure-transfer setting from the first one on.
+    cloud::SetSecureTransfer(!config || config->m_s3Https);
     m_layout->FreeFileData();
     SetTrayIcon(true);
     // Drags in the cloud library pause the grid's thumbnail loader while they run.
