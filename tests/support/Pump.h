@@ -1,6 +1,9 @@
 // Handling a thread's window messages (and with them a display backend's main loop) for a while.
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include "platform/ui/WinUser.h"
 
 namespace test_support {
@@ -24,6 +27,21 @@ inline void DispatchQueued() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+// Dispatches the thread's messages until `done` holds or the time is up; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(2);
+    }
+    return true;
 }
 
 }  // namespace test_support
