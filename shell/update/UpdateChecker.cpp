@@ -1,6 +1,7 @@
 #include "shell/update/UpdateChecker.h"
 
 #include <mutex>
+#include <thread>
 
 #include "cloud/client/StorageLayerUsers.h"
 #include "platform/ui/Afx.h"
@@ -57,7 +58,13 @@ int CUpdateChecker::Start() {
 
 int CUpdateChecker::Stop() {
     if (m_job) m_job->stop.store(true);
-    return CWorkerThread::Stop();
+    if (CWorkerThread::Stop() == 1) return 1;
+    if (WasAbandoned()) return 0;
+    // The thread was ending by itself after its message (its end sets the stop state first): wait for it.
+    for (auto waited = std::chrono::milliseconds(0); HasThread() && waited < kStopLimit;
+         waited += std::chrono::milliseconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return HasThread() ? 0 : CWorkerThread::Stop();
 }
 
 int CUpdateChecker::Status() const {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "platform/ui/WinUser.h"
 #include "shell/update/UpdateEndpoint.h"
 #include "shell/update/UpdateMessages.h"
+#include "tests/support/ArgvEcho.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Pump.h"
 #include "tests/support/TempDir.h"
 
 namespace update_test {
 
+using test_support::kArgvEchoScript;
 using test_support::Quote;
 
 class UpdateStub {
@@ -76,6 +79,51 @@ class UpdateStub {
     test_support::TempDir m_dir;
     pid_t m_pid = -1;
     int m_port = 0;
+    bool m_ready = false;
+};
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A package signed in the test: an archive holding an updater that records its arguments (into its working
+// folder, the program folder) and a file, a key pair made with the openssl tool, and the signature made by
+// it.
+class SignedPackage {
+  public:
+    explicit SignedPackage(const test_support::TempDir& dir) : m_dir(dir.Path()) {
+        const std::string content = m_dir + "/content";
+        std::filesystem::create_directories(content);
+        std::ofstream(content + "/Updater") << "#!/bin/sh\n" << kArgvEchoScript << "\n";
+        std::ofstream(content + "/payload.txt") << "the new program\n";
+        std::filesystem::permissions(content + "/Updater", std::filesystem::perms::owner_all);
+        m_ready = test_support::RunQuiet("(openssl genpkey -algorithm RSA -out " + Quote(PrivateKey()) +
+                                         " && openssl pkey -in " + Quote(PrivateKey()) + " -pubout -out " +
+                                         Quote(PublicKey()) + ")") &&
+                  test_support::RunQuiet("tar -c -f " + Quote(Archive()) + " -C " + Quote(content) +
+                                         " Updater payload.txt") &&
+                  Sign(Archive(), Signature());
+    }
+
+    bool Ready() const { return m_ready; }
+    std::string PrivateKey() const { return m_dir + "/private.pem"; }
+    std::string PublicKey() const { return m_dir + "/public.pem"; }
+    std::string Archive() const { return m_dir + "/spawn.tar"; }
+    std::string Signature() const { return m_dir + "/spawn.tar.sig"; }
+    bool Sign(const std::string& file, const std::string& signature) const {
+        return test_support::RunQuiet("openssl dgst -sha256 -sign " + Quote(PrivateKey()) + " -out " +
+                                      Quote(signature) + " " + Quote(file));
+    }
+    // The stub's routes: the package (with the metadata headers, a JSON list's items, and extra route
+    // fields) and its signature.
+    std::string Routes(const std::string& metadata, const std::string& extra = "") const {
+        return R"({"/spawn.tar": {"status": 200, "headers": [)" + metadata + R"(], "bodyFile": ")" +
+               Archive() + "\"" + extra + R"(}, "/spawn.tar.sig": {"bodyFile": ")" + Signature() + "\"}}";
+    }
+
+  private:
+    std::string m_dir;
     bool m_ready = false;
 };
 
