@@ -13,9 +13,15 @@ ON_MESSAGE(WM_PATCH_PROGRESS, OnProgress)
 ON_MESSAGE(WM_PATCH_DOWNLOADED, OnDownloaded)
 ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
 ON_COMMAND(kStopCommand, OnStop)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
+
+constexpr UINT_PTR kUpdaterWatch = 1;
+constexpr UINT kUpdaterWatchMs = 500;
+// A report the updater sent just before it ended may still be on its way through the frame.
+constexpr int kReportGraceTicks = 2;
 
 std::string PatchTitle(const std::string& newVersion) {
     std::string title = std::string("Vistrelle Update - From V") + kOwnVersion + " To V" + newVersion;
@@ -96,6 +102,7 @@ LRESULT CPatchWnd::OnDownloaded(WPARAM status, LPARAM) {
     }
     m_updater = started.process;
     m_updaterThread = started.thread;
+    SetTimer(kUpdaterWatch, kUpdaterWatchMs);
     if (m_setup.frame) ::PostMessageA(m_setup.frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     return 0;
 }
@@ -121,6 +128,14 @@ LRESULT CPatchWnd::OnUpdaterNotify(WPARAM code, LPARAM) {
         Fail(kUpdateLocalFailure);
     }
     return 0;
+}
+
+void CPatchWnd::OnTimer(UINT_PTR id) {
+    if (id != kUpdaterWatch || !m_updater || WaitForSingleObject(m_updater, 0) != WAIT_OBJECT_0) return;
+    if (++m_updaterEndedTicks <= kReportGraceTicks) return;
+    KillTimer(kUpdaterWatch);
+    if (m_setup.frame) ::PostMessageA(m_setup.frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Fail(kUpdateLocalFailure);
 }
 
 void CPatchWnd::OnStop() {

@@ -2,6 +2,7 @@
 // private download folder, showing the megabytes; the package is checked and unpacked, and the updater it
 // brought is started; the window then waits for the updater's report (WM_UPDATER_NOTIFY, forwarded by the
 // frame). Ends with 1 finished (or the program is to close for the update), 2 stopped, 3 failed (Status()).
+// An updater that ends without a report fails the update, so the window never waits for nothing.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class CPatchWnd : public CUpdatePopupWnd {
     afx_msg LRESULT OnDownloaded(WPARAM status, LPARAM);
     afx_msg LRESULT OnUpdaterNotify(WPARAM code, LPARAM);
     afx_msg void OnStop();
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -54,4 +56,5 @@ class CPatchWnd : public CUpdatePopupWnd {
     bool m_closingForUpdate = false;
     HANDLE m_updater = nullptr;
     HANDLE m_updaterThread = nullptr;
+    int m_updaterEndedTicks = 0;  // watch ticks since the updater was seen ended without a report
 };

@@ -91,7 +91,7 @@ TEST_F(PackageInstall, SignedPackageIsDownloadedUnpackedAndItsUpdaterGetsTheArgu
 TEST_F(PackageInstall, TamperedPackageIsRefusedAndNothingIsUnpackedOrRun) {
     ASSERT_EQ(Download(), 0);
     std::string tampered = m_package;
-    tampered[520] ^= 0x20;  // inside the updater's text
+    tampered[1536] ^= 0x20;  // the payload's first letter: the archive stays whole and its updater runnable
     std::ofstream(m_download + "/spawn.tar", std::ios::binary | std::ios::trunc) << tampered;
     EXPECT_EQ(UnpackVerifiedPackage(m_download, m_signed.PublicKey()), PatchStep::BadSignature);
     EXPECT_FALSE(fs::exists(m_download + "/vistrelle-ecupdata"));

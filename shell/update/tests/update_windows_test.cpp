@@ -169,7 +169,7 @@ TEST_F(UpdateWindows, UnaskedUpdateIsDownloadedCheckedAndHandedToTheUpdater) {
 
 TEST_F(UpdateWindows, TamperedPackageIsNeverRunAndTheUserIsTold) {
     std::string package = ReadText(m_signed.Archive());
-    package[520] ^= 0x20;
+    package[1536] ^= 0x20;  // the payload's first letter: the updater stays runnable
     std::ofstream(m_signed.Archive(), std::ios::binary | std::ios::trunc) << package;
     m_stub.SetRoutes(m_signed.Routes(R"("x-amz-meta-version: 2.0", "x-amz-meta-flag: 0")"));
     CUpdateController controller(m_frame, Settings());
@@ -179,6 +179,18 @@ TEST_F(UpdateWindows, TamperedPackageIsNeverRunAndTheUserIsTold) {
     EXPECT_EQ(m_boxes[0].text, "The update could not be installed. Please restart Vistrelle to try again.");
     EXPECT_EQ(ReadIniInt64("LastCheckUpdate", m_mainIni.c_str()), 0)
         << "an unasked update is looked for again";
+}
+
+// An updater that ends without telling the program anything fails the update instead of leaving the window
+// waiting.
+TEST_F(UpdateWindows, UpdaterEndingWithoutAReportFailsTheUpdate) {
+    m_stub.SetRoutes(m_signed.Routes(R"("x-amz-meta-version: 2.0", "x-amz-meta-flag: 0")"));
+    CUpdateController controller(m_frame, Settings());
+    controller.RunManualCheck(kNow, [](const std::string&) { return true; });
+    EXPECT_TRUE(fs::exists(m_program + "/args.out")) << "the updater ran";
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "The update could not be installed. Please restart Vistrelle to try again.");
+    EXPECT_EQ(m_closeRequests, 0);
 }
 
 TEST_F(UpdateWindows, AutomaticCheckRunsWhenDueAndOffersTheUpdateInANotice) {
