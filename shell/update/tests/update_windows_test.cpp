@@ -13,6 +13,7 @@
 #include "platform/ui/Headless.h"
 #include "shell/app/SkinImage.h"
 #include "shell/update/UpdateController.h"
+#include "shell/update/tests/UpdateFrameStandIn.h"
 #include "shell/update/tests/UpdateTestSupport.h"
 #include "tests/support/HeadlessScreen.h"
 
@@ -24,22 +25,6 @@ using namespace update_test;
 
 constexpr std::int64_t kNow = 1'800'000'000;
 const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
-
-// The main frame's stand-in: a timer lets the test look at the modal windows while they run.
-class FrameStandIn : public CWnd {
-  public:
-    std::function<void()> onTick;
-
-  protected:
-    afx_msg void OnTimer(UINT_PTR) {
-        if (onTick) onTick();
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(FrameStandIn, CWnd)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 struct Box {
     std::string text;
@@ -97,7 +82,7 @@ class UpdateWindows : public ::testing::Test {
     SignedPackage m_signed{m_dir};
     std::string m_mainIni = m_dir / "Main.ini";
     std::string m_program = m_dir / "program";
-    FrameStandIn m_frame;
+    CUpdateFrameStandIn m_frame;
     platform::MessageBoxHandler m_previousBox;
     std::vector<Box> m_boxes;
     std::vector<headless::Image> m_captured;
