@@ -3,6 +3,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "shell/app/AppFolders.h"
+#include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/MainFrame.h"
@@ -33,6 +34,9 @@ void CMyFrameWnd::StartUpdateChecks() {
             PostMessage(WM_SYSCOMMAND, SC_CLOSE);
         };
         settings.showTrayBalloon = [this](const std::string& text) { ShowTrayBalloon(text); };
+        settings.pauseThumbnails = [this](bool pause) {
+            return IsCloudLibraryShown() && PauseThumbWorker(pause);
+        };
         m_update = std::make_unique<CUpdateController>(*this, std::move(settings));
     }
     m_update->StartAutomaticCheck(Now());

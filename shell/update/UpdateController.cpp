@@ -81,6 +81,14 @@ void CUpdateController::RemoveNotice() {
     m_notice.reset();
 }
 
+bool CUpdateController::PauseThumbnails() {
+    return m_settings.pauseThumbnails && m_settings.pauseThumbnails(true);
+}
+
+void CUpdateController::ResumeThumbnails(bool paused) {
+    if (paused) m_settings.pauseThumbnails(false);
+}
+
 void CUpdateController::Tell(const char* text, UINT icon) {
     MessageBoxA(m_frame.GetSafeHwnd(), text, kCaption, MB_OK | icon);
 }
@@ -91,6 +99,7 @@ void CUpdateController::RunManualCheck(std::int64_t now, const std::function<boo
     if (m_worker) m_worker->Stop();
     m_worker.reset();
     RemoveNotice();
+    const bool paused = PauseThumbnails();
     int windowResult;
     {
         CUpdateTipsWnd tips(m_worker, m_settings.endpoint);
@@ -121,6 +130,7 @@ void CUpdateController::RunManualCheck(std::int64_t now, const std::function<boo
         case ManualCheckStep::Nothing:
             break;
     }
+    ResumeThumbnails(paused);
 }
 
 int CUpdateController::StartPatchDownload(std::int64_t now) {
@@ -128,6 +138,7 @@ int CUpdateController::StartPatchDownload(std::int64_t now) {
     ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
     if (!m_worker->Stop()) return -1;  // a stop already under way
     RemoveNotice();
+    const bool paused = PauseThumbnails();
     const std::string version = m_worker->Result().version.value_or("");
     int result;
     int status;
@@ -152,6 +163,7 @@ int CUpdateController::StartPatchDownload(std::int64_t now) {
     if (!closing) {
         if (!m_frame.IsWindowEnabled()) m_frame.EnableWindow(TRUE);
         ::BringWindowToTop(m_frame.GetSafeHwnd());
+        ResumeThumbnails(paused);
     }
     m_worker->Stop();
     m_worker.reset();

@@ -19,6 +19,9 @@ struct UpdateSettings {
     std::string mainIni;  // Main.ini: [Main] LastCheckUpdate and UpdateCheckDays
     PatchSetup patch;     // the frame and the folders of the hand-off
     std::function<void(const std::string&)> showTrayBalloon;
+    // Pauses (true) or resumes the grid's thumbnail loader while a modal update window runs; true when it
+    // paused one (the frame pauses only in the cloud library).
+    std::function<bool(bool)> pauseThumbnails;
 };
 
 class CUpdateController {
@@ -46,6 +49,8 @@ class CUpdateController {
     std::int64_t LastCheck() const;
 
   private:
+    bool PauseThumbnails();
+    void ResumeThumbnails(bool paused);
     void SetLastCheck(std::int64_t value);
     void ShowNotice(const UpdateCheckResult& result);
     void RemoveNotice();

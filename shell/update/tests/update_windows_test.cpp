@@ -65,6 +65,10 @@ class UpdateWindows : public ::testing::Test {
         settings.patch.programFolder = m_program;
         settings.patch.frame = m_frame.GetSafeHwnd();
         settings.patch.closeForUpdate = [this] { ++m_closeRequests; };
+        settings.pauseThumbnails = [this](bool pause) {
+            m_pauses.push_back(pause);
+            return true;
+        };
         return settings;
     }
 
@@ -87,6 +91,7 @@ class UpdateWindows : public ::testing::Test {
     std::vector<Box> m_boxes;
     std::vector<headless::Image> m_captured;
     int m_closeRequests = 0;
+    std::vector<bool> m_pauses;
 };
 
 TEST_F(UpdateWindows, ManualCheckShowsItsWindowAndAsksAboutANewerVersion) {
@@ -113,6 +118,8 @@ TEST_F(UpdateWindows, ManualCheckShowsItsWindowAndAsksAboutANewerVersion) {
     EXPECT_EQ(tips.At(250, 60), 0xE8E8E8u) << "the body";
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(controller.Worker()->Result().version, "1.3.0.0") << "the worker stays for the download";
+    EXPECT_EQ(m_pauses, (std::vector<bool>{true, false}))
+        << "the thumbnail loader waits while the window runs";
 }
 
 TEST_F(UpdateWindows, ManualCheckWithoutNetworkSaysSoAndRecordsNothing) {
@@ -150,6 +157,9 @@ TEST_F(UpdateWindows, UnaskedUpdateIsDownloadedCheckedAndHandedToTheUpdater) {
     ASSERT_EQ(m_captured.size(), 1u);
     EXPECT_EQ(m_captured.front().width, 400);
     EXPECT_EQ(controller.Worker(), nullptr) << "the worker goes after the hand-off";
+    // The check paused the loader and resumed it; the download paused it and, as the program closes for the
+    // update, left it paused.
+    EXPECT_EQ(m_pauses, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(UpdateWindows, TamperedPackageIsNeverRunAndTheUserIsTold) {
