@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "app/tests/Child.h"
 #include "platform/base/MessageBox.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Messaging.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SingleInstance.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
@@ -250,4 +253,42 @@ TEST_F(SingleInstanceFiles, ProgramsWithOtherSettingsFoldersDoNotMeet) {
     test_support::ScopedEnv elsewhere("VISTRELLE_HOME", m_dir / "other");
     EXPECT_NE(GetInstancePaths().lock, mine.lock);
     EXPECT_NE(GetInstancePaths().socket, mine.socket);
+}
+
+// update: the updater reports over the socket; its code reaches the window as WM_UPDATER_NOTIFY, and a
+// report with a code that is not a number reaches nothing.
+TEST_F(SingleInstanceFiles, UpdaterReportReachesTheWindow) {
+    const InstancePaths paths = GetInstancePaths();
+    SingleInstance instance(paths);
+    ASSERT_TRUE(instance.TryAcquire());
+    static std::vector<WPARAM> codes;
+    codes.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_UPDATER_NOTIFY) codes.push_back(wParam);
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    };
+    wc.lpszClassName = "UpdaterReportProbe";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "UpdaterReportProbe", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  nullptr, nullptr);
+    instance.SetTargetWindow(window);
+    const auto send = [&](const std::string& code) {
+        return test_support::CommandOutput(
+            "python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); "
+            "s.sendall(b\"UPDATER\\0\" + sys.argv[2].encode() + b\"\\0\\0\\0\\0\"); "
+            "s.shutdown(socket.SHUT_WR); "
+            "print(s.recv(16).decode())' " +
+            test_support::Quote(paths.socket) + " " + test_support::Quote(code));
+    };
+    EXPECT_EQ(send("25x"), "\n");
+    EXPECT_EQ(send("256"), "OK\n");
+    for (int i = 0; i < 200 && codes.empty(); ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(codes, std::vector<WPARAM>{256});
+    DestroyWindow(window);
 }

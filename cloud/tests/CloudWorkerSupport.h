@@ -19,6 +19,7 @@
 #include "cloud/worker/TransferTask.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/Pump.h"
 #include "tests/support/Require.h"
 
 namespace cloud::testing {
@@ -59,17 +60,7 @@ inline HWND MakeReceiver() {
 // Dispatches the thread's messages until `done` holds or the time is up; whether it held.
 inline bool PumpUntil(const std::function<bool()>& done,
                       std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(2);
-    }
-    return true;
+    return test_support::PumpUntil(done, limit);
 }
 
 inline size_t CountOf(UINT message) {

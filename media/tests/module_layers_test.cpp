@@ -1,7 +1,8 @@
-// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- browse <-
-// (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame) on all of
-// them, and inside h264: front/syntax <- pipeline <- front. A lower module includes no header of a higher one
-// and its CMake target names none of them, so each can be built and tested without what sits above it.
+// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- (browse,
+// update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame)
+// on all of them, and inside h264: front/syntax <- pipeline <- front. A lower module includes no header of a
+// higher one and its CMake target names none of them, so each can be built and tested without what sits above
+// it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,7 +47,15 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
-        {"shell", {"browse", "import", "playback", "app"}, {"core", "media", "shell"}, {}, {"shell/frame"}},
+        {"shell",
+         {"browse", "import", "playback", "app", "cloud", "shell/update"},
+         {"core", "media", "shell"},
+         {},
+         {"shell/frame", "shell/update"}},
+        // The update check stands on the storage client's transfers: above cloud and shell, below the frame.
+        {"shell/update",
+         {"browse", "import", "playback", "app", "shell/frame"},
+         {"core", "media", "cloud", "shell", "update"}},
         {"browse",
          {"import", "playback", "app", "shell/frame"},
          {"core", "media", "cloud", "shell", "browse"}},

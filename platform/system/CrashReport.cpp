@@ -99,15 +99,9 @@ void FormatDescription(Text& text, const CR_CRASH_STATE& state, std::int64_t now
     text.Add(kDescriptionEnd);
 }
 
-// Makes the report folder "<crashes>/<UTC time>-<pid>" and the paths of its files in the state.
-bool MakeFolder(CR_CRASH_STATE& state, std::int64_t now) {
-    Text folder(state.folder, sizeof state.folder);
-    folder.Add(g_prepared.crashesFolder).Add("/").AddUtcTime(now, true).Add("-").AddDecimal(getpid());
-    mkdir(g_prepared.crashesFolder, 0700);  // in case it went since install
-    if (folder.Truncated() || mkdir(state.folder, 0700) != 0) {
-        state.folder[0] = '\0';
-        return false;
-    }
+// The paths of the report's files in the state's folder, with their descriptions. False when one does not
+// fit.
+bool FillPaths(CR_CRASH_STATE& state) {
     state.fileCount = kCrMaxReportFiles;
     bool fits = true;
     for (UINT i = 0; i < kCrMaxReportFiles; ++i) {
@@ -119,6 +113,18 @@ bool MakeFolder(CR_CRASH_STATE& state, std::int64_t now) {
     Text report(state.reportFile, sizeof state.reportFile);
     report.Add(state.folder).Add("/").Add(kReportName);
     return fits && !report.Truncated();
+}
+
+// Makes the report folder "<crashes>/<UTC time>-<pid>" and the paths of its files in the state.
+bool MakeFolder(CR_CRASH_STATE& state, std::int64_t now) {
+    Text folder(state.folder, sizeof state.folder);
+    folder.Add(g_prepared.crashesFolder).Add("/").AddUtcTime(now, true).Add("-").AddDecimal(getpid());
+    mkdir(g_prepared.crashesFolder, 0700);  // in case it went since install
+    if (folder.Truncated() || mkdir(state.folder, 0700) != 0) {
+        state.folder[0] = '\0';
+        return false;
+    }
+    return FillPaths(state);
 }
 
 // Writes the bytes to the file and to the single report file.
@@ -239,6 +245,17 @@ void Write(CR_CRASH_STATE& state, int signal, void* faultAddress, std::int64_t t
     ok = WriteFile(state.files[2], reportFd, [&](int fd) { return CopyMaps(fd, reportFd); }) && ok;
     if (reportFd >= 0) ok = close(reportFd) == 0 && ok;
     state.reportFailed = ok ? FALSE : TRUE;
+}
+
+bool LoadState(const std::string& folder, CR_CRASH_STATE& state) {
+    state = CR_CRASH_STATE{};
+    CopyText(state.folder, sizeof state.folder, folder.c_str());
+    const bool fits = folder.size() < sizeof state.folder && FillPaths(state);
+    bool complete = access(state.reportFile, R_OK) == 0;
+    for (UINT i = 0; i < state.fileCount; ++i)
+        complete = complete && access(state.files[i].path, R_OK) == 0;
+    state.reportFailed = complete ? FALSE : TRUE;
+    return fits;
 }
 
 int AddUserInfo(CR_CRASH_STATE& state, const std::string& email, const std::string& description) {

@@ -20,6 +20,11 @@ void Write(CR_CRASH_STATE& state, int signal, void* faultAddress, std::int64_t t
 // Normal context, after a crash: adds the user's text to the description and rebuilds the single report file.
 int AddUserInfo(CR_CRASH_STATE& state, const std::string& email, const std::string& description);
 
+// Normal context, in another process than the one that crashed (the crash reporter): the state of the report
+// in `folder` as the crash path filled it (files, report file); reportFailed is set when a file is missing.
+// False when the folder's paths do not fit the state.
+bool LoadState(const std::string& folder, CR_CRASH_STATE& state);
+
 std::string XmlEscape(const std::string& text);
 // The folder reports go to.
 std::string CrashesFolder();

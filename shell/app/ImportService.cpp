@@ -25,6 +25,11 @@ void ReleaseImportService() {
     if (auto release = g_release.load()) release();
 }
 
+bool FindCrashingImportFile(DWORD thread, char* path, std::size_t size) {
+    const auto finder = g_findCrashingFile.load();
+    return finder && size > 0 && finder(thread, path, size) && path[0] != '\0';
+}
+
 bool BlackListCrashingImportFile(DWORD thread, CBlackList* blackList) {
     const auto finder = g_findCrashingFile.load();
     if (!finder || !blackList) return false;

@@ -23,6 +23,10 @@ void RegisterImportServiceHooks(const ImportServiceHooks& hooks);
 void AcquireImportService();
 void ReleaseImportService();
 
+// crash: the path the thread was importing, through the import's hook (which reads its table under a lock it
+// only tries for a bounded time, so it is safe on a crashing thread). False when there is none.
+bool FindCrashingImportFile(DWORD thread, char* path, std::size_t size);
+
 // From the crash callback: adds the file the crashing thread was importing to the black list. True when a
 // file was added.
 bool BlackListCrashingImportFile(DWORD thread, CBlackList* blackList);

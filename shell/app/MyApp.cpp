@@ -26,6 +26,7 @@
 #include "shell/app/SystemUtilities.h"
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
+#include "shell/crash/CrashCallback.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/skin/SkinStrings.h"
 
@@ -33,15 +34,6 @@ namespace {
 
 constexpr const char* kAppTitle = "Vistrelle";
 
-// The black list of the open library, for the crash callback (set once the library start-up made it).
-std::atomic<CBlackList*> g_crashBlackList{nullptr};
-
-// On a crash: the file the crashing thread was importing goes on the black list, so the next import passes
-// over it.
-BOOL CALLBACK OnProgramCrash(CR_CRASH_STATE* state) {
-    if (state) BlackListCrashingImportFile(static_cast<DWORD>(state->threadId), g_crashBlackList.load());
-    return TRUE;
-}
 constexpr const char* kLanguageCodes[] = {"en", "chs", "cht", "jpn"};
 constexpr std::size_t kResStringSize = 260;
 constexpr UINT kUninstallDialog = 1009;
@@ -223,7 +215,9 @@ BOOL CMyApp::StartServices() {
     if (m_uiConfig) m_uiConfig->LoadStartupSettings();
     const std::string support =
         m_uiConfig ? m_uiConfig->m_supportEmail : ReadSiteText("supportemail", kDefaultSupportEmail);
-    m_crashHandler = std::make_unique<CrashHandler>(support, OnProgramCrash);
+    // crash: the reporter program beside this one; the black list is added once the library start-up made it.
+    crash::PrepareCrashCallback("", GetProgramFilePath(crash::kReporterProgramName));
+    m_crashHandler = std::make_unique<CrashHandler>(support, crash::ProgramCrashCallback);
     return 1;
 }
 
@@ -232,7 +226,8 @@ BOOL CMyApp::StartLibrary() {
     if (!CheckColorDepth()) return 0;
     m_library = MediaDb::Acquire();
     m_library->SetBlackList(std::make_unique<CBlackList>(m_commonDataFolder + "/BlackList.ini"));
-    g_crashBlackList.store(m_library->GetBlackList());
+    crash::PrepareCrashCallback(m_library->GetBlackList()->IniPath(),
+                                GetProgramFilePath(crash::kReporterProgramName));
     AcquireImportService();
     m_importAcquired = true;
     if (!m_optionConfig.Load(*m_library)) return 0;
@@ -318,7 +313,6 @@ void CMyApp::Shutdown() {
         ReleaseImportService();  // stops a running import before the library closes
     }
     if (m_library) {
-        g_crashBlackList.store(nullptr);
         m_library = nullptr;
         MediaDb::Release();  // closes the databases at the count of 0
     }

@@ -29,6 +29,7 @@ constexpr std::chrono::milliseconds kRetryStep{50};
 
 constexpr const char* kVerbShow = "SHOW";
 constexpr const char* kVerbExit = "EXIT";
+constexpr const char* kVerbUpdater = "UPDATER";  // update: the updater's report (see WM_UPDATER_NOTIFY)
 constexpr const char* kKindPath = "path";
 constexpr const char* kKindDevice = "device";
 constexpr const char* kAnswerOk = "OK";
@@ -273,6 +274,14 @@ void SingleInstance::Serve(int connection) {
     }
     if (fields[0] == kVerbExit) {
         if (WriteAll(connection, kAnswerOk)) PostMessageA(target, WM_COMMAND, kCommandExit, 0);
+        return;
+    }
+    if (fields[0] == kVerbUpdater) {
+        // update: the updater's code goes to the frame, which hands it to the patch window.
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(fields[1].c_str(), &end, 10);
+        if (fields[1].empty() || *end != '\0') return;
+        if (WriteAll(connection, kAnswerOk)) PostMessageA(target, WM_UPDATER_NOTIFY, code, 0);
         return;
     }
     if (fields[0] != kVerbShow) return;

@@ -23,6 +23,11 @@ inline constexpr UINT WM_TRAY_NOTIFY = WM_USER + 111;
 inline constexpr UINT WM_FORWARD_COMMANDLINE = WM_USER + 220;
 inline constexpr WPARAM kForwardedDevice = 2;
 inline constexpr WPARAM kForwardedPath = 4;
+// update: the updater's report to the running program. The updater connects to the socket (its path is one of
+// the updater's arguments) and sends the fields "UPDATER", the decimal code, and three empty fields, each
+// ended by a NUL byte; the instance answers "OK" and posts WM_UPDATER_NOTIFY with the code as wParam to its
+// window: 256 close the program for the update, 257 the update is finished, any other the update failed.
+inline constexpr UINT WM_UPDATER_NOTIFY = 9912;
 // The frame's "close for exit" command.
 inline constexpr UINT kCommandExit = 16281;
 

@@ -40,6 +40,7 @@
 #include "shell/skin/SkinLayout.h"
 #include "shell/skin/SkinMenu.h"
 #include "shell/skin/SkinSlider.h"
+#include "shell/update/UpdateController.h"
 
 namespace {
 
@@ -109,6 +110,11 @@ ON_COMMAND(810, OnWebSiteButton)
 ON_COMMAND_RANGE(201, 202, OnLibraryButton)
 ON_COMMAND(504, OnAccountButton)
 ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
+// update
+ON_COMMAND(502, OnCheckForUpdate)
+ON_MESSAGE(WM_UPDATE_CHECK_DONE, OnUpdateCheckDone)
+ON_MESSAGE(WM_TIPPOPUP_CLICKED, OnTipPopupClicked)
+ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -254,6 +260,7 @@ void CMyFrameWnd::ShowAtStart() {
         UpdateStatusText(kStatusLibraryTotals);
         app->m_initialViewPending = 0;
     }
+    StartUpdateChecks();  // update
 }
 
 BOOL CMyFrameWnd::UpdateLibraryTotals() {
@@ -557,6 +564,7 @@ void CMyFrameWnd::OnClose() {
 }
 
 void CMyFrameWnd::OnDestroy() {
+    m_update.reset();  // update: stops a running check or download (bounded)
     SetDragLoaderPauseHook({});
     m_deviceArrivals.reset();
     SetTrayIcon(false);

@@ -19,6 +19,8 @@
 #include "shell/frame/FramePaneMakers.h"
 #include "shell/skin/SkinMenu.h"
 
+class CUpdateController;
+
 class CGraphSplitWnd;
 struct ButtonImageSet;
 class CMyApp;
@@ -200,9 +202,18 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnLibraryButton(UINT id);
     afx_msg void OnAccountButton();
     afx_msg void OnLayoutCommand(UINT id);
+    // update: the check (command 502 and the automatic check when due), its notice and the updater's report.
+    afx_msg void OnCheckForUpdate();
+    afx_msg LRESULT OnUpdateCheckDone(WPARAM status, LPARAM);
+    afx_msg LRESULT OnTipPopupClicked(WPARAM, LPARAM popup);
+    afx_msg LRESULT OnUpdaterNotify(WPARAM code, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:
+    // update: the frame's controller of updating, made when the frame is first shown.
+    void StartUpdateChecks();
+    std::unique_ptr<CUpdateController> m_update;
+
     // Shows a menu under the frame's button (left offset dx); false without the button.
     bool ShowButtonMenu(int button, int dx, SkinMenuItems items);
     // True when the grid has a thumbnail worker to pause or resume.

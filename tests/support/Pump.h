@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -31,12 +32,19 @@ inline void DispatchQueued() {
     }
 }
 
-// Pumps in 50 ms steps until the predicate holds or about `seconds` pass; the predicate's last answer.
-template <class Done>
-bool PumpUntil(const Done& done, int seconds) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i)
-        PumpFor(50);
-    return done();
+// Dispatches the thread's messages until `done` holds or the time is up; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PumpFor(5);
+    }
+    return true;
+}
+
+// The same with the limit in whole seconds.
+inline bool PumpUntil(const std::function<bool()>& done, int seconds) {
+    return PumpUntil(done, std::chrono::seconds(seconds));
 }
 
 // Runs a command (xdotool) while this thread keeps handling the input it produces; whether it succeeded.

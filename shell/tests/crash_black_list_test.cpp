@@ -1,0 +1,68 @@
+#include "shell/crash/CrashBlackList.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/db/BlackList.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct BlackListCase {
+    const char* name;
+    const char* before;  // null: no file
+    const char* after;
+};
+
+class CrashBlackListFile : public ::testing::TestWithParam<BlackListCase> {};
+
+// The entry lands where the program's own reader finds it, and every other byte stays.
+TEST_P(CrashBlackListFile, AddsThePathUnderTheFirstFreeKey) {
+    test_support::TempDir dir("crash-black-list");
+    const std::string ini = dir / "BlackList.ini";
+    if (GetParam().before) std::ofstream(ini, std::ios::binary) << GetParam().before;
+    ASSERT_TRUE(crash::AddToBlackListFile(ini.c_str(), "/photos/bad one.jpg"));
+    EXPECT_EQ(ReadAll(ini), GetParam().after);
+    CBlackList reader(ini);
+    EXPECT_GE(reader.Find("/photos/bad one.jpg"), 0);
+    EXPECT_FALSE(std::filesystem::exists(ini + ".crash"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CrashBlackListFile,
+    ::testing::Values(BlackListCase{"NoFile", nullptr, "[BlackName]\n0=\"/photos/bad one.jpg\"\n"},
+                      BlackListCase{"Empty", "", "[BlackName]\n0=\"/photos/bad one.jpg\"\n"},
+                      BlackListCase{"Appended", "[BlackName]\n0=\"/a.jpg\"\n",
+                                    "[BlackName]\n0=\"/a.jpg\"\n1=\"/photos/bad one.jpg\"\n"},
+                      BlackListCase{
+                          "SectionInTheMiddle", "[BlackName]\n0=\"/a.jpg\"\n\n[Other]\nkeep=yes\n",
+                          "[BlackName]\n0=\"/a.jpg\"\n1=\"/photos/bad one.jpg\"\n\n[Other]\nkeep=yes\n"},
+                      BlackListCase{"GapInTheKeys", "[blackname]\n0=/a.jpg\n2=/c.jpg\n",
+                                    "[blackname]\n0=/a.jpg\n2=/c.jpg\n1=\"/photos/bad one.jpg\"\n"},
+                      BlackListCase{"CarriageReturns", "[BlackName]\r\n0=\"/a.jpg\"\r\n",
+                                    "[BlackName]\r\n0=\"/a.jpg\"\r\n1=\"/photos/bad one.jpg\"\r\n"},
+                      BlackListCase{"NoLastLineEnd", "[Other]\nkeep=yes",
+                                    "[Other]\nkeep=yes\n[BlackName]\n0=\"/photos/bad one.jpg\"\n"},
+                      BlackListCase{"AlreadyListed", "[BlackName]\n0=\"/photos/bad one.jpg\"\n",
+                                    "[BlackName]\n0=\"/photos/bad one.jpg\"\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrashBlackList, RefusesWhatItCannotDoWithoutHarm) {
+    test_support::TempDir dir("crash-black-list-refuse");
+    EXPECT_FALSE(crash::AddToBlackListFile((dir / "missing-folder/BlackList.ini").c_str(), "/a.jpg"));
+    EXPECT_FALSE(crash::AddToBlackListFile((dir / "BlackList.ini").c_str(), ""));
+    const std::string big = dir / "Big.ini";
+    std::ofstream(big) << "[BlackName]\n" << std::string(300 * 1024, ';') << "\n";
+    EXPECT_FALSE(crash::AddToBlackListFile(big.c_str(), "/a.jpg"));
+    EXPECT_EQ(ReadAll(big).size(), 12u + 300 * 1024 + 1) << "a file too large to read whole is left alone";
+}
+
+}  // namespace
