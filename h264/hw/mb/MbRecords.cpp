@@ -83,12 +83,13 @@ void PutMv(std::span<uint8_t> record, std::size_t at, int32_t mv) {
     PutLe16(record, at + 2, static_cast<uint32_t>(mv) >> 16);
 }
 
+// Weight tables have kMaxHwRefIdx rows; identifiers were found for the index, so it lies below them.
 std::size_t WeightIndex(const Entry& entry, const RecordPlace& place) {
     return static_cast<std::size_t>(place.mbaffField ? entry.refIdx >> 1 : entry.refIdx);
 }
 
 void WriteLumaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const RecordRect& r,
-                     const RecordMotion& m, const RecordWeights& w, const RecordPlace& place, int following) {
+                     const RecordMotion& m, const HwSliceParams& w, const RecordPlace& place, int following) {
     rec[0] = static_cast<uint8_t>(kRecordMotion | (m.bi ? kRecordBi : 0) | place.flagBits);
     rec[1] = static_cast<uint8_t>((mb.codedPattern & 0xF) | (following << 4));
     rec[2] = PositionByte(r.x, r.y);
@@ -102,17 +103,17 @@ void WriteLumaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Recor
         if (!w.explicitWeights) continue;
         const auto l = static_cast<std::size_t>(entry.list);
         const std::size_t i = WeightIndex(entry, place);
-        PutLe16(rec, base + 4, static_cast<uint16_t>(w.weight[l][i][0]));
+        PutLe16(rec, base + 4, static_cast<uint16_t>(w.lumaWeight[l][i]));
         if (e == 0)
-            rec[18] = static_cast<uint8_t>(w.offset[l][i][0]);
+            rec[18] = static_cast<uint8_t>(w.lumaOffset[l][i]);
         else
-            PutLe16(rec, 26, static_cast<uint16_t>(w.offset[l][i][0]));
+            PutLe16(rec, 26, static_cast<uint16_t>(w.lumaOffset[l][i]));
     }
-    rec[19] = w.explicitWeights ? static_cast<uint8_t>(w.lumaLog2Denom) : 0xFF;
+    rec[19] = w.explicitWeights ? w.luma_log2_weight_denom : uint8_t{0xFF};
 }
 
 void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const RecordRect& r,
-                       const RecordMotion& m, const RecordWeights& w, const RecordPlace& place,
+                       const RecordMotion& m, const HwSliceParams& w, const RecordPlace& place,
                        int following) {
     rec[0] = static_cast<uint8_t>(kRecordMotion | kRecordChroma | (m.bi ? kRecordBi : 0) | place.flagBits);
     rec[1] = static_cast<uint8_t>(((mb.codedPattern & 0x30) ? 3 : 0) | (following << 4));
@@ -126,9 +127,11 @@ void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Rec
         PutMv(rec, base, entry.mv);
         const auto l = static_cast<std::size_t>(entry.list);
         const std::size_t i = WeightIndex(entry, place);
+        const int16_t weights[2] = {w.cbWeight[l][i], w.crWeight[l][i]};
+        const int8_t offsets[2] = {w.cbOffset[l][i], w.crOffset[l][i]};
         for (std::size_t c = 0; c < 2; ++c) {
-            const int16_t weight = w.explicitWeights ? w.weight[l][i][1 + c] : int16_t{1};
-            const int16_t offset = w.explicitWeights ? w.offset[l][i][1 + c] : int16_t{0};
+            const int16_t weight = w.explicitWeights ? weights[c] : int16_t{1};
+            const int16_t offset = w.explicitWeights ? offsets[c] : int16_t{0};
             PutLe16(rec, base + 4 + 2 * c, static_cast<uint16_t>(weight));
             if (e == 0)
                 rec[20 + c] = static_cast<uint8_t>(offset);
@@ -136,7 +139,7 @@ void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Rec
                 PutLe16(rec, 32 + 2 * c, static_cast<uint16_t>(offset));
         }
     }
-    if (w.explicitWeights) PutLe16(rec, 22, static_cast<uint32_t>(w.chromaLog2Denom));
+    if (w.explicitWeights) PutLe16(rec, 22, w.chroma_log2_weight_denom);
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HostStre
 }
 
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
-                       const std::array<HwReferenceList, 2>& lists, const RecordWeights& weights,
+                       const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
                        const RecordPlace& place, HostStream& luma, HostStream& chroma) {
     const RecordRects rects = MotionRecordRects(mb);
     std::array<RecordMotion, 16> resolved = {};

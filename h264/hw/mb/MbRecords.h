@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "h264/hw/HwSliceParams.h"
 #include "h264/hw/mb/HostStream.h"
 #include "h264/hw/mb/HwMacroblock.h"
 #include "h264/hw/mb/RecordInputs.h"
@@ -53,10 +54,11 @@ RecordPlace PlaceOf(const HwMacroblock& mb, bool previousIntra, bool mbaff, cons
 // (nothing is written then).
 int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HostStream& luma, HostStream& chroma);
 
-// Motion records of every other macroblock. 0, or -1 with nothing written when a partition's reference index
+// Motion records of every other macroblock; explicit weights come from the slice's record, any other
+// weighting gives the default fields. 0, or -1 with nothing written when a partition's reference index
 // selects no entry of its list or the streams cannot take the records.
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
-                       const std::array<HwReferenceList, 2>& lists, const RecordWeights& weights,
+                       const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
                        const RecordPlace& place, HostStream& luma, HostStream& chroma);
 
 // The prediction mode code of an intra luma record (byte 3) for 4x4 block blkIdx (I_4x4), 8x8 block

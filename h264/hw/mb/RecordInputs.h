@@ -24,16 +24,6 @@ struct HwReferenceList {
     }
 };
 
-// Explicit weighted prediction of the slice (weighted_pred_flag in P, weighted_bipred_idc 1 in B). With
-// `explicitWeights` false the records carry the defaults: implicit weights travel in no record.
-struct RecordWeights {
-    bool explicitWeights = false;
-    int32_t lumaLog2Denom = 0, chromaLog2Denom = 0;
-    // [list][refIdx][Y, Cb, Cr]
-    std::array<std::array<std::array<int16_t, 3>, kMaxListEntries>, 2> weight = {};
-    std::array<std::array<std::array<int16_t, 3>, kMaxListEntries>, 2> offset = {};
-};
-
 // The macroblock's motion as the picture's motion arrays hold it: per list a vector per 4x4 block (raster
 // order) and a reference index per 8x8 block (raster order; negative when the list is unused).
 struct MacroblockMotion {

@@ -215,14 +215,22 @@ TEST(MotionRecords, PartitionsTakeTheirEntriesFromTheListsTheyUse) {
 }
 
 TEST(MotionRecords, ExplicitWeightsOfEachEntryLandInTheirFields) {
-    RecordWeights w;
-    w.explicitWeights = true;
-    w.lumaLog2Denom = 5;
-    w.chromaLog2Denom = 3;
-    w.weight[0][1] = {40, 20, 24};
-    w.offset[0][1] = {-3, -4, 5};
-    w.weight[1][0] = {-7, 9, 10};
-    w.offset[1][0] = {-100, -2, 3};
+    HwSliceParams w;
+    w.explicitWeights = 1;
+    w.luma_log2_weight_denom = 5;
+    w.chroma_log2_weight_denom = 3;
+    w.lumaWeight[0][1] = 40;
+    w.cbWeight[0][1] = 20;
+    w.crWeight[0][1] = 24;
+    w.lumaOffset[0][1] = -3;
+    w.cbOffset[0][1] = -4;
+    w.crOffset[0][1] = 5;
+    w.lumaWeight[1][0] = -7;
+    w.cbWeight[1][0] = 9;
+    w.crWeight[1][0] = 10;
+    w.lumaOffset[1][0] = -100;
+    w.cbOffset[1][0] = -2;
+    w.crOffset[1][0] = 3;
     const HwMacroblock mb = Inter(0xFFF008);  // B_Bi_16x16: refIdx 1 in list 0, 0 in list 1
     HostStream luma(kBig), chroma(kBig);
     ASSERT_EQ(WriteMotionRecords(mb, Motion(), Lists(4, 4), w, {}, luma, chroma), 0);
