@@ -104,7 +104,9 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             return -1;
         }
         if (st.mb.error) context.errorFlag = 1;
+        if (context.observer) context.observer->Parsed(context);
         ReconstructMacroblock(kernels, sps, context);
+        if (context.observer) context.observer->Reconstructed(context);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
         addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;

@@ -1,0 +1,156 @@
+// Checks the hardware path's macroblock layer against the software decoder, macroblock by macroblock: each
+// parsed macroblock is described, written as command records and residual, read back and reconstructed by
+// the software accelerator's reconstruction into the picture, and compared with what the software decoder
+// then reconstructs in the same place (both before deblocking).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "h264/front/DecodingContext.h"
+#include "h264/front/H264Decoder.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/hw/mb/MbDescription.h"
+#include "h264/hw/mb/MbRecords.h"
+#include "h264/hw/mb/RecordReconstruction.h"
+#include "h264/hw/mb/ResidualData.h"
+
+namespace h264_hw_test {
+
+using namespace h264_hw;
+
+struct Tally {
+    int intra = 0, motion = 0;
+    int refused = 0;             // records or residual could not be written or read back
+    int mismatched = 0;          // the reconstruction from records differs
+    int implicitMismatched = 0;  // ... in a bi-predicted macroblock of a slice with implicit weights
+    std::string firstMismatch;
+};
+
+class RecordedReconstruction final : public MacroblockObserver {
+  public:
+    explicit RecordedReconstruction(const DspKernels& kernels) : kernels_(kernels) {}
+    Tally tally;
+
+    void Parsed(const DecodingContext& c) override {
+        compare_ = false;
+        const SliceDecoderState& st = *c.macroblocks;
+        const MbContext& mbc = st.mb;
+        const int32_t addr = mbc.work.CurrMbAddr;
+        const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(addr)];
+        const SliceHeader& h = c.slice.header;
+        const PicParamSet& pps = *c.activePps;
+        const bool b = h.slice_type == kSliceB;
+        DescribeSettings settings;
+        settings.bSlice = b;
+        settings.p8x8ref0 = !b && mb.kind == kMb8x8 && mbc.p8x8ref0;
+        settings.fieldPicture = h.field_pic_flag;
+        settings.direct8x8Inference = st.direct.direct8x8Inference;
+        settings.directOneMotion = st.directShape[static_cast<std::size_t>(addr)] == 1;
+        const MacroblockMotion motion = MotionOf(mbc.motion, mbc.work);
+        const HwMacroblock hw = DescribeMacroblock(mb, mbc.work, motion, settings);
+
+        surfaces_.clear();
+        std::array<HwReferenceList, 2> lists;
+        for (std::size_t l = 0; l < 2; ++l) {
+            lists[l].count = std::min(mbc.refListSize[l], kMaxListEntries);
+            for (int i = 0; i < lists[l].count; ++i) {
+                const DecodedPicture* entry = c.lists.list[l][static_cast<std::size_t>(i)];
+                if (entry) lists[l].identifier[static_cast<std::size_t>(i)] = Identifier(entry);
+            }
+        }
+        HwSliceParams weights;
+        weights.explicitWeights = (!b && pps.weighted_pred_flag) || (b && pps.weighted_bipred_idc == 1);
+        weights.implicitWeights = b && pps.weighted_bipred_idc == 2;
+        weights.luma_log2_weight_denom = static_cast<uint8_t>(st.weights.lumaLogWD);
+        weights.chroma_log2_weight_denom = static_cast<uint8_t>(st.weights.chromaLogWD);
+        for (std::size_t l = 0; l < 2; ++l)
+            for (std::size_t i = 0; i < kMaxHwRefIdx; ++i) {
+                weights.lumaWeight[l][i] = static_cast<int16_t>(st.weights.single[0][l][i].weight);
+                weights.cbWeight[l][i] = static_cast<int16_t>(st.weights.single[1][l][i].weight);
+                weights.crWeight[l][i] = static_cast<int16_t>(st.weights.single[2][l][i].weight);
+                weights.lumaOffset[l][i] = static_cast<int8_t>(st.weights.single[0][l][i].offset);
+                weights.cbOffset[l][i] = static_cast<int8_t>(st.weights.single[1][l][i].offset);
+                weights.crOffset[l][i] = static_cast<int8_t>(st.weights.single[2][l][i].offset);
+            }
+
+        HostStream lumaRecords(4096), chromaRecords(4096), lumaResidual(1024), chromaResidual(512);
+        const RecordPlace place = PlaceOf(hw, previousIntra_, false, nullptr);
+        const bool intra = IsIntra(hw);
+        previousIntra_ = intra;
+        const int written =
+            intra ? WriteIntraRecords(hw, place, lumaRecords, chromaRecords)
+                  : WriteMotionRecords(hw, motion, lists, weights, place, lumaRecords, chromaRecords);
+        const MbResidual residual = ResidualOf(hw, std::span<const int16_t, 384>(mbc.work.coefficients));
+        if (written != 0 || WriteResidual(hw, residual, lumaResidual, chromaResidual) != 0) {
+            ++tally.refused;
+            return;
+        }
+        MacroblockSpans batch{lumaRecords.Contents(), chromaRecords.Contents(), lumaResidual.Contents(),
+                              chromaResidual.Contents()};
+        MacroblockSpans one;
+        const bool cut = intra ? NextIntraMacroblock(batch, one) : NextMotionMacroblock(batch, one);
+        const bool whole = batch.lumaRecords.empty() && batch.chromaRecords.empty() &&
+                           batch.lumaResidual.empty() && batch.chromaResidual.empty();
+        const auto resolve = [this](int surface, int bottom) -> const DecodedPicture* {
+            if (surface < 0 || static_cast<std::size_t>(surface) >= surfaces_.size()) return nullptr;
+            const DecodedPicture* p = surfaces_[static_cast<std::size_t>(surface)];
+            return (p->Structure == 2) == (bottom != 0) ? p : nullptr;
+        };
+        const int rebuilt = !cut || !whole ? -1
+                            : intra
+                                ? ReconstructIntraMacroblock(kernels_, one, *c.picture)
+                                : ReconstructMotionMacroblock(kernels_, one, *c.picture, resolve, scratch_);
+        if (rebuilt != 0) {
+            ++tally.refused;
+            return;
+        }
+        ++(intra ? tally.intra : tally.motion);
+        Save(*c.picture, hw, mine_);
+        hw_ = hw;
+        implicitBi_ = weights.implicitWeights && (hw.flags & 0xF0000) && (hw.flags & 0xF000);
+        compare_ = true;
+    }
+
+    void Reconstructed(const DecodingContext& c) override {
+        if (!compare_) return;
+        std::array<uint8_t, 384> software;
+        Save(*c.picture, hw_, software);
+        if (software == mine_) return;
+        ++(implicitBi_ ? tally.implicitMismatched : tally.mismatched);
+        if (!implicitBi_ && tally.firstMismatch.empty())
+            tally.firstMismatch = "macroblock " + std::to_string(c.macroblocks->mb.work.CurrMbAddr) +
+                                  " flags " + std::to_string(hw_.flags) + " sub " +
+                                  std::to_string(hw_.subMbTypes);
+    }
+
+  private:
+    uint8_t Identifier(const DecodedPicture* entry) {
+        auto at = std::find(surfaces_.begin(), surfaces_.end(), entry);
+        if (at == surfaces_.end()) at = surfaces_.insert(surfaces_.end(), entry);
+        const auto surface = static_cast<uint8_t>(at - surfaces_.begin());
+        return static_cast<uint8_t>(4 * surface + entry->Structure);
+    }
+
+    static void Save(const DecodedPicture& picture, const HwMacroblock& mb, std::array<uint8_t, 384>& out) {
+        const int x = 16 * mb.mbX, y = 16 * mb.mbY;
+        for (int r = 0; r < 16; ++r)
+            std::copy_n(picture.Luma[y + r] + x, 16, out.begin() + 16 * r);
+        for (int r = 0; r < 8; ++r) {
+            std::copy_n(picture.Cb[y / 2 + r] + x / 2, 8, out.begin() + 256 + 8 * r);
+            std::copy_n(picture.Cr[y / 2 + r] + x / 2, 8, out.begin() + 320 + 8 * r);
+        }
+    }
+
+    const DspKernels& kernels_;
+    std::vector<const DecodedPicture*> surfaces_;  // surface index -> the picture its identifiers name
+    InterScratch scratch_{};
+    std::array<uint8_t, 384> mine_{};
+    HwMacroblock hw_;
+    bool compare_ = false, previousIntra_ = false, implicitBi_ = false;
+};
+
+}  // namespace h264_hw_test

@@ -1,0 +1,75 @@
+// The hardware path's macroblock layer on whole CAVLC streams: every macroblock that the software decoder
+// parses is described, written as command records and residual, and reconstructed from those bytes alone;
+// the result must equal the software decoder's own reconstruction of the macroblock. The one known gap:
+// implicit bi-predictive weights travel in no record, so bi-predicted macroblocks of such slices differ.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/SyntheticDecoding.h"
+#include "h264/hw/mb/tests/RecordedReconstruction.h"
+#include "h264/tests/support/ExactStreams.h"
+
+using h264_hw_test::RecordedReconstruction;
+using h264_hw_test::Tally;
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(VISTRELLE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Tally CheckStream(const std::vector<uint8_t>& stream) {
+    auto decoder = h264_test::NewDecoder();
+    RecordedReconstruction check(decoder->Kernels());
+    decoder->SetMacroblockObserver(&check);
+    for (const auto& unit : h264_test::SplitAccessUnits(stream))
+        h264_test::DecodeUnit(*decoder, unit);
+    h264_test::DrainAll(*decoder);
+    return check.tally;
+}
+
+TEST(MacroblockLayerStreams, RecordsRebuildEveryMacroblockOfTheSoftwareDecoder) {
+    const char* names[] = {"p_partitions_weighted.264", "b_spatial.264", "b_temporal.264"};
+    for (const char* name : names) {
+        const std::vector<uint8_t> stream = Fixture(name);
+        ASSERT_FALSE(stream.empty()) << name;
+        const Tally t = CheckStream(stream);
+        std::printf("%s intra %d motion %d refused %d mism %d impl %d\n", name, t.intra, t.motion, t.refused, t.mismatched, t.implicitMismatched);
+        EXPECT_GT(t.intra, 0) << name;
+        EXPECT_GT(t.motion, 100) << name;
+        EXPECT_EQ(t.refused, 0) << name;
+        EXPECT_EQ(t.mismatched, 0) << name << ": first at " << t.firstMismatch;
+        EXPECT_EQ(t.implicitMismatched, 0) << name;
+    }
+}
+
+TEST(MacroblockLayerStreams, ImplicitWeightsAreTheListedGap) {
+    const Tally t = CheckStream(Fixture("b_implicit_weights.264"));
+    EXPECT_EQ(t.refused, 0);
+    EXPECT_EQ(t.mismatched, 0) << t.firstMismatch;
+    std::printf("impl: intra %d motion %d mism %d impl %d\n", t.intra, t.motion, t.mismatched, t.implicitMismatched);
+    EXPECT_GT(t.implicitMismatched, 0);  // the records carry no implicit weights
+}
+
+TEST(MacroblockLayerStreams, PcmSkipsFieldsAndLongTermReferences) {
+    const std::pair<const char*, h264_test::ExactStream> streams[] = {
+        {"pcm and skip", h264_test::PcmSkipStream()},
+        {"field pictures", h264_test::FieldPicturesStream()},
+        {"long-term references", h264_test::LongTermMmcoStream()},
+        {"field long-term", h264_test::FieldLongTermStream()},
+    };
+    for (const auto& [name, s] : streams) {
+        const Tally t = CheckStream(s.bytes);
+        std::printf("%s intra %d motion %d\n", name, t.intra, t.motion);
+        EXPECT_GT(t.intra + t.motion, 0) << name;
+        EXPECT_EQ(t.refused, 0) << name;
+        EXPECT_EQ(t.mismatched, 0) << name << ": first at " << t.firstMismatch;
+    }
+}
+
+}  // namespace
