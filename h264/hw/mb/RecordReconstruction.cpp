@@ -1,5 +1,6 @@
 #include "h264/hw/mb/RecordReconstruction.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 
@@ -7,6 +8,7 @@
 #include "h264/hw/mb/ResidualData.h"
 #include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/IntraPrediction.h"
+#include "h264/pipeline/NeighbourCaches.h"
 #include "h264/pipeline/PixelArithmetic.h"
 
 namespace h264_hw {
@@ -162,6 +164,7 @@ int ReconstructIntraLuma(const DspKernels& kernels, std::span<const uint8_t> rec
 
 int ReconstructIntraChroma(const DspKernels& kernels, std::span<const uint8_t> record, const Place& p,
                            std::span<const uint8_t> residual) {
+    if (record.size() != kIntraRecordSize) return -1;
     const uint8_t code = record[3];
     const bool pcm = (record[1] & 0xF) == 1;
     if (!pcm) {
@@ -194,101 +197,136 @@ int ReconstructIntraChroma(const DspKernels& kernels, std::span<const uint8_t> r
     return 0;
 }
 
-// Fills weights so that reference index 0 of each list (entry A as list 0, entry B as list 1) carries the
-// record's explicit weights.
-void WeightsOfRecords(std::span<const uint8_t> luma, std::span<const uint8_t> chroma, bool bi,
-                      SliceWeights& w) {
-    w.enabled = luma[19] != 0xFF;
-    if (!w.enabled) return;
-    w.lumaLogWD = luma[19];
-    w.chromaLogWD = S16(chroma, 22);
-    for (std::size_t e = 0; e < (bi ? 2u : 1u); ++e) {
-        w.single[0][e][0] = {S16(luma, e == 0 ? 16 : 24),
-                             e == 0 ? static_cast<int8_t>(luma[18]) : S16(luma, 26)};
-        for (std::size_t c = 0; c < 2; ++c)
-            w.single[1 + c][e][0] = {S16(chroma, (e == 0 ? 16 : 28) + 2 * c),
-                                     e == 0 ? static_cast<int8_t>(chroma[20 + c]) : S16(chroma, 32 + 2 * c)};
+// The weights of one entry as a record carries them, at reference index 0 of list slot `slot` (entry A is
+// slot 0, entry B slot 1). Luma records give the luma weights, chroma records the Cb and Cr ones.
+void WeightsOfRecord(std::span<const uint8_t> rec, bool chroma, bool bi, SliceWeights& w) {
+    w.enabled = chroma ? true : rec[19] != 0xFF;
+    if (chroma) {
+        w.chromaLogWD = S16(rec, 22);
+        for (std::size_t e = 0; e < (bi ? 2u : 1u); ++e)
+            for (std::size_t c = 0; c < 2; ++c)
+                w.single[1 + c][e][0] = {S16(rec, (e == 0 ? 16 : 28) + 2 * c),
+                                         e == 0 ? static_cast<int8_t>(rec[20 + c]) : S16(rec, 32 + 2 * c)};
+        // Weights 1 with offsets 0 and denominator 0 predict exactly as no weighting does.
+    } else if (w.enabled) {
+        w.lumaLogWD = rec[19];
+        w.single[0][0][0] = {S16(rec, 16), static_cast<int8_t>(rec[18])};
+        if (bi) w.single[0][1][0] = {S16(rec, 24), S16(rec, 26)};
     }
     for (std::size_t c = 0; c < 3; ++c)
         w.pair[c][0][0] = {w.single[c][0][0].weight, w.single[c][1][0].weight};
 }
 
-}  // namespace
-
-bool NextIntraMacroblock(MacroblockSpans& batch, MacroblockSpans& mb) {
-    if (batch.lumaRecords.size() < kIntraRecordSize) return false;
-    const auto count = static_cast<std::size_t>(RecordCount(batch.lumaRecords));
-    return Take(batch.lumaRecords, kIntraRecordSize * count, mb.lumaRecords) &&
-           Take(batch.chromaRecords, kIntraRecordSize, mb.chromaRecords) &&
-           Take(batch.lumaResidual, kIntraLumaResidualSize, mb.lumaResidual) &&
-           Take(batch.chromaResidual, kChromaResidualSize, mb.chromaResidual);
+// Predicts one motion record's rectangle into the plane the record belongs to; the other planes' share of
+// the prediction goes to scratch.
+int PredictRecord(const DspKernels& kernels, std::span<const uint8_t> rec, bool chroma, const Place& p,
+                  DecodedPicture& picture, const SurfaceResolver& surfaces, InterScratch& scratch) {
+    const bool bi = rec[0] & kRecordBi;
+    const uint8_t position = chroma ? rec[3] : rec[2], size = chroma ? rec[2] : rec[3];
+    const int bx = position & 0xF, by = position >> 4;
+    InterBlock block;
+    block.x = p.x + bx;
+    block.y = p.y + by;
+    block.width = 2 * (size & 0xF);
+    block.rows = 2 * (size >> 4);
+    if (bx + block.width > 16 || by + block.rows > 16 || block.width == 0 || block.rows == 0) return -1;
+    block.predFlags = bi ? 3 : 1;
+    const std::size_t mvAt[2] = {12, chroma ? 24u : 20u};
+    for (std::size_t e = 0; e < (bi ? 2u : 1u); ++e) {
+        block.ref[e] = surfaces(rec[8 + 2 * e], rec[9 + 2 * e]);
+        if (!block.ref[e]) return -1;
+        block.refIdx[e] = 0;
+        block.mv[e] = PackMv(S16(rec, mvAt[e]), S16(rec, mvAt[e] + 2));
+    }
+    SliceWeights weights;
+    WeightsOfRecord(rec, chroma, bi, weights);
+    alignas(16) std::array<uint8_t, 256> discard{};
+    InterTarget target{discard.data(), discard.data(), discard.data() + 8, 16, 16};
+    if (chroma) {
+        target.cb = p.cb + (by / 2) * p.chromaStride + bx / 2;
+        target.cr = p.cr + (by / 2) * p.chromaStride + bx / 2;
+        target.chromaStride = p.chromaStride;
+    } else {
+        target.luma = p.luma + by * p.lumaStride + bx;
+        target.lumaStride = p.lumaStride;
+    }
+    return PredictInterBlock(kernels, block, picture, 0, weights, target, scratch);
 }
 
-bool NextMotionMacroblock(MacroblockSpans& batch, MacroblockSpans& mb) {
-    if (batch.lumaRecords.size() < kMotionLumaRecordSize) return false;
-    const auto count = static_cast<std::size_t>(RecordCount(batch.lumaRecords));
-    if (!Take(batch.lumaRecords, kMotionLumaRecordSize * count, mb.lumaRecords) ||
-        !Take(batch.chromaRecords, kMotionChromaRecordSize * count, mb.chromaRecords))
-        return false;
-    const auto lumaBlocks =
-        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(mb.lumaRecords[1] & 0xF)));
-    const std::size_t chromaBytes = (mb.chromaRecords[1] & 3) ? kChromaResidualSize : 0;
-    return Take(batch.lumaResidual, kMotionLumaBlockResidualSize * lumaBlocks, mb.lumaResidual) &&
-           Take(batch.chromaResidual, chromaBytes, mb.chromaResidual);
-}
-
-int ReconstructIntraMacroblock(const DspKernels& kernels, const MacroblockSpans& mb,
-                               DecodedPicture& picture) {
-    Place p;
-    if (mb.lumaRecords.empty() || !PlaceOf(mb.lumaRecords, picture, p)) return -1;
-    if (ReconstructIntraLuma(kernels, mb.lumaRecords, p, mb.lumaResidual) != 0) return -1;
-    return ReconstructIntraChroma(kernels, mb.chromaRecords, p, mb.chromaResidual);
-}
-
-int ReconstructMotionMacroblock(const DspKernels& kernels, const MacroblockSpans& mb, DecodedPicture& picture,
-                                const SurfaceResolver& surfaces, InterScratch& scratch) {
-    Place p;
-    if (mb.lumaRecords.empty() || !PlaceOf(mb.lumaRecords, picture, p)) return -1;
-    const int count = RecordCount(mb.lumaRecords);
-    for (int i = 0; i < count; ++i) {
-        const auto luma = mb.lumaRecords.subspan(kMotionLumaRecordSize * static_cast<std::size_t>(i),
-                                                 kMotionLumaRecordSize);
-        const auto chroma = mb.chromaRecords.subspan(kMotionChromaRecordSize * static_cast<std::size_t>(i),
-                                                     kMotionChromaRecordSize);
-        const bool bi = luma[0] & kRecordBi;
-        const int bx = luma[2] & 0xF, by = luma[2] >> 4;
-        InterBlock block;
-        block.x = p.x + bx;
-        block.y = p.y + by;
-        block.width = 2 * (luma[3] & 0xF);
-        block.rows = 2 * (luma[3] >> 4);
-        block.predFlags = bi ? 3 : 1;
-        for (std::size_t e = 0; e < (bi ? 2u : 1u); ++e) {
-            block.ref[e] = surfaces(luma[8 + 2 * e], luma[9 + 2 * e]);
-            if (!block.ref[e]) return -1;
-            block.refIdx[e] = 0;
-            block.mv[e] = static_cast<int32_t>(
-                (static_cast<uint32_t>(static_cast<uint16_t>(S16(luma, e == 0 ? 14 : 22))) << 16) |
-                static_cast<uint16_t>(S16(luma, e == 0 ? 12 : 20)));
+int ReconstructMotion(const DspKernels& kernels, std::span<const uint8_t> records, bool chroma,
+                      const Place& p, std::span<const uint8_t> residual, DecodedPicture& picture,
+                      const SurfaceResolver& surfaces, InterScratch& scratch) {
+    const std::size_t size = chroma ? kMotionChromaRecordSize : kMotionLumaRecordSize;
+    for (std::size_t i = 0; i < records.size() / size; ++i)
+        if (PredictRecord(kernels, records.subspan(i * size, size), chroma, p, picture, surfaces, scratch) !=
+            0)
+            return -1;
+    if (chroma) {
+        if (!residual.empty()) {
+            AddResidual(p.cb, p.chromaStride, residual, 0, 2, 8, 8, 8);
+            AddResidual(p.cr, p.chromaStride, residual, 128, 2, 8, 8, 8);
         }
-        SliceWeights weights;
-        WeightsOfRecords(luma, chroma, bi, weights);
-        const InterTarget target{p.luma + by * p.lumaStride + bx, p.cb + (by / 2) * p.chromaStride + bx / 2,
-                                 p.cr + (by / 2) * p.chromaStride + bx / 2, p.lumaStride, p.chromaStride};
-        if (PredictInterBlock(kernels, block, picture, 0, weights, target, scratch) != 0) return -1;
+        return 0;
     }
     std::size_t at = 0;
     for (int b = 0; b < 4; ++b)
-        if ((mb.lumaRecords[1] >> b) & 1) {
-            AddResidual(p.luma + 8 * (b >> 1) * p.lumaStride + 8 * (b & 1), p.lumaStride, mb.lumaResidual, at,
-                        2, 8, 8, 8);
+        if ((records[1] >> b) & 1) {
+            AddResidual(p.luma + 8 * (b >> 1) * p.lumaStride + 8 * (b & 1), p.lumaStride, residual, at, 2, 8,
+                        8, 8);
             at += kMotionLumaBlockResidualSize;
         }
-    if (!mb.chromaResidual.empty()) {
-        AddResidual(p.cb, p.chromaStride, mb.chromaResidual, 0, 2, 8, 8, 8);
-        AddResidual(p.cr, p.chromaStride, mb.chromaResidual, 128, 2, 8, 8, 8);
-    }
     return 0;
+}
+
+// Bytes of records and residual the macroblock at the front of the plane batch takes; false when the
+// batch ends before it or its records disagree on their kind.
+bool MacroblockExtent(std::span<const uint8_t> records, uint8_t kindBits, std::size_t& recordBytes,
+                      std::size_t& residualBytes) {
+    const bool motion = kindBits & kRecordMotion, chroma = kindBits & kRecordChroma;
+    const std::size_t size =
+        motion ? (chroma ? kMotionChromaRecordSize : kMotionLumaRecordSize) : kIntraRecordSize;
+    if (records.size() < size) return false;
+    const std::size_t count = (!motion && chroma) ? 1 : static_cast<std::size_t>(RecordCount(records));
+    recordBytes = size * count;
+    if (records.size() < recordBytes) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if ((records[i * size] & (kRecordMotion | kRecordChroma)) != kindBits) return false;
+    if (!motion)
+        residualBytes = chroma ? kChromaResidualSize : kIntraLumaResidualSize;
+    else if (chroma)
+        residualBytes = (records[1] & 3) ? kChromaResidualSize : 0;
+    else
+        residualBytes = kMotionLumaBlockResidualSize *
+                        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(records[1] & 0xF)));
+    return true;
+}
+
+}  // namespace
+
+int ReconstructPlaneBatch(const DspKernels& kernels, const PlaneBatch& batch, uint32_t macroblocks,
+                          DecodedPicture& picture, const SurfaceResolver& surfaces, InterScratch& scratch) {
+    std::span<const uint8_t> records = batch.records, residual = batch.residual;
+    if (records.empty()) return macroblocks == 0 ? 0 : -1;
+    const uint8_t kindBits = records[0] & (kRecordMotion | kRecordChroma);
+    const bool motion = kindBits & kRecordMotion, chroma = kindBits & kRecordChroma;
+    for (uint32_t n = 0; n < macroblocks; ++n) {
+        std::size_t recordBytes = 0, residualBytes = 0;
+        std::span<const uint8_t> mbRecords, mbResidual;
+        Place p;
+        if (!MacroblockExtent(records, kindBits, recordBytes, residualBytes) ||
+            !Take(records, recordBytes, mbRecords) || !Take(residual, residualBytes, mbResidual) ||
+            !PlaceOf(mbRecords, picture, p))
+            return -1;
+        int result = 0;
+        if (motion)
+            result = ReconstructMotion(kernels, mbRecords, chroma, p, mbResidual, picture, surfaces, scratch);
+        else if (chroma)
+            result = ReconstructIntraChroma(kernels, mbRecords, p, mbResidual);
+        else
+            result = ReconstructIntraLuma(kernels, mbRecords, p, mbResidual);
+        if (result != 0) return -1;
+    }
+    return records.empty() && residual.empty() ? 0 : -1;
 }
 
 }  // namespace h264_hw

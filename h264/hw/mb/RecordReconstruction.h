@@ -17,22 +17,18 @@ namespace h264_hw {
 // The picture a record's entry names: its surface index and bottom-field bit; null when there is none.
 using SurfaceResolver = std::function<const DecodedPicture*(int surface, int bottomField)>;
 
-// The bytes one macroblock takes of each stream of its batch.
-struct MacroblockSpans {
-    std::span<const uint8_t> lumaRecords, chromaRecords, lumaResidual, chromaResidual;
+// One plane's share of a batch as one execution hands it over: the records stream (luma or chroma, of the
+// intra or the motion batch) and the matching residual stream.
+struct PlaneBatch {
+    std::span<const uint8_t> records, residual;
 };
 
-// Cuts the next macroblock off the front of a batch's four streams (advancing them), by the record counts
-// and coded bits the records themselves carry. False when a stream ends before the macroblock does or the
-// records contradict each other.
-bool NextIntraMacroblock(MacroblockSpans& batch, MacroblockSpans& mb);
-bool NextMotionMacroblock(MacroblockSpans& batch, MacroblockSpans& mb);
-
-// Reconstructs the macroblock into `picture` at the position its records give. 0, or -1 when a record
-// holds a code outside the vocabulary or lies outside the picture.
-int ReconstructIntraMacroblock(const DspKernels& kernels, const MacroblockSpans& mb, DecodedPicture& picture);
-// -1 also when an entry names no picture.
-int ReconstructMotionMacroblock(const DspKernels& kernels, const MacroblockSpans& mb, DecodedPicture& picture,
-                                const SurfaceResolver& surfaces, InterScratch& scratch);
+// Reconstructs the `macroblocks` macroblocks of the plane batch into `picture`, each at the position its
+// records give, walking the streams by the record counts and coded bits the records carry. The first
+// record's flag byte tells the kind (intra or motion, luma or chroma). 0, or -1 when the streams end early
+// or hold bytes beyond the macroblocks, a record disagrees with the kind or holds a code outside the
+// vocabulary, a macroblock lies outside the picture or an entry names no picture.
+int ReconstructPlaneBatch(const DspKernels& kernels, const PlaneBatch& batch, uint32_t macroblocks,
+                          DecodedPicture& picture, const SurfaceResolver& surfaces, InterScratch& scratch);
 
 }  // namespace h264_hw

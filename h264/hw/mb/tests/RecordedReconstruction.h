@@ -89,21 +89,16 @@ class RecordedReconstruction final : public MacroblockObserver {
             ++tally.refused;
             return;
         }
-        MacroblockSpans batch{lumaRecords.Contents(), chromaRecords.Contents(), lumaResidual.Contents(),
-                              chromaResidual.Contents()};
-        MacroblockSpans one;
-        const bool cut = intra ? NextIntraMacroblock(batch, one) : NextMotionMacroblock(batch, one);
-        const bool whole = batch.lumaRecords.empty() && batch.chromaRecords.empty() &&
-                           batch.lumaResidual.empty() && batch.chromaResidual.empty();
         const auto resolve = [this](int surface, int bottom) -> const DecodedPicture* {
             if (surface < 0 || static_cast<std::size_t>(surface) >= surfaces_.size()) return nullptr;
             const DecodedPicture* p = surfaces_[static_cast<std::size_t>(surface)];
             return (p->Structure == 2) == (bottom != 0) ? p : nullptr;
         };
-        const int rebuilt = !cut || !whole ? -1
-                            : intra
-                                ? ReconstructIntraMacroblock(kernels_, one, *c.picture)
-                                : ReconstructMotionMacroblock(kernels_, one, *c.picture, resolve, scratch_);
+        const int rebuilt =
+            ReconstructPlaneBatch(kernels_, {lumaRecords.Contents(), lumaResidual.Contents()}, 1, *c.picture,
+                                  resolve, scratch_) |
+            ReconstructPlaneBatch(kernels_, {chromaRecords.Contents(), chromaResidual.Contents()}, 1,
+                                  *c.picture, resolve, scratch_);
         if (rebuilt != 0) {
             ++tally.refused;
             return;
