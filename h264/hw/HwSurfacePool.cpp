@@ -1,0 +1,98 @@
+#include "h264/hw/HwSurfacePool.h"
+
+#include <new>
+
+int HwSurfacePool::Init(int widthInMbs, int heightInMbs, int maxFrameNum, int numRefFrames) {
+    FreeRecords();
+    if (surfacesOffered_ < numRefFrames + kHwSpareSurfaces) return kHwPoolTooFewSurfaces;
+    maxFrameNum_ = maxFrameNum;
+    numRefFrames_ = numRefFrames;
+    try {
+        records_.reserve(static_cast<size_t>(surfacesOffered_));
+        for (int i = 0; i < surfacesOffered_; ++i) {
+            auto record = std::make_unique<HwSurface>();
+            record->surfaceIndex = i;
+            record->Allocate(widthInMbs, heightInMbs);
+            records_.push_back(std::move(record));
+        }
+    } catch (const std::bad_alloc&) {
+        FreeRecords();
+        return kHwPoolAllocationFailed;
+    }
+    return kHwPoolOk;
+}
+
+void HwSurfacePool::FreeRecords() {
+    records_.clear();
+    cursor_ = -1;
+}
+
+int HwSurfacePool::GetSurface(int* index) {
+    for (auto& record : records_) {
+        if (record->state == 0) {
+            record->state = kHwHandedOut;
+            *index = record->surfaceIndex;
+            return kHwPoolOk;
+        }
+    }
+    return kHwPoolTooFewSurfaces;
+}
+
+void HwSurfacePool::ReleaseSurface(int index) {
+    if (index >= 0 && index < Count()) records_[index]->state = 0;
+}
+
+void HwSurfacePool::UnlockSurface(int index) {
+    if (index >= 0 && index < Count()) records_[index]->state &= ~(kHwLockBits | kHwReported);
+}
+
+int HwSurfacePool::NewPicture(int structure, HwSurface** out) {
+    *out = nullptr;
+    if (structure != kHwFrame) {
+        const uint32_t own = HwFieldBit(kHwDecodedTop, structure);
+        const uint32_t opposite = HwFieldBit(kHwDecodedTop, 3 - structure);
+        for (auto& record : records_) {
+            if ((record->state & opposite) && !(record->state & own)) {
+                record->FrameNum[structure] = -1;
+                record->LongTermFrameIdx[structure] = -1;
+                currentIndex_ = record->surfaceIndex;
+                *out = record.get();
+                return kHwPoolOk;
+            }
+        }
+    }
+    if (records_.empty()) return kHwPoolNoFreeSurface;
+    cursor_ = cursor_ + 1 >= Count() ? 0 : cursor_ + 1;
+    ++pictureCounter_;
+    for (int n = 0; n < Count(); ++n) {
+        HwSurface& record = *records_[(cursor_ + n) % Count()];
+        if (record.state != 0) continue;
+        for (int s = 0; s < 3; ++s)
+            record.FrameNum[s] = record.LongTermFrameIdx[s] = -1;
+        record.timeStamp = kHwNoTimeStamp;
+        record.decodeNumber = pictureCounter_;
+        currentIndex_ = record.surfaceIndex;
+        *out = &record;
+        return kHwPoolOk;
+    }
+    return kHwPoolNoFreeSurface;
+}
+
+int HwSurfacePool::NextOutput(HwSurface** out, bool drain, int* waiting) {
+    HwSurface* first = nullptr;
+    int n = 0;
+    for (auto& record : records_) {
+        if ((record->state & kHwLockBits) != kHwLockBits) continue;
+        ++n;
+        if (!first || record->PicOrderCnt[kHwFrame] < first->PicOrderCnt[kHwFrame]) first = record.get();
+    }
+    if (!drain && n < kHwOutputDelay) {
+        *out = nullptr;
+        *waiting = n;
+        return kHwPoolNothingToOutput;
+    }
+    *out = first;
+    *waiting = first ? n - 1 : n;
+    if (first) first->state |= kHwReported;
+    return kHwPoolOk;
+}
