@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "h264/hw/mb/LittleEndian.h"
 #include "h264/pipeline/BlockPosition.h"
 
 namespace h264_hw {
@@ -223,33 +224,47 @@ uint8_t IntraChromaModeCode(const HwMacroblock& mb) {
     return top ? 9 : 5;
 }
 
-int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HostStream& luma,
-                      HostStream& chroma) {
+std::size_t LumaRecordBytes(const HwMacroblock& mb) {
+    if (!IsIntra(mb)) return kMotionLumaRecordSize * static_cast<std::size_t>(MotionRecordRects(mb).count);
     const uint8_t kind = IntraKind(mb);
-    const int count = kind <= 2 ? 1 : (kind == 3 ? 4 : 16);
-    if (luma.Remaining() < kIntraRecordSize * static_cast<std::size_t>(count) ||
-        chroma.Remaining() < kIntraRecordSize)
-        return -1;
+    return kIntraRecordSize * (kind <= 2 ? 1u : (kind == 3 ? 4u : 16u));
+}
+
+std::size_t ChromaRecordBytes(const HwMacroblock& mb) {
+    if (IsIntra(mb)) return kIntraRecordSize;
+    return kMotionChromaRecordSize * static_cast<std::size_t>(MotionRecordRects(mb).count);
+}
+
+int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HwHostStream& luma,
+                      HwHostStream& chroma) {
+    const uint8_t kind = IntraKind(mb);
+    const std::size_t lumaBytes = LumaRecordBytes(mb);
+    const int count = static_cast<int>(lumaBytes / kIntraRecordSize);
+    if (luma.Room() < lumaBytes || chroma.Room() < kIntraRecordSize) return -1;
+    std::array<uint8_t, 16 * kIntraRecordSize> lumaBuffer{};
     for (int i = 0; i < count; ++i) {
         const int blkIdx = kind == 3 ? 4 * i : i;
-        const std::span<uint8_t> rec = luma.Append(kIntraRecordSize);
+        const std::span<uint8_t> rec =
+            std::span(lumaBuffer).subspan(kIntraRecordSize * static_cast<std::size_t>(i), kIntraRecordSize);
         rec[0] = place.flagBits;
         rec[1] = static_cast<uint8_t>(kind | ((count - 1 - i) << 4));
         rec[2] = kind <= 2 ? 0 : PositionByte(4 * BlockX(blkIdx), 4 * BlockY(blkIdx));
         rec[3] = IntraLumaModeCode(mb, blkIdx);
         PutPlace(rec, place);
     }
-    const std::span<uint8_t> rec = chroma.Append(kIntraRecordSize);
+    std::array<uint8_t, kIntraRecordSize> rec{};
     rec[0] = static_cast<uint8_t>(kRecordChroma | place.flagBits);
     rec[1] = kind;
     rec[3] = IntraChromaModeCode(mb);
     PutPlace(rec, place);
+    luma.Append(lumaBuffer.data(), lumaBytes);
+    chroma.Append(rec.data(), rec.size());
     return 0;
 }
 
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
                        const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                       const RecordPlace& place, HostStream& luma, HostStream& chroma) {
+                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma) {
     const RecordRects rects = MotionRecordRects(mb);
     std::array<RecordMotion, 16> resolved = {};
     for (int i = 0; i < rects.count; ++i)
@@ -257,15 +272,19 @@ int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
                            resolved[static_cast<std::size_t>(i)]))
             return -1;
     const auto n = static_cast<std::size_t>(rects.count);
-    if (luma.Remaining() < kMotionLumaRecordSize * n || chroma.Remaining() < kMotionChromaRecordSize * n)
-        return -1;
+    if (luma.Room() < kMotionLumaRecordSize * n || chroma.Room() < kMotionChromaRecordSize * n) return -1;
+    std::array<uint8_t, 16 * kMotionLumaRecordSize> lumaBuffer{};
+    std::array<uint8_t, 16 * kMotionChromaRecordSize> chromaBuffer{};
     for (std::size_t i = 0; i < n; ++i) {
         const int following = rects.count - 1 - static_cast<int>(i);
-        WriteLumaRecord(luma.Append(kMotionLumaRecordSize), mb, rects.rect[i], resolved[i], weights, place,
-                        following);
-        WriteChromaRecord(chroma.Append(kMotionChromaRecordSize), mb, rects.rect[i], resolved[i], weights,
-                          place, following);
+        WriteLumaRecord(std::span(lumaBuffer).subspan(i * kMotionLumaRecordSize, kMotionLumaRecordSize), mb,
+                        rects.rect[i], resolved[i], weights, place, following);
+        WriteChromaRecord(
+            std::span(chromaBuffer).subspan(i * kMotionChromaRecordSize, kMotionChromaRecordSize), mb,
+            rects.rect[i], resolved[i], weights, place, following);
     }
+    luma.Append(lumaBuffer.data(), kMotionLumaRecordSize * n);
+    chroma.Append(chromaBuffer.data(), kMotionChromaRecordSize * n);
     return 0;
 }
 

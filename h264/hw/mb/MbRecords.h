@@ -4,10 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "h264/hw/HwHostStream.h"
 #include "h264/hw/HwSliceParams.h"
-#include "h264/hw/mb/HostStream.h"
 #include "h264/hw/mb/HwMacroblock.h"
 #include "h264/hw/mb/RecordInputs.h"
 
@@ -52,14 +53,19 @@ RecordPlace PlaceOf(const HwMacroblock& mb, bool previousIntra, bool mbaff, cons
 
 // Intra records of an intra macroblock (any of kIntraFlags). 0, or -1 when the streams cannot take them
 // (nothing is written then).
-int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HostStream& luma, HostStream& chroma);
+int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HwHostStream& luma,
+                      HwHostStream& chroma);
 
 // Motion records of every other macroblock; explicit weights come from the slice's record, any other
 // weighting gives the default fields. 0, or -1 with nothing written when a partition's reference index
 // selects no entry of its list or the streams cannot take the records.
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
                        const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                       const RecordPlace& place, HostStream& luma, HostStream& chroma);
+                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma);
+
+// Bytes of luma and of chroma records the macroblock writes.
+std::size_t LumaRecordBytes(const HwMacroblock& mb);
+std::size_t ChromaRecordBytes(const HwMacroblock& mb);
 
 // The prediction mode code of an intra luma record (byte 3) for 4x4 block blkIdx (I_4x4), 8x8 block
 // blkIdx / 4 (I_8x8) or the macroblock (I_16x16, I_PCM).

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 
+#include "h264/hw/mb/LittleEndian.h"
 #include "h264/hw/mb/MbRecords.h"
 #include "h264/hw/mb/ResidualData.h"
 #include "h264/pipeline/BlockPosition.h"
@@ -14,9 +15,7 @@
 namespace h264_hw {
 namespace {
 
-int16_t S16(std::span<const uint8_t> bytes, std::size_t at) {
-    return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+const auto S16 = GetS16;
 
 bool Take(std::span<const uint8_t>& stream, std::size_t size, std::span<const uint8_t>& out) {
     if (stream.size() < size) return false;

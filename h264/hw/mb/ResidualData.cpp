@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "h264/hw/mb/LittleEndian.h"
 #include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/InverseTransforms.h"
 
@@ -91,11 +92,12 @@ std::size_t ChromaResidualBytes(const HwMacroblock& mb) {
     return IsIntra(mb) || (mb.codedPattern & 0x30) ? kChromaResidualSize : 0;
 }
 
-int WriteResidual(const HwMacroblock& mb, const MbResidual& residual, HostStream& luma, HostStream& chroma) {
+int WriteResidual(const HwMacroblock& mb, const MbResidual& residual, HwHostStream& luma,
+                  HwHostStream& chroma) {
     const std::size_t lumaBytes = LumaResidualBytes(mb), chromaBytes = ChromaResidualBytes(mb);
-    if (luma.Remaining() < lumaBytes || chroma.Remaining() < chromaBytes) return -1;
-    const std::span<uint8_t> l = luma.Append(lumaBytes);
-    const std::span<uint8_t> c = chroma.Append(chromaBytes);
+    if (luma.Room() < lumaBytes || chroma.Room() < chromaBytes) return -1;
+    std::array<uint8_t, kIntraLumaResidualSize> l{};
+    std::array<uint8_t, kChromaResidualSize> c{};
     std::size_t at = 0;
     if (IsIntra(mb)) {
         for (std::size_t i = 0; i < 256; ++i)
@@ -104,15 +106,18 @@ int WriteResidual(const HwMacroblock& mb, const MbResidual& residual, HostStream
             PutLe16(c, 4 * i, static_cast<uint16_t>(residual.cb[i]));
             PutLe16(c, 4 * i + 2, static_cast<uint16_t>(residual.cr[i]));
         }
-        return 0;
+    } else {
+        for (int b = 0; b < 4; ++b)
+            if ((mb.codedPattern >> b) & 1)
+                PutArea(l, at, &residual.luma[static_cast<std::size_t>(128 * (b >> 1) + 8 * (b & 1))], 16);
+        at = 0;
+        if (chromaBytes > 0) {
+            PutArea(c, at, residual.cb.data(), 8);
+            PutArea(c, at, residual.cr.data(), 8);
+        }
     }
-    for (int b = 0; b < 4; ++b)
-        if ((mb.codedPattern >> b) & 1)
-            PutArea(l, at, &residual.luma[static_cast<std::size_t>(128 * (b >> 1) + 8 * (b & 1))], 16);
-    if (chromaBytes == 0) return 0;
-    at = 0;
-    PutArea(c, at, residual.cb.data(), 8);
-    PutArea(c, at, residual.cr.data(), 8);
+    luma.Append(l.data(), lumaBytes);
+    chroma.Append(c.data(), chromaBytes);
     return 0;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "h264/hw/mb/HostStream.h"
+#include "h264/hw/HwHostStream.h"
 #include "h264/hw/mb/HwMacroblock.h"
 
 namespace h264_hw {
@@ -36,7 +36,8 @@ MbResidual ResidualOf(const HwMacroblock& mb, std::span<const int16_t, 384> coef
 
 // Appends the macroblock's residual to the streams of its batch (intra or motion by its flags). 0, or -1
 // with nothing appended when the streams cannot take it.
-int WriteResidual(const HwMacroblock& mb, const MbResidual& residual, HostStream& luma, HostStream& chroma);
+int WriteResidual(const HwMacroblock& mb, const MbResidual& residual, HwHostStream& luma,
+                  HwHostStream& chroma);
 
 // Bytes a macroblock adds to the luma and chroma residual streams.
 std::size_t LumaResidualBytes(const HwMacroblock& mb);

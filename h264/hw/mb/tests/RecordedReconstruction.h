@@ -17,6 +17,7 @@
 #include "h264/hw/mb/MbRecords.h"
 #include "h264/hw/mb/RecordReconstruction.h"
 #include "h264/hw/mb/ResidualData.h"
+#include "h264/hw/mb/tests/RecordBytes.h"
 
 namespace h264_hw_test {
 
@@ -77,7 +78,8 @@ class RecordedReconstruction final : public MacroblockObserver {
                 weights.crOffset[l][i] = static_cast<int8_t>(st.weights.single[2][l][i].offset);
             }
 
-        HostStream lumaRecords(4096), chromaRecords(4096), lumaResidual(1024), chromaResidual(512);
+        HwHostStream lumaRecords = Stream(4096), chromaRecords = Stream(4096), lumaResidual = Stream(1024),
+                     chromaResidual = Stream(512);
         const RecordPlace place = PlaceOf(hw, previousIntra_, false, nullptr);
         const bool intra = IsIntra(hw);
         previousIntra_ = intra;
@@ -95,9 +97,9 @@ class RecordedReconstruction final : public MacroblockObserver {
             return (p->Structure == 2) == (bottom != 0) ? p : nullptr;
         };
         const int rebuilt =
-            ReconstructPlaneBatch(kernels_, {lumaRecords.Contents(), lumaResidual.Contents()}, 1, *c.picture,
+            ReconstructPlaneBatch(kernels_, {Contents(lumaRecords), Contents(lumaResidual)}, 1, *c.picture,
                                   resolve, scratch_) |
-            ReconstructPlaneBatch(kernels_, {chromaRecords.Contents(), chromaResidual.Contents()}, 1,
+            ReconstructPlaneBatch(kernels_, {Contents(chromaRecords), Contents(chromaResidual)}, 1,
                                   *c.picture, resolve, scratch_);
         if (rebuilt != 0) {
             ++tally.refused;

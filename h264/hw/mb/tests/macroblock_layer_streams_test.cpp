@@ -39,7 +39,8 @@ TEST(MacroblockLayerStreams, RecordsRebuildEveryMacroblockOfTheSoftwareDecoder) 
         const std::vector<uint8_t> stream = Fixture(name);
         ASSERT_FALSE(stream.empty()) << name;
         const Tally t = CheckStream(stream);
-        std::printf("%s intra %d motion %d refused %d mism %d impl %d\n", name, t.intra, t.motion, t.refused, t.mismatched, t.implicitMismatched);
+        std::printf("%s intra %d motion %d refused %d mism %d impl %d\n", name, t.intra, t.motion, t.refused,
+                    t.mismatched, t.implicitMismatched);
         EXPECT_GT(t.intra, 0) << name;
         EXPECT_GT(t.motion, 100) << name;
         EXPECT_EQ(t.refused, 0) << name;
@@ -52,7 +53,8 @@ TEST(MacroblockLayerStreams, ImplicitWeightsAreTheListedGap) {
     const Tally t = CheckStream(Fixture("b_implicit_weights.264"));
     EXPECT_EQ(t.refused, 0);
     EXPECT_EQ(t.mismatched, 0) << t.firstMismatch;
-    std::printf("impl: intra %d motion %d mism %d impl %d\n", t.intra, t.motion, t.mismatched, t.implicitMismatched);
+    std::printf("impl: intra %d motion %d mism %d impl %d\n", t.intra, t.motion, t.mismatched,
+                t.implicitMismatched);
     EXPECT_GT(t.implicitMismatched, 0);  // the records carry no implicit weights
 }
 

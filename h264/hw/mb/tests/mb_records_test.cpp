@@ -8,8 +8,10 @@
 #include "h264/hw/mb/tests/RecordBytes.h"
 
 using namespace h264_hw;
+using h264_hw_test::Contents;
 using h264_hw_test::Record;
 using h264_hw_test::S16;
+using h264_hw_test::Stream;
 
 namespace {
 
@@ -70,19 +72,21 @@ TEST(IntraRecords, CornerMacroblockOfASliceGetsTheDcCodesOfMissingNeighbours) {
     mb.flags = kFlagIntraNxN;
     mb.intraModes.fill(2);
     mb.intraModes[3] = 3;  // block 5 (raster 3): diagonal down-left
-    HostStream luma(kBig), chroma(kBig);
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
     ASSERT_EQ(WriteIntraRecords(mb, PlaceOf(mb, false, false, nullptr), luma, chroma), 0);
-    ASSERT_EQ(luma.Contents().size(), 16 * kIntraRecordSize);
+    ASSERT_EQ(Contents(luma).size(), 16 * kIntraRecordSize);
+    EXPECT_EQ(LumaRecordBytes(mb), Contents(luma).size());
+    EXPECT_EQ(ChromaRecordBytes(mb), kIntraRecordSize);
     // luma4x4BlkIdx order: 0 neither, 1/4 no top, 2/8/10 no left, 5 mode 3 without top-right.
     const uint8_t expected[16] = {10, 11, 12, 3, 11, 13, 3, 3, 12, 3, 12, 3, 3, 3, 3, 3};
     for (std::size_t k = 0; k < 16; ++k) {
-        const auto rec = Record(luma.Contents(), kIntraRecordSize, k);
+        const auto rec = Record(Contents(luma), kIntraRecordSize, k);
         EXPECT_EQ(rec[1], 4 | ((15 - k) << 4)) << k;
         EXPECT_EQ(rec[3], expected[k]) << "block " << k;
     }
-    EXPECT_EQ(Record(luma.Contents(), kIntraRecordSize, 3)[2], 0x44);   // block 3 at (4, 4)
-    EXPECT_EQ(Record(luma.Contents(), kIntraRecordSize, 10)[2], 0xC0);  // block 10 at (0, 12)
-    const auto c = chroma.Contents();
+    EXPECT_EQ(Record(Contents(luma), kIntraRecordSize, 3)[2], 0x44);   // block 3 at (4, 4)
+    EXPECT_EQ(Record(Contents(luma), kIntraRecordSize, 10)[2], 0xC0);  // block 10 at (0, 12)
+    const auto c = Contents(chroma);
     ASSERT_EQ(c.size(), kIntraRecordSize);
     EXPECT_EQ(c[0], kRecordChroma);
     EXPECT_EQ(c[1], 4);
@@ -118,15 +122,15 @@ TEST(IntraRecords, Intra8x8RecordsCarryTopLeftAndTopRightBits) {
     HwMacroblock mb = WithAvailability(true, false, false, false);
     mb.flags = kFlagIntraNxN | kFlagTransform8x8;
     mb.intraModes.fill(3);
-    HostStream luma(kBig), chroma(kBig);
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
     ASSERT_EQ(WriteIntraRecords(mb, PlaceOf(mb, true, false, nullptr), luma, chroma), 0);
-    ASSERT_EQ(luma.Contents().size(), 4 * kIntraRecordSize);
+    ASSERT_EQ(Contents(luma).size(), 4 * kIntraRecordSize);
     const uint8_t positions[4] = {0x00, 0x08, 0x80, 0x88};
     // No top row: blocks 0 and 1 lack top-left and top-right; block 2's top-right lies in block 1 (decoded),
     // block 3's top-right is never available; top-left of blocks 2 and 3 come from the left and from block 0.
     const uint8_t codes[4] = {0x04, 0x04, 0x34, 0x14};
     for (std::size_t q = 0; q < 4; ++q) {
-        const auto rec = Record(luma.Contents(), kIntraRecordSize, q);
+        const auto rec = Record(Contents(luma), kIntraRecordSize, q);
         EXPECT_EQ(rec[0], kRecordPreviousIntra);
         EXPECT_EQ(rec[1], 3 | ((3 - q) << 4));
         EXPECT_EQ(rec[2], positions[q]);
@@ -139,17 +143,19 @@ TEST(MotionRecords, SubPartitionsGiveOneRecordEachCountingDown) {
     mb.subMbTypes = 0x30282422;  // 8x8, 8x4, 4x8, 4x4 (P, list 0)
     mb.mbX = 3;
     mb.mbY = 2;
-    HostStream luma(kBig), chroma(kBig);
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
     ASSERT_EQ(
         WriteMotionRecords(mb, Motion(), Lists(4, 0), {}, PlaceOf(mb, false, false, nullptr), luma, chroma),
         0);
-    ASSERT_EQ(luma.Contents().size(), 9 * kMotionLumaRecordSize);
-    ASSERT_EQ(chroma.Contents().size(), 9 * kMotionChromaRecordSize);
+    ASSERT_EQ(Contents(luma).size(), 9 * kMotionLumaRecordSize);
+    ASSERT_EQ(Contents(chroma).size(), 9 * kMotionChromaRecordSize);
+    EXPECT_EQ(LumaRecordBytes(mb), Contents(luma).size());  // the room the batch is asked for
+    EXPECT_EQ(ChromaRecordBytes(mb), Contents(chroma).size());
     const uint8_t position[9] = {0x00, 0x08, 0x48, 0x80, 0x84, 0x88, 0x8C, 0xC8, 0xCC};
     const uint8_t size[9] = {0x44, 0x24, 0x24, 0x42, 0x42, 0x22, 0x22, 0x22, 0x22};
     for (std::size_t i = 0; i < 9; ++i) {
-        const auto l = Record(luma.Contents(), kMotionLumaRecordSize, i);
-        const auto c = Record(chroma.Contents(), kMotionChromaRecordSize, i);
+        const auto l = Record(Contents(luma), kMotionLumaRecordSize, i);
+        const auto c = Record(Contents(chroma), kMotionChromaRecordSize, i);
         EXPECT_EQ(l[0], kRecordMotion);
         EXPECT_EQ(l[1], 0x5 | ((8 - i) << 4));
         EXPECT_EQ(l[2], position[i]) << i;
@@ -189,12 +195,12 @@ TEST(MotionRecords, PartitionsTakeTheirEntriesFromTheListsTheyUse) {
     };
     for (const Case& c : cases) {
         HwMacroblock mb = Inter(c.flags);
-        HostStream luma(kBig), chroma(kBig);
+        HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
         ASSERT_EQ(WriteMotionRecords(mb, Motion(), Lists(4, 4), {}, {}, luma, chroma), 0);
-        ASSERT_EQ(luma.Contents().size(), static_cast<std::size_t>(c.records) * kMotionLumaRecordSize);
+        ASSERT_EQ(Contents(luma).size(), static_cast<std::size_t>(c.records) * kMotionLumaRecordSize);
         for (std::size_t i = 0; i < static_cast<std::size_t>(c.records); ++i) {
-            const auto l = Record(luma.Contents(), kMotionLumaRecordSize, i);
-            const auto ch = Record(chroma.Contents(), kMotionChromaRecordSize, i);
+            const auto l = Record(Contents(luma), kMotionLumaRecordSize, i);
+            const auto ch = Record(Contents(chroma), kMotionChromaRecordSize, i);
             EXPECT_EQ((l[0] & kRecordBi) != 0, c.bi[i]) << std::hex << c.flags << " record " << i;
             EXPECT_EQ((ch[0] & kRecordBi) != 0, c.bi[i]);
             if (c.bi[i]) {
@@ -209,7 +215,7 @@ TEST(MotionRecords, PartitionsTakeTheirEntriesFromTheListsTheyUse) {
             EXPECT_EQ(S16(ch, 16), 1);
             EXPECT_EQ(S16(ch, 18), 1);
         }
-        const auto first = Record(luma.Contents(), kMotionLumaRecordSize, 0);
+        const auto first = Record(Contents(luma), kMotionLumaRecordSize, 0);
         EXPECT_EQ(first[9], c.firstList);  // bottom-field bit: only list 1 names bottom fields
     }
 }
@@ -232,10 +238,10 @@ TEST(MotionRecords, ExplicitWeightsOfEachEntryLandInTheirFields) {
     w.cbOffset[1][0] = -2;
     w.crOffset[1][0] = 3;
     const HwMacroblock mb = Inter(0xFFF008);  // B_Bi_16x16: refIdx 1 in list 0, 0 in list 1
-    HostStream luma(kBig), chroma(kBig);
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
     ASSERT_EQ(WriteMotionRecords(mb, Motion(), Lists(4, 4), w, {}, luma, chroma), 0);
-    const auto l = luma.Contents();
-    const auto c = chroma.Contents();
+    const auto l = Contents(luma);
+    const auto c = Contents(chroma);
     EXPECT_EQ(S16(l, 16), 40);
     EXPECT_EQ(static_cast<int8_t>(l[18]), -3);
     EXPECT_EQ(l[19], 5);
@@ -269,10 +275,10 @@ TEST(MotionRecords, ReferenceIndexBeyondItsListWritesNothing) {
     HwMacroblock mb = Inter(0xF0F010);  // 16x8, list 0
     MacroblockMotion motion = Motion();
     motion.refIdx[0] = {0, 0, 3, 3};
-    HostStream luma(kBig), chroma(kBig);
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
     EXPECT_EQ(WriteMotionRecords(mb, motion, Lists(2, 0), {}, {}, luma, chroma), -1);
-    EXPECT_TRUE(luma.Contents().empty());
-    EXPECT_TRUE(chroma.Contents().empty());
+    EXPECT_TRUE(Contents(luma).empty());
+    EXPECT_TRUE(Contents(chroma).empty());
     motion.refIdx[0] = {0, 0, 1, 1};
     EXPECT_EQ(WriteMotionRecords(mb, motion, Lists(2, 0), {}, {}, luma, chroma), 0);
     // A count beyond the table is bounded by the table.
@@ -284,14 +290,14 @@ TEST(MotionRecords, ReferenceIndexBeyondItsListWritesNothing) {
 
 TEST(MotionRecords, StreamsThatCannotTakeTheRecordsAreLeftUntouched) {
     const HwMacroblock mb = Inter(0xF0F010);  // two records
-    HostStream luma(kMotionLumaRecordSize * 2), chroma(kMotionChromaRecordSize * 2 - 1);
+    HwHostStream luma = Stream(kMotionLumaRecordSize * 2), chroma = Stream(kMotionChromaRecordSize * 2 - 1);
     EXPECT_EQ(WriteMotionRecords(mb, Motion(), Lists(4, 0), {}, {}, luma, chroma), -1);
-    EXPECT_TRUE(luma.Contents().empty());
+    EXPECT_TRUE(Contents(luma).empty());
     HwMacroblock intra = WithAvailability(true, true, true, true);
     intra.flags = kFlagIntraNxN;
-    HostStream small(kIntraRecordSize * 15), ok(kBig);
+    HwHostStream small = Stream(kIntraRecordSize * 15), ok = Stream(kBig);
     EXPECT_EQ(WriteIntraRecords(intra, {}, small, ok), -1);
-    EXPECT_TRUE(ok.Contents().empty());
+    EXPECT_TRUE(Contents(ok).empty());
 }
 
 TEST(RecordPlace, MbaffFieldBottomMacroblockNamesItsPairRow) {

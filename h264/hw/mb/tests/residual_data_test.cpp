@@ -10,7 +10,9 @@
 #include "h264/pipeline/PixelArithmetic.h"
 
 using namespace h264_hw;
+using h264_hw_test::Contents;
 using h264_hw_test::S16;
+using h264_hw_test::Stream;
 
 namespace {
 
@@ -71,11 +73,11 @@ TEST(ResidualLayout, MotionLumaCarriesOnlyCodedEightByEightBlocksInOrder) {
             Dc(c, 0, 64 * 3);
             Dc(c, 8, 64 * -5);
         }
-        HostStream luma(4096), chroma(4096);
+        HwHostStream luma = Stream(4096), chroma = Stream(4096);
         ASSERT_EQ(WriteResidual(mb, ResidualOf(mb, c), luma, chroma), 0);
-        const auto l = luma.Contents();
+        const auto l = Contents(luma);
         ASSERT_EQ(l.size(), 256u) << eight;
-        EXPECT_TRUE(chroma.Contents().empty());
+        EXPECT_TRUE(Contents(chroma).empty());
         // Block 0 first: 8 rows of 8; in the 4x4 case only its top-left 4x4 area is coded.
         EXPECT_EQ(S16(l, 0), 3);
         EXPECT_EQ(S16(l, 2 * (8 * 3 + 3)), 3);
@@ -88,11 +90,11 @@ TEST(ResidualLayout, MotionLumaCarriesOnlyCodedEightByEightBlocksInOrder) {
 TEST(ResidualLayout, IntraAreasAreWholeEvenWhenNothingIsCoded) {
     HwMacroblock mb;
     mb.flags = kFlagIntraNxN;
-    HostStream luma(4096), chroma(4096);
+    HwHostStream luma = Stream(4096), chroma = Stream(4096);
     ASSERT_EQ(WriteResidual(mb, ResidualOf(mb, Coefficients{}), luma, chroma), 0);
-    EXPECT_EQ(luma.Contents().size(), kIntraLumaResidualSize);
-    EXPECT_EQ(chroma.Contents().size(), kChromaResidualSize);
-    for (uint8_t byte : luma.Contents())
+    EXPECT_EQ(Contents(luma).size(), kIntraLumaResidualSize);
+    EXPECT_EQ(Contents(chroma).size(), kChromaResidualSize);
+    for (uint8_t byte : Contents(luma))
         ASSERT_EQ(byte, 0);
 }
 
@@ -102,9 +104,9 @@ TEST(ResidualLayout, Intra16x16DcOnlyFillsEveryAreaWithItsConstant) {
     Coefficients c{};
     for (int k = 0; k < 16; ++k)
         Dc(c, k, static_cast<int16_t>(64 * (k - 8)));  // DC values after the Hadamard stage
-    HostStream luma(4096), chroma(4096);
+    HwHostStream luma = Stream(4096), chroma = Stream(4096);
     ASSERT_EQ(WriteResidual(mb, ResidualOf(mb, c), luma, chroma), 0);
-    const auto l = luma.Contents();
+    const auto l = Contents(luma);
     // blkIdx 5 lies at block column 3, row 0; blkIdx 10 at column 0, row 3.
     EXPECT_EQ(S16(l, 2 * (16 * 0 + 12)), 5 - 8);
     EXPECT_EQ(S16(l, 2 * (16 * 3 + 15)), 5 - 8);
@@ -117,10 +119,10 @@ TEST(ResidualLayout, ChromaOfMotionIsCbThenCrAndOfIntraInterleaved) {
     for (int b = 0; b < 8; ++b)
         Dc(c, 16 + b, static_cast<int16_t>(64 * (b + 1)));  // chroma blocks follow the 16 luma blocks
     HwMacroblock motion = Motion(0x10);                     // CodedBlockPatternChroma 1
-    HostStream luma(4096), chroma(4096);
+    HwHostStream luma = Stream(4096), chroma = Stream(4096);
     ASSERT_EQ(WriteResidual(motion, ResidualOf(motion, c), luma, chroma), 0);
-    EXPECT_TRUE(luma.Contents().empty());
-    const auto m = chroma.Contents();
+    EXPECT_TRUE(Contents(luma).empty());
+    const auto m = Contents(chroma);
     ASSERT_EQ(m.size(), 256u);
     EXPECT_EQ(S16(m, 0), 1);                  // Cb block 0
     EXPECT_EQ(S16(m, 2 * (8 * 0 + 4)), 2);    // Cb block 1
@@ -129,9 +131,9 @@ TEST(ResidualLayout, ChromaOfMotionIsCbThenCrAndOfIntraInterleaved) {
     HwMacroblock intra;
     intra.flags = kFlagIntra16x16;
     intra.codedPattern = 0x10;
-    HostStream il(4096), ic(4096);
+    HwHostStream il = Stream(4096), ic = Stream(4096);
     ASSERT_EQ(WriteResidual(intra, ResidualOf(intra, c), il, ic), 0);
-    const auto i = ic.Contents();
+    const auto i = Contents(ic);
     EXPECT_EQ(S16(i, 0), 1);
     EXPECT_EQ(S16(i, 2), 5);                    // Cr follows Cb value by value
     EXPECT_EQ(S16(i, 4 * (8 * 4 + 4) + 2), 8);  // Cr block 3
@@ -148,20 +150,20 @@ TEST(ResidualLayout, PcmAreasHoldTheSamples) {
         }
     HwMacroblock mb;
     mb.flags = kFlagIpcm;
-    HostStream luma(4096), chroma(4096);
+    HwHostStream luma = Stream(4096), chroma = Stream(4096);
     ASSERT_EQ(WriteResidual(mb, ResidualOf(mb, c), luma, chroma), 0);
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(S16(luma.Contents(), static_cast<std::size_t>(2 * i)), i);
-    EXPECT_EQ(S16(chroma.Contents(), 4 * 9), 109);      // Cb (1, 1)
-    EXPECT_EQ(S16(chroma.Contents(), 4 * 9 + 2), 191);  // Cr (1, 1)
+        ASSERT_EQ(S16(Contents(luma), static_cast<std::size_t>(2 * i)), i);
+    EXPECT_EQ(S16(Contents(chroma), 4 * 9), 109);      // Cb (1, 1)
+    EXPECT_EQ(S16(Contents(chroma), 4 * 9 + 2), 191);  // Cr (1, 1)
 }
 
 TEST(ResidualLayout, StreamsThatCannotTakeTheAreasAreLeftUntouched) {
     HwMacroblock mb;
     mb.flags = kFlagIntraNxN;
-    HostStream luma(kIntraLumaResidualSize), chroma(kChromaResidualSize - 2);
+    HwHostStream luma = Stream(kIntraLumaResidualSize), chroma = Stream(kChromaResidualSize - 2);
     EXPECT_EQ(WriteResidual(mb, MbResidual{}, luma, chroma), -1);
-    EXPECT_TRUE(luma.Contents().empty());
+    EXPECT_TRUE(Contents(luma).empty());
 }
 
 }  // namespace
