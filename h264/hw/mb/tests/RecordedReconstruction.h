@@ -31,6 +31,70 @@ struct Tally {
     std::string firstMismatch;
 };
 
+// What the host writes of the parsed macroblock: its state, motion, the lists as identifiers (given per
+// picture by `identifier`) and the slice's weights as the slice record holds them.
+struct HostView {
+    HwMacroblock hw;
+    MacroblockMotion motion;
+    std::array<HwReferenceList, 2> lists;
+    HwSliceParams weights;
+};
+
+template <class Identifier>
+HostView ViewOf(const DecodingContext& c, Identifier identifier) {
+    HostView v;
+    const SliceDecoderState& st = *c.macroblocks;
+    const MbContext& mbc = st.mb;
+    const int32_t addr = mbc.work.CurrMbAddr;
+    const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(addr)];
+    const SliceHeader& h = c.slice.header;
+    const PicParamSet& pps = *c.activePps;
+    const bool b = h.slice_type == kSliceB;
+    DescribeSettings settings;
+    settings.bSlice = b;
+    settings.p8x8ref0 = !b && mb.kind == kMb8x8 && mbc.p8x8ref0;
+    settings.fieldPicture = h.field_pic_flag;
+    settings.direct8x8Inference = st.direct.direct8x8Inference;
+    settings.directOneMotion = st.directShape[static_cast<std::size_t>(addr)] == 1;
+    v.motion = MotionOf(mbc.motion, mbc.work);
+    v.hw = DescribeMacroblock(mb, mbc.work, v.motion, settings);
+    for (std::size_t l = 0; l < 2; ++l) {
+        v.lists[l].count = std::min(mbc.refListSize[l], kMaxListEntries);
+        for (int i = 0; i < v.lists[l].count; ++i) {
+            const DecodedPicture* entry = c.lists.list[l][static_cast<std::size_t>(i)];
+            if (entry) v.lists[l].identifier[static_cast<std::size_t>(i)] = identifier(entry);
+        }
+    }
+    HwSliceParams& w = v.weights;
+    w.explicitWeights = (!b && pps.weighted_pred_flag) || (b && pps.weighted_bipred_idc == 1);
+    w.implicitWeights = b && pps.weighted_bipred_idc == 2;
+    w.luma_log2_weight_denom = static_cast<uint8_t>(st.weights.lumaLogWD);
+    w.chroma_log2_weight_denom = static_cast<uint8_t>(st.weights.chromaLogWD);
+    for (std::size_t l = 0; l < 2; ++l)
+        for (std::size_t i = 0; i < kMaxHwRefIdx; ++i) {
+            w.lumaWeight[l][i] = static_cast<int16_t>(st.weights.single[0][l][i].weight);
+            w.cbWeight[l][i] = static_cast<int16_t>(st.weights.single[1][l][i].weight);
+            w.crWeight[l][i] = static_cast<int16_t>(st.weights.single[2][l][i].weight);
+            w.lumaOffset[l][i] = static_cast<int8_t>(st.weights.single[0][l][i].offset);
+            w.cbOffset[l][i] = static_cast<int8_t>(st.weights.single[1][l][i].offset);
+            w.crOffset[l][i] = static_cast<int8_t>(st.weights.single[2][l][i].offset);
+        }
+    return v;
+}
+
+// The samples of a macroblock of a picture: luma 16x16, then Cb and Cr 8x8.
+inline std::array<uint8_t, 384> MacroblockSamples(const DecodedPicture& picture, int mbX, int mbY) {
+    std::array<uint8_t, 384> out{};
+    const int x = 16 * mbX, y = 16 * mbY;
+    for (int r = 0; r < 16; ++r)
+        std::copy_n(picture.Luma[y + r] + x, 16, out.begin() + 16 * r);
+    for (int r = 0; r < 8; ++r) {
+        std::copy_n(picture.Cb[y / 2 + r] + x / 2, 8, out.begin() + 256 + 8 * r);
+        std::copy_n(picture.Cr[y / 2 + r] + x / 2, 8, out.begin() + 320 + 8 * r);
+    }
+    return out;
+}
+
 class RecordedReconstruction final : public MacroblockObserver {
   public:
     explicit RecordedReconstruction(const DspKernels& kernels) : kernels_(kernels) {}
@@ -38,45 +102,13 @@ class RecordedReconstruction final : public MacroblockObserver {
 
     void Parsed(const DecodingContext& c) override {
         compare_ = false;
-        const SliceDecoderState& st = *c.macroblocks;
-        const MbContext& mbc = st.mb;
-        const int32_t addr = mbc.work.CurrMbAddr;
-        const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(addr)];
-        const SliceHeader& h = c.slice.header;
-        const PicParamSet& pps = *c.activePps;
-        const bool b = h.slice_type == kSliceB;
-        DescribeSettings settings;
-        settings.bSlice = b;
-        settings.p8x8ref0 = !b && mb.kind == kMb8x8 && mbc.p8x8ref0;
-        settings.fieldPicture = h.field_pic_flag;
-        settings.direct8x8Inference = st.direct.direct8x8Inference;
-        settings.directOneMotion = st.directShape[static_cast<std::size_t>(addr)] == 1;
-        const MacroblockMotion motion = MotionOf(mbc.motion, mbc.work);
-        const HwMacroblock hw = DescribeMacroblock(mb, mbc.work, motion, settings);
-
+        const MbContext& mbc = c.macroblocks->mb;
         surfaces_.clear();
-        std::array<HwReferenceList, 2> lists;
-        for (std::size_t l = 0; l < 2; ++l) {
-            lists[l].count = std::min(mbc.refListSize[l], kMaxListEntries);
-            for (int i = 0; i < lists[l].count; ++i) {
-                const DecodedPicture* entry = c.lists.list[l][static_cast<std::size_t>(i)];
-                if (entry) lists[l].identifier[static_cast<std::size_t>(i)] = Identifier(entry);
-            }
-        }
-        HwSliceParams weights;
-        weights.explicitWeights = (!b && pps.weighted_pred_flag) || (b && pps.weighted_bipred_idc == 1);
-        weights.implicitWeights = b && pps.weighted_bipred_idc == 2;
-        weights.luma_log2_weight_denom = static_cast<uint8_t>(st.weights.lumaLogWD);
-        weights.chroma_log2_weight_denom = static_cast<uint8_t>(st.weights.chromaLogWD);
-        for (std::size_t l = 0; l < 2; ++l)
-            for (std::size_t i = 0; i < kMaxHwRefIdx; ++i) {
-                weights.lumaWeight[l][i] = static_cast<int16_t>(st.weights.single[0][l][i].weight);
-                weights.cbWeight[l][i] = static_cast<int16_t>(st.weights.single[1][l][i].weight);
-                weights.crWeight[l][i] = static_cast<int16_t>(st.weights.single[2][l][i].weight);
-                weights.lumaOffset[l][i] = static_cast<int8_t>(st.weights.single[0][l][i].offset);
-                weights.cbOffset[l][i] = static_cast<int8_t>(st.weights.single[1][l][i].offset);
-                weights.crOffset[l][i] = static_cast<int8_t>(st.weights.single[2][l][i].offset);
-            }
+        const HostView v = ViewOf(c, [this](const DecodedPicture* entry) { return Identifier(entry); });
+        const HwMacroblock& hw = v.hw;
+        const MacroblockMotion& motion = v.motion;
+        const auto& lists = v.lists;
+        const HwSliceParams& weights = v.weights;
 
         HwHostStream lumaRecords = Stream(4096), chromaRecords = Stream(4096), lumaResidual = Stream(1024),
                      chromaResidual = Stream(512);
@@ -106,7 +138,7 @@ class RecordedReconstruction final : public MacroblockObserver {
             return;
         }
         ++(intra ? tally.intra : tally.motion);
-        Save(*c.picture, hw, mine_);
+        mine_ = MacroblockSamples(*c.picture, hw.mbX, hw.mbY);
         hw_ = hw;
         implicitBi_ = weights.implicitWeights && (hw.flags & 0xF0000) && (hw.flags & 0xF000);
         compare_ = true;
@@ -114,9 +146,7 @@ class RecordedReconstruction final : public MacroblockObserver {
 
     void Reconstructed(const DecodingContext& c) override {
         if (!compare_) return;
-        std::array<uint8_t, 384> software;
-        Save(*c.picture, hw_, software);
-        if (software == mine_) return;
+        if (MacroblockSamples(*c.picture, hw_.mbX, hw_.mbY) == mine_) return;
         ++(implicitBi_ ? tally.implicitMismatched : tally.mismatched);
         if (!implicitBi_ && tally.firstMismatch.empty())
             tally.firstMismatch = "macroblock " + std::to_string(c.macroblocks->mb.work.CurrMbAddr) +
@@ -130,16 +160,6 @@ class RecordedReconstruction final : public MacroblockObserver {
         if (at == surfaces_.end()) at = surfaces_.insert(surfaces_.end(), entry);
         const auto surface = static_cast<uint8_t>(at - surfaces_.begin());
         return static_cast<uint8_t>(4 * surface + entry->Structure);
-    }
-
-    static void Save(const DecodedPicture& picture, const HwMacroblock& mb, std::array<uint8_t, 384>& out) {
-        const int x = 16 * mb.mbX, y = 16 * mb.mbY;
-        for (int r = 0; r < 16; ++r)
-            std::copy_n(picture.Luma[y + r] + x, 16, out.begin() + 16 * r);
-        for (int r = 0; r < 8; ++r) {
-            std::copy_n(picture.Cb[y / 2 + r] + x / 2, 8, out.begin() + 256 + 8 * r);
-            std::copy_n(picture.Cr[y / 2 + r] + x / 2, 8, out.begin() + 320 + 8 * r);
-        }
     }
 
     const DspKernels& kernels_;

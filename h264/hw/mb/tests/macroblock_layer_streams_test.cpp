@@ -10,6 +10,7 @@
 
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/front/tests/SyntheticDecoding.h"
+#include "h264/hw/mb/tests/AcceleratedDecoding.h"
 #include "h264/hw/mb/tests/RecordedReconstruction.h"
 #include "h264/tests/support/ExactStreams.h"
 
@@ -72,6 +73,29 @@ TEST(MacroblockLayerStreams, PcmSkipsFieldsAndLongTermReferences) {
         EXPECT_EQ(t.refused, 0) << name;
         EXPECT_EQ(t.mismatched, 0) << name << ": first at " << t.firstMismatch;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoftwareAcceleratorStreams, PicturesThroughTheAcceleratorEqualTheSoftwareDecoders) {
+    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
+    ASSERT_FALSE(stream.empty());
+    auto decoder = h264_test::NewDecoder();
+    h264_hw_test::AcceleratedDecoding check(decoder->Kernels(), {176, 144, 88, 72, false});
+    decoder->SetMacroblockObserver(&check);
+    for (const auto& unit : h264_test::SplitAccessUnits(stream))
+        h264_test::DecodeUnit(*decoder, unit);
+    h264_test::DrainAll(*decoder);
+    const h264_hw_test::PictureTally& t = check.tally;
+    EXPECT_EQ(t.pictures, 12);
+    EXPECT_EQ(t.unsent, 0);
+    EXPECT_EQ(t.identical, t.pictures) << "first difference at " << t.firstDifference;
+    EXPECT_TRUE(check.Accelerator().Failures().empty()) << check.Accelerator().Failures().front();
+    EXPECT_TRUE(check.Accelerator().Breaches().empty()) << check.Accelerator().Breaches().front();
+    EXPECT_EQ(check.Accelerator().FramesBegun(), 12);
+    EXPECT_EQ(check.Accelerator().FramesEnded(), 12);
 }
 
 }  // namespace
