@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/front/tests/SyntheticDecoding.h"
@@ -14,6 +16,7 @@
 #include "h264/hw/mb/tests/RecordedReconstruction.h"
 #include "h264/tests/support/ExactStreams.h"
 
+using h264_hw::SoftwareAccelerator;
 using h264_hw_test::RecordedReconstruction;
 using h264_hw_test::Tally;
 
@@ -79,23 +82,48 @@ TEST(MacroblockLayerStreams, PcmSkipsFieldsAndLongTermReferences) {
 
 namespace {
 
-TEST(SoftwareAcceleratorStreams, PicturesThroughTheAcceleratorEqualTheSoftwareDecoders) {
-    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
-    ASSERT_FALSE(stream.empty());
+struct AcceleratedRun {
+    h264_hw_test::PictureTally tally;
+    std::vector<std::string> failures, breaches;
+    int begun = 0, ended = 0;
+};
+
+AcceleratedRun DecodeThroughTheAccelerator(const std::vector<uint8_t>& stream) {
     auto decoder = h264_test::NewDecoder();
     h264_hw_test::AcceleratedDecoding check(decoder->Kernels(), {176, 144, 88, 72, false});
     decoder->SetMacroblockObserver(&check);
     for (const auto& unit : h264_test::SplitAccessUnits(stream))
         h264_test::DecodeUnit(*decoder, unit);
     h264_test::DrainAll(*decoder);
-    const h264_hw_test::PictureTally& t = check.tally;
-    EXPECT_EQ(t.pictures, 12);
-    EXPECT_EQ(t.unsent, 0);
-    EXPECT_EQ(t.identical, t.pictures) << "first difference at " << t.firstDifference;
-    EXPECT_TRUE(check.Accelerator().Failures().empty()) << check.Accelerator().Failures().front();
-    EXPECT_TRUE(check.Accelerator().Breaches().empty()) << check.Accelerator().Breaches().front();
-    EXPECT_EQ(check.Accelerator().FramesBegun(), 12);
-    EXPECT_EQ(check.Accelerator().FramesEnded(), 12);
+    const SoftwareAccelerator& a = check.Accelerator();
+    return {check.tally, a.Failures(), a.Breaches(), a.FramesBegun(), a.FramesEnded()};
+}
+
+TEST(SoftwareAcceleratorStreams, PicturesThroughTheAcceleratorEqualTheSoftwareDecoders) {
+    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
+    ASSERT_FALSE(stream.empty());
+    const AcceleratedRun run = DecodeThroughTheAccelerator(stream);
+    EXPECT_EQ(run.tally.pictures, 12);
+    EXPECT_EQ(run.tally.unsent, 0);
+    EXPECT_EQ(run.tally.identical, run.tally.pictures) << "first difference at " << run.tally.firstDifference;
+    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+    EXPECT_TRUE(run.breaches.empty()) << run.breaches.front();
+    EXPECT_EQ(run.begun, 12);
+    EXPECT_EQ(run.ended, 12);
+}
+
+TEST(SoftwareAcceleratorStreams, DeblockedStreamsAreTheListedGap) {
+    // The records carry no quantiser or filter settings, so the accelerator cannot deblock: the first
+    // picture matches before the filter, the pictures predicted from filtered references drift.
+    for (const char* name : {"p_partitions_weighted.264", "b_spatial.264", "b_temporal.264"}) {
+        const AcceleratedRun run = DecodeThroughTheAccelerator(Fixture(name));
+        EXPECT_GT(run.tally.pictures, 1) << name;
+        EXPECT_EQ(run.tally.unsent, 0) << name;
+        EXPECT_TRUE(run.failures.empty()) << name;
+        EXPECT_TRUE(run.breaches.empty()) << name;
+        EXPECT_GE(run.tally.identical, 1) << name;
+        EXPECT_LT(run.tally.identical, run.tally.pictures) << name;
+    }
 }
 
 }  // namespace
