@@ -55,7 +55,7 @@ int HwSurfacePool::ApplyMmcoFrame(HwSurface& current, const HwMarking& marking) 
         const int op = marking.mmco[k];
         HwSurface* found = nullptr;
         if (op == 1 || op == 3) {
-            const uint32_t difference = op == 3 ? HwMmco3Difference(arg) : arg;
+            const uint32_t difference = arg;
             const int picNumX = frameNum - static_cast<int>(difference + 1);
             for (auto& record : records_) {
                 if ((record->state & kHwShortTermFrame) &&
@@ -77,7 +77,7 @@ int HwSurfacePool::ApplyMmcoFrame(HwSurface& current, const HwMarking& marking) 
                 break;
             case 3:
             case 6: {
-                const int idx = op == 3 ? HwMmco3LongTermIdx(arg) : static_cast<int>(arg);
+                const int idx = op == 3 ? marking.mmcoLongTermIdx[k] : static_cast<int>(arg);
                 HwSurface& target = op == 3 ? *found : current;
                 DropLongTermIdx(idx, &target);
                 target.state |= kHwLongTermBits;
@@ -120,7 +120,7 @@ int HwSurfacePool::ApplyMmcoField(HwSurface& current, int structure, const HwMar
         HwSurface* found = nullptr;
         int parity = structure;
         if (op == 1 || op == 3) {
-            const uint32_t difference = op == 3 ? HwMmco3Difference(arg) : arg;
+            const uint32_t difference = arg;
             const int picNumX = 2 * frameNum + 1 - static_cast<int>(difference + 1);
             found = FindShortTermField(structure, frameNum, picNumX, &parity);
             if (!found) return kHwPoolMmcoTargetMissing;
@@ -138,7 +138,7 @@ int HwSurfacePool::ApplyMmcoField(HwSurface& current, int structure, const HwMar
                 break;
             case 3:
             case 6: {
-                const int idx = op == 3 ? HwMmco3LongTermIdx(arg) : static_cast<int>(arg);
+                const int idx = op == 3 ? marking.mmcoLongTermIdx[k] : static_cast<int>(arg);
                 HwSurface& target = op == 3 ? *found : current;
                 DropLongTermIdx(idx, &target);
                 // The other field of the target's own frame keeps the index only when it holds this one.

@@ -22,4 +22,5 @@ struct HwNalRequest {
     int32_t surfaceIndex = 0;
     int64_t outTimeStamp = kHwNoTimeStamp;
     int32_t picturesWaiting = 0;
+    int32_t damaged = 0;  // 1 when the reported picture did not decode completely
 };

@@ -40,6 +40,8 @@ struct HwSurface {
     int32_t LongTermPicNum[3] = {};
     int32_t PicOrderCnt[3] = {};
     int32_t decodeNumber = 0;
+    // The picture did not decode completely (slices missing, or a submission lost): shown as it stands.
+    bool damaged = false;
 
     // Per list: one vector per 4x4 block (horizontal in the low 16 bits), reference index and reference
     // identifier (surface index x 4 + parity) per 8x8 block; one HwMbFlags word per macroblock.

@@ -159,7 +159,8 @@ TEST(HwSurfacePool, MemoryManagementOnFrames) {
     p.marking.mmco[0] = 1;  // picNumX = 3 - 1 = 2: drop f2
     p.marking.mmcoArg[0] = 0;
     p.marking.mmco[1] = 3;  // picNumX = 3 - 3 = 0: f0 becomes long-term index 1
-    p.marking.mmcoArg[1] = (2u << 24) | 1u;
+    p.marking.mmcoArg[1] = 2;
+    p.marking.mmcoLongTermIdx[1] = 1;
     HwSurface* f3 = Decode(pool, p);
     EXPECT_EQ(f2->state & kHwReferenceBits, 0u);
     EXPECT_EQ(f0->state & kHwReferenceBits, kHwLongTermBits);

@@ -1,0 +1,128 @@
+// The hardware decoding path's decoder object: takes one NAL unit per call, parses parameter sets and
+// slice headers on the host, keeps the surfaces, references and output order, has the macroblock layer
+// parse each slice into records, and drives the accelerator through BeginFrame, buffer executions and
+// EndFrame. At most one decoded surface is reported per call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "h264/front/syntax/BitReader.h"
+#include "h264/front/syntax/PictureOrderCount.h"
+#include "h264/front/syntax/SliceHeader.h"
+#include "h264/hw/HwMacroblockLayer.h"
+#include "h264/hw/HwMarking.h"
+#include "h264/hw/HwNalRequest.h"
+#include "h264/hw/HwParamSets.h"
+#include "h264/hw/HwRefLists.h"
+#include "h264/hw/HwSliceParams.h"
+#include "h264/hw/HwSubmitter.h"
+#include "h264/hw/HwSurfacePool.h"
+#include "h264/pipeline/DequantTables.h"
+#include "h264/pipeline/SliceGroupMap.h"
+
+// Told the picture size whenever a sequence becomes active: width and height in samples, 1 for a sequence
+// with fields, and the aspect ratio (0:0 on this path).
+struct HwPictureSize {
+    int32_t width = 0, height = 0, interlaced = 0, sar_width = 0, sar_height = 0;
+};
+using HwPictureSizeCallback = void (*)(int32_t value, const HwPictureSize& size);
+
+struct HwNalHeader;
+
+struct HwDecoderSetup {
+    int32_t mode = 3;  // macroblock batches are submitted while the slices are parsed
+    VideoAccelerator* accelerator = nullptr;
+    int32_t surfaceCount = 0;
+    const CompBufferInfo* bufferInfo = nullptr;  // one entry per buffer type, index = type
+    int32_t bufferTypeCount = 0;
+    HwPictureSizeCallback pictureSize = nullptr;
+    int32_t callbackValue = 0;
+};
+
+// Results of DecodeNalUnit besides 0; any of them makes the caller replace the decoder.
+enum HwDecodeResult : int {
+    kHwDecodeOk = 0,
+    kHwHeaderRefused = 1,
+    kHwDataPartition = 2,
+    kHwMarkingRefused = 6,
+};
+
+class HwDecoder {
+  public:
+    HwDecoder();
+    ~HwDecoder();
+    HwDecoder(const HwDecoder&) = delete;
+    HwDecoder& operator=(const HwDecoder&) = delete;
+
+    // 1 for a null record or an accelerator without buffer types 1 to 3; else 0. May be called again.
+    int Setup(const HwDecoderSetup* setup);
+    void SetMacroblockLayer(std::unique_ptr<HwMacroblockLayer> layer) { layer_ = std::move(layer); }
+
+    int DecodeNalUnit(HwNalRequest& request);
+
+    // The caller's surface operations.
+    int GetSurface(int* index) { return pool_.GetSurface(index); }
+    void ReleaseSurface(int index) { pool_.ReleaseSurface(index); }
+    void UnlockSurface(int index) { pool_.UnlockSurface(index); }
+
+    const HwSurfacePool& Pool() const { return pool_; }
+    const HwParamSets& ParamSets() const { return sets_; }
+    const HwRefLists& Lists() const { return lists_; }
+    const SliceHeader& Header() const { return header_; }
+    const HwSliceParams& SliceParams(int index) const { return slices_[index]; }
+    const PictureOrder& Order() const { return order_; }
+    HwSubmitter& Submitter() { return submitter_; }
+
+  private:
+    enum class State { NewPicture, Decoding, Skipped, SliceOfSkipped, NoSurface };
+
+    int DecodeSlice(const HwNalHeader& nal, int64_t timeStamp, int32_t mode, HwNalRequest& request);
+    void DecodeSliceData();
+    // The slice header with the activation of its sets, the new-picture test and the start of a picture.
+    int ParseSliceHeader(const HwNalHeader& nal, int32_t mode);
+    int ActivateSets(int ppsId);
+    void StartPicture(int32_t mode);
+    void FillSliceParams(HwSliceParams& params) const;
+    // False when the header carries more memory management operations than a marking holds.
+    static bool FillMarking(const SliceHeader& header, HwMarking& marking);
+    PictureRecord MakePictureRecord() const;
+    HwSliceContext MakeSliceContext();
+    // Ends the current picture: its batches and EndFrame when it was decoded (damaged when macroblocks are
+    // missing), then its reference marking.
+    void FinishPicture();
+    void ReportNextOutput(HwNalRequest& request);
+    void Report(const HwSurface& surface, HwNalRequest& request, int32_t status, int waiting) const;
+
+    HwDecoderSetup setup_;
+    std::vector<CompBufferInfo> bufferInfo_;
+    HwParamSets sets_;
+    HwSurfacePool pool_;
+    HwSubmitter submitter_;
+    HwRefLists lists_;
+    SliceGroupMap groups_;
+    std::unique_ptr<DequantTables> dequant_;
+    std::unique_ptr<HwMacroblockLayer> layer_;
+    std::array<HwSliceParams, kMaxHwSlices> slices_{};
+
+    std::vector<uint8_t> unit_;
+    BitReader reader_;
+    SliceHeader header_;
+    PocMemory pocMemory_;
+    PictureOrder order_;
+    HwMarking marking_;  // of the current picture's last reference slice
+    bool finishedThisCall_ = false;
+
+    State state_ = State::NewPicture;
+    HwSurface* current_ = nullptr;
+    int32_t structure_ = 0;
+    int32_t picHeightInMbs_ = 0;
+    int32_t currMbAddr_ = 0;
+    int32_t decodedMbs_ = 0;
+    int32_t sliceCount_ = 0;
+    uint32_t pictureFlags_ = 0;  // 0x20 slice groups, 0x40 MBAFF frame, 0x80 weighted prediction
+    int32_t lastPictureCount_ = -256;
+    bool skipping_ = false;
+};
