@@ -65,4 +65,5 @@ struct DecodingContext {
     RefLists lists;
     std::unique_ptr<SliceDecoderState> macroblocks = std::make_unique<SliceDecoderState>();
     MacroblockObserver* observer = nullptr;  // not owned; null when nobody watches
+    bool parseOnly = false;  // the macroblocks are parsed for the observer, not reconstructed (hardware path)
 };

@@ -105,7 +105,10 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         }
         if (st.mb.error) context.errorFlag = 1;
         if (context.observer) context.observer->Parsed(context);
-        ReconstructMacroblock(kernels, sps, context);
+        if (context.parseOnly)
+            st.mb.work.coefficients.fill(0);  // what the transforms would have consumed
+        else
+            ReconstructMacroblock(kernels, sps, context);
         if (context.observer) context.observer->Reconstructed(context);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;

@@ -44,29 +44,9 @@ class AcceleratedDecoding final : public MacroblockObserver {
                                    static_cast<uint32_t>(p.Height)});
         }
         const HostView v = ViewOf(c, identifier);
-        const bool intra = IsIntra(v.hw);
-        const HwBatch batch = intra ? HwBatch::Intra : HwBatch::Motion;
-        const HwMacroblockBytes bytes{LumaRecordBytes(v.hw), LumaResidualBytes(v.hw), ChromaRecordBytes(v.hw),
-                                      ChromaResidualBytes(v.hw)};
-        if (!submitter_.EnsureRoom(batch, bytes)) {
+        if (SendMacroblock({v.hw, v.motion}, c.macroblocks->mb.work.coefficients, v.lists, v.weights,
+                           submitter_) != 0)
             ++tally.unsent;
-            return;
-        }
-        const RecordPlace place = PlaceOf(v.hw, submitter_.previousIntra != 0, false, nullptr);
-        const int written = intra ? WriteIntraRecords(v.hw, place, submitter_.Records(batch, HwPlane::Luma),
-                                                      submitter_.Records(batch, HwPlane::Chroma))
-                                  : WriteMotionRecords(v.hw, v.motion, v.lists, v.weights, place,
-                                                       submitter_.Records(batch, HwPlane::Luma),
-                                                       submitter_.Records(batch, HwPlane::Chroma));
-        const MbResidual residual =
-            ResidualOf(v.hw, std::span<const int16_t, 384>(c.macroblocks->mb.work.coefficients));
-        if (written != 0 || WriteResidual(v.hw, residual, submitter_.Residual(batch, HwPlane::Luma),
-                                          submitter_.Residual(batch, HwPlane::Chroma)) != 0) {
-            ++tally.unsent;
-            return;
-        }
-        submitter_.previousIntra = intra ? 8 : 0;
-        submitter_.MacroblockAdded(batch);
     }
 
     void Reconstructed(const DecodingContext& c) override {

@@ -15,6 +15,7 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/hw/mb/MbDescription.h"
 #include "h264/hw/mb/MbRecords.h"
+#include "h264/hw/mb/ParsedMacroblock.h"
 #include "h264/hw/mb/RecordReconstruction.h"
 #include "h264/hw/mb/ResidualData.h"
 #include "h264/hw/mb/tests/RecordBytes.h"
@@ -45,19 +46,12 @@ HostView ViewOf(const DecodingContext& c, Identifier identifier) {
     HostView v;
     const SliceDecoderState& st = *c.macroblocks;
     const MbContext& mbc = st.mb;
-    const int32_t addr = mbc.work.CurrMbAddr;
-    const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(addr)];
     const SliceHeader& h = c.slice.header;
     const PicParamSet& pps = *c.activePps;
     const bool b = h.slice_type == kSliceB;
-    DescribeSettings settings;
-    settings.bSlice = b;
-    settings.p8x8ref0 = !b && mb.kind == kMb8x8 && mbc.p8x8ref0;
-    settings.fieldPicture = h.field_pic_flag;
-    settings.direct8x8Inference = st.direct.direct8x8Inference;
-    settings.directOneMotion = st.directShape[static_cast<std::size_t>(addr)] == 1;
-    v.motion = MotionOf(mbc.motion, mbc.work);
-    v.hw = DescribeMacroblock(mb, mbc.work, v.motion, settings);
+    const ParsedMacroblock parsed = DescribeParsed(c);
+    v.hw = parsed.hw;
+    v.motion = parsed.motion;
     for (std::size_t l = 0; l < 2; ++l) {
         v.lists[l].count = std::min(mbc.refListSize[l], kMaxListEntries);
         for (int i = 0; i < v.lists[l].count; ++i) {
