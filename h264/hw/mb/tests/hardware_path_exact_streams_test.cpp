@@ -17,13 +17,6 @@ using h264_hw_test::HardwareRun;
 
 namespace {
 
-std::vector<uint8_t> Yuv(const h264_test::Planes& p) {
-    std::vector<uint8_t> yuv = p.y;
-    yuv.insert(yuv.end(), p.cb.begin(), p.cb.end());
-    yuv.insert(yuv.end(), p.cr.begin(), p.cr.end());
-    return yuv;
-}
-
 // Slice-group streams whose macroblock 0 lies in a later slice group than the first slice's: the slice that
 // begins there continues the picture, but the hardware path's header rule (first_mb_in_slice 0 starts a
 // picture) ends the picture at it, so those pictures end damaged.
@@ -40,15 +33,8 @@ TEST(HardwarePathExactStreams, PicturesAreTheKnownOnes) {
         {"order count type 1", h264_test::OrderCountType1Stream()},
         {"frame_num gap", h264_test::FrameNumGapStream()},
     };
-    // The slice-group streams: an I_PCM picture a, an I picture of a written group by group, and a P picture
-    // with b in I_PCM on every third macroblock and the rest skipped.
-    const h264_test::Planes a = h264_test::Planes::Random(64, 48, 51),
-                            b = h264_test::Planes::Random(64, 48, 52);
-    h264_test::Planes mixed = a;
-    for (int addr = 0; addr < 12; addr += 3)
-        h264_test::CopyMb(b, mixed, addr % 4, addr / 4, 0);
     for (auto& [name, stream] : h264_test::SliceGroupStreams()) {
-        stream.output = {a, a, mixed};
+        stream.output = h264_test::SliceGroupOutput();
         streams.emplace_back(name, std::move(stream));
     }
     for (const auto& [name, s] : streams) {
@@ -62,7 +48,7 @@ TEST(HardwarePathExactStreams, PicturesAreTheKnownOnes) {
         EXPECT_EQ(run.damaged, 0) << name;
         ASSERT_EQ(run.pictures.size(), s.output.size()) << name;
         for (std::size_t i = 0; i < s.output.size(); ++i)
-            EXPECT_TRUE(run.pictures[i] == Yuv(s.output[i])) << name << " picture " << i;
+            EXPECT_TRUE(run.pictures[i] == s.output[i].Raw()) << name << " picture " << i;
     }
 }
 
@@ -99,7 +85,7 @@ TEST(HardwarePathExactStreams, ReferenceIndexBeyondTheListLeavesThePictureDamage
     const HardwareRun run = DecodeOnTheHardwarePath(s.bytes, s.Width(), s.Height());
     EXPECT_TRUE(run.failures.empty()) << run.failures.front();
     ASSERT_EQ(run.pictures.size(), 2u);
-    EXPECT_EQ(run.pictures[0], Yuv(a));
+    EXPECT_EQ(run.pictures[0], a.Raw());
     EXPECT_EQ(run.damaged, 1);
 }
 
