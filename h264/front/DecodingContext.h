@@ -32,6 +32,20 @@ struct DpbShared {
     int32_t lostPictures = 0;           // pictures a full buffer lost before they were output
 };
 
+struct DecodingContext;
+
+// Watches the macroblock loop of a slice: Parsed after each macroblock's parse and before its
+// reconstruction (its state stands in context.macroblocks, the coefficients not yet consumed),
+// Reconstructed after it is in the picture. The hardware path describes macroblocks from the same parse.
+class MacroblockObserver {
+  public:
+    virtual void Parsed(const DecodingContext& context) = 0;
+    virtual void Reconstructed(const DecodingContext& context) = 0;
+
+  protected:
+    ~MacroblockObserver() = default;
+};
+
 struct DecodingContext {
     SliceContext slice;  // the header of the last slice, its picture order and geometry
     FrameStore* store = nullptr;
@@ -50,4 +64,6 @@ struct DecodingContext {
     int32_t transform_8x8_mode_flag = 0;
     RefLists lists;
     std::unique_ptr<SliceDecoderState> macroblocks = std::make_unique<SliceDecoderState>();
+    MacroblockObserver* observer = nullptr;  // not owned; null when nobody watches
+    bool parseOnly = false;  // the macroblocks are parsed for the observer, not reconstructed (hardware path)
 };

@@ -37,6 +37,11 @@ class H264Decoder {
     // diagnostics and tests.
     const DecodingContext& Context(int index) const { return *contexts_[index]; }
     const ref_pic_manager* Manager() const { return manager_.get(); }
+    // Every slice context reports its macroblocks to `observer` (null stops it).
+    void SetMacroblockObserver(MacroblockObserver* observer) {
+        for (auto& context : contexts_)
+            context->observer = observer;
+    }
     // The kernel table the decoder was created with (see KernelFeatureLevel).
     const DspKernels& Kernels() const { return kernels_; }
 

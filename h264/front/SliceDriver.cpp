@@ -104,7 +104,12 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             return -1;
         }
         if (st.mb.error) context.errorFlag = 1;
-        ReconstructMacroblock(kernels, sps, context);
+        if (context.observer) context.observer->Parsed(context);
+        if (context.parseOnly)
+            st.mb.work.coefficients.fill(0);  // what the transforms would have consumed
+        else
+            ReconstructMacroblock(kernels, sps, context);
+        if (context.observer) context.observer->Reconstructed(context);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
         addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;

@@ -14,6 +14,10 @@ void InverseHadamard4x4LumaDcPlain(int16_t* block);
 void InverseTransformAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block);
 // The block starts on a 16-byte boundary.
 void InverseTransformAdd8x8Plain(uint8_t* dst, int32_t stride, int16_t* block);
+// The same transforms without the prediction: the residual (h + 32) >> 6 itself, unclipped, written as rows
+// of `stride` values (for a consumer that adds the prediction elsewhere).
+void InverseTransformResidual4x4Plain(int16_t* dst, int32_t stride, int16_t* block);
+void InverseTransformResidual8x8Plain(int16_t* dst, int32_t stride, int16_t* block);
 // A block whose only non-zero coefficient is element 0: adds (block[0] + 32) >> 6 and clears element 0 only.
 void DcOnlyAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block);
 

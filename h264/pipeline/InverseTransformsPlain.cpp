@@ -39,21 +39,33 @@ void Transform8(const int16_t* in, int step, int16_t* out, int outStep) {
         out[i * outStep] = result[i];
 }
 
-// Rows first (the elements of row y are n apart), then columns; adds (h + 32) >> 6 in 32 bits.
-template <int n, void (*transform)(const int16_t*, int, int16_t*, int)>
-void TransformAdd(uint8_t* dst, int32_t stride, int16_t* block) {
+// Rows first (the elements of row y are n apart), then columns; hands (h + 32) >> 6 of each sample to
+// store(x, y, value) in 32 bits and clears the block.
+template <int n, void (*transform)(const int16_t*, int, int16_t*, int), typename Store>
+void InverseTransform(int16_t* block, Store store) {
     int16_t rows[n * n];  // rows[x * n + y]: the row pass's output, column by column
     for (int y = 0; y < n; ++y)
         transform(block + y, n, rows + y, n);
     int16_t residual[n];
     for (int x = 0; x < n; ++x) {
         transform(rows + x * n, 1, residual, 1);
-        for (int y = 0; y < n; ++y) {
-            uint8_t& sample = dst[y * stride + x];
-            sample = Clip1(sample + ((residual[y] + 32) >> 6));
-        }
+        for (int y = 0; y < n; ++y)
+            store(x, y, (residual[y] + 32) >> 6);
     }
     std::fill(block, block + n * n, int16_t{0});
+}
+
+template <int n, void (*transform)(const int16_t*, int, int16_t*, int)>
+void TransformAdd(uint8_t* dst, int32_t stride, int16_t* block) {
+    InverseTransform<n, transform>(block, [&](int x, int y, int32_t r) {
+        uint8_t& sample = dst[y * stride + x];
+        sample = Clip1(sample + r);
+    });
+}
+
+template <int n, void (*transform)(const int16_t*, int, int16_t*, int)>
+void TransformResidual(int16_t* dst, int32_t stride, int16_t* block) {
+    InverseTransform<n, transform>(block, [&](int x, int y, int32_t r) { dst[y * stride + x] = Wrap16(r); });
 }
 
 // The butterfly of the 4x4 Hadamard matrix, 16-bit.
@@ -81,6 +93,14 @@ void InverseTransformAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block) {
 
 void InverseTransformAdd8x8Plain(uint8_t* dst, int32_t stride, int16_t* block) {
     TransformAdd<8, Transform8>(dst, stride, block);
+}
+
+void InverseTransformResidual4x4Plain(int16_t* dst, int32_t stride, int16_t* block) {
+    TransformResidual<4, Transform4>(dst, stride, block);
+}
+
+void InverseTransformResidual8x8Plain(int16_t* dst, int32_t stride, int16_t* block) {
+    TransformResidual<8, Transform8>(dst, stride, block);
 }
 
 void DcOnlyAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block) {

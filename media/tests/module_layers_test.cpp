@@ -1,8 +1,8 @@
 // The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- (browse,
 // update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame)
-// on all of them, and inside h264: front/syntax <- pipeline <- front. A lower module includes no header of a
-// higher one and its CMake target names none of them, so each can be built and tested without what sits above
-// it.
+// on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower module includes no
+// header of a higher one and its CMake target names none of them, so each can be built and tested without what
+// sits above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,7 +33,8 @@ struct Layer {
 };
 
 // The h264 modules may name each other's targets in their one CMakeLists; the includes keep the order.
-const std::set<std::string> kH264Targets = {"core", "media", "h264_syntax", "h264_pipeline", "h264_front"};
+const std::set<std::string> kH264Targets = {"core",       "media",   "h264_syntax", "h264_pipeline",
+                                            "h264_front", "h264_hw", "h264_hw_mb"};
 const std::set<std::string> kAboveH264 = {"shell", "import", "cloud", "playback", "browse", "app"};
 
 const std::vector<Layer>& Layers() {
@@ -47,6 +48,7 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
+        {"h264/hw", With(kAboveH264, {"h264/hw/mb"}), kH264Targets, {}, {"h264/hw/mb"}},
         {"shell",
          {"browse", "import", "playback", "app", "cloud", "shell/update"},
          {"core", "media", "shell"},

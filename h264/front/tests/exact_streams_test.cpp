@@ -49,13 +49,8 @@ TEST(ExactStreams, EachDecodesToItsKnownFrames) {
 // slice follow the slice-group map; where macroblock 0 lies in a later slice group than the first slice's,
 // the slice that begins there continues the picture.
 TEST(ExactStreams, SliceGroupMapsDecodeToTheirKnownFrames) {
-    const h264_test::Planes a = h264_test::Planes::Random(64, 48, 51),
-                            b = h264_test::Planes::Random(64, 48, 52);
-    h264_test::Planes mixed = a;
-    for (int addr = 0; addr < 12; addr += 3)
-        h264_test::CopyMb(b, mixed, addr % 4, addr / 4, 0);
     for (auto& [name, stream] : h264_test::SliceGroupStreams()) {
-        stream.output = {a, a, mixed};
+        stream.output = h264_test::SliceGroupOutput();
         ExpectDecodesExactly(stream, name);
     }
 }

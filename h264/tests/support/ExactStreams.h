@@ -188,6 +188,16 @@ inline std::vector<std::pair<std::string, PicParamSet>> SliceGroupSets() {
     return sets;
 }
 
+// The frames each slice-group stream decodes to: an I_PCM picture a, an I picture of a written group by
+// group, and a P picture whose groups carry b in I_PCM on every third macroblock and skip the rest.
+inline std::vector<Planes> SliceGroupOutput() {
+    const Planes a = Planes::Random(64, 48, 51), b = Planes::Random(64, 48, 52);
+    Planes mixed = a;
+    for (int addr = 0; addr < 12; addr += 3)
+        CopyMb(b, mixed, addr % 4, addr / 4, 0);
+    return {a, a, mixed};
+}
+
 inline std::vector<std::pair<std::string, ExactStream>> SliceGroupStreams() {
     std::vector<std::pair<std::string, ExactStream>> streams;
     const Planes a = Planes::Random(64, 48, 51), b = Planes::Random(64, 48, 52);

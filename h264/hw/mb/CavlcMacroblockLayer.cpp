@@ -1,0 +1,89 @@
+#include "h264/hw/mb/CavlcMacroblockLayer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "h264/front/SliceDriver.h"
+#include "h264/front/syntax/ParamSets.h"
+#include "h264/hw/HwRefLists.h"
+#include "h264/hw/HwSurface.h"
+#include "h264/hw/mb/ParsedMacroblock.h"
+
+namespace h264_hw {
+
+CavlcMacroblockLayer::CavlcMacroblockLayer() {
+    FillDspKernels(kernels_, 0);
+}
+
+void CavlcMacroblockLayer::OnSequenceActivated(const HwGeometry& geometry) {
+    const PictureGeometry g{16 * geometry.PicWidthInMbs, 16 * geometry.FrameHeightInMbs,
+                            8 * geometry.PicWidthInMbs, 8 * geometry.FrameHeightInMbs, false};
+    if (g.width == geometry_.width && g.height == geometry_.height) return;
+    geometry_ = g;
+    shadows_.clear();
+}
+
+void CavlcMacroblockLayer::OnPictureStarted(const HwSliceContext& /*first*/) {
+    context_.decodeCounter += 2;  // the parse starts its picture state anew
+}
+
+DecodedPicture* CavlcMacroblockLayer::Shadow(const HwSurface& surface, int parity) {
+    if (surface.surfaceIndex < 0 || parity < 0 || parity > 2) return nullptr;
+    const auto index = static_cast<std::size_t>(surface.surfaceIndex);
+    if (index >= shadows_.size()) shadows_.resize(index + 1);
+    if (!shadows_[index]) shadows_[index] = CreateFrameStore(geometry_);
+    if (!shadows_[index]) return nullptr;
+    DecodedPicture* frame = shadows_[index]->Frame.get();
+    frame->TopFieldOrderCnt = surface.PicOrderCnt[kHwTopField];
+    frame->BottomFieldOrderCnt = surface.PicOrderCnt[kHwBottomField];
+    frame->PicOrderCnt = frame->FramePoc = surface.PicOrderCnt[kHwFrame];
+    frame->RefPicId = 2 * frame->PicOrderCnt;
+    frame->LongTerm = (surface.state & kHwLongTermBits) != 0;
+    frame->CodedAsFrame = 1;
+    return parity == 0 ? frame : nullptr;
+}
+
+int CavlcMacroblockLayer::DecodeSlice(HwSliceContext& s) {
+    if (s.pps.entropy_coding_mode_flag || s.mbaff || s.structure != kHwFrame || geometry_.width == 0)
+        return 1;
+    DecodingContext& c = context_;
+    c.slice.header = s.header;
+    c.slice.geometry = GeometryOf(s.sps, s.header.field_pic_flag);
+    c.slice.currentQP = s.header.SliceQP;
+    c.activePps = &s.pps;
+    c.transform_8x8_mode_flag = s.pps.transform_8x8_mode_flag;
+    c.picture = Shadow(s.surface, kHwFrame);
+    if (!c.picture) return 1;
+    for (int l = 0; l < 2; ++l) {
+        const auto li = static_cast<std::size_t>(l);
+        const int length = s.header.slice_type == kSliceI ? 0 : std::min(s.lists.Length(l), kMaxListEntries);
+        lists_[li].count = length;
+        for (int i = 0; i < length; ++i) {
+            const HwRefEntry& entry = s.lists.List(l)[i];
+            DecodedPicture* shadow = entry.surface ? Shadow(*entry.surface, entry.parity) : nullptr;
+            c.lists.list[li][static_cast<std::size_t>(i)] = shadow;
+            lists_[li].identifier[static_cast<std::size_t>(i)] =
+                static_cast<uint8_t>(entry.surface ? 4 * entry.surface->surfaceIndex + entry.parity : 0);
+        }
+        c.lists.list[li][static_cast<std::size_t>(length)] = nullptr;
+        c.lists.length[li] = length;
+    }
+    c.macroblocksDecoded = s.decodedMbs;
+    c.errorFlag = 0;
+    c.observer = this;
+    c.parseOnly = true;
+    slice_ = &s;
+    unsent_ = false;
+    const int result = DecodeSliceData(kernels_, s.sps, c, s.reader);
+    s.decodedMbs = c.macroblocksDecoded;
+    slice_ = nullptr;
+    return result == 0 && !unsent_ && !c.errorFlag ? 0 : 1;
+}
+
+void CavlcMacroblockLayer::Parsed(const DecodingContext& c) {
+    if (SendMacroblock(DescribeParsed(c), c.macroblocks->mb.work.coefficients, lists_, slice_->params,
+                       slice_->submitter) != 0)
+        unsent_ = true;
+}
+
+}  // namespace h264_hw

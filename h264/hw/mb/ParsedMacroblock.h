@@ -1,0 +1,32 @@
+// A macroblock of the shared parse on its way to the accelerator: its hardware-path state taken from the
+// slice context the parse left, and its records and residual written into the submitter's batches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "h264/front/DecodingContext.h"
+#include "h264/hw/HwSliceParams.h"
+#include "h264/hw/HwSubmitter.h"
+#include "h264/hw/mb/HwMacroblock.h"
+#include "h264/hw/mb/RecordInputs.h"
+
+namespace h264_hw {
+
+struct ParsedMacroblock {
+    HwMacroblock hw;
+    MacroblockMotion motion;
+};
+
+// The macroblock the context's slice parse has just parsed (its state in context.macroblocks).
+ParsedMacroblock DescribeParsed(const DecodingContext& context);
+
+// Makes room in the macroblock's batch, writes its records and residual and counts it. 0, or -1 when the
+// macroblock cannot be sent (no room even after submitting, or a reference index beyond its list): nothing
+// of it is written then.
+int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coefficients,
+                   const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
+                   HwSubmitter& submitter);
+
+}  // namespace h264_hw

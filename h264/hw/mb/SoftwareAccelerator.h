@@ -1,0 +1,51 @@
+// The software accelerator: what stands in the video accelerator's place on a machine without one. It keeps
+// the recording accelerator's bookkeeping and checks (calls, buffers, layouts) and reconstructs every picture
+// from what it is handed: the picture-level record selects the surface's frame or field, each execution of
+// a records buffer with its residual buffer is one plane batch (see RecordReconstruction.h), and EndFrame
+// extends the picture's borders so that later pictures may predict from it. It does not deblock: the
+// records carry no quantiser or filter settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "h264/front/CpuFeatures.h"
+#include "h264/front/DecodedPicture.h"
+#include "h264/front/InterPrediction.h"
+#include "platform/av/RecordingAccelerator.h"
+
+namespace h264_hw {
+
+class SoftwareAccelerator final : public RecordingAccelerator {
+  public:
+    // `surfaces` frames of the geometry (frames only: field planes are not kept), reconstructed with the
+    // kernels; buffer types as the recording accelerator takes them.
+    SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes, const PictureGeometry& geometry,
+                        uint32_t surfaces, const DspKernels& kernels);
+
+    // The frame on a surface; null for an index beyond the surfaces.
+    const DecodedPicture* Frame(uint32_t surface) const;
+    // Executions that could not be carried out, each with its reason.
+    const std::vector<std::string>& Failures() const { return failures_; }
+
+  protected:
+    void OnExecute(const Execution& execution) override;
+    void OnBeginFrame(uint32_t surface) override;
+    void OnEndFrame(uint32_t surface) override;
+
+  private:
+    void Fail(std::string what) { failures_.push_back(std::move(what)); }
+    void TakePictureRecord(const ExecutedBuffer& buffer, uint32_t surface);
+    DecodedPicture* MutableFrame(uint32_t surface);
+
+    PictureGeometry geometry_;
+    std::vector<std::unique_ptr<FrameStore>> surfaces_;
+    const DspKernels& kernels_;
+    InterScratch scratch_{};
+    bool haveRecord_ = false;  // a picture-level record named the open frame's surface
+    std::vector<std::string> failures_;
+};
+
+}  // namespace h264_hw

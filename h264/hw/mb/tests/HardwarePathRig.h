@@ -1,0 +1,79 @@
+// The whole hardware path for the tests: the hardware decoder object with the CAVLC macroblock layer on the
+// software accelerator, fed a stream one NAL unit at a time; the pictures it reports, in output order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/hw/HwDecoder.h"
+#include "h264/hw/mb/CavlcMacroblockLayer.h"
+#include "h264/hw/mb/SoftwareAccelerator.h"
+
+namespace h264_hw_test {
+
+using namespace h264_hw;
+
+// The cropped planes of a surface, Y then U then V.
+inline std::vector<uint8_t> SurfacePlanes(const DecodedPicture& p, int width, int height) {
+    std::vector<uint8_t> yuv;
+    for (int y = 0; y < height; ++y)
+        yuv.insert(yuv.end(), p.Luma[y], p.Luma[y] + width);
+    for (const RowTable<uint8_t>* plane : {&p.Cb, &p.Cr})
+        for (int y = 0; y < height / 2; ++y)
+            yuv.insert(yuv.end(), (*plane)[y], (*plane)[y] + width / 2);
+    return yuv;
+}
+
+struct HardwareRun {
+    std::vector<std::vector<uint8_t>> pictures;  // cropped Y, U, V of each reported picture
+    int damaged = 0;                             // pictures reported as not decoded completely
+    std::vector<std::string> failures, breaches;
+};
+
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, int width, int height) {
+    DspKernels kernels;
+    FillDspKernels(kernels, 0);
+    const std::vector<CompBufferInfo> types = RecordingAccelerator::StandardTypes(3, 64 * 1024, 96 * 1024);
+    SoftwareAccelerator accelerator(types, {width, height, width / 2, height / 2, false}, 16, kernels);
+    HwDecoder decoder;
+    HwDecoderSetup setup;
+    setup.accelerator = &accelerator;
+    setup.surfaceCount = 16;
+    setup.bufferInfo = types.data();
+    setup.bufferTypeCount = static_cast<int32_t>(types.size());
+    EXPECT_EQ(decoder.Setup(&setup), 0);
+    decoder.SetMacroblockLayer(std::make_unique<CavlcMacroblockLayer>());
+    HardwareRun run;
+    const auto collect = [&](const HwNalRequest& request) {
+        if (!request.pictureOut) return;
+        run.damaged += request.damaged;
+        const DecodedPicture* frame = accelerator.Frame(static_cast<uint32_t>(request.surfaceIndex));
+        if (frame) run.pictures.push_back(SurfacePlanes(*frame, width, height));
+        decoder.UnlockSurface(request.surfaceIndex);
+    };
+    for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
+        std::vector<uint8_t> unit = {0, 0, 1};
+        unit.insert(unit.end(), stream.begin() + static_cast<std::ptrdiff_t>(begin),
+                    stream.begin() + static_cast<std::ptrdiff_t>(end));
+        HwNalRequest request;
+        request.data = unit.data();
+        request.size = static_cast<int32_t>(unit.size());
+        EXPECT_EQ(decoder.DecodeNalUnit(request), 0);
+        collect(request);
+    }
+    for (int i = 0; i < 32; ++i) {
+        HwNalRequest request;
+        decoder.DecodeNalUnit(request);
+        if (!request.pictureOut) break;
+        collect(request);
+    }
+    run.failures = accelerator.Failures();
+    run.breaches = accelerator.Breaches();
+    return run;
+}
+
+}  // namespace h264_hw_test

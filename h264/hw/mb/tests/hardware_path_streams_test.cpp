@@ -1,0 +1,40 @@
+// The whole hardware path on a stream: the hardware decoder object (parameter sets, slice headers,
+// surfaces, reference lists, batches) with the CAVLC macroblock layer, on the software accelerator. Its
+// pictures, in output order, must equal the software decoder's on a stream without the deblocking filter
+// (the one setting the records cannot carry).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/hw/mb/tests/HardwarePathRig.h"
+
+using h264_hw_test::DecodeOnTheHardwarePath;
+using h264_hw_test::HardwareRun;
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(VISTRELLE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HardwarePathStreams, SoftwareAcceleratorPicturesEqualTheSoftwareDecoders) {
+    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
+    ASSERT_FALSE(stream.empty());
+    const auto software = h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(stream),
+                                                       [](size_t i) { return int64_t(i); });
+    const HardwareRun hardware = DecodeOnTheHardwarePath(stream, 176, 144);
+    EXPECT_TRUE(hardware.failures.empty()) << hardware.failures.front();
+    EXPECT_TRUE(hardware.breaches.empty()) << hardware.breaches.front();
+    EXPECT_EQ(hardware.damaged, 0);
+    ASSERT_EQ(software.size(), 12u);
+    ASSERT_EQ(hardware.pictures.size(), software.size());
+    for (std::size_t i = 0; i < software.size(); ++i)
+        EXPECT_TRUE(hardware.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
+}
+
+}  // namespace
