@@ -12,6 +12,12 @@
 
 class HtmlViewHost {
   public:
+    // Makes the HTML view of every host made while it is set (tests put a fake script host in); null: the
+    // platform's view.
+    using ViewFactory = std::function<std::unique_ptr<platform::ui::HtmlView>(
+        HWND host, platform::ui::HtmlViewEvents events)>;
+    static void SetViewFactory(ViewFactory factory);
+
     // What the page's own navigation tells the window that shows it.
     struct PageEvents {
         // The main document finished loading (true) or failed.

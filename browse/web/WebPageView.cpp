@@ -26,6 +26,7 @@ int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
     HtmlViewHost::PageEvents events;
     events.loaded = [this](bool loaded) {
         if (loaded) SendTitle(Url());
+        OnDocumentComplete(loaded);
     };
     // Navigations the page starts itself (links, scripts) announce their address too.
     events.started = [this](const std::string& url) {

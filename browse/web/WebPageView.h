@@ -23,6 +23,9 @@ class CWebPageView : public CWnd {
     BOOL m_notifyOwner = FALSE;
 
   protected:
+    // The main document finished loading (true) or failed; after the title is told.
+    virtual void OnDocumentComplete(bool /*loaded*/) {}
+
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
     afx_msg int OnMouseActivate(CWnd* top, UINT hitTest, UINT message);
