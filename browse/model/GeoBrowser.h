@@ -1,5 +1,6 @@
-// The two hidden map pages the tag model keeps for the map panes. Their least form: the map panes' module
-// registers how a page is made and told it is ready again; until then the model hands out none.
+// The two hidden map pages the tag model keeps for the map panes, and how a page is made and told it is
+// ready again: the shared model uses the map page views of browse/web; a model made on its own hands out
+// none until it is given hooks.
 #pragma once
 
 #include <functional>
@@ -26,3 +27,7 @@ struct GeoBrowserHooks {
     // Tells the web server's current target window that a ready page can be used at once.
     std::function<void()> announceReady;
 };
+
+// The map page views (CGeoMapView, browse/web): a hidden child of the main frame loading the local web
+// server's page; a ready page is announced to the server's target window with WM_MAP_READY, wParam 1.
+GeoBrowserHooks MapPageGeoBrowserHooks();

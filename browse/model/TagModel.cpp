@@ -47,7 +47,10 @@ void AppendChildRows(CTagTree* node, CCategoryView::RowList& rows) {
 }  // namespace
 
 CTagModel* CTagModel::Acquire() {
-    return &g_shared.Acquire().model;
+    CTagModel* model = &g_shared.Acquire().model;
+    // The shared model hands out the real map pages; a model made on its own (tests) gets what it is given.
+    if (!model->m_geoHooks.make) model->m_geoHooks = MapPageGeoBrowserHooks();
+    return model;
 }
 
 void CTagModel::Release() {
@@ -374,4 +377,8 @@ IGeoBrowser* CTagModel::GetGeoBrowser(int page, HWND parent) {
     }
     if (browser) browser->Reparent(parent);
     return browser.get();
+}
+
+void CTagModel::DropGeoBrowser(int page) {
+    if (page == IGeoBrowser::kTaggingPage || page == IGeoBrowser::kViewPage) m_geoBrowsers[page - 1].reset();
 }

@@ -113,6 +113,8 @@ class CTagModel {
     void SetGeoBrowserHooks(GeoBrowserHooks hooks) { m_geoHooks = std::move(hooks); }
     // Page 1 (tagging) or 2 (view), moved under parent; null for another page or when it cannot be made.
     IGeoBrowser* GetGeoBrowser(int page, HWND parent);
+    // Destroys and forgets the page's browser (its page failed); the next request makes a new one.
+    void DropGeoBrowser(int page);
 
   private:
     NodeList* BuildTagList();

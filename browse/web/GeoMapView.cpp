@@ -8,6 +8,7 @@
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
+#include "core/services/TextFormat.h"
 
 BEGIN_MESSAGE_MAP(CGeoMapView, CWebPageView)
 ON_WM_CREATE()
@@ -82,10 +83,6 @@ int WaitForReady(CGeoMapView* view) {
     return view ? view->WaitForReady() : 0;
 }
 
-double RoundTo6Decimals(double value) {
-    return std::round(value * 1e6) / 1e6;
-}
-
 int ReadMarkerPoint(CGeoMapView* view, double* longitude, double* latitude, int* zoomLevel) {
     ScriptBridge* bridge = view ? view->Bridge() : nullptr;
     if (!bridge) return 0;
@@ -126,4 +123,19 @@ void ParkGeoView(CGeoMapView* view) {
 
 CGeoMapView* AsGeoMapView(IGeoBrowser* browser) {
     return dynamic_cast<CGeoMapView*>(browser);
+}
+
+GeoBrowserHooks MapPageGeoBrowserHooks() {
+    GeoBrowserHooks hooks;
+    hooks.make = [](int page) -> std::unique_ptr<IGeoBrowser> {
+        CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
+        if (!frame) frame = AfxGetMainWnd();
+        auto view = std::make_unique<CGeoMapView>();
+        if (!frame || !view->CreateHidden(frame) || !view->NavigateToPage(page)) return nullptr;
+        return view;
+    };
+    hooks.announceReady = [] {
+        if (CWebServer* server = CWebServer::Instance()) server->PostToTarget(WM_MAP_READY, 1);
+    };
+    return hooks;
 }

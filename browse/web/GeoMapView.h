@@ -66,8 +66,6 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
 
 // The free map calls of the geotag panes (the view may be null: every call then fails).
 int WaitForReady(CGeoMapView* view);
-// Half away from zero to 6 decimals.
-double RoundTo6Decimals(double value);
 // `getMarkerPoint`: 1 with longitude, latitude (rounded to 6 decimals) and zoom level of the marker; 0 and
 // the outputs untouched when the page gives no object; 0 (outputs reset to 0, 0, 14 and partly read) when a
 // field is missing or the zoom level is not an integer.
