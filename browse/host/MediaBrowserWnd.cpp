@@ -6,7 +6,7 @@
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
-#include "browse/host/EarthPaneStandIn.h"
+#include "browse/host/EarthPane.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
@@ -301,7 +301,7 @@ BOOL CMediaBrowserWnd::ShowEarthView() {
     CWaitCursorScope wait;
     if (!m_earth) {
         try {
-            auto earth = std::make_unique<CEarthPaneStandIn>();
+            auto earth = std::make_unique<CEarthPane>(m_model, this);
             if (!earth->CreateChild(WS_CLIPCHILDREN, nullptr, this)) return FALSE;
             m_earth = std::move(earth);
         } catch (const EMyUIError&) {
@@ -312,7 +312,7 @@ BOOL CMediaBrowserWnd::ShowEarthView() {
     if (!MakeSplitter(beside)) return FALSE;
     m_splitBeside = beside;
     const CRect client = Client();
-    const auto* earth = static_cast<CEarthPaneStandIn*>(m_earth.get());
+    const auto* earth = static_cast<CEarthPane*>(m_earth.get());
     const browse::PaneSize mapMinimum = browse::ViewerPaneMinimum(earth->SkinWidth(), earth->SkinHeight());
     const browse::PaneSize gridMinimum = m_current->MinSize();
     CUIConfig* config = Config();

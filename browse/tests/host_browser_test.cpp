@@ -19,6 +19,7 @@
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/web/GeoMapView.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
@@ -94,6 +95,13 @@ class BrowserHost : public browsetest::ModelLibrary {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         parent.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE,
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
+        // The map pane borrows a map page view (the stand-in HTML view without a display).
+        model.SetGeoBrowserHooks({[this](int) -> std::unique_ptr<IGeoBrowser> {
+                                      auto view = std::make_unique<CGeoMapView>();
+                                      if (!view->CreateHidden(&parent)) return nullptr;
+                                      return view;
+                                  },
+                                  nullptr});
         host = std::make_unique<CMediaBrowserWnd>(&model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();
@@ -101,6 +109,7 @@ class BrowserHost : public browsetest::ModelLibrary {
     }
     void TearDown() override {
         host.reset();
+        model.DropGeoBrowser(IGeoBrowser::kViewPage);
         parent.DestroyWindow();
         SetSkinFolder("");
         platform::ClearMessageBoxScript();
