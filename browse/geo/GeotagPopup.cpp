@@ -88,6 +88,10 @@ MediaDb& CGeotagPopup::Library() const {
     return m_model->Library();
 }
 
+CLocationTable* CGeotagPopup::LocalLocations() const {
+    return dynamic_cast<CLocationTable*>(Library().GetTable("Tbl_Location", FALSE));
+}
+
 bool CGeotagPopup::ReadItemRect(const char* name, CRect* rect) const {
     RECT item{};
     int extra = 0;
@@ -116,12 +120,16 @@ void CGeotagPopup::ResizeSearchEdit(const CRect& designRect, int width) {
                         SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CGeotagPopup::BorrowMap(HWND parent) {
+void CGeotagPopup::TakeServerTarget() {
     if (CWebServer* server = CWebServer::Instance(); server && !m_targetTaken) {
         server->SetTargetWindow(m_hWnd);
         m_targetTaken = true;
     }
-    m_map = AsGeoMapView(m_model->GetGeoBrowser(IGeoBrowser::kTaggingPage, parent));
+}
+
+bool CGeotagPopup::BorrowMap(HWND parent) {
+    TakeServerTarget();
+    m_map = BorrowGeotagMap(*m_model, parent);
     return m_map != nullptr;
 }
 
@@ -138,11 +146,15 @@ void CGeotagPopup::Tell(const char* text, const char* caption) const {
     MessageBoxA(m_hWnd, text, caption, MB_OK);
 }
 
-void CGeotagPopup::PaintEarthPicture(HDC dc, const CRect& area) {
+CGeoMapView* BorrowGeotagMap(CTagModel& model, HWND parent) {
+    return AsGeoMapView(model.GetGeoBrowser(IGeoBrowser::kTaggingPage, parent));
+}
+
+void PaintEarthPicture(HDC dc, const CRect& area, CTagModel& model) {
     CWaitCursorScope wait;
     CBrush back(kEarthBack);
     ::FillRect(dc, &area, static_cast<HBRUSH>(back.m_hObject));
-    CImgBlock* earth = m_model->GetEarthViewImage();
+    CImgBlock* earth = model.GetEarthViewImage();
     if (!earth) return;
     const CRect fitted = FitPictureInto(area, earth->width, earth->height);
     if (!fitted.IsRectEmpty()) StretchBlockToDC(earth, &fitted, dc);
@@ -159,7 +171,7 @@ void CGeotagPopup::OnSearch() {
     {
         CWaitCursorScope wait;
         double longitude = 360.0, latitude = 360.0;
-        auto* locations = static_cast<CLocationTable*>(Library().GetTable("Tbl_Location", FALSE));
+        CLocationTable* locations = LocalLocations();
         if (locations && locations->FindCoordinatesByName(text.c_str(), &longitude, &latitude)) {
             GotoPoint(longitude, latitude, text.c_str(), m_map);
         } else if (ScriptBridge* bridge = m_map ? m_map->Bridge() : nullptr) {

@@ -12,6 +12,7 @@
 #include "shell/skin/SkinPopupWnd.h"
 
 class CGeoMapView;
+class CLocationTable;
 class MediaDb;
 
 // The map position the settings keep (CUIConfig's Latitude, Longitude and ZoomLevel; their defaults
@@ -28,6 +29,10 @@ void StoreMapPosition(const MapPosition& position);
 const char* NodeDisplayName(const CTagTree* node);
 // The stored places, then locations, whose names contain the text (the search edits' suggestions).
 CTagTable::TagList SearchLocationsCallback(MediaDb& library, const std::string& text);
+// The geotag page (page 1) the tag model lends, moved under parent; null when there is none.
+CGeoMapView* BorrowGeotagMap(CTagModel& model, HWND parent);
+// What shows until the map does: the area filled and the tag model's earth picture fitted into it.
+void PaintEarthPicture(HDC dc, const CRect& area, CTagModel& model);
 // The part of the area a picture of that size takes when it is shrunk (never grown) to fit, centred, with
 // its aspect kept.
 CRect FitPictureInto(const CRect& area, int width, int height);
@@ -46,6 +51,8 @@ class CGeotagPopup : public CSkinPopupWnd {
 
     CTagModel& Model() const { return *m_model; }
     MediaDb& Library() const;
+    // The local library's stored locations (the address search's answers are kept there in both libraries).
+    CLocationTable* LocalLocations() const;
     CGeoMapView* Map() const { return m_map; }
     CAutoCompleteEdit& SearchEdit() { return m_edit; }
     bool MapShown() const { return m_mapShown; }
@@ -62,8 +69,9 @@ class CGeotagPopup : public CSkinPopupWnd {
     bool CreateSearchEdit(const CRect& rect);
     // The edit keeps its position and height and grows with the window's width.
     void ResizeSearchEdit(const CRect& designRect, int width);
-    // Makes this window the web server's target (restored when it goes) and borrows the geotag page under
-    // parent; false without a page.
+    // Makes this window the web server's target, so the page's requests reach it; restored when it goes.
+    void TakeServerTarget();
+    // Takes the server target and borrows the geotag page under parent; false without a page.
     bool BorrowMap(HWND parent);
     // Hides the page and gives it back to the main frame, which keeps it for the next pane.
     void GiveMapBack();
@@ -71,8 +79,6 @@ class CGeotagPopup : public CSkinPopupWnd {
     void DropBrokenMap();
     // The message box the geotag panes show (OK button).
     void Tell(const char* text, const char* caption) const;
-    // Until the map shows: the area filled and the earth picture in it.
-    void PaintEarthPicture(HDC dc, const CRect& area);
     void FocusMap();
 
     afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);

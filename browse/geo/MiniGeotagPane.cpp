@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "browse/geo/AddressList.h"
 #include "browse/geo/GeoTagDlg.h"
+#include "browse/host/AddressList.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
@@ -87,7 +88,7 @@ void CMiniGeotagPane::OnPaint() {
     const CRect area(m_mapRect.left, m_mapRect.top, m_mapRect.right + client.Width() - SkinWidth(),
                      m_mapRect.bottom + client.Height() - SkinHeight());
     HDC dc = ::GetDC(m_hWnd);
-    PaintEarthPicture(dc, area);
+    PaintEarthPicture(dc, area, Model());
     ::ReleaseDC(m_hWnd, dc);
 }
 
@@ -162,7 +163,7 @@ LRESULT CMiniGeotagPane::OnMapAddress(WPARAM, LPARAM text) {
     const std::unique_ptr<std::string> address = platform::ui::AdoptPayload<std::string>(text);
     if (!address) return 0;
     CWaitCursorScope wait;
-    StoreAddressList(Library(), *address);
+    StoreAddressList(*address, LocalLocations());
     return 0;
 }
 
@@ -204,4 +205,12 @@ int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane) {
     IBrowseFrame* frame = GetBrowseFrame();
     CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : AfxGetMainWnd();
     return pane.DoModal(owner, at.x, at.y, CMiniGeotagPane::kSize, CMiniGeotagPane::kSize, FALSE);
+}
+
+void InstallMiniGeotagRelocation() {
+    CEarthPane::SetMiniGeotagRunner([](CTagTree* node, CWnd*) {
+        CMiniGeotagPane pane(node);
+        const int result = RunMiniGeotagPane(nullptr, pane);
+        return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
+    });
 }

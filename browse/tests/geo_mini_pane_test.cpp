@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "browse/geo/AddressList.h"
 #include "browse/geo/MiniGeotagPane.h"
+#include "browse/host/AddressList.h"
 #include "browse/tests/geo_test_util.h"
 #include "browse/web/WebMessages.h"
 #include "platform/ui/Messaging.h"
@@ -44,7 +44,10 @@ class MiniGeotag : public geotest::GeotagLibrary {
     // The page has loaded: the pane waits for `ready` and places the marker.
     static void PageLoaded(CMiniGeotagPane& pane) { pane.SendMessage(WM_MAP_READY, 0, 0); }
     // A location an earlier address search stored.
-    void StoreAddressSeen() { StoreAddressList(db, "Old;;0;;0;;0;;Old Town;;-20.25;;10.5;;3;;"); }
+    void StoreAddressSeen() {
+        StoreAddressList("Old;;0;;0;;0;;Old Town;;-20.25;;10.5;;3;;",
+                         dynamic_cast<CLocationTable*>(db.GetTable("Tbl_Location", FALSE)));
+    }
     void MarkerAt(const std::string& longitude, const std::string& latitude, int zoom) {
         page.Answer("getMarkerPoint", "{\"longitude\":" + longitude + ",\"latitude\":" + latitude +
                                           ",\"zoomlevel\":" + std::to_string(zoom) + "}");
