@@ -8,6 +8,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/MiniMapView.h"
 #include "browse/model/TagModel.h"
 #include "media/image/PixelOps.h"
 #include "media/text/BlockFrames.h"
@@ -252,8 +253,9 @@ void CMediaGridView::OnTimer(UINT_PTR id) {
 }
 
 // The context menu and its commands come with the grid commands; a right press only moves nothing yet.
-// The place picker opens the mini map, which comes with the map panes.
-LRESULT CMediaGridView::OnPlacePicker(WPARAM, LPARAM) {
+// The place picker: the mini map of the medium at (group, item).
+LRESULT CMediaGridView::OnPlacePicker(WPARAM group, LPARAM item) {
+    CMiniMapView::Run(this, GridPosition{static_cast<int>(group), static_cast<int>(item)});
     return 0;
 }
 

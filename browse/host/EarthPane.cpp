@@ -228,8 +228,8 @@ LRESULT CEarthPane::OnMapReady(WPARAM fromModel, LPARAM) {
     }
     m_pageReady = true;
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-    m_view->ShowWindow(SW_SHOW);
     PlaceGeoView();
+    m_view->ShowView(true);
     PostMessage(WM_MAP_BOUNDS_CHANGED, 0, 0);
     return 0;
 }

@@ -68,6 +68,7 @@ class CEarthPane : public CSkinWnd {
     std::int64_t SelectedId() const { return m_selectedId; }
     CMarkerBrowserWnd* MarkerBrowser() const { return m_markerBrowser.get(); }
     CMediaGridView* Grid() const;
+    CTagModel* Model() const { return m_model; }
     CUIConfig* Config() const;
 
   protected:

@@ -28,8 +28,7 @@ RECT SlotRect(int slot) {
 }
 
 CTagModel* ModelOf(CEarthPane* pane) {
-    CMediaGridView* grid = pane ? pane->Grid() : nullptr;
-    return grid ? grid->TagModel() : nullptr;
+    return pane ? pane->Model() : nullptr;
 }
 
 }  // namespace

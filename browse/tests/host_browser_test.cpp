@@ -19,6 +19,7 @@
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
@@ -96,12 +97,7 @@ class BrowserHost : public browsetest::ModelLibrary {
         parent.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE,
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
         // The map pane borrows a map page view (the stand-in HTML view without a display).
-        model.SetGeoBrowserHooks({[this](int) -> std::unique_ptr<IGeoBrowser> {
-                                      auto view = std::make_unique<CGeoMapView>();
-                                      if (!view->CreateHidden(&parent)) return nullptr;
-                                      return view;
-                                  },
-                                  nullptr});
+        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(parent));
         host = std::make_unique<CMediaBrowserWnd>(&model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();

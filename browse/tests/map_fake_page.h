@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "browse/host/BrowseFrame.h"
+#include "browse/web/GeoMapView.h"
 #include "browse/web/HtmlViewHost.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
@@ -31,6 +33,27 @@ struct PostedToTarget {
     UINT message;
     WPARAM wParam;
 };
+
+// A main frame that is only a window (the geo views park under it; the map layout's leave command goes to
+// it).
+class WindowFrame : public IBrowseFrame {
+  public:
+    explicit WindowFrame(CWnd& window) : window(window) {}
+    CWnd* FrameWindow() override { return &window; }
+
+  private:
+    CWnd& window;
+};
+
+// Map page views made hidden under the window, as the main frame keeps them, without loading a page.
+inline GeoBrowserHooks HiddenGeoViews(CWnd& parent) {
+    return {[&parent](int) -> std::unique_ptr<IGeoBrowser> {
+                auto view = std::make_unique<CGeoMapView>();
+                if (!view->CreateHidden(&parent)) return nullptr;
+                return view;
+            },
+            nullptr};
+}
 
 inline std::vector<PostedToTarget>& TargetPosts() {
     static std::vector<PostedToTarget> posts;

@@ -17,15 +17,6 @@ namespace {
 using maptest::FakeMapPage;
 using maptest::TargetPosts;
 
-class ParentFrame : public IBrowseFrame {
-  public:
-    explicit ParentFrame(CWnd& window) : window(window) {}
-    CWnd* FrameWindow() override { return &window; }
-
-  private:
-    CWnd& window;
-};
-
 class GeoMapViewPage : public ::testing::Test {
   protected:
     GeoMapViewPage() {
@@ -44,7 +35,7 @@ class GeoMapViewPage : public ::testing::Test {
     FakeMapPage page;
     CWnd parent;
     CGeoMapView view;
-    ParentFrame frame{parent};
+    maptest::WindowFrame frame{parent};
     ScopedBrowseFrame frameScope{&frame};
 };
 
@@ -134,10 +125,13 @@ TEST_F(GeoMapViewPage, RightClicksGoToTheTargetAndAreConsumed) {
         msg.message = message;
         EXPECT_EQ(view.PreTranslateMessage(&msg), message != WM_LBUTTONDOWN ? TRUE : FALSE) << message;
     }
+    // On screen the page's context menu request stands for the press.
+    ASSERT_TRUE(page.events.contextMenu);
+    page.events.contextMenu();
     test_support::DispatchQueued();
-    ASSERT_EQ(TargetPosts().size(), 2u);
-    EXPECT_EQ(TargetPosts()[0].message, WM_MAP_MARKER_MENU);
-    EXPECT_EQ(TargetPosts()[1].message, WM_MAP_MARKER_MENU);
+    ASSERT_EQ(TargetPosts().size(), 3u);
+    for (const auto& post : TargetPosts())
+        EXPECT_EQ(post.message, WM_MAP_MARKER_MENU);
 }
 
 TEST_F(GeoMapViewPage, APageWithoutDocumentReportsTheFailure) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "browse/tests/map_fake_services.h"
 #include "browse/tests/web_test_util.h"
 #include "browse/web/HtmlViewHost.h"
 #include "media/image/ImgBlock.h"
@@ -14,48 +15,8 @@
 
 namespace {
 
+using maptest::FakeMapServices;
 using webtest::PostedMessages;
-
-// Tiles and a geocoder, as the public services answer, on a port of their own (another origin).
-class FakeMapServices {
-  public:
-    FakeMapServices()
-        : tile(test_support::CommandOutput("convert -size 256x256 xc:'#2e8b57' -fill none -stroke '#ffd700' "
-                                           "-strokewidth 6 -draw 'rectangle 3,3 252,252' png:-")),
-          listener([this](const HttpRequestHead& head, std::string_view) { return Answer(head); },
-                   HttpListenerLimits{}) {
-        port = listener.Listen(0);
-        listener.Serve();
-    }
-
-    std::string TileTemplate() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/tiles/{z}/{x}/{y}.png";
-    }
-    std::string Geocoder() const { return "http://127.0.0.1:" + std::to_string(port) + "/search?q="; }
-
-    std::string tile;
-    std::atomic<int> tilesServed = 0;
-
-  private:
-    HttpReply Answer(const HttpRequestHead& head) {
-        HttpReply reply;
-        if (head.target.rfind("/tiles/", 0) == 0) {
-            ++tilesServed;
-            reply = MakeContentReply(tile, "image/png");
-        } else if (head.target.rfind("/search?q=", 0) == 0) {
-            reply = MakeContentReply(
-                R"([{"lat":"48.853000","lon":"2.349000","display_name":"Fake Square, Fake Town","importance":0.71}])",
-                "application/json");
-        } else {
-            return MakeStockReply(404);
-        }
-        reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
-        return reply;
-    }
-
-    HttpListener listener;
-    unsigned short port = 0;
-};
 
 // Pumps until the predicate holds or about `seconds` pass.
 template <class Done>
@@ -125,21 +86,29 @@ TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
         const auto bounds = bridge.CallObject("getViewBounds");
         ASSERT_TRUE(bounds.has_value());
         ASSERT_EQ(bounds->size(), 4u);
-        EXPECT_LT(bounds->at("lat_min"), 48.853);
-        EXPECT_GT(bounds->at("lat_max"), 48.853);
-        EXPECT_LT(bounds->at("lng_min"), 2.349);
-        EXPECT_GT(bounds->at("lng_max"), 2.349);
+        // In radians, as the place table's query takes them.
+        const double radian = 3.14159265358979323846 / 180.0;
+        EXPECT_LT(bounds->at("lat_min"), 48.853 * radian);
+        EXPECT_GT(bounds->at("lat_max"), 48.853 * radian);
+        EXPECT_LT(bounds->at("lng_min"), 2.349 * radian);
+        EXPECT_GT(bounds->at("lng_max"), 2.349 * radian);
         EXPECT_EQ(bridge.CallInt("getZoom"), 12);
 
         // Markers with 64-bit ids as text, selection and the selected id.
         EXPECT_EQ(bridge.CallInt("adjustMarker", {std::string("7,48.853000,2.349000,9,48.854000,2.351000"),
                                                   std::string("Square\rBridge"), nullptr}),
                   1);
-        EXPECT_EQ(bridge.CallInt("getSelectedID"), 0);
-        EXPECT_EQ(bridge.CallInt("selectPlace", {9}), 1);
-        EXPECT_EQ(bridge.CallInt("getSelectedID"), 9);
+        // Ids go in and come out as decimal texts, exact beyond 2^53.
+        EXPECT_EQ(bridge.Call("getSelectedID"), "\"0\"");
+        EXPECT_EQ(bridge.CallInt("selectPlace", {std::string("9")}), 1);
+        EXPECT_EQ(bridge.Call("getSelectedID"), "\"9\"");
         EXPECT_EQ(bridge.CallInt("adjustMarker", {nullptr, nullptr, std::string("9")}), 1);
-        EXPECT_EQ(bridge.CallInt("getSelectedID"), 0);
+        EXPECT_EQ(bridge.Call("getSelectedID"), "\"0\"");
+        EXPECT_EQ(bridge.CallInt("adjustMarker", {std::string("9007199254740993,48.853000,2.349000"),
+                                                  std::string("Far"), nullptr}),
+                  1);
+        EXPECT_EQ(bridge.CallInt("selectPlace", {std::string("9007199254740993")}), 1);
+        EXPECT_EQ(bridge.Call("getSelectedID"), "\"9007199254740993\"");
         EXPECT_FALSE(bridge.Call("noSuchFunction").has_value());
 
         // A page dialog neither blocks nor shows; a script error reaches the owner.

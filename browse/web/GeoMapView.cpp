@@ -46,8 +46,16 @@ ScriptBridge* CGeoMapView::Bridge() const {
     return Host() ? &Host()->Bridge() : nullptr;
 }
 
+void CGeoMapView::ShowView(bool show) {
+    if (!GetSafeHwnd()) return;
+    ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (Host()) Host()->UpdatePlacement();
+}
+
 void CGeoMapView::Reparent(HWND parent) {
-    if (GetSafeHwnd()) ::SetParent(m_hWnd, parent);
+    if (!GetSafeHwnd()) return;
+    ::SetParent(m_hWnd, parent);
+    if (Host()) Host()->UpdatePlacement();
 }
 
 void CGeoMapView::OnDocumentComplete(bool loaded) {
@@ -55,10 +63,14 @@ void CGeoMapView::OnDocumentComplete(bool loaded) {
     if (CWebServer* server = CWebServer::Instance()) server->PostToTarget(WM_MAP_FAILED, 0);
 }
 
+void CGeoMapView::OnContextMenuRequested() {
+    if (CWebServer* server = CWebServer::Instance()) server->PostToTarget(WM_MAP_MARKER_MENU, 0);
+}
+
 BOOL CGeoMapView::PreTranslateMessage(MSG* msg) {
     if (msg && (msg->message == WM_RBUTTONDOWN || msg->message == WM_RBUTTONDBLCLK) && GetSafeHwnd() &&
         (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
-        if (CWebServer* server = CWebServer::Instance()) server->PostToTarget(WM_MAP_MARKER_MENU, 0);
+        OnContextMenuRequested();
         return TRUE;
     }
     return CWebPageView::PreTranslateMessage(msg);
@@ -115,7 +127,7 @@ bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView*
 
 void ParkGeoView(CGeoMapView* view) {
     if (!view || !view->GetSafeHwnd()) return;
-    view->ShowWindow(SW_HIDE);
+    view->ShowView(false);
     CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
     if (!frame) frame = AfxGetMainWnd();
     view->Reparent(frame ? frame->GetSafeHwnd() : nullptr);

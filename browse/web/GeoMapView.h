@@ -41,6 +41,9 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     int WaitForReady();
     void SetReadyLimit(std::chrono::milliseconds limit) { m_readyLimit = limit; }
 
+    // Shows or hides the view with the page over it.
+    void ShowView(bool show);
+
     // The page's script bridge (null before creation).
     ScriptBridge* Bridge() const;
 
@@ -57,7 +60,10 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     DECLARE_MESSAGE_MAP()
 
     // The page finished loading (true) or failed: no document posts WM_MAP_FAILED (wParam 0) to the target.
-    void OnDocumentComplete(bool loaded);
+    void OnDocumentComplete(bool loaded) override;
+    // A right click on the page on screen: as a right button press in the view.
+    bool TakesContextMenu() const override { return true; }
+    void OnContextMenuRequested() override;
 
   private:
     BOOL m_pageReady = FALSE;

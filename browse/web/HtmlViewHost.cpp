@@ -38,5 +38,6 @@ platform::ui::HtmlViewEvents HtmlViewHost::ViewEvents() {
     events.historyChanged = [this](bool back, bool forward) {
         if (pageEvents.history) pageEvents.history(back, forward);
     };
+    if (pageEvents.contextMenu) events.contextMenu = pageEvents.contextMenu;
     return events;
 }

@@ -26,6 +26,8 @@ class HtmlViewHost {
         std::function<void(const std::string&)> started;
         // Whether back and forward are possible.
         std::function<void(bool canGoBack, bool canGoForward)> history;
+        // The user asked for the context menu over the page (none: the view's own menu).
+        std::function<void()> contextMenu;
     };
 
     // host: the window the view covers; owner: the window told of script errors. UI thread only.

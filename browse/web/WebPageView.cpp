@@ -37,6 +37,7 @@ int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
         SendNavState(kPageViewBack, canGoBack);
         SendNavState(kPageViewForward, canGoForward);
     };
+    if (TakesContextMenu()) events.contextMenu = [this] { OnContextMenuRequested(); };
     m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, std::move(events));
     return 0;
 }

@@ -25,6 +25,9 @@ class CWebPageView : public CWnd {
   protected:
     // The main document finished loading (true) or failed; after the title is told.
     virtual void OnDocumentComplete(bool /*loaded*/) {}
+    // True when the view takes the page's context menu requests (OnContextMenuRequested then runs).
+    virtual bool TakesContextMenu() const { return false; }
+    virtual void OnContextMenuRequested() {}
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);

@@ -27,6 +27,9 @@ struct HtmlViewEvents {
     // Whether going back or forward in the view's history is possible; told once the first document is
     // committed and then whenever either changes.
     std::function<void(bool canGoBack, bool canGoForward)> historyChanged;
+    // The user asked for the context menu (right button), told after the page's own handlers ran; when set,
+    // the view shows none of its own.
+    std::function<void()> contextMenu;
 };
 
 class HtmlView {

@@ -153,6 +153,12 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void ShowRelatedTags(std::int64_t mediaId) override;
     void RefreshRelatedTags() override;
 
+    // ---- maps: the earth pane of the places view (FrameMaps.cpp) ----
+    CEarthPane* GetEarthPane() override;
+    bool LocatePlaceOnMap(const std::string& text) override;
+    void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel) override;
+    void RefreshEarthMarkers() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();

@@ -1,7 +1,12 @@
 // Handling a thread's window messages (and with them a display backend's main loop) for a while.
 #pragma once
 
+#include <chrono>
+#include <future>
+#include <string>
+
 #include "platform/ui/WinUser.h"
+#include "tests/support/Commands.h"
 
 namespace test_support {
 
@@ -24,6 +29,22 @@ inline void DispatchQueued() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+// Pumps in 50 ms steps until the predicate holds or about `seconds` pass; the predicate's last answer.
+template <class Done>
+bool PumpUntil(const Done& done, int seconds) {
+    for (int i = 0; i < seconds * 20 && !done(); ++i)
+        PumpFor(50);
+    return done();
+}
+
+// Runs a command (xdotool) while this thread keeps handling the input it produces; whether it succeeded.
+inline bool RunWhilePumping(const std::string& command) {
+    auto run = std::async(std::launch::async, [command] { return RunQuiet(command); });
+    while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        PumpFor(10);
+    return run.get();
 }
 
 }  // namespace test_support

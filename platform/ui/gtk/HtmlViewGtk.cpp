@@ -23,6 +23,14 @@ constexpr const char* kErrorReporter =
     "    String(e.message) + ' (' + String(e.filename) + ':' + String(e.lineno) + ')');"
     "});";
 
+// Tells the view of a context menu request once the page's own handlers ran, instead of the browser's
+// menu; only in views whose owner takes such requests.
+constexpr const char* kContextMenuReporter =
+    "window.addEventListener('contextmenu', function (e) {"
+    "  e.preventDefault();"
+    "  window.webkit.messageHandlers.vistrelleContextMenu.postMessage(0);"
+    "});";
+
 // One script call; shared by the waiting caller and WebKit's callback, which may come after the caller
 // gave up.
 struct PendingCall {
@@ -55,6 +63,15 @@ class WebKitHtmlView : public HtmlView {
         webkit_user_content_manager_register_script_message_handler(content, "vistrelleScriptError");
         g_signal_connect(content, "script-message-received::vistrelleScriptError", G_CALLBACK(OnScriptError),
                          this);
+        if (this->events.contextMenu) {
+            webkit_user_content_manager_add_script(
+                content,
+                webkit_user_script_new(kContextMenuReporter, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+            webkit_user_content_manager_register_script_message_handler(content, "vistrelleContextMenu");
+            g_signal_connect(content, "script-message-received::vistrelleContextMenu",
+                             G_CALLBACK(OnContextMenu), this);
+        }
         view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
         g_object_unref(content);
         WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
@@ -65,6 +82,10 @@ class WebKitHtmlView : public HtmlView {
         g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
         g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
         g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+        // The pointer over the page is the program's cursor too (popups open beside it).
+        gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(view, "motion-notify-event", G_CALLBACK(OnPointer), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(OnPointer), this);
         gtk_widget_set_halign(view, GTK_ALIGN_START);
         gtk_widget_set_valign(view, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), view);
@@ -199,6 +220,22 @@ class WebKitHtmlView : public HtmlView {
             view->events.dialog(webkit_script_dialog_get_message(dialog));
         }
         return TRUE;  // handled: nothing is shown, nothing waits
+    }
+
+    static void OnContextMenu(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+        auto* view = static_cast<WebKitHtmlView*>(self);
+        if (view->events.contextMenu) {
+            view->events.contextMenu();
+        }
+    }
+
+    static gboolean OnPointer(GtkWidget*, GdkEvent* event, gpointer) {
+        gdouble x = 0;
+        gdouble y = 0;
+        if (gdk_event_get_root_coords(event, &x, &y)) {
+            SetCursorPos(static_cast<int>(x), static_cast<int>(y));
+        }
+        return FALSE;
     }
 
     static void OnScriptError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
