@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/map_fake_page.h"
@@ -17,6 +18,7 @@
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/db/PlaceTable.h"
+#include "platform/ui/Headless.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinContainer.h"
@@ -27,14 +29,20 @@
 
 namespace geotest {
 
-// The frame the panes reach: its window, the popup flag and what the panes asked of it.
+// The frame the panes reach: its window, the popup flag, the grid whose selection is geotagged, and what the
+// panes asked of it.
 class GeotagFrame : public IBrowseFrame {
   public:
     CWnd* FrameWindow() override { return window; }
+    CMediaGridView* GetMediaGrid() override { return grid; }
+    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override {
+        return grid ? grid->AttachSelectionToCategory(nullptr, id, kind) : 0;
+    }
     void SetPopupActive(BOOL active) override { popupActive = active; }
     void RefreshEarthMarkers() override { ++earthRefreshes; }
 
     CWnd* window = nullptr;
+    CMediaGridView* grid = nullptr;
     BOOL popupActive = FALSE;
     int earthRefreshes = 0;
 };
@@ -77,6 +85,8 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         platform::SetMessageBoxHandler(previousBoxes);
         model.DropGeoBrowser(IGeoBrowser::kTaggingPage);
         model.SetGeoBrowserHooks({});
+        frame.grid = nullptr;
+        if (grid.GetSafeHwnd()) grid.DestroyWindow();
         owner.DestroyWindow();
         SetSkinFolder("");
         ModelLibrary::TearDown();
@@ -127,11 +137,40 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         });
     }
 
+    // The fixture pictures in the library, the grid showing all media over the frame window, the media with
+    // these indexes selected (the first focused) by clicks, Ctrl with the others.
+    void ShowGridSelecting(const std::vector<int>& selected) {
+        media = ImportAll();
+        model.SetCurrentView(kTagCategory);
+        ASSERT_TRUE(grid.Create(&owner, CRect(0, 0, 800, 600), 9));
+        grid.SetTagModel(&model, false);
+        grid.SetMediaList(model.GetMediaList(kTagCategory));
+        grid.SetThumbSize(132);
+        grid.ResetAndScrollTo(0);
+        frame.grid = &grid;
+        test_support::PumpFor(5);
+        platform::ui::headless::PaintPending();
+        for (size_t i = 0; i < selected.size(); ++i) {
+            GridPosition position;
+            ASSERT_TRUE(grid.FindItemById(media[size_t(selected[i])], &position));
+            const RECT cell = grid.Layout().CellRect(position);
+            if (i > 0) platform::ui::headless::PressKey(VK_CONTROL);
+            platform::ui::headless::Click(cell.left + 66, cell.top + 66 - grid.ScrollBar().Position());
+            test_support::PumpFor(5);
+            if (i > 0) platform::ui::headless::ReleaseKey(VK_CONTROL);
+        }
+        std::vector<CMedia*> items;
+        grid.GetSelectedItems(&items);
+        ASSERT_EQ(items.size(), selected.size());
+    }
+
     test_support::ScopedFixedPitchScreen screen{800, 600};
     test_support::ScopedLanguageModule language;
     test_support::ScopedEnv home{"VISTRELLE_HOME", dir.File("home")};
     CMyApp app;
     CWnd owner;
+    CMediaGridView grid;
+    std::vector<std::int64_t> media;
     GeotagFrame frame;
     ScopedBrowseFrame registered{&frame};
     maptest::FakeMapPage page;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/MediaBrowserWnd.h"
@@ -108,6 +109,8 @@ ON_COMMAND(810, OnWebSiteButton)
 ON_COMMAND_RANGE(201, 202, OnLibraryButton)
 ON_COMMAND(504, OnAccountButton)
 ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
+// geotag
+ON_COMMAND(107, OnGeotagCommand)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -160,6 +163,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     // Drags in the cloud library pause the grid's thumbnail loader while they run.
     SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
+    // geotag: the earth pane relocates a place in the mini geotag pane.
+    InstallMiniGeotagRelocation();
     return 0;
 }
 

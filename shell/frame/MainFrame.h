@@ -159,6 +159,10 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel) override;
     void RefreshEarthMarkers() override;
 
+    // ---- geotag (MainFrameGeotag.cpp) ----
+    // Command 107 and the grid's command 6001: the geotag window for the grid's selected media.
+    void ShowGeotagWindow() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
@@ -194,6 +198,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnLibraryButton(UINT id);
     afx_msg void OnAccountButton();
     afx_msg void OnLayoutCommand(UINT id);
+    // geotag
+    afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
     DECLARE_MESSAGE_MAP()
 
   private:
