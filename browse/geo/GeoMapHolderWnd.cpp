@@ -33,7 +33,7 @@ void CGeoMapHolderWnd::OnSize(UINT type, int width, int height) {
 
 void CGeoMapHolderWnd::ShowMap() {
     m_mapShown = true;
-    if (m_map && m_map->GetSafeHwnd()) m_map->ShowWindow(SW_SHOW);
+    ShowMapView(m_map);
 }
 
 void CGeoMapHolderWnd::OnPaint() {

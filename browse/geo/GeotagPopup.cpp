@@ -150,6 +150,12 @@ CGeoMapView* BorrowGeotagMap(CTagModel& model, HWND parent) {
     return AsGeoMapView(model.GetGeoBrowser(IGeoBrowser::kTaggingPage, parent));
 }
 
+void ShowMapView(CGeoMapView* map) {
+    if (!map || !map->GetSafeHwnd()) return;
+    map->ShowWindow(SW_SHOW);
+    if (HtmlViewHost* host = map->Host()) host->UpdatePlacement();
+}
+
 void PaintEarthPicture(HDC dc, const CRect& area, CTagModel& model) {
     CWaitCursorScope wait;
     CBrush back(kEarthBack);

@@ -31,6 +31,8 @@ const char* NodeDisplayName(const CTagTree* node);
 CTagTable::TagList SearchLocationsCallback(MediaDb& library, const std::string& text);
 // The geotag page (page 1) the tag model lends, moved under parent; null when there is none.
 CGeoMapView* BorrowGeotagMap(CTagModel& model, HWND parent);
+// Shows the page view (its HTML view follows the host's visibility and place only when told).
+void ShowMapView(CGeoMapView* map);
 // What shows until the map does: the area filled and the tag model's earth picture fitted into it.
 void PaintEarthPicture(HDC dc, const CRect& area, CTagModel& model);
 // The part of the area a picture of that size takes when it is shrunk (never grown) to fit, centred, with

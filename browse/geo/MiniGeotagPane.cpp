@@ -177,7 +177,7 @@ LRESULT CMiniGeotagPane::OnMapReady(WPARAM fresh, LPARAM) {
     }
     m_mapShown = true;
     PlaceMarker();
-    m_map->ShowWindow(SW_SHOW);
+    ShowMapView(m_map);
     return 0;
 }
 

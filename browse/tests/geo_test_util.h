@@ -18,7 +18,6 @@
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/db/PlaceTable.h"
-#include "platform/ui/Headless.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinContainer.h"
@@ -138,7 +137,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
     }
 
     // The fixture pictures in the library, the grid showing all media over the frame window, the media with
-    // these indexes selected (the first focused) by clicks, Ctrl with the others.
+    // these indexes selected (the first focused) by clicks, Ctrl held for the others.
     void ShowGridSelecting(const std::vector<int>& selected) {
         media = ImportAll();
         model.SetCurrentView(kTagCategory);
@@ -149,15 +148,15 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         grid.ResetAndScrollTo(0);
         frame.grid = &grid;
         test_support::PumpFor(5);
-        platform::ui::headless::PaintPending();
         for (size_t i = 0; i < selected.size(); ++i) {
             GridPosition position;
             ASSERT_TRUE(grid.FindItemById(media[size_t(selected[i])], &position));
             const RECT cell = grid.Layout().CellRect(position);
-            if (i > 0) platform::ui::headless::PressKey(VK_CONTROL);
-            platform::ui::headless::Click(cell.left + 66, cell.top + 66 - grid.ScrollBar().Position());
+            const LPARAM at = MAKELPARAM(cell.left + 66, cell.top + 66 - grid.ScrollBar().Position());
+            const WPARAM keys = i > 0 ? MK_CONTROL : 0;
+            grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+            grid.SendMessage(WM_LBUTTONUP, keys, at);
             test_support::PumpFor(5);
-            if (i > 0) platform::ui::headless::ReleaseKey(VK_CONTROL);
         }
         std::vector<CMedia*> items;
         grid.GetSelectedItems(&items);
