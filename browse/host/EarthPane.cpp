@@ -31,6 +31,7 @@
 namespace {
 
 constexpr int kMarkerThumbSize = 32;
+constexpr int kViewThumbSize = 220;
 constexpr const char* kMapCaption = "MapView";
 constexpr const char* kOpenFailed = "Failed to open Map Browser.";
 constexpr const char* kOpenFailedNetwork =
@@ -75,6 +76,23 @@ ON_COMMAND_RANGE(CEarthPane::kBesideView, CEarthPane::kCloseMediaView, OnViewCom
 ON_COMMAND(CEarthPane::kRelocate, OnRelocate)
 END_MESSAGE_MAP()
 
+WebThumbnailSource MapThumbnailSource(HWND earthPane) {
+    WebThumbnailSource source;
+    source.focusedMedia = []() -> std::unique_ptr<CImgBlock> {
+        IBrowseFrame* frame = GetBrowseFrame();
+        CMediaGridView* grid = frame ? frame->GetMediaGrid() : nullptr;
+        CMedia* focused = grid ? grid->GetFocusedItem(nullptr) : nullptr;
+        CGridThumbCache* cache = grid ? grid->GetThumbCache() : nullptr;
+        return focused && cache ? cache->LoadThumbnail(*focused, kViewThumbSize) : nullptr;
+    };
+    source.placeMarker = [earthPane](std::int64_t placeId) -> std::unique_ptr<CImgBlock> {
+        auto* pane = dynamic_cast<CEarthPane*>(CWnd::FromHandlePermanent(earthPane));
+        if (!pane && GetBrowseFrame()) pane = GetBrowseFrame()->GetEarthPane();
+        return pane ? pane->GetMarkerThumbnail(pane->FindMarker(placeId)) : nullptr;
+    };
+    return source;
+}
+
 void CEarthPane::SetMiniGeotagRunner(MiniGeotagRunner runner) {
     MiniGeotagRunnerSlot() = std::move(runner);
 }
@@ -117,19 +135,6 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
     if (CWebServer* server = CWebServer::Instance()) {
         server->SetTargetWindow(m_hWnd);
         m_targetSet = true;
-        const HWND pane = m_hWnd;
-        server->SetThumbnailSource(
-            {[]() -> std::unique_ptr<CImgBlock> {
-                 IBrowseFrame* frame = GetBrowseFrame();
-                 CMediaGridView* grid = frame ? frame->GetMediaGrid() : nullptr;
-                 CMedia* focused = grid ? grid->GetFocusedItem(nullptr) : nullptr;
-                 CGridThumbCache* cache = grid ? grid->GetThumbCache() : nullptr;
-                 return focused && cache ? cache->LoadThumbnail(*focused, 220) : nullptr;
-             },
-             [pane](std::int64_t placeId) -> std::unique_ptr<CImgBlock> {
-                 auto* self = dynamic_cast<CEarthPane*>(CWnd::FromHandlePermanent(pane));
-                 return self ? self->GetMarkerThumbnail(self->FindMarker(placeId)) : nullptr;
-             }});
     }
     if (earth::PlaceList* places = m_model ? m_model->GetCurrentCategoryList() : nullptr)
         m_ids.reserve(places->size());
@@ -137,6 +142,8 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
         if (CWnd* button = m_layout ? m_layout->GetControl(static_cast<int>(id)) : nullptr)
             button->EnableWindow(FALSE);
     if (!EnsureGeoView()) return -1;
+    // After the view: a newly made one sets the frame's source.
+    if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource(m_hWnd));
     SetFocus();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browse/host/EarthMarkers.h"
+#include "browse/web/WebServer.h"
 #include "core/db/PlaceTable.h"
 #include "shell/skin/SkinWnd.h"
 
@@ -23,6 +24,10 @@ class CTagModel;
 class CUIConfig;
 class CMedia;
 class CImgBlock;
+
+// What the map pages' pictures come from: the focused medium of the frame's grid, and the first thumbnail of
+// a marker of the earth pane (the given one while it lives, else the frame's).
+WebThumbnailSource MapThumbnailSource(HWND earthPane = nullptr);
 
 class CEarthPane : public CSkinWnd {
   public:

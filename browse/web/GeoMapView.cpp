@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
@@ -143,7 +144,10 @@ GeoBrowserHooks MapPageGeoBrowserHooks() {
         CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
         if (!frame) frame = AfxGetMainWnd();
         auto view = std::make_unique<CGeoMapView>();
-        if (!frame || !view->CreateHidden(frame) || !view->NavigateToPage(page)) return nullptr;
+        if (!frame || !view->CreateHidden(frame)) return nullptr;
+        // The pages' pictures are there before any map pane sets its own source.
+        if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource());
+        if (!view->NavigateToPage(page)) return nullptr;
         return view;
     };
     hooks.announceReady = [] {
