@@ -66,6 +66,7 @@ CRect FitPictureInto(const CRect& area, int width, int height) {
 }
 
 BEGIN_MESSAGE_MAP(CGeotagPopup, CSkinPopupWnd)
+ON_WM_DESTROY()
 ON_WM_SETCURSOR()
 ON_WM_SETFOCUS()
 ON_WM_LBUTTONDOWN()
@@ -186,6 +187,11 @@ void CGeotagPopup::OnSearch() {
     }
     EnableWindow(TRUE);
     FocusMap();
+}
+
+void CGeotagPopup::OnDestroy() {
+    if (m_map && m_map->GetSafeHwnd() && ::IsChild(m_hWnd, m_map->m_hWnd)) GiveMapBack();
+    CSkinPopupWnd::OnDestroy();
 }
 
 BOOL CGeotagPopup::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {

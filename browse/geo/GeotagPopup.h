@@ -83,6 +83,8 @@ class CGeotagPopup : public CSkinPopupWnd {
     void Tell(const char* text, const char* caption) const;
     void FocusMap();
 
+    // Whatever ended the window, the lent page goes back to the frame before the children are destroyed.
+    afx_msg void OnDestroy();
     afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     afx_msg void OnSetFocus(CWnd* previous);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

@@ -231,4 +231,17 @@ TEST_F(GeotagWindow, APageThatIsNotReadyClosesTheWindowAndAnUnreadableMarkerSave
     EXPECT_EQ(PlacesOf({0}), placeBefore);
 }
 
+TEST_F(GeotagWindow, AWindowEndedFromOutsideStillGivesThePageBackToTheFrame) {
+    ShowGridSelecting({0});
+    EXPECT_EQ(Show([](CGeotagWnd& w) {
+                  PageLoaded(w);
+                  w.EndModalLoop(-2);
+              }),
+              0);
+    CGeoMapView* map = AsGeoMapView(model.GetGeoBrowser(IGeoBrowser::kTaggingPage, owner.m_hWnd));
+    ASSERT_TRUE(map && map->GetSafeHwnd());
+    EXPECT_EQ(pagesMade, 1);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 }  // namespace
