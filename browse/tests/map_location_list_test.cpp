@@ -15,8 +15,8 @@ class LocationList : public browsetest::ModelLibrary {
   protected:
     void SetUp() override {
         browsetest::ModelLibrary::SetUp();
-        parent.CreateEx(0, AfxRegisterWndClass(0), "geotag", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 400), nullptr,
-                        0);
+        parent.CreateEx(0, AfxRegisterWndClass(0), "geotag", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 400),
+                        nullptr, 0);
         map.CreateHidden(&parent);
         page.Answer("gotoPoint", "1");
         table = dynamic_cast<CLocationTable*>(db.GetTable("Tbl_Location", FALSE));
@@ -31,12 +31,14 @@ class LocationList : public browsetest::ModelLibrary {
         browsetest::ModelLibrary::TearDown();
     }
     bool Make() {
-        list = std::make_unique<CLocationListView>(table, [this] { return &map; }, &config);
+        list = std::make_unique<CLocationListView>(
+            table, [this] { return &map; }, &config);
         return list->Create(&parent, CRect(0, 0, 200, 5 * CLocationListView::kRowHeight), 1) != FALSE;
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& node : list->Items()) names.push_back(node->name ? node->name : "");
+        for (const auto& node : list->Items())
+            names.push_back(node->name ? node->name : "");
         return names;
     }
 
@@ -58,14 +60,16 @@ TEST_F(LocationList, AnEmptyLibraryListsMyLocationAndClickingItGoesThere) {
 }
 
 TEST_F(LocationList, PlacesThenVisibleLocationsByAccuracy) {
-    SqlWrite("insert into Tbl_Place(id,name,position,longitude,latitude) values (1,'Harbour',2,1.5,2.5),"
-             "(2,'Nowhere',3,360,360),(3,'Hill',1,-3.25,40.5);"
-             "insert into Tbl_Location(loc_name,longitude,latitude,accuracy,status) values "
-             "('Low',5,6,1,0),('Searched',7,8,9,32768),('High',9,10,8,0);");
+    SqlWrite(
+        "insert into Tbl_Place(id,name,position,longitude,latitude) values (1,'Harbour',2,1.5,2.5),"
+        "(2,'Nowhere',3,360,360),(3,'Hill',1,-3.25,40.5);"
+        "insert into Tbl_Location(loc_name,longitude,latitude,accuracy,status) values "
+        "('Low',5,6,1,0),('Searched',7,8,9,32768),('High',9,10,8,0);");
     ASSERT_TRUE(Make());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Harbour", "Hill", "High", "Low"}));
     int row = 7, part = 0;
-    EXPECT_EQ(list->HitTest(CPoint(10, CLocationListView::kRowHeight + 3), &row, &part), list->Items()[1].get());
+    EXPECT_EQ(list->HitTest(CPoint(10, CLocationListView::kRowHeight + 3), &row, &part),
+              list->Items()[1].get());
     EXPECT_EQ(row, 1);
     EXPECT_EQ(part, CLocationListView::kCaptionPart);
     EXPECT_EQ(list->HitTest(CPoint(10, 4 * CLocationListView::kRowHeight + 1), &row, nullptr), nullptr);
