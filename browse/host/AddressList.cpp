@@ -48,13 +48,19 @@ std::vector<LocationInfo> ParseAddressList(std::string_view text) {
     return records;
 }
 
-int StoreAddressList(std::string_view text, CLocationTable* table) {
+int StoreAddressList(std::string_view text, CLocationTable* table, std::vector<LocationInfo>* listed) {
     if (!table) return -1;
     std::vector<LocationInfo> records = ParseAddressList(text);
     CTransactionScope transaction(table->GetLibrary(), table->GetConnection());
     if (!transaction.Ok()) return -1;
     int stored = 0;
-    for (LocationInfo& record : records)
-        if (table->SaveLocation(&record) >= 0) ++stored;
-    return transaction.Finish(true) ? stored : -1;
+    std::vector<LocationInfo> shown;
+    for (LocationInfo& record : records) {
+        const int saved = table->SaveLocation(&record);
+        if (saved >= 0) ++stored;
+        if (saved == 1 && &record != &records.front()) shown.push_back(record);
+    }
+    if (!transaction.Finish(true)) return -1;
+    if (listed) listed->insert(listed->end(), shown.begin(), shown.end());
+    return stored;
 }

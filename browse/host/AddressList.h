@@ -16,5 +16,8 @@ class CLibraryContext;
 std::vector<LocationInfo> ParseAddressList(std::string_view text);
 
 // Stores the records with CLocationTable::SaveLocation under one transaction; the number stored, -1 when
-// the transaction failed (nothing is kept then).
-int StoreAddressList(std::string_view text, CLocationTable* table);
+// the transaction failed (nothing is kept then). With `listed`, the records after the first that the table
+// reports as new to the location lists (a new row, or a hidden one made visible) are appended to it with
+// their row ids, in order.
+int StoreAddressList(std::string_view text, CLocationTable* table,
+                     std::vector<LocationInfo>* listed = nullptr);

@@ -175,6 +175,10 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     BOOL LoadTabList(int tab);
     BOOL ActivateHit(const Hit& hit);
     BOOL InsertNew(CTagTree* anchor);
+    // geotag: a new place positioned and named in the mini geotag pane, inserted before anchor; a place
+    // given a new position there ("Location" in the places view).
+    BOOL InsertNewPlace(CTagTree* anchor);
+    BOOL LocatePlace(CTagTree* node, int cell);
     BOOL DeleteNode(CTagTree* node);
     BOOL DeleteEmptyTags();
     bool Ask(const std::string& message);

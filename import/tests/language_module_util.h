@@ -1,33 +1,10 @@
-// The English language module the build puts into the program folder, loaded as the resource module for the
-// life of the object (the dialog tests make their dialogs from its templates).
+// The English language module for the import's dialog tests (tests/support/LanguageModule.h).
 #pragma once
 
-#include <string>
-
-#include "platform/base/Resources.h"
-#include "platform/ui/Afx.h"
-#include "tests/support/Env.h"
+#include "tests/support/LanguageModule.h"
 
 namespace importtest {
 
-class ScopedLanguageModule {
-  public:
-    ScopedLanguageModule() : programDir_("VISTRELLE_PROGRAM_DIR", std::string(VISTRELLE_BUILT_PROGRAM_DIR)) {
-        module_ = LoadLibraryA("enRES");
-        if (module_) AfxSetResourceHandle(module_);
-    }
-    ~ScopedLanguageModule() {
-        AfxSetResourceHandle(nullptr);
-        if (module_) FreeLibrary(module_);
-    }
-    ScopedLanguageModule(const ScopedLanguageModule&) = delete;
-    ScopedLanguageModule& operator=(const ScopedLanguageModule&) = delete;
-
-    bool Loaded() const { return module_ != nullptr; }
-
-  private:
-    test_support::ScopedEnv programDir_;
-    HMODULE module_ = nullptr;
-};
+using test_support::ScopedLanguageModule;
 
 }  // namespace importtest

@@ -26,11 +26,11 @@ int ReadInt(const char* section, const char* key, int defaultValue, const std::s
     return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file.c_str()));
 }
 
+}  // namespace
+
 bool IsValidPosition(double latitude, double longitude) {
     return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
 }
-
-}  // namespace
 
 CUIConfig::CUIConfig(std::string skinFolder)
     : m_browserBackColor(Rgb(230, 230, 230)),

@@ -77,3 +77,6 @@ class CUIConfig {
 
     std::string m_iniPath;
 };
+
+// Whether latitude and longitude make a position on the map (latitude -90..90, longitude -180..180).
+bool IsValidPosition(double latitude, double longitude);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/MediaBrowserWnd.h"
@@ -115,6 +116,8 @@ ON_COMMAND(502, OnCheckForUpdate)
 ON_MESSAGE(WM_UPDATE_CHECK_DONE, OnUpdateCheckDone)
 ON_MESSAGE(WM_TIPPOPUP_CLICKED, OnTipPopupClicked)
 ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
+// geotag
+ON_COMMAND(107, OnGeotagCommand)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -169,6 +172,8 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     // Drags in the cloud library pause the grid's thumbnail loader while they run.
     SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
+    // geotag: the earth pane relocates a place in the mini geotag pane.
+    InstallMiniGeotagRelocation();
     return 0;
 }
 

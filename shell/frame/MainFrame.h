@@ -167,6 +167,10 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel) override;
     void RefreshEarthMarkers() override;
 
+    // ---- geotag (MainFrameGeotag.cpp) ----
+    // Command 107 and the grid's command 6001: the geotag window for the grid's selected media.
+    void ShowGeotagWindow() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
@@ -207,6 +211,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg LRESULT OnUpdateCheckDone(WPARAM status, LPARAM);
     afx_msg LRESULT OnTipPopupClicked(WPARAM, LPARAM popup);
     afx_msg LRESULT OnUpdaterNotify(WPARAM code, LPARAM);
+    // geotag
+    afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
     DECLARE_MESSAGE_MAP()
 
   private:

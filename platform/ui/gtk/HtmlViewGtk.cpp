@@ -7,6 +7,7 @@
 #if __has_include(<webkit2/webkit2.h>) && __has_include(<gtk/gtk.h>)
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -86,8 +87,10 @@ class WebKitHtmlView : public HtmlView {
         gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
         g_signal_connect(view, "motion-notify-event", G_CALLBACK(OnPointer), this);
         g_signal_connect(view, "button-press-event", G_CALLBACK(OnPointer), this);
-        gtk_widget_set_halign(view, GTK_ALIGN_START);
-        gtk_widget_set_valign(view, GTK_ALIGN_START);
+        // Placed by its four margins in the overlay, so it takes exactly the host's rectangle whatever size
+        // the page would like.
+        gtk_widget_set_halign(view, GTK_ALIGN_FILL);
+        gtk_widget_set_valign(view, GTK_ALIGN_FILL);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), view);
         UpdatePlacement();
     }
@@ -110,16 +113,35 @@ class WebKitHtmlView : public HtmlView {
 
     void UpdatePlacement() override {
         const HWND root = GetAncestor(host, GA_ROOT);
+        MoveToOverlayOf(root);
         POINT hostOrigin{0, 0};
         POINT rootOrigin{0, 0};
         ClientToScreen(host, &hostOrigin);
         ClientToScreen(root, &rootOrigin);
         RECT client{};
         GetClientRect(host, &client);
-        gtk_widget_set_margin_start(view, hostOrigin.x - rootOrigin.x);
-        gtk_widget_set_margin_top(view, hostOrigin.y - rootOrigin.y);
-        gtk_widget_set_size_request(view, client.right - client.left, client.bottom - client.top);
+        RECT rootClient{};
+        GetClientRect(root, &rootClient);
+        const int left = hostOrigin.x - rootOrigin.x, top = hostOrigin.y - rootOrigin.y;
+        const int width = client.right - client.left, height = client.bottom - client.top;
+        gtk_widget_set_margin_start(view, std::max(0, left));
+        gtk_widget_set_margin_top(view, std::max(0, top));
+        gtk_widget_set_margin_end(view, std::max(0, int(rootClient.right) - left - width));
+        gtk_widget_set_margin_bottom(view, std::max(0, int(rootClient.bottom) - top - height));
+        gtk_widget_set_size_request(view, width, height);
         gtk_widget_set_visible(view, IsWindowVisible(host));
+    }
+
+    // A host moved under another top-level window (a page lent to a popup) takes the view into that
+    // window's overlay; the page keeps running.
+    void MoveToOverlayOf(HWND root) {
+        GtkWidget* target = GtkOverlayOf(root);
+        if (!target || target == overlay) return;
+        g_object_ref(view);
+        gtk_container_remove(GTK_CONTAINER(overlay), view);
+        gtk_overlay_add_overlay(GTK_OVERLAY(target), view);
+        g_object_unref(view);
+        overlay = target;
     }
 
     std::optional<std::string> Evaluate(const std::string& script,

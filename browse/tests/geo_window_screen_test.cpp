@@ -1,0 +1,157 @@
+// The geotag window on screen: the real HTML view loads the geotag page from the local web server, with the
+// built map library, tiles and the address search from fake services on loopback. Typed into the search edit
+// (xdotool), an address moves the marker and joins the location list; "SavePlace" asks for the name
+// (proposing the listed address) and attaches the grid's selection to the new place, which the sqlite3 tool
+// reads back. Screenshots stay in the build folder (geotag_window.png, geotag_name_dialog.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "browse/geo/GeoMapHolderWnd.h"
+#include "browse/geo/GeotagWnd.h"
+#include "browse/lists/LocationListView.h"
+#include "browse/tests/geo_test_util.h"
+#include "browse/tests/map_fake_services.h"
+#include "platform/ui/Backend.h"
+#include "tests/support/Pump.h"
+#include "tests/support/Require.h"
+
+namespace {
+
+using test_support::PumpUntil;
+
+class GeotagWindowScreen : public geotest::GeotagLibrary {
+  protected:
+    void SetUp() override {
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveProgram("import"))
+            VISTRELLE_FAIL_MISSING("needs a display (xvfb-run), xdotool and ImageMagick");
+        ASSERT_TRUE(platform::ui::StartDisplayBackend());
+        GeotagLibrary::SetUp();
+        // The real page in the real view.
+        HtmlViewHost::SetViewFactory(nullptr);
+        model.SetGeoBrowserHooks(MapPageGeoBrowserHooks());
+        server = CWebServer::Acquire();
+        server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
+        server->SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
+        server->SetPreferredPort(0);
+        Config().m_latitude = 48.8566;
+        Config().m_longitude = 2.3522;
+        Config().m_zoomLevel = 12;
+        test_support::PumpFor(200);
+    }
+    void TearDown() override {
+        model.DropGeoBrowser(IGeoBrowser::kTaggingPage);
+        test_support::PumpFor(100);
+        if (server) CWebServer::Release();
+        GeotagLibrary::TearDown();
+    }
+
+    static void Xdotool(const std::string& arguments) {
+        EXPECT_TRUE(test_support::RunWhilePumping("timeout 20 xdotool " + arguments)) << arguments;
+    }
+    static std::string Screenshot(const std::string& name) {
+        test_support::PumpFor(300);
+        const std::string shot = std::filesystem::current_path().string() + "/" + name;
+        test_support::CommandOutput("import -window root " + test_support::Quote(shot));
+        return shot;
+    }
+    static std::string PixelAt(const std::string& shot, int x, int y) {
+        return test_support::CommandOutput("convert " + test_support::Quote(shot) + " -crop 1x1+" +
+                                           std::to_string(x) + "+" + std::to_string(y) +
+                                           " -format '%[hex:u.p{0,0}]' info:");
+    }
+    static std::string Centre(CWnd& window) {
+        CRect rect;
+        window.GetWindowRect(&rect);
+        return std::to_string(rect.left + rect.Width() / 2) + " " +
+               std::to_string(rect.top + rect.Height() / 2);
+    }
+
+    maptest::FakeMapServices services;
+    CWebServer* server = nullptr;
+};
+
+// Steps taken inside the window's and the dialog's modal loops.
+std::function<void()> gWindowSteps;
+std::function<void()> gDialogSteps;
+
+TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMedia) {
+    ShowGridSelecting({1, 5});
+    SqlWrite("delete from Tbl_Place;");
+    std::string dialogProposed, dialogTitle, windowShot, dialogShot, mapPixel;
+    std::vector<std::string> listRows;
+    gDialogSteps = [&] {
+        const HWND dialog = ::GetActiveWindow();
+        char text[256] = {};
+        ::GetWindowTextA(dialog, text, sizeof text);
+        dialogTitle = text;
+        ::GetWindowTextA(::GetDlgItem(dialog, 2006), text, sizeof text);
+        dialogProposed = text;
+        dialogShot = Screenshot("geotag_name_dialog.png");
+        CRect ok;
+        ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+        Xdotool("mousemove " + std::to_string(ok.CenterPoint().x) + " " + std::to_string(ok.CenterPoint().y) +
+                " sleep 0.2 click 1");
+    };
+    gWindowSteps = [&] {
+        auto* window = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(PumpUntil([&] { return window->Holder()->MapShown(); }, 40)) << "the page never started";
+        ASSERT_TRUE(PumpUntil([&] { return services.tilesServed.load() > 0; }, 20));
+        // The address search: typed and Enter.
+        Xdotool("mousemove " + Centre(window->SearchEdit()) +
+                " sleep 0.2 click 1 sleep 0.2 type 'Fake Square'");
+        Xdotool("key Return");
+        const CLocationListView* list = window->LocationList();
+        ASSERT_TRUE(PumpUntil([&] { return !list->Items().empty() && list->SelectedRow() >= 0; }, 20));
+        for (const auto& node : list->Items())
+            listRows.push_back(node->name ? node->name : "");
+        windowShot = Screenshot("geotag_window.png");
+        CRect map;
+        window->Holder()->GetWindowRect(&map);
+        mapPixel = PixelAt(windowShot, map.left + map.Width() * 3 / 5, map.top + map.Height() / 4);
+        // "SavePlace": the name dialog runs its own loop, where its steps run.
+        ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            char title[64] = {};
+            ::GetWindowTextA(::GetActiveWindow(), title, sizeof title);
+            if (std::string(title).rfind("Point: ", 0) != 0) return;
+            ::KillTimer(nullptr, timer);
+            if (gDialogSteps) gDialogSteps();
+        });
+        Xdotool("mousemove " + Centre(*window->Layout()->GetControl(CGeotagWnd::kSaveButton)) +
+                " sleep 0.2 click 1");
+        PumpUntil([&] { return !window->ContinueModal(); }, 10);
+        if (window->ContinueModal()) window->EndModalLoop(-2);
+    };
+    const int shown = [&] {
+        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            if (gWindowSteps) gWindowSteps();
+        });
+        return ShowGeotagWindow(&model, &ops);
+    }();
+    gWindowSteps = nullptr;
+    gDialogSteps = nullptr;
+    EXPECT_EQ(shown, 1) << "see " << windowShot;
+    // The page shows in the window: a fake tile (green, framed in yellow) where the map is.
+    EXPECT_TRUE(mapPixel == "2E8B57" || mapPixel == "FFD700") << mapPixel << ", see " << windowShot;
+    // The list held only "My location"; the search's result joined it (the searched text stays hidden).
+    EXPECT_EQ(listRows, (std::vector<std::string>{"My location", "Fake Square, Fake Town"}))
+        << "see " << windowShot;
+    EXPECT_EQ(dialogTitle, "Point: 48.853N, 2.349E") << "see " << dialogShot;
+    EXPECT_EQ(dialogProposed, "Fake Square, Fake Town") << "see " << dialogShot;
+    EXPECT_EQ(Sql("select name,longitude,latitude from Tbl_Place;"), "Fake Square, Fake Town|2.349|48.853\n");
+    const std::string place = Sql("select id from Tbl_Place;");
+    EXPECT_EQ(Sql("select place_id from Tbl_Media where media_id in (" + std::to_string(media[1]) + "," +
+                  std::to_string(media[5]) + ");"),
+              place + place);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Media where place_id=" + place.substr(0, place.size() - 1) + ";"),
+              "2\n");
+    EXPECT_EQ(Sql("select loc_name,status from Tbl_Location order by loc_id;"),
+              "Fake Square|32768\nFake Square, Fake Town|0\n");
+    EXPECT_EQ(frame.earthRefreshes, 1);
+}
+
+}  // namespace
