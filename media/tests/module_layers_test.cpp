@@ -1,8 +1,8 @@
 // The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- (browse,
 // update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame)
-// on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower module includes no
-// header of a higher one and its CMake target names none of them, so each can be built and tested without what
-// sits above it.
+// on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower module includes
+// no header of a higher one and its CMake target names none of them, so each can be built and tested without
+// what sits above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
