@@ -4,7 +4,6 @@
 // pictures, which the CAVLC layer does not parse.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,6 @@ using h264_hw_test::DecodeOnTheHardwarePath;
 using h264_hw_test::HardwareRun;
 
 namespace {
-
-// Slice-group streams whose macroblock 0 lies in a later slice group than the first slice's: the slice that
-// begins there continues the picture, but the hardware path's header rule (first_mb_in_slice 0 starts a
-// picture) ends the picture at it, so those pictures end damaged.
-bool StartsAtMacroblockZeroLater(const std::string& name) {
-    const char* gaps[] = {"slice_groups_foreground", "slice_groups_box_out", "slice_groups_raster",
-                          "slice_groups_explicit"};
-    return std::find(std::begin(gaps), std::end(gaps), name) != std::end(gaps);
-}
 
 TEST(HardwarePathExactStreams, PicturesAreTheKnownOnes) {
     std::vector<std::pair<std::string, h264_test::ExactStream>> streams = {
@@ -41,10 +31,6 @@ TEST(HardwarePathExactStreams, PicturesAreTheKnownOnes) {
         const HardwareRun run = DecodeOnTheHardwarePath(s.bytes, s.Width(), s.Height());
         EXPECT_TRUE(run.failures.empty()) << name << ": " << run.failures.front();
         EXPECT_TRUE(run.breaches.empty()) << name << ": " << run.breaches.front();
-        if (StartsAtMacroblockZeroLater(name)) {
-            EXPECT_GT(run.damaged, 0) << name;  // the named gap above
-            continue;
-        }
         EXPECT_EQ(run.damaged, 0) << name;
         ASSERT_EQ(run.pictures.size(), s.output.size()) << name;
         for (std::size_t i = 0; i < s.output.size(); ++i)
