@@ -59,6 +59,7 @@ void CMpegFile::Close() {
     durationMs = frameCount = 0;
     hasPending = false;
     lastReferenceFrame = pendingFrame = shownFrame = -1;
+    endPending = false;
 }
 
 HRESULT CMpegFile::Open(const char* path) {
@@ -129,11 +130,25 @@ int CMpegFile::FrameOfPending() const {
 
 bool CMpegFile::NextPending(int pictureType, bool gopFirst) {
     hasPending = decoder->NextPicture(pictureType, gopFirst) != 0;
+    endPending = false;
     pendingFrame = hasPending ? FrameOfPending() : -1;
+    // No picture follows to push the newest reference picture out: it is shown from the end itself.
+    if (!hasPending && pictureType == MpegVideoDecoder::kAnyPicture && lastReferenceFrame >= 0) {
+        hasPending = endPending = true;
+        pendingFrame = lastReferenceFrame;
+    }
     return hasPending;
 }
 
 void CMpegFile::DecodePending(std::uint8_t* target) {
+    if (endPending) {
+        shownFrame = pendingFrame;
+        hasPending = endPending = false;
+        lastReferenceFrame = -1;
+        decoder->ShowNewestReference();
+        if (target) decoder->DecodeAndConvert(target, false);
+        return;
+    }
     const bool reference = decoder->pictureCodingType != MpegVideoDecoder::kBPicture;
     const int frame = FrameOfHeader();
     shownFrame = FrameOfPending();

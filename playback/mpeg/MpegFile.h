@@ -92,6 +92,8 @@ class CMpegFile {
     int frameCount = 0;
     // Picture numbers: of the last decoded reference picture, and of what the pending picture shows.
     bool hasPending = false;
+    // The pending picture is the newest reference picture, shown at the end of the stream.
+    bool endPending = false;
     int lastReferenceFrame = -1;
     int pendingFrame = -1;
     int shownFrame = -1;

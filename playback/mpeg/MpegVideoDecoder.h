@@ -63,6 +63,9 @@ class MpegVideoDecoder {
     void DecodePictureToPlanes(std::uint8_t** y, std::uint8_t** cb, std::uint8_t** cr);
     void DecodeAndConvert(std::uint8_t* target, bool decode);
     int ConvertDisplayPicture(std::uint8_t* target, int format);
+    // At the end of the stream: the newest reference picture, which no later picture will push out, becomes
+    // the display picture until the next picture is read or decoded.
+    void ShowNewestReference() { showNewestReference = true; }
     void GetPicturePlanes(std::uint8_t** y, std::uint8_t** cb, std::uint8_t** cr) const;
     void Close();
 
@@ -192,7 +195,11 @@ class MpegVideoDecoder {
 
     // Picture stores.
     void SelectStore(bool exchange);
-    const Planes& DisplayStore() const { return pictureCodingType == kBPicture ? bStore : refOlder; }
+    const Planes& DisplayStore() const {
+        if (showNewestReference) return refNewer;
+        return pictureCodingType == kBPicture ? bStore : refOlder;
+    }
+    bool showNewestReference = false;
     void ConvertPlanes(const Planes& planes, std::uint8_t* target, int format) const;
 
     std::uint64_t bitWindow = 0;

@@ -241,6 +241,7 @@ void MpegVideoDecoder::ParsePictureHeader() {
 }
 
 int MpegVideoDecoder::NextPicture(int pictureType, bool gopFirst) {
+    showNewestReference = false;
     if (pictureType == kIPicture && gopFirst) {
         if (!SeekStartCode(kGroupStart)) return 0;
         ParseGroupHeader();

@@ -63,6 +63,7 @@ void MpegVideoDecoder::SelectStore(bool exchange) {
 
 void MpegVideoDecoder::DecodePicture() {
     if (!kernels) return;
+    showNewestReference = false;
     secondField = false;
     SelectStore(true);
     DecodeFields();

@@ -206,6 +206,28 @@ TEST_P(MpegFileStreams, PicturesReadAfterASeekFollowInDisplayOrderAndStepBackRet
     EXPECT_EQ(ClosestPicture(DecodeShown(file), *theirs).first, 40);
 }
 
+// The newest reference picture shows only when a later picture is decoded; at the end of the stream none
+// follows, so the file object shows it from the end itself.
+TEST_P(MpegFileStreams, TheLastPicturesShowAtTheEndOfTheStream) {
+    CMpegFile file;
+    ASSERT_EQ(file.Open(path.c_str()), 0);
+    ASSERT_EQ(file.SetOutput(0, mpeg::MpegVideoDecoder::kOutputPlanar, kWidth), 0);
+    ASSERT_EQ(file.SeekExact((kFrames - 4) * kFrameMs), 0);
+    std::vector<std::uint8_t> out(kWidth * kHeight * 2);
+    for (int frame = kFrames - 4; frame < kFrames; ++frame) {
+        bool decoded = false;
+        ASSERT_EQ(file.ReadFrame(&decoded, out.data(), nullptr, false), 0) << frame;
+        EXPECT_TRUE(decoded);
+        const auto [closest, psnr] = ClosestPicture(FromPlanarOutput(out), *theirs);
+        EXPECT_EQ(closest, frame);
+        EXPECT_GE(psnr, kSamePicturePsnr) << frame;
+    }
+    EXPECT_NE(file.ReadFrame(nullptr, out.data(), nullptr, false), 0);  // nothing after the last
+    // The last picture by an exact seek.
+    ASSERT_EQ(file.SeekExact((kFrames - 1) * kFrameMs), 0);
+    EXPECT_EQ(ClosestPicture(DecodeShown(file), *theirs).first, kFrames - 1);
+}
+
 TEST_P(MpegFileStreams, ApproximateSeekShowsTheIPictureNearTheTime) {
     CMpegFile file;
     ASSERT_EQ(file.Open(path.c_str()), 0);
