@@ -224,6 +224,10 @@ void CGraphSplitWnd::OnMouseMove(UINT, CPoint point) {
         UpdateCursor();
         return;
     }
+    TrackTo(point);
+}
+
+void CGraphSplitWnd::TrackTo(CPoint point) {
     POINT p = point;
     ClientToParentClient(&p, m_hWnd);
     const RECT f = InParent(m_first), s = InParent(m_second);
@@ -233,7 +237,9 @@ void CGraphSplitWnd::OnMouseMove(UINT, CPoint point) {
     if (position != Start(InParent(this))) MoveBar(position);
 }
 
-void CGraphSplitWnd::OnLButtonUp(UINT, CPoint) {
+void CGraphSplitWnd::OnLButtonUp(UINT, CPoint point) {
+    // The display may fold the last moves into the release: the bar ends where the button came up.
+    if (m_tracking && GetCapture() == this) TrackTo(point);
     StopTracking(TRUE);
 }
 

@@ -59,6 +59,8 @@ class CGraphSplitWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
+    // Moves the bar after the mouse (a client point of the bar), within the panes' minimum sizes.
+    void TrackTo(CPoint point);
     // Along the split axis: a rectangle's start and length, and the thickness of the bar.
     int Start(const RECT& r) const { return m_sideBySide ? r.left : r.top; }
     int End(const RECT& r) const { return m_sideBySide ? r.right : r.bottom; }

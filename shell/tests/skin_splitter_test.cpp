@@ -122,6 +122,20 @@ TEST_F(SplitterTest, DraggingTheBarResizesBothPanesAndStopsAtTheMinimums) {
     EXPECT_EQ(splitter->BarPosition(), 150);
 }
 
+// The display may fold the last moves of a drag into the button's release: the bar ends where it came up.
+TEST_F(SplitterTest, TheBarEndsWhereTheButtonComesUp) {
+    const int barStart = InParent(*splitter).left;
+    headless::MoveMouse(barStart + 2, 100);
+    headless::PressButton(WM_LBUTTONDOWN, barStart + 2, 100);
+    Pump();
+    headless::MoveMouse(200, 100);
+    Pump();
+    headless::ReleaseButton(WM_LBUTTONUP, 250, 100);
+    Pump();
+    EXPECT_EQ(InParent(*splitter), CRect(248, 0, 254, 200));
+    EXPECT_FALSE(splitter->IsTracking());
+}
+
 TEST_F(SplitterTest, EscapeEndsTrackingAndGivesTheFocusBack) {
     second.SetFocus();
     headless::MoveMouse(102, 100);
