@@ -80,8 +80,7 @@ CGeotagPopup::CGeotagPopup(const char* container, const SkinElementClass* classT
 }
 
 CGeotagPopup::~CGeotagPopup() {
-    if (m_targetTaken)
-        if (CWebServer* server = CWebServer::Instance()) server->RestoreTargetWindow();
+    m_serverTarget.reset();
     CWebServer::Release();
 }
 
@@ -122,10 +121,7 @@ void CGeotagPopup::ResizeSearchEdit(const CRect& designRect, int width) {
 }
 
 void CGeotagPopup::TakeServerTarget() {
-    if (CWebServer* server = CWebServer::Instance(); server && !m_targetTaken) {
-        server->SetTargetWindow(m_hWnd);
-        m_targetTaken = true;
-    }
+    if (!m_serverTarget) m_serverTarget = std::make_unique<CServerTarget>(m_hWnd);
 }
 
 bool CGeotagPopup::BorrowMap(HWND parent) {

@@ -4,10 +4,12 @@
 // search that moves the map or asks the page's address search, and the earth picture shown until the map is.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "browse/lists/AutoCompleteEdit.h"
 #include "browse/lists/ModelHandle.h"
+#include "browse/web/ServerTarget.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinPopupWnd.h"
 
@@ -98,5 +100,5 @@ class CGeotagPopup : public CSkinPopupWnd {
     bool m_mapShown = false;
 
   private:
-    bool m_targetTaken = false;
+    std::unique_ptr<CServerTarget> m_serverTarget;  // once the popup borrows a map
 };

@@ -132,10 +132,7 @@ earth::PlaceList* CEarthPane::Places() const {
 int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
     if (CSkinWnd::OnCreate(cs) == -1) return -1;
     CWaitCursorScope wait;
-    if (CWebServer* server = CWebServer::Instance()) {
-        server->SetTargetWindow(m_hWnd);
-        m_targetSet = true;
-    }
+    m_serverTarget = std::make_unique<CServerTarget>(m_hWnd);
     if (earth::PlaceList* places = m_model ? m_model->GetCurrentCategoryList() : nullptr)
         m_ids.reserve(places->size());
     for (UINT id : {kPrevPage, kNextPage})
@@ -155,10 +152,7 @@ void CEarthPane::OnDestroy() {
     }
     if (m_markerBrowser) m_markerBrowser->DestroyWindow();
     ReleaseGeoView();
-    if (m_targetSet) {
-        if (CWebServer* server = CWebServer::Instance()) server->RestoreTargetWindow();
-        m_targetSet = false;
-    }
+    m_serverTarget.reset();
     CSkinWnd::OnDestroy();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browse/host/EarthMarkers.h"
+#include "browse/web/ServerTarget.h"
 #include "browse/web/WebServer.h"
 #include "core/db/PlaceTable.h"
 #include "shell/skin/SkinWnd.h"
@@ -118,7 +119,7 @@ class CEarthPane : public CSkinWnd {
     earth::IdList m_ids;
     std::size_t m_nextIndex = 0;
     bool m_pageReady = false;
-    bool m_targetSet = false;
+    std::unique_ptr<CServerTarget> m_serverTarget;  // while the pane lives
     std::int64_t m_selectedId = 0;
     CGeoMapView* m_view = nullptr;  // the tag model's, lent
 };

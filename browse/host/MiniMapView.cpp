@@ -122,10 +122,7 @@ CTagTable::NodeList* CMiniMapView::Groups() const {
 int CMiniMapView::OnCreate(LPCREATESTRUCT cs) {
     if (CSkinPopupWnd::OnCreate(cs) == -1) return -1;
     if (!m_layout || !m_layout->GetItemRect("EarthRect", &m_earthRect, nullptr)) return -1;
-    if (CWebServer* server = CWebServer::Instance()) {
-        server->SetTargetWindow(m_hWnd);
-        m_targetSet = true;
-    }
+    m_serverTarget = std::make_unique<CServerTarget>(m_hWnd);
     CTagModel* model = Model();
     m_view = model ? AsGeoMapView(model->GetGeoBrowser(IGeoBrowser::kTaggingPage, m_hWnd)) : nullptr;
     if (!m_view) return -1;
@@ -135,10 +132,7 @@ int CMiniMapView::OnCreate(LPCREATESTRUCT cs) {
 void CMiniMapView::OnDestroy() {
     if (m_view) ParkGeoView(m_view);
     m_view = nullptr;
-    if (m_targetSet) {
-        if (CWebServer* server = CWebServer::Instance()) server->RestoreTargetWindow();
-        m_targetSet = false;
-    }
+    m_serverTarget.reset();
     CSkinPopupWnd::OnDestroy();
 }
 

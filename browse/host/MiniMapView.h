@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "browse/model/MediaGroups.h"
+#include "browse/web/ServerTarget.h"
 #include "core/db/TagTable.h"
 #include "shell/skin/SkinPopupWnd.h"
 
@@ -76,6 +78,6 @@ class CMiniMapView : public CSkinPopupWnd {
     CGeoMapView* m_view = nullptr;  // the tag model's, lent
     std::int64_t m_placeId = 0;
     bool m_mapShown = false;
-    bool m_targetSet = false;
+    std::unique_ptr<CServerTarget> m_serverTarget;  // while the popup lives
     RECT m_earthRect{0, 0, 0, 0};
 };

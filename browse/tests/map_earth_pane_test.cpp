@@ -11,6 +11,7 @@
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
+#include "browse/web/WebServer.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
 #include "shell/app/UIConfig.h"
@@ -156,6 +157,17 @@ TEST_F(EarthPaneMap, ThePageStartsAtTheStoredPositionAndGetsTheMarkersInView) {
     EXPECT_EQ(std::count(pane->PlaceIds().begin(), pane->PlaceIds().end(), 4), 0);
     // The first marker's position became the stored one.
     EXPECT_DOUBLE_EQ(config.m_latitude, pane->Markers().front()->latitude);
+}
+
+// In the program the pane is the web server's first user: the page's own "openmap" request, the first
+// message the server posts, must reach it.
+TEST_F(EarthPaneMap, ThePagesOpenRequestReachesThePaneThatMadeTheServer) {
+    CWebServer* server = CWebServer::Instance();
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->PostToTarget(WM_MAP_READY, 0));
+    test_support::DispatchQueued();
+    EXPECT_TRUE(pane->IsPageReady());
+    EXPECT_EQ(page.CallsOf("initialize").size(), 1u);
 }
 
 TEST_F(EarthPaneMap, MovingTheMapKeepsRemovesAndClears) {
