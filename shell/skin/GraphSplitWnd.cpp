@@ -237,9 +237,15 @@ void CGraphSplitWnd::TrackTo(CPoint point) {
     if (position != Start(InParent(this))) MoveBar(position);
 }
 
-void CGraphSplitWnd::OnLButtonUp(UINT, CPoint point) {
-    // The display may fold the last moves into the release: the bar ends where the button came up.
-    if (m_tracking && GetCapture() == this) TrackTo(point);
+void CGraphSplitWnd::OnLButtonUp(UINT, CPoint) {
+    // The display may fold the last moves into the release: the bar ends where the button came up. The
+    // release's screen position, since the moves before it may have moved the bar after it was queued.
+    if (m_tracking && GetCapture() == this) {
+        const DWORD position = ::GetMessagePos();
+        CPoint point(GET_X_LPARAM(position), GET_Y_LPARAM(position));
+        ScreenToClient(&point);
+        TrackTo(point);
+    }
     StopTracking(TRUE);
 }
 
