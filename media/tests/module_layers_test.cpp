@@ -1,8 +1,8 @@
-// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- (browse,
-// update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame (shell/frame)
-// on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower module includes
-// no header of a higher one and its CMake target names none of them, so each can be built and tested without
-// what sits above it.
+// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- cloud/ui <-
+// (browse, update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame
+// (shell/frame) on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower
+// module includes no header of a higher one and its CMake target names none of them, so each can be built and
+// tested without what sits above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,6 +49,15 @@ const std::vector<Layer>& Layers() {
          kH264Targets,
          {"h264/front/syntax"}},
         {"h264/hw", With(kAboveH264, {"h264/hw/mb"}), kH264Targets, {}, {"h264/hw/mb"}},
+        {"cloud",
+         {"shell", "browse", "import", "playback", "app", "cloud/ui"},
+         {"core", "media", "cloud"},
+         {},
+         {"cloud/ui"}},
+        // The cloud library's windows stand on the storage client and the shell's skinned windows.
+        {"cloud/ui",
+         {"browse", "import", "playback", "app", "shell/frame", "shell/update"},
+         {"core", "media", "cloud", "shell"}},
         {"shell",
          {"browse", "import", "playback", "app", "cloud", "shell/update"},
          {"core", "media", "shell"},
