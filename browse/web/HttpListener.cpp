@@ -1,5 +1,8 @@
 #include "browse/web/HttpListener.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <boost/asio.hpp>
 #include <string>
@@ -122,7 +125,17 @@ struct HttpListener::Impl {
         boost::system::error_code error;
         acceptor = tcp::acceptor(io);
         const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-        acceptor.open(endpoint.protocol(), error);
+        // Close-on-exec from the start: processes the program starts (the page engine's among them) must not
+        // hold the port. Non-blocking, so an accept after a client gave up returns at once.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            return false;
+        }
+        acceptor.assign(endpoint.protocol(), fd, error);
+        if (error) {
+            ::close(fd);
+            return false;
+        }
         if (!error) {
             acceptor.set_option(tcp::acceptor::reuse_address(true), error);
         }
@@ -139,18 +152,25 @@ struct HttpListener::Impl {
         return true;
     }
 
+    // Waits for a connection and accepts it close-on-exec (accept4), which the acceptor's own accept is not.
     void Accept() {
-        auto connection = std::make_shared<Connection>(io, handler, limits);
-        acceptor.async_accept(connection->Socket(),
-                              [this, connection](const boost::system::error_code& error) {
-                                  if (error == asio::error::operation_aborted) {
-                                      return;
-                                  }
-                                  if (!error) {
-                                      connection->Begin();
-                                  }
-                                  Accept();
-                              });
+        acceptor.async_wait(tcp::acceptor::wait_read, [this](const boost::system::error_code& error) {
+            if (error == asio::error::operation_aborted) {
+                return;
+            }
+            const int fd = error ? -1 : ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                auto connection = std::make_shared<Connection>(io, handler, limits);
+                boost::system::error_code assigned;
+                connection->Socket().assign(tcp::v4(), fd, assigned);
+                if (assigned) {
+                    ::close(fd);
+                } else {
+                    connection->Begin();
+                }
+            }
+            Accept();
+        });
     }
 
     Handler handler;
