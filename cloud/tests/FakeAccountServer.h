@@ -155,6 +155,15 @@ class FakeAccountServer {
     }
 
   private:
+    static std::string Escape(const std::string& text) {
+        std::string escaped;
+        for (const char c : text)
+            escaped += c == '\\'   ? std::string("\\\\")
+                       : c == '\t' ? std::string("\\t")
+                       : c == '\n' ? std::string("\\n")
+                                   : std::string(1, c);
+        return escaped;
+    }
     static std::string Unescape(const std::string& text) {
         std::string plain;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -173,7 +182,8 @@ class FakeAccountServer {
         {
             std::ofstream table(temporary);
             for (const auto& [path, reply] : replies_)
-                table << path << '\t' << reply.status << '\t' << reply.delayMs << '\t' << reply.body << '\n';
+                table << path << '\t' << reply.status << '\t' << reply.delayMs << '\t' << Escape(reply.body)
+                      << '\n';
         }
         std::filesystem::rename(temporary, folder_ / "replies.tsv");
     }

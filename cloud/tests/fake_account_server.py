@@ -2,7 +2,7 @@
 """A fake account server for the tests: HTTPS on 127.0.0.1 with the certificate the test made.
 
 Replies come from a table file the test writes (and may rewrite between requests), one line per path:
-    <path>\t<HTTP status>\t<delay in ms>\t<body>
+    <path>\t<HTTP status>\t<delay in ms>\t<body with backslash, tab and newline escaped>
 A path with no line answers 404. Every request that arrived whole is appended to the log file as
     <method>\t<path>\t<body with backslash, tab and newline escaped>
 so a test can tell which fields were sent, and that nothing was sent when the handshake was refused.
@@ -20,6 +20,19 @@ def escape(text):
     return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
 
 
+def unescape(text):
+    plain = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            i += 1
+            c = {"t": "\t", "n": "\n"}.get(text[i], text[i])
+        plain.append(c)
+        i += 1
+    return "".join(plain)
+
+
 def read_table(path):
     table = {}
     try:
@@ -29,7 +42,7 @@ def read_table(path):
                     continue
                 parts = line.split("\t", 3)
                 if len(parts) == 4:
-                    table[parts[0]] = (int(parts[1]), int(parts[2]), parts[3])
+                    table[parts[0]] = (int(parts[1]), int(parts[2]), unescape(parts[3]))
     except OSError:
         pass
     return table
