@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "cloud/account/AccountClient.h"
+#include "cloud/tests/AccountServerSetup.h"
 #include "cloud/tests/FakeAccountServer.h"
 #include "platform/base/Geo.h"
 #include "platform/base/Locale.h"
@@ -16,12 +18,9 @@ namespace cloud {
 namespace {
 
 using testing::FakeAccountServer;
+using testing::FakeAccountServerSetup;
+using testing::HostConfigText;
 using testing::TestCertificate;
-
-std::string HostConfigText(int port, const std::string& finger, const std::string& host = "127.0.0.1") {
-    return "[server]\nhostue=" + host + "\nhostuw=" + host + "\nhosteu=" + host + "\nhostai=" + host +
-           "\nport=" + std::to_string(port) + "\nfinger=" + finger + "\n";
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,21 +32,9 @@ std::string ReadText(const std::string& path) {
 class AccountClientTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server_.Started()) << server_.Error(); }
-    void TearDown() override {
-        if (client_) CAccountClient::Release();
-    }
-
     CAccountClient& Client(const std::string& pin, std::chrono::seconds lowSpeed = std::chrono::seconds(30)) {
-        std::ofstream(HostConfigPath()) << HostConfigText(server_.Port(), pin);
-        AccountClientConfig config;
-        config.hostConfigPath = HostConfigPath();
-        config.fallbackPath = dir_ / "dumy.dll";
-        config.hostConfigUrl = server_.Url("host.config");
-        config.downloadTrustRoots = server_.CertificatePath();
-        config.lowSpeedTime = lowSpeed;
-        CAccountClient::Configure(config);
-        client_ = CAccountClient::Acquire();
-        return *client_;
+        setup_ = std::make_unique<FakeAccountServerSetup>(server_, dir_.Path(), pin, lowSpeed);
+        return setup_->Client();
     }
     std::string HostConfigPath() const { return dir_ / "host.config"; }
 
@@ -64,7 +51,7 @@ class AccountClientTest : public ::testing::Test {
 
     test_support::TempDir dir_{"account-client"};
     FakeAccountServer server_;
-    CAccountClient* client_ = nullptr;
+    std::unique_ptr<FakeAccountServerSetup> setup_;
 };
 
 TEST(AccountFormTest, EncodesEveryByteButLettersAndDigits) {
@@ -212,11 +199,15 @@ TEST_F(AccountClientTest, StopAbortsAPostInProgress) {
 }
 
 TEST_F(AccountClientTest, ClosedPortIsNoConnection) {
-    CAccountClient::Configure({dir_ / "closed.config", "", "", "", std::chrono::milliseconds(2000)});
-    std::ofstream(dir_ / "closed.config") << HostConfigText(1, server_.Pin());
-    client_ = CAccountClient::Acquire();
-    EXPECT_EQ(PostLogin(*client_), 0);
-    EXPECT_EQ(client_->ErrorText(), "Could not connect to server, please check your internet connection.");
+    Client(server_.Pin());
+    std::ofstream(HostConfigPath()) << HostConfigText(1, server_.Pin());
+    // A new client reads the closed port (the setup releases the one it holds).
+    CAccountClient::Release();
+    CAccountClient::Configure({HostConfigPath(), "", "", "", std::chrono::milliseconds(2000)});
+    CAccountClient::Acquire();
+    EXPECT_EQ(PostLogin(*CAccountClient::Current()), 0);
+    EXPECT_EQ(CAccountClient::Current()->ErrorText(),
+              "Could not connect to server, please check your internet connection.");
 }
 
 TEST(AccountServerSettingsTest, DefaultsWithoutHostConfigOrSiteSection) {
