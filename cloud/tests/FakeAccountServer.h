@@ -23,8 +23,8 @@
 
 #include "tests/support/Commands.h"
 
-#ifndef VISTRELLE_TEST_DIR
-#error "VISTRELLE_TEST_DIR names the folder of fake_account_server.py"
+#ifndef VISTRELLE_SOURCE_DIR
+#error "VISTRELLE_SOURCE_DIR names the source tree that holds cloud/tests/fake_account_server.py"
 #endif
 
 namespace cloud::testing {
@@ -189,7 +189,7 @@ class FakeAccountServer {
     }
 
     void Launch() {
-        const std::string script = std::string(VISTRELLE_TEST_DIR) + "/fake_account_server.py";
+        const std::string script = std::string(VISTRELLE_SOURCE_DIR) + "/cloud/tests/fake_account_server.py";
         const std::filesystem::path portFile = folder_ / "port";
         std::vector<std::string> arguments = {"python3",     script,
                                               "--cert",      certificate_.certPath,
