@@ -11,15 +11,12 @@
 #include <string>
 
 #include "cloud/s3/S3Status.h"
+#include "cloud/ui/AccountPopupWnd.h"
 #include "shell/skin/GraphStatic.h"
-#include "shell/skin/SkinEdit.h"
-#include "shell/skin/SkinPopupWnd.h"
 
-class CTipPopupWnd;
 class MediaDb;
 
 namespace cloud {
-class CAccountTask;
 class CCloudWorker;
 }  // namespace cloud
 
@@ -27,26 +24,20 @@ namespace cloud::ui {
 
 inline constexpr const char* kTextTimeSkewed =
     "The request time-stamp is wrong. Please make sure your computer time is set correctly.";
-inline constexpr const char* kTextBadEmail = "The email address is not valid.";
 inline constexpr const char* kTextEmptyPassword = "The password cannot be empty.";
 inline constexpr const char* kTextAskRemember =
     "Are you sure you want to save your Password on this Computer?";
 
-// A non-empty text that is one whole e-mail address: letters, digits, "_", "." and "-" before one "@";
-// letters, digits and "-", a ".", then letters, digits, "-" and ".".
-bool IsValidEmail(const std::string& text);
-
-class CLoginWnd : public CSkinPopupWnd {
+class CLoginWnd : public CAccountPopupWnd {
   public:
     static constexpr UINT kEmailBoxId = 512;
     static constexpr UINT kPasswordBoxId = 513;
-    static constexpr UINT kCloseCommand = 101;
-    static constexpr UINT kLoginCommand = 102;
+    static constexpr UINT kLoginCommand = kActionCommand;
     static constexpr UINT kRegisterCommand = 103;
     static constexpr UINT kInviteCommand = 104;
     static constexpr UINT kRememberCommand = 105;
 
-    // `library` receives the downloaded cloud library (may be null in tests of the boxes alone).
+    // `library` receives the downloaded cloud library.
     explicit CLoginWnd(MediaDb* library);
     ~CLoginWnd() override;
 
@@ -56,44 +47,33 @@ class CLoginWnd : public CSkinPopupWnd {
     CSkinEdit& EmailBox() { return m_email; }
     CSkinEdit& PasswordBox() { return m_password; }
     bool RememberLogin() const { return m_remember; }
-    // The busy popup while an attempt runs (tests end it).
-    CTipPopupWnd* BusyPopup() const { return m_busy; }
-    BOOL PreTranslateMessage(MSG* msg) override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnPaint();
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnClose();
     afx_msg void OnLogin();
-    afx_msg void OnRegister() {}
+    afx_msg void OnRegister();
     afx_msg void OnInvite() {}
     afx_msg void OnRememberClicked();
-    afx_msg LRESULT OnPopupStart(WPARAM, LPARAM);
-    afx_msg LRESULT OnPopupCancel(WPARAM, LPARAM);
-    afx_msg LRESULT OnAccountTaskDone(WPARAM success, LPARAM);
     afx_msg LRESULT OnLibraryDownloaded(WPARAM, LPARAM task);
     afx_msg LRESULT OnLinkClicked(WPARAM link, LPARAM);
     DECLARE_MESSAGE_MAP()
 
+    std::unique_ptr<CAccountTask> MakeTask() override;
+    void OnTaskDone(WPARAM success, LPARAM refused) override;
+
   private:
-    bool CreateBoxes();
     void CreateLinks();
     // Logout at the start of an attempt; false when an unsynced library could not be moved aside.
     bool LogoutForAttempt();
     bool StartLibraryDownload();
-    void EndBusy(int code);
     void ShowFailure();
     void SaveLoginSettings();
     std::string TrimmedEmail();
-    int Message(const std::string& text, UINT type);
 
     MediaDb* m_library;
-    CFont m_titleFont;
-    std::unique_ptr<CAccountTask> m_task;
     std::unique_ptr<CCloudWorker> m_download;
-    CTipPopupWnd* m_busy = nullptr;
-    bool m_success = false;
     s3::S3Status m_storageStatus = s3::S3Status::OK;
     std::string m_error;
     bool m_remember = false;
@@ -108,5 +88,10 @@ class CLoginWnd : public CSkinPopupWnd {
 // 1 when a user is logged in afterwards: at once when one is, else after the login window ran over the owner
 // (centred on it, kept on the screen). `dimOwner` lays the grey overlay over the owner while it runs.
 int EnsureLogin(CWnd* owner, MediaDb* library, bool dimOwner);
+
+// Where a popup of that size at (x, y) lies when moved left or up to stay on the screen, never above or left
+// of its origin; and the same for one centred on the owner's rectangle.
+CPoint KeptOnScreen(int x, int y, int width, int height);
+CPoint CentredOnScreen(const CRect& owner, int width, int height);
 
 }  // namespace cloud::ui

@@ -17,13 +17,15 @@
 #include "cloud/client/SecureTransfer.h"
 #include "cloud/s3/S3Endpoints.h"
 #include "cloud/s3/S3Operations.h"
-#include "cloud/tests/AccountServerSetup.h"
+#include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/tests/S3rverProcess.h"
 #include "cloud/ui/LoginWnd.h"
+#include "cloud/ui/tests/account_window_support.h"
 #include "core/db/MediaDb.h"
 #include "platform/base/MessageBox.h"
 #include "platform/system/LzmaFile.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/Headless.h"
 #include "shell/popups/BalloonMsg.h"
 #include "shell/popups/TipPopupWnd.h"
 #include "shell/skin/SkinContainer.h"
@@ -37,11 +39,12 @@ namespace cloud::ui {
 namespace {
 
 using cloud::testing::FakeAccountServer;
-using cloud::testing::FakeAccountServerSetup;
 using cloud::testing::S3rverProcess;
 using test_support::Quote;
 using test_support::RunCommand;
 using test_support::TempDir;
+using testing::AccountWindowScope;
+using testing::RunDriven;
 
 constexpr const char* kShared = "shared-us";
 constexpr const char* kLoginReply = "0 1 42 pfx S3RVER S3RVER us 500";
@@ -50,32 +53,11 @@ std::string Sql(const std::string& db, const std::string& statement) {
     return RunCommand("sqlite3 " + Quote(db) + " " + Quote(statement)).output;
 }
 
-// Drives the modal window from the test thread's timer: fills it once it exists, and ends a run that hangs.
-struct LoginDriver {
-    static inline std::function<void()> tick;
-    static void Tick(HWND, UINT, UINT_PTR, DWORD) {
-        if (tick) tick();
-    }
-};
-
 class LoginWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!s3rver_.Started()) VISTRELLE_FAIL_MISSING(s3rver_.Error());
-        ASSERT_TRUE(accountServer_.Started()) << accountServer_.Error();
-        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
-        owner_.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 700, 500),
-                        nullptr, 0);
-        previousBoxes_ =
-            platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT type) {
-                boxes_.push_back(text);
-                // A failure leaves the window open: close it to end the run.
-                if ((type & MB_TYPEMASK) == MB_OK && login_ && login_->m_hWnd &&
-                    (type & MB_ICONMASK) != MB_ICONINFORMATION)
-                    login_->PostMessage(WM_COMMAND, CLoginWnd::kCloseCommand);
-                return answer_;
-            });
-
+        ASSERT_TRUE(scope_.server.Started()) << scope_.server.Error();
         const std::string host = s3rver_.EndpointHost();
         s3::SetEndpointHosts({host, host, host, host});
         SetSecureTransfer(false);
@@ -90,7 +72,7 @@ class LoginWindowTest : public ::testing::Test {
 
         std::filesystem::create_directories(libraryFolder_);
         ASSERT_TRUE(library_.Open(libraryFolder_.c_str()));
-        accountServer_.SetReply("login_do.php", kLoginReply);
+        scope_.server.SetReply("login_do.php", kLoginReply);
     }
     void TearDown() override {
         SetWebLibraryUnsyncedQuery(nullptr);
@@ -99,34 +81,15 @@ class LoginWindowTest : public ::testing::Test {
         CS3Storage::Release();
         s3::ResetEndpointHosts();
         SetSecureTransfer(true);
-        platform::SetMessageBoxHandler(previousBoxes_);
-        owner_.DestroyWindow();
-        SetSkinFolder("");
     }
 
     // Runs the window; `fill` acts on it once it is up.
     int RunLogin(const std::function<void(CLoginWnd&)>& fill) {
         CLoginWnd login(&library_);
-        login_ = &login;
-        bool filled = false;
-        int ticks = 0;
-        LoginDriver::tick = [&] {
-            if (!login.m_hWnd) return;
-            if (!filled) {
-                filled = true;
-                fill(login);
-            }
-            // Sixty seconds without an end: cancel whatever runs.
-            if (++ticks == 3000) {
-                if (login.BusyPopup()) login.BusyPopup()->EndModalLoop(3);
-                login.PostMessage(WM_COMMAND, CLoginWnd::kCloseCommand);
-            }
-        };
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, LoginDriver::Tick);
-        const int result = login.Run(&owner_, 10, 10, false);
-        KillTimer(nullptr, timer);
-        LoginDriver::tick = nullptr;
-        login_ = nullptr;
+        scope_.windowUnderTest = &login;
+        const int result = RunDriven(
+            login, [&] { return login.Run(&scope_.owner, 10, 10, false); }, [&] { fill(login); });
+        scope_.windowUnderTest = nullptr;
         return result;
     }
     static std::function<void(CLoginWnd&)> Type(const std::string& email, const std::string& password,
@@ -152,37 +115,18 @@ class LoginWindowTest : public ::testing::Test {
         ASSERT_TRUE(platform::LzmaFileCompress(source / "webdb", source / "webdb.zzz"));
         std::ifstream in(source / "webdb.zzz", std::ios::binary);
         const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        s3::S3Status status = s3::S3Status::InternalError;
-        s3::S3Callbacks callbacks;
-        callbacks.onComplete = [&status](s3::S3Status result, const s3::S3ErrorInfo*) { status = result; };
-        size_t sent = 0;
-        callbacks.supplyData = [&](size_t size, char* buffer) -> int64_t {
-            const size_t count = std::min(size, body.size() - sent);
-            std::copy_n(body.data() + sent, count, buffer);
-            sent += count;
-            return static_cast<int64_t>(count);
-        };
-        s3::S3PutObject(storage_->AccessFor("m/pfx", s3::S3Protocol::Http, s3::S3UriStyle::Path), callbacks,
-                        "m/pfx", body.size(), nullptr);
-        ASSERT_EQ(status, s3::S3Status::OK);
+        ASSERT_EQ(cloud::testing::PutObjectBytes(*storage_, "m/pfx", body), s3::S3Status::OK);
     }
     std::string WebDb() const { return libraryFolder_ + "/webdb"; }
 
-    TempDir home_{"login-home"};
-    test_support::ScopedEnv homeEnv_{"VISTRELLE_HOME", home_.Path()};
-    test_support::ScopedFixedPitchScreen screen_{800, 600};
+    AccountWindowScope scope_;
     S3rverProcess s3rver_;
-    FakeAccountServer accountServer_;
-    FakeAccountServerSetup setup_{accountServer_, home_.Path()};
     AccountInfoHold account_;
     CS3Storage* storage_ = nullptr;
-    std::string libraryFolder_ = home_ / "library";
+    std::string libraryFolder_ = scope_.home / "library";
     MediaDb library_;
-    CWnd owner_;
-    CLoginWnd* login_ = nullptr;
-    std::vector<std::string> boxes_;
-    int answer_ = IDOK;
-    platform::MessageBoxHandler previousBoxes_;
+    std::vector<std::string>& boxes_ = scope_.boxes;
+    FakeAccountServer& accountServer_ = scope_.server;
 };
 
 TEST(EmailCheckTest, WholeAddressesOnly) {
@@ -299,7 +243,7 @@ TEST_F(LoginWindowTest, TurningRememberingOffDeletesTheSavedPassword) {
     EXPECT_FALSE(ReadSavedPassword("me@example.com"));
 
     // Turning it on asks first and stores nothing; "No" leaves it off.
-    answer_ = IDNO;
+    scope_.answer = IDNO;
     RunLogin([&](CLoginWnd& login) {
         login.SendMessage(WM_COMMAND, CLoginWnd::kRememberCommand);
         login.PostMessage(WM_COMMAND, CLoginWnd::kCloseCommand);
@@ -307,6 +251,41 @@ TEST_F(LoginWindowTest, TurningRememberingOffDeletesTheSavedPassword) {
     EXPECT_FALSE(ReadRememberLogin());
     ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_.back(), kTextAskRemember);
+}
+
+// The window as the user sees it: the skin's dark title strip, the two white boxes with the typed e-mail,
+// the masked password and the two links under them. The picture is kept beside the test's files.
+TEST_F(LoginWindowTest, DrawsItsBoxesAndLinks) {
+    const std::string picture = scope_.home / "login.png";
+    platform::ui::headless::Image image;
+    RunLogin([&](CLoginWnd& login) {
+        login.EmailBox().SetWindowText("me@example.com");
+        login.PasswordBox().SetWindowText("secret");
+        login.UpdateWindow();
+        image = platform::ui::headless::CaptureWindow(login.m_hWnd);
+        platform::ui::headless::WritePng(image, picture);
+        login.PostMessage(WM_COMMAND, CLoginWnd::kCloseCommand);
+    });
+    ASSERT_EQ(image.width, 360);
+    ASSERT_EQ(image.height, 280);
+    EXPECT_EQ(image.At(180, 14), 0x262b38u);   // title strip
+    EXPECT_EQ(image.At(320, 108), 0xffffffu);  // inside the e-mail box, right of the text
+    // The typed text and the password's bullets darken their boxes; the links are drawn on the body under them.
+    auto darkPixels = [&](int left, int top, int right, int bottom) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if ((image.At(x, y) & 0xff) < 0x80) ++dark;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(30, 99, 200, 117), 20);
+    EXPECT_GT(darkPixels(30, 153, 120, 171), 10);
+    int linkPixels = 0;
+    for (int y = 214; y < 234; ++y)
+        for (int x = 24; x < 300; ++x)
+            if (image.At(x, y) != 0xf4f6f9u) ++linkPixels;
+    EXPECT_GT(linkPixels, 20);
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 }  // namespace
