@@ -270,7 +270,8 @@ TEST_F(LoginWindowTest, DrawsItsBoxesAndLinks) {
     ASSERT_EQ(image.height, 280);
     EXPECT_EQ(image.At(180, 14), 0x262b38u);   // title strip
     EXPECT_EQ(image.At(320, 108), 0xffffffu);  // inside the e-mail box, right of the text
-    // The typed text and the password's bullets darken their boxes; the links are drawn on the body under them.
+    // The typed text and the password's bullets darken their boxes; the links are drawn on the body under
+    // them.
     auto darkPixels = [&](int left, int top, int right, int bottom) {
         int dark = 0;
         for (int y = top; y < bottom; ++y)
