@@ -8,6 +8,7 @@
 #include "cloud/client/S3Storage.h"
 #include "cloud/ui/RegisterWnd.h"
 #include "cloud/ui/tests/account_window_support.h"
+#include "platform/ui/Headless.h"
 #include "shell/popups/BalloonMsg.h"
 
 namespace cloud::ui {
@@ -147,6 +148,31 @@ TEST_F(RegisterWindowTest, ConfirmationBoxIsAControlOfItsOwn) {
         });
     EXPECT_EQ(email, "pre@example.com");
     EXPECT_TRUE(distinct);
+}
+
+// The window as the user sees it: the dark title strip, four white boxes (the e-mail given filled in) and the
+// two links. The picture is kept beside the test's files.
+TEST_F(RegisterWindowTest, DrawsItsBoxesAndLinks) {
+    CRegisterWnd window("pre@example.com");
+    platform::ui::headless::Image image;
+    RunDriven(
+        window, [&] { return window.DoModal(&scope_.owner, 10, 10, -1, -1, FALSE); },
+        [&] {
+            window.UpdateWindow();
+            image = platform::ui::headless::CaptureWindow(window.m_hWnd);
+            platform::ui::headless::WritePng(image, scope_.home / "register.png");
+            window.PostMessage(WM_COMMAND, CRegisterWnd::kCloseCommand);
+        });
+    ASSERT_EQ(image.width, 380);
+    ASSERT_EQ(image.height, 360);
+    EXPECT_EQ(image.At(190, 14), 0x262b38u);
+    for (int y : {100, 196, 244})
+        EXPECT_EQ(image.At(340, y), 0xffffffu) << y;
+    int emailInk = 0;
+    for (int x = 30; x < 200; ++x)
+        for (int y = 140; y < 158; ++y)
+            if (image.At(x, y) != 0xffffffu) ++emailInk;
+    EXPECT_GT(emailInk, 20);
 }
 
 }  // namespace
