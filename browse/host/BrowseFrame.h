@@ -156,6 +156,10 @@ class IBrowseFrame {
     // ---- export ----
     // Opens the export of these media (the grid's selection) into a folder or onto a removable drive.
     virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
+    // ---- cloud account (login and logout) ----
+    // Whether the cloud library has changes not yet uploaded (the pending-update flag of the reminder); a
+    // logout keeps such a library aside instead of removing it.
+    virtual BOOL IsWebDbDirty() { return FALSE; }
 };
 
 // The registered frame, or null.

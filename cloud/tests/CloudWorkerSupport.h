@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -70,6 +71,24 @@ inline size_t CountOf(UINT message) {
     return n;
 }
 
+// Puts `body` as `key` over HTTP with a plain request of the storage layer.
+inline s3::S3Status PutObjectBytes(const CS3Storage& storage, const std::string& key,
+                                   const std::string& body) {
+    s3::S3Status status = s3::S3Status::InternalError;
+    s3::S3Callbacks callbacks;
+    callbacks.onComplete = [&status](s3::S3Status result, const s3::S3ErrorInfo*) { status = result; };
+    size_t sent = 0;
+    callbacks.supplyData = [&](size_t size, char* buffer) -> int64_t {
+        const size_t count = std::min(size, body.size() - sent);
+        std::copy_n(body.data() + sent, count, buffer);
+        sent += count;
+        return static_cast<int64_t>(count);
+    };
+    s3::S3PutObject(storage.AccessFor(key, s3::S3Protocol::Http, s3::S3UriStyle::Path), callbacks, key,
+                    body.size(), nullptr);
+    return status;
+}
+
 // s3rver with the shared bucket and the own bucket, the storage client pointing at them over HTTP.
 class CloudOnS3rver : public ::testing::Test {
   protected:
@@ -106,19 +125,7 @@ class CloudOnS3rver : public ::testing::Test {
 
     // Puts `body` as `key` with a plain request (the worker's PUT is tested on its own).
     s3::S3Status PutObject(const std::string& key, const std::string& body) {
-        s3::S3Status status = s3::S3Status::InternalError;
-        s3::S3Callbacks callbacks;
-        callbacks.onComplete = [&status](s3::S3Status result, const s3::S3ErrorInfo*) { status = result; };
-        size_t sent = 0;
-        callbacks.supplyData = [&](size_t size, char* buffer) -> int64_t {
-            const size_t count = std::min(size, body.size() - sent);
-            std::copy_n(body.data() + sent, count, buffer);
-            sent += count;
-            return static_cast<int64_t>(count);
-        };
-        s3::S3PutObject(storage_->AccessFor(key, s3::S3Protocol::Http, s3::S3UriStyle::Path), callbacks, key,
-                        body.size(), nullptr);
-        return status;
+        return PutObjectBytes(*storage_, key, body);
     }
 
     static std::string Pattern(size_t size, unsigned seed) {

@@ -37,8 +37,6 @@ bool OpenInBrowser(const std::string& address);
 
 // The company web site's host name the about box shows (a fixed text, not the site setting).
 inline constexpr const char* kAboutHostName = "www.vistrelle.example";
-// Told when the cloud library is asked for while no cloud account can be logged in.
-inline constexpr const char* kNoCloudAccountText = "No cloud account is logged in.";
 
 // The layout buttons 600 and 601 in a category: the skin image sets they take (null: those the layout gave
 // them), their tooltip strings, and which is checked (tags: neither).

@@ -1,7 +1,6 @@
 // The frame's library and layout buttons: the local and cloud library buttons (201, 202) and the account
 // button (504), the layout buttons (600, 601) with the images and checks of each category, and the about box.
-// The cloud library needs a logged-in cloud account, which this build cannot have yet: asking for it tells
-// the user so and leaves the local library shown.
+// The cloud library needs a logged-in cloud account: switching to it runs the login window first.
 #include <memory>
 
 #include "browse/grid/MediaGridView.h"
@@ -11,8 +10,15 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
+#include "cloud/account/AccountInfo.h"
+#include "cloud/ui/LoginWnd.h"
+#include "cloud/ui/PasswordDialogs.h"
 #include "media/image/ImgBlock.h"
+#include "shell/app/LibraryMode.h"
+#include "shell/app/MyApp.h"
+#include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
+#include "shell/app/UIConfig.h"
 #include "shell/frame/FrameCommands.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/popups/SkinMessageBox.h"
@@ -22,7 +28,11 @@
 
 namespace {
 
+constexpr int kLocalButton = 201;
 constexpr int kCloudButton = 202;
+constexpr int kUploadButton = 120;
+constexpr UINT kTagsCommand = 103, kPlacesCommand = 104, kDatesCommand = 105;
+constexpr int kStatusLibraryTotals = 1;
 constexpr int kLayoutButtons[2] = {600, 601};
 
 // A set holding copies of the images the layout gave the button.
@@ -41,26 +51,56 @@ void CMyFrameWnd::OnLibraryButton(UINT id) {
 }
 
 void CMyFrameWnd::OnAccountButton() {
-    // Without a logged-in account the button asks for the cloud library.
-    SwitchLibrary(kCloudButton);
+    const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
+    if (!account || !account->IsLoggedIn()) {
+        // Without a logged-in account the button asks for the cloud library.
+        SwitchLibrary(kCloudButton);
+        return;
+    }
+    SharedLibrary library;
+    cloud::ui::CAccountDlg dialog(this, &library.Library());
+    SetPopupActive(TRUE);
+    dialog.DoModal();
+    SetPopupActive(FALSE);
+    FocusCurrentView();
 }
 
 void CMyFrameWnd::SwitchLibrary(int button) {
     auto* pressed = dynamic_cast<CGraphButton*>(m_layout->GetControl(button));
     if (pressed && pressed->IsChecked()) return;
-    if (button == kCloudButton) {
-        // The cloud account's login comes with the cloud library; until then the switch ends here.
-        CSkinMessageBox box;
-        box.m_message = kNoCloudAccountText;
-        box.m_buttonSet = CSkinMessageBox::kOkCancel;
+    const bool toCloud = button == kCloudButton;
+    if (toCloud) {
+        // The login runs over the frame, dimmed unless the single-media view shows a medium.
+        SharedLibrary library;
         SetPopupActive(TRUE);
-        box.DoModal(this);
+        const int loggedIn = cloud::ui::EnsureLogin(this, &library.Library(), SingleBrowserMediaId() <= 0);
         SetPopupActive(FALSE);
         FocusCurrentView();
-        return;
+        if (!loggedIn) return;
     }
-    // The local library is the only one this build shows: 201 finds its button checked (above) unless the
-    // layout has no such button.
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ModelHandle model(nullptr);
+    CUIConfig* config = GetMyApp() ? GetMyApp()->UIConfig() : nullptr;
+    // The category of the library being left is remembered for when it is shown again.
+    const int leftKind = model->CurrentKind();
+    if (config && leftKind != kNoCategory) (toCloud ? config->m_tagMode0 : config->m_tagMode1) = leftKind;
+    if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->SwitchLibraryView();
+    model->FreeLists();
+    SetCloudLibraryShown(toCloud);
+    const int shownKind = config ? (toCloud ? config->m_tagMode1 : config->m_tagMode0) : kTagCategory;
+    SendMessage(WM_COMMAND, shownKind == kPlaceCategory  ? kPlacesCommand
+                            : shownKind == kDateCategory ? kDatesCommand
+                                                         : kTagsCommand);
+    UpdateLibraryTotals();
+    UpdateStatusText(kStatusLibraryTotals);
+    // The size slider and the upload button serve the local library only.
+    EnableSizeSlider(toCloud ? FALSE : TRUE);
+    if (CWnd* upload = m_layout->GetControl(kUploadButton)) upload->EnableWindow(toCloud ? FALSE : TRUE);
+    if (auto* other =
+            dynamic_cast<CGraphButton*>(m_layout->GetControl(toCloud ? kLocalButton : kCloudButton)))
+        other->SetCheck(FALSE);
+    if (pressed) pressed->SetCheck(TRUE);
+    SetCursor(previous);
 }
 
 void CMyFrameWnd::SetLayoutButtons(int kind) {

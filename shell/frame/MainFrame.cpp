@@ -12,6 +12,8 @@
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
+#include "cloud/account/CloudLibrarySession.h"
+#include "cloud/account/CloudServices.h"
 #include "cloud/client/SecureTransfer.h"
 #include "core/db/MediaTable.h"
 #include "import/device/DeviceArrivalNotices.h"
@@ -171,6 +173,10 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetTrayIcon(true);
     // Drags in the cloud library pause the grid's thumbnail loader while they run.
     SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
+    // cloud account: the storage client, account client and account state live as long as the frame, and
+    // a logout keeps a cloud library with changes not yet uploaded.
+    m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
+    cloud::SetWebLibraryUnsyncedQuery([this] { return IsWebDbDirty() != FALSE; });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
     // geotag: the earth pane relocates a place in the mini geotag pane.
     InstallMiniGeotagRelocation();
@@ -571,6 +577,8 @@ void CMyFrameWnd::OnClose() {
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
     SetDragLoaderPauseHook({});
+    cloud::SetWebLibraryUnsyncedQuery(nullptr);
+    m_cloudServices.reset();
     m_deviceArrivals.reset();
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();

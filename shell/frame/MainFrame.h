@@ -29,6 +29,9 @@ class CSkinSlider;
 class CImageEditView;
 class CSplashDlg;
 class CStatusText;
+namespace cloud {
+class CloudServicesHold;
+}  // namespace cloud
 
 class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
   public:
@@ -265,6 +268,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::map<std::string, std::unique_ptr<ButtonImageSet>> m_categoryImages;
     // The panes reach the frame through it while the frame exists.
     ScopedBrowseFrame m_browseFrame{this};
+    // cloud account: the cloud services held while the frame lives.
+    std::unique_ptr<cloud::CloudServicesHold> m_cloudServices;
 };
 
 // Asks the question with the skinned message box over the main frame; afterwards the given window is enabled

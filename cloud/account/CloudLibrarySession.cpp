@@ -1,0 +1,116 @@
+#include "cloud/account/CloudLibrarySession.h"
+
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "cloud/account/AccountInfo.h"
+#include "cloud/client/CloudTexts.h"
+#include "cloud/client/S3Storage.h"
+#include "cloud/layout/ObjectKeys.h"
+#include "core/db/MediaDb.h"
+#include "platform/system/LzmaFile.h"
+
+namespace cloud {
+namespace {
+
+std::mutex g_queryLock;
+UnsyncedQuery g_unsynced;  // guarded by g_queryLock
+
+bool WebLibraryUnsynced() {
+    UnsyncedQuery query;
+    {
+        const std::lock_guard guard(g_queryLock);
+        query = g_unsynced;
+    }
+    return query && query();
+}
+
+// "<webdb>-unsynced-YYYYmmdd-HHMMSS.db" beside webdb, with "-2", "-3", ... when that name is taken.
+std::string KeptName(const std::string& webdb) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = webdb + "-unsynced-" + stamp;
+    std::string name = base + ".db";
+    for (int n = 2; std::filesystem::exists(name); ++n)
+        name = base + "-" + std::to_string(n) + ".db";
+    return name;
+}
+
+void RemoveQuietly(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query) {
+    const std::lock_guard guard(g_queryLock);
+    std::swap(g_unsynced, query);
+    return query;
+}
+
+LogoutResult Logout(MediaDb* library) {
+    LogoutResult result;
+    if (CS3Storage* storage = CS3Storage::Current()) storage->ClearOwnCredentials();
+    if (CAccountInfo* account = CAccountInfo::Current()) account->Reset();
+    if (!library) return result;
+    const std::string webdb = library->Paths().webdb;
+    std::error_code error;
+    if (webdb.empty() || !std::filesystem::exists(webdb, error)) return result;
+    const bool unsynced = WebLibraryUnsynced();
+    library->CloseWebDatabase();
+    if (unsynced) {
+        const std::string kept = KeptName(webdb);
+        std::filesystem::rename(webdb, kept, error);
+        if (error) {
+            // It stays where it is, and the caller must not download over it.
+            result.keptInPlace = true;
+        } else {
+            result.keptPath = kept;
+        }
+        return result;
+    }
+    library->DeleteWebDatabase();
+    return result;
+}
+
+std::string KeptLibraryText(const std::string& keptPath) {
+    return "Your cloud library had changes that were not uploaded to the cloud yet. They were kept in \"" +
+           keptPath + "\".";
+}
+
+std::string PackedLibraryPath(const MediaDb& library) {
+    const std::string& webdb = library.Paths().webdb;
+    return webdb.empty() ? std::string() : webdb + ".zzz";
+}
+
+std::string CloudLibraryKey() {
+    const CAccountInfo* account = CAccountInfo::Current();
+    const std::string prefix = account ? account->KeyPrefix() : std::string();
+    return prefix.empty() ? std::string() : layout::LibraryDatabaseKey(prefix);
+}
+
+std::string OpenDownloadedLibrary(MediaDb& library, s3::S3Status status, const std::string& packedPath) {
+    std::string failure;
+    if (status == s3::S3Status::OK || status == s3::S3Status::ErrorNoSuchKey) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(packedPath, error);
+        const bool unpack = status == s3::S3Status::OK && !error && size > 0;
+        if (unpack && !platform::LzmaFileUncompress(packedPath, library.Paths().webdb, kMaxCloudLibraryBytes))
+            failure = kTextLocalInternal;
+        else if (!library.OpenWebDatabase())
+            failure = kTextLocalInternal;
+    } else if (IsNoConnection(status)) {
+        failure = kTextNoConnection;
+    } else {
+        failure = kTextServerInternal;
+    }
+    RemoveQuietly(packedPath);
+    return failure;
+}
+
+}  // namespace cloud

@@ -1,0 +1,21 @@
+#include "cloud/account/CloudServices.h"
+
+#include "cloud/account/AccountClient.h"
+#include "cloud/account/AccountInfo.h"
+#include "cloud/client/S3Storage.h"
+
+namespace cloud {
+
+CloudServicesHold::CloudServicesHold() {
+    CS3Storage::Acquire();
+    CAccountClient::Acquire();
+    CAccountInfo::Acquire();
+}
+
+CloudServicesHold::~CloudServicesHold() {
+    CAccountInfo::Release();
+    CAccountClient::Release();
+    CS3Storage::Release();
+}
+
+}  // namespace cloud
