@@ -17,6 +17,39 @@ bool LooksLikeEmailAddress(std::string_view text) {
     return dot != std::string_view::npos && dot > 0 && dot + 1 < host.size() && host.find("..") == host.npos;
 }
 
+namespace {
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = text.find('\n', at);
+        std::string line(text.substr(at, end == std::string_view::npos ? text.npos : end - at));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string_view::npos) return lines;
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CollectInviteAddresses(std::string_view boxText) {
+    std::vector<std::string> addresses;
+    for (std::string& line : Lines(boxText)) {
+        if (addresses.size() == kInviteBatch) break;
+        if (LooksLikeEmailAddress(line)) addresses.push_back(std::move(line));
+    }
+    return addresses;
+}
+
+AddressEnter CheckAddressEnter(std::string_view boxText) {
+    const std::vector<std::string> lines = Lines(boxText);
+    if (lines.size() >= kInviteBatch) return AddressEnter::kTooMany;
+    if (!lines.back().empty() && !LooksLikeEmailAddress(lines.back())) return AddressEnter::kInvalidLine;
+    return AddressEnter::kNewLine;
+}
+
 std::vector<InvitedFriend> ParseFriendList(std::string_view text) {
     std::vector<InvitedFriend> friends;
     if (text.size() <= 3) return friends;

@@ -26,6 +26,14 @@ inline constexpr UINT WM_INVITE_SENT = WM_USER + 200;
 // name@host.domain: one "@", a name and a host with a dot inside, no spaces or control characters.
 bool LooksLikeEmailAddress(std::string_view text);
 
+// The address box's lines in order, without empty and invalid ones, at most kInviteBatch.
+std::vector<std::string> CollectInviteAddresses(std::string_view boxText);
+
+// What Enter in the address box does: a new line, or a refusal because the box holds five lines already or
+// its last line is not an address.
+enum class AddressEnter { kNewLine, kTooMany, kInvalidLine };
+AddressEnter CheckAddressEnter(std::string_view boxText);
+
 struct InvitedFriend {
     std::string name;
     std::string email;

@@ -43,6 +43,41 @@ TEST(InviteAddresses, OnlyPlainAddressesCount) {
         EXPECT_EQ(LooksLikeEmailAddress(c.text), c.valid) << c.text;
 }
 
+TEST(InviteAddresses, TheBoxGivesItsFirstFiveValidLines) {
+    struct Case {
+        const char* box;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {"a@x.org\r\nb@x.org\r\n", {"a@x.org", "b@x.org"}},
+        {"a@x.org\nnot an address\n\nb@x.org", {"a@x.org", "b@x.org"}},
+        {"a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org",
+         {"a@x.org", "b@x.org", "c@x.org", "d@x.org", "e@x.org"}},
+        {"bad\nworse\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CollectInviteAddresses(c.box), c.addresses) << c.box;
+}
+
+TEST(InviteAddresses, EnterIsRefusedAfterFiveLinesOrAnInvalidLine) {
+    struct Case {
+        const char* box;
+        AddressEnter verdict;
+    };
+    const Case cases[] = {
+        {"", AddressEnter::kNewLine},
+        {"a@x.org", AddressEnter::kNewLine},
+        {"a@x.org\r\n", AddressEnter::kNewLine},
+        {"a@x.org\r\nnobody", AddressEnter::kInvalidLine},
+        {"a@x.org\nb@x.org\nc@x.org\nd@x.org", AddressEnter::kNewLine},
+        {"a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org", AddressEnter::kTooMany},
+        {"a@x.org\nb@x.org\nc@x.org\nd@x.org\n", AddressEnter::kTooMany},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckAddressEnter(c.box), c.verdict) << c.box;
+}
+
 TEST(InviteFriendList, NameAndAddressFieldsAlternateUnderTheLeadingSeparator) {
     struct Case {
         std::string text;
