@@ -73,9 +73,7 @@ bool AppLibraryHost::OpenLibraryOn(int driveLetter) {
     return app_.ReopenLibrary() != 0;
 }
 
-// The names of the codec ids and channel layouts an upload stored with a cloud video, from the decoder
-// library the player uses.
-static AVNames DecoderNames() {
+AVNames DecoderNames() {
     AVNames names;
     names.codec = [](int codecId) -> std::pair<std::string, std::string> {
         const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codecId));
