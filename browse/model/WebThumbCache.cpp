@@ -96,24 +96,24 @@ void CWebThumbCache::DeferQueuedTask(cloud::CCloudWorker& worker, std::int64_t m
     m_deferred.push_back(std::move(task));
 }
 
-ThumbArrival CWebThumbCache::Arrive(const cloud::CTransferTask& task) {
+WebThumbArrival CWebThumbCache::Arrive(const cloud::CTransferTask& task) {
     const CMedia* media = ThumbTaskMedia(task);
-    if (!media) return ThumbArrival::kForeign;
+    if (!media) return WebThumbArrival::kForeign;
     RemovePending(media->mediaId);
     using cloud::s3::S3Status;
     if (task.status != S3Status::OK) {
         // A key in the account's own bucket answers "too short" when the account has no bucket of its own.
         const bool ownBucketMissing = task.status == S3Status::InvalidBucketNameTooShort &&
                                       !cloud::layout::LiesInSharedBucket(task.objectKey);
-        return task.status == S3Status::ErrorNoSuchKey || ownBucketMissing ? ThumbArrival::kNoThumbnail
-                                                                           : ThumbArrival::kFailed;
+        return task.status == S3Status::ErrorNoSuchKey || ownBucketMissing ? WebThumbArrival::kNoThumbnail
+                                                                           : WebThumbArrival::kFailed;
     }
     const std::string_view bytes = task.ReceivedData();
     CWebThumbTable* table = Table();
-    if (bytes.empty() || !table) return ThumbArrival::kStored;
+    if (bytes.empty() || !table) return WebThumbArrival::kStored;
     table->SaveThumbnail(media->mediaId,
                          std::span(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
-    return ThumbArrival::kStored;
+    return WebThumbArrival::kStored;
 }
 
 bool CWebThumbCache::RemovePending(std::int64_t mediaId) {

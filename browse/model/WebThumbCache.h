@@ -37,7 +37,7 @@ struct WebThumbRequest {
 };
 
 // What a finished thumbnail download brought.
-enum class ThumbArrival {
+enum class WebThumbArrival {
     kStored,       // fetched: its bytes (when it had any) are in the table now
     kNoThumbnail,  // the medium has no thumbnail object: show it as such, without an error
     kFailed,       // the storage could not be reached or refused: a lost connection
@@ -66,7 +66,7 @@ class CWebThumbCache {
 
     // Records a finished download: its medium is no longer pending, and a fetched thumbnail is stored in the
     // web thumbnail table (the next request finds it).
-    ThumbArrival Arrive(const cloud::CTransferTask& task);
+    WebThumbArrival Arrive(const cloud::CTransferTask& task);
     // The grid reports an arrival: true when the id was pending (it no longer is).
     bool RemovePending(std::int64_t mediaId);
     bool IsPending(std::int64_t mediaId) const { return m_pending.contains(mediaId); }

@@ -266,7 +266,7 @@ TEST_F(WebThumbsOnS3rver, ADownloadedThumbnailIsStoredAndFoundNext) {
     ASSERT_TRUE(
         cloud::testing::PumpUntil([] { return cloud::testing::CountOf(cloud::WM_TRANSFER_ITEM_DONE) == 3; }));
 
-    std::map<std::int64_t, ThumbArrival> arrivals;
+    std::map<std::int64_t, WebThumbArrival> arrivals;
     for (const cloud::testing::Received& received : cloud::testing::ReceivedMessages()) {
         if (!received.task) continue;
         const CMedia* media = CWebThumbCache::ThumbTaskMedia(*received.task);
@@ -277,9 +277,9 @@ TEST_F(WebThumbsOnS3rver, ADownloadedThumbnailIsStoredAndFoundNext) {
         arrivals[media->mediaId] = cache.Arrive(*received.task);
         EXPECT_FALSE(cache.IsPending(media->mediaId));
     }
-    EXPECT_EQ(arrivals[shared.mediaId], ThumbArrival::kStored);
-    EXPECT_EQ(arrivals[own.mediaId], ThumbArrival::kStored);
-    EXPECT_EQ(arrivals[missing.mediaId], ThumbArrival::kNoThumbnail);
+    EXPECT_EQ(arrivals[shared.mediaId], WebThumbArrival::kStored);
+    EXPECT_EQ(arrivals[own.mediaId], WebThumbArrival::kStored);
+    EXPECT_EQ(arrivals[missing.mediaId], WebThumbArrival::kNoThumbnail);
 
     for (const CMedia* media : {&shared, &own}) {
         WebThumbRequest request;
@@ -307,16 +307,16 @@ TEST(WebThumbArrival, StatusesAreToldApart) {
     struct Case {
         std::string key;
         cloud::s3::S3Status status;
-        ThumbArrival arrival;
+        WebThumbArrival arrival;
     };
     const std::string shared = "u/" + std::string(40, 'c') + "/" + MediaKey(1);
     const Case cases[] = {
-        {MediaKey(1), cloud::s3::S3Status::ErrorNoSuchKey, ThumbArrival::kNoThumbnail},
-        {MediaKey(1), cloud::s3::S3Status::InvalidBucketNameTooShort, ThumbArrival::kNoThumbnail},
-        {shared, cloud::s3::S3Status::InvalidBucketNameTooShort, ThumbArrival::kFailed},
-        {shared, cloud::s3::S3Status::ErrorNoSuchKey, ThumbArrival::kNoThumbnail},
-        {MediaKey(1), cloud::s3::S3Status::ConnectionFailed, ThumbArrival::kFailed},
-        {MediaKey(1), cloud::s3::S3Status::ErrorAccessDenied, ThumbArrival::kFailed},
+        {MediaKey(1), cloud::s3::S3Status::ErrorNoSuchKey, WebThumbArrival::kNoThumbnail},
+        {MediaKey(1), cloud::s3::S3Status::InvalidBucketNameTooShort, WebThumbArrival::kNoThumbnail},
+        {shared, cloud::s3::S3Status::InvalidBucketNameTooShort, WebThumbArrival::kFailed},
+        {shared, cloud::s3::S3Status::ErrorNoSuchKey, WebThumbArrival::kNoThumbnail},
+        {MediaKey(1), cloud::s3::S3Status::ConnectionFailed, WebThumbArrival::kFailed},
+        {MediaKey(1), cloud::s3::S3Status::ErrorAccessDenied, WebThumbArrival::kFailed},
     };
     for (const Case& c : cases) {
         const CMedia media = lib.Add(c.key);
@@ -331,7 +331,7 @@ TEST(WebThumbArrival, StatusesAreToldApart) {
         EXPECT_FALSE(cache.IsPending(media.mediaId));
     }
     CTransferTask foreign;
-    EXPECT_EQ(cache.Arrive(foreign), ThumbArrival::kForeign);
+    EXPECT_EQ(cache.Arrive(foreign), WebThumbArrival::kForeign);
 }
 
 }  // namespace
