@@ -112,8 +112,9 @@ CGridThumbCache::Cell* CGridThumbCache::LayOutItem(CImgBlock* surface, CMedia* m
 }
 
 BOOL CGridThumbCache::DrawCell(Cell& cell, CImgBlock* surface, const RECT& rect, std::uint32_t background) {
-    if (!cell.entry || !cell.entry->image || !surface) return FALSE;
-    CImgBlock* image = cell.entry->image.get();
+    if (!cell.entry || !surface) return FALSE;
+    CImgBlock* image = cell.entry->image ? cell.entry->image.get() : m_owner->PlaceholderImage(*cell.media);
+    if (!image) return FALSE;
     RECT fitted{};
     ShrinkToBox(rect.bottom - rect.top, rect.right - rect.left, image->width, image->height, &fitted);
     RECT target = OffsetRectBy(fitted, rect.left, rect.top);
@@ -222,6 +223,7 @@ void CGridThumbCache::PruneLaidOutItems(int position, int rendered, int height, 
 void CGridThumbCache::CancelDownloads() {
     m_requests.clear();
     if (m_worker) m_worker->CancelAll();
+    if (m_loader) m_loader->CancelDownloads();
     for (Entry& entry : m_entries)
         entry.requested = false;
 }

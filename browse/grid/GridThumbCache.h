@@ -36,6 +36,8 @@ class IGridCellHost {
     // The overlay pictures (missing mark, video tag, place icon); null when there are none.
     virtual CImgBlock* OverlayImage(int which) const = 0;
     enum Overlay { kMissingMark = 0, kVideoTag = 1, kPlaceIcon = 2 };
+    // What a cell without a thumbnail shows (the cloud library's placeholders); null: nothing.
+    virtual CImgBlock* PlaceholderImage(const CMedia&) const { return nullptr; }
 };
 
 // Where thumbnails come from; the grid's default reads the local library's thumbdb.
@@ -46,6 +48,9 @@ class IThumbLoader {
     virtual std::unique_ptr<CImgBlock> Load(const CMedia& media, int size) = 0;
     // The medium's file path (local library), or empty.
     virtual std::string FilePath(const CMedia&) { return {}; }
+    // Background downloads the loader started (cloud thumbnails): forgotten, or paused and resumed.
+    virtual void CancelDownloads() {}
+    virtual void PauseDownloads(bool) {}
 };
 
 class CGridThumbCache {

@@ -224,6 +224,7 @@ void CMediaGridView::OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrol
     // The local library scrolls smoothly with its thumbnail worker running; the cloud library re-renders
     // each step and the local worker rests.
     m_smooth = leavingCloud;
+    if (leavingCloud) m_cache->CancelDownloads();  // the cloud thumbnails asked for are no longer wanted
     if (CThumbWorker* worker = m_cache->Worker()) {
         worker->Pause(!leavingCloud);
         if (!leavingCloud) m_cache->CancelDownloads();

@@ -10,8 +10,12 @@
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/MiniMapView.h"
 #include "browse/model/TagModel.h"
+#include "browse/model/WebThumbCache.h"
+#include "cloud/client/ConnectionLost.h"
+#include "cloud/worker/TransferTask.h"
 #include "media/image/PixelOps.h"
 #include "media/text/BlockFrames.h"
+#include "platform/ui/Messaging.h"
 
 namespace {
 constexpr std::uint32_t kBandFrame = 0xC4AA9A;
@@ -259,8 +263,36 @@ LRESULT CMediaGridView::OnPlacePicker(WPARAM group, LPARAM item) {
     return 0;
 }
 
-// Cloud thumbnails arrive with the cloud library's download worker.
-LRESULT CMediaGridView::OnTransferItemDone(WPARAM, LPARAM) {
+// A cloud thumbnail download ended: its medium is redrawn with the thumbnail, or with the missing-thumbnail
+// placeholder when the object does not exist; any other failure pauses the downloads and tells the frame
+// the connection is lost.
+LRESULT CMediaGridView::OnTransferItemDone(WPARAM, LPARAM lParam) {
+    const std::unique_ptr<cloud::CTransferTask> task =
+        platform::ui::AdoptPayload<cloud::CTransferTask>(lParam);
+    CWebThumbCache* thumbs = m_model ? m_model->WebThumbs() : nullptr;
+    if (!task || !thumbs) return 0;
+    const WebThumbArrival arrival = thumbs->Arrive(*task);
+    const CMedia* fetched = CWebThumbCache::ThumbTaskMedia(*task);
+    if (arrival == WebThumbArrival::kForeign || !fetched) return 0;
+    if (arrival == WebThumbArrival::kFailed) {
+        if (IThumbLoader* loader = m_cache->Loader()) loader->PauseDownloads(true);
+        if (IBrowseFrame* frame = GetBrowseFrame())
+            if (CWnd* main = frame->FrameWindow())
+                main->SendMessage(cloud::WM_CLOUD_CONNECTION_LOST, static_cast<WPARAM>(task->status), 0);
+        return 0;
+    }
+    if (!m_model->CloudShown()) return 0;
+    CMedia* media = CTagModel::FindMediaInGroups(GetShownList(), fetched->mediaId, nullptr);
+    if (!media) return 0;
+    if (arrival == WebThumbArrival::kNoThumbnail) {
+        media->status |= CWebThumbCache::kNoThumbnailBit;
+        RefreshItemThumbnail(media, nullptr, 0);
+    } else {
+        media->status &= ~CWebThumbCache::kNoThumbnailBit;
+        const std::string_view bytes = task->ReceivedData();
+        RefreshItemThumbnail(media, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+    }
     return 0;
 }
 

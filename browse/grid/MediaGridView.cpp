@@ -8,10 +8,12 @@
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
+#include "browse/grid/ShownLibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
 #include "browse/model/TagModel.h"
+#include "browse/model/WebThumbCache.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "media/display/DDrawDisplay.h"
@@ -108,7 +110,7 @@ void CMediaGridView::SetTagModel(CTagModel* model, bool threaded) {
     m_model = model;
     if (!model) return;
     auto worker = threaded && m_hWnd ? MakeLibraryThumbWorker(model->Library(), m_hWnd) : nullptr;
-    SetThumbSource(std::make_unique<CLibraryThumbLoader>(&model->Library()), std::move(worker));
+    SetThumbSource(std::make_unique<CShownLibraryThumbLoader>(*model, *this), std::move(worker));
 }
 
 void CMediaGridView::SetThumbSource(std::unique_ptr<IThumbLoader> loader,
@@ -120,6 +122,12 @@ void CMediaGridView::SetThumbSource(std::unique_ptr<IThumbLoader> loader,
 
 void CMediaGridView::SetScrollBar(IGridScrollBar* scrollBar) {
     m_scrollBar = scrollBar ? scrollBar : &m_ownScroll;
+}
+
+CImgBlock* CMediaGridView::PlaceholderImage(const CMedia& media) const {
+    if (!m_model || !m_model->CloudShown()) return nullptr;
+    return media.status & CWebThumbCache::kNoThumbnailBit ? m_model->GetMissingThumbImage(true)
+                                                          : m_model->GetDownloadingImage(true);
 }
 
 CImgBlock* CMediaGridView::OverlayImage(int which) const {

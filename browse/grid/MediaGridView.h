@@ -137,6 +137,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     bool CellSelected(GridPosition position) const override { return m_selection.IsSelected(position); }
     bool PlaceOverlayOn() const override { return m_placeOverlay; }
     CImgBlock* OverlayImage(int which) const override;
+    CImgBlock* PlaceholderImage(const CMedia& media) const override;
 
     // ---- later parts: commands, drag and drop ----
     void OnMediaCommand(UINT id);

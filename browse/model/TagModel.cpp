@@ -2,11 +2,14 @@
 
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/SharedInstance.h"
+#include "browse/model/WebThumbCache.h"
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/MediaDb.h"
 #include "core/db/PlaceTable.h"
+#include "shell/app/LibraryFolder.h"
 #include "shell/app/LibraryMode.h"
+#include "shell/app/OptionConfig.h"
 #include "shell/app/SharedLibrary.h"
 
 namespace {
@@ -65,6 +68,16 @@ CTagModel::~CTagModel() {
 
 bool CTagModel::CloudShown() const {
     return IsCloudLibraryShown();
+}
+
+BOOL CTagModel::OpenWebThumbCache() {
+    if (!m_webThumbs) {
+        std::string folder = m_mediaCacheFolder;
+        if (folder.empty())
+            CreateDriveDataDir(kDriveCacheFolderName, folder, GetAppOptionConfig().m_driveLetter);
+        m_webThumbs = std::make_unique<CWebThumbCache>(m_library, std::move(folder));
+    }
+    return m_webThumbs->Open() ? TRUE : FALSE;
 }
 
 bool CTagModel::IsCached(int kind) const {

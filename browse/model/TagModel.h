@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "browse/model/BrowseImages.h"
@@ -19,6 +20,7 @@
 
 class MediaDb;
 class INameMeasurer;
+class CWebThumbCache;
 class CImgBlock;
 
 class CTagModel {
@@ -109,6 +111,16 @@ class CTagModel {
     CImgBlock* GetEarthViewImage() { return m_images.Get(CBrowseImages::kEarthView, true); }
     void FreeImages() { m_images.Free(); }
 
+    // ---- cloud thumbnails ----
+    // Where downloaded cloud media are kept; empty (the default): ".cache" of the library drive, made when
+    // missing. Set before the cache is first opened.
+    void SetMediaCacheFolder(std::string folder) { m_mediaCacheFolder = std::move(folder); }
+    // Makes the web thumbnail cache once and opens it (the first opening empties the media cache folder).
+    // 0 when the web thumbnail table is not available: the switch to the cloud library is cancelled.
+    BOOL OpenWebThumbCache();
+    // The cache, or null until the cloud library was first opened.
+    CWebThumbCache* WebThumbs() const { return m_webThumbs.get(); }
+
     // ---- map pages ----
     void SetGeoBrowserHooks(GeoBrowserHooks hooks) { m_geoHooks = std::move(hooks); }
     // Page 1 (tagging) or 2 (view), moved under parent; null for another page or when it cannot be made.
@@ -135,4 +147,6 @@ class CTagModel {
     CBrowseImages m_images;
     GeoBrowserHooks m_geoHooks;
     std::unique_ptr<IGeoBrowser> m_geoBrowsers[2];
+    std::string m_mediaCacheFolder;
+    std::unique_ptr<CWebThumbCache> m_webThumbs;
 };

@@ -9,6 +9,12 @@ namespace cloud::layout {
 namespace {
 
 constexpr size_t kPrefixedKeyHeadCharacters = 43;  // "a/" + 40 hex digits + "/"
+constexpr size_t kDigestCharacters = 40;
+
+bool IsDigestText(std::string_view text) {
+    return text.size() == kDigestCharacters &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -67,6 +73,19 @@ std::string CacheFileName(std::string_view objectKey) {
 
 std::string PartialCacheFileName(std::string_view objectKey) {
     return CacheFileName(objectKey) + ".sing";
+}
+
+bool IsMediaObjectKey(std::string_view objectKey) {
+    if (IsDigestText(objectKey)) return true;
+    if (objectKey.size() != kPrefixedKeyHeadCharacters + kDigestCharacters) return false;
+    if (!objectKey.starts_with("u/") && !objectKey.starts_with("a/")) return false;
+    return IsDigestText(objectKey.substr(2, kDigestCharacters)) && objectKey[2 + kDigestCharacters] == '/' &&
+           IsDigestText(objectKey.substr(kPrefixedKeyHeadCharacters));
+}
+
+std::optional<std::string> MediaCacheFileName(std::string_view objectKey) {
+    if (!IsMediaObjectKey(objectKey)) return std::nullopt;
+    return CacheFileName(objectKey);
 }
 
 std::string UploadNameMetadata(std::string_view localPath) {

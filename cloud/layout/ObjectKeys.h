@@ -53,6 +53,12 @@ std::string RestoreObjectKey(std::string_view storedText, uint32_t status);
 std::string CacheFileName(std::string_view objectKey);
 // The name a download writes to before the cached file is complete.
 std::string PartialCacheFileName(std::string_view objectKey);
+// Whether a key has the form every stored medium's key has: a media key (40 hex digits) alone, or "u/" or
+// "a/", 40 hex digits, "/" and a media key. Only such a key names a file of the local cache: any other (a key
+// read from a damaged or foreign library database) could reach outside the cache folder.
+bool IsMediaObjectKey(std::string_view objectKey);
+// The cache file name of a medium's key (CacheFileName), or nothing for a key of any other form.
+std::optional<std::string> MediaCacheFileName(std::string_view objectKey);
 
 // Metadata "0": the file's name (not its folders), every byte of 0x80 or above percent-encoded. Export
 // takes the name back from it.

@@ -254,6 +254,22 @@ TEST_F(CloudWorkerThreads, APhotoInPiecesComesBackWhole) {
     EXPECT_EQ(ReadFile(path), photo);
 }
 
+// The key comes from the cloud library database: one not of a stored medium's form names no file, so a
+// damaged or foreign database cannot make the queue write outside the target folder.
+TEST_F(CloudWorkerThreads, AKeyOfAnotherFormNamesNoDownloadTarget) {
+    const std::string target = folder_->Path() + "/a/b";
+    std::filesystem::create_directories(target);
+    auto queue = StartQueue();
+    const std::string digest(40, 'e');
+    for (const std::string& key : {"a/" + digest + "/../../escaped", std::string("../../escaped"),
+                                   folder_->Path() + "/escaped", digest + "/../../../escaped"}) {
+        std::string path = target;
+        EXPECT_EQ(queue->QueueMediaDownload(path, {key, 1, 10}, false, window_, false, nullptr), 0u) << key;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_->Path() + "/escaped"));
+    EXPECT_EQ(queue->QueuedDownloads(), 0u);
+}
+
 TEST_F(CloudWorkerThreads, AVideoIsFetchedByItsMap) {
     const std::string key = std::string(40, 'd');
     const std::string video = Pattern(700000, 6);

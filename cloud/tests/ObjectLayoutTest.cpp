@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,3 +145,30 @@ TEST(MediaPieces, UploadableSizes) {
 }
 
 }  // namespace
+
+TEST(ObjectKeys, OnlyStoredMediaKeysNameACacheFile) {
+    const std::string digest(40, 'd');
+    struct Case {
+        std::string key;
+        std::optional<std::string> cacheName;
+    };
+    const Case cases[] = {
+        {kMediaKey, kMediaKey},
+        {"a/" + digest + "/" + kMediaKey, kMediaKey},
+        {"u/" + digest + "/" + kMediaKey, kMediaKey},
+        {"u/" + digest + "/../../../../etc/passwd", std::nullopt},
+        {"u/" + digest + "/" + kMediaKey.substr(0, 39) + "/", std::nullopt},
+        {"x/" + digest + "/" + kMediaKey, std::nullopt},
+        {"a/" + digest + "x" + kMediaKey, std::nullopt},
+        {"../" + kMediaKey.substr(3), std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {kMediaKey + ".thumb", std::nullopt},
+        {LibraryDatabaseKey("prefix-7"), std::nullopt},
+        {"", std::nullopt},
+        {"0123456789abcdef0123456789abcdef0123456g", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MediaCacheFileName(c.key), c.cacheName) << c.key;
+        EXPECT_EQ(IsMediaObjectKey(c.key), c.cacheName.has_value()) << c.key;
+    }
+}

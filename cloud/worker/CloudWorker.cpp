@@ -1,5 +1,6 @@
 #include "cloud/worker/CloudWorker.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "cloud/client/CloudTexts.h"
@@ -161,6 +162,17 @@ void CCloudWorker::ClearDownloadQueue() {
 size_t CCloudWorker::QueuedDownloads() const {
     const std::lock_guard lock(queueLock_);
     return queue_.size();
+}
+
+std::unique_ptr<CTransferTask> CCloudWorker::TakeQueuedDownload(
+    const std::function<bool(const CTransferTask&)>& match) {
+    const std::lock_guard lock(queueLock_);
+    const auto found =
+        std::find_if(queue_.begin(), queue_.end(), [&](const auto& task) { return match(*task); });
+    if (found == queue_.end()) return nullptr;
+    std::unique_ptr<CTransferTask> task = std::move(*found);
+    queue_.erase(found);
+    return task;
 }
 
 std::unique_ptr<CTransferTask> CCloudWorker::TakeQueuedTask() {

@@ -89,6 +89,9 @@ class CCloudWorker : public CWorkerThread {
     int QueueDownload(std::unique_ptr<CTransferTask> task, bool atBack);
     void ClearDownloadQueue();
     size_t QueuedDownloads() const;
+    // Takes the first queued task that `match` accepts out of the queue (the web thumbnail cache moves a
+    // medium's waiting download into its batch); null when none does.
+    std::unique_ptr<CTransferTask> TakeQueuedDownload(const std::function<bool(const CTransferTask&)>& match);
 
     // Kind 4, on the caller's thread: queues the GETs of a medium into its target file, created at the
     // medium's size. `path` names a folder (the medium's cache name is appended) or, empty, the local cache:

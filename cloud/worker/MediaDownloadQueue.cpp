@@ -22,7 +22,8 @@ std::unique_ptr<CTransferTask> FileTask(const std::string& object, const std::st
 
 uint64_t CCloudWorker::QueueMediaDownload(std::string& path, const CloudMedium& medium, bool video,
                                           HWND window, bool wantMetadata, const MediaCacheLookup& cache) {
-    if (medium.objectKey.empty() || medium.size <= 0) return 0;
+    // The key comes from the cloud library database: only a stored medium's form names a file in the folder.
+    if (!layout::IsMediaObjectKey(medium.objectKey) || medium.size <= 0) return 0;
     const auto size = static_cast<uint64_t>(medium.size);
     if (!path.empty()) {
         if (path.back() != '/') path += '/';

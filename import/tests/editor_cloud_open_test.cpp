@@ -28,11 +28,14 @@ class FakeDownload : public cloud::CCloudWorker {
     bool IsStopping() const override { return false; }
 };
 
+// A key of the form every stored medium has (a gigabyte account's digest and a media key).
+const std::string kCloudKey = "u/" + std::string(40, 'a') + "/" + std::string(40, 'b');
+
 class CloudOpenView : public LibraryView {
   public:
     explicit CloudOpenView(MediaDb& db) : LibraryView(db), m_db(db) {}
     cloud::MediaCacheAnswer cache;
-    cloud::CloudMedium medium{"u/abc", 1, 0};
+    cloud::CloudMedium medium{kCloudKey, 1, 0};
     bool haveWorker = true;
 
   protected:
@@ -79,7 +82,7 @@ class EditorCloudOpen : public EditorFixture {
     }
     // A finished piece of the download as the worker hands it over.
     void FinishPiece(cloud::s3::S3Status status, std::uint64_t received) {
-        auto task = cloud::MakeDownloadTask("u/abc", cloudView->m_hWnd);
+        auto task = cloud::MakeDownloadTask(kCloudKey, cloudView->m_hWnd);
         task->status = status;
         task->received = received;
         platform::ui::PostOwned(cloudView->m_hWnd, cloud::WM_TRANSFER_ITEM_DONE, 0, std::move(task));

@@ -6,6 +6,7 @@
 
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "core/db/AVInfoFields.h"
 #include "core/db/WebMediaTable.h"
 #include "media/files/MediaFileType.h"
 #include "shell/app/LibraryFolder.h"
@@ -31,23 +32,6 @@ namespace {
 
 constexpr const char* kTextStreamConnection = "Cloud server encountered an connection error.";
 constexpr BYTE kDimAlpha = 160;
-constexpr int kAVInfoPairs = 8;
-
-// The audio and video facts the upload stored as the medium's last eight metadata pairs, read from the last
-// pair backwards.
-void ParseAVInfoFields(const std::vector<cloud::s3::S3MetaPair>& pairs, MediaAVAttributes& av) {
-    const auto value = [&pairs](int fromLast) {
-        return pairs[pairs.size() - 1 - std::size_t(fromLast)].value;
-    };
-    av.videoCodecId = std::atoi(value(0).c_str());
-    av.fps = std::strtod(value(1).c_str(), nullptr);
-    av.audioLayout = std::strtoll(value(2).c_str(), nullptr, 10);
-    av.audioFreq = std::atoi(value(3).c_str());
-    av.audioCodecId = std::atoi(value(4).c_str());
-    av.audioChannels = std::atoi(value(5).c_str());
-    av.audioBits = std::atoi(value(6).c_str());
-    av.audioBitrate = std::atoi(value(7).c_str());
-}
 
 }  // namespace
 
@@ -126,8 +110,10 @@ LRESULT CPlayPane::OnDownloadStarted(WPARAM, LPARAM mapTask) {
     if (!m_downloadWorker || !m_item) return 0;
     ShowWaitState(false);
     const auto* task = reinterpret_cast<const cloud::CTransferTask*>(mapTask);  // stays the worker's
-    if (task && task->wantMetadata && task->metadata.size() > kAVInfoPairs)
-        ParseAVInfoFields(task->metadata, m_item->av);
+    if (task && task->wantMetadata && task->metadata.size() > kAVInfoFieldCount)
+        ParseAVInfoFields(
+            task->metadata,
+            [](const cloud::s3::S3MetaPair& pair) -> const std::string& { return pair.value; }, m_item->av);
     if (m_item->width > 0 && m_item->height > 0 && m_item->av.duration > 0 && StartStreamingPlayer())
         return 0;
     ShowCloudError(0);

@@ -3,7 +3,13 @@
 
 #include <string>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
 #include "cloud/client/SecureTransfer.h"
+#include "cloud/ui/CloudObjectHead.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/Paths.h"
@@ -67,6 +73,26 @@ bool AppLibraryHost::OpenLibraryOn(int driveLetter) {
     return app_.ReopenLibrary() != 0;
 }
 
+AVNames DecoderNames() {
+    AVNames names;
+    names.codec = [](int codecId) -> std::pair<std::string, std::string> {
+        const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codecId));
+        if (!decoder) return {};
+        return {decoder->name ? decoder->name : "", decoder->long_name ? decoder->long_name : ""};
+    };
+    names.channelLayout = [](std::int64_t layout, int channels) -> std::string {
+        AVChannelLayout described{};
+        if (av_channel_layout_from_mask(&described, static_cast<std::uint64_t>(layout)) < 0 ||
+            described.nb_channels != channels)
+            av_channel_layout_default(&described, channels);
+        char text[64] = {};
+        const int length = av_channel_layout_describe(&described, text, sizeof text);
+        av_channel_layout_uninit(&described);
+        return length > 0 ? text : "";
+    };
+    return names;
+}
+
 std::unique_ptr<IVideoInfo> OpenVideoInfo(const std::string& path) {
     auto video = std::make_unique<VideoItemInfo>(path);
     if (!video->Open()) return nullptr;
@@ -108,6 +134,7 @@ void CMyFrameWnd::ShowMediaProperties(std::int64_t mediaId) {
     context.cloudMode = cloud;
     context.library = &library.Library();
     context.openVideo = OpenVideoInfo;
+    if (cloud) context.cloud = cloud::ui::MakeCloudDetailsAccess(DecoderNames());
     CMyPropertySheet sheet(medium, context, this);
     RunOverFrame(*this, sheet);
 }

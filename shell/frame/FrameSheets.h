@@ -24,3 +24,7 @@ class AppLibraryHost : public ILibraryHost {
 
 // The texts of a local video's streams; null when it does not open.
 std::unique_ptr<IVideoInfo> OpenVideoInfo(const std::string& path);
+
+// The names of the codec ids and channel layouts stored with a cloud video, from the player's decoder
+// library.
+AVNames DecoderNames();

@@ -112,6 +112,7 @@ ON_COMMAND(501, OnHelpMenu)
 ON_COMMAND(810, OnWebSiteButton)
 ON_COMMAND_RANGE(201, 202, OnLibraryButton)
 ON_COMMAND(504, OnAccountButton)
+ON_COMMAND(503, OnInvite)
 ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
 // update
 ON_COMMAND(502, OnCheckForUpdate)

@@ -208,6 +208,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnWebSiteButton();
     afx_msg void OnLibraryButton(UINT id);
     afx_msg void OnAccountButton();
+    // invitations: command 503 runs the invite dialog.
+    afx_msg void OnInvite();
     afx_msg void OnLayoutCommand(UINT id);
     // update: the check (command 502 and the automatic check when due), its notice and the updater's report.
     afx_msg void OnCheckForUpdate();

@@ -1,8 +1,11 @@
 #include "shell/sheets/MediaPropertyRows.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/db/AVInfoFields.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaRecord.h"
 #include "core/db/MediaTable.h"
@@ -12,6 +15,7 @@
 #include "media/files/MediaFileType.h"
 #include "media/files/exif/ExifInfo.h"
 #include "media/items/MediaRecordInfo.h"
+#include "platform/system/PercentEncoding.h"
 
 namespace {
 
@@ -150,5 +154,79 @@ PropertyTable VideoPropertyRows(const CMediaRecord& medium, IVideoInfo& video) {
     table.AddIfAny(2, "Channel", video.Text(14));
     if (medium.av.audioFreq > 0) table.Add(2, "Sampling rate", Printed("%d Hz", medium.av.audioFreq));
     if (medium.av.audioBits > 0) table.Add(2, "Resolution", Printed("%d bits", medium.av.audioBits));
+    return table;
+}
+
+// ---- cloud library ----
+
+namespace {
+
+constexpr size_t kPhotoMetadataPairs = 3;
+constexpr int kTransportStreamCodecId = 0x20000;  // the MPEG-2 transport stream's codec id
+
+const std::string* FindMetadata(const CloudMetadata& metadata, const char* name) {
+    for (const auto& [key, value] : metadata)
+        if (strcasecmp(key.c_str(), name) == 0) return &value;
+    return nullptr;
+}
+
+std::pair<std::string, std::string> CodecNames(const AVNames& names, int codecId) {
+    if (codecId == kTransportStreamCodecId) return {"mpeg2ts", ""};
+    return names.codec ? names.codec(codecId) : std::pair<std::string, std::string>{};
+}
+
+}  // namespace
+
+std::string CloudDetailsObjectKey(const std::string& objectKey, int pieceCount, int mediaType) {
+    if (mediaType == 1) return objectKey + ".map";
+    if (pieceCount > 1) return objectKey + "-0";
+    return objectKey;
+}
+
+PropertyTable CloudPhotoPropertyRows(const CloudMetadata& metadata) {
+    PropertyTable table;
+    if (metadata.size() < kPhotoMetadataPairs) return table;
+    table.AddGroup(0, "Meta Data");
+    if (const std::string* camera = FindMetadata(metadata, "9cam"))
+        table.Add(0, "Camera", platform::PercentDecode(*camera).value_or(*camera));
+    const std::pair<const char*, const char*> rows[] = {
+        {"Flash", "9fla"},
+        {"Focal length", "9afoc"},
+        {"CCD width", "9ccd"},
+        {"35mm equivalent", "9eq35"},
+        {"Aperture", "9ape"},
+        {"Exposure time", "9expt"},
+        {"ISO speed ratings", "9iso"},
+        {"Shutter speed", "9shut"},
+    };
+    for (const auto& [name, key] : rows)
+        if (const std::string* value = FindMetadata(metadata, key)) table.Add(0, name, *value);
+    return table;
+}
+
+PropertyTable CloudMoviePropertyRows(CMediaRecord& medium, const CloudMetadata& metadata,
+                                     const AVNames& names) {
+    PropertyTable table;
+    if (metadata.size() <= kAVInfoFieldCount) return table;
+    ParseAVInfoFields(
+        metadata, [](const auto& pair) -> const std::string& { return pair.second; }, medium.av);
+    const MediaAVAttributes& av = medium.av;
+    table.AddGroup(0, "General");
+    table.Add(0, "Format", FormatName(medium.fileType));
+    table.Add(0, "Duration", FormatDuration(static_cast<std::uint32_t>(av.duration)));
+    table.AddGroup(1, "Video");
+    const auto [videoName, videoLong] = CodecNames(names, av.videoCodecId);
+    table.Add(1, "Format", videoName);
+    table.AddIfAny(1, "Format/Info", videoLong);
+    if (av.fps > 0) table.Add(1, "Frame rate", Printed("%3.2f", av.fps));
+    table.AddGroup(2, "Audio");
+    const auto [audioName, audioLong] = CodecNames(names, av.audioCodecId);
+    table.Add(2, "Format", audioName);
+    table.AddIfAny(2, "Format/Info", audioLong);
+    if (av.audioBitrate > 0) table.Add(2, "Bit rate", Printed("%d Kbps", av.audioBitrate / 1000));
+    if (av.audioChannels > 0 && names.channelLayout)
+        table.AddIfAny(2, "Channel", names.channelLayout(av.audioLayout, av.audioChannels));
+    if (av.audioFreq > 0) table.Add(2, "Sampling rate", Printed("%d Hz", av.audioFreq));
+    if (av.audioBits > 0) table.Add(2, "Resolution", Printed("%d bits", av.audioBits));
     return table;
 }

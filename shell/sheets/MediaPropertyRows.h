@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/sheets/PropertyRows.h"
 
@@ -35,3 +38,27 @@ class IVideoInfo {
 };
 // The "General", "Video" and "Audio" rows; the three "Format" rows always, the others when not empty.
 PropertyTable VideoPropertyRows(const CMediaRecord& medium, IVideoInfo& video);
+
+// ---- cloud library ----
+// The metadata pairs (name, value) stored with a medium's cloud object, in their order.
+using CloudMetadata = std::vector<std::pair<std::string, std::string>>;
+
+// The object whose metadata describe a cloud medium: a movie's ".map", the first piece ("-0") of a medium
+// stored in more than one piece, else the medium's object itself.
+std::string CloudDetailsObjectKey(const std::string& objectKey, int pieceCount, int mediaType);
+
+// Names of the codecs and channel layouts the upload stored as numbers.
+struct AVNames {
+    // The decoder's name and long name of a codec id; empty when unknown.
+    std::function<std::pair<std::string, std::string>(int codecId)> codec;
+    // The text of a channel layout of so many channels.
+    std::function<std::string(std::int64_t layout, int channels)> channelLayout;
+};
+
+// A cloud photo's "Meta Data" rows (with at least 3 pairs; names found without regard to case), each only
+// when its pair exists.
+PropertyTable CloudPhotoPropertyRows(const CloudMetadata& metadata);
+// A cloud movie's rows (with at least 9 pairs): the audio and video facts of the last eight pairs go into
+// the medium first.
+PropertyTable CloudMoviePropertyRows(CMediaRecord& medium, const CloudMetadata& metadata,
+                                     const AVNames& names);

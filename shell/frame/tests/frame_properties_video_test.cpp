@@ -5,6 +5,11 @@
 #include <map>
 #include <sstream>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
 #include "core/db/MediaRecord.h"
 #include "shell/frame/FrameSheets.h"
 #include "tests/support/Commands.h"
@@ -82,6 +87,52 @@ TEST(FramePropertiesVideo, VideoRowsMatchFfprobe) {
     EXPECT_EQ(row(2, "Sampling rate"), "44100 Hz");
     EXPECT_EQ(row(2, "Resolution"), "<none>") << "no bits row without the medium's bits";
     EXPECT_EQ(OpenVideoInfo(dir / "missing.mp4"), nullptr);
+}
+
+// A cloud video's rows name its codecs and channel layout from the numbers the upload stored, as ffprobe
+// names them.
+TEST(FramePropertiesVideo, CloudVideoRowsNameTheStoredCodecsAsFfprobeDoes) {
+    test_support::TempDir dir("propcloud");
+    const std::string clip = dir / "clip.mp4";
+    ASSERT_TRUE(
+        RunCommand("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 "
+                   "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 -c:v mpeg4 -c:a aac -ac 2 " +
+                   Quote(clip))
+            .Ok());
+    const auto probe = Probe(clip);
+    const AVCodecDescriptor* video = avcodec_descriptor_get_by_name(probe.at("v:0.codec_name").c_str());
+    const AVCodecDescriptor* audio = avcodec_descriptor_get_by_name(probe.at("a:0.codec_name").c_str());
+    ASSERT_TRUE(video && audio);
+    // The last eight values, from the last backwards: video codec, frame rate, channel layout, sample rate,
+    // audio codec, channels, bits, audio bit rate.
+    const CloudMetadata metadata = {{"0", "clip.mp4"},
+                                    {"a", "96000"},
+                                    {"b", "16"},
+                                    {"c", "2"},
+                                    {"d", std::to_string(audio->id)},
+                                    {"e", "44100"},
+                                    {"f", std::to_string(AV_CH_LAYOUT_STEREO)},
+                                    {"g", "25"},
+                                    {"h", std::to_string(video->id)}};
+    CMediaRecord medium;
+    medium.mediaType = 1;
+    medium.fileType = 293;  // MP4
+    const PropertyTable rows = CloudMoviePropertyRows(medium, metadata, DecoderNames());
+    auto row = [&](int group, const char* name) {
+        const std::string* value = rows.Find(group, name);
+        return value ? *value : std::string("<none>");
+    };
+    EXPECT_EQ(row(0, "Format"), "MP4");
+    EXPECT_EQ(row(1, "Format"), probe.at("v:0.codec_name"));
+    EXPECT_EQ(row(1, "Format/Info"), probe.at("v:0.codec_long_name"));
+    EXPECT_EQ(row(1, "Frame rate"), "25.00");
+    EXPECT_EQ(row(2, "Format"), probe.at("a:0.codec_name"));
+    EXPECT_EQ(row(2, "Format/Info"), probe.at("a:0.codec_long_name"));
+    EXPECT_EQ(row(2, "Channel"), probe.at("a:0.channel_layout"));
+    EXPECT_EQ(row(2, "Bit rate"), "96 Kbps");
+    EXPECT_EQ(row(2, "Sampling rate"), "44100 Hz");
+    EXPECT_EQ(row(2, "Resolution"), "16 bits");
+    EXPECT_EQ(medium.av.audioChannels, 2);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The invite dialog over the language module's templates 1030 and 1032: the typed addresses go to the
+// server in one post under the busy popup, the server's refusal is told (never a success it did not give),
+// a cancelled choosing dialog keeps the typed name, and Enter in the address box is refused after five lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cloud/ui/InviteDlg.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/ui/Headless.h"
+#include "shell/skin/SkinContainer.h"
+#include "tests/support/Env.h"
+#include "tests/support/TempDir.h"
+
+namespace cloud::ui {
+namespace {
+
+// The account server as the dialog sees it: the posts it got and the reply it gives.
+class ScriptedServer : public AccountServerLink {
+  public:
+    std::optional<std::vector<std::string>> Post(std::string_view script,
+                                                 const std::vector<AccountField>& fields) override {
+        posts.push_back({std::string(script), fields});
+        return reply;
+    }
+    int RegionIndex() const override { return 0; }
+
+    struct Posted {
+        std::string script;
+        std::vector<AccountField> fields;
+    };
+    std::vector<Posted> posts;
+    std::optional<std::vector<std::string>> reply = std::vector<std::string>{"0"};
+};
+
+// Steps run one after another from a timer while dialogs are up (each in whatever modal loop runs then).
+std::vector<std::function<void()>> gSteps;
+
+void CALLBACK RunNextStep(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (gSteps.empty()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    auto step = std::move(gSteps.front());
+    gSteps.erase(gSteps.begin());
+    step();
+}
+
+HWND DialogWithCaption(const char* caption) {
+    return FindWindowA(nullptr, caption);
+}
+
+void SetItemText(HWND dialog, int id, const char* text) {
+    ::SetWindowTextA(::GetDlgItem(dialog, id), text);
+}
+
+class InviteDialogTest : public ::testing::Test {
+  protected:
+    InviteDialogTest() {
+        m_module = LoadLibraryA("enRES");
+        AfxSetResourceHandle(m_module);
+        SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+        m_previousBox = platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
+            m_boxes.push_back(text);
+            return IDYES;
+        });
+    }
+    ~InviteDialogTest() override {
+        gSteps.clear();
+        platform::SetMessageBoxHandler(m_previousBox);
+        SetSkinFolder("");
+        AfxSetResourceHandle(nullptr);
+        if (m_module) FreeLibrary(m_module);
+    }
+    void SetUp() override { ASSERT_TRUE(m_module) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR; }
+
+    // Runs the invite dialog with the steps; its end code.
+    INT_PTR Run(std::vector<std::function<void()>> steps) {
+        CInviteDlg dialog(nullptr, m_server, m_ini);
+        gSteps = std::move(steps);
+        SetTimer(nullptr, 0, 30, RunNextStep);
+        return dialog.DoModal();
+    }
+    // Opens the typing dialog, fills it and presses OK there.
+    std::vector<std::function<void()>> TypeAndInvite(const char* addresses, const char* name) {
+        return {[] {
+                    ::PostMessageA(DialogWithCaption("Invite friends"), WM_COMMAND,
+                                   CInviteDlg::kTypeAddresses, 0);
+                },
+                [=] {
+                    const HWND typing = DialogWithCaption("Invite friends by e-mail");
+                    ASSERT_TRUE(typing);
+                    SetItemText(typing, CInviteEmailDlg::kAddressBox, addresses);
+                    SetItemText(typing, CInviteEmailDlg::kNameBox, name);
+                    ::PostMessageA(typing, WM_COMMAND, IDOK, 0);
+                }};
+    }
+
+    test_support::ScopedEnv m_program{"VISTRELLE_PROGRAM_DIR", std::string(VISTRELLE_BUILT_PROGRAM_DIR)};
+    test_support::TempDir m_dir{"invite-dialog"};
+    std::string m_ini = m_dir / "Option.ini";
+    HMODULE m_module = nullptr;
+    ScriptedServer m_server;
+    std::vector<std::string> m_boxes;
+    platform::MessageBoxHandler m_previousBox;
+};
+
+TEST_F(InviteDialogTest, TypedAddressesAreSentInOnePost) {
+    EXPECT_EQ(Run(TypeAndInvite("ann@example.com\r\nnot an address\r\nbob@example.org", "  Zoe  ")), IDOK);
+    ASSERT_EQ(m_server.posts.size(), 1u);
+    EXPECT_EQ(m_server.posts[0].script, "sendinvite_do.php");
+    ASSERT_EQ(m_server.posts[0].fields.size(), 2u);
+    EXPECT_EQ(m_server.posts[0].fields[0].name, "n");
+    EXPECT_EQ(m_server.posts[0].fields[0].value, "Zoe");
+    EXPECT_EQ(m_server.posts[0].fields[1].name, "f");
+    EXPECT_EQ(m_server.posts[0].fields[1].value, "ann@example.com,bob@example.org");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// Whatever the server answered other than 0 is told as a failure.
+TEST_F(InviteDialogTest, ARefusalOrNoAnswerIsTold) {
+    struct Case {
+        std::optional<std::vector<std::string>> reply;
+        const char* told;
+    };
+    const Case cases[] = {{std::vector<std::string>{"4"}, kTextInviteRefused},
+                          {std::nullopt, kTextInviteNoAnswer}};
+    for (const Case& c : cases) {
+        m_server.reply = c.reply;
+        m_boxes.clear();
+        EXPECT_EQ(Run(TypeAndInvite("ann@example.com", "Zoe")), IDOK);
+        EXPECT_EQ(m_boxes, std::vector<std::string>{c.told});
+    }
+}
+
+TEST_F(InviteDialogTest, NothingIsSentWithoutAddressesOrName) {
+    auto steps = TypeAndInvite("not an address", "Zoe");
+    steps.push_back([] {
+        // Still up: the balloon asked for addresses. Now a good address without a name.
+        const HWND typing = DialogWithCaption("Invite friends by e-mail");
+        ASSERT_TRUE(typing);
+        SetItemText(typing, CInviteEmailDlg::kAddressBox, "ann@example.com");
+        SetItemText(typing, CInviteEmailDlg::kNameBox, "   ");
+        ::PostMessageA(typing, WM_COMMAND, IDOK, 0);
+    });
+    steps.push_back([] {
+        const HWND typing = DialogWithCaption("Invite friends by e-mail");
+        ASSERT_TRUE(typing);
+        SetItemText(typing, CInviteEmailDlg::kNameBox, "Kept Name");
+        ::PostMessageA(typing, WM_COMMAND, IDCANCEL, 0);
+    });
+    steps.push_back([] { ::PostMessageA(DialogWithCaption("Invite friends"), WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
+    EXPECT_TRUE(m_server.posts.empty());
+    EXPECT_EQ(ReadInviteName(m_ini), "Kept Name");
+}
+
+TEST_F(InviteDialogTest, TheTypingDialogStartsWithTheKeptName) {
+    WriteInviteName(m_ini, "Ann Sender");
+    std::string shown;
+    EXPECT_EQ(Run({[] {
+                       ::PostMessageA(DialogWithCaption("Invite friends"), WM_COMMAND,
+                                      CInviteDlg::kTypeAddresses, 0);
+                   },
+                   [&] {
+                       const HWND typing = DialogWithCaption("Invite friends by e-mail");
+                       ASSERT_TRUE(typing);
+                       char name[64] = {};
+                       ::GetWindowTextA(::GetDlgItem(typing, CInviteEmailDlg::kNameBox), name, sizeof name);
+                       shown = name;
+                       EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(typing, m_dir / "typing.png"));
+                       EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(
+                           DialogWithCaption("Invite friends"), m_dir / "invite.png"));
+                       // Enter after five lines is refused with the five-friends message.
+                       SetItemText(typing, CInviteEmailDlg::kAddressBox,
+                                   "a@x.org\r\nb@x.org\r\nc@x.org\r\nd@x.org\r\ne@x.org");
+                       ::SendMessageA(::GetDlgItem(typing, CInviteEmailDlg::kAddressBox), WM_CHAR, VK_RETURN,
+                                      0);
+                       ::PostMessageA(typing, WM_COMMAND, IDCANCEL, 0);
+                   },
+                   [] { ::PostMessageA(DialogWithCaption("Invite friends"), WM_COMMAND, IDCANCEL, 0); }}),
+              IDCANCEL);
+    EXPECT_EQ(shown, "Ann Sender");
+    EXPECT_EQ(m_boxes, std::vector<std::string>{kTextFiveFriends});
+}
+
+}  // namespace
+}  // namespace cloud::ui
