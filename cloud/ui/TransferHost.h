@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace cloud::ui {
 
@@ -21,12 +22,27 @@ class ITransferHost {
                                      std::size_t /*size*/) {}
     // The frame's pending cloud library upload flag.
     virtual void SetWebDbDirty(bool /*dirty*/) {}
+    // The logged-in account's key prefix and key mode (the account state answers; "" and 0 without one).
+    virtual std::string AccountKeyPrefix() { return {}; }
+    virtual int AccountKeyMode() { return 0; }
 };
 
 // The installed host, or one that does nothing.
 ITransferHost& TransferHost();
 // Installs the host (null: none); returns the previous one. The caller keeps it alive while installed.
 ITransferHost* SetTransferHost(ITransferHost* host);
+
+// Installs a host for its lifetime and puts the previous one back after it.
+class ScopedTransferHost {
+  public:
+    explicit ScopedTransferHost(ITransferHost* host) : m_previous(SetTransferHost(host)) {}
+    ~ScopedTransferHost() { SetTransferHost(m_previous); }
+    ScopedTransferHost(const ScopedTransferHost&) = delete;
+    ScopedTransferHost& operator=(const ScopedTransferHost&) = delete;
+
+  private:
+    ITransferHost* m_previous;
+};
 
 // Pauses the thumbnail loader for its lifetime.
 class ThumbLoaderPause {
