@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "cloud/client/CloudTexts.h"
+#include "cloud/layout/ObjectKeys.h"
+#include "cloud/s3/S3Encoding.h"
 #include "core/db/WebMediaTable.h"
 #include "media/files/MediaFileType.h"
 #include "platform/base/MessageBox.h"
@@ -30,6 +32,13 @@ std::string SafeFileName(const std::string& name) {
         name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     if (last == "." || last == "..") return {};
     return last;
+}
+
+// A download writes "<folder>/<cache name of the key>": only a key whose cache name is a plain file name may
+// be written, never one that leads out of the folder.
+bool KeyStaysInFolder(const std::string& objectKey) {
+    const std::string name = layout::CacheFileName(objectKey);
+    return !name.empty() && SafeFileName(name) == name;
 }
 
 }  // namespace
@@ -107,7 +116,7 @@ void CExportProgressWnd::CopyThread() {
         std::this_thread::sleep_for(kPausePerMedium);
         if (m_cancelled.load()) return;
         const ExportMedium& medium = m_media[index];
-        if (medium.objects.objectKey.empty() || medium.objects.size <= 0) continue;
+        if (!KeyStaysInFolder(medium.objects.objectKey) || medium.objects.size <= 0) continue;
         const MediaCacheAnswer cached = m_cache ? m_cache(medium.objects) : MediaCacheAnswer{};
         std::error_code error;
         const bool whole = cached.complete && fs::file_size(cached.path, error) ==
@@ -211,7 +220,8 @@ void CExportProgressWnd::OnItemDone(WPARAM, std::unique_ptr<CTransferTask> task)
         m_rate.SkipBytes(bytes - task->received);
     } else if (task->wantMetadata && download->sourceName.empty()) {
         const int name = FindMetaIndex(task.get(), "0");
-        if (name >= 0) download->sourceName = task->metadata[static_cast<size_t>(name)].value;
+        if (name >= 0)
+            download->sourceName = s3::PercentDecode(task->metadata[static_cast<size_t>(name)].value);
     }
     download->received += bytes;
     if (download->received < download->size) return;

@@ -115,14 +115,25 @@ TEST_F(ExportWindowOnS3rver, DownloadsTakeTheirSourceNamesAndAMissingMediumLeave
     const ExportMedium stored = Photo(2, "stored", big);
     const ExportMedium missing = Photo(3, "missing", "never stored");
     Cache(cached, "from the cache");
-    Store(stored, big, "IMG_0001.JPG");
+    Store(stored, big, cloud::layout::UploadNameMetadata("/photos/Été_0001.JPG"));
     int exported = 0;
     EXPECT_EQ(Export({cached, stored, missing}, &exported), 2);
     EXPECT_EQ(exported, 2);
     EXPECT_EQ(scope_->boxes, std::vector<std::string>{"2 success export."});
-    EXPECT_EQ(Names(root_ / "out"), (std::set<std::string>{"cached.jpg", "IMG_0001.JPG"}));
-    EXPECT_TRUE(ReadFile(root_ / "out" / "IMG_0001.JPG") == big);
+    EXPECT_EQ(Names(root_ / "out"), (std::set<std::string>{"cached.jpg", "Été_0001.JPG"}));
+    EXPECT_TRUE(ReadFile(root_ / "out" / "Été_0001.JPG") == big);
     EXPECT_EQ(scope_->host.calls, (std::vector<std::string>{"pause", "resume"}));
+}
+
+TEST_F(ExportWindowOnS3rver, AKeyThatWouldLeadOutOfTheFolderIsNotExported) {
+    ExportMedium escaping = Photo(4, "escaping", "body");
+    escaping.objects.objectKey = "../precious";
+    std::ofstream(root_ / "precious") << "kept";  // a file beside the export folder
+    int exported = 0;
+    EXPECT_EQ(Export({escaping}, &exported), 2);
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(ReadFile(root_ / "precious"), "kept");
+    EXPECT_TRUE(Names(root_ / "out").empty());
 }
 
 TEST(ExportNames, UniquePathsStayInTheFolder) {
