@@ -47,7 +47,7 @@ CMediaTable* CImageEditView::CloudMediaTable() {
 
 std::unique_ptr<cloud::CCloudWorker> CImageEditView::MakeDownloadWorker() {
     cloud::CS3Storage* storage = cloud::CS3Storage::Current();
-    if (!storage || !storage->EnsureInitialized()) return nullptr;
+    if (!storage || storage->EnsureInitialized() != 0) return nullptr;  // 0: the client is ready
     return std::make_unique<cloud::CCloudWorker>(cloud::kDownloadQueue, true);
 }
 
