@@ -24,27 +24,7 @@ namespace {
 using cloud::s3::S3Status;
 using cloud::ui::CRotateProgressWnd;
 
-// The re-upload as the test scripts it: records the entry, then reports its end.
-class CScriptedReUpload : public cloud::CUploadWorker {
-  public:
-    CScriptedReUpload(bool succeed, std::vector<std::string>* seen)
-        : CUploadWorker(cloud::kReUploadJob, false), succeed_(succeed), seen_(seen) {}
-
-  protected:
-    bool PrepareJob() override { return true; }
-    void RunJob() override {
-        const cloud::CUploadEntry& entry = *Entries().front();
-        seen_->push_back("kind " + std::to_string(Kind()) + " id " + std::to_string(entry.media->mediaId) +
-                         " mode " + std::to_string(entry.keyMode));
-        if (!succeed_) SetErrorText("Cloud server encountered an internal error.");
-        PostMessageA(Window(), cloud::WM_TRANSFER_PHASE, 0, 0);
-        PostMessageA(Window(), cloud::WM_TRANSFER_FINISHED, succeed_ ? 1 : 0, 0);
-    }
-
-  private:
-    bool succeed_;
-    std::vector<std::string>* seen_;
-};
+using cloud::ui::testing::CScriptedReUpload;
 
 std::string Output(const std::string& command) {
     std::string out;

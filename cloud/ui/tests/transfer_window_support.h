@@ -11,6 +11,8 @@
 #include "cloud/client/S3Storage.h"
 #include "cloud/s3/S3Operations.h"
 #include "cloud/ui/TransferHost.h"
+#include "cloud/worker/TransferMessages.h"
+#include "cloud/worker/UploadWorker.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinContainer.h"
@@ -20,6 +22,8 @@ namespace cloud::ui::testing {
 
 struct RecordingHost : ITransferHost {
     std::vector<std::string> calls;
+    int keyMode = 0;
+    int AccountKeyMode() override { return keyMode; }
     void PauseThumbLoader(bool pause) override { calls.push_back(pause ? "pause" : "resume"); }
     void CancelThumbDownloads() override { calls.push_back("cancel downloads"); }
     void UpdateGridThumbnail(std::int64_t id, const unsigned char*, std::size_t size) override {
@@ -61,6 +65,29 @@ class TransferWindowScope {
   private:
     ITransferHost* m_previousHost = nullptr;
     platform::MessageBoxHandler m_previousBoxes;
+};
+
+// The re-upload job as a test scripts it: records its kind, its entry's id and key mode, then reports its
+// end.
+class CScriptedReUpload : public CUploadWorker {
+  public:
+    CScriptedReUpload(bool succeed, std::vector<std::string>* seen)
+        : CUploadWorker(kReUploadJob, false), succeed_(succeed), seen_(seen) {}
+
+  protected:
+    bool PrepareJob() override { return true; }
+    void RunJob() override {
+        const CUploadEntry& entry = *Entries().front();
+        seen_->push_back("kind " + std::to_string(Kind()) + " id " + std::to_string(entry.media->mediaId) +
+                         " mode " + std::to_string(entry.keyMode));
+        if (!succeed_) SetErrorText("Cloud server encountered an internal error.");
+        PostMessageA(Window(), WM_TRANSFER_PHASE, 0, 0);
+        PostMessageA(Window(), WM_TRANSFER_FINISHED, succeed_ ? 1 : 0, 0);
+    }
+
+  private:
+    bool succeed_;
+    std::vector<std::string>* seen_;
 };
 
 // The object's bytes as the storage service holds them, or nothing when it cannot be read.
