@@ -20,6 +20,7 @@
 #include "shell/app/LibraryFolder.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/OptionConfig.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
@@ -29,17 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using cloud::s3::S3Status;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
   protected:
@@ -124,7 +114,7 @@ TEST_F(CloudRotationOnS3rver, ThePhotoIsFetchedTurnedInTheCacheAndReUploadedWith
     ASSERT_EQ(PutObject(kKey, body_), S3Status::OK);
     EXPECT_EQ(Rotate(id), 1);
     EXPECT_EQ(seen_, std::vector<std::string>{"kind 2 id " + std::to_string(id) + " mode 1"});
-    EXPECT_EQ(Output("identify -format '%wx%h' '" + Cached() + "'"), "40x60");
+    EXPECT_EQ(test_support::CommandOutput("identify -format '%wx%h' '" + Cached() + "'"), "40x60");
     EXPECT_TRUE(told_.empty());
     EXPECT_TRUE(scope_->boxes.empty());
 }

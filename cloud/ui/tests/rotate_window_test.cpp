@@ -15,6 +15,7 @@
 #include "cloud/ui/UploadProgressWnd.h"
 #include "cloud/ui/tests/transfer_window_support.h"
 #include "media/files/MediaFileType.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Require.h"
 
 namespace fs = std::filesystem;
@@ -25,17 +26,6 @@ using cloud::s3::S3Status;
 using cloud::ui::CRotateProgressWnd;
 
 using cloud::ui::testing::CScriptedReUpload;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 class RotateWindowOnS3rver : public cloud::testing::CloudOnS3rver {
   protected:
@@ -93,7 +83,7 @@ TEST_F(RotateWindowOnS3rver, DownloadsTurnsAndReUploadsWithTheAccountKeyMode) {
     EXPECT_TRUE(scope.boxes.empty());
     EXPECT_EQ(seen, std::vector<std::string>{"kind 2 id 55 mode 2"});
     ASSERT_TRUE(fs::exists(Complete()));
-    EXPECT_EQ(Output("identify -format '%wx%h' '" + Complete() + "'"), "32x64");
+    EXPECT_EQ(test_support::CommandOutput("identify -format '%wx%h' '" + Complete() + "'"), "32x64");
     ASSERT_EQ(scope.host.calls.size(), 3u);
     EXPECT_EQ(scope.host.calls[0], "pause");
     EXPECT_EQ(scope.host.calls[1].rfind("thumbnail 55 ", 0), 0u) << scope.host.calls[1];
