@@ -23,7 +23,9 @@ namespace cloud::ui::testing {
 struct RecordingHost : ITransferHost {
     std::vector<std::string> calls;
     int keyMode = 0;
+    std::string keyPrefix;
     int AccountKeyMode() override { return keyMode; }
+    std::string AccountKeyPrefix() override { return keyPrefix; }
     void PauseThumbLoader(bool pause) override { calls.push_back(pause ? "pause" : "resume"); }
     void CancelThumbDownloads() override { calls.push_back("cancel downloads"); }
     void UpdateGridThumbnail(std::int64_t id, const unsigned char*, std::size_t size) override {

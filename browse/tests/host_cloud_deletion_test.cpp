@@ -1,0 +1,110 @@
+// Deleting cloud media against s3rver: the question names how many, "no" deletes nothing, "yes" runs the
+// delete window and hands back the media whose objects are gone; media without a row are left out; the
+// library update afterwards puts the packed library database, and a failed one marks the library changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browse/host/CloudDeletion.h"
+#include "cloud/layout/ObjectKeys.h"
+#include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud/ui/tests/transfer_window_support.h"
+#include "core/db/MediaDb.h"
+#include "core/db/WebMediaTable.h"
+#include "media/files/MediaFileType.h"
+#include "shell/app/LibraryMode.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cloud::s3::S3Status;
+
+class CloudDeletionOnS3rver : public cloud::testing::CloudOnS3rver {
+  protected:
+    void SetUp() override {
+        CloudOnS3rver::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string library = dir_.File("library");
+        fs::create_directories(library);
+        ASSERT_TRUE(db_.Open(library.c_str()));
+        ASSERT_TRUE(db_.OpenWebDatabase());
+        SetCloudLibraryShown(true);
+        scope_ = std::make_unique<cloud::ui::testing::TransferWindowScope>();
+    }
+    void TearDown() override {
+        scope_.reset();
+        SetCloudLibraryShown(false);
+        db_.CloseWebDatabase();
+        db_.Close();
+        MediaDb::Release();
+        CloudOnS3rver::TearDown();
+    }
+    // A stored photo with its thumbnail, and its row; the row's id.
+    std::int64_t StoredPhoto(const std::string& key) {
+        EXPECT_EQ(PutObject(key, "photo"), S3Status::OK);
+        EXPECT_EQ(PutObject(cloud::layout::ThumbObjectName(key), "thumb"), S3Status::OK);
+        WebMediaInfo info;
+        info.key = key;
+        info.numb = 1;
+        info.fileType = kMediaTypeJpeg;
+        info.size = 5;
+        info.title = key;
+        auto* web = dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE));
+        EXPECT_TRUE(web && web->InsertMedia(&info));
+        return info.mediaId;
+    }
+    bool Exists(const std::string& key) { return cloud::ui::testing::ObjectExists(*storage_, key); }
+
+    test_support::TempDir dir_{"cloud-deletion"};
+    MediaDb& db_ = *MediaDb::Acquire();
+    std::unique_ptr<cloud::ui::testing::TransferWindowScope> scope_;
+};
+
+TEST_F(CloudDeletionOnS3rver, TheAnswerDecidesAndOnlyMediaWithRowsAreAsked) {
+    const std::int64_t a = StoredPhoto("aaaa0123456789abcdef0123456789abcdef0123");
+    const std::int64_t b = StoredPhoto("bbbb0123456789abcdef0123456789abcdef0123");
+    std::vector<std::string> questions;
+    bool answer = false;
+    const CloudDeleteQuestion ask = [&](const std::string& text, const std::string& caption) {
+        questions.push_back(caption + ": " + text);
+        return answer;
+    };
+    auto deleted = DeleteCloudObjects(db_, {a, b, 9999}, &scope_->owner, ask);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->empty());
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"Delete Media: Are you sure you want to delete these 2 media?"});
+    EXPECT_TRUE(Exists("aaaa0123456789abcdef0123456789abcdef0123"));
+
+    answer = true;
+    questions.clear();
+    deleted = DeleteCloudObjects(db_, {b}, &scope_->owner, ask);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(*deleted, std::vector<std::int64_t>{b});
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"Delete Media: Are you sure you want to delete the media?"});
+    EXPECT_FALSE(Exists("bbbb0123456789abcdef0123456789abcdef0123"));
+    EXPECT_FALSE(Exists("bbbb0123456789abcdef0123456789abcdef0123.thumb"));
+    EXPECT_TRUE(Exists("aaaa0123456789abcdef0123456789abcdef0123"));
+    EXPECT_TRUE(scope_->boxes.empty());
+}
+
+TEST_F(CloudDeletionOnS3rver, TheLibraryGoesUpAfterwardsOrStaysMarkedChanged) {
+    // Without the account's key prefix the library cannot be named: the upload fails and the mark stays;
+    // with it the packed database goes up and the mark is cleared.
+    UploadCloudLibrary(db_, &scope_->owner);
+    EXPECT_EQ(scope_->host.calls, std::vector<std::string>{"dirty"});
+    EXPECT_EQ(scope_->boxes, std::vector<std::string>{"Vistrelle encountered an internal error."});
+
+    scope_->host.calls.clear();
+    scope_->boxes.clear();
+    scope_->host.keyPrefix = "prefix7";
+    UploadCloudLibrary(db_, &scope_->owner);
+    EXPECT_EQ(scope_->host.calls, (std::vector<std::string>{"pause", "clean", "resume"}));
+    EXPECT_TRUE(scope_->boxes.empty());
+    EXPECT_TRUE(Exists("m/prefix7"));
+}
+
+}  // namespace
