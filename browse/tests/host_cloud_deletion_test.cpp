@@ -3,63 +3,23 @@
 // library update afterwards puts the packed library database, and a failed one marks the library changed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "browse/host/CloudDeletion.h"
+#include "browse/tests/cloud_library_support.h"
 #include "cloud/layout/ObjectKeys.h"
-#include "cloud/tests/CloudWorkerSupport.h"
-#include "cloud/ui/tests/transfer_window_support.h"
-#include "core/db/MediaDb.h"
-#include "core/db/WebMediaTable.h"
 #include "media/files/MediaFileType.h"
-#include "shell/app/LibraryMode.h"
-#include "tests/support/TempDir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using cloud::s3::S3Status;
 
-class CloudDeletionOnS3rver : public cloud::testing::CloudOnS3rver {
+class CloudDeletionOnS3rver : public browsetest::CloudLibraryOnS3rver {
   protected:
-    void SetUp() override {
-        CloudOnS3rver::SetUp();
-        if (HasFatalFailure()) return;
-        const std::string library = dir_.File("library");
-        fs::create_directories(library);
-        ASSERT_TRUE(db_.Open(library.c_str()));
-        ASSERT_TRUE(db_.OpenWebDatabase());
-        SetCloudLibraryShown(true);
-        scope_ = std::make_unique<cloud::ui::testing::TransferWindowScope>();
-    }
-    void TearDown() override {
-        scope_.reset();
-        SetCloudLibraryShown(false);
-        db_.CloseWebDatabase();
-        db_.Close();
-        MediaDb::Release();
-        CloudOnS3rver::TearDown();
-    }
     // A stored photo with its thumbnail, and its row; the row's id.
     std::int64_t StoredPhoto(const std::string& key) {
         EXPECT_EQ(PutObject(key, "photo"), S3Status::OK);
         EXPECT_EQ(PutObject(cloud::layout::ThumbObjectName(key), "thumb"), S3Status::OK);
-        WebMediaInfo info;
-        info.key = key;
-        info.numb = 1;
-        info.fileType = kMediaTypeJpeg;
-        info.size = 5;
-        info.title = key;
-        auto* web = dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE));
-        EXPECT_TRUE(web && web->InsertMedia(&info));
-        return info.mediaId;
+        return AddRow(key, kMediaTypeJpeg, 5);
     }
-    bool Exists(const std::string& key) { return cloud::ui::testing::ObjectExists(*storage_, key); }
-
-    test_support::TempDir dir_{"cloud-deletion"};
-    MediaDb& db_ = *MediaDb::Acquire();
-    std::unique_ptr<cloud::ui::testing::TransferWindowScope> scope_;
 };
 
 TEST_F(CloudDeletionOnS3rver, TheAnswerDecidesAndOnlyMediaWithRowsAreAsked) {

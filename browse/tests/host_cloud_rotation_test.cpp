@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "browse/host/CloudRotation.h"
+#include "browse/tests/cloud_library_support.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/ui/UploadProgressWnd.h"
@@ -31,12 +32,12 @@ namespace {
 
 using cloud::s3::S3Status;
 
-class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
+class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
   protected:
     static constexpr const char* kKey = "89abcdef0123456789abcdef0123456789abcdef";
 
     void SetUp() override {
-        CloudOnS3rver::SetUp();
+        CloudLibraryOnS3rver::SetUp();
         if (HasFatalFailure()) return;
         for (const char* tool : {"convert", "identify"})
             if (!test_support::HaveProgram(tool))
@@ -45,12 +46,6 @@ class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
         drives_.emplace("VISTRELLE_DRIVES", "D=" + dir_.File("d"));
         platform::ReloadDrives();
         GetAppOptionConfig().m_driveLetter = 'D';
-        const std::string library = dir_.File("library");
-        fs::create_directories(library);
-        ASSERT_TRUE(db_.Open(library.c_str()));
-        ASSERT_TRUE(db_.OpenWebDatabase());
-        SetCloudLibraryShown(true);
-        scope_ = std::make_unique<cloud::ui::testing::TransferWindowScope>();
         scope_->host.keyMode = 1;
         cloud::ui::CUploadProgressWnd::SetWorkerMaker([this](int) {
             return std::make_unique<cloud::ui::testing::CScriptedReUpload>(uploadSucceeds_, &seen_);
@@ -58,29 +53,16 @@ class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
     }
     void TearDown() override {
         cloud::ui::CUploadProgressWnd::SetWorkerMaker(nullptr);
-        scope_.reset();
-        SetCloudLibraryShown(false);
-        db_.CloseWebDatabase();
-        db_.Close();
-        MediaDb::Release();
         GetAppOptionConfig().m_driveLetter = 0;
         drives_.reset();
         platform::ReloadDrives();
-        CloudOnS3rver::TearDown();
+        CloudLibraryOnS3rver::TearDown();
     }
-    // A cloud library row for the file's bytes; its id.
-    std::int64_t AddRow(const std::string& file, int fileType) {
+    // A cloud library row for the file's bytes (kept for the upload); its id.
+    std::int64_t AddFileRow(const std::string& file, int fileType) {
         std::ifstream in(file, std::ios::binary);
         body_ = std::string(std::istreambuf_iterator<char>(in), {});
-        WebMediaInfo info;
-        info.key = kKey;
-        info.numb = 1;
-        info.fileType = fileType;
-        info.size = static_cast<std::int64_t>(body_.size());
-        info.title = "photo";
-        auto* web = dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE));
-        EXPECT_TRUE(web && web->InsertMedia(&info));
-        return info.mediaId;
+        return AddRow(kKey, fileType, static_cast<std::int64_t>(body_.size()));
     }
     std::string Cached() const {
         std::string cache;
@@ -97,10 +79,7 @@ class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
         return RotateCloudPhoto(request);
     }
 
-    test_support::TempDir dir_{"cloud-rotation"};
     std::optional<test_support::ScopedEnv> drives_;
-    MediaDb& db_ = *MediaDb::Acquire();
-    std::unique_ptr<cloud::ui::testing::TransferWindowScope> scope_;
     std::string body_;
     bool uploadSucceeds_ = true;
     std::vector<std::string> seen_;
@@ -109,7 +88,7 @@ class CloudRotationOnS3rver : public cloud::testing::CloudOnS3rver {
 
 TEST_F(CloudRotationOnS3rver, ThePhotoIsFetchedTurnedInTheCacheAndReUploadedWithTheAccountKeyMode) {
     ASSERT_EQ(std::system(("convert -size 60x40 gradient:red-blue '" + dir_.File("p.jpg") + "'").c_str()), 0);
-    const std::int64_t id = AddRow(dir_.File("p.jpg"), kMediaTypeJpeg);
+    const std::int64_t id = AddFileRow(dir_.File("p.jpg"), kMediaTypeJpeg);
     ASSERT_GT(id, 0);
     ASSERT_EQ(PutObject(kKey, body_), S3Status::OK);
     EXPECT_EQ(Rotate(id), 1);
@@ -122,7 +101,7 @@ TEST_F(CloudRotationOnS3rver, ThePhotoIsFetchedTurnedInTheCacheAndReUploadedWith
 TEST_F(CloudRotationOnS3rver, AnAnimatedGifIsRefusedBeforeAnyTransfer) {
     const std::string gif = dir_.File("a.gif");
     ASSERT_EQ(std::system(("convert -delay 10 -size 8x8 xc:red xc:blue '" + gif + "'").c_str()), 0);
-    const std::int64_t id = AddRow(gif, kMediaTypeGif);
+    const std::int64_t id = AddFileRow(gif, kMediaTypeGif);
     EXPECT_EQ(Rotate(id, gif), 0);
     EXPECT_EQ(told_, std::vector<std::string>{"This is an Animated GIF Image, could not be rotated."});
     EXPECT_TRUE(seen_.empty());
@@ -131,7 +110,7 @@ TEST_F(CloudRotationOnS3rver, AnAnimatedGifIsRefusedBeforeAnyTransfer) {
 
 TEST_F(CloudRotationOnS3rver, AFailedUploadMarksTheCloudLibraryChanged) {
     ASSERT_EQ(std::system(("convert -size 60x40 gradient:red-blue '" + dir_.File("p.jpg") + "'").c_str()), 0);
-    const std::int64_t id = AddRow(dir_.File("p.jpg"), kMediaTypeJpeg);
+    const std::int64_t id = AddFileRow(dir_.File("p.jpg"), kMediaTypeJpeg);
     ASSERT_EQ(PutObject(kKey, body_), S3Status::OK);
     uploadSucceeds_ = false;
     EXPECT_EQ(Rotate(id), 3);
