@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "media/image/ImgBlock.h"
 #include "platform/base/Profile.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
+#include "platform/ui/Headless.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
@@ -404,6 +406,12 @@ TEST_F(ExportDialogTest, TheCloudDialogHasOnlyTheDestinationAndItsOwnBaseFolder)
     };
     Click(CExportDialog::kBrowse);
     EXPECT_EQ(Text(CExportDialog::kDestination), dir / "card/Trip 201005");
+    if (const char* shots = std::getenv("VISTRELLE_SCREENSHOT_DIR")) {
+        dialog->ShowWindow(SW_SHOW);
+        dialog->UpdateWindow();
+        EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(dialog->m_hWnd,
+                                                              std::string(shots) + "/web_export.png"));
+    }
     dialog->DestroyWindow();
     EXPECT_EQ(dialog->Destination(), dir / "card/Trip 201005");
     // The cloud export keeps its base folder apart from the local one and leaves the video option alone.

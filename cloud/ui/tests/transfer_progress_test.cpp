@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -188,7 +189,8 @@ TEST_F(TransferProgressTest, RendersTitleStatusAndBar) {
     window.SetTitle("Uploading");
     bool rendered = false;
     const char* dir = std::getenv("VISTRELLE_SCREENSHOT_DIR");
-    const std::string path = std::string(dir ? dir : ".") + "/transfer_progress.png";
+    const std::string path =
+        (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/transfer_progress.png";
     window.whileUp = [&](CRecordingWnd& w) {
         w.SetStatusText("1.5/3.0MB transfered at 120.0KB/S");
         w.SetProgressRange(0, 65535);
