@@ -8,6 +8,7 @@
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/CloudRotation.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/AttachTagPopup.h"
@@ -215,7 +216,15 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
     if (single && single->Pane() && single->ShownMediaId() == focused->mediaId &&
         single->Pane()->RotateShownImage(counterClockwise))
         return;
-    if (m_model->CloudShown()) return;  // the cloud rotation window comes with the cloud library's transfers
+    if (m_model->CloudShown()) {
+        CloudRotationRequest request;
+        request.mediaId = focused->mediaId;
+        request.counterClockwise = counterClockwise;
+        request.owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+        request.tell = [this](const std::string& text) { Tell(text); };
+        RotateCloudPhoto(request);  // the window gives the grid the turned thumbnail
+        return;
+    }
     const std::string path = FocusedFilePath();
     if (path.empty()) return;
     BOOL failed = FALSE;

@@ -9,6 +9,7 @@
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/CloudDeletion.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/DateListView.h"
@@ -39,11 +40,20 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
             if (next.group < 0 || p.group < next.group || (p.group == next.group && p.item < next.item))
                 next = p;
     }
-    if (m_model->CloudShown()) return 0;  // the cloud delete window comes with the cloud library's transfers
-    const std::vector<std::int64_t> ids = SelectedIds();
+    const bool cloud = m_model->CloudShown();
+    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    std::vector<std::int64_t> ids = SelectedIds();
+    if (cloud) {
+        // Only the media whose objects are gone from cloud storage leave the library.
+        const auto deleted = DeleteCloudObjects(
+            m_model->Library(), ids, owner,
+            [this](const std::string& text, const std::string& caption) { return Ask(text, caption); });
+        if (!deleted) return 0;
+        ids = *deleted;
+    }
     if (ids.empty()) return 1;
     std::vector<std::string> paths;
-    if (!keepFiles) {
+    if (!keepFiles && !cloud) {
         if (!Ask("Are you sure you want to send the selected file to the Trash?", "Delete")) return 1;
         auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", FALSE));
         for (const std::int64_t id : ids) {
@@ -63,6 +73,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     } else {
         ops.DeleteMedia(ids.front());
     }
+    if (cloud) UploadCloudLibrary(m_model->Library(), owner);
     m_cache->Clear();
     if (m_model->CurrentKind() == kDateCategory) {
         if (CDateListView* dates = frame ? frame->GetDateListView() : nullptr) {

@@ -2,6 +2,7 @@
 
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
+#include "browse/host/CloudRotation.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "core/db/MediaRecord.h"
@@ -32,17 +33,6 @@ bool IsRotatableFileType(int fileType) {
             return true;
         default:
             return false;
-    }
-}
-
-const char* RotationFailureText(int fileType) {
-    switch (fileType) {
-        case kMediaTypeGif:
-            return "This is an Animated GIF Image, could not be rotated.";
-        case kMediaTypeTif:
-            return "This is a multi-page TIFF Image, could not be rotated.";
-        default:
-            return "The image could not be rotated.";
     }
 }
 
@@ -171,9 +161,21 @@ void CEditPane::OnRotateCommand(UINT id) {
 }
 
 bool CEditPane::RotateShownImage(bool counterClockwise) {
-    if (IsCloudLibraryShown() || !m_view->Media()) return false;
+    if (!m_view->Media()) return false;
     OnRotateCommand(counterClockwise ? kRotateLeft : kRotateRight);
     return true;
+}
+
+bool CEditPane::RotateCloudMedia(bool counterClockwise) {
+    const CMediaRecord* media = m_view->Media();
+    IBrowseFrame* frame = GetBrowseFrame();
+    CloudRotationRequest request;
+    request.mediaId = media->mediaId;
+    request.counterClockwise = counterClockwise;
+    request.cachedPath = media->path;
+    request.owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    request.tell = [this](const std::string& text) { ShowMessage(text.c_str()); };
+    return RotateCloudPhoto(request) == 1;
 }
 
 BOOL CEditPane::RotateImage(bool counterClockwise) {
@@ -181,11 +183,15 @@ BOOL CEditPane::RotateImage(bool counterClockwise) {
     if (!media) return FALSE;
     const std::int64_t mediaId = media->mediaId;
     const int fileType = media->fileType;
-    BOOL failed = FALSE;
-    RotateMediaFile(media->path.c_str(), mediaId, counterClockwise, &failed, fileType);
-    if (failed) {
-        ShowMessage(RotationFailureText(fileType));
-        return FALSE;
+    if (IsCloudLibraryShown()) {
+        if (!RotateCloudMedia(counterClockwise)) return FALSE;
+    } else {
+        BOOL failed = FALSE;
+        RotateMediaFile(media->path.c_str(), mediaId, counterClockwise, &failed, fileType);
+        if (failed) {
+            ShowMessage(RotationFailureText(fileType));
+            return FALSE;
+        }
     }
     if (IBrowseFrame* frame = GetBrowseFrame()) {
         CSingleBrowserWnd* single = frame->GetSingleBrowser();

@@ -74,6 +74,9 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     afx_msg void OnRotateCommand(UINT id);
     DECLARE_MESSAGE_MAP()
 
+    // The cloud photo turned under the rotate window; true when it was turned and uploaded.
+    virtual bool RotateCloudMedia(bool counterClockwise);
+
   private:
     BOOL RotateImage(bool counterClockwise);
 
@@ -87,5 +90,3 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
 
 // Whether the editor can rotate files of the type (BMP, JPEG, PNG, GIF, TIFF).
 bool IsRotatableFileType(int fileType);
-// The message for a rotation that failed on a file of the type.
-const char* RotationFailureText(int fileType);

@@ -6,10 +6,10 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/CaptionPopup.h"
+#include "browse/host/CloudMediaCache.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
-#include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "core/db/WebMediaTable.h"
@@ -17,8 +17,6 @@
 #include "media/items/CreateMediaObject.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Messaging.h"
-#include "shell/app/LibraryFolder.h"
-#include "shell/app/OptionConfig.h"
 #include "shell/app/SharedLibrary.h"
 #include "shell/popups/TipPopupWnd.h"
 
@@ -49,7 +47,7 @@ CMediaTable* CImageEditView::CloudMediaTable() {
 
 std::unique_ptr<cloud::CCloudWorker> CImageEditView::MakeDownloadWorker() {
     cloud::CS3Storage* storage = cloud::CS3Storage::Current();
-    if (!storage || !storage->EnsureInitialized()) return nullptr;
+    if (!storage || storage->EnsureInitialized() != 0) return nullptr;  // 0: the client is ready
     return std::make_unique<cloud::CCloudWorker>(cloud::kDownloadQueue, true);
 }
 
@@ -59,11 +57,7 @@ bool CImageEditView::CloudMediumOf(std::int64_t mediaId, cloud::CloudMedium* med
 }
 
 cloud::MediaCacheAnswer CImageEditView::CloudCacheAnswer(const cloud::CloudMedium& medium) {
-    std::string cache;
-    if (!CreateDriveDataDir(kDriveCacheFolderName, cache, GetAppOptionConfig().m_driveLetter)) return {};
-    const std::string complete = (fs::path(cache) / cloud::layout::CacheFileName(medium.objectKey)).string();
-    if (FileExists(complete)) return {true, complete};
-    return {false, (fs::path(cache) / cloud::layout::PartialCacheFileName(medium.objectKey)).string()};
+    return LocalMediaCacheAnswer(medium);
 }
 
 BOOL CImageEditView::OpenCloudMedia() {

@@ -2,6 +2,7 @@
 
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
+#include "import/export/CloudExportCommand.h"
 #include "import/export/ExportDialog.h"
 #include "media/items/CreateMediaObject.h"
 #include "media/items/MediaObject.h"
@@ -91,7 +92,9 @@ void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
                       const std::string& selectionTagName) {
     if (mediaIds.empty()) return;
     if (IsCloudLibraryShown()) {
-        Tell(frame, "Media of the cloud library cannot be exported yet.");
+        CloudExportHooks hooks;
+        hooks.openFolder = FolderOpener();
+        RunCloudExportCommand(frame, mediaIds, selectionTagName, hooks);
         return;
     }
     CExportDialog dialog(frame, selectionTagName, GetAppOptionConfig().m_iniPath,

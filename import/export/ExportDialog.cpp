@@ -31,12 +31,22 @@ std::string WithoutTrailingSlash(std::string path) {
 
 CExportDialog::CExportDialog(CWnd* parent, const std::string& selectionTagName, std::string iniPath,
                              std::vector<platform::devices::RemovableVolume> drives)
-    : CDialog(kTemplate, parent),
+    : CExportDialog(kTemplate, false, parent, selectionTagName, std::move(iniPath), std::move(drives)) {}
+
+CExportDialog::CExportDialog(CloudMedia, CWnd* parent, const std::string& selectionTagName,
+                             std::string iniPath, std::vector<platform::devices::RemovableVolume> drives)
+    : CExportDialog(CWebExportDialog::kTemplate, true, parent, selectionTagName, std::move(iniPath),
+                    std::move(drives)) {}
+
+CExportDialog::CExportDialog(UINT templateId, bool cloud, CWnd* parent, const std::string& selectionTagName,
+                             std::string iniPath, std::vector<platform::devices::RemovableVolume> drives)
+    : CDialog(templateId, parent),
+      m_cloud(cloud),
       m_iniPath(std::move(iniPath)),
       m_settings(LoadExportSettings(m_iniPath)),
       m_name(ExportFolderName(selectionTagName)),
       m_volumes(std::move(drives)) {
-    m_destination = ComposeExportDestination(m_settings.exportPath, m_name);
+    m_destination = ComposeExportDestination(BaseFolder(), m_name);
 }
 
 BOOL CExportDialog::OnInitDialog() {
@@ -49,10 +59,12 @@ BOOL CExportDialog::OnInitDialog() {
         if (code != CExportNameEdit::kFocusLost) ComposeDestination();
     };
     FillDrives();
-    FillSizes();
     SetLocation(m_settings.location);
-    SetImageSize(m_settings.imageSize);
-    SetMovieSet(m_settings.movieSet);
+    if (!m_cloud) {
+        FillSizes();
+        SetImageSize(m_settings.imageSize);
+        SetMovieSet(m_settings.movieSet);
+    }
     ComposeDestination();
     return TRUE;
 }
@@ -122,7 +134,7 @@ void CExportDialog::OnSizeChange() {
 
 void CExportDialog::ComposeDestination() {
     if (m_nameEdit.m_hWnd) m_name = CleanExportName(m_nameEdit.GetWindowText());
-    m_destination = ComposeExportDestination(m_settings.exportPath, m_name);
+    m_destination = ComposeExportDestination(BaseFolder(), m_name);
     const HWND edit = ::GetDlgItem(m_hWnd, kDestination);
     ::SetWindowTextA(edit, m_destination.c_str());
     const auto end = static_cast<WPARAM>(m_destination.size());
@@ -130,18 +142,17 @@ void CExportDialog::ComposeDestination() {
 }
 
 void CExportDialog::OnBrowse() {
-    const std::string chosen =
-        WithoutTrailingSlash(chooseFolder ? chooseFolder(m_settings.exportPath)
-                                          : ChooseFolder(this, kBrowseTitle, m_settings.exportPath));
+    const std::string chosen = WithoutTrailingSlash(
+        chooseFolder ? chooseFolder(BaseFolder()) : ChooseFolder(this, kBrowseTitle, BaseFolder()));
     std::error_code ignored;
     if (chosen.empty() || !std::filesystem::is_directory(chosen, ignored)) return;
-    m_settings.exportPath = chosen;
+    BaseFolder() = chosen;
     ComposeDestination();
 }
 
 void CExportDialog::OnDestroy() {
     ComposeDestination();
-    m_settings.movieSet = Checked(kVideoStills) ? 1 : 0;
+    if (!m_cloud) m_settings.movieSet = Checked(kVideoStills) ? 1 : 0;
     const auto drive =
         static_cast<int>(::SendMessageA(::GetDlgItem(m_hWnd, kDriveCombo), CB_GETCURSEL, 0, 0));
     m_driveIndex = drive >= 0 && drive < static_cast<int>(m_driveRoots.size()) ? drive : -1;

@@ -45,6 +45,11 @@ class CExportDialog : public CDialog {
     const std::vector<std::string>& DriveRoots() const { return m_driveRoots; }
 
   protected:
+    // The cloud library's dialog (template 1024): the destination only, its base folder WebExportPath.
+    struct CloudMedia {};
+    CExportDialog(CloudMedia, CWnd* parent, const std::string& selectionTagName, std::string iniPath,
+                  std::vector<platform::devices::RemovableVolume> drives);
+
     BOOL OnInitDialog() override;
     afx_msg void OnDestroy();
     afx_msg void OnBrowse();
@@ -59,6 +64,10 @@ class CExportDialog : public CDialog {
     DECLARE_MESSAGE_MAP()
 
   private:
+    CExportDialog(UINT templateId, bool cloud, CWnd* parent, const std::string& selectionTagName,
+                  std::string iniPath, std::vector<platform::devices::RemovableVolume> drives);
+    // The base folder of this dialog's exports (ExportPath, or WebExportPath for cloud media).
+    std::string& BaseFolder() { return m_cloud ? m_settings.webExportPath : m_settings.exportPath; }
     void FillDrives();
     void FillSizes();
     void SetLocation(int location);
@@ -70,6 +79,7 @@ class CExportDialog : public CDialog {
     bool Checked(int id) const;
     void Enable(int id, bool enabled);
 
+    bool m_cloud = false;
     std::string m_iniPath;
     ExportSettings m_settings;
     std::string m_name;
@@ -78,4 +88,14 @@ class CExportDialog : public CDialog {
     std::vector<std::string> m_driveRoots;
     int m_driveIndex = -1;
     CExportNameEdit m_nameEdit;
+};
+
+// The export dialog of the cloud library's media (template 1024): where to, without the size and video
+// options; the cloud export window fetches and writes the files.
+class CWebExportDialog : public CExportDialog {
+  public:
+    static constexpr UINT kTemplate = 1024;
+    CWebExportDialog(CWnd* parent, const std::string& selectionTagName, std::string iniPath,
+                     std::vector<platform::devices::RemovableVolume> drives)
+        : CExportDialog(CloudMedia{}, parent, selectionTagName, std::move(iniPath), std::move(drives)) {}
 };

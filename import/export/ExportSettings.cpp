@@ -31,9 +31,13 @@ std::string DefaultExportFolder() {
 
 ExportSettings LoadExportSettings(const std::string& iniPath) {
     ExportSettings settings;
-    char path[4096] = {};
-    GetPrivateProfileStringA(kSection, "ExportPath", "", path, sizeof path, iniPath.c_str());
-    settings.exportPath = IsFolder(path) ? path : DefaultExportFolder();
+    const auto readFolder = [&](const char* key) {
+        char path[4096] = {};
+        GetPrivateProfileStringA(kSection, key, "", path, sizeof path, iniPath.c_str());
+        return IsFolder(path) ? std::string(path) : DefaultExportFolder();
+    };
+    settings.exportPath = readFolder("ExportPath");
+    settings.webExportPath = readFolder("WebExportPath");
     const auto read = [&](const char* key, int fallback) {
         return static_cast<int>(GetPrivateProfileIntA(kSection, key, fallback, iniPath.c_str()));
     };
@@ -46,6 +50,7 @@ ExportSettings LoadExportSettings(const std::string& iniPath) {
 
 void SaveExportSettings(const std::string& iniPath, const ExportSettings& settings) {
     WritePrivateProfileStringA(kSection, "ExportPath", settings.exportPath.c_str(), iniPath.c_str());
+    WritePrivateProfileStringA(kSection, "WebExportPath", settings.webExportPath.c_str(), iniPath.c_str());
     WriteInt(iniPath, "ImgWidth", settings.imgWidth);
     WriteInt(iniPath, "Location", settings.location);
     WriteInt(iniPath, "ImageSize", settings.imageSize);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "browse/host/CaptionPopup.h"
+#include "cloud/client/S3Storage.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "import/tests/editor_test_util.h"
@@ -165,6 +166,25 @@ TEST_F(EditorCloudOpen, WithoutADownloadWorkerNothingOpens) {
     EXPECT_FALSE(cloudView->OpenMediaById(photo));
     EXPECT_FALSE(cloudView->Media());
     EXPECT_TRUE(m_parent.IsWindowEnabled());
+}
+
+// The view's own download worker: none without the storage client, a download queue once the client is
+// ready (its start-up answers 0 for ready).
+class OwnWorkerView : public LibraryView {
+  public:
+    using LibraryView::LibraryView;
+    std::unique_ptr<cloud::CCloudWorker> Made() { return CImageEditView::MakeDownloadWorker(); }
+};
+
+TEST_F(EditorCloudOpen, TheDownloadWorkerIsMadeOnceTheStorageClientIsReady) {
+    OwnWorkerView view(m_db);
+    ASSERT_EQ(cloud::CS3Storage::Current(), nullptr);
+    EXPECT_EQ(view.Made(), nullptr);
+    cloud::CS3Storage::Acquire();
+    const std::unique_ptr<cloud::CCloudWorker> worker = view.Made();
+    cloud::CS3Storage::Release();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->Kind(), cloud::kDownloadQueue);
 }
 
 }  // namespace

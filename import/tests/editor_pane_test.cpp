@@ -6,6 +6,7 @@
 #include "browse/host/BrowseFrame.h"
 #include "import/tests/editor_test_util.h"
 #include "media/files/MediaFileType.h"
+#include "shell/app/MediaRotation.h"
 #include "shell/skin/GraphButton.h"
 
 namespace edittest {
@@ -134,14 +135,16 @@ TEST_F(EditPaneTest, RotateButtonTurnsTheFileAndShowsItTurned) {
 namespace edittest {
 namespace {
 
-TEST_F(EditPaneTest, TheGridsRotateCommandTurnsTheShownPhotoInTheLocalLibraryOnly) {
+TEST_F(EditPaneTest, TheGridsRotateCommandTurnsTheShownPhotoHereOrThroughTheCloud) {
     const auto jpeg = AddPicture("photo.jpg", 320, 200, "gradient:red-blue");
     ASSERT_GT(jpeg, 0);
     LibraryPane& pane = MakePane();
     ASSERT_TRUE(pane.OpenMedia(jpeg, 0));
     ISingleMediaPane& asShown = pane;
     SetCloudLibraryShown(true);
-    EXPECT_FALSE(asShown.RotateShownImage(true)) << "the cloud library's rotation is the grid's";
+    // In the cloud library the pane turns its photo through the cloud rotation, never the file alone.
+    EXPECT_TRUE(asShown.RotateShownImage(true));
+    EXPECT_EQ(pane.cloudRotations, std::vector<std::string>{"left"});
     SetCloudLibraryShown(false);
     EXPECT_EQ(test_support::MagickOutput("identify", "-format %wx%h " + Quote(PathOf("photo.jpg"))),
               "320x200");

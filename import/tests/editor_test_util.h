@@ -53,10 +53,16 @@ class LibraryPane : public CEditPane {
   public:
     explicit LibraryPane(MediaDb& db) : m_db(db) {}
     std::string lastMessage;
+    // The turns asked of the cloud rotation ("left" counter-clockwise, "right").
+    std::vector<std::string> cloudRotations;
 
   protected:
     std::unique_ptr<CImageEditView> MakeView() override { return std::make_unique<LibraryView>(m_db); }
     void ShowMessage(const char* text) override { lastMessage = text; }
+    bool RotateCloudMedia(bool counterClockwise) override {
+        cloudRotations.push_back(counterClockwise ? "left" : "right");
+        return false;
+    }
 
   private:
     MediaDb& m_db;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "media/image/ImgBlock.h"
 #include "platform/base/Profile.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
+#include "platform/ui/Headless.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
@@ -385,6 +387,37 @@ TEST_F(ExportDialogTest, WritableDrivesAreListedAndAReadOnlyOneIsNamedWhenItIsTh
     EXPECT_EQ(dialog->Destination(), dir / "card/Vistrelle Export");
     EXPECT_EQ(Setting("Location"), "1");
     EXPECT_EQ(Setting("ImgWidth"), "640");
+}
+
+TEST_F(ExportDialogTest, TheCloudDialogHasOnlyTheDestinationAndItsOwnBaseFolder) {
+    fs::create_directories(dir / "cloud");
+    WritePrivateProfileStringA("ExportSetting", "WebExportPath", (dir / "cloud").c_str(), ini.c_str());
+    WritePrivateProfileStringA("ExportSetting", "MovieSet", "0", ini.c_str());
+    dialog = std::make_unique<CWebExportDialog>(nullptr, "Trip: 2010/05", ini,
+                                                std::vector<platform::devices::RemovableVolume>{});
+    ASSERT_TRUE(dialog->Create(CWebExportDialog::kTemplate, nullptr));
+    EXPECT_EQ(Item(CExportDialog::kSizeCombo), nullptr);
+    EXPECT_EQ(Item(CExportDialog::kVideoStills), nullptr);
+    EXPECT_TRUE(Checked(CExportDialog::kToFolder));
+    EXPECT_EQ(Text(CExportDialog::kDestination), dir / "cloud/Trip 201005");
+    dialog->chooseFolder = [&](const std::string& from) {
+        EXPECT_EQ(from, dir / "cloud");
+        return dir / "card";
+    };
+    Click(CExportDialog::kBrowse);
+    EXPECT_EQ(Text(CExportDialog::kDestination), dir / "card/Trip 201005");
+    if (const char* shots = std::getenv("VISTRELLE_SCREENSHOT_DIR")) {
+        dialog->ShowWindow(SW_SHOW);
+        dialog->UpdateWindow();
+        EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(dialog->m_hWnd,
+                                                              std::string(shots) + "/web_export.png"));
+    }
+    dialog->DestroyWindow();
+    EXPECT_EQ(dialog->Destination(), dir / "card/Trip 201005");
+    // The cloud export keeps its base folder apart from the local one and leaves the video option alone.
+    EXPECT_EQ(Setting("WebExportPath"), dir / "card");
+    EXPECT_EQ(Setting("ExportPath"), dir / "Pictures");
+    EXPECT_EQ(Setting("MovieSet"), "0");
 }
 
 }  // namespace

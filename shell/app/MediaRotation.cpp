@@ -53,3 +53,14 @@ std::unique_ptr<CImgBlock> RotateMediaFile(const char* path, std::int64_t mediaI
     if (thumbnail) UpdateRotatedRow(path, mediaId, code, std::move(thumbnail));
     return nullptr;
 }
+
+const char* RotationFailureText(int fileType) {
+    switch (fileType) {
+        case kMediaTypeGif:
+            return "This is an Animated GIF Image, could not be rotated.";
+        case kMediaTypeTif:
+            return "This is a multi-page TIFF Image, could not be rotated.";
+        default:
+            return "The image could not be rotated.";
+    }
+}

@@ -14,3 +14,6 @@
 // new 320-pixel thumbnail is returned instead. Null otherwise.
 std::unique_ptr<CImgBlock> RotateMediaFile(const char* path, std::int64_t mediaId, bool counterClockwise,
                                            BOOL* failed, MediaFileType type);
+
+// The message for a rotation that failed on a file of the type (an animated GIF, a multi-page TIFF, other).
+const char* RotationFailureText(int fileType);
