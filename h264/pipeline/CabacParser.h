@@ -19,6 +19,10 @@
 
 // One context: the state byte (pStateIdx << 2 | valMPS << 1 | the bin last decoded with it) and valMPS as
 // initialised (decoding reads and updates only the state byte).
+// Unary codes longer than any ref_idx (below 64 in field macroblocks of MBAFF frames) or mb_qp_delta (at
+// most 52 bins) carries are damaged data: the decoders stop after this many 1 bins.
+inline constexpr int kCabacUnaryLimit = 64;
+
 // An mvd pair (horizontal, vertical) as cached per 4x4 block.
 using MvdCell = std::array<int16_t, 2>;
 

@@ -10,9 +10,6 @@ namespace s = cabac_slot;
 
 namespace {
 
-// No reference list holds more than 32 entries; a longer unary code is damaged data.
-constexpr int kStreamUnaryLimit = 32;
-
 // The I mb_type bins after bin 0 and the terminating bin, by slot: luma cbp, chroma cbp not 0, chroma cbp 2,
 // then the two prediction-mode bins.
 constexpr std::array<int, 5> kIntraSuffixI = {s::kMbTypeIBin2, s::kMbTypeIBin2 + 1, s::kMbTypeIBin2 + 2,
@@ -100,7 +97,7 @@ int CABAC_Parser::DecodeStreamUnary(int firstSlot, BitReader& reader) {
     if (!DecodeStreamDecisionAt(firstSlot, reader)) return 0;
     int count = 1;
     while (DecodeStreamDecisionAt(firstSlot + 1, reader)) {
-        if (++count > kStreamUnaryLimit) {
+        if (++count > kCabacUnaryLimit) {
             codeOverrun_ = true;
             break;
         }

@@ -9,8 +9,6 @@ namespace s = cabac_slot;
 
 namespace {
 
-// Longer unary codes than any ref_idx (below 32) or mb_qp_delta (at most 52 bins) are damaged data.
-constexpr int kUnaryLimit = 64;
 // An mvd component beyond the 16-bit range it is stored in is damaged data.
 constexpr int kMvdLimit = 32767;
 
@@ -23,7 +21,7 @@ int CABAC_Parser::DecodeUnary(int firstSlot) {
     for (;;) {
         Refill();
         if (!DecodeDecisionAt(firstSlot + 1)) break;
-        if (++count > kUnaryLimit) {
+        if (++count > kCabacUnaryLimit) {
             codeOverrun_ = true;
             break;
         }

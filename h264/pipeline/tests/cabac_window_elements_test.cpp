@@ -167,6 +167,16 @@ TEST(CabacMbQpDelta, MappedValuesFollowTable93AndTheLastDelta) {
 // Damaged data: unary codes and Exp-Golomb prefixes far longer than any value a stream can carry end
 // after a bounded number of bins and report it.
 TEST(CabacDamagedCodes, LongCodesEndBoundedAndAreReported) {
+    {  // the largest index of a field macroblock in an MBAFF frame is no damage
+        CabacRoundTrip trip(26, 0, 0);
+        WriteUnary(trip, 63, 54, 58, 59);
+        trip.StartReading();
+        std::array<int8_t, kCacheCells> refIdx{};
+        std::array<uint8_t, kCacheCells> direct{};
+        EXPECT_EQ(trip.parser.DecodeStreamRefIdx(0, refIdx.data(), direct.data(), trip.reader, 0), 63);
+        EXPECT_FALSE(trip.parser.CodeOverrun());
+        EXPECT_TRUE(trip.EndsExactly());
+    }
     {
         CabacRoundTrip trip(26, 0, 0);
         WriteUnary(trip, 5000, 54, 58, 59);
@@ -176,6 +186,7 @@ TEST(CabacDamagedCodes, LongCodesEndBoundedAndAreReported) {
         std::array<uint8_t, kCacheCells> direct{};
         const int value = trip.parser.DecodeRefIdx(0, refIdx.data(), direct.data(), 0);
         EXPECT_LE(value, 70);
+        EXPECT_GE(value, 64);  // every index an MBAFF field macroblock can have is still read
         EXPECT_TRUE(trip.parser.CodeOverrun());
     }
     {
@@ -184,7 +195,7 @@ TEST(CabacDamagedCodes, LongCodesEndBoundedAndAreReported) {
         trip.StartReading();
         std::array<int8_t, kCacheCells> refIdx{};
         std::array<uint8_t, kCacheCells> direct{};
-        EXPECT_LE(trip.parser.DecodeStreamRefIdx(0, refIdx.data(), direct.data(), trip.reader, 0), 40);
+        EXPECT_LE(trip.parser.DecodeStreamRefIdx(0, refIdx.data(), direct.data(), trip.reader, 0), 70);
         EXPECT_TRUE(trip.parser.CodeOverrun());
     }
     {
