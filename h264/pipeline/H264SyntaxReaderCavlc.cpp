@@ -37,7 +37,7 @@ constexpr std::array<CountCopy, 8> kFromLeft = {
 H264SyntaxReader_cavlc::H264SyntaxReader_cavlc(HadamardKernel lumaDcTransform)
     : lumaDcTransform_(lumaDcTransform) {}
 
-void H264SyntaxReader_cavlc::StartSlice(MbContext&) {
+void H264SyntaxReader_cavlc::StartSlice(MbContext&, BitReader&) {
     skipRun_ = -1;
 }
 
