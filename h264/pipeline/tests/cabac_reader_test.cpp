@@ -203,4 +203,91 @@ TEST(CabacReader, MissingNeighboursCountAsCodedOnlyForIntraMacroblocks) {
     }
 }
 
+// Bytes of a slice coded by `code` on contexts initialised for the picture's slice type, and a BitReader on
+// them.
+struct CodedSlice {
+    template <typename Code>
+    CodedSlice(MbTestPicture& picture, const Code& code) {
+        picture.Header().SliceQP = kSliceQp;
+        CABAC_Parser initial;
+        initial.InitContexts(kSliceQp, 0, picture.Header().slice_type);
+        CabacWriter w;
+        w.SetContexts(initial.Contexts());
+        w.StartEngine();
+        code(w);
+        bytes = w.Finish();
+        InitBitReader(bits, bytes.data(), static_cast<int32_t>(w.PayloadBytes()),
+                      static_cast<int32_t>(bytes.size()));
+    }
+    std::vector<uint8_t> bytes;
+    BitReader bits;
+};
+
+// A reference index is checked against the length of its list before it selects anything: P_L0_16x16 with
+// ref_idx 3 (bins 1, 1, 1, 0) reads with four entries in RefPicList0 and fails the macroblock with three.
+TEST(CabacReader, ReferenceIndexBeyondTheListFails) {
+    const std::array<int32_t, 4> ids = {10, 11, 12, 13};
+    for (const int32_t listSize : {4, 3}) {
+        MbTestPicture picture(1, 1, kSliceP);
+        picture.Header().num_ref_idx_active[0] = 4;
+        picture.context.refListSize = {listSize, 0};
+        picture.context.refPicIds = {ids.data(), ids.data()};
+        CodedSlice slice(picture, [](CabacWriter& w) {
+            w.Decision(cabac_slot::kSkipP, 0);
+            for (int bin = 0; bin < 3; ++bin)
+                w.Decision(cabac_slot::kMbTypeP + bin, 0);  // P_L0_16x16
+            w.Decision(cabac_slot::kRefIdx, 1);             // no neighbours: ctxIdx 54
+            w.Decision(cabac_slot::kRefIdx + 4, 1);
+            w.Decision(cabac_slot::kRefIdx + 5, 1);
+            w.Decision(cabac_slot::kRefIdx + 5, 0);
+        });
+        H264SyntaxReader_cabac reader;
+        StartSliceMbs(picture.context);
+        reader.StartSlice(picture.context, slice.bits);
+        EXPECT_EQ(StartAndSetUp(picture, reader, slice.bits, 0), 0);
+        MbInfo& mb = picture.context.mbInfo[0];
+        ASSERT_EQ(mb.kind, kMb16x16);
+        EXPECT_EQ(reader.ReadRefIdx(picture.context, mb, slice.bits), listSize > 3 ? 0 : -1) << listSize;
+        EXPECT_EQ(picture.context.motion.refIdx[0][0][0], listSize > 3 ? 3 : -1) << listSize;
+    }
+}
+
+// mb_qp_delta of an I_16x16 macroblock at QP 26: in -26..25 it moves the QP; a longer code (a damaged
+// stream) still gives a QP inside 0..51 and marks the slice's error.
+TEST(CabacReader, QpDeltaOutsideItsRangeIsAnError) {
+    const struct {
+        int32_t delta, qp, error;
+    } cases[] = {{25, 51, 0}, {-26, 0, 0}, {-1, 25, 0}, {30, 4, 1}, {-31, 47, 1}};
+    for (const auto& c : cases) {
+        MbTestPicture picture(1, 1, kSliceI);
+        DequantTables tables{};
+        picture.context.dequant = &tables;
+        CodedSlice slice(picture, [&](CabacWriter& w) {
+            w.Decision(cabac_slot::kMbTypeI, 1);  // I_16x16 0 0 0: no luma AC, chroma 0, mode 0
+            w.Terminate(0);
+            for (int slot : {0, 1, 3, 4})
+                w.Decision(cabac_slot::kMbTypeIBin2 + slot, 0);
+            w.Decision(cabac_slot::kChromaPredMode, 0);
+            w.Decision(cabac_slot::kMbQpDelta, 1);
+            const int k = c.delta > 0 ? 2 * c.delta - 1 : -2 * c.delta;  // Table 9-3
+            for (int bin = 1; bin < k; ++bin)
+                w.Decision(cabac_slot::kMbQpDelta + (bin == 1 ? 2 : 3), 1);
+            w.Decision(cabac_slot::kMbQpDelta + (k == 1 ? 2 : 3), 0);
+            w.Decision(cabac_slot::kCodedBlockFlag + 3, 0);  // the luma DC block, neighbours missing
+        });
+        H264SyntaxReader_cabac reader;
+        StartSliceMbs(picture.context);
+        reader.StartSlice(picture.context, slice.bits);
+        EXPECT_EQ(StartAndSetUp(picture, reader, slice.bits, 0), 0);
+        MbInfo& mb = picture.context.mbInfo[0];
+        ASSERT_EQ(mb.kind, kMbIntra16x16);
+        mb.qp = kSliceQp;
+        reader.ReadIntraPredModes(picture.context, mb, slice.bits);
+        reader.ReadResidual(picture.context, mb, slice.bits);
+        EXPECT_EQ(mb.qp, c.qp) << c.delta;
+        EXPECT_EQ(picture.context.error, c.error) << c.delta;
+        EXPECT_EQ(reader.IsEndOfSlice(slice.bits, 1), 1) << c.delta;
+    }
+}
+
 }  // namespace
