@@ -219,8 +219,16 @@ struct CodedSlice {
         InitBitReader(bits, bytes.data(), static_cast<int32_t>(w.PayloadBytes()),
                       static_cast<int32_t>(bytes.size()));
     }
+    // The slice started and its first macroblock parsed up to its neighbour setup.
+    MbInfo& FirstMacroblock(MbTestPicture& picture) {
+        StartSliceMbs(picture.context);
+        reader.StartSlice(picture.context, bits);
+        EXPECT_EQ(StartAndSetUp(picture, reader, bits, 0), 0);
+        return picture.context.mbInfo[0];
+    }
     std::vector<uint8_t> bytes;
     BitReader bits;
+    H264SyntaxReader_cabac reader;
 };
 
 // A reference index is checked against the length of its list before it selects anything: P_L0_16x16 with
@@ -241,11 +249,8 @@ TEST(CabacReader, ReferenceIndexBeyondTheListFails) {
             w.Decision(cabac_slot::kRefIdx + 5, 1);
             w.Decision(cabac_slot::kRefIdx + 5, 0);
         });
-        H264SyntaxReader_cabac reader;
-        StartSliceMbs(picture.context);
-        reader.StartSlice(picture.context, slice.bits);
-        EXPECT_EQ(StartAndSetUp(picture, reader, slice.bits, 0), 0);
-        MbInfo& mb = picture.context.mbInfo[0];
+        H264SyntaxReader_cabac& reader = slice.reader;
+        MbInfo& mb = slice.FirstMacroblock(picture);
         ASSERT_EQ(mb.kind, kMb16x16);
         EXPECT_EQ(reader.ReadRefIdx(picture.context, mb, slice.bits), listSize > 3 ? 0 : -1) << listSize;
         EXPECT_EQ(picture.context.motion.refIdx[0][0][0], listSize > 3 ? 3 : -1) << listSize;
@@ -275,11 +280,8 @@ TEST(CabacReader, QpDeltaOutsideItsRangeIsAnError) {
             w.Decision(cabac_slot::kMbQpDelta + (k == 1 ? 2 : 3), 0);
             w.Decision(cabac_slot::kCodedBlockFlag + 3, 0);  // the luma DC block, neighbours missing
         });
-        H264SyntaxReader_cabac reader;
-        StartSliceMbs(picture.context);
-        reader.StartSlice(picture.context, slice.bits);
-        EXPECT_EQ(StartAndSetUp(picture, reader, slice.bits, 0), 0);
-        MbInfo& mb = picture.context.mbInfo[0];
+        H264SyntaxReader_cabac& reader = slice.reader;
+        MbInfo& mb = slice.FirstMacroblock(picture);
         ASSERT_EQ(mb.kind, kMbIntra16x16);
         mb.qp = kSliceQp;
         reader.ReadIntraPredModes(picture.context, mb, slice.bits);
