@@ -7,6 +7,8 @@
 #include "h264/front/SkipAndDirectMv.h"
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/H264SyntaxReaderCabac.h"
+#include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/MbTypes.h"
 
 namespace {
@@ -23,10 +25,23 @@ void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
     st.pictureCounter = context.decodeCounter;
 }
 
-void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const SeqParamSet& sps) {
+// The reader of the slice's entropy coding, made again only when the coding changes.
+void ChooseReader(SliceDecoderState& st, const DspKernels& kernels, int32_t cabac) {
+    if (st.reader && st.readerIsCabac == cabac) return;
+    const HadamardKernel lumaDc =
+        kernels.InverseHadamard4x4LumaDc ? kernels.InverseHadamard4x4LumaDc : InverseHadamard4x4LumaDcPlain;
+    if (cabac)
+        st.reader = std::make_unique<H264SyntaxReader_cabac>(lumaDc);
+    else
+        st.reader = std::make_unique<H264SyntaxReader_cavlc>(lumaDc);
+    st.readerIsCabac = cabac;
+}
+
+void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernels& kernels,
+                const SeqParamSet& sps, BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
-    if (!st.reader) st.reader = std::make_unique<H264SyntaxReader_cavlc>();
+    ChooseReader(st, kernels, pps.entropy_coding_mode_flag);
     MbContext& mb = st.mb;
     mb.slice = &context.slice;
     mb.pps = &pps;
@@ -42,7 +57,7 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const SeqParamS
         mb.refPicIds[l] = st.refPicIds[l].data();
     }
     StartSliceMbs(mb);
-    st.reader->StartSlice(mb);
+    st.reader->StartSlice(mb, reader);
     st.weights.enabled = 0;
     if ((h.slice_type == kSliceP && pps.weighted_pred_flag) ||
         (h.slice_type == kSliceB && pps.weighted_bipred_idc > 0))
@@ -81,12 +96,12 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
                     BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
-    // CABAC and MBAFF slices are decoded by their own drivers; without them the picture stays damaged.
-    if (pps.entropy_coding_mode_flag || h.MbaffFrameFlag || !context.picture) return 0;
+    // MBAFF slices are decoded by their own driver; without it the picture stays damaged.
+    if (h.MbaffFrameFlag || !context.picture) return 0;
     SliceDecoderState& st = *context.macroblocks;
     if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
         StartPictureState(st, context);
-    SetUpSlice(st, context, sps);
+    SetUpSlice(st, context, kernels, sps, reader);
     const int32_t picSize = context.slice.geometry.PicSizeInMbs;
     const bool groups = pps.num_slice_groups_minus1 > 0;
     if (groups &&
