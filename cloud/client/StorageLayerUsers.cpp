@@ -13,14 +13,21 @@ std::mutex usersLock;
 int users = 0;           // guarded by usersLock
 bool curlReady = false;  // libcurl's global state lives until the process ends
 
+bool InitCurlLocked() {
+    if (!curlReady) curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    return curlReady;
+}
+
 }  // namespace
+
+bool EnsureCurlGlobalInit() {
+    const std::lock_guard lock(usersLock);
+    return InitCurlLocked();
+}
 
 bool EnterStorageLayer() {
     const std::lock_guard lock(usersLock);
-    if (!curlReady) {
-        if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return false;
-        curlReady = true;
-    }
+    if (!InitCurlLocked()) return false;
     if (users == 0 && s3::S3Startup() != s3::S3Status::OK) return false;
     ++users;
     return true;

@@ -8,4 +8,7 @@ namespace cloud {
 bool EnterStorageLayer();
 void LeaveStorageLayer();
 
+// libcurl's global initialisation, once per process (other users of libcurl call it too); false on failure.
+bool EnsureCurlGlobalInit();
+
 }  // namespace cloud

@@ -1,0 +1,20 @@
+// The LZMA file codec of the cloud library database object: the ".lzma" container (5 property bytes, the
+// 64-bit little-endian unpacked size or all ones for "unknown, ended by the end marker", then the LZMA1
+// stream), streamed from file to file. Packing writes an unknown size and the end marker; unpacking takes
+// either form. `xz --format=lzma` reads and writes the same files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Packs the source file into the target file (replaced). False on a read, write or encoder failure; a
+// failed target is removed.
+bool LzmaFileCompress(const std::string& sourcePath, const std::string& targetPath);
+
+// Unpacks into the target file (replaced). False for a broken or cut stream, a dictionary above the decoder's
+// memory limit, an output beyond outputLimit bytes, or a read or write failure; a failed target is removed.
+bool LzmaFileUncompress(const std::string& sourcePath, const std::string& targetPath, uint64_t outputLimit);
+
+}  // namespace platform
