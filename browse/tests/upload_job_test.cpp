@@ -11,7 +11,6 @@
 #include "browse/model/WebLibraryUploadRecorder.h"
 #include "browse/tests/browse_test_util.h"
 #include "cloud/layout/FileDigests.h"
-#include "cloud/layout/LibraryPack.h"
 #include "cloud/layout/MapText.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/worker/UploadWorker.h"

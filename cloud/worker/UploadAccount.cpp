@@ -1,26 +1,13 @@
 #include "cloud/worker/UploadAccount.h"
 
-#include <mutex>
+#include "cloud/account/AccountInfo.h"
 
 namespace cloud {
-namespace {
-
-std::mutex sourceLock;
-UploadAccountSource& Source() {
-    static UploadAccountSource source;
-    return source;
-}
-
-}  // namespace
-
-void SetUploadAccountSource(UploadAccountSource source) {
-    const std::lock_guard lock(sourceLock);
-    Source() = std::move(source);
-}
 
 std::optional<UploadAccount> CurrentUploadAccount() {
-    const std::lock_guard lock(sourceLock);
-    return Source() ? Source()() : std::nullopt;
+    const CAccountInfo* info = CAccountInfo::Current();
+    if (!info || !info->IsLoggedIn()) return std::nullopt;
+    return UploadAccount{info->Keys(), info->UploadKeyMode()};
 }
 
 }  // namespace cloud

@@ -8,7 +8,6 @@
 
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/FileDigests.h"
-#include "cloud/layout/LibraryPack.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/TransferMessages.h"
 #include "cloud/worker/UploadTasks.h"
@@ -16,6 +15,7 @@
 #include "core/db/MediaDb.h"
 #include "core/db/ThumbTable.h"
 #include "core/db/WebMediaTable.h"
+#include "platform/system/LzmaFile.h"
 
 namespace cloud {
 namespace {
@@ -233,7 +233,7 @@ int CUploadWorker::Job::StoreInLibrary(CCloudWorkerConnection& connection) {
     }
 
     packedPath_ = database + ".zzz";
-    if (!layout::PackLibraryFile(database, packedPath_)) {
+    if (!platform::LzmaFileCompress(database, packedPath_)) {
         DeleteAllTransferred();
         PutBack(connection);
         return 0;

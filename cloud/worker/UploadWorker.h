@@ -14,31 +14,12 @@
 
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/UploadAccount.h"
+#include "cloud/worker/UploadEntry.h"
 #include "cloud/worker/UploadRecorder.h"
-#include "media/items/MediaObject.h"
 
 class MediaDb;
 
 namespace cloud {
-
-// One medium of an upload batch.
-struct CUploadEntry {
-    // Key mode 0: the object key is made from the medium's file.
-    explicit CUploadEntry(std::unique_ptr<CMediaObject> object, int keyMode = 0)
-        : media(std::move(object)), keyMode(keyMode) {}
-
-    std::unique_ptr<CMediaObject> media;
-    int keyMode = 0;
-    bool add = true;        // the library takes the entry once uploaded
-    std::string localPath;  // the medium's file, copied from its record when the job starts
-    std::string objectKey;  // computed by the job when empty, prefixed by the key mode
-    std::string mapText;    // a video's map text from the video parse; packed and freed by the job
-    int pieceCount = 0;
-    int metadataCount = 0;
-    std::string oldKey;  // a replaced medium's key and piece count, to delete after the upload
-    int oldPieceCount = 0;
-};
-using UploadList = std::vector<std::unique_ptr<CUploadEntry>>;
 
 // Where the job records its media: the open library (its cloud database file and connections), the rows'
 // writer, and whether the small thumbnails come from the media objects (the cloud library is shown) or from

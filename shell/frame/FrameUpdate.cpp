@@ -7,6 +7,7 @@
 #include "shell/app/MyApp.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/frame/WebDbReminder.h"
 #include "shell/update/PackageSignature.h"
 #include "shell/update/UpdateController.h"
 
@@ -58,6 +59,8 @@ LRESULT CMyFrameWnd::OnUpdateCheckDone(WPARAM status, LPARAM) {
 LRESULT CMyFrameWnd::OnTipPopupClicked(WPARAM, LPARAM popup) {
     if (m_update && popup && popup == reinterpret_cast<LPARAM>(m_update->Notice()))
         m_update->StartPatchDownload(Now());
+    // cloud transfers: a click on the cloud library reminder uploads the library.
+    if (m_webDbReminder && popup && popup == reinterpret_cast<LPARAM>(m_webDbReminder->Popup())) SyncWebDb();
     return 0;
 }
 

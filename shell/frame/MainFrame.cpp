@@ -12,7 +12,9 @@
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
+#include "browse/model/LibraryOps.h"
 #include "cloud/client/SecureTransfer.h"
+#include "cloud/ui/TransferHost.h"
 #include "core/db/MediaTable.h"
 #include "import/device/DeviceArrivalNotices.h"
 #include "import/editor/EditPane.h"
@@ -33,6 +35,7 @@
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
+#include "shell/frame/WebDbReminder.h"
 #include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
@@ -115,6 +118,7 @@ ON_COMMAND_RANGE(600, 601, OnLayoutCommand)
 ON_COMMAND(502, OnCheckForUpdate)
 ON_MESSAGE(WM_UPDATE_CHECK_DONE, OnUpdateCheckDone)
 ON_MESSAGE(WM_TIPPOPUP_CLICKED, OnTipPopupClicked)
+ON_MESSAGE(kCloudLibraryChangedMessage, OnCloudLibraryChanged)
 ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
 // geotag
 ON_COMMAND(107, OnGeotagCommand)
@@ -123,7 +127,9 @@ END_MESSAGE_MAP()
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
     : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
-      m_paneMakers(std::move(panes)) {}
+      m_paneMakers(std::move(panes)) {
+    InitCloudTransfers();
+}
 
 CMyFrameWnd::~CMyFrameWnd() = default;
 
@@ -561,6 +567,8 @@ void CMyFrameWnd::OnClose() {
         ShowWindow(SW_HIDE);
         return;
     }
+    // cloud transfers: a pending cloud library upload goes up before the program ends.
+    if (m_webDbReminder && m_webDbReminder->Dirty()) SyncWebDb();
     if (CUIConfig* config = Config(); config && IsWindowVisible())
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
     SaveWindowSize();

@@ -29,6 +29,11 @@ class CSkinSlider;
 class CImageEditView;
 class CSplashDlg;
 class CStatusText;
+class CWebDbReminder;
+namespace cloud::ui {
+class ITransferHost;
+class ScopedTransferHost;
+}  // namespace cloud::ui
 
 class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
   public:
@@ -171,6 +176,14 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // Command 107 and the grid's command 6001: the geotag window for the grid's selected media.
     void ShowGeotagWindow() override;
 
+    // ---- cloud transfers: the cloud library reminder (FrameCloudTransfers.cpp) ----
+    // The pending cloud library upload, kept only in the cloud library; set shows the reminder popup.
+    void SetWebDbDirty(BOOL dirty) override;
+    void ShowWebDbReminder(BOOL show);
+    // Uploads the cloud library database under the library update window when it is pending.
+    void SyncWebDb();
+    const CWebDbReminder* WebDbReminder() const { return m_webDbReminder.get(); }
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
@@ -213,6 +226,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg LRESULT OnUpdaterNotify(WPARAM code, LPARAM);
     // geotag
     afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
+    // cloud transfers
+    afx_msg LRESULT OnCloudLibraryChanged(WPARAM dirty, LPARAM);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -265,6 +280,12 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::map<std::string, std::unique_ptr<ButtonImageSet>> m_categoryImages;
     // The panes reach the frame through it while the frame exists.
     ScopedBrowseFrame m_browseFrame{this};
+    // cloud transfers: the reminder, and what the transfer windows ask of the frame while it exists.
+    void InitCloudTransfers();
+    POINT WebDbReminderAnchor() const;
+    std::unique_ptr<CWebDbReminder> m_webDbReminder;
+    std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
+    std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
 };
 
 // Asks the question with the skinned message box over the main frame; afterwards the given window is enabled

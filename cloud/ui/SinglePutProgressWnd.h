@@ -1,0 +1,67 @@
+// The two windows that put one object and cannot be cancelled: a cloud video's new thumbnail, and the
+// cloud library database packed and put under "m/" and the account's key prefix. Both show kilobytes
+// without a rate; the library window clears the frame's pending cloud library update when its put succeeds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud/ui/TransferProgressWnd.h"
+#include "cloud/ui/TransferRate.h"
+
+namespace cloud::ui {
+
+// What the two kinds share: the worker of their one PUT, the kilobyte progress and the end.
+class CSinglePutProgressWnd : public CTransferProgressWnd {
+  protected:
+    // Starts the one PUT (the task's size is the total); false when it could not start (told).
+    bool StartPut(std::unique_ptr<CTransferTask> task);
+    void OnProgress(WPARAM moved, LPARAM takenBack) override;
+    void OnFinished(WPARAM done, LPARAM) override;
+    // Nothing: these windows run to their end.
+    void Cancel() override {}
+    // What a finished put does besides ending the window (1 done, 2 failed).
+    virtual void Finished(bool /*done*/) {}
+
+  private:
+    TransferRate m_rate;
+    std::unique_ptr<CCloudWorker> m_worker;
+};
+
+class CThumbUpdateProgressWnd : public CSinglePutProgressWnd {
+  public:
+    // The thumbnail's bytes and the video's object key; the thumbnail goes up as "<key>.thumb".
+    CThumbUpdateProgressWnd(std::vector<char> thumbnail, std::string videoKey);
+
+  protected:
+    bool Start() override;
+
+  private:
+    std::vector<char> m_thumbnail;
+    std::string m_videoKey;
+};
+
+class CLibraryUpdateProgressWnd : public CSinglePutProgressWnd {
+  public:
+    // The cloud library database file and the account's key prefix.
+    CLibraryUpdateProgressWnd(std::string webdbPath, std::string keyPrefix);
+    ~CLibraryUpdateProgressWnd() override;
+
+    // The packed copy the put sends: the database path with the extension ".zzzz".
+    static std::string PackedPath(const std::string& webdbPath);
+
+  protected:
+    bool Start() override;
+    void Finished(bool done) override;
+
+  private:
+    std::string m_webdbPath;
+    std::string m_keyPrefix;
+    std::string m_packed;
+};
+
+// Packs the file with LZMA into `target`; false (and no target) when it cannot be read, packed or written.
+bool PackFileLzma(const std::string& source, const std::string& target);
+
+}  // namespace cloud::ui
