@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/host/MediaPane.h"
+#include "cloud/worker/VideoParseJob.h"
 #include "platform/base/Types.h"
 
 class CWnd;
@@ -156,6 +157,10 @@ class IBrowseFrame {
     // ---- export ----
     // Opens the export of these media (the grid's selection) into a folder or onto a removable drive.
     virtual void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {}
+    // ---- upload (cloud import) ----
+    // What reads a video through for its map before its upload (the playback module's); null: none, and
+    // videos are left out of the upload.
+    virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() { return nullptr; }
 };
 
 // The registered frame, or null.

@@ -105,19 +105,7 @@ class UploadJob : public cloud::testing::CloudOnS3rver {
         return {-1, -1};
     }
 
-    // The keys s3rver holds in the shared bucket, sorted.
-    std::vector<std::string> StoredKeys() {
-        const std::string listing =
-            test_support::CommandOutput("curl -s 'http://127.0.0.1:" + std::to_string(server_.Port()) + "/" +
-                                        kShared + "/?max-keys=1000'");
-        std::vector<std::string> keys;
-        const std::regex key("<Key>([^<]*)</Key>");
-        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), key);
-             it != std::sregex_iterator(); ++it)
-            keys.push_back((*it)[1]);
-        std::sort(keys.begin(), keys.end());
-        return keys;
-    }
+    std::vector<std::string> StoredKeys() const { return ListKeys(kShared); }
 
     std::string Fetch(const std::string& key, const std::string& into) {
         test_support::RunCommand("curl -s -o " + test_support::Quote(into) + " 'http://127.0.0.1:" +

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "cloud/worker/TransferTask.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Require.h"
 
@@ -119,6 +122,20 @@ class CloudOnS3rver : public ::testing::Test {
         s3::S3PutObject(storage_->AccessFor(key, s3::S3Protocol::Http, s3::S3UriStyle::Path), callbacks, key,
                         body.size(), nullptr);
         return status;
+    }
+
+    // The keys s3rver holds in the bucket, sorted (read with curl, apart from the code under test).
+    std::vector<std::string> ListKeys(const std::string& bucket) const {
+        const std::string listing =
+            test_support::CommandOutput("curl -s 'http://127.0.0.1:" + std::to_string(server_.Port()) + "/" +
+                                        bucket + "/?max-keys=1000'");
+        std::vector<std::string> keys;
+        const std::regex key("<Key>([^<]*)</Key>");
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), key);
+             it != std::sregex_iterator(); ++it)
+            keys.push_back((*it)[1]);
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
 
     static std::string Pattern(size_t size, unsigned seed) {

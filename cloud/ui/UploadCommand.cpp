@@ -50,19 +50,24 @@ UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& 
     const CWaitCursorScope wait;
     const int keyMode = static_cast<int>(account->UploadKeyMode());
     UploadList batch;
-    std::vector<CUploadEntry*> videos;
-    for (const std::int64_t id : mediaIds) {
-        std::unique_ptr<CMediaObject> object = UploadObject(*parts.database, id);
-        if (!object) continue;
-        const bool video = object->mediaType == 1;
-        batch.push_back(std::make_unique<CUploadEntry>(std::move(object), keyMode));
-        if (video) videos.push_back(batch.back().get());
-    }
+    for (const std::int64_t id : mediaIds)
+        if (std::unique_ptr<CMediaObject> object = UploadObject(*parts.database, id))
+            batch.push_back(std::make_unique<CUploadEntry>(std::move(object), keyMode));
+    return SendUploadBatch(frame, std::move(batch), parts);
+}
+
+UploadCommandEnd SendUploadBatch(CWnd& frame, UploadList batch, const UploadCommandParts& parts) {
+    CAccountInfo* account = CAccountInfo::Current();
+    if (!account || !account->IsLoggedIn() || !parts.database) return UploadCommandEnd::NotLoggedIn;
     if (const std::string refusal = CheckUploadBatch(batch, CloudLibraryBytes(*parts.database), *account);
         !refusal.empty()) {
         MessageBoxA(frame.GetSafeHwnd(), refusal.c_str(), "Vistrelle", MB_OK | MB_ICONINFORMATION);
         return UploadCommandEnd::Refused;
     }
+    if (parts.afterChecks) parts.afterChecks();
+    std::vector<CUploadEntry*> videos;
+    for (const auto& entry : batch)
+        if (entry && entry->media && entry->media->mediaType == 1) videos.push_back(entry.get());
     if (!videos.empty()) {
         if (parts.beforeParse) parts.beforeParse();
         CParseVideoWnd parse(videos, parts.makeScanner ? parts.makeScanner() : nullptr);

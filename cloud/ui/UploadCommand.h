@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "cloud/worker/UploadEntry.h"
 #include "cloud/worker/VideoParseJob.h"
 #include "platform/ui/Afx.h"
 
@@ -22,8 +23,14 @@ enum class UploadCommandEnd { NotLoggedIn, Refused, ParseCancelled, Uploaded };
 struct UploadCommandParts {
     MediaDb* database = nullptr;
     std::function<std::unique_ptr<VideoScanner>()> makeScanner;
+    std::function<void()> afterChecks;  // the batch passed its checks; the windows come next
     std::function<void()> beforeParse;  // when the batch has videos, before the parse window
 };
+
+// Sends a batch: refused with a message box when it fails its checks (UploadBatch.h), else its videos are
+// parsed (a cancelled parse sends nothing) and the batch goes to the upload window. Needs a logged-in
+// account.
+UploadCommandEnd SendUploadBatch(CWnd& frame, UploadList batch, const UploadCommandParts& parts);
 
 // Runs the command for the media ids in selection order over the frame (the windows are modal over it).
 UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& mediaIds,

@@ -40,7 +40,7 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
     if (mediaIds.empty() || IsCloudLibraryShown() || !m_uploads) return;
     cloud::ui::UploadCommandParts parts;
     parts.database = &m_uploads->Library();
-    parts.makeScanner = [] { return std::make_unique<CVideoParseScanner>(); };
+    parts.makeScanner = [this] { return MakeVideoScanner(); };
     parts.beforeParse = [this] {
         // The parse window runs over the grid, not over a medium being shown.
         if (CSingleBrowserWnd* single = GetSingleBrowser();
@@ -48,4 +48,8 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
             single->SendMessage(WM_COMMAND, 103);
     };
     cloud::ui::RunUploadCommand(*this, mediaIds, parts);
+}
+
+std::unique_ptr<cloud::VideoScanner> CMyFrameWnd::MakeVideoScanner() {
+    return std::make_unique<CVideoParseScanner>();
 }

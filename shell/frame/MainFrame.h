@@ -188,6 +188,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // ---- upload (FrameUpload.cpp) ----
     // The grid's upload command: the media go to the cloud after the checks of the upload command.
     void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
+    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override;
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
