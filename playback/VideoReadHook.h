@@ -9,3 +9,7 @@
 // Called before each read of `size` bytes at `position`; it may block until those bytes have arrived.
 // false: the read ends with end of data (streaming stopped).
 using VideoReadHook = std::function<bool(int64_t position, int64_t size)>;
+
+// Called after each read that returned bytes, with where it began and how many bytes it gave: the video
+// parse records an open's reads through it. It belongs to the one open it was given to.
+using VideoReadRecorder = std::function<void(int64_t position, int32_t bytes)>;

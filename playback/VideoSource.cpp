@@ -75,7 +75,8 @@ std::string Kbps(int64_t bitRate) {
 // The input's byte reader: reads the file through its own descriptor, each read seen first by the hook.
 class CVideoSource::Reader {
   public:
-    Reader(int fdIn, VideoReadHook hookIn) : fd(fdIn), hook(std::move(hookIn)) {}
+    Reader(int fdIn, VideoReadHook hookIn, VideoReadRecorder recorderIn)
+        : fd(fdIn), hook(std::move(hookIn)), recorder(std::move(recorderIn)) {}
     ~Reader() {
         if (context) {
             av_freep(&context->buffer);  // the context may have replaced the buffer it was given
@@ -104,6 +105,7 @@ class CVideoSource::Reader {
         if (self->hook && !self->hook(position, size)) return AVERROR_EOF;
         const ssize_t got = ::read(self->fd, buffer, static_cast<size_t>(size));
         if (got < 0) return AVERROR(errno);
+        if (got > 0 && self->recorder) self->recorder(position, static_cast<int32_t>(got));
         return got == 0 ? AVERROR_EOF : static_cast<int>(got);
     }
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
@@ -118,6 +120,7 @@ class CVideoSource::Reader {
 
     int fd = -1;
     VideoReadHook hook;
+    VideoReadRecorder recorder;
 };
 
 CVideoSource::CVideoSource() = default;
@@ -127,12 +130,13 @@ CVideoSource::~CVideoSource() {
     sws_freeContext(scaler);
 }
 
-bool CVideoSource::Open(const std::string& filePath, bool grab, VideoReadHook hook) {
+bool CVideoSource::Open(const std::string& filePath, bool grab, VideoReadHook hook,
+                        VideoReadRecorder recorder) {
     std::lock_guard guard(lock);
     if (filePath.empty()) return false;
     // One source holds one file: the path it holds is open already, another one is refused.
     if (input) return filePath == path;
-    if (!OpenInput(filePath, hook)) return false;
+    if (!OpenInput(filePath, hook, recorder)) return false;
     if (!ChooseStreams() || (grab && !OpenCodecs(true))) {
         Close();
         return false;
@@ -140,10 +144,11 @@ bool CVideoSource::Open(const std::string& filePath, bool grab, VideoReadHook ho
     return true;
 }
 
-bool CVideoSource::OpenInput(const std::string& filePath, const VideoReadHook& hook) {
+bool CVideoSource::OpenInput(const std::string& filePath, const VideoReadHook& hook,
+                             const VideoReadRecorder& recorder) {
     const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    auto newReader = std::make_unique<Reader>(fd, hook);
+    auto newReader = std::make_unique<Reader>(fd, hook, recorder);
     if (!newReader->Make()) return false;
     AVFormatContext* context = avformat_alloc_context();
     if (!context) return false;

@@ -41,8 +41,9 @@ class CVideoSource {
 
     // Opens the file (through the hook when given). true when this source now holds `path`: reopening the
     // path it holds succeeds at once; a different path while one is open fails (close first). With grab
-    // the decoders are opened for frame grabs at once.
-    bool Open(const std::string& path, bool grab, VideoReadHook hook = {});
+    // the decoders are opened for frame grabs at once. The recorder, when given, sees every read of this
+    // open (opening included) once it returned bytes.
+    bool Open(const std::string& path, bool grab, VideoReadHook hook = {}, VideoReadRecorder recorder = {});
     // Stops the demultiplexer, closes the decoders and the input.
     void Close();
     bool IsOpen() const;
@@ -94,7 +95,7 @@ class CVideoSource {
 
   private:
     class Reader;
-    bool OpenInput(const std::string& filePath, const VideoReadHook& hook);
+    bool OpenInput(const std::string& filePath, const VideoReadHook& hook, const VideoReadRecorder& recorder);
     bool ChooseStreams();
     bool OpenDecoder(int index, bool grab, AVCodecContext** context);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/host/MediaPane.h"
+#include "cloud/worker/VideoParseJob.h"
 #include "platform/base/Types.h"
 
 class CWnd;
@@ -160,6 +161,10 @@ class IBrowseFrame {
     // Whether the cloud library has changes not yet uploaded (the pending-update flag of the reminder); a
     // logout keeps such a library aside instead of removing it.
     virtual BOOL IsWebDbDirty() { return FALSE; }
+    // ---- upload (cloud import) ----
+    // What reads a video through for its map before its upload (the playback module's); null: none, and
+    // videos are left out of the upload.
+    virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() { return nullptr; }
 };
 
 // The registered frame, or null.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "cloud/worker/TransferTask.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/WinUser.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Require.h"
 
@@ -126,6 +128,20 @@ class CloudOnS3rver : public ::testing::Test {
     // Puts `body` as `key` with a plain request (the worker's PUT is tested on its own).
     s3::S3Status PutObject(const std::string& key, const std::string& body) {
         return PutObjectBytes(*storage_, key, body);
+    }
+
+    // The keys s3rver holds in the bucket, sorted (read with curl, apart from the code under test).
+    std::vector<std::string> ListKeys(const std::string& bucket) const {
+        const std::string listing =
+            test_support::CommandOutput("curl -s 'http://127.0.0.1:" + std::to_string(server_.Port()) + "/" +
+                                        bucket + "/?max-keys=1000'");
+        std::vector<std::string> keys;
+        const std::regex key("<Key>([^<]*)</Key>");
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), key);
+             it != std::sregex_iterator(); ++it)
+            keys.push_back((*it)[1]);
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
 
     static std::string Pattern(size_t size, unsigned seed) {

@@ -87,7 +87,7 @@ bool CCloudWorker::PrepareJob() {
             return deleteEntries_ && !deleteEntries_->empty();
         case kDownloadQueue:
             return EnableQueue();
-        default:  // the upload jobs (kinds 1 and 2) are not built into this worker yet
+        default:  // the upload jobs (kinds 1 and 2) run in CUploadWorker
             return false;
     }
 }

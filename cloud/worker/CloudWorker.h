@@ -126,6 +126,7 @@ class CCloudWorker : public CWorkerThread {
     std::unique_ptr<CTransferTask> TakeQueuedTask();
     TransferPool* Pool() const { return pool_.get(); }
     void SetErrorStatus(s3::S3Status status) { errorStatus_.store(status); }
+    void AddTotalBytes(uint64_t bytes) { totalBytes_ += bytes; }
     void SetErrorText(std::string text);
     void RecordFirstError(s3::S3Status status);
     // What Start checks and prepares beyond the base: false refuses with the text already set.

@@ -25,7 +25,12 @@ struct CUploadEntry {
 
     std::unique_ptr<CMediaObject> media;
     int keyMode = kKeyPlain;
-    bool add = true;     // the library takes the entry once uploaded
+    bool add = true;        // the library takes the entry once uploaded
+    std::string localPath;  // the medium's file, copied from its record when the job starts
+    std::string objectKey;  // computed by the job when empty, prefixed by the key mode
+    std::string mapText;    // a video's map text from the video parse; packed and freed by the job
+    int pieceCount = 0;
+    int metadataCount = 0;
     std::string oldKey;  // a replaced medium's key and piece count, to delete after the upload
     int oldPieceCount = 0;
 };

@@ -10,6 +10,7 @@
 #include "import/ImportMessages.h"
 #include "import/device/DeviceImportMessages.h"
 #include "import/manager/ImportManager.h"
+#include "import/window/CloudImport.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
 #include "media/items/MediaObject.h"
@@ -85,6 +86,7 @@ int CImportProgressWnd::OnCreate(LPCREATESTRUCT cs) {
     m_manager = CImportManager::Acquire();
     m_library = m_manager->Library();
     m_ops = CLibraryOps::Acquire();
+    if (IsCloudLibraryShown() && m_library) m_cloudQueue = std::make_unique<CCloudImportQueue>(*m_library);
 
     const LOGFONTA font = StatusFont();
     m_font.CreateFontIndirect(&font);
@@ -212,10 +214,10 @@ LRESULT CImportProgressWnd::OnImportItem(WPARAM, LPARAM lParam) {
 void CImportProgressWnd::AddToLibrary(std::unique_ptr<CMediaObject> object) {
     const MediaThumbnails thumbnails = object->Thumbnails();
     const auto& shown = !thumbnails.large.empty() ? thumbnails.large : thumbnails.small;
-    if (IsCloudLibraryShown()) {
-        // The cloud library keeps new media for its upload, which the cloud import brings; until then a
-        // medium is shown and let go.
+    if (m_cloudQueue) {
+        // The medium is shown, and waits for the upload at the end unless the cloud library holds it.
         Update(kShowMedium, shown.data(), shown.size(), object->path.c_str());
+        m_cloudQueue->Queue(std::move(object));
         return;
     }
     if (m_ops) m_ops->ImportIntoFolderTag(object.get());
@@ -258,6 +260,7 @@ void CImportProgressWnd::CompleteImport() {
     m_completed = true;
     const WaitCursor wait;
     KillTimer(kResultWaitTimer);
+    if (m_cloudQueue && m_cloudQueue->Size() > 0) UploadToCloud();
     if (m_ops) m_ops->RefreshAfterImport();
     IBrowseFrame* frame = GetBrowseFrame();
     if (frame && m_scheduled > 0) frame->ReturnToThumbnailGrid();
@@ -278,6 +281,17 @@ void CImportProgressWnd::CompleteImport() {
         frame->FocusCurrentView();
         frame->SetImportWindowOpen(FALSE);
     }
+}
+
+void CImportProgressWnd::UploadToCloud() {
+    CWnd* frame = FrameWindowOrNull();
+    if (!frame || !m_cloudQueue->Upload(*frame, [this] { ShowWindow(SW_HIDE); }) || !m_ops) return;
+    // The cloud library's lists are read again with the uploaded media.
+    LibraryChange change;
+    change.cloud = true;
+    change.refresh =
+        LibraryChange::kTags | LibraryChange::kPlaces | LibraryChange::kDates | LibraryChange::kAllMedia;
+    m_ops->ApplyChange(change);
 }
 
 void CImportProgressWnd::OnPaint() {

@@ -13,6 +13,7 @@
 #include "shell/skin/PreviewStatic.h"
 #include "shell/skin/SkinWnd.h"
 
+class CCloudImportQueue;
 class CImportManager;
 class CLibraryOps;
 class CMediaObject;
@@ -79,6 +80,8 @@ class CImportProgressWnd : public CSkinWnd {
     // Ends the import once every scheduled result has arrived (or the wait gave up).
     void CompleteImportIfDone();
     void CompleteImport();
+    // The cloud import's upload of the media that wait; the import window hides once it begins.
+    void UploadToCloud();
 
     CGraphStatic m_count;
     CGraphStatic m_fileName;
@@ -96,4 +99,6 @@ class CImportProgressWnd : public CSkinWnd {
     bool m_finishing = false;
     bool m_completed = false;
     int m_scheduled = 0;
+    // In the cloud library: the new media waiting for their upload at the end of the import.
+    std::unique_ptr<CCloudImportQueue> m_cloudQueue;
 };

@@ -35,6 +35,7 @@
 #include "shell/frame/FrameCommands.h"
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
+#include "shell/frame/FrameUpload.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
 #include "shell/frame/WebDbReminder.h"
@@ -125,6 +126,8 @@ ON_MESSAGE(kCloudLibraryChangedMessage, OnCloudLibraryChanged)
 ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
 // geotag
 ON_COMMAND(107, OnGeotagCommand)
+// upload
+ON_COMMAND(120, OnUpload)
 END_MESSAGE_MAP()
 
 CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
@@ -132,6 +135,7 @@ CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
       m_paneMakers(std::move(panes)) {
     InitCloudTransfers();
+    InitUploads();
 }
 
 CMyFrameWnd::~CMyFrameWnd() = default;

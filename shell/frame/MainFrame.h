@@ -33,6 +33,7 @@ namespace cloud {
 class CloudServicesHold;
 }  // namespace cloud
 class CWebDbReminder;
+class CFrameUploads;
 namespace cloud::ui {
 class ITransferHost;
 class ScopedTransferHost;
@@ -187,6 +188,11 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void SyncWebDb();
     const CWebDbReminder* WebDbReminder() const { return m_webDbReminder.get(); }
 
+    // ---- upload (FrameUpload.cpp) ----
+    // The grid's upload command: the media go to the cloud after the checks of the upload command.
+    void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
+    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnPaint();
@@ -233,6 +239,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
     // cloud transfers
     afx_msg LRESULT OnCloudLibraryChanged(WPARAM dirty, LPARAM);
+    // upload: command 120
+    afx_msg void OnUpload();
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -289,6 +297,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<cloud::CloudServicesHold> m_cloudServices;
     // cloud transfers: the reminder, and what the transfer windows ask of the frame while it exists.
     void InitCloudTransfers();
+    // upload: every upload window's job records its media in the program's library.
+    void InitUploads();
+    std::unique_ptr<CFrameUploads> m_uploads;
     POINT WebDbReminderAnchor() const;
     std::unique_ptr<CWebDbReminder> m_webDbReminder;
     std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
