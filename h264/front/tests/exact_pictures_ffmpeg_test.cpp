@@ -10,19 +10,14 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/FfmpegReference.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct Encoding {
-    const char* name;
-    const char* size;
-    const char* profile;
-    const char* params;
-    const char* filter;  // extra video filter, or ""
-};
+using namespace h264_test;
 
 // Covers what CAVLC pictures carry: several slices, B pyramids with spatial and temporal direct, explicit
 // and implicit weights, many references, the deblocking offsets and off, chroma QP offsets, constrained
@@ -41,51 +36,6 @@ const Encoding kEncodings[] = {
     {"high_8x8_jvt", "208x144", "high", "cabac=0:bframes=2:8x8dct=1:cqm=jvt:partitions=all", ""},
     {"odd_crop_sar", "170x98", "high", "cabac=0:bframes=2:sar=12/11:8x8dct=1", ""},
 };
-
-std::vector<uint8_t> FfmpegYuv(const std::string& file) {
-    const auto result = test_support::RunCommand(
-        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter noref -i " +
-        test_support::Quote(file) + " -f rawvideo -pix_fmt yuv420p -");
-    EXPECT_TRUE(result.Ok());
-    return std::vector<uint8_t>(result.output.begin(), result.output.end());
-}
-
-void Encode(const Encoding& e, const std::string& file) {
-    const std::string filter = std::string("[0][1]blend=all_mode=average,noise=alls=12:allf=t") +
-                               (*e.filter ? std::string(",") + e.filter : std::string());
-    const auto made = test_support::RunCommand(
-        "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::string(e.size) +
-        ":rate=25 -f lavfi -i mandelbrot=size=" + e.size + ":rate=25 -filter_complex '" + filter +
-        "' -frames:v 12 -pix_fmt yuv420p -c:v libx264 -profile:v " + e.profile + " -x264-params " + e.params +
-        " -bitexact -f h264 " + test_support::Quote(file) + " 2>&1");
-    ASSERT_TRUE(made.Ok()) << made.output;
-}
-
-std::vector<h264_test::OutputFrame> DecodeFile(const std::string& file) {
-    return h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(h264_test::ReadFile(file)),
-                                        [](size_t i) { return static_cast<int64_t>(i) * 400000; });
-}
-
-// Every picture handed out intact and, one after another, the bytes ffmpeg writes.
-void ExpectFramesEqual(const std::vector<h264_test::OutputFrame>& frames,
-                       const std::vector<uint8_t>& expected) {
-    size_t offset = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const auto& frame = frames[i];
-        EXPECT_EQ(frame.status, 1) << "picture " << i;
-        ASSERT_LE(offset + frame.yuv.size(), expected.size()) << "picture " << i;
-        EXPECT_TRUE(
-            std::equal(frame.yuv.begin(), frame.yuv.end(), expected.begin() + static_cast<ptrdiff_t>(offset)))
-            << "picture " << i << " differs";
-        offset += frame.yuv.size();
-    }
-    EXPECT_EQ(offset, expected.size());
-    EXPECT_GT(frames.size(), 0u);
-}
-
-void ExpectSameAsFfmpeg(const std::string& file) {
-    ExpectFramesEqual(DecodeFile(file), FfmpegYuv(file));
-}
 
 class ExactPicturesFfmpeg : public ::testing::TestWithParam<Encoding> {};
 
