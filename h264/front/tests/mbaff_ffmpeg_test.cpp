@@ -1,0 +1,41 @@
+// MBAFF frames of x264 with CAVLC, decoded through the video-decoder interface: every picture equals
+// ffmpeg's decoding of the same stream. Frame and field macroblock pairs side by side, top and bottom field
+// first, skipped pairs, I, P and B pictures with spatial and temporal direct prediction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "h264/front/tests/FfmpegReference.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace h264_test;
+
+// Without the loop filter, then with it: x264 decides frame or field per pair.
+const Encoding kEncodings[] = {
+    {"intra_no_deblock", "208x144", "main", "cabac=0:interlaced=1:tff=1:keyint=1:no-deblock=1", ""},
+    {"p_no_deblock", "208x144", "main", "cabac=0:interlaced=1:tff=1:bframes=0:ref=3:no-deblock=1:weightp=0",
+     ""},
+    {"b_temporal_no_deblock", "208x144", "main",
+     "cabac=0:interlaced=1:bff=1:bframes=2:direct=temporal:ref=2:no-deblock=1:weightp=0:weightb=0", ""},
+    {"b_spatial_no_deblock", "208x144", "high",
+     "cabac=0:interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:no-deblock=1:weightp=0:"
+     "weightb=0:8x8dct=1",
+     ""},
+    {"fake_interlaced", "208x144", "main", "cabac=0:fake-interlaced=1:bframes=2", ""},
+};
+
+class MbaffFfmpeg : public ::testing::TestWithParam<Encoding> {};
+
+TEST_P(MbaffFfmpeg, EveryPictureEqualsFfmpegs) {
+    test_support::TempDir dir("mbaff");
+    const std::string file = dir.File(std::string(GetParam().name) + ".264");
+    Encode(GetParam(), file);
+    ExpectSameAsFfmpeg(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(X264CavlcMbaff, MbaffFfmpeg, ::testing::ValuesIn(kEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
