@@ -22,6 +22,8 @@ struct Destinations {
     int32_t x, y;                   // luma position of the macroblock in `current`
     const DecodedPicture* current;  // the picture, or in MBAFF frames the field of a field macroblock
     std::size_t listBase;           // its reference lists: 0 frame lists, 2 and 4 the MBAFF field lists
+    const SliceWeights* weights;    // the weights its reference indices select
+    int32_t weightShift;            // 1: a field macroblock's explicit weights are its frame's (8.4.2.3)
 
     uint8_t* LumaBlock(int x4, int y4) const { return luma + 4 * y4 * lumaStride + 4 * x4; }
 };
@@ -95,14 +97,14 @@ void PredictRect(const DspKernels& kernels, DecodingContext& context, const Dest
             return;
         }
         block.predFlags |= 1 << l;
-        block.refIdx[l] = d.listBase ? refIdx >> 1 : refIdx;  // a field's weights are its frame's (8.4.2.3)
+        block.refIdx[l] = refIdx >> d.weightShift;
         block.ref[l] = context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)];
         block.mv[l] = st.mb.motion.mv[l][work.y4 + y4][work.x4 + x4];
     }
     const InterTarget target{d.LumaBlock(x4, y4), d.cb + 2 * y4 * d.chromaStride + 2 * x4,
                              d.cr + 2 * y4 * d.chromaStride + 2 * x4, d.lumaStride, d.chromaStride};
     if (block.predFlags == 0 ||
-        PredictInterBlock(kernels, block, *d.current, 0, st.weights, target, st.scratch) != 0)
+        PredictInterBlock(kernels, block, *d.current, 0, *d.weights, target, st.scratch) != 0)
         context.errorFlag = 1;
 }
 
@@ -253,15 +255,21 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
 }  // namespace
 
 void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
-    Reconstruct(kernels, sps, context, DestinationsOf(*context.picture, context.macroblocks->mb.work));
+    Destinations d = DestinationsOf(*context.picture, context.macroblocks->mb.work);
+    d.weights = &context.macroblocks->weights;
+    Reconstruct(kernels, sps, context, d);
 }
 
 void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
     const MbContext& mbc = context.macroblocks->mb;
     if (!mbc.mbInfo[static_cast<std::size_t>(mbc.work.CurrMbAddr)].fieldFlag)
         return ReconstructMacroblock(kernels, sps, context);
-    const Destinations d =
-        FieldDestinationsOf(*context.picture, mbc.work, context.macroblocks->mbaffFieldSize);
+    SliceDecoderState& st = *context.macroblocks;
+    Destinations d = FieldDestinationsOf(*context.picture, mbc.work, st.mbaffFieldSize);
+    const bool implicit =
+        context.slice.header.slice_type == kSliceB && context.activePps->weighted_bipred_idc == 2;
+    d.weights = implicit ? &st.fieldWeights[d.listBase == 4 ? 1 : 0] : &st.weights;
+    d.weightShift = implicit ? 0 : 1;
     SetFieldChromaOffsets(context, d.listBase);
     Reconstruct(kernels, sps, context, d);
 }

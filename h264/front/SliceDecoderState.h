@@ -37,5 +37,6 @@ struct SliceDecoderState {
     std::array<std::array<int32_t, 33>, 4> fieldRefPicIds{};
     std::array<std::array<int32_t, 33>, 2> fieldScaleFactors{};
     std::array<int32_t, 2> frameActive{};
-    DecodedPicture mbaffFieldSize;  // the dimensions of a field of the MBAFF frame in progress
+    std::array<SliceWeights, 2> fieldWeights;  // implicit weights of top and of bottom field macroblocks
+    DecodedPicture mbaffFieldSize;             // the dimensions of a field of the MBAFF frame in progress
 };

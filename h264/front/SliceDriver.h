@@ -7,6 +7,7 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
+#include "h264/front/InterPrediction.h"
 
 struct BitReader;
 struct MbInfo;
@@ -37,6 +38,8 @@ void UseFrameLists(SliceDecoderState& st, DecodingContext& context);
 
 // The weights of the slice: explicit from its table, implicit from the order counts of each pair.
 void PrepareWeights(const PicParamSet& pps, DecodingContext& context);
+// 8.4.2.3.1: the implicit weights of a list-0 picture with a list-1 picture for the current order count.
+SliceWeights::Pair ImplicitPair(int32_t currentPoc, const DecodedPicture* p0, const DecodedPicture* p1);
 // DistScaleFactor of every RefPicList0 entry against RefPicList1[0].
 void PrepareTemporalDirect(DecodingContext& context);
 

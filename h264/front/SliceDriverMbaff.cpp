@@ -6,6 +6,7 @@
 #include "h264/front/DirectMotion.h"
 #include "h264/front/SliceDecoderState.h"
 #include "h264/front/SliceDriver.h"
+#include "h264/front/syntax/ParamSets.h"
 
 namespace {
 
@@ -22,6 +23,26 @@ void FieldScaleFactors(const DecodingContext& context, std::size_t list0, int32_
                 ? kNoScaleFactor
                 : TemporalScaleFactor(currentPoc, p0->PicOrderCnt, colPic->PicOrderCnt);
     }
+}
+
+// 8.4.2.3.1 for field macroblocks: the pairs of the field lists from list0 on, with the current field's order
+// count.
+void ImplicitFieldWeights(const RefLists& lists, std::size_t list0, int32_t currentPoc,
+                          const SliceWeights& frame, SliceWeights& field) {
+    field.enabled = frame.enabled;
+    field.lumaLogWD = frame.lumaLogWD;
+    field.chromaLogWD = frame.chromaLogWD;
+    for (auto& component : field.single)  // every field entry predicts unweighted from one list
+        for (auto& list : component)
+            list.fill({32, 0});
+    for (int32_t i = 0; i < lists.length[list0] && i < kMaxWeightRefs; ++i)
+        for (int32_t j = 0; j < lists.length[list0 + 1] && j < kMaxWeightRefs; ++j) {
+            const SliceWeights::Pair pair =
+                ImplicitPair(currentPoc, lists.list[list0][static_cast<std::size_t>(i)],
+                             lists.list[list0 + 1][static_cast<std::size_t>(j)]);
+            for (std::size_t c = 0; c < 3; ++c)
+                field.pair[c][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = pair;
+        }
 }
 
 }  // namespace
@@ -41,6 +62,13 @@ void SetUpMbaffSlice(SliceDecoderState& st, DecodingContext& context) {
                 entry->ChromaMvOffset[0] = 0;
     st.frameActive = {h.num_ref_idx_active[0], h.num_ref_idx_active[1]};
     if (h.slice_type != kSliceB) return;
+    if (context.activePps->weighted_bipred_idc == 2) {
+        const int32_t fieldPocs[2] = {context.picture->TopFieldOrderCnt,
+                                      context.picture->BottomFieldOrderCnt};
+        for (std::size_t bottom = 0; bottom < 2; ++bottom)
+            ImplicitFieldWeights(lists, 2 + 2 * bottom, fieldPocs[bottom], st.weights,
+                                 st.fieldWeights[bottom]);
+    }
     DirectSlice& d = st.direct;
     for (std::size_t bottom = 0; bottom < 2; ++bottom)
         for (std::size_t l = 0; l < 2; ++l)

@@ -12,7 +12,8 @@ namespace {
 
 using namespace h264_test;
 
-// Without the loop filter, then with it: x264 decides frame or field per pair.
+// x264 decides frame or field per pair. Implicit weights of field macroblocks come from the order counts of
+// the fields.
 const Encoding kEncodings[] = {
     {"intra_no_deblock", "208x144", "main", "cabac=0:interlaced=1:tff=1:keyint=1:no-deblock=1", ""},
     {"p_no_deblock", "208x144", "main", "cabac=0:interlaced=1:tff=1:bframes=0:ref=3:no-deblock=1:weightp=0",
@@ -23,6 +24,10 @@ const Encoding kEncodings[] = {
      "cabac=0:interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:no-deblock=1:weightp=0:"
      "weightb=0:8x8dct=1",
      ""},
+    {"weighted_no_deblock", "208x144", "main",
+     "cabac=0:interlaced=1:tff=1:bframes=2:weightp=2:weightb=1:ref=3:no-deblock=1", "fade=in:0:8"},
+    {"slices_constrained_no_deblock", "208x144", "high",
+     "cabac=0:interlaced=1:tff=1:bframes=1:slices=3:constrained-intra=1:8x8dct=1:no-deblock=1", ""},
     {"fake_interlaced", "208x144", "main", "cabac=0:fake-interlaced=1:bframes=2", ""},
 };
 
