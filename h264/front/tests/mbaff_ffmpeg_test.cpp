@@ -28,6 +28,16 @@ const Encoding kEncodings[] = {
      "cabac=0:interlaced=1:tff=1:bframes=2:weightp=2:weightb=1:ref=3:no-deblock=1", "fade=in:0:8"},
     {"slices_constrained_no_deblock", "208x144", "high",
      "cabac=0:interlaced=1:tff=1:bframes=1:slices=3:constrained-intra=1:8x8dct=1:no-deblock=1", ""},
+    // The loop filter on: mixed frame/field edges, doubled top edges, offsets and a chroma QP offset.
+    {"intra", "208x144", "main", "cabac=0:interlaced=1:tff=1:keyint=1", ""},
+    {"p", "208x144", "main", "cabac=0:interlaced=1:tff=1:bframes=0:ref=3:weightp=0", ""},
+    {"b_temporal", "208x144", "main", "cabac=0:interlaced=1:bff=1:bframes=2:direct=temporal:ref=2:weightb=1",
+     ""},
+    {"b_spatial_8x8", "208x144", "high",
+     "cabac=0:interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:8x8dct=1:deblock=-2,1", ""},
+    {"slices_offsets", "208x144", "high",
+     "cabac=0:interlaced=1:tff=1:bframes=2:slices=3:weightp=2:chroma-qp-offset=3:deblock=2,-1",
+     "fade=in:0:8"},
     {"fake_interlaced", "208x144", "main", "cabac=0:fake-interlaced=1:bframes=2", ""},
 };
 
