@@ -53,4 +53,8 @@ TEST_P(MbaffFfmpeg, EveryPictureEqualsFfmpegs) {
 INSTANTIATE_TEST_SUITE_P(X264CavlcMbaff, MbaffFfmpeg, ::testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MbaffFfmpegFixtures, CommittedCavlcStream) {
+    h264_test::ExpectSameAsFfmpeg(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/mbaff_cavlc.264");
+}
+
 }  // namespace
