@@ -7,15 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FfmpegBaseline.h"
+#include "H264DecodeRun.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
-#include "h264/front/VideoDecoder.h"
-#include "h264/front/tests/DecoderHarness.h"
 
 namespace {
 
@@ -48,34 +46,7 @@ std::string StreamFile(const Stream& s, int frames) {
 void Ours(benchmark::State& state, const Stream& s) {
     const std::string file = StreamFile(s, kFrames);
     if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto units = h264_test::SplitAccessUnits(bytes);
-    for (auto _ : state) {
-        IVideoDecoder* decoder = nullptr;
-        if (CreateH264Decoder(&decoder) != 0) return state.SkipWithError("no decoder");
-        VideoDecConfig config;
-        config.flags = kDecodeOneAccessUnit;  // the path without workers
-        decoder->Configure(&config);
-        // Like ffmpeg's null output, the pictures are counted, not copied.
-        int pictures = 0;
-        for (const auto& unit : units) {
-            VideoDecInput input;
-            input.data = unit.data();
-            input.size = static_cast<int32_t>(unit.size());
-            VideoDecOutput output;
-            decoder->Decode(&input, &output);
-            pictures += output.status != 0;
-        }
-        for (int drained = 0; drained < kFrames; ++drained) {
-            VideoDecInput input;
-            VideoDecOutput output;
-            decoder->Decode(&input, &output);
-            if (output.status == 0) break;
-            ++pictures;
-        }
-        if (pictures != kFrames) return state.SkipWithError("not every picture came out");
-    }
+    h264bench::DecodeWithoutWorkers(state, file, kFrames);
 }
 
 void Ffmpeg(benchmark::State& state, const Stream& s, int frames) {

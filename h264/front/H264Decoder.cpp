@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/NalUnitReader.h"
 
 namespace {

@@ -42,7 +42,7 @@ void PredictPSkip(SliceDecoderState& st) {
 int DecodeMacroblock(const SeqParamSet& sps, DecodingContext& context, BitReader& reader) {
     SliceDecoderState& st = *context.macroblocks;
     MbContext& mbc = st.mb;
-    H264SyntaxReader_cavlc& syntax = *st.reader;
+    H264SyntaxReader& syntax = *st.reader;
     const int32_t addr = mbc.work.CurrMbAddr;
     MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(addr)];
     const int32_t sliceType = context.slice.header.slice_type;

@@ -12,14 +12,15 @@
 #include "h264/front/InterPrediction.h"
 #include "h264/front/PictureMotionRows.h"
 #include "h264/pipeline/DequantTables.h"
-#include "h264/pipeline/H264SyntaxReaderCavlc.h"
+#include "h264/pipeline/H264SyntaxReader.h"
 #include "h264/pipeline/MbContext.h"
 #include "h264/pipeline/SliceGroupMap.h"
 
 struct SliceDecoderState {
     MbContext mb;
     DequantTables dequant{};
-    std::unique_ptr<H264SyntaxReader_cavlc> reader;
+    std::unique_ptr<H264SyntaxReader> reader;
+    int32_t readerIsCabac = 0;                      // the reader decodes entropy_coding_mode_flag 1 slices
     std::unique_ptr<PictureMotionRows> motionRows;  // of the picture in progress
     const DecodedPicture* motionPicture = nullptr;
     SliceWeights weights;

@@ -7,6 +7,8 @@
 #include "h264/front/SkipAndDirectMv.h"
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/pipeline/H264SyntaxReaderCabac.h"
+#include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/H264SyntaxReaderCavlcMbaff.h"
 #include "h264/pipeline/MbTypes.h"
 
@@ -24,15 +26,27 @@ void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
     st.pictureCounter = context.decodeCounter;
 }
 
-void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const SeqParamSet& sps) {
+// The reader of the slice's entropy coding and frame kind, made again only when either changes.
+void ChooseReader(SliceDecoderState& st, const DspKernels& kernels, int32_t cabac, bool mbaff) {
+    if (st.reader && st.readerIsCabac == cabac && st.readerMbaff == mbaff) return;
+    const HadamardKernel lumaDc =
+        kernels.InverseHadamard4x4LumaDc ? kernels.InverseHadamard4x4LumaDc : InverseHadamard4x4LumaDcPlain;
+    if (cabac)
+        st.reader = std::make_unique<H264SyntaxReader_cabac>(lumaDc);
+    else if (mbaff)
+        st.reader = std::make_unique<H264SyntaxReader_cavlc_Mbaff>(lumaDc);
+    else
+        st.reader = std::make_unique<H264SyntaxReader_cavlc>(lumaDc);
+    st.readerIsCabac = cabac;
+    st.readerMbaff = mbaff;
+}
+
+void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernels& kernels,
+                const SeqParamSet& sps, BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
     const bool mbaff = h.MbaffFrameFlag != 0;
-    if (!st.reader || st.readerMbaff != mbaff) {
-        st.reader = mbaff ? std::make_unique<H264SyntaxReader_cavlc_Mbaff>()
-                          : std::make_unique<H264SyntaxReader_cavlc>();
-        st.readerMbaff = mbaff;
-    }
+    ChooseReader(st, kernels, pps.entropy_coding_mode_flag, mbaff);
     MbContext& mb = st.mb;
     mb.slice = &context.slice;
     mb.pps = &pps;
@@ -48,7 +62,7 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const SeqParamS
         mb.refPicIds[l] = st.refPicIds[l].data();
     }
     StartSliceMbs(mb);
-    st.reader->StartSlice(mb);
+    st.reader->StartSlice(mb, reader);
     st.weights.enabled = 0;
     if ((h.slice_type == kSliceP && pps.weighted_pred_flag) ||
         (h.slice_type == kSliceB && pps.weighted_bipred_idc > 0))
@@ -91,13 +105,13 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
                     BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
-    // CABAC slices are decoded by their own driver; without it the picture stays damaged.
-    if (pps.entropy_coding_mode_flag || !context.picture) return 0;
     const bool mbaff = h.MbaffFrameFlag != 0;
+    // CABAC MBAFF slices wait for their reader; without it the picture stays damaged.
+    if ((mbaff && pps.entropy_coding_mode_flag) || !context.picture) return 0;
     SliceDecoderState& st = *context.macroblocks;
     if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
         StartPictureState(st, context);
-    SetUpSlice(st, context, sps);
+    SetUpSlice(st, context, kernels, sps, reader);
     const int32_t picSize = context.slice.geometry.PicSizeInMbs;
     const bool groups = pps.num_slice_groups_minus1 > 0;
     if (groups &&

@@ -14,8 +14,8 @@ class H264SyntaxReader {
   public:
     virtual ~H264SyntaxReader() = default;
 
-    // Once per slice, before its first macroblock.
-    virtual void StartSlice(MbContext& context) = 0;
+    // Once per slice, before its first macroblock, with the reader standing on slice_data().
+    virtual void StartSlice(MbContext& context, BitReader& reader) = 0;
     // 1 when the macroblock is skipped (kind 0), else 0 with the raw mb_type code in kind. Sets fieldFlag.
     virtual int ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) = 0;
     // The four sub_mb_type into subKind and predFlags.

@@ -7,9 +7,12 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/SliceContext.h"
 #include "h264/pipeline/CodedBlockPattern.h"
+#include "h264/pipeline/IntraModeCache.h"
 #include "h264/pipeline/MbContext.h"
 #include "h264/pipeline/MbTypes.h"
 #include "h264/pipeline/NeighbourSetup.h"
+#include "h264/pipeline/PartitionMotion.h"
+#include "h264/pipeline/PcmSamples.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ constexpr int kCbRightColumn = 7, kCrRightColumn = 10;
 H264SyntaxReader_cavlc::H264SyntaxReader_cavlc(HadamardKernel lumaDcTransform)
     : lumaDcTransform_(lumaDcTransform) {}
 
-void H264SyntaxReader_cavlc::StartSlice(MbContext&) {
+void H264SyntaxReader_cavlc::StartSlice(MbContext&, BitReader&) {
     skipRun_ = -1;
 }
 
@@ -119,17 +122,8 @@ void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, 
         auto& modes = context.work.intraModes;
         const int step = mb.kind == kMbIntra8x8 ? 4 : 1;
         for (int blkIdx = 0; blkIdx < 16; blkIdx += step) {
-            const int cell = BlockCachePos[static_cast<std::size_t>(blkIdx)];
-            const int predicted = std::min(modes[static_cast<std::size_t>(cell - 1)],
-                                           modes[static_cast<std::size_t>(cell - 8)]);
-            int mode = predicted < 0 ? 2 : predicted;
-            if (!GetBit(reader)) {
-                const int rem = static_cast<int>(GetBits(3, reader));
-                mode = rem >= mode ? rem + 1 : rem;
-            }
-            for (int k = 0; k < step; ++k)
-                modes[static_cast<std::size_t>(BlockCachePos[static_cast<std::size_t>(blkIdx + k)])] =
-                    static_cast<int8_t>(mode);
+            const int rem = GetBit(reader) ? -1 : static_cast<int>(GetBits(3, reader));
+            DecodeIntraPredMode(modes, blkIdx, step, rem);
         }
         SaveIntraModes(context);
     }
@@ -143,19 +137,10 @@ void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, 
 int H264SyntaxReader_cavlc::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader& reader) {
     const SliceHeader& header = context.slice->header;
     const bool split = mb.kind == kMb8x8;
-    const int partitions = split ? 4 : mb.kind == kMb16x16 ? 1 : 2;
-    // The 8x8 blocks (raster order) a partition covers.
-    const auto covered = [&](int p) -> std::array<int, 4> {
-        if (split) return {p, -1, -1, -1};
-        if (mb.kind == kMb16x16) return {0, 1, 2, 3};
-        if (mb.kind == kMb16x8) return {2 * p, 2 * p + 1, -1, -1};
-        return {p, p + 2, -1, -1};
-    };
-    const int32_t x8 = 2 * context.work.mb_x, y8 = 2 * context.work.mb_y;
     for (int list = 0; list < 2; ++list) {
         const int32_t active = header.num_ref_idx_active[list];
-        for (int p = 0; p < partitions; ++p) {
-            const std::array<int, 4> blocks = covered(p);
+        for (int p = 0; p < PartitionCount(mb.kind); ++p) {
+            const std::array<int, 4> blocks = CoveredBlocks(mb.kind, p);
             const int first = blocks[0];
             if (split && mb.subKind[static_cast<std::size_t>(first)] == kSubDirect) continue;
             int32_t refIdx = -1;
@@ -168,13 +153,8 @@ int H264SyntaxReader_cavlc::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
                     refIdx = ReadBoundedUE(reader);
                 if (refIdx >= context.refListSize[static_cast<std::size_t>(list)]) return -1;
             }
-            for (const int block : blocks) {
-                if (block < 0) break;
-                const int32_t x = x8 + (block & 1), y = y8 + (block >> 1);
-                context.motion.refIdx[static_cast<std::size_t>(list)][y][x] = static_cast<int8_t>(refIdx);
-                context.motion.refId[static_cast<std::size_t>(list)][y][x] =
-                    refIdx < 0 ? -1 : context.refPicIds[static_cast<std::size_t>(list)][refIdx];
-            }
+            for (const int block : blocks)
+                if (block >= 0) StoreRefIdx(context, list, block, refIdx);
         }
     }
     return 0;
@@ -185,14 +165,7 @@ int H264SyntaxReader_cavlc::IsEndOfSlice(BitReader& reader, int) {
 }
 
 void H264SyntaxReader_cavlc::ReadPcmSamples(MbContext& context, MbInfo& mb, BitReader& reader) {
-    ByteAlign(reader);
-    auto& samples = context.work.coefficients;
-    for (std::size_t i = 0; i < 256; ++i)
-        samples[i] = static_cast<int16_t>(GetBits(8, reader));
-    for (std::size_t base : {std::size_t{256}, std::size_t{264}})
-        for (std::size_t r = 0; r < 8; ++r)
-            for (std::size_t c = 0; c < 8; ++c)
-                samples[base + 16 * r + c] = static_cast<int16_t>(GetBits(8, reader));
+    ReadPcmSampleBytes(reader, context.work.coefficients.data());
     mb.qp = 0;
     SavedOf(context, context.work.CurrMbAddr).fill(16);
 }

@@ -16,7 +16,7 @@ class H264SyntaxReader_cavlc : public H264SyntaxReader {
     // lumaDcTransform: the Intra 16x16 luma DC Hadamard of the decoder's kernel table.
     explicit H264SyntaxReader_cavlc(HadamardKernel lumaDcTransform = InverseHadamard4x4LumaDcPlain);
 
-    void StartSlice(MbContext& context) override;
+    void StartSlice(MbContext& context, BitReader& reader) override;
     int ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) override;
     // A B sub_mb_type above 12 sets the context's error flag and reads as B_Direct_8x8.
     void ReadSubMbTypes(MbContext& context, MbInfo& mb, BitReader& reader) override;

@@ -6,47 +6,18 @@
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
-#include "h264/front/syntax/ScanTables.h"
 #include "h264/front/syntax/SliceContext.h"
 #include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/DequantTables.h"
-#include "h264/pipeline/FieldScans.h"
 #include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/MbContext.h"
+#include "h264/pipeline/ResidualCommon.h"
 
 namespace {
 
 // Dequant4x4 lists.
 constexpr int kIntraY = 0, kInterY = 3;
-
-struct Scans {
-    const uint8_t* scan4x4;
-    std::array<std::array<uint8_t, 16>, 4> interleaved8x8;  // sub-block j: entries 4k + j of the 8x8 scan
-};
-
-Scans ScansFor(bool field) {
-    Scans s{field ? kFieldScan4x4.data() : kZigZagScan4x4.data(), {}};
-    const auto& scan8x8 = field ? kFieldScan8x8 : kZigZagScan8x8;
-    for (std::size_t j = 0; j < 4; ++j)
-        for (std::size_t k = 0; k < 16; ++k)
-            s.interleaved8x8[j][k] = scan8x8[4 * k + j];
-    return s;
-}
-
-const Scans& ScansOf(bool field) {
-    static const Scans frame = ScansFor(false), fieldScans = ScansFor(true);
-    return field ? fieldScans : frame;
-}
-
-// 8.5.11.1: the 2x2 chroma DC transform and scaling of one component, in element 0 of its four blocks.
-void ChromaDcTransform(int16_t* component, int32_t scale) {
-    const int32_t c0 = component[0], c1 = component[16], c2 = component[32], c3 = component[48];
-    const std::array<int32_t, 4> f = {c0 + c1 + c2 + c3, c0 - c1 + c2 - c3, c0 + c1 - c2 - c3,
-                                      c0 - c1 - c2 + c3};
-    for (std::size_t k = 0; k < 4; ++k)
-        component[16 * k] = static_cast<int16_t>((int64_t{f[k]} * scale) >> 7);
-}
 
 }  // namespace
 
@@ -77,15 +48,7 @@ void H264SyntaxReader_cavlc::ReadResidual(MbContext& context, MbInfo& mb, BitRea
         std::fill_n(saved.begin(), kSavedCountEntries, int8_t{0});
         return;
     }
-    int32_t qp = mb.qp + ReadMbQpDelta(context, reader);
-    if (qp < 0)
-        qp += 52;
-    else if (qp > 51)
-        qp -= 52;
-    if (qp < 0 || qp > 51) {
-        qp = 28;
-        context.error = 1;
-    }
+    const int32_t qp = QpAfterDelta(mb.qp, ReadMbQpDelta(context, reader), context.error);
     mb.qp = qp;
     ReadLumaResidual(context, mb, reader, qp);
     ReadChromaResidual(context, mb, reader, qp);
@@ -95,7 +58,7 @@ void H264SyntaxReader_cavlc::ReadResidual(MbContext& context, MbInfo& mb, BitRea
 }
 
 void H264SyntaxReader_cavlc::ReadLumaResidual(MbContext& context, MbInfo& mb, BitReader& reader, int32_t qp) {
-    const Scans& scans = ScansOf(mb.fieldFlag != 0);
+    const ResidualScans& scans = ResidualScansOf(mb.fieldFlag != 0);
     const DequantTables& tables = *context.dequant;
     const bool intra = mb.kind > kMb8x8;
     const int32_t* scale4x4 = tables.Dequant4x4[intra ? kIntraY : kInterY][qp];
@@ -156,7 +119,7 @@ void H264SyntaxReader_cavlc::ReadChromaResidual(MbContext& context, MbInfo& mb, 
             counts_[static_cast<std::size_t>(kCountCellOfBlock[static_cast<std::size_t>(b)])] = 0;
         return;
     }
-    const Scans& scans = ScansOf(mb.fieldFlag != 0);
+    const ResidualScans& scans = ResidualScansOf(mb.fieldFlag != 0);
     const bool intra = mb.kind > kMb8x8;
     const std::array<int32_t, 2> chromaQp = {ChromaQpOf(qp, context.pps->chroma_qp_index_offset),
                                              ChromaQpOf(qp, context.pps->second_chroma_qp_index_offset)};

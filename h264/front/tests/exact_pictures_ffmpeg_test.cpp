@@ -10,14 +10,19 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/tests/DecoderHarness.h"
-#include "h264/front/tests/FfmpegReference.h"
+#include "h264/front/tests/FfmpegExact.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using namespace h264_test;
+using h264_test::DecodeFile;
+using h264_test::Encode;
+using h264_test::Encoding;
+using h264_test::ExpectFramesEqual;
+using h264_test::ExpectSameAsFfmpeg;
+using h264_test::FfmpegYuv;
 
 // Covers what CAVLC pictures carry: several slices, B pyramids with spatial and temporal direct, explicit
 // and implicit weights, many references, the deblocking offsets and off, chroma QP offsets, constrained

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/tests/FfmpegReference.h"
+#include "h264/front/tests/FfmpegExact.h"
 #include "h264/tests/support/ExactStream.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"

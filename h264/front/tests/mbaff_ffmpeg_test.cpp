@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "h264/front/tests/FfmpegReference.h"
+#include "h264/front/tests/FfmpegExact.h"
 #include "tests/support/TempDir.h"
 
 namespace {

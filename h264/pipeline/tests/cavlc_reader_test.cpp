@@ -63,12 +63,12 @@ TEST(CodedBlockPattern, CodesOutsideTheTableAreErrors) {
 TEST(CavlcReader, SkipRunCountsDownAndMayOutliveTheSliceData) {
     MbTestPicture picture(4, 1, kSliceP);
     H264SyntaxReader_cavlc reader;
-    reader.StartSlice(picture.context);
     BitWriter w;
     w.UE(0);  // mb_skip_run 0: mb_type follows at once
     w.UE(0);  // P_L0_16x16
     w.UE(3);  // then a run of three to the end of the slice
     Bits bits(w);
+    reader.StartSlice(picture.context, bits.reader);
     MbInfo mb;
     EXPECT_EQ(reader.ReadMbType(picture.context, mb, bits.reader), 0);
     EXPECT_EQ(mb.kind, 1);

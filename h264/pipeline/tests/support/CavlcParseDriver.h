@@ -105,7 +105,7 @@ class CavlcParseDriver {
         }
         if (result_.qpPerPicture.empty()) return Fault("no picture");
         StartSliceMbs(context_);
-        reader_.StartSlice(context_);
+        reader_.StartSlice(context_, reader);
         std::vector<int>& qps = result_.qpPerPicture.back();
         for (int32_t addr = h.first_mb_in_slice;; ++addr) {
             if (addr >= g.PicSizeInMbs) return Fault("past the picture at the slice's end");

@@ -1,6 +1,5 @@
-// Our decoder against ffmpeg's decoding of the same stream: x264 encodings made for a test, ffmpeg's
-// pictures with non-reference pictures left unfiltered (the decoder deblocks reference pictures only), and
-// the comparison of every picture handed out.
+// Pictures of x264 streams as ffmpeg decodes them with non-reference pictures left unfiltered (the decoder
+// deblocks reference pictures only), and the checks that set the decoder's pictures against them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@ struct Encoding {
     const char* filter;  // extra video filter, or ""
 };
 
+// ffmpeg's pictures of the stream, one after another, as raw 4:2:0.
 inline std::vector<uint8_t> FfmpegYuv(const std::string& file) {
     const auto result = test_support::RunCommand(
         "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter noref -i " +
@@ -30,6 +30,7 @@ inline std::vector<uint8_t> FfmpegYuv(const std::string& file) {
     return std::vector<uint8_t>(result.output.begin(), result.output.end());
 }
 
+// Encodes 12 pictures of a noisy blend of two test sources with x264.
 inline void Encode(const Encoding& e, const std::string& file) {
     const std::string filter = std::string("[0][1]blend=all_mode=average,noise=alls=12:allf=t") +
                                (*e.filter ? std::string(",") + e.filter : std::string());
@@ -41,14 +42,14 @@ inline void Encode(const Encoding& e, const std::string& file) {
     ASSERT_TRUE(made.Ok()) << made.output;
 }
 
-inline std::vector<h264_test::OutputFrame> DecodeFile(const std::string& file) {
-    return h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(h264_test::ReadFile(file)),
-                                        [](size_t i) { return static_cast<int64_t>(i) * 400000; });
+// The decoder's pictures of the stream through the video-decoder interface.
+inline std::vector<OutputFrame> DecodeFile(const std::string& file) {
+    return DecodeAccessUnits(SplitAccessUnits(ReadFile(file)),
+                             [](size_t i) { return static_cast<int64_t>(i) * 400000; });
 }
 
 // Every picture handed out intact and, one after another, the bytes ffmpeg writes.
-inline void ExpectFramesEqual(const std::vector<h264_test::OutputFrame>& frames,
-                              const std::vector<uint8_t>& expected) {
+inline void ExpectFramesEqual(const std::vector<OutputFrame>& frames, const std::vector<uint8_t>& expected) {
     size_t offset = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto& frame = frames[i];

@@ -1,0 +1,140 @@
+// CABAC_Parser: the CABAC arithmetic decoding engine of one slice (clauses 9.3.1.2 and 9.3.3.2 of
+// ISO/IEC 14496-10), its context states and the syntax element decoders built on them.
+//
+// The engine has two forms that share the range register and the contexts. The stream engine reads straight
+// from the slice's BitReader and decodes what lies at the start of a macroblock or between macroblocks, where
+// the bit position must be exact (I_PCM samples follow a terminating bin). The window engine keeps the offset
+// above a count of buffered stream bits in its own 32-bit window, so that the hot bins touch no reader state:
+// a renormalisation only lowers the count, and bytes are appended by explicit refills. LoadWindow hands the
+// position and offset from the reader to the window and StoreWindow hands them back; between macroblocks the
+// reader always holds the true position.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "h264/front/syntax/BitReader.h"
+#include "h264/pipeline/CabacContextLayout.h"
+
+// One context: the state byte (pStateIdx << 2 | valMPS << 1 | the bin last decoded with it) and valMPS as
+// initialised (decoding reads and updates only the state byte).
+// An mvd pair (horizontal, vertical) as cached per 4x4 block.
+using MvdCell = std::array<int16_t, 2>;
+
+struct CabacContext {
+    uint8_t state = 3;
+    uint8_t mps = 1;
+};
+
+class CABAC_Parser {
+  public:
+    // Stream engine: valid only outside LoadWindow .. StoreWindow.
+    // Byte-aligns the reader, sets the range to 510 and reads the 9-bit offset.
+    void InitDecodingEngine(BitReader& reader);
+    int DecodeStreamDecision(BitReader& reader, uint8_t& state);
+    // 1 = end of slice or I_PCM; then nothing is renormalised and the reader stands right after the last bit
+    // the encoder flushed.
+    int DecodeTerminate(BitReader& reader);
+
+    // Window engine: valid only between LoadWindow and StoreWindow.
+    void LoadWindow(const BitReader& reader);
+    void StoreWindow(BitReader& reader);
+    // Buffers 16..23 stream bits; enough for two context decisions, or one decision and one bypass bin.
+    void Refill();
+    int DecodeDecision(uint8_t& state);
+    int DecodeBypass();
+    // The suffix of UEGk (clause 9.3.2.3), refilling itself. A prefix that runs beyond any value a stream
+    // can carry marks a code overrun and ends.
+    uint32_t DecodeExpGolombBypass(int k);
+
+    // Syntax elements on the stream engine (clauses 9.3.2 and 9.3.3.1). sliceType is 0 P, 1 B, 2 I.
+    // mb_type: I 0..25; P mb_type + 1 (1..31, intra from 6); B 0..48 (intra from 23).
+    int DecodeMbType(int condTermFlagA, int condTermFlagB, BitReader& reader, int sliceType);
+    // sub_mb_type: P 0..3, B 0..12.
+    int DecodeSubMbType(BitReader& reader, int sliceType);
+    int DecodeMbSkipFlag(int condTermFlagA, int condTermFlagB, BitReader& reader, int sliceType);
+    int DecodeMbFieldDecodingFlag(int condTermFlagA, int condTermFlagB, BitReader& reader);
+    // ref_idx of the partition whose first 4x4 block is blockIdx (luma4x4BlkIdx); the caches are in the
+    // cell layout of NeighbourCaches.h: reference indices (above 0 for 1 or more) and direct flags.
+    int DecodeStreamRefIdx(int blockIdx, const int8_t* refIdxCache, const uint8_t* directCache,
+                           BitReader& reader, int sliceType);
+    // Count of leading 1 bins: the first on firstSlot, the others on firstSlot + 1.
+    int DecodeStreamUnary(int firstSlot, BitReader& reader);
+    // The mb_field_decoding_flag a pair whose top macroblock is skipped will have: decodes the bottom
+    // macroblock's mb_skip_flag and, unless it is 1 (then the result is inferredFlag), the field flag, and
+    // restores the engine and contexts afterwards.
+    int PeekMbFieldDecodingFlag(int sliceType, int inferredFlag, int skipCondTermA, int skipCondTermB,
+                                int fieldCondTermA, int fieldCondTermB, BitReader& reader);
+
+    // Syntax elements on the window engine; each refills as it needs.
+    int DecodeRefIdx(int blockIdx, const int8_t* refIdxCache, const uint8_t* directCache, int sliceType);
+    int DecodeUnary(int firstSlot);
+    // mvd_lX x then y of the partition whose first 4x4 block is blockIdx, from the cached mvds (cell layout
+    // of NeighbourCaches.h) of its left and above neighbours.
+    void DecodeMvdPair(int blockIdx, const MvdCell* mvdCache, MvdCell& mvd);
+    // Prefix bins 1..8 of an mvd component on the four contexts from firstSlot, and its UEG3 suffix:
+    // the absolute value minus 1.
+    int DecodeMvdPrefix(int firstSlot);
+    int DecodeTransformSize8x8Flag(int condTermFlagA, int condTermFlagB);
+    int DecodeIntraChromaPredMode(int condTermFlagA, int condTermFlagB);
+    int DecodeChromaPredModeSuffix(int slot);
+    // -1 when prev_intra4x4_pred_mode_flag (or its 8x8 form) is 1, else rem_intra4x4_pred_mode 0..7.
+    int DecodeIntra4x4PredMode();
+    // coded_block_pattern 0..47 from the neighbour words: bits 0..3 set where the neighbour's 8x8 block
+    // gives condTermFlag 1, bits 4..5 its chroma pattern 0..2. A cbp of 0 sets the last mb_qp_delta to 0.
+    int DecodeCodedBlockPattern(uint32_t left, uint32_t above);
+    // mb_qp_delta, remembered for the next one's context. Outside -26..25 it marks a code overrun.
+    int DecodeMbQpDelta();
+    // coded_block_flag of a block of category ctxBlockCat 0..4 with ctxIdxInc 0..3.
+    int DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc);
+    // The significance map and levels of a coded block (ctxBlockCat 0..5) into coefficients at scan[k]:
+    // the DC categories 0 and 3 as levels, the others dequantised with scale, (level * scale + 32) >> 6.
+    // Returns the number of nonzero coefficients.
+    int DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan,
+                            const int32_t* scale);
+    // coeff_abs_level_minus1 - 1 from its bin 1 on, on the given slot.
+    int DecodeAbsLevelRest(int slot);
+
+    // The contexts of a slice (clause 9.3.1.1): sliceType is 0 P, 1 B, 2 I; cabacInitIdc 0..2.
+    void InitContexts(int32_t sliceQp, int32_t cabacInitIdc, int32_t sliceType);
+
+    uint8_t& State(int slot) { return contexts_[static_cast<size_t>(slot)].state; }
+    const std::array<CabacContext, kCabacSlots>& Contexts() const { return contexts_; }
+    int32_t LastQpDelta() const { return lastQpDelta_; }
+    void SetLastQpDelta(int32_t value) { lastQpDelta_ = value; }
+
+    // Set when a unary code, an Exp-Golomb prefix or a decoded value went past what a conforming stream can
+    // hold (the data is damaged); the macroblock reader tests and clears it.
+    bool CodeOverrun() const { return codeOverrun_; }
+    void ClearCodeOverrun() { codeOverrun_ = false; }
+
+    uint32_t Range() const { return range_; }
+    uint32_t Offset() const { return windowActive_ ? window_ >> count_ : offset_; }
+    int32_t BufferedBits() const { return count_; }
+    bool WindowActive() const { return windowActive_; }
+
+  private:
+    int DecodeStreamDecisionAt(int slot, BitReader& reader) {
+        return DecodeStreamDecision(reader, State(slot));
+    }
+    int DecodeDecisionAt(int slot) { return DecodeDecision(State(slot)); }
+    int DecodeMbTypeIntraSuffix(int base, const std::array<int, 5>& slots, BitReader& reader);
+    int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
+
+    uint32_t LoadByte(int32_t index) const { return index >= 0 && index < limit_ ? start_[index] : 0u; }
+
+    // Window engine.
+    uint32_t window_ = 0;             // codIOffset above count_ unread stream bits
+    int32_t count_ = 0;               // unread stream bits below the offset
+    int32_t next_ = 0;                // index of the next byte to append
+    const uint8_t* start_ = nullptr;  // the reader's bytes; none is loaded at or past limit_
+    int32_t limit_ = 0;
+    bool windowActive_ = false;
+
+    uint32_t range_ = 510;  // codIRange, 256..510 between bins
+    uint32_t offset_ = 0;   // codIOffset of the stream engine
+    int32_t lastQpDelta_ = 0;
+    bool codeOverrun_ = false;
+    std::array<CabacContext, kCabacSlots> contexts_{};
+};

@@ -1,0 +1,90 @@
+// Residual blocks on the window engine: coded_block_flag, the significance map and the levels (clauses
+// 9.3.2.7 and 9.3.3.1.3 of ISO/IEC 14496-10), dequantised while they are stored.
+#include <algorithm>
+#include <array>
+
+#include "h264/pipeline/CabacParser.h"
+
+namespace s = cabac_slot;
+
+namespace {
+
+constexpr std::array<int, 6> kMaxNumCoeff = {16, 15, 16, 4, 15, 64};
+
+// Table 9-43: ctxIdxInc of significant_coeff_flag (frame and field coded) and last_significant_coeff_flag
+// for the positions 0..62 of an 8x8 block.
+constexpr std::array<uint8_t, 63> kSig8x8Frame = {
+    0,  1,  2, 3, 4, 5,  5,  4,  4,  3, 3, 4,  4,  4,  5,  5,  4,  4,  4,  4,  3,
+    3,  6,  7, 7, 7, 8,  9,  10, 9,  8, 7, 7,  6,  11, 12, 13, 11, 6,  7,  8,  9,
+    14, 10, 9, 8, 6, 11, 12, 13, 11, 6, 9, 14, 10, 9,  11, 12, 13, 11, 14, 10, 12};
+constexpr std::array<uint8_t, 63> kSig8x8Field = {
+    0,  1,  1,  2,  2,  3,  3,  4,  5,  6,  7,  7,  7, 8,  4,  5,  6,  9,  10, 10, 8,
+    11, 12, 11, 9,  9,  10, 10, 8,  11, 12, 11, 9,  9, 10, 10, 8,  11, 12, 11, 9,  9,
+    10, 10, 8,  13, 13, 9,  9,  10, 10, 8,  13, 13, 9, 9,  10, 10, 14, 14, 14, 14, 14};
+constexpr std::array<uint8_t, 63> kLast8x8 = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
+                                              2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4,
+                                              4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8};
+
+}  // namespace
+
+int CABAC_Parser::DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc) {
+    Refill();
+    return DecodeDecisionAt(s::kCodedBlockFlag + 4 * kCodedBlockFlagGroup[static_cast<size_t>(ctxBlockCat)] +
+                            ctxIdxInc);
+}
+
+int CABAC_Parser::DecodeAbsLevelRest(int slot) {
+    if (!DecodeDecisionAt(slot)) return 0;
+    for (int ones = 1; ones < 13; ++ones) {
+        Refill();
+        if (!DecodeDecisionAt(slot)) return ones;
+    }
+    return 13 + static_cast<int>(DecodeExpGolombBypass(0));
+}
+
+int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients,
+                                      const uint8_t* scan, const int32_t* scale) {
+    const auto cat = static_cast<size_t>(ctxBlockCat);
+    const int maxNumCoeff = kMaxNumCoeff[cat];
+    const int sigGroup = 15 * kSignificanceGroup[cat];
+    const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
+    const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
+    const bool block8x8 = ctxBlockCat == 5;
+    const std::array<uint8_t, 63>& sig8x8 = fieldFlag ? kSig8x8Field : kSig8x8Frame;
+
+    // Significance map: the positions of the significant coefficients in scan order.
+    std::array<uint8_t, 64> positions;
+    int count = 0;
+    int l = 0;
+    for (; l < maxNumCoeff - 1; ++l) {
+        Refill();
+        const auto at = static_cast<size_t>(l);
+        if (!DecodeDecisionAt(sigBase + (block8x8 ? sig8x8[at] : l))) continue;
+        positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+        if (DecodeDecisionAt(lastBase + (block8x8 ? kLast8x8[at] : l))) break;
+    }
+    if (l == maxNumCoeff - 1) positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+
+    // Levels, from the last significant coefficient back to the first.
+    const bool dcBlock = ctxBlockCat == 0 || ctxBlockCat == 3;
+    const int levelGroup = 5 * kLevelGroup[cat];
+    int eq1 = 1;  // one plus the levels equal to 1 so far; 0 once a level above 1 occurred
+    int gt1 = 0;  // levels above 1 so far
+    for (int k = count - 1; k >= 0; --k) {
+        Refill();
+        int level = 1;
+        if (DecodeDecisionAt(s::kLevelFirst + levelGroup + std::min(eq1, 4))) {
+            level = 2 + DecodeAbsLevelRest(s::kLevelLater + levelGroup + std::min(gt1, 4));
+            ++gt1;
+            eq1 = 0;
+        } else if (eq1 > 0) {
+            ++eq1;
+        }
+        if (count_ < 16) Refill();
+        if (DecodeBypass()) level = -level;
+        const uint8_t r = scan[positions[static_cast<size_t>(k)]];
+        coefficients[r] = dcBlock ? static_cast<int16_t>(level)
+                                  : static_cast<int16_t>((int64_t{level} * scale[r] + 32) >> 6);
+    }
+    return count;
+}
