@@ -8,6 +8,7 @@
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/H264SyntaxReaderCabac.h"
+#include "h264/pipeline/H264SyntaxReaderCabacMbaff.h"
 #include "h264/pipeline/H264SyntaxReaderCavlc.h"
 #include "h264/pipeline/H264SyntaxReaderCavlcMbaff.h"
 #include "h264/pipeline/MbTypes.h"
@@ -31,7 +32,9 @@ void ChooseReader(SliceDecoderState& st, const DspKernels& kernels, int32_t caba
     if (st.reader && st.readerIsCabac == cabac && st.readerMbaff == mbaff) return;
     const HadamardKernel lumaDc =
         kernels.InverseHadamard4x4LumaDc ? kernels.InverseHadamard4x4LumaDc : InverseHadamard4x4LumaDcPlain;
-    if (cabac)
+    if (cabac && mbaff)
+        st.reader = std::make_unique<H264SyntaxReader_cabac_Mbaff>(lumaDc);
+    else if (cabac)
         st.reader = std::make_unique<H264SyntaxReader_cabac>(lumaDc);
     else if (mbaff)
         st.reader = std::make_unique<H264SyntaxReader_cavlc_Mbaff>(lumaDc);
@@ -106,8 +109,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
     const bool mbaff = h.MbaffFrameFlag != 0;
-    // CABAC MBAFF slices wait for their reader; without it the picture stays damaged.
-    if ((mbaff && pps.entropy_coding_mode_flag) || !context.picture) return 0;
+    if (!context.picture) return 0;
     SliceDecoderState& st = *context.macroblocks;
     if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
         StartPictureState(st, context);

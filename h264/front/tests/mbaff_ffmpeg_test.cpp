@@ -50,11 +50,31 @@ TEST_P(MbaffFfmpeg, EveryPictureEqualsFfmpegs) {
     ExpectSameAsFfmpeg(file);
 }
 
+// The same kinds of pictures with CABAC: the pair's flag decoded, looked ahead or inferred, and the context
+// conditions of frame and field neighbours.
+const Encoding kCabacEncodings[] = {
+    {"cabac_intra", "208x144", "main", "interlaced=1:tff=1:keyint=1", ""},
+    {"cabac_p", "208x144", "main", "interlaced=1:tff=1:bframes=0:ref=3", ""},
+    {"cabac_b_temporal", "208x144", "main", "interlaced=1:bff=1:bframes=2:direct=temporal:ref=2", ""},
+    {"cabac_b_spatial", "208x144", "main",
+     "interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:partitions=all", ""},
+    {"cabac_weighted_slices", "208x144", "main", "interlaced=1:tff=1:bframes=2:weightp=2:weightb=1:slices=3",
+     "fade=in:0:8"},
+    {"cabac_constrained_offsets", "208x144", "main",
+     "interlaced=1:bff=1:bframes=1:constrained-intra=1:chroma-qp-offset=-3:deblock=1,-2", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(X264CabacMbaff, MbaffFfmpeg, ::testing::ValuesIn(kCabacEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(X264CavlcMbaff, MbaffFfmpeg, ::testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MbaffFfmpegFixtures, CommittedCavlcStream) {
-    h264_test::ExpectSameAsFfmpeg(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/mbaff_cavlc.264");
+TEST(MbaffFfmpegFixtures, CommittedStreams) {
+    for (const char* name : {"mbaff_cavlc.264", "interlaced_crop.264"}) {
+        SCOPED_TRACE(name);
+        h264_test::ExpectSameAsFfmpeg(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/" + name);
+    }
 }
 
 }  // namespace
