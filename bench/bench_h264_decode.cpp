@@ -1,7 +1,7 @@
-// Decoding CAVLC streams of 1280x720 and 1920x1080 (x264 without CABAC, B pictures) on the decoder's path
-// without workers, against ffmpeg decoding the same streams with one thread to a null output in the same
-// run. ffmpeg runs as a process: its start-up, measured on a one-picture stream of the same size, is
-// subtracted before the ratio ours / ffmpeg is printed.
+// Decoding CAVLC streams of 1280x720 and 1920x1080 (x264 without CABAC, B pictures) and 1920x1080 MBAFF
+// streams (CAVLC and CABAC) on the decoder's path without workers, against ffmpeg decoding the same streams
+// with one thread to a null output in the same run. ffmpeg runs as a process: its start-up, measured on a
+// one-picture stream of the same size, is subtracted before the ratio ours / ffmpeg is printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,8 +22,17 @@ constexpr int kFrames = 60;
 struct Stream {
     const char* name;
     const char* size;
+    const char* params;  // x264's
 };
-const Stream kStreams[] = {{"720p", "1280x720"}, {"1080p", "1920x1080"}};
+constexpr const char* kCavlc = "cabac=0:bframes=3:b-pyramid=normal:ref=3:bitrate=4000";
+// MBAFF at 1920x1080: frame and field pairs, with CAVLC and with CABAC (4x4 transform).
+const Stream kStreams[] = {
+    {"720p", "1280x720", kCavlc},
+    {"1080p", "1920x1080", kCavlc},
+    {"1080i_mbaff", "1920x1080", "cabac=0:interlaced=1:tff=1:bframes=3:b-pyramid=normal:ref=3:bitrate=6000"},
+    {"1080i_mbaff_cabac", "1920x1080",
+     "cabac=1:8x8dct=0:interlaced=1:tff=1:bframes=3:b-pyramid=normal:ref=3:bitrate=6000"},
+};
 
 bench::TempFolder& Folder() {
     static bench::TempFolder folder("h264bench");
@@ -35,9 +44,8 @@ std::string StreamFile(const Stream& s, int frames) {
     if (!std::ifstream(file)) {
         const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::string(s.size) +
                                     ":rate=25 -frames:v " + std::to_string(frames) +
-                                    " -pix_fmt yuv420p -c:v libx264 -preset medium -x264-params "
-                                    "cabac=0:bframes=3:b-pyramid=normal:ref=3:bitrate=4000 -f h264 " +
-                                    file;
+                                    " -pix_fmt yuv420p -c:v libx264 -preset medium -x264-params " + s.params +
+                                    " -f h264 " + file;
         if (std::system(command.c_str()) != 0) return "";
     }
     return file;

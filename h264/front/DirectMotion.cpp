@@ -97,7 +97,9 @@ uint8_t DeriveTemporal(const DirectSlice& slice, const QuadrantWriter& writer, c
                        bool fieldMb, const ColocatedMotion& col, int q, bool perBlock) {
     const RefPicListView* lists = mbLists.lists;
     if (col.refIdx[q] < 0) return DefaultBoth(writer, lists);
-    const int32_t searched = std::min(slice.numRefIdxL0Active, lists[0].count);
+    // A field macroblock of an MBAFF frame has twice the active entries, as in its reference indices.
+    const int32_t active = slice.mbaff && fieldMb ? 2 * slice.numRefIdxL0Active : slice.numRefIdxL0Active;
+    const int32_t searched = std::min(active, lists[0].count);
     const bool clearParity = fieldMb && !col.isField;
     int8_t refIdxL0 = 0;
     for (int32_t i = 0; i < searched; ++i) {

@@ -33,7 +33,7 @@ void PredictPSkip(SliceDecoderState& st) {
     const int8_t refA = c.refIdx[0][kLeft], refB = c.refIdx[0][kAbove];
     const bool still = refA == kRefNotAvailable || refB == kRefNotAvailable ||
                        (refA == 0 && c.mv[0][kLeft] == 0) || (refB == 0 && c.mv[0][kAbove] == 0);
-    FillMacroblockMotion(st.mb, 0, 0, st.refPicIds[0][0], still ? 0 : PredictSkipMv(c));
+    FillMacroblockMotion(st.mb, 0, 0, st.mb.refPicIds[0][0], still ? 0 : PredictSkipMv(c));
     FillMacroblockMotion(st.mb, 1, -1, -1, 0);
 }
 
@@ -48,6 +48,7 @@ int DecodeMacroblock(const SeqParamSet& sps, DecodingContext& context, BitReader
     const int32_t sliceType = context.slice.header.slice_type;
     syntax.ReadMbType(mbc, mb, reader);
     if (InterpretMbType(sliceType, mb, mbc.p8x8ref0) != 0) return -1;
+    if (context.slice.header.MbaffFrameFlag) UseListsOfMacroblock(st, context, mb);
     if (mb.kind == kMb8x8) {
         syntax.ReadSubMbTypes(mbc, mb, reader);
         if (std::any_of(mb.subKind.begin(), mb.subKind.end(), [](uint8_t k) { return k > kSub8x8; }))

@@ -19,7 +19,11 @@ struct Destinations {
     uint8_t* cb;
     uint8_t* cr;
     int32_t lumaStride, chromaStride;
-    int32_t x, y;  // luma position of the macroblock
+    int32_t x, y;                   // luma position of the macroblock in `current`
+    const DecodedPicture* current;  // the picture, or in MBAFF frames the field of a field macroblock
+    std::size_t listBase;           // its reference lists: 0 frame lists, 2 and 4 the MBAFF field lists
+    const SliceWeights* weights;    // the weights its reference indices select
+    int32_t weightShift;            // 1: a field macroblock's explicit weights are its frame's (8.4.2.3)
 
     uint8_t* LumaBlock(int x4, int y4) const { return luma + 4 * y4 * lumaStride + 4 * x4; }
 };
@@ -33,7 +37,45 @@ Destinations DestinationsOf(const DecodedPicture& picture, const MbWorkArea& wor
     d.luma = picture.Luma[d.y] + d.x;
     d.cb = picture.Cb[d.y / 2] + d.x / 2;
     d.cr = picture.Cr[d.y / 2] + d.x / 2;
+    d.current = &picture;
+    d.listBase = 0;
     return d;
+}
+
+// A field macroblock of an MBAFF frame works in its field of the pair: every other row of the frame's
+// planes, from the pair's first row (top) or second row (bottom), predicted from the field lists of its
+// position; `fieldSize` receives the field's dimensions for the motion clamps.
+Destinations FieldDestinationsOf(const DecodedPicture& frame, const MbWorkArea& work,
+                                 DecodedPicture& fieldSize) {
+    const int32_t bottom = work.CurrMbAddr % 2;
+    fieldSize.Width = frame.Width;
+    fieldSize.Height = frame.Height / 2;
+    fieldSize.ChromaWidth = frame.ChromaWidth;
+    fieldSize.ChromaHeight = frame.ChromaHeight / 2;
+    Destinations d{};
+    d.lumaStride = 2 * static_cast<int32_t>(frame.Luma[1] - frame.Luma[0]);
+    d.chromaStride = 2 * static_cast<int32_t>(frame.Cb[1] - frame.Cb[0]);
+    d.x = 4 * work.x4;
+    d.y = 16 * (work.mb_y / 2);
+    d.luma = frame.Luma[2 * d.y + bottom] + d.x;
+    d.cb = frame.Cb[d.y + bottom] + d.x / 2;
+    d.cr = frame.Cr[d.y + bottom] + d.x / 2;
+    d.current = &fieldSize;
+    d.listBase = bottom ? 4 : 2;
+    return d;
+}
+
+// Table 8-10: a field macroblock's chroma vectors move by a quarter chroma sample when the reference field
+// has the other parity.
+void SetFieldChromaOffsets(DecodingContext& context, std::size_t listBase) {
+    const bool bottom = listBase == 4;
+    for (std::size_t l = listBase; l < listBase + 2; ++l)
+        for (int32_t i = 0; i < context.lists.length[l]; ++i) {
+            DecodedPicture* entry = context.lists.list[l][static_cast<std::size_t>(i)];
+            if (!entry) continue;
+            entry->ChromaMvOffset[0] =
+                bottom ? (entry->Structure == 1 ? 2 : 0) : (entry->Structure == 2 ? -2 : 0);
+        }
 }
 
 // One rectangle of 4x4 blocks predicted with the motion the picture's arrays hold for its first block.
@@ -55,14 +97,14 @@ void PredictRect(const DspKernels& kernels, DecodingContext& context, const Dest
             return;
         }
         block.predFlags |= 1 << l;
-        block.refIdx[l] = refIdx;
-        block.ref[l] = context.lists.list[l][static_cast<std::size_t>(refIdx)];
+        block.refIdx[l] = refIdx >> d.weightShift;
+        block.ref[l] = context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)];
         block.mv[l] = st.mb.motion.mv[l][work.y4 + y4][work.x4 + x4];
     }
     const InterTarget target{d.LumaBlock(x4, y4), d.cb + 2 * y4 * d.chromaStride + 2 * x4,
                              d.cr + 2 * y4 * d.chromaStride + 2 * x4, d.lumaStride, d.chromaStride};
     if (block.predFlags == 0 ||
-        PredictInterBlock(kernels, block, *context.picture, 0, st.weights, target, st.scratch) != 0)
+        PredictInterBlock(kernels, block, *d.current, 0, *d.weights, target, st.scratch) != 0)
         context.errorFlag = 1;
 }
 
@@ -195,12 +237,10 @@ void StorePcmSamples(int16_t* samples, const Destinations& d) {
         }
 }
 
-}  // namespace
-
-void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
+void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
+                 const Destinations& d) {
     MbContext& mbc = context.macroblocks->mb;
     const MbInfo& mb = mbc.mbInfo[static_cast<std::size_t>(mbc.work.CurrMbAddr)];
-    const Destinations d = DestinationsOf(*context.picture, mbc.work);
     int16_t* coefficients = mbc.work.coefficients.data();
     if (mb.kind == kMbIPCM) return StorePcmSamples(coefficients, d);
     if (IsIntraKind(mb.kind)) {
@@ -210,4 +250,26 @@ void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, De
         AddLumaResidual(kernels, mb, d, coefficients);
     }
     AddChromaResidual(kernels, mb, d, coefficients);
+}
+
+}  // namespace
+
+void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
+    Destinations d = DestinationsOf(*context.picture, context.macroblocks->mb.work);
+    d.weights = &context.macroblocks->weights;
+    Reconstruct(kernels, sps, context, d);
+}
+
+void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
+    const MbContext& mbc = context.macroblocks->mb;
+    if (!mbc.mbInfo[static_cast<std::size_t>(mbc.work.CurrMbAddr)].fieldFlag)
+        return ReconstructMacroblock(kernels, sps, context);
+    SliceDecoderState& st = *context.macroblocks;
+    Destinations d = FieldDestinationsOf(*context.picture, mbc.work, st.mbaffFieldSize);
+    const bool implicit =
+        context.slice.header.slice_type == kSliceB && context.activePps->weighted_bipred_idc == 2;
+    d.weights = implicit ? &st.fieldWeights[d.listBase == 4 ? 1 : 0] : &st.weights;
+    d.weightShift = implicit ? 0 : 1;
+    SetFieldChromaOffsets(context, d.listBase);
+    Reconstruct(kernels, sps, context, d);
 }

@@ -1,9 +1,10 @@
-// The deblocking of a finished frame or field picture with the filter of frame and field pictures.
+// The deblocking of a finished picture: the filter of MBAFF frames, or that of other frames and fields.
 #include <cstddef>
 
 #include "h264/front/SliceDriver.h"
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/LoopFilter.h"
+#include "h264/pipeline/LoopFilterMbaff.h"
 
 void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind) {
     SliceDecoderState& st = *context.macroblocks;
@@ -28,6 +29,11 @@ void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context,
     d.chromaPitch = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
     d.mbType = picture.MbType.get();
     d.motion = st.mb.motion;
+    if (context.slice.header.MbaffFrameFlag) {
+        loop_filter_Mbaff filter(DeblockKernelsFor(kernels.features));
+        filter.FilterPicture(d);
+        return;
+    }
     loop_filter_nonMbaff filter(DeblockKernelsFor(kernels.features));
     filter.FilterPicture(d);
 }

@@ -32,4 +32,12 @@ struct SliceDecoderState {
     SliceGroupMap sliceGroups;                           // of the active sets when they have slice groups
     const PicParamSet* sliceGroupsPps = nullptr;         // the set the map was built for
     int32_t pictureCounter = -1;                         // decode counter of the picture the state is for
+    bool readerMbaff = false;                            // the reader is the one of MBAFF frames
+    // MBAFF slices: RefPicId of the field lists 2-5 (lists 0 and 1 of top, then of bottom field
+    // macroblocks), their temporal-direct factors (top, bottom) and the slice's num_ref_idx_active.
+    std::array<std::array<int32_t, 33>, 4> fieldRefPicIds{};
+    std::array<std::array<int32_t, 33>, 2> fieldScaleFactors{};
+    std::array<int32_t, 2> frameActive{};
+    std::array<SliceWeights, 2> fieldWeights;  // implicit weights of top and of bottom field macroblocks
+    DecodedPicture mbaffFieldSize;             // the dimensions of a field of the MBAFF frame in progress
 };

@@ -8,7 +8,9 @@
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/H264SyntaxReaderCabac.h"
+#include "h264/pipeline/H264SyntaxReaderCabacMbaff.h"
 #include "h264/pipeline/H264SyntaxReaderCavlc.h"
+#include "h264/pipeline/H264SyntaxReaderCavlcMbaff.h"
 #include "h264/pipeline/MbTypes.h"
 
 namespace {
@@ -25,23 +27,29 @@ void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
     st.pictureCounter = context.decodeCounter;
 }
 
-// The reader of the slice's entropy coding, made again only when the coding changes.
-void ChooseReader(SliceDecoderState& st, const DspKernels& kernels, int32_t cabac) {
-    if (st.reader && st.readerIsCabac == cabac) return;
+// The reader of the slice's entropy coding and frame kind, made again only when either changes.
+void ChooseReader(SliceDecoderState& st, const DspKernels& kernels, int32_t cabac, bool mbaff) {
+    if (st.reader && st.readerIsCabac == cabac && st.readerMbaff == mbaff) return;
     const HadamardKernel lumaDc =
         kernels.InverseHadamard4x4LumaDc ? kernels.InverseHadamard4x4LumaDc : InverseHadamard4x4LumaDcPlain;
-    if (cabac)
+    if (cabac && mbaff)
+        st.reader = std::make_unique<H264SyntaxReader_cabac_Mbaff>(lumaDc);
+    else if (cabac)
         st.reader = std::make_unique<H264SyntaxReader_cabac>(lumaDc);
+    else if (mbaff)
+        st.reader = std::make_unique<H264SyntaxReader_cavlc_Mbaff>(lumaDc);
     else
         st.reader = std::make_unique<H264SyntaxReader_cavlc>(lumaDc);
     st.readerIsCabac = cabac;
+    st.readerMbaff = mbaff;
 }
 
 void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernels& kernels,
                 const SeqParamSet& sps, BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
-    ChooseReader(st, kernels, pps.entropy_coding_mode_flag);
+    const bool mbaff = h.MbaffFrameFlag != 0;
+    ChooseReader(st, kernels, pps.entropy_coding_mode_flag, mbaff);
     MbContext& mb = st.mb;
     mb.slice = &context.slice;
     mb.pps = &pps;
@@ -68,7 +76,7 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
         d.direct8x8Inference = sps.direct_8x8_inference_flag;
         d.fieldPic = h.field_pic_flag;
         d.bottomField = h.bottom_field_flag;
-        d.mbaff = 0;
+        d.mbaff = h.MbaffFrameFlag;
         d.currentPoc = context.picture->PicOrderCnt;
         d.numRefIdxL0Active = h.num_ref_idx_active[0];
         for (std::size_t l = 0; l < 2; ++l)
@@ -76,6 +84,10 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
         d.scaleFactors = {st.scaleFactors.data(), nullptr, nullptr};
         d.current = mb.motion;
         if (!h.direct_spatial_mv_pred_flag) PrepareTemporalDirect(context);
+    }
+    if (mbaff) {
+        SetUpMbaffSlice(st, context);
+        return;  // the chroma offsets of field lists are set per field macroblock
     }
     // Table 8-10: a field predicted from a field of the other parity moves its chroma vectors by a quarter
     // chroma sample.
@@ -96,8 +108,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
                     BitReader& reader) {
     const PicParamSet& pps = *context.activePps;
     const SliceHeader& h = context.slice.header;
-    // MBAFF slices are decoded by their own driver; without it the picture stays damaged.
-    if (h.MbaffFrameFlag || !context.picture) return 0;
+    const bool mbaff = h.MbaffFrameFlag != 0;
+    if (!context.picture) return 0;
     SliceDecoderState& st = *context.macroblocks;
     if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
         StartPictureState(st, context);
@@ -110,26 +122,35 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         st.sliceGroupsPps = &pps;
         if (!st.sliceGroups.Build(sps, pps, h.slice_group_change_cycle)) return -1;
     }
-    int32_t addr = h.first_mb_in_slice;
+    // In MBAFF frames the slice starts at a pair and ends after a pair's bottom macroblock.
+    int32_t addr = mbaff ? 2 * h.first_mb_in_slice : h.first_mb_in_slice;
     if (addr < 0 || addr >= picSize) return -1;
     for (;;) {
         MbInfo& mb = StartMacroblock(st.mb, addr);
-        if (DecodeMacroblock(sps, context, reader) < 0 || ReaderOverrun(reader)) {
+        const int parsed = DecodeMacroblock(sps, context, reader);
+        if (parsed < 0 || ReaderOverrun(reader)) {
+            if (mbaff) UseFrameLists(st, context);
             context.errorFlag = 1;
             return -1;
         }
         if (st.mb.error) context.errorFlag = 1;
+        if (mbaff)  // what direct prediction from this picture reads
+            context.picture->FieldMb[st.mb.work.mb_y][st.mb.work.mb_x] = static_cast<uint8_t>(mb.fieldFlag);
         if (context.observer) context.observer->Parsed(context);
         if (context.parseOnly)
             st.mb.work.coefficients.fill(0);  // what the transforms would have consumed
+        else if (mbaff)
+            ReconstructMacroblockMbaff(kernels, sps, context);
         else
             ReconstructMacroblock(kernels, sps, context);
+        if (mbaff) UseFrameLists(st, context);
         if (context.observer) context.observer->Reconstructed(context);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
+        const int32_t mayEnd = mbaff ? addr % 2 : 1;
         addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;
         if (addr >= picSize) return 0;
         const bool skipsPending = h.slice_type != kSliceI && st.reader->HasPendingSkipRun();
-        if (st.reader->IsEndOfSlice(reader, 1) && !skipsPending) return 0;
+        if (mayEnd && st.reader->IsEndOfSlice(reader, mayEnd) && !skipsPending) return 0;
     }
 }

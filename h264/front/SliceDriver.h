@@ -7,8 +7,11 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
+#include "h264/front/InterPrediction.h"
 
 struct BitReader;
+struct MbInfo;
+struct SliceDecoderState;
 struct SeqParamSet;
 
 // Decodes the macroblocks of the slice whose header the context holds into its picture in progress; the
@@ -22,9 +25,21 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
 int DecodeMacroblock(const SeqParamSet& sps, DecodingContext& context, BitReader& reader);
 // Prediction and residual of the parsed macroblock, written into the picture in progress.
 void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context);
+// The same for a macroblock of an MBAFF frame: a field macroblock works in its field of the pair.
+void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context);
+
+// MBAFF slices: the field lists' identities, the direct-mode field lists and their temporal factors, kept
+// beside the frame lists of the slice.
+void SetUpMbaffSlice(SliceDecoderState& st, DecodingContext& context);
+// A field macroblock of an MBAFF frame reads its reference indices in the field lists of its position in the
+// pair, with twice the active entries (8.4.2.1); UseFrameLists returns to the slice's frame lists.
+void UseListsOfMacroblock(SliceDecoderState& st, DecodingContext& context, const MbInfo& mb);
+void UseFrameLists(SliceDecoderState& st, DecodingContext& context);
 
 // The weights of the slice: explicit from its table, implicit from the order counts of each pair.
 void PrepareWeights(const PicParamSet& pps, DecodingContext& context);
+// 8.4.2.3.1: the implicit weights of a list-0 picture with a list-1 picture for the current order count.
+SliceWeights::Pair ImplicitPair(int32_t currentPoc, const DecodedPicture* p0, const DecodedPicture* p1);
 // DistScaleFactor of every RefPicList0 entry against RefPicList1[0].
 void PrepareTemporalDirect(DecodingContext& context);
 

@@ -14,6 +14,8 @@ const DecodedPicture* Entry(const DecodingContext& context, int list, int index)
                : nullptr;
 }
 
+}  // namespace
+
 // 8.4.2.3.1: the implicit pair of weights of list-0 entry i with list-1 entry j.
 SliceWeights::Pair ImplicitPair(int32_t currentPoc, const DecodedPicture* p0, const DecodedPicture* p1) {
     if (!p0 || !p1 || p0->LongTerm || p1->LongTerm) return {32, 32};
@@ -23,8 +25,6 @@ SliceWeights::Pair ImplicitPair(int32_t currentPoc, const DecodedPicture* p0, co
     if (w1 < -64 || w1 > 128) return {32, 32};
     return {64 - w1, w1};
 }
-
-}  // namespace
 
 void PrepareWeights(const PicParamSet& pps, DecodingContext& context) {
     SliceWeights& w = context.macroblocks->weights;

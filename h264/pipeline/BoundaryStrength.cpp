@@ -1,5 +1,6 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "h264/pipeline/NeighbourCaches.h"
@@ -19,42 +20,26 @@ bool HasCoefficients(const DeblockPicture& picture, Block block) {
     return (MbOf(picture, block).nonzeroBits >> (4 * (block.y % 4) + block.x % 4)) & 1;
 }
 
-// The identity of the picture the block predicts from in the list, or -1 when it does not use the list.
-int32_t ReferenceOf(const DeblockPicture& picture, Block block, int list) {
-    if (picture.motion.refIdx[list][block.y / 2][block.x / 2] < 0) return -1;
-    return picture.motion.refId[list][block.y / 2][block.x / 2];
+BlockMotion MotionOf(const DeblockPicture& picture, Block block) {
+    return BlockMotionAt(picture.motion, block.x, block.y);
 }
 
-int32_t MvOf(const DeblockPicture& picture, Block block, int list) {
-    return picture.motion.mv[list][block.y][block.x];
+int32_t VerticalLimit(const DeblockPicture& picture) {
+    return picture.fieldPic ? 2 : 4;  // vertical components are in quarter field samples in a field
 }
 
-// Vertical components are in quarter field samples in a field, so the limit is halved there.
-bool WithinLimits(const DeblockPicture& picture, int32_t a, int32_t b) {
-    const int32_t verticalLimit = picture.fieldPic ? 2 : 4;
+bool WithinLimits(int32_t a, int32_t b, int32_t verticalLimit) {
     return std::abs(MvX(a) - MvX(b)) < 4 && std::abs(MvY(a) - MvY(b)) < verticalLimit;
 }
 
 uint8_t SegmentStrengthP(const DeblockPicture& picture, Block p, Block q) {
     if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    // Two reference indices may name the same picture (a list can hold one picture twice): the filter
-    // compares the pictures.
-    if (ReferenceOf(picture, p, 0) != ReferenceOf(picture, q, 0)) return 1;
-    return WithinLimits(picture, MvOf(picture, p, 0), MvOf(picture, q, 0)) ? 0 : 1;
+    return MotionStrengthP(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
 }
 
 uint8_t SegmentStrengthB(const DeblockPicture& picture, Block p, Block q) {
     if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    const int32_t r0p = ReferenceOf(picture, p, 0), r1p = ReferenceOf(picture, p, 1);
-    const int32_t r0q = ReferenceOf(picture, q, 0), r1q = ReferenceOf(picture, q, 1);
-    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
-    const int32_t mv0p = MvOf(picture, p, 0), mv1p = MvOf(picture, p, 1);
-    const int32_t mv0q = MvOf(picture, q, 0), mv1q = MvOf(picture, q, 1);
-    const bool straight = WithinLimits(picture, mv0q, mv0p) && WithinLimits(picture, mv1q, mv1p);
-    const bool crossed = WithinLimits(picture, mv0q, mv1p) && WithinLimits(picture, mv1q, mv0p);
-    if (r0p == r1p) return straight || crossed ? 0 : 1;
-    if (r0q == r0p) return straight ? 0 : 1;
-    return crossed ? 0 : 1;
+    return MotionStrengthB(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
 }
 
 template <typename SegmentRule>
@@ -93,6 +78,33 @@ void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
             strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
             strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
         }
+}
+
+BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_t y4) {
+    BlockMotion block{};
+    for (std::size_t list = 0; list < 2; ++list) {
+        block.ref[list] = motion.refIdx[list][y4 / 2][x4 / 2] < 0 ? -1 : motion.refId[list][y4 / 2][x4 / 2];
+        block.mv[list] = motion.mv[list][y4][x4];
+    }
+    return block;
+}
+
+uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
+    // Two reference indices may name the same picture (a list can hold one picture twice): the filter
+    // compares the pictures.
+    if (p.ref[0] != q.ref[0]) return 1;
+    return WithinLimits(p.mv[0], q.mv[0], verticalLimit) ? 0 : 1;
+}
+
+uint8_t MotionStrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
+    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
+    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
+    const auto within = [verticalLimit](int32_t a, int32_t b) { return WithinLimits(a, b, verticalLimit); };
+    const bool straight = within(q.mv[0], p.mv[0]) && within(q.mv[1], p.mv[1]);
+    const bool crossed = within(q.mv[0], p.mv[1]) && within(q.mv[1], p.mv[0]);
+    if (r0p == r1p) return straight || crossed ? 0 : 1;
+    if (r0q == r0p) return straight ? 0 : 1;
+    return crossed ? 0 : 1;
 }
 
 EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,

@@ -19,6 +19,20 @@ void IntraStrengths(MbStrength& strength, int32_t fieldPic);
 // Inner edges (rows 1-3 and 5-7) from the coefficient bits alone: 2 where either block has coefficients.
 void CoefficientStrengths(const MbInfo& mb, MbStrength& strength);
 
+// What the motion rules compare of one 4x4 block: per list the identity of the picture it predicts from
+// (-1 when it does not use the list) and its vector.
+struct BlockMotion {
+    std::array<int32_t, 2> ref;
+    std::array<int32_t, 2> mv;
+};
+// The block at 4x4 position (x4, y4) of the picture's motion arrays.
+BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_t y4);
+// bS 1 or 0 of two inter blocks without coefficients: P pictures compare list 0 only, B pictures the sets of
+// pictures and the vectors paired straight or crossed. verticalLimit: 4 in quarter frame samples, 2 between
+// field macroblocks.
+uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit);
+uint8_t MotionStrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit);
+
 // One edge (0..3) of the inter macroblock at (mbX, mbY), vertical or horizontal, in a P picture (list 0
 // only) or a B picture (both lists). References are compared as pictures, by their identities.
 EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,

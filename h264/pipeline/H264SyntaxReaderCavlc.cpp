@@ -29,8 +29,10 @@ struct CountCopy {
 };
 constexpr std::array<CountCopy, 8> kFromAbove = {
     {{4, 4}, {5, 5}, {6, 6}, {7, 3}, {1, 9}, {2, 8}, {25, 12}, {26, 11}}};
-constexpr std::array<CountCopy, 8> kFromLeft = {
-    {{11, 0}, {19, 1}, {27, 2}, {35, 3}, {8, 7}, {16, 8}, {32, 10}, {40, 11}}};
+// Left of luma rows 0-3, of Cb rows 0-1 and of Cr rows 0-1; the saved entries of the right chroma columns.
+constexpr std::array<int8_t, 4> kLeftCountCells = {11, 19, 27, 35};
+constexpr std::array<int8_t, 2> kLeftCbCells = {8, 16}, kLeftCrCells = {32, 40};
+constexpr int kCbRightColumn = 7, kCrRightColumn = 10;
 
 }  // namespace
 
@@ -42,21 +44,27 @@ void H264SyntaxReader_cavlc::StartSlice(MbContext&, BitReader&) {
 }
 
 int H264SyntaxReader_cavlc::ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) {
+    mb.fieldFlag = context.slice->header.field_pic_flag;
+    if (CountSkip(context, mb, reader)) return 1;
+    ReadMbTypeCode(context, mb, reader);
+    return 0;
+}
+
+int H264SyntaxReader_cavlc::CountSkip(MbContext& context, MbInfo& mb, BitReader& reader) {
+    if (context.slice->header.slice_type == kSliceI) return 0;
+    if (skipRun_ == -1) skipRun_ = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
+    const int32_t run = skipRun_;
+    skipRun_ = run - 1;
+    if (run == 0) return 0;
+    mb.kind = kMbSkipOrDirect;
+    return 1;
+}
+
+void H264SyntaxReader_cavlc::ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader) {
     const SliceHeader& header = context.slice->header;
-    mb.fieldFlag = header.field_pic_flag;
-    if (header.slice_type != kSliceI) {
-        if (skipRun_ == -1) skipRun_ = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
-        const int32_t run = skipRun_;
-        skipRun_ = run - 1;
-        if (run != 0) {
-            mb.kind = kMbSkipOrDirect;
-            return 1;
-        }
-    }
     mb.kind = ReadBoundedUE(reader);
     if (header.slice_type == kSliceP) ++mb.kind;
     if (header.slice_type == kSliceB && mb.kind == 0) mb.cbp = 1;
-    return 0;
 }
 
 void H264SyntaxReader_cavlc::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitReader& reader) {
@@ -78,20 +86,31 @@ SavedCounts& H264SyntaxReader_cavlc::SavedOf(const MbContext& context, int32_t m
 
 void H264SyntaxReader_cavlc::SetupNeighbours(MbContext& context, int32_t kind) {
     SetupNeighbourCaches(context, kind);
-    const int32_t addr = context.work.CurrMbAddr;
+    LoadNeighbourCounts(context, kSavedCountEntries);
+}
+
+void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped) {
     if (skipRun_ != -1) {  // a skipped macroblock reads no residual: its neighbours will see no coefficients
-        std::fill_n(SavedOf(context, addr).begin(), kSavedCountEntries, int8_t{0});
+        std::fill_n(SavedOf(context, context.work.CurrMbAddr).begin(), savedEntriesOfSkipped, int8_t{0});
         return;
     }
-    const MbInfo& mb = context.mbInfo[static_cast<std::size_t>(addr)];
-    const auto load = [&](const std::array<CountCopy, 8>& copies, bool available, int32_t from) {
-        const SavedCounts* saved = available ? &SavedOf(context, from) : nullptr;
-        for (const CountCopy& copy : copies)
-            counts_[static_cast<std::size_t>(copy.cell)] =
-                saved ? (*saved)[static_cast<std::size_t>(copy.entry)] : kCountNotAvailable;
+    const auto count = [&](const NeighbourBlock& block, int entry) {
+        return block.mbAddr < 0 ? kCountNotAvailable
+                                : SavedOf(context, block.mbAddr)[static_cast<std::size_t>(entry)];
     };
-    load(kFromAbove, mb.availableB != 0, addr - context.slice->geometry.PicWidthInMbs);
-    load(kFromLeft, mb.availableA != 0, addr - 1);
+    for (const CountCopy& copy : kFromAbove)
+        counts_[static_cast<std::size_t>(copy.cell)] = count(context.aboveBlock, copy.entry);
+    for (std::size_t r = 0; r < 4; ++r)
+        counts_[static_cast<std::size_t>(kLeftCountCells[r])] =
+            count(context.leftBlocks[r], context.leftBlocks[r].row);
+    // Chroma rows 0 and 1 lie beside luma rows 0 and 2; the left macroblock's upper or lower chroma counts
+    // serve them by the luma row they meet there.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const NeighbourBlock& block = context.leftBlocks[2 * k];
+        const int lower = block.row >= 2 ? 1 : 0;
+        counts_[static_cast<std::size_t>(kLeftCbCells[k])] = count(block, kCbRightColumn + lower);
+        counts_[static_cast<std::size_t>(kLeftCrCells[k])] = count(block, kCrRightColumn + lower);
+    }
 }
 
 void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, BitReader& reader) {

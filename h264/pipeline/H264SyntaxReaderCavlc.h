@@ -38,6 +38,12 @@ class H264SyntaxReader_cavlc : public H264SyntaxReader {
     const CountCache& counts() const { return counts_; }
 
   protected:
+    // The skip run of P and B slices: 1 when the macroblock is skipped (kind 0).
+    int CountSkip(MbContext& context, MbInfo& mb, BitReader& reader);
+    // mb_type into kind (plus 1 in P slices; B_Direct_16x16 marks cbp 1).
+    void ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader);
+    // Fills the count cache's neighbour cells from the saved counts, or clears the skipped macroblock's.
+    void LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped);
     SavedCounts& SavedOf(const MbContext& context, int32_t mbAddr);
     // One residual block; its TotalCoeff (0 for a refused or damaged block) goes to the count cell of
     // `block` (0..23).

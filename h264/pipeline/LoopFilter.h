@@ -8,6 +8,11 @@
 #include "h264/pipeline/DeblockPicture.h"
 #include "h264/pipeline/EdgeFilters.h"
 
+// The filter indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
+EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset);
+// Whether any segment of the edge is filtered.
+bool AnyStrength(const EdgeStrength& edge);
+
 class loop_filter {
   public:
     virtual ~loop_filter() = default;
@@ -16,6 +21,11 @@ class loop_filter {
     // Filters one macroblock, unless the access unit's kind asks to leave pictures of its reference
     // status unfiltered (bit 0 non-reference, bit 1 reference pictures): then lowers picture.firstMb.
     virtual void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) = 0;
+
+  protected:
+    // FilterMacroblock's test: false (lowering picture.firstMb when the kind asks to skip the picture) when
+    // the macroblock is not to be filtered.
+    static bool FiltersMacroblock(DeblockPicture& picture, uint32_t mbAddr);
 };
 
 // Frame pictures without macroblock-adaptive frame/field coding, and field pictures.

@@ -5,8 +5,13 @@
 
 namespace {
 
-// The indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
-EdgeParams ParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset) {
+int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
+    return picture.directShape ? picture.directShape[mbAddr] : 0;
+}
+
+}  // namespace
+
+EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset) {
     const int32_t lumaAverage = (p.qp + q.qp + 1) >> 1;
     const int32_t chromaAverage =
         (ChromaQpOf(p.qp, chromaQpIndexOffset) + ChromaQpOf(q.qp, chromaQpIndexOffset) + 1) >> 1;
@@ -22,12 +27,6 @@ bool AnyStrength(const EdgeStrength& edge) {
     return std::any_of(edge.begin(), edge.end(), [](uint8_t bS) { return bS != 0; });
 }
 
-int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
-    return picture.directShape ? picture.directShape[mbAddr] : 0;
-}
-
-}  // namespace
-
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
@@ -41,13 +40,17 @@ void loop_filter_nonMbaff::FilterPicture(DeblockPicture& picture) {
     }
 }
 
-void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+bool loop_filter::FiltersMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
     const int32_t skipBit = picture.nalRefIdc == 0 ? 1 : 2;
     if (picture.inputKind & skipBit) {
         --picture.firstMb;
-        return;
+        return false;
     }
-    if (mbAddr >= static_cast<uint32_t>(picture.picWidthInMbs * picture.picHeightInMbs)) return;
+    return mbAddr < static_cast<uint32_t>(picture.picWidthInMbs * picture.picHeightInMbs);
+}
+
+void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+    if (!FiltersMacroblock(picture, mbAddr)) return;
     SetPosition(picture, static_cast<int32_t>(mbAddr));
     FilterMb(picture, static_cast<int32_t>(mbAddr));
 }
@@ -111,10 +114,10 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     uint8_t* const cb = picture.cb + 8 * (mbY_ * chromaPitch + mbX_);
     uint8_t* const cr = picture.cr + 8 * (mbY_ * chromaPitch + mbX_);
     const int32_t offset = picture.chromaQpIndexOffset;
-    const EdgeParams inner = ParamsBetween(mb, mb, offset);
+    const EdgeParams inner = EdgeParamsBetween(mb, mb, offset);
 
     if (flags.left && AnyStrength(strength_[0])) {
-        const EdgeParams params = ParamsBetween(picture.mbInfo[mbAddr - 1], mb, offset);
+        const EdgeParams params = EdgeParamsBetween(picture.mbInfo[mbAddr - 1], mb, offset);
         kernels_.lumaVertical(luma, strength_[0].data(), lumaPitch, params);
         kernels_.chromaVertical(cb, cr, strength_[0].data(), chromaPitch, params);
     }
@@ -128,7 +131,8 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     }
     const EdgeStrength& top = strength_[kHorizontalRows];
     if (flags.top && AnyStrength(top)) {
-        const EdgeParams params = ParamsBetween(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, offset);
+        const EdgeParams params =
+            EdgeParamsBetween(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, offset);
         kernels_.lumaHorizontal(luma, top.data(), lumaPitch, params);
         kernels_.chromaHorizontal(cb, cr, top.data(), chromaPitch, params);
     }

@@ -22,6 +22,12 @@ struct PicParamSet;
 // (blkIdx 5, 7, 13, 15), entries 4-6 the first three of the bottom row (blkIdx 10, 11, 14).
 using SavedIntraModes = std::array<int8_t, 8>;
 
+// A neighbouring 4x4 block row: the macroblock it lies in (-1 when not available) and the row (0-3) in it.
+struct NeighbourBlock {
+    int32_t mbAddr = -1;
+    int32_t row = 3;
+};
+
 struct MbContext {
     const SliceContext* slice = nullptr;  // header and geometry of the slice being parsed
     const PicParamSet* pps = nullptr;     // its picture parameter set
@@ -36,6 +42,10 @@ struct MbContext {
     // selects).
     std::array<int32_t, 2> refListSize = {};
     std::array<const int32_t*, 2> refPicIds = {};
+    // Set up with the neighbour caches: the blocks left of the current 4x4 rows 0-3 and the row above (in
+    // MBAFF frames as clause 6.4.12.2 chooses them), for the readers' own neighbour-dependent values.
+    std::array<NeighbourBlock, 4> leftBlocks = {};
+    NeighbourBlock aboveBlock;
     int32_t p8x8ref0 = 0;             // the current P_8x8 macroblock reads no list-0 reference indices
     int32_t transform8x8Allowed = 0;  // transform_size_8x8_flag may follow the coded_block_pattern
     int32_t error = 0;                // a value met in this slice could not be used

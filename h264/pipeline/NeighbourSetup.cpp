@@ -310,6 +310,9 @@ void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, i
 }
 
 void FillCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
+    for (size_t r = 0; r < n.left.size(); ++r)
+        context.leftBlocks[r] = {n.left[r].mbAddr, n.left[r].row};
+    context.aboveBlock = {n.above.mbAddr, n.above.row};
     if (IsIntraKind(kind)) {
         SetIntraMasks(context, n);
         if (kind == kMbIntra4x4) SetIntraModeCache(context, n);

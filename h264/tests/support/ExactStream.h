@@ -3,6 +3,7 @@
 // samples are exactly the I_PCM samples and their P_Skip copies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,9 +58,18 @@ struct ExactStream {
             samples.push_back(SamplesOf(pcm, addr % columns, addr / columns, h.structure));
             mbs.push_back({&samples.back()});
         }
+        Slice(h, mbs);
+    }
+    // One slice of these macroblocks.
+    void Slice(const SliceHeader& h, const std::vector<MbToWrite>& mbs) {
+        const PicParamSet& p = PpsOf(h);
+        const std::array<int, 2> active =
+            h.num_ref_idx_active_override_flag
+                ? std::array<int, 2>{h.num_ref_idx_active[0], h.num_ref_idx_active[1]}
+                : std::array<int, 2>{p.num_ref_idx_l0_active_minus1 + 1, p.num_ref_idx_l1_active_minus1 + 1};
         BitWriter w;
-        WriteSliceHeader(w, h, sps, PpsOf(h));
-        WriteSliceData(w, h.slice_type, mbs);
+        WriteSliceHeader(w, h, sps, p);
+        WriteSliceData(w, h.slice_type, mbs, active);
         AppendNalUnit(bytes, h.nal_ref_idc, h.nal_unit_type, w.Bytes());
         headers.push_back(h);
     }

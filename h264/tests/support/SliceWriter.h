@@ -1,7 +1,9 @@
 // Writes slices for the test streams: the slice header (7.3.3 of ISO/IEC 14496-10) from the record that the
 // parser fills, and slice data (7.3.4, CAVLC) made of I_PCM macroblocks and runs of skipped macroblocks,
 // whose decoded samples are known exactly: I_PCM carries its samples, and a P_Skip macroblock whose
-// neighbours all have zero motion copies the co-located samples of RefPicList0[0].
+// neighbours all have zero motion copies the co-located samples of RefPicList0[0]. Inter 16x16 and
+// B_Direct_16x16 macroblocks without residual give streams with motion, whose samples an outside decoder
+// tells.
 #pragma once
 
 #include <array>
@@ -101,17 +103,53 @@ struct PcmSamples {
     std::array<uint8_t, 64> cb = {}, cr = {};
 };
 
-// One macroblock of a slice, in the slice's order: skipped (P slices), or I_PCM with these samples.
-struct MbToWrite {
-    const PcmSamples* pcm = nullptr;  // null: skipped
+// An inter macroblock of one 16x16 partition, or B_Direct_16x16, with coded_block_pattern 0.
+struct InterMb {
+    int mbType = 0;                              // P: 0 (P_L0_16x16); B: 0 direct, 1 list 0, 2 list 1, 3 both
+    std::array<int, 2> refIdx = {};              // per list
+    std::array<std::array<int, 2>, 2> mvd = {};  // per list: x, y in quarter samples
 };
 
-// slice_data() of a CAVLC slice (7.3.4) followed by rbsp_slice_trailing_bits.
-inline void WriteSliceData(BitWriter& w, int32_t slice_type, const std::vector<MbToWrite>& mbs) {
+// One macroblock of a slice, in the slice's order: skipped (P and B slices), I_PCM with these samples, or
+// inter.
+struct MbToWrite {
+    const PcmSamples* pcm = nullptr;  // null: skipped unless inter
+    const InterMb* inter = nullptr;
+};
+
+// te(v) of a reference index whose list has `active` entries (nothing when it has one).
+inline void WriteRefIdx(BitWriter& w, int refIdx, int active) {
+    if (active == 2) w.Bit(refIdx == 0 ? 1 : 0);
+    if (active > 2) w.UE(static_cast<uint64_t>(refIdx));
+}
+
+inline void WriteInterMb(BitWriter& w, int32_t slice_type, const InterMb& mb, std::array<int, 2> active) {
+    w.UE(static_cast<uint64_t>(mb.mbType));
+    const int predFlags = slice_type == kSliceP ? 1 : mb.mbType;  // bit 0 list 0, bit 1 list 1
+    for (size_t l = 0; l < 2; ++l)
+        if ((predFlags >> l) & 1) WriteRefIdx(w, mb.refIdx[l], active[l]);
+    for (size_t l = 0; l < 2; ++l)
+        if ((predFlags >> l) & 1) {
+            w.SE(mb.mvd[l][0]);
+            w.SE(mb.mvd[l][1]);
+        }
+    w.UE(0);  // coded_block_pattern 0 (inter column of Table 9-4)
+}
+
+// slice_data() of a CAVLC slice (7.3.4) followed by rbsp_slice_trailing_bits; `active` holds
+// num_ref_idx_l0_active and num_ref_idx_l1_active of the slice.
+inline void WriteSliceData(BitWriter& w, int32_t slice_type, const std::vector<MbToWrite>& mbs,
+                           std::array<int, 2> active = {1, 1}) {
     // mb_type of I_PCM: 25 in I slices, after the 5 P types and the 23 B types in the other slices.
     const uint64_t pcmType = slice_type == kSliceI ? 25 : slice_type == kSliceP ? 30 : 48;
     uint64_t skipRun = 0;
     for (const MbToWrite& mb : mbs) {
+        if (mb.inter) {
+            w.UE(skipRun);
+            skipRun = 0;
+            WriteInterMb(w, slice_type, *mb.inter, active);
+            continue;
+        }
         if (!mb.pcm) {
             if (slice_type == kSliceI) throw std::invalid_argument("no skipped macroblock in an I slice");
             ++skipRun;

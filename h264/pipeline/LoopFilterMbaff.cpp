@@ -1,0 +1,208 @@
+#include "h264/pipeline/LoopFilterMbaff.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// One macroblock of the picture: its record, its 4x4 position in the motion rows, and where its samples
+// lie (a field macroblock: every other line of its pair, from the pair's first or second line).
+struct MbView {
+    const MbInfo* info;
+    int32_t x4, y4;
+    uint8_t* luma;
+    uint8_t* cb;
+    uint8_t* cr;
+    int32_t lumaPitch, chromaPitch;
+    bool field;
+};
+
+MbView ViewOf(const DeblockPicture& picture, int32_t mbAddr) {
+    const int32_t pair = mbAddr / 2, bottom = mbAddr % 2;
+    const int32_t mbX = pair % picture.picWidthInMbs, pairRow = pair / picture.picWidthInMbs;
+    MbView v{};
+    v.info = &picture.mbInfo[mbAddr];
+    v.field = v.info->fieldFlag != 0;
+    v.x4 = 4 * mbX;
+    v.y4 = 4 * (2 * pairRow + bottom);
+    const int32_t lumaRow = v.field ? 32 * pairRow + bottom : 16 * (2 * pairRow + bottom);
+    const int32_t chromaRow = v.field ? 16 * pairRow + bottom : 8 * (2 * pairRow + bottom);
+    v.lumaPitch = picture.lumaPitch * (v.field ? 2 : 1);
+    v.chromaPitch = picture.chromaPitch * (v.field ? 2 : 1);
+    v.luma = picture.luma + lumaRow * picture.lumaPitch + 16 * mbX;
+    v.cb = picture.cb + chromaRow * picture.chromaPitch + 8 * mbX;
+    v.cr = picture.cr + chromaRow * picture.chromaPitch + 8 * mbX;
+    return v;
+}
+
+bool Intra(const MbView& mb) {
+    return IsIntraKind(mb.info->kind);
+}
+
+bool Coded(const MbView& mb, int32_t bx, int32_t by) {
+    return (mb.info->nonzeroBits >> (4 * by + bx)) & 1;
+}
+
+// bS of two inter blocks (bx, by) of p and q of the same frame/field kind, with q's vertical limit.
+uint8_t MotionSegment(const DeblockPicture& picture, const MbView& p, int32_t pbx, int32_t pby,
+                      const MbView& q, int32_t qbx, int32_t qby) {
+    if (Coded(p, pbx, pby) || Coded(q, qbx, qby)) return 2;
+    const BlockMotion pm = BlockMotionAt(picture.motion, p.x4 + pbx, p.y4 + pby);
+    const BlockMotion qm = BlockMotionAt(picture.motion, q.x4 + qbx, q.y4 + qby);
+    const int32_t limit = q.field ? 2 : 4;
+    return picture.mode == kDeblockB ? MotionStrengthB(pm, qm, limit) : MotionStrengthP(pm, qm, limit);
+}
+
+// The six inner edges (rows 1-3 vertical, 5-7 horizontal) of q.
+void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& strength) {
+    const MbInfo& mb = *q.info;
+    if (Intra(q)) {
+        for (auto& row : strength)
+            row.fill(3);
+        return;
+    }
+    if (mb.kind == kMb16x16 || (mb.kind == kMbSkipOrDirect && picture.mode != kDeblockB)) {
+        CoefficientStrengths(mb, strength);  // one motion for the whole macroblock
+        return;
+    }
+    for (int edge = 1; edge < 4; ++edge)
+        for (int k = 0; k < 4; ++k) {
+            strength[edge][k] = MotionSegment(picture, q, edge - 1, k, q, edge, k);
+            strength[kHorizontalRows + edge][k] = MotionSegment(picture, q, k, edge - 1, q, k, edge);
+        }
+}
+
+// Two neighbours' filter indices as the mixed-edge filters read them: pair 0 then pair 1.
+EdgeParams MixedParams(const EdgeParams& first, const EdgeParams& second, bool chroma) {
+    return chroma
+               ? EdgeParams{first.chromaIndexA, first.chromaIndexB, second.chromaIndexA, second.chromaIndexB}
+               : EdgeParams{first.lumaIndexA, first.lumaIndexB, second.lumaIndexA, second.lumaIndexB};
+}
+
+}  // namespace
+
+void loop_filter_Mbaff::FilterPicture(DeblockPicture& picture) {
+    const int32_t count = picture.picWidthInMbs * picture.picHeightInMbs;
+    // Pairs in raster order, each upper (top-field) macroblock before its lower (bottom-field) one.
+    for (int32_t mbAddr = std::max(picture.firstMb, 0); mbAddr < count; ++mbAddr)
+        FilterMb(picture, mbAddr);
+}
+
+void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+    if (FiltersMacroblock(picture, mbAddr)) FilterMb(picture, static_cast<int32_t>(mbAddr));
+}
+
+void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) const {
+    const MbView q = ViewOf(picture, mbAddr);
+    const MbInfo& mb = *q.info;
+    if (mb.disableDeblockingFilterIdc == 1) return;
+    const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
+    const int32_t mbX = pair % width, mbY = 2 * (pair / width) + bottom;
+    bool filterLeft = mbX != 0;
+    // The bottom-field macroblock of the first pair row has no field line above it.
+    bool filterTop = mbY != 0 && !(q.field && mbY == 1);
+    if (mb.disableDeblockingFilterIdc == 2) {
+        filterLeft = mb.availableA != 0;
+        filterTop = bottom && !q.field ? true : mb.availableB != 0;
+    }
+    const int32_t offset = picture.chromaQpIndexOffset;
+    const auto params = [&](const MbView& p) { return EdgeParamsBetween(*p.info, mb, offset); };
+
+    // Left edge.
+    if (filterLeft) {
+        const int32_t leftTop = 2 * (pair - 1);
+        const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
+        if (leftField == q.field) {
+            const MbView p = ViewOf(picture, mbAddr - 2);
+            EdgeStrength bS{};
+            for (int k = 0; k < 4; ++k)
+                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, 3, k, q, 0, k);
+            if (AnyStrength(bS)) {
+                kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
+                kernels_.chromaVertical(q.cb, q.cr, bS.data(), q.chromaPitch, params(p));
+            }
+        } else {
+            // Each line of q meets the macroblock of the left pair that owns the line beside it.
+            const MbView upper = ViewOf(picture, leftTop), lower = ViewOf(picture, leftTop + 1);
+            std::array<uint8_t, 16> bS{};
+            for (int r = 0; r < 16; ++r) {
+                const bool second = q.field ? r >= 8 : (r & 1) != 0;
+                const MbView& p = second ? lower : upper;
+                const int32_t pRow = q.field ? (r % 8) / 2 : 2 * bottom + r / 8;
+                bS[r] = Intra(p) || Intra(q) ? 4 : Coded(q, 0, r / 4) || Coded(p, 3, pRow) ? 2 : 1;
+            }
+            const EdgeParams first = params(upper), second = params(lower);
+            if (q.field) {
+                kernels_.lumaMixedFieldMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
+                kernels_.chromaMixedFieldMb(q.cb, q.cr, bS.data(), q.chromaPitch,
+                                            MixedParams(first, second, true));
+            } else {
+                kernels_.lumaMixedFrameMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
+                kernels_.chromaMixedFrameMb(q.cb, q.cr, bS.data(), q.chromaPitch,
+                                            MixedParams(first, second, true));
+            }
+        }
+    }
+
+    MbStrength inner{};
+    InnerStrengths(picture, q, inner);
+    const EdgeParams own = EdgeParamsBetween(mb, mb, offset);
+    for (int edge = 1; edge < 4; ++edge) {
+        const EdgeStrength& bS = inner[edge];
+        if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
+        kernels_.lumaVertical(q.luma + 4 * edge, bS.data(), q.lumaPitch, own);
+        if (edge == 2) kernels_.chromaVertical(q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own);
+    }
+
+    // Top edge.
+    if (filterTop) {
+        const int32_t aboveTop = 2 * (pair - width);
+        const auto horizontal = [&](const MbView& p, const EdgeStrength& bS, int32_t line, int32_t lumaPitch,
+                                    int32_t chromaPitch) {
+            if (!AnyStrength(bS)) return;
+            kernels_.lumaHorizontal(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params(p));
+            kernels_.chromaHorizontal(q.cb + line * picture.chromaPitch, q.cr + line * picture.chromaPitch,
+                                      bS.data(), chromaPitch, params(p));
+        };
+        // Mixed edges and edges next to a field macroblock: intra 3, coefficients 2, else 1 across kinds.
+        const auto fieldEdge = [&](const MbView& p) {
+            EdgeStrength bS{};
+            for (int k = 0; k < 4; ++k) {
+                if (Intra(p) || Intra(q))
+                    bS[k] = 3;
+                else if (p.field != q.field)
+                    bS[k] = Coded(q, k, 0) || Coded(p, k, 3) ? 2 : 1;
+                else
+                    bS[k] = MotionSegment(picture, p, k, 3, q, k, 0);
+            }
+            return bS;
+        };
+        if (q.field) {
+            const bool aboveField = picture.mbInfo[aboveTop].fieldFlag != 0;
+            const MbView p = ViewOf(picture, !bottom && aboveField ? aboveTop : aboveTop + 1);
+            horizontal(p, fieldEdge(p), 0, q.lumaPitch, q.chromaPitch);
+        } else if (!bottom && picture.mbInfo[aboveTop].fieldFlag) {
+            // Once per field: the even lines against the top-field macroblock, the odd ones against the
+            // bottom-field macroblock.
+            for (int32_t parity = 0; parity < 2; ++parity) {
+                const MbView p = ViewOf(picture, aboveTop + parity);
+                horizontal(p, fieldEdge(p), parity, 2 * picture.lumaPitch, 2 * picture.chromaPitch);
+            }
+        } else {
+            const MbView p = ViewOf(picture, bottom ? mbAddr - 1 : aboveTop + 1);
+            EdgeStrength bS{};
+            for (int k = 0; k < 4; ++k)
+                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, k, 3, q, k, 0);
+            horizontal(p, bS, 0, q.lumaPitch, q.chromaPitch);
+        }
+    }
+
+    for (int edge = 1; edge < 4; ++edge) {
+        const EdgeStrength& bS = inner[kHorizontalRows + edge];
+        if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
+        kernels_.lumaHorizontal(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own);
+        if (edge == 2)
+            kernels_.chromaHorizontal(q.cb + 4 * q.chromaPitch, q.cr + 4 * q.chromaPitch, bS.data(),
+                                      q.chromaPitch, own);
+    }
+}
