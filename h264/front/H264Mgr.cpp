@@ -82,6 +82,7 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
         newStream_ = 1;
         return;
     }
+    output.picturesWaiting = au_.picturesWaiting;  // queued pictures too: a drain decodes them
     if (au_.status == 0) return;
     output.status = au_.status;
     output.reserved = 0;
