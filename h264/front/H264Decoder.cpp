@@ -318,6 +318,12 @@ void H264Decoder::HandOut(const OutputPicture& out, const SeqParamSet& sps, Acce
     }
 }
 
+// Pictures not yet finished: the queued ones and the one in progress on the caller's thread. A drain
+// finishes them, so a caller that drains while pictures wait gets them all.
+int32_t H264Decoder::Unfinished() const {
+    return queued_ + (contexts_[0]->picture ? 1 : 0);
+}
+
 void H264Decoder::SelectOutput(AccessUnit& au) {
     au.picturesWaiting = 0;
     // The old buffer goes once empty (its last picture was handed out by the previous call).
@@ -325,12 +331,12 @@ void H264Decoder::SelectOutput(AccessUnit& au) {
     OutputPicture out;
     if (retiring_) {
         if (retiring_->OutputOnePicture(false, retiringSps_, out)) HandOut(out, retiringSps_, au);
-        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0) + queued_;
+        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0) + Unfinished();
         return;
     }
     if (!activeSps_ || !manager_) return;
     if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) HandOut(out, *activeSps_, au);
-    au.picturesWaiting = manager_->WaitingCount() + queued_;
+    au.picturesWaiting = manager_->WaitingCount() + Unfinished();
 }
 
 int H264Decoder::DecodeAccessUnit(AccessUnit& au) {

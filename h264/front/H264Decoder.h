@@ -80,6 +80,7 @@ class H264Decoder {
     void DecodeQueuedPicture(int worker);
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
+    int32_t Unfinished() const;
     void HandOut(const OutputPicture& out, const SeqParamSet& sps, AccessUnit& au);
     void RetirePictureBuffer();
     void ForgetPictures();
