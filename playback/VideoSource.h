@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "h264/front/VideoDecoder.h"
 #include "playback/VideoReadHook.h"
 
 struct AVCodecContext;
@@ -78,6 +79,9 @@ class CVideoSource {
     AVStream* VideoStream() const { return videoStream; }
     AVStream* AudioStream() const { return audioStream; }
     AVCodecContext* VideoCodec() const { return videoCodec; }
+    // The system's own H.264 decoder when it decodes the video (H.264 in an MPEG transport stream, opened
+    // for playback); null when FFmpeg's decoder does.
+    IVideoDecoder* OwnH264Decoder() const { return h264Decoder.get(); }
     AVCodecContext* AudioCodec() const { return audioCodec; }
     int VideoIndex() const { return videoIndex; }
     int AudioIndex() const { return audioIndex; }
@@ -94,6 +98,9 @@ class CVideoSource {
 
   private:
     class Reader;
+    struct ReleaseDecoder {
+        void operator()(IVideoDecoder* decoder) const { decoder->Release(); }
+    };
     bool OpenInput(const std::string& filePath, const VideoReadHook& hook);
     bool ChooseStreams();
     bool OpenDecoder(int index, bool grab, AVCodecContext** context);
@@ -104,6 +111,7 @@ class CVideoSource {
     AVFormatContext* input = nullptr;
     AVCodecContext* videoCodec = nullptr;
     AVCodecContext* audioCodec = nullptr;
+    std::unique_ptr<IVideoDecoder, ReleaseDecoder> h264Decoder;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     int videoIndex = -1;
