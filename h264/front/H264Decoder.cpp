@@ -331,7 +331,8 @@ void H264Decoder::SelectOutput(AccessUnit& au) {
     OutputPicture out;
     if (retiring_) {
         if (retiring_->OutputOnePicture(false, retiringSps_, out)) HandOut(out, retiringSps_, au);
-        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0) + Unfinished();
+        au.picturesWaiting =
+            retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0) + Unfinished();
         return;
     }
     if (!activeSps_ || !manager_) return;
