@@ -68,6 +68,7 @@ class CVideoPlayerEngine : public IPlaybackClock {
     PacketPtr packet;
     SwsContext* scaler = nullptr;
     bool draining = false;
+    int32_t ownWaiting = 0;  // pictures the own H.264 decoder still holds
     std::mutex decodeLock;
     std::mutex clockLock;
     PresentTiming timing;
@@ -116,6 +117,7 @@ int CVideoPlayer::Start(bool run) {
     engine->frame.reset(av_frame_alloc());
     engine->packet.reset(av_packet_alloc());
     engine->draining = false;
+    engine->ownWaiting = 0;
     engine->hasPicture = false;
     source->GetFrameSize(&frameWidth, &frameHeight);
     if (!PrepareSurfaces()) return 0;
@@ -173,15 +175,14 @@ void CVideoPlayer::DecodeLoop() {
     }
 }
 
-bool CVideoPlayer::DecodeNextFrame() {
-    std::lock_guard guard(engine->decodeLock);
+bool CVideoPlayer::TakeFfmpegPicture() {
     CVideoSource* source = engine->source;
     AVCodecContext* codec = source->VideoCodec();
     AVFrame* frame = engine->frame.get();
     for (;;) {
         if (source->EndReached()) return false;
         const int received = avcodec_receive_frame(codec, frame);
-        if (received == 0) break;
+        if (received == 0) return true;
         if (received == AVERROR_EOF) {
             // Every picture is out: the end of the file.
             PostPosition(kPlayerPositionEnd, kPlayerDefaultFrameMs);
@@ -210,33 +211,97 @@ bool CVideoPlayer::DecodeNextFrame() {
         avcodec_send_packet(codec, engine->packet.get());
         av_packet_unref(engine->packet.get());
     }
+}
+
+// One packet is one access unit; at the end of the input, empty inputs drain the pictures the decoder still
+// holds (queued or waiting for their turn in output order).
+bool CVideoPlayer::TakeOwnDecoderPicture(VideoDecOutput& own) {
+    CVideoSource* source = engine->source;
+    IVideoDecoder* decoder = source->OwnH264Decoder();
+    for (;;) {
+        if (source->EndReached()) return false;
+        VideoDecInput input;
+        input.secondTime = -1;
+        input.duration = -1;
+        own = VideoDecOutput{};
+        if (engine->videoQueue->Count() == 0 && source->AtInputEnd()) {
+            if (engine->ownWaiting > 0) {
+                decoder->Decode(&input, &own);
+                engine->ownWaiting = own.status != 0 ? own.picturesWaiting : 0;
+                if (own.status != 0) return true;
+            }
+            PostPosition(kPlayerPositionEnd, kPlayerDefaultFrameMs);
+            source->SetEndReached(true);
+            return false;
+        }
+        const int got = engine->videoQueue->Get(true, engine->packet.get());
+        if (got <= 0) return false;
+        if (IsFlushPacket(engine->packet.get())) {
+            decoder->Flush();
+            engine->ownWaiting = 0;
+            *engine->packet = AVPacket{};
+            continue;
+        }
+        const AVPacket& packet = *engine->packet;
+        input.data = packet.data;
+        input.size = packet.size;
+        input.timeStamp = packet.pts == AV_NOPTS_VALUE ? -1 : packet.pts;
+        decoder->Decode(&input, &own);
+        av_packet_unref(engine->packet.get());
+        engine->ownWaiting = own.picturesWaiting;
+        if (own.status != 0) return true;
+    }
+}
+
+void CVideoPlayer::ConvertToSurface(const uint8_t* const planes[3], const int strides[3], int width,
+                                    int height, int pixelFormat, bool interlaced) {
+    CImgBlock* surface = CurrentSurface();
+    if (!surface) return;
+    engine->scaler = sws_getCachedContext(
+        engine->scaler, width, height, static_cast<AVPixelFormat>(pixelFormat), surface->width,
+        surface->height, AV_PIX_FMT_BGR0, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    uint8_t* pixels = nullptr;
+    if (engine->scaler && surface->Lock(&pixels) == 0 && pixels) {
+        uint8_t* out[4] = {pixels, nullptr, nullptr, nullptr};
+        int outStrides[4] = {surface->stride, 0, 0, 0};
+        sws_scale(engine->scaler, planes, strides, 0, height, out, outStrides);
+        if (interlaced) BlendInterlacedRows(pixels, surface->stride, surface->width * 4, surface->height);
+        surface->Unlock();
+        engine->hasPicture = true;
+    }
+}
+
+bool CVideoPlayer::DecodeNextFrame() {
+    std::lock_guard guard(engine->decodeLock);
+    CVideoSource* source = engine->source;
+    const bool own = source->OwnH264Decoder() != nullptr;
+    VideoDecOutput ownPicture;
+    if (own ? !TakeOwnDecoderPicture(ownPicture) : !TakeFfmpegPicture()) return false;
     if (engine->audio && !engine->audio->IsReleased()) engine->audio->Release();
     const AVRational timeBase = source->VideoStream()->time_base;
-    const double repeat = frame->repeat_pict * engine->frameDelay / 2;
-    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-        engine->videoClock.store(frame->best_effort_timestamp * av_q2d(timeBase));
+    AVFrame* frame = engine->frame.get();
+    const double repeat = own ? 0 : frame->repeat_pict * engine->frameDelay / 2;
+    const int64_t stamp = own ? (ownPicture.timeStamp >= 0 ? ownPicture.timeStamp : AV_NOPTS_VALUE)
+                              : frame->best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE)
+        engine->videoClock.store(stamp * av_q2d(timeBase));
     else
         engine->videoClock.store(engine->videoClock.load() + engine->frameDelay + repeat);
     {
         std::lock_guard clock(engine->clockLock);
         engine->pausedClock = engine->videoClock.load();
+        if (own) ++engine->stats.ownDecoderPictures;
     }
-    if (CImgBlock* surface = CurrentSurface()) {
-        engine->scaler = sws_getCachedContext(
-            engine->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-            surface->width, surface->height, AV_PIX_FMT_BGR0, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        uint8_t* pixels = nullptr;
-        if (engine->scaler && surface->Lock(&pixels) == 0 && pixels) {
-            uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-            int strides[4] = {surface->stride, 0, 0, 0};
-            sws_scale(engine->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            if (frame->interlaced_frame)
-                BlendInterlacedRows(pixels, surface->stride, surface->width * 4, surface->height);
-            surface->Unlock();
-            engine->hasPicture = true;
-        }
+    if (own) {
+        const int strides[3] = {ownPicture.stride, ownPicture.stride / 2, ownPicture.stride / 2};
+        // Frames only give structure 3; field pairs and MBAFF frames are blended like interlaced frames.
+        ConvertToSurface(ownPicture.planes, strides, ownPicture.width, ownPicture.height, AV_PIX_FMT_YUV420P,
+                         ownPicture.structure != 3);
+    } else {
+        ConvertToSurface(frame->data, frame->linesize, frame->width, frame->height, frame->format,
+                         frame->interlaced_frame);
+        av_frame_unref(frame);
     }
-    av_frame_unref(frame);
     const double clock = engine->videoClock.load();
     const double positionSeconds = clock > engine->streamStart ? clock - engine->streamStart : clock;
     position.store(static_cast<int>(positionSeconds * 1000));

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "h264/front/VideoDecoder.h"
 #include "playback/DemuxStreaming.h"
 #include "playback/FramePlayer.h"
 #include "playback/VideoReadHook.h"
@@ -20,6 +21,8 @@ struct PlaybackStats {
     // Picture clock minus sound clock at presentation, seconds.
     double maxDrift = 0.0;
     double meanAbsDrift = 0.0;
+    // Pictures that the system's own H.264 decoder handed out (H.264 in transport streams).
+    int ownDecoderPictures = 0;
 };
 
 class CVideoPlayer : public CFramePlayer {
@@ -63,6 +66,12 @@ class CVideoPlayer : public CFramePlayer {
     friend class CVideoPlayerEngine;
     void DecodeLoop();
     bool DecodeNextFrame();
+    // The next picture of FFmpeg's decoder in the engine's frame, or of the own H.264 decoder in `own`.
+    bool TakeFfmpegPicture();
+    bool TakeOwnDecoderPicture(VideoDecOutput& own);
+    // Converts a planar picture into the output surface (line-blended when interlaced).
+    void ConvertToSurface(const uint8_t* const planes[3], const int strides[3], int width, int height,
+                          int pixelFormat, bool interlaced);
     void Present();
     void RecordPresentation(double videoClock, double wait);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -243,8 +244,26 @@ bool CVideoSource::OpenCodecs(bool grab) {
         }
     }
     if (videoIndex >= 0 && videoIndex < static_cast<int>(input->nb_streams)) {
-        if (!OpenDecoder(videoIndex, grab, &videoCodec)) return false;
-        videoStream = input->streams[videoIndex];
+        AVStream* stream = input->streams[videoIndex];
+        h264Decoder.reset();
+        // H.264 in a transport stream plays through the system's own decoder (one access unit per packet,
+        // worker threads); thumbnails and frame grabs, and every other file, use FFmpeg's decoders.
+        const bool own = !grab && stream->codecpar->codec_id == AV_CODEC_ID_H264 && input->iformat &&
+                         strcasecmp(input->iformat->name, "mpegts") == 0;
+        if (own) {
+            IVideoDecoder* decoder = nullptr;
+            if (CreateH264Decoder(&decoder) != 0 || !decoder) return false;
+            h264Decoder.reset(decoder);
+            VideoDecConfig config;
+            config.flags = kDecodeOneAccessUnit | kDecodeWorkerThreads;
+            if (decoder->Configure(&config) != 0) {
+                h264Decoder.reset();
+                return false;
+            }
+        } else if (!OpenDecoder(videoIndex, grab, &videoCodec)) {
+            return false;
+        }
+        videoStream = stream;
     }
     codecsOpen = true;
     return true;
@@ -258,8 +277,9 @@ void CVideoSource::CloseCodecs() {
         audioStream = nullptr;
         audioIndex = -1;
     }
-    if (videoCodec) {
+    if (videoCodec || h264Decoder) {
         avcodec_free_context(&videoCodec);
+        h264Decoder.reset();
         videoStream = nullptr;
         videoIndex = -1;
     }

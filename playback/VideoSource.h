@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "h264/front/VideoDecoder.h"
 #include "playback/VideoReadHook.h"
 
 struct AVCodecContext;
@@ -79,6 +80,9 @@ class CVideoSource {
     AVStream* VideoStream() const { return videoStream; }
     AVStream* AudioStream() const { return audioStream; }
     AVCodecContext* VideoCodec() const { return videoCodec; }
+    // The system's own H.264 decoder when it decodes the video (H.264 in an MPEG transport stream, opened
+    // for playback); null when FFmpeg's decoder does.
+    IVideoDecoder* OwnH264Decoder() const { return h264Decoder.get(); }
     AVCodecContext* AudioCodec() const { return audioCodec; }
     int VideoIndex() const { return videoIndex; }
     int AudioIndex() const { return audioIndex; }
@@ -96,6 +100,9 @@ class CVideoSource {
   private:
     class Reader;
     bool OpenInput(const std::string& filePath, const VideoReadHook& hook, const VideoReadRecorder& recorder);
+    struct ReleaseDecoder {
+        void operator()(IVideoDecoder* decoder) const { decoder->Release(); }
+    };
     bool ChooseStreams();
     bool OpenDecoder(int index, bool grab, AVCodecContext** context);
 
@@ -105,6 +112,7 @@ class CVideoSource {
     AVFormatContext* input = nullptr;
     AVCodecContext* videoCodec = nullptr;
     AVCodecContext* audioCodec = nullptr;
+    std::unique_ptr<IVideoDecoder, ReleaseDecoder> h264Decoder;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     int videoIndex = -1;

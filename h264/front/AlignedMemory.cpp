@@ -17,7 +17,7 @@ AllocationFailureScope::~AllocationFailureScope() {
     allocationsAllowed = saved_;
 }
 
-void* AlignedAllocZeroed(size_t bytes) {
+void* DecoderBlockAlloc(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;
     if (allocationsAllowed == 0) return nullptr;
     if (allocationsAllowed > 0) --allocationsAllowed;
@@ -31,7 +31,7 @@ void* AlignedAllocZeroed(size_t bytes) {
     return aligned;
 }
 
-void AlignedFree(void* block) {
+void DecoderBlockFree(void* block) {
     if (!block) return;
     auto* aligned = static_cast<uint8_t*>(block);
     std::free(aligned - aligned[-1]);

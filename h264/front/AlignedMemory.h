@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-// A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with AlignedFree from
-// that address alone; null when the size is 0, overflows or the memory is not there.
-void* AlignedAllocZeroed(size_t bytes);
-void AlignedFree(void* block);
+// A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with DecoderBlockFree
+// from that address alone; null when the size is 0, overflows or the memory is not there.
+void* DecoderBlockAlloc(size_t bytes);
+void DecoderBlockFree(void* block);
 
 // For tests of the failure paths: while a scope lives, the aligned allocations of its thread after the first
 // `allowed` ones fail.
@@ -25,7 +25,7 @@ class AllocationFailureScope {
 };
 
 struct AlignedDeleter {
-    void operator()(void* block) const { AlignedFree(block); }
+    void operator()(void* block) const { DecoderBlockFree(block); }
 };
 
 // An aligned zeroed array of trivial values; empty when the allocation failed.
@@ -35,7 +35,7 @@ using AlignedArray = std::unique_ptr<T[], AlignedDeleter>;
 template <class T>
 AlignedArray<T> AllocAlignedArray(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    return AlignedArray<T>(static_cast<T*>(AlignedAllocZeroed(count * sizeof(T))));
+    return AlignedArray<T>(static_cast<T*>(DecoderBlockAlloc(count * sizeof(T))));
 }
 
 // Row pointers reaching from row `first` (negative for margins) to row first + count - 1.

@@ -66,4 +66,10 @@ struct DecodingContext {
     std::unique_ptr<SliceDecoderState> macroblocks = std::make_unique<SliceDecoderState>();
     MacroblockObserver* observer = nullptr;  // not owned; null when nobody watches
     bool parseOnly = false;  // the macroblocks are parsed for the observer, not reconstructed (hardware path)
+    // Picture workers: the store taken for the context's next picture before it was dispatched (stores are
+    // taken in decode order on the caller's thread); set while a worker decodes one queued picture in the
+    // context, which the caller's thread finishes afterwards; set when the worker deblocked it.
+    FrameStore* reservedStore = nullptr;
+    bool onWorker = false;
+    bool deblockedOnWorker = false;
 };

@@ -2,8 +2,12 @@
 
 #include "h264/front/SliceDriver.h"
 
+#include "h264/front/PictureBoundary.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/NalUnitReader.h"
@@ -12,26 +16,6 @@ namespace {
 
 // The rest of the input after a refused slice is not decoded.
 constexpr int kSliceRefused = -1;
-
-// The header fields that tell the first slice of a new picture from a later slice of the same one: any of
-// them differing from the previous slice's.
-bool HeadersBelongToDifferentPictures(const SliceHeader& previous, const SliceHeader& current,
-                                      const SeqParamSet& sps) {
-    if (previous.frame_num != current.frame_num ||
-        previous.pic_parameter_set_id != current.pic_parameter_set_id ||
-        previous.field_pic_flag != current.field_pic_flag ||
-        previous.bottom_field_flag != current.bottom_field_flag ||
-        (previous.nal_ref_idc == 0) != (current.nal_ref_idc == 0) || previous.idr != current.idr ||
-        (current.idr && previous.idr_pic_id != current.idr_pic_id))
-        return true;
-    if (sps.pic_order_cnt_type == 0)
-        return previous.pic_order_cnt_lsb != current.pic_order_cnt_lsb ||
-               previous.delta_pic_order_cnt_bottom != current.delta_pic_order_cnt_bottom;
-    if (sps.pic_order_cnt_type == 1)
-        return previous.delta_pic_order_cnt[0] != current.delta_pic_order_cnt[0] ||
-               previous.delta_pic_order_cnt[1] != current.delta_pic_order_cnt[1];
-    return false;
-}
 
 }  // namespace
 
@@ -53,6 +37,8 @@ int H264Decoder::InitDecoder() {
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
         for (auto& context : contexts_)
             context = std::make_unique<DecodingContext>();
+        if (params_.threads == 1)
+            workers_ = std::make_unique<PictureWorkers>([this](int worker) { DecodeQueuedPicture(worker); });
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -164,6 +150,7 @@ int H264Decoder::ActivateParamSets(int32_t ppsId, DecodingContext& context) {
 }
 
 int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
+    std::unique_lock lists(listsLock_);
     SliceHeader header;
     if (ReadSliceHeaderUnit(unit.data, unit.payloadSize, spsStore_.data(), ppsStore_.data(), header) != 0) {
         context.errorFlag = 1;
@@ -181,6 +168,8 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         header.first_mb_in_slice == 0 &&
         (!context.picture || context.macroblocksDecoded >= context.slice.geometry.PicSizeInMbs ||
          HeadersBelongToDifferentPictures(context.slice.header, header, sps));
+    // A worker decodes the one picture it was given: a slice that would begin another is not its own.
+    if (context.onWorker && context.picture && startsPicture) return 0;
     if (startsPicture) FinishPicture(context);
     PocMemory memory = context.slice.pocMemory;
     PictureOrder order;
@@ -189,20 +178,11 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         return kSliceRefused;
     }
     const bool newPicture = order.PicOrderCnt != context.slice.previousSlicePicOrderCnt || startsPicture;
+    if (context.onWorker && context.picture && newPicture) return 0;
     if (newPicture) FinishPicture(context);
 
     SliceContext& slice = context.slice;
-    slice.pocMemory = memory;
-    slice.order = order;
-    slice.previousSlicePicOrderCnt = order.PicOrderCnt;
-    slice.sliceTypeSummary = header.slice_type == kSliceB || slice.sliceTypeSummary == kSliceB
-                                 ? kSliceB
-                                 : std::min(slice.sliceTypeSummary, header.slice_type);
-    slice.currentQP = header.SliceQP;
-    slice.geometry = GeometryOf(sps, header.field_pic_flag);
-    slice.previousFieldPicFlag = header.field_pic_flag;
-    slice.previousSliceGroupChangeCycle = header.slice_group_change_cycle;
-    slice.header = std::move(header);
+    NoteSlice(sps, std::move(header), memory, order, slice);
 
     if (newPicture && StartPicture(context) != 0) return kSliceRefused;
     if (!context.picture) return kSliceRefused;  // a slice that starts no picture can only continue one
@@ -214,6 +194,7 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         context.errorFlag = 1;
         return kSliceRefused;
     }
+    lists.unlock();
     // The reader stands behind the header again for the macroblock layer. Macroblock data that cannot be
     // decoded leaves the picture damaged; the access unit goes on.
     BitReader reader;
@@ -247,7 +228,8 @@ int H264Decoder::StartPicture(DecodingContext& context) {
         context.decodeCounter += 1;
         context.store = last;
     } else {
-        context.store = manager_->AcquireFrameStore();
+        context.store = context.reservedStore ? std::exchange(context.reservedStore, nullptr)
+                                              : manager_->AcquireFrameStore();
         context.store->PictureTag = context.tag;
         context.decodeCounter = (context.decodeCounter + 2) & ~1;
     }
@@ -261,9 +243,11 @@ int H264Decoder::StartPicture(DecodingContext& context) {
     picture.DecodeOrder = context.decodeCounter;
     if (header.structure == 0 && store.TopField)
         store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
-    if (pendingTimeStamp_ != -1) {
-        picture.Frame->TimeStamp = pendingTimeStamp_;
-        pendingTimeStamp_ = -1;
+    // A queued picture brings the time stamp it was queued with.
+    int64_t& pendingTimeStamp = &context == &CallerContext() ? pendingTimeStamp_ : context.timeStamp;
+    if (pendingTimeStamp != -1) {
+        picture.Frame->TimeStamp = pendingTimeStamp;
+        pendingTimeStamp = -1;
     } else if (!secondField) {
         picture.Frame->TimeStamp = -1;
     }
@@ -285,7 +269,7 @@ int H264Decoder::StartPicture(DecodingContext& context) {
 }
 
 void H264Decoder::FinishPicture(DecodingContext& context) {
-    if (!context.picture || !manager_) return;
+    if (!context.picture || !manager_ || context.onWorker) return;
     DecodedPicture& picture = *context.picture;
     picture.Reference = context.slice.header.nal_ref_idc != 0;
     const bool incomplete =
@@ -299,11 +283,13 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     picture.Damaged = damaged;
     if (damaged) picture.Frame->Damaged = 1;
     // Reference pictures are deblocked (with the slice drivers' filters) and their borders extended for
-    // motion compensation; damaged ones are left as they are.
-    if (!damaged && picture.Reference) {
+    // motion compensation, whatever their size; damaged ones are left as they are. A worker has done it
+    // already for the pictures it could tell intact.
+    if (!damaged && picture.Reference && !context.deblockedOnWorker) {
         DeblockFinishedPicture(kernels_, context, kind_);
         ExtendPictureBorders(picture);
     }
+    context.deblockedOnWorker = false;
     manager_->StorePicture(context);
     context.picture = nullptr;
     context.store = nullptr;
@@ -333,6 +319,12 @@ void H264Decoder::HandOut(const OutputPicture& out, const SeqParamSet& sps, Acce
     }
 }
 
+// Pictures not yet finished: the queued ones and the one in progress on the caller's thread. A drain
+// finishes them, so a caller that drains while pictures wait gets them all.
+int32_t H264Decoder::Unfinished() const {
+    return queued_ + (contexts_[0]->picture ? 1 : 0);
+}
+
 void H264Decoder::SelectOutput(AccessUnit& au) {
     au.picturesWaiting = 0;
     // The old buffer goes once empty (its last picture was handed out by the previous call).
@@ -340,12 +332,13 @@ void H264Decoder::SelectOutput(AccessUnit& au) {
     OutputPicture out;
     if (retiring_) {
         if (retiring_->OutputOnePicture(false, retiringSps_, out)) HandOut(out, retiringSps_, au);
-        au.picturesWaiting = retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0);
+        au.picturesWaiting =
+            retiring_->WaitingCount() + (manager_ ? manager_->WaitingCount() : 0) + Unfinished();
         return;
     }
     if (!activeSps_ || !manager_) return;
     if (manager_->OutputOnePicture(au.data != nullptr, *activeSps_, out)) HandOut(out, *activeSps_, au);
-    au.picturesWaiting = manager_->WaitingCount();
+    au.picturesWaiting = manager_->WaitingCount() + Unfinished();
 }
 
 int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
@@ -356,7 +349,7 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         if (*buffer) (*buffer)->SetOutputInDecodeOrder(kind_ == 5);
     }
     if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
-    DecodingContext& context = *contexts_[0];
+    DecodingContext& context = CallerContext();
     if (au.command == 1) {
         static const uint8_t marker = 0;
         au.data = &marker;
@@ -364,20 +357,30 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         return 0;
     }
     if (au.command == 2 || !au.data) {
-        // A drain: the picture in progress is complete as far as it came, and every waiting picture may go.
+        // A drain: the queued pictures are decoded, the picture in progress is complete as far as it came,
+        // and every waiting picture may go.
+        RunQueuedPictures();
         FinishPicture(context);
         au.data = nullptr;
         SelectOutput(au);
         return 0;
     }
+    // The NAL unit reader rewrites what it reads and its readers may look past a payload's end: it works on
+    // a private copy with zeros behind it, and the caller's bytes stay as they were.
+    const size_t size = static_cast<size_t>(std::max(au.size, 0));
+    unitBytes_.resize(size + QueuedPicture::kPadding);
+    std::copy_n(au.data, size, unitBytes_.begin());
+    std::fill(unitBytes_.begin() + static_cast<ptrdiff_t>(size), unitBytes_.end(), uint8_t{0});
+    const bool withWorkers = UsesWorkers();
+    ++accessUnits_;
     int result = 1;
-    ForEachNalUnit(const_cast<uint8_t*>(au.data), au.size, [&](const NalUnit& unit) {
+    ForEachNalUnit(unitBytes_.data(), au.size, [&](const NalUnit& unit) {
         if (result == kSliceRefused) return;
         switch (unit.nal_unit_type) {
             case 1:
             case 5:
                 context.tag = au.tag;
-                result = DecodeSlice(unit, context);
+                result = withWorkers ? OnSliceWithWorkers(unit) : DecodeSlice(unit, context);
                 break;
             case 2:
             case 3:
@@ -385,9 +388,11 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
                 std::fputs("Do not support extended profile! ignore it\n", stderr);
                 break;
             case 7:
+                RunQueuedPictures();  // queued pictures read the stored sets
                 OnSeqParamSet(unit);
                 break;
             case 8:
+                RunQueuedPictures();
                 OnPicParamSet(unit);
                 break;
             default:

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
+#include "h264/front/PictureQueue.h"
+#include "h264/front/PictureWorkers.h"
 #include "h264/front/RefPicManager.h"
 #include "h264/front/VideoDecoder.h"
 #include "h264/front/syntax/ParamSets.h"
@@ -17,7 +20,7 @@ struct NalUnit;
 class H264Decoder {
   public:
     struct Params {
-        int32_t threads = 0;            // -1, 0 or 1; kept (the decoder decodes on the caller's thread)
+        int32_t threads = 0;            // -1, 0 or 1: 1 decodes pictures on two workers as well
         int32_t outputDelaySwitch = 1;  // read by the manager of streams with fields
         PictureSizeCallback callback = nullptr;
         intptr_t callbackValue = 0;
@@ -37,11 +40,16 @@ class H264Decoder {
     // diagnostics and tests.
     const DecodingContext& Context(int index) const { return *contexts_[index]; }
     const ref_pic_manager* Manager() const { return manager_.get(); }
-    // Every slice context reports its macroblocks to `observer` (null stops it).
+    // Every slice context reports its macroblocks to `observer` (null stops it). An observer is called from
+    // one thread only: while it watches, every picture is decoded on the caller's thread.
     void SetMacroblockObserver(MacroblockObserver* observer) {
         for (auto& context : contexts_)
             context->observer = observer;
     }
+    // The picture workers were started (Params::threads 1 and the system gave the threads).
+    bool HasWorkers() const { return workers_ && workers_->Count() == PictureWorkers::kWorkers; }
+    // Pictures the workers decoded two at a time so far.
+    int32_t PicturesDecodedInParallel() const { return picturesInParallel_; }
     // The kernel table the decoder was created with (see KernelFeatureLevel).
     const DspKernels& Kernels() const { return kernels_; }
 
@@ -55,8 +63,24 @@ class H264Decoder {
     int ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context);
     int DecodeSlice(const NalUnit& unit, DecodingContext& context);
     int StartPicture(DecodingContext& context);
+    DecodingContext& CallerContext() { return *contexts_[0]; }
+
+    // The worker path (PictureQueueDecoding.cpp): slices of pictures that may be decoded beside others are
+    // queued; the caller's thread decodes the rest and dispatches the queue to the workers.
+    bool UsesWorkers() const;
+    int OnSliceWithWorkers(const NalUnit& unit);
+    // Whether a picture that begins with this header may be decoded on a worker (frames without slice
+    // groups, redundant pictures or frame numbers to fill in).
+    bool Queueable(const SliceHeader& header, const PictureCarry& from) const;
+    // false (nothing queued) when the picture order count cannot be decoded.
+    bool QueuePicture(const NalUnit& unit, const SliceHeader& header, const PictureCarry& from, int32_t tag);
+    // Decodes the queued pictures and finishes them. A slice about to be refused marks the newest one
+    // damaged first, as it would mark the picture in progress without workers.
+    void RunQueuedPictures(bool beforeRefusedSlice = false);
+    void DecodeQueuedPicture(int worker);
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
+    int32_t Unfinished() const;
     void HandOut(const OutputPicture& out, const SeqParamSet& sps, AccessUnit& au);
     void RetirePictureBuffer();
     void ForgetPictures();
@@ -71,10 +95,21 @@ class H264Decoder {
     SeqParamSet retiringSps_;
     std::vector<SeqParamSet> spsStore_;
     std::vector<PicParamSet> ppsStore_;
-    std::array<std::unique_ptr<DecodingContext>, 2> contexts_;
+    // Context 0 decodes on the caller's thread; contexts 1 and 2 belong to the workers.
+    std::array<std::unique_ptr<DecodingContext>, 3> contexts_;
     const SeqParamSet* activeSps_ = nullptr;
     DpbShared shared_;
     int64_t pendingTimeStamp_ = -1;
     int32_t firstOutput_ = 1;
     int32_t kind_ = 0;
+    std::vector<uint8_t> unitBytes_;  // the private padded copy of the access unit being decoded
+    // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last.
+    std::array<QueuedPicture, PictureWorkers::kWorkers> queue_;
+    int32_t queued_ = 0;
+    int32_t errorPropagationAtDispatch_ = 0;
+    int32_t picturesInParallel_ = 0;
+    int64_t accessUnits_ = 0;  // inputs with data so far
+    // Held from a slice's header to its reference lists: the workers meet in the reference manager there.
+    std::mutex listsLock_;
+    std::unique_ptr<PictureWorkers> workers_;  // declared last: its threads are joined before the rest goes
 };

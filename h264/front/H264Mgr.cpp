@@ -50,12 +50,13 @@ int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
         newStream_ = 1;
     }
     kind5_ = now;
-    // The hardware path and the path that collects NAL units from pieces of a stream are not built: such
-    // inputs give no picture.
-    if (!(config_.flags & kDecodeHardware) && (config_.flags & kDecodeOneAccessUnit))
+    // The hardware path is not built: its inputs give no picture.
+    if (config_.flags & kDecodeHardware)
+        output->status = 0;
+    else if (config_.flags & kDecodeOneAccessUnit)
         DecodeOneAccessUnit(*input, *output);
     else
-        output->status = 0;
+        DecodeCollecting(*input, *output);
     return 0;
 }
 
@@ -82,6 +83,11 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
         newStream_ = 1;
         return;
     }
+    FillOutput(output);
+}
+
+void CH264Mgr::FillOutput(VideoDecOutput& output) const {
+    output.picturesWaiting = au_.picturesWaiting;  // queued pictures too: a drain decodes them
     if (au_.status == 0) return;
     output.status = au_.status;
     output.reserved = 0;
@@ -91,7 +97,6 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
     output.endTime = static_cast<int64_t>(static_cast<uint64_t>(au_.timeStamp) + 50000);
     output.reserved2 = 0;
     output.structure = au_.structure;
-    output.picturesWaiting = au_.picturesWaiting;
     for (int i = 0; i < 3; ++i)
         output.planes[i] = au_.planes[i];
     output.stride = au_.stride;

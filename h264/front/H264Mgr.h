@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "h264/front/H264Decoder.h"
+#include "h264/front/ParamSetCache.h"
 #include "h264/front/VideoDecoder.h"
 
 class CH264Mgr final : public IVideoDecoder {
@@ -23,6 +24,23 @@ class CH264Mgr final : public IVideoDecoder {
     // 1 when an inner decoder exists afterwards.
     int CreateInnerDecoder();
     void DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output);
+    // The picture of au_ (when it holds one) into the output record.
+    void FillOutput(VideoDecOutput& output) const;
+
+    // The input path that collects NAL units from arbitrary pieces of a byte stream (H264MgrCollecting.cpp).
+    void DecodeCollecting(const VideoDecInput& input, VideoDecOutput& output);
+    void BeginCollecting(int32_t nalUnitType, int64_t timeStamp);
+    void DropCollection();
+    // Acts on the completed unit by its type (caches parameter sets, skips what cannot start a stream after
+    // the decoder was (re)created, replays the cache before the first picture) and decodes it; as
+    // DecodeCollected.
+    int CompleteUnit(VideoDecOutput& output);
+    // After the inner decoder was (re)created: whether the completed unit may start decoding.
+    bool StartsStream() const;
+    // Decodes the completed unit as one access unit: 1 with a picture in au_, 0 without, -1 when the inner
+    // decoder failed (it is then gone and the stream restarts at the next picture that can start one).
+    int DecodeCollected(VideoDecOutput& output);
+    int DecodeUnit(const uint8_t* bytes, size_t size, int64_t timeStamp);
 
     VideoDecConfig config_{};
     std::unique_ptr<H264Decoder> decoder_;
@@ -31,4 +49,9 @@ class CH264Mgr final : public IVideoDecoder {
     int32_t kind5_ = 0;
     int64_t lastDuration_ = 0;
     int32_t newStream_ = 1;
+    NalCollector collector_;
+    int32_t collectedType_ = -1;  // nal_unit_type of the unit being collected, -1 none
+    int64_t collectedTimeStamp_ = -1;
+    int32_t seqParamSetSeen_ = 0;  // an SPS came while the new-stream flag was set
+    ParamSetCache cache_;
 };

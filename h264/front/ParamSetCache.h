@@ -22,6 +22,10 @@ class NalCollector {
     bool Append(const uint8_t* data, size_t size);
     // The collected unit with its start code; empty before Begin and for a dropped unit.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // Cuts the first bytes of a start code that turned out to end the unit, then the unit's trailing zero
+    // bytes (its first byte stays).
+    void CutStartCode(size_t bytes);
+    void Clear() { bytes_.clear(); }
 
   private:
     std::vector<uint8_t> bytes_;

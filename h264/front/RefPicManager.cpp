@@ -446,8 +446,10 @@ int ref_pic_manager::OutputOnePicture(bool holdBack, const SeqParamSet& sps, Out
     FrameStore* next = nullptr;
     for (auto& store : Stores) {
         if (store->UsedMask != 3 || store->OutputDone != 0) continue;
-        if (!next || (OutputInDecodeOrder ? store->DecodeOrder < next->DecodeOrder
-                                          : store->PicOrderCnt < next->PicOrderCnt))
+        // Equal order counts go out in decode order, whichever stores the pictures took.
+        if (!next || (OutputInDecodeOrder || store->PicOrderCnt == next->PicOrderCnt
+                          ? store->DecodeOrder < next->DecodeOrder
+                          : store->PicOrderCnt < next->PicOrderCnt))
             next = store.get();
     }
     if (!next) return 0;

@@ -85,12 +85,8 @@ class PlayPaneScreen : public ::testing::Test {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         SetCloudLibraryShown(false);
         RegisterVideoItems();
-        m_clip = m_dir.Path() + "/clip.mp4";
-        ASSERT_TRUE(
-            RunOk("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 -f lavfi "
-                  "-i sine=frequency=440:sample_rate=44100:duration=10 -ac 2 -c:v libx264 -g 25 "
-                  "-pix_fmt yuv420p -c:a aac " +
-                  Quote(m_clip)));
+        m_clip = m_dir.Path() + "/" + m_clipName;
+        ASSERT_TRUE(RunOk("ffmpeg -v error -nostdin " + m_clipArguments + " " + Quote(m_clip)));
         m_library = m_dir.Path() + "/library";
         std::filesystem::create_directories(m_library);
         ASSERT_TRUE(m_db.Open(m_library.c_str()));
@@ -154,8 +150,11 @@ class PlayPaneScreen : public ::testing::Test {
     }
     std::string FfmpegFrame(int ms) {
         const std::string out = m_dir.Path() + "/ffmpeg_" + std::to_string(ms) + ".png";
-        EXPECT_TRUE(RunOk("ffmpeg -v error -nostdin -y -ss " + std::to_string(ms / 1000.0) + " -i " +
-                          Quote(m_clip) + " -frames:v 1 -vf scale=" + std::to_string(m_pictureSize.cx) + ":" +
+        // A seek on the input lands on a key frame; an exact one decodes from the start.
+        const std::string at = "-ss " + std::to_string(ms / 1000.0);
+        EXPECT_TRUE(RunOk("ffmpeg -v error -nostdin -y " + (m_exactSeek ? "" : at) + " -i " + Quote(m_clip) +
+                          " " + (m_exactSeek ? at : "") +
+                          " -frames:v 1 -vf scale=" + std::to_string(m_pictureSize.cx) + ":" +
                           std::to_string(m_pictureSize.cy) + " " + Quote(out)));
         return out;
     }
@@ -179,6 +178,12 @@ class PlayPaneScreen : public ::testing::Test {
     }
 
     test_support::TempDir m_dir{"playscreen"};
+    std::string m_clipName = "clip.mp4";
+    std::string m_clipArguments =
+        "-f lavfi -i testsrc2=size=320x240:rate=25:duration=10 -f lavfi -i "
+        "sine=frequency=440:sample_rate=44100:"
+        "duration=10 -ac 2 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac";
+    bool m_exactSeek = false;  // ffmpeg's reference frames decoded from the start of the clip
     std::string m_clip;
     std::string m_library;
     MediaDb m_db;
@@ -256,6 +261,37 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     ASSERT_TRUE(PumpUntil([&] { return m_pane->Button(CPlayPane::kPlayButton)->IsChecked(); }));
     EXPECT_LT(Player().GetPosition(), 2000);
     ExpectScreenShowsPosition("after_stop");
+}
+
+// A 1920x1080 H.264 transport stream plays in the pane through the system's own decoder: the picture on the
+// screen after a pause is the stream's at the player's position, and every picture shown came out of that
+// decoder.
+class PlayPaneTransportScreen : public PlayPaneScreen {
+  protected:
+    PlayPaneTransportScreen() {
+        m_clipName = "clip.ts";
+        m_clipArguments =
+            "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=6 -f lavfi -i "
+            "sine=frequency=440:sample_rate=44100:duration=6 -ac 2 -c:v libx264 -preset veryfast "
+            "-x264-params cabac=0:bframes=2:keyint=25 -pix_fmt yuv420p -c:a aac";
+        m_exactSeek = true;
+    }
+};
+
+TEST_F(PlayPaneTransportScreen, FullHdTransportStreamPlaysThroughTheOwnDecoder) {
+    ShowPane();
+    ASSERT_TRUE(m_pane->OpenMedia(m_mediaId, nullptr));
+    EXPECT_EQ(m_pane->Kind(), PlayerKind::FFmpeg);
+    ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() >= 1500; }));
+    const CPoint play = ButtonCentre(CPlayPane::kPlayButton);
+    ClickAt(play.x, play.y);
+    ASSERT_TRUE(PumpUntil([&] { return m_pane->Button(CPlayPane::kPlayButton)->IsChecked(); }));
+    ExpectScreenShowsPosition("ts_1080p");
+    const auto* player = dynamic_cast<CVideoPlayer*>(&Player());
+    ASSERT_TRUE(player);
+    const PlaybackStats stats = player->Stats();
+    EXPECT_GT(stats.ownDecoderPictures, 30);
+    EXPECT_GE(stats.ownDecoderPictures, stats.framesShown);
 }
 
 }  // namespace

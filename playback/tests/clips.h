@@ -49,6 +49,12 @@ inline const ClipRecipe kClips[] = {
     {"hd_h264.mp4",
      "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=1 -c:v libx264 -preset ultrafast "
      "-pix_fmt yuv420p -an"},
+    // H.264 in a transport stream: played by the system's own decoder (CAVLC, B pictures that are no
+    // references, which that decoder leaves unfiltered).
+    {"h264_cavlc_720p.ts",
+     "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=1 -f lavfi -i sine=frequency=440:sample_rate=44100:"
+     "duration=1 -ac 2 -c:v libx264 -x264-params cabac=0:bframes=2:b-adapt=0:keyint=25 -pix_fmt yuv420p "
+     "-c:a aac"},
     {"tiny_160.mp4",
      "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p -an"},
 };

@@ -83,6 +83,38 @@ TEST(PlayerThreads, PlaysToTheEndWithSound) {
     ASSERT_TRUE(WaitFor([&] { return item.Source()->EndReached(); }, std::chrono::seconds(30)));
     EXPECT_GE(player.GetPosition(), 1900);
     EXPECT_EQ(player.Stats().framesShown, 50);
+    EXPECT_EQ(player.Stats().ownDecoderPictures, 0) << "H.264 in MP4 is FFmpeg's to decode";
+    player.Close(false);
+}
+
+// H.264 in a transport stream plays through the system's own decoder: every picture shown came out of it,
+// and the first one is the stream's; a frame grab of the same file (thumbnails) still uses FFmpeg's.
+TEST(PlayerThreads, TransportStreamH264PlaysThroughTheOwnDecoder) {
+    const std::string path = Clip("h264_cavlc_720p.ts");
+    {
+        CVideoSource grab;
+        ASSERT_TRUE(grab.Open(path, true));
+        EXPECT_FALSE(grab.OwnH264Decoder());
+        EXPECT_TRUE(grab.VideoCodec());
+    }
+    CVideoItem item(path.c_str());
+    CVideoPlayer player(nullptr, nullptr, &item);
+    player.UseSilentSound(true);
+    ASSERT_EQ(player.Open(0), 1);
+    player.SetLength(1000);
+    ASSERT_EQ(player.Start(false), 1);
+    ASSERT_TRUE(item.Source()->OwnH264Decoder());
+    EXPECT_FALSE(item.Source()->VideoCodec());
+    auto first = player.GrabFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 1280);
+    EXPECT_GT(PsnrAgainstFfmpeg(first.get(), path, 0), 35.0);
+    EXPECT_EQ(player.Stats().ownDecoderPictures, 1);
+    ASSERT_EQ(player.Pause(false), 1);
+    ASSERT_TRUE(WaitFor([&] { return item.Source()->EndReached(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(player.Stats().framesShown, 24) << "played after the picture of the paused start";
+    EXPECT_EQ(player.Stats().ownDecoderPictures, 25);
+    EXPECT_GE(player.GetPosition(), 900);
     player.Close(false);
 }
 

@@ -112,18 +112,19 @@ TEST(FrontObjectTest, TimeStampsFollowThePictures) {
     EXPECT_EQ(ends, (std::vector<int64_t>{51000, 49999, 53000}));
 }
 
-// The input is rewritten in place: emulation-prevention bytes are gone from the unit's payload afterwards.
-TEST(FrontObjectTest, TheInputIsCompactedInPlace) {
+// The decoder works on a private copy of each access unit: the caller's bytes (here a unit with an
+// emulation-prevention byte, which the NAL unit reader removes) are left exactly as they were.
+TEST(FrontObjectTest, TheCallersInputStaysAsItWas) {
     Front front;
-    std::vector<uint8_t> input = {0, 0, 0, 1, 0x06, 0x05, 0x00, 0x00, 0x03, 0x01, 0x80};
+    const std::vector<uint8_t> original = {0, 0, 0, 1, 0x06, 0x05, 0x00, 0x00, 0x03, 0x01, 0x80};
+    std::vector<uint8_t> input = original;
     VideoDecInput in;
     in.data = input.data();
     in.size = static_cast<int32_t>(input.size());
     VideoDecOutput out;
     front.mgr->Decode(&in, &out);
     EXPECT_EQ(out.consumed, in.size);
-    const std::vector<uint8_t> payload = {0x06, 0x05, 0x00, 0x00, 0x01, 0x80};
-    EXPECT_TRUE(std::search(input.begin(), input.end(), payload.begin(), payload.end()) != input.end());
+    EXPECT_EQ(input, original);
 }
 
 }  // namespace

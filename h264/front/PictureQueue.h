@@ -1,0 +1,45 @@
+// The records of the picture queue: the pictures the caller's thread has set aside for the picture workers,
+// with owned copies of their slices and the decoding state each picture starts from.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "h264/front/DecodingContext.h"
+
+// What a slice context carries from one picture to the next in decode order: the picture order memory and
+// the last slice's header, the decode counter and the frame number of the previous picture.
+struct PictureCarry {
+    SliceContext slice;
+    int32_t decodeCounter = -1;
+    int32_t PrevRefFrameNum = 0;
+    FrameStore* lastFieldStore = nullptr;
+    int32_t lastWasBottomField = 0;
+};
+
+PictureCarry CarryOf(const DecodingContext& context);
+void ApplyCarry(const PictureCarry& carry, DecodingContext& context);
+
+struct QueuedSlice {
+    std::vector<uint8_t> bytes;  // the payload (header byte first) and zero padding behind it
+    int32_t payloadSize = 0;
+    int32_t nal_unit_type = 0;
+    int32_t nal_ref_idc = 0;
+    int64_t accessUnit = 0;  // the input it came in: a refused slice drops the rest of its input
+};
+
+struct QueuedPicture {
+    // Readers may look a little past a payload's end; the copies give them zeros there.
+    static constexpr int32_t kPadding = 256;
+
+    std::vector<QueuedSlice> slices;  // reused: only the first sliceCount hold this picture's slices
+    int32_t sliceCount = 0;
+    bool reference = false;
+    int32_t pic_parameter_set_id = 0;
+    int64_t timeStamp = -1;
+    int32_t tag = 0;
+    PictureCarry before;  // the state the picture starts from
+    PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
+
+    void Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type, int32_t nal_ref_idc,
+                int64_t accessUnit);
+};

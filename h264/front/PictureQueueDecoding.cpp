@@ -1,0 +1,190 @@
+// The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
+// pictures itself while nothing is queued, and sets other pictures aside for the two picture workers, which
+// decode two of them at a time. Pictures are finished (marked, stored, handed to output) on the caller's
+// thread in decode order, so the output equals that of the path without workers.
+//
+// The queue holds at most two pictures in decode order: non-reference pictures, and one reference picture
+// only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
+// picture starts from the state that the pictures before it leave.
+#include <algorithm>
+#include <utility>
+
+#include "h264/front/H264Decoder.h"
+#include "h264/front/PictureBoundary.h"
+#include "h264/front/SliceDriver.h"
+#include "h264/pipeline/NalUnitReader.h"
+
+bool H264Decoder::UsesWorkers() const {
+    // An observer is called from one thread only.
+    return HasWorkers() && !contexts_[0]->observer && !contexts_[0]->parseOnly;
+}
+
+bool H264Decoder::Queueable(const SliceHeader& header, const PictureCarry& from) const {
+    const PicParamSet& pps = ppsStore_[static_cast<size_t>(header.pic_parameter_set_id)];
+    const SeqParamSet& sps = *activeSps_;
+    // Fields pair with their partners in the store of the first; slice groups and redundant slices make a
+    // picture's end depend on its macroblock count; frame numbers to fill in take made-up frames.
+    if (header.field_pic_flag || from.lastFieldStore || pps.num_slice_groups_minus1 > 0 ||
+        pps.redundant_pic_cnt_present_flag)
+        return false;
+    const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
+    const int32_t previous = from.PrevRefFrameNum;
+    return !sps.gaps_in_frame_num_value_allowed_flag || header.idr || header.frame_num == previous ||
+           header.frame_num == (previous + 1) % maxFrameNum;
+}
+
+bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, const PictureCarry& from,
+                               int32_t tag) {
+    PocMemory memory = from.slice.pocMemory;
+    PictureOrder order;
+    if (DecodePictureOrderCount(*activeSps_, header, memory, order) != 0) return false;
+    QueuedPicture& picture = queue_[static_cast<size_t>(queued_++)];
+    picture.sliceCount = 0;
+    picture.reference = header.nal_ref_idc != 0;
+    picture.pic_parameter_set_id = header.pic_parameter_set_id;
+    picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
+    picture.tag = tag;
+    picture.before = from;
+    // What finishing a non-reference frame leaves; a reference picture is always the last in the queue and
+    // leaves its own state when it has been finished.
+    picture.after = from;
+    picture.after.decodeCounter = (from.decodeCounter + 2) & ~1;
+    picture.after.PrevRefFrameNum = header.frame_num;
+    picture.after.lastFieldStore = nullptr;
+    picture.after.lastWasBottomField = 0;
+    NoteSlice(*activeSps_, header, memory, order, picture.after.slice);
+    picture.after.slice.sliceTypeSummary = kSliceI;
+    picture.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
+    return true;
+}
+
+int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
+    DecodingContext& caller = CallerContext();
+    for (;;) {
+        SliceHeader header;
+        if (ReadSliceHeaderUnit(unit.data, unit.payloadSize, spsStore_.data(), ppsStore_.data(), header) !=
+            0) {
+            RunQueuedPictures(true);
+            return DecodeSlice(unit, caller);  // refused there
+        }
+        if (!activeSps_ || !manager_ ||
+            &spsStore_[static_cast<size_t>(
+                ppsStore_[static_cast<size_t>(header.pic_parameter_set_id)].seq_parameter_set_id)] !=
+                activeSps_) {
+            // A slice that activates other sets: as without workers, after the queue.
+            RunQueuedPictures();
+            return DecodeSlice(unit, caller);
+        }
+        const SeqParamSet& sps = *activeSps_;
+        if (queued_ == 0) {
+            if (caller.picture) {
+                // The same tests as the slice decoding's, on the picture in progress.
+                PocMemory memory = caller.slice.pocMemory;
+                PictureOrder order;
+                if (DecodePictureOrderCount(sps, header, memory, order) != 0)
+                    return DecodeSlice(unit, caller);
+                const bool starts = header.first_mb_in_slice == 0 &&
+                                    (caller.macroblocksDecoded >= caller.slice.geometry.PicSizeInMbs ||
+                                     HeadersBelongToDifferentPictures(caller.slice.header, header, sps));
+                const bool newPicture = starts || order.PicOrderCnt != caller.slice.previousSlicePicOrderCnt;
+                if (!newPicture || header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
+                FinishPicture(caller);
+            }
+            if (header.nal_ref_idc != 0 || !Queueable(header, CarryOf(caller)) ||
+                !QueuePicture(unit, header, CarryOf(caller), caller.tag))
+                return DecodeSlice(unit, caller);
+            return 0;
+        }
+        QueuedPicture& last = queue_[static_cast<size_t>(queued_ - 1)];
+        PocMemory memory = last.after.slice.pocMemory;
+        PictureOrder order;
+        if (DecodePictureOrderCount(sps, header, memory, order) != 0) {
+            RunQueuedPictures(true);
+            return DecodeSlice(unit, caller);  // refused there
+        }
+        const bool newPicture = (header.first_mb_in_slice == 0 &&
+                                 HeadersBelongToDifferentPictures(last.after.slice.header, header, sps)) ||
+                                order.PicOrderCnt != last.after.slice.previousSlicePicOrderCnt;
+        if (!newPicture) {
+            if (header.pic_parameter_set_id != last.pic_parameter_set_id) {
+                RunQueuedPictures();
+                return DecodeSlice(unit, caller);  // refused there, as without workers
+            }
+            NoteSlice(sps, std::move(header), memory, order, last.after.slice);
+            last.after.slice.sliceTypeSummary = kSliceI;
+            last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
+            return 0;
+        }
+        if (last.reference || queued_ == PictureWorkers::kWorkers || !Queueable(header, last.after) ||
+            !QueuePicture(unit, header, last.after, caller.tag)) {
+            RunQueuedPictures();
+            continue;  // the slice meets the state the queued pictures left
+        }
+        return 0;
+    }
+}
+
+void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
+    if (queued_ == 0) return;
+    // Stores are taken in decode order, as the pictures would take them one after another.
+    for (int32_t i = 0; i < queued_; ++i) {
+        DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
+        const QueuedPicture& picture = queue_[static_cast<size_t>(i)];
+        ApplyCarry(picture.before, context);
+        context.picture = nullptr;
+        context.store = nullptr;
+        context.reservedStore = manager_->AcquireFrameStore();
+        context.timeStamp = picture.timeStamp;
+        context.tag = picture.tag;
+        context.onWorker = true;
+        context.deblockedOnWorker = false;
+    }
+    errorPropagationAtDispatch_ = shared_.errorPropagation;
+    if (queued_ > 1) {
+        workers_->Run(queued_);
+        picturesInParallel_ += queued_;
+    } else {
+        DecodeQueuedPicture(0);
+    }
+    if (beforeRefusedSlice) contexts_[static_cast<size_t>(queued_)]->errorFlag = 1;
+    for (int32_t i = 0; i < queued_; ++i) {
+        DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
+        context.onWorker = false;
+        FinishPicture(context);
+        // A picture whose slices were all refused gives its store back.
+        if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
+    }
+    ApplyCarry(CarryOf(*contexts_[static_cast<size_t>(queued_)]), CallerContext());
+    queued_ = 0;
+}
+
+void H264Decoder::DecodeQueuedPicture(int worker) {
+    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(worker)];
+    int64_t refusedInput = -1;
+    for (int32_t k = 0; k < picture.sliceCount; ++k) {
+        QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
+        if (slice.accessUnit == refusedInput) continue;
+        NalUnit unit;
+        unit.data = slice.bytes.data();
+        unit.payloadSize = slice.payloadSize;
+        unit.bytesAvailable = static_cast<int32_t>(slice.bytes.size());
+        unit.nal_unit_type = slice.nal_unit_type;
+        unit.nal_ref_idc = slice.nal_ref_idc;
+        if (DecodeSlice(unit, context) != 0) {
+            // The rest of the input the slice came in is not decoded, as without workers.
+            context.errorFlag = 1;
+            refusedInput = slice.accessUnit;
+        }
+    }
+    // An intact reference picture is deblocked and its borders extended here, beside the other worker. Its
+    // finish on the caller's thread does the same for one that only the pictures finished before it made
+    // intact (an I picture ending the error propagation).
+    if (!context.picture || context.slice.header.nal_ref_idc == 0) return;
+    const bool intact = context.macroblocksDecoded == context.slice.geometry.PicSizeInMbs &&
+                        !context.errorFlag && !errorPropagationAtDispatch_;
+    if (!intact) return;
+    DeblockFinishedPicture(kernels_, context, kind_);
+    ExtendPictureBorders(*context.picture);
+    context.deblockedOnWorker = true;
+}

@@ -1,0 +1,225 @@
+// The worker path (two picture workers besides the caller's thread) against the path without workers: the
+// same pictures, statuses and time stamps in the same order on every stream of the corpus, including
+// damaged ones; the workers really decode pictures two at a time; full-HD reference pictures are deblocked
+// on the workers; the workers run where the system lets them; queued pictures are freed undecoded.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "h264/front/H264Mgr.h"
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/tests/support/ExactStreams.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using h264_test::OutputFrame;
+
+struct Decoded {
+    std::vector<OutputFrame> frames;
+    bool hadWorkers = false;
+    int32_t inParallel = 0;
+};
+
+Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
+    CH264Mgr mgr;
+    VideoDecConfig config;
+    config.flags = flags;
+    mgr.Configure(&config);
+    Decoded result;
+    result.frames = h264_test::DecodeAccessUnits(
+        h264_test::SplitAccessUnits(stream), [](size_t i) { return static_cast<int64_t>(i) * 400000; }, &mgr);
+    if (const H264Decoder* inner = mgr.InnerDecoder()) {
+        result.hadWorkers = inner->HasWorkers();
+        result.inParallel = inner->PicturesDecodedInParallel();
+    }
+    return result;
+}
+
+void ExpectSameFrames(const std::vector<OutputFrame>& with, const std::vector<OutputFrame>& without) {
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(with[i].status, without[i].status) << "picture " << i;
+        EXPECT_EQ(with[i].timeStamp, without[i].timeStamp) << "picture " << i;
+        EXPECT_EQ(with[i].width, without[i].width) << "picture " << i;
+        EXPECT_TRUE(with[i].yuv == without[i].yuv) << "picture " << i << " differs";
+    }
+}
+
+// Decodes the stream on both paths; the number of pictures the workers decoded two at a time.
+int32_t ExpectBothPathsAgree(const std::vector<uint8_t>& stream) {
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+    EXPECT_FALSE(without.hadWorkers);
+    EXPECT_TRUE(with.hadWorkers);
+    EXPECT_FALSE(without.frames.empty());
+    ExpectSameFrames(with.frames, without.frames);
+    return with.inParallel;
+}
+
+// Busy pictures (a test pattern blended with a fractal and noise), or the test pattern alone with plain.
+std::vector<uint8_t> EncodeX264(const std::string& size, int frames, const std::string& params,
+                                const std::string& file, bool plain = false) {
+    const std::string source =
+        plain ? "-f lavfi -i testsrc=size=" + size + ":rate=25"
+              : "-f lavfi -i testsrc=size=" + size + ":rate=25 -f lavfi -i mandelbrot=size=" + size +
+                    ":rate=25 -filter_complex '[0][1]blend=all_mode=average,noise=alls=12:allf=t'";
+    const auto made =
+        test_support::RunCommand("ffmpeg -v error -y " + source + " -frames:v " + std::to_string(frames) +
+                                 " -pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params " + params +
+                                 " -bitexact -f h264 " + test_support::Quote(file) + " 2>&1");
+    EXPECT_TRUE(made.Ok()) << made.output;
+    return test_support::ReadFileBytes(file);
+}
+
+// B pictures that are no references (queued two at a time, or one beside the next P picture), B pyramids,
+// several slices, weights, temporal and spatial direct, long GOPs with a second IDR picture.
+const char* const kX264Params[] = {
+    "cabac=0:bframes=2:b-pyramid=none:ref=3",
+    "cabac=0:bframes=1:b-pyramid=none:ref=1:direct=temporal",
+    "cabac=0:bframes=3:b-pyramid=normal:direct=spatial:ref=3",
+    "cabac=0:bframes=3:b-pyramid=none:weightb=1:weightp=2:slices=3",
+    "cabac=0:bframes=2:8x8dct=1:cqm=jvt:keyint=5:min-keyint=5:scenecut=0",
+    "cabac=1:bframes=2:b-pyramid=none",  // macroblocks not decoded by this build: damaged on both paths alike
+};
+
+TEST(DecoderWorkersThreads, X264StreamsGiveTheSamePicturesOnBothPaths) {
+    test_support::TempDir dir("workers");
+    int32_t inParallel = 0;
+    for (const char* params : kX264Params) {
+        SCOPED_TRACE(params);
+        inParallel += ExpectBothPathsAgree(EncodeX264("208x144", 14, params, dir.File("s.264")));
+    }
+    EXPECT_GT(inParallel, 0) << "the workers never decoded two pictures at once";
+}
+
+TEST(DecoderWorkersThreads, FixturesAndSyntheticStreamsGiveTheSamePicturesOnBothPaths) {
+    const std::filesystem::path fixtures = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures";
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        if (entry.path().extension() != ".264") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ExpectBothPathsAgree(test_support::ReadFileBytes(entry.path().string()));
+    }
+    for (const auto& stream : {h264_test::PcmSkipStream(), h264_test::LongTermMmcoStream(),
+                               h264_test::FieldPicturesStream(), h264_test::FieldLongTermStream(),
+                               h264_test::OrderCountType1Stream(), h264_test::FrameNumGapStream()})
+        ExpectBothPathsAgree(stream.bytes);
+}
+
+// Bytes overwritten inside slices: damaged pictures, error propagation and refused slices happen at the same
+// pictures on both paths, and the intact pictures are the same. (The macroblocks a damaged picture misses
+// keep what its frame store held before, and which store a picture takes depends on when earlier pictures
+// went out, which the queue delays.)
+TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
+    test_support::TempDir dir("workers");
+    std::vector<uint8_t> stream =
+        EncodeX264("208x144", 14, "cabac=0:bframes=2:b-pyramid=none:slices=2", dir.File("s.264"));
+    int damaged = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> bytes = stream;
+        uint32_t state = seed;
+        for (int i = 0; i < 12; ++i) {
+            state = state * 1103515245u + 12345u;
+            const size_t at = 200 + (state >> 8) % (bytes.size() - 200);
+            bytes[at] = static_cast<uint8_t>(state >> 3);
+        }
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+        ASSERT_EQ(with.frames.size(), without.frames.size());
+        for (size_t i = 0; i < with.frames.size(); ++i) {
+            EXPECT_EQ(with.frames[i].status, without.frames[i].status) << "picture " << i;
+            EXPECT_EQ(with.frames[i].timeStamp, without.frames[i].timeStamp) << "picture " << i;
+            if (without.frames[i].status == 1) {
+                EXPECT_TRUE(with.frames[i].yuv == without.frames[i].yuv) << "picture " << i << " differs";
+            }
+            damaged += without.frames[i].status == 2;
+        }
+    }
+    EXPECT_GT(damaged, 0);
+}
+
+// A stream of reference pictures only is decoded on the caller's thread alone.
+TEST(DecoderWorkersThreads, ReferencePicturesOnlyNeverReachTheWorkers) {
+    test_support::TempDir dir("workers");
+    EXPECT_EQ(ExpectBothPathsAgree(EncodeX264("208x144", 8, "cabac=0:bframes=0", dir.File("p.264"))), 0);
+}
+
+// Pictures of more than 6074 macroblocks: reference pictures decoded on the workers are deblocked like
+// any other, so every picture equals ffmpeg's (non-reference pictures left unfiltered on both sides).
+TEST(DecoderWorkersThreads, FullHdReferencePicturesAreDeblocked) {
+    test_support::TempDir dir("workers");
+    const std::string file = dir.File("hd.264");
+    const std::vector<uint8_t> stream =
+        EncodeX264("1920x1080", 6, "cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=1:keyint=6", file, true);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+    EXPECT_GT(with.inParallel, 0);
+    const auto ffmpeg = test_support::RunCommand(
+        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter noref -i " +
+        test_support::Quote(file) + " -f rawvideo -pix_fmt yuv420p -");
+    ASSERT_TRUE(ffmpeg.Ok());
+    const std::vector<uint8_t> expected(ffmpeg.output.begin(), ffmpeg.output.end());
+    ASSERT_EQ(with.frames.size(), 6u);
+    size_t offset = 0;
+    for (size_t i = 0; i < with.frames.size(); ++i) {
+        const auto& yuv = with.frames[i].yuv;
+        EXPECT_EQ(with.frames[i].status, 1) << "picture " << i;
+        ASSERT_LE(offset + yuv.size(), expected.size());
+        EXPECT_TRUE(std::equal(yuv.begin(), yuv.end(), expected.begin() + static_cast<ptrdiff_t>(offset)))
+            << "picture " << i << " differs from ffmpeg's";
+        offset += yuv.size();
+    }
+}
+
+// A process limited to one processor: the second worker cannot be pinned, and decoding goes on all the same.
+TEST(DecoderWorkersThreads, OneProcessorIsEnoughForTheWorkers) {
+    test_support::TempDir dir("workers");
+    const std::vector<uint8_t> stream =
+        EncodeX264("208x144", 10, "cabac=0:bframes=2:b-pyramid=none", dir.File("s.264"));
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+    Decoded with;
+    std::thread limited([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+    });
+    limited.join();
+    EXPECT_TRUE(with.hadWorkers);
+    EXPECT_GT(with.inParallel, 0);
+    ExpectSameFrames(with.frames, without.frames);
+}
+
+// Pictures still queued when the decoder goes are freed without being decoded (the leak check of the
+// sanitizer build watches), and the threads are joined.
+TEST(DecoderWorkersThreads, DestroyingTheDecoderWithPicturesQueued) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(
+        EncodeX264("208x144", 8, "cabac=0:bframes=2:b-pyramid=none", dir.File("s.264")));
+    IVideoDecoder* decoder = nullptr;
+    ASSERT_EQ(CreateH264Decoder(&decoder), 0);
+    VideoDecConfig config;
+    config.flags = kDecodeOneAccessUnit | kDecodeWorkerThreads;
+    decoder->Configure(&config);
+    int32_t waiting = 0;
+    for (size_t i = 0; i < 4 && i < units.size(); ++i) {  // I P B B in decode order: the B pictures wait
+        VideoDecInput input;
+        input.data = units[i].data();
+        input.size = static_cast<int32_t>(units[i].size());
+        VideoDecOutput output;
+        decoder->Decode(&input, &output);
+        waiting = output.picturesWaiting;
+    }
+    EXPECT_GT(waiting, 0);
+    decoder->Release();
+}
+
+}  // namespace
