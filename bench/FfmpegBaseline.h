@@ -13,9 +13,10 @@
 
 namespace ffmpegbaseline {
 
-// ffmpeg decoding the file to null, single-threaded, once per iteration.
-inline void DecodeToNull(benchmark::State& state, const std::string& file) {
-    const std::string command = "ffmpeg -v error -nostdin -threads 1 -i " + file + " -f null -";
+// ffmpeg decoding the file to null with that many threads (one by default), once per iteration.
+inline void DecodeToNull(benchmark::State& state, const std::string& file, int threads = 1) {
+    const std::string command =
+        "ffmpeg -v error -nostdin -threads " + std::to_string(threads) + " -i " + file + " -f null -";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
 }

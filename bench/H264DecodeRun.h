@@ -15,8 +15,9 @@
 
 namespace h264bench {
 
-// Decodes the file once per iteration; an error when fewer than `frames` pictures come out.
-inline void DecodeWithoutWorkers(benchmark::State& state, const std::string& file, int frames) {
+// Decodes the file once per iteration with the given decoder flags; an error when fewer than `frames`
+// pictures come out.
+inline void Decode(benchmark::State& state, const std::string& file, int frames, uint32_t flags) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const auto units = h264_test::SplitAccessUnits(bytes);
@@ -24,7 +25,7 @@ inline void DecodeWithoutWorkers(benchmark::State& state, const std::string& fil
         IVideoDecoder* decoder = nullptr;
         if (CreateH264Decoder(&decoder) != 0) return state.SkipWithError("no decoder");
         VideoDecConfig config;
-        config.flags = kDecodeOneAccessUnit;  // the path without workers
+        config.flags = flags;
         decoder->Configure(&config);
         int pictures = 0;
         for (const auto& unit : units) {
@@ -45,6 +46,10 @@ inline void DecodeWithoutWorkers(benchmark::State& state, const std::string& fil
         decoder->Release();
         if (pictures != frames) return state.SkipWithError("not every picture came out");
     }
+}
+
+inline void DecodeWithoutWorkers(benchmark::State& state, const std::string& file, int frames) {
+    Decode(state, file, frames, kDecodeOneAccessUnit);
 }
 
 }  // namespace h264bench

@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "FfmpegBaseline.h"
+#include "H264DecodeRun.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "h264/front/VideoDecoder.h"
-#include "h264/front/tests/DecoderHarness.h"
 
 namespace {
 
@@ -43,54 +42,16 @@ std::string StreamFile(int frames) {
 void Ours(benchmark::State& state, uint32_t flags) {
     const std::string file = StreamFile(kFrames);
     if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto units = h264_test::SplitAccessUnits(bytes);
-    for (auto _ : state) {
-        IVideoDecoder* decoder = nullptr;
-        if (CreateH264Decoder(&decoder) != 0) return state.SkipWithError("no decoder");
-        VideoDecConfig config;
-        config.flags = flags;
-        decoder->Configure(&config);
-        // Like ffmpeg's null output, the pictures are counted, not copied.
-        int pictures = 0;
-        for (const auto& unit : units) {
-            VideoDecInput input;
-            input.data = unit.data();
-            input.size = static_cast<int32_t>(unit.size());
-            VideoDecOutput output;
-            decoder->Decode(&input, &output);
-            pictures += output.status != 0;
-        }
-        for (int drained = 0; drained < kFrames; ++drained) {
-            VideoDecInput input;
-            VideoDecOutput output;
-            decoder->Decode(&input, &output);
-            if (output.status == 0) break;
-            ++pictures;
-        }
-        decoder->Release();
-        if (pictures != kFrames) return state.SkipWithError("not every picture came out");
-    }
+    h264bench::Decode(state, file, kFrames, flags);
 }
 
 void Ffmpeg(benchmark::State& state, int threads, int frames) {
     const std::string file = StreamFile(frames);
     if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    const std::string command =
-        "ffmpeg -v error -nostdin -threads " + std::to_string(threads) + " -i " + file + " -f null -";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    ffmpegbaseline::DecodeToNull(state, file, threads);
 }
 
-template <class... Args>
-void Register(const std::string& name, Args&&... args) {
-    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Apply(benchstats::MedianAndP90);
-}
+using ffmpegbaseline::Register;
 
 void PrintRatio(const benchstats::SpreadReporter& reporter, const char* label, const std::string& ours,
                 const std::string& theirs, const std::string& startUp) {

@@ -9,6 +9,7 @@
 #include "browse/host/WaitCursor.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/ui/UploadProgressWnd.h"
 #include "cloud/worker/UploadWorker.h"
 #include "core/db/WebMediaTable.h"
 #include "import/editor/ImageEditView.h"
@@ -63,7 +64,8 @@ cloud::UploadList MakeUploadList(const CMediaRecord& photo) {
 }  // namespace
 
 std::unique_ptr<cloud::CUploadWorker> CImageEditView::MakeUploadWorker(int kind) {
-    return std::make_unique<cloud::CUploadWorker>(kind, true);
+    // The program's maker records the uploaded photo in the cloud library.
+    return cloud::ui::CUploadProgressWnd::MakeWorker(kind);
 }
 
 std::string CImageEditView::CloudCachePath(std::int64_t mediaId, const std::string& folder) {

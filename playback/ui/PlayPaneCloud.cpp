@@ -2,10 +2,9 @@
 // part already there; reads wait in the stream (CloudStream.h), the pane shows a wait state while the stream
 // is dry, and seeks run on a thread of their own.
 #include <cstdlib>
-#include <filesystem>
 
+#include "browse/model/MediaCacheFolder.h"
 #include "cloud/client/S3Storage.h"
-#include "cloud/layout/ObjectKeys.h"
 #include "core/db/AVInfoFields.h"
 #include "core/db/WebMediaTable.h"
 #include "media/files/MediaFileType.h"
@@ -58,25 +57,22 @@ bool CPlayPane::OpenCloudMedium() {
     if (!web || !web->GetObjectKeyAndSize(id, key, nullptr, &size) || size <= 0) return false;
     std::string cache;
     if (!CreateDriveDataDir(kDriveCacheFolderName, cache, GetAppOptionConfig().m_driveLetter)) return false;
-    const std::string complete = cache + "/" + cloud::layout::CacheFileName(key);
-    const std::string partial = cache + "/" + cloud::layout::PartialCacheFileName(key);
-
-    std::error_code error;
-    const bool cached =
-        std::filesystem::file_size(complete, error) == static_cast<std::uintmax_t>(size) && !error;
-    auto item = std::make_unique<CVideoItem>(cached ? complete.c_str() : partial.c_str());
+    // The cached copy counts only at the stored size (another size is a left-over and is deleted); a key not
+    // of a stored medium's form names no file, since it comes from the library database.
+    std::string path;
+    const bool cached = FindInMediaCache(key, &path, cache, size);
+    if (path.empty()) return false;
+    auto item = std::make_unique<CVideoItem>(path.c_str());
     item->mediaId = id;
     if (!web->LoadMediaItem(item.get()) || !IsVideoType(item->fileType)) return false;
     if (cached) {
         m_item = std::move(item);
         return StartPlayerOnItem();
     }
-    // A cached file of the wrong size is a left-over of an earlier download.
-    std::filesystem::remove(complete, error);
     cloud::CS3Storage* storage = cloud::CS3Storage::Current();
     if (!storage || storage->EnsureInitialized() != 0) return false;
     auto worker = std::make_unique<cloud::CMediaDownloadWorker>();
-    worker->SetTarget(partial, key);
+    worker->SetTarget(path, key);
     return StartCloudPlayback(std::move(item), std::move(worker));
 }
 

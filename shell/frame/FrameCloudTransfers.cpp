@@ -3,6 +3,7 @@
 // update window it runs.
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
+#include "cloud/account/AccountInfo.h"
 #include "cloud/ui/SinglePutProgressWnd.h"
 #include "cloud/ui/TransferHost.h"
 #include "core/db/MediaDb.h"
@@ -25,6 +26,15 @@ class CFrameTransferHost final : public cloud::ui::ITransferHost {
         m_frame.UpdateShownThumbnail(mediaId, data, static_cast<int>(size));
     }
     void SetWebDbDirty(bool dirty) override { m_frame.SetWebDbDirty(dirty ? TRUE : FALSE); }
+    // The logged-in account's object keys; none (and the media key alone) without an account.
+    std::string AccountKeyPrefix() override {
+        const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
+        return account ? account->KeyPrefix() : std::string();
+    }
+    int AccountKeyMode() override {
+        const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
+        return account ? static_cast<int>(account->UploadKeyMode()) : 0;
+    }
 
   private:
     CMyFrameWnd& m_frame;
@@ -48,6 +58,10 @@ POINT CMyFrameWnd::WebDbReminderAnchor() const {
 void CMyFrameWnd::SetWebDbDirty(BOOL dirty) {
     if (m_webDbReminder && m_hWnd)
         m_webDbReminder->SetDirty(dirty != FALSE, IsCloudLibraryShown(), WebDbReminderAnchor());
+}
+
+BOOL CMyFrameWnd::IsWebDbDirty() {
+    return m_webDbReminder && m_webDbReminder->Dirty() ? TRUE : FALSE;
 }
 
 void CMyFrameWnd::ShowWebDbReminder(BOOL show) {

@@ -77,6 +77,12 @@ void CMyFrameWnd::SwitchLibrary(int button) {
         SetPopupActive(FALSE);
         FocusCurrentView();
         if (!loggedIn) return;
+        // The cloud library's thumbnails come through the web thumbnail cache; without it the switch ends.
+        ModelHandle model(nullptr);
+        if (!model->OpenWebThumbCache()) return;
+    } else {
+        // A pending cloud library upload goes up before the local library is shown.
+        SyncWebDb();
     }
     const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ModelHandle model(nullptr);
@@ -87,6 +93,8 @@ void CMyFrameWnd::SwitchLibrary(int button) {
     if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->SwitchLibraryView();
     model->FreeLists();
     SetCloudLibraryShown(toCloud);
+    // The reminder of a pending cloud library upload shows only over the cloud library.
+    ShowWebDbReminder(toCloud ? TRUE : FALSE);
     const int shownKind = config ? (toCloud ? config->m_tagMode1 : config->m_tagMode0) : kTagCategory;
     SendMessage(WM_COMMAND, shownKind == kPlaceCategory  ? kPlacesCommand
                             : shownKind == kDateCategory ? kDatesCommand

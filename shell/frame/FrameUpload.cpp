@@ -5,6 +5,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/WebLibraryUploadRecorder.h"
+#include "cloud/ui/LoginWnd.h"
 #include "cloud/ui/UploadCommand.h"
 #include "cloud/ui/UploadProgressWnd.h"
 #include "playback/VideoParseScanner.h"
@@ -38,6 +39,11 @@ void CMyFrameWnd::OnUpload() {
 
 void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
     if (mediaIds.empty() || IsCloudLibraryShown() || !m_uploads) return;
+    // Like every cloud command, the upload asks for a login when nobody is logged in.
+    SetPopupActive(TRUE);
+    const int loggedIn = cloud::ui::EnsureLogin(this, &m_uploads->Library(), true);
+    SetPopupActive(FALSE);
+    if (!loggedIn) return;
     cloud::ui::UploadCommandParts parts;
     parts.database = &m_uploads->Library();
     parts.makeScanner = [this] { return MakeVideoScanner(); };

@@ -184,6 +184,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // The pending cloud library upload, kept only in the cloud library; set shows the reminder popup.
     void SetWebDbDirty(BOOL dirty) override;
     void ShowWebDbReminder(BOOL show);
+    // The cloud library has changes not yet uploaded.
+    BOOL IsWebDbDirty() override;
     // Uploads the cloud library database under the library update window when it is pending.
     void SyncWebDb();
     const CWebDbReminder* WebDbReminder() const { return m_webDbReminder.get(); }
