@@ -2,8 +2,10 @@
 
 #include <cctype>
 
+#include "cloud/account/AccountClient.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
+#include "shell/app/OptionConfig.h"
 #include "shell/popups/BalloonMsg.h"
 #include "shell/popups/TipPopupWnd.h"
 
@@ -189,6 +191,17 @@ LRESULT CInviteDlg::OnInviteSent(WPARAM, LPARAM) {
     errorText_ = outcome.errorText;
     if (busy_) busy_->EndModalLoop(outcome.sent ? kBusySent : kBusyFailed);
     return 0;
+}
+
+INT_PTR RunInviteDialog(CWnd* owner) {
+    CAccountClient* client = CAccountClient::Acquire();
+    INT_PTR result = -1;
+    if (client) {
+        CInviteDlg dialog(owner, *client, GetAppOptionConfig().m_iniPath);
+        result = dialog.DoModal();
+    }
+    CAccountClient::Release();
+    return result;
 }
 
 }  // namespace cloud::ui

@@ -103,4 +103,8 @@ class CInviteDlg : public CDialog {
     std::atomic<bool> stopAsked_{false};
 };
 
+// Runs the invite dialog modally over the owner, posting through the account server client and keeping the
+// sender's name in the program's options file; the dialog's result, -1 without a client.
+INT_PTR RunInviteDialog(CWnd* owner);
+
 }  // namespace cloud::ui

@@ -9,6 +9,7 @@
 #include "cloud/account/SavedPassword.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
+#include "cloud/ui/InviteDlg.h"
 #include "cloud/ui/PasswordDialogs.h"
 #include "cloud/ui/RegisterWnd.h"
 #include "cloud/worker/CloudWorker.h"
@@ -280,6 +281,15 @@ void CLoginWnd::OnRegister() {
         SaveLoginSettings();
     }
     ShowWindow(SW_SHOW);
+    SetFocus();
+}
+
+void CLoginWnd::OnInvite() {
+    if (BusyPopup()) return;
+    // The invite dialog runs over this window; the frame under it stays disabled.
+    EnableWindow(FALSE);
+    RunInviteDialog(this);
+    EnableWindow(TRUE);
     SetFocus();
 }
 

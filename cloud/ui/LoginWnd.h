@@ -54,7 +54,7 @@ class CLoginWnd : public CAccountPopupWnd {
     afx_msg void OnClose();
     afx_msg void OnLogin();
     afx_msg void OnRegister();
-    afx_msg void OnInvite() {}
+    afx_msg void OnInvite();
     afx_msg void OnRememberClicked();
     afx_msg LRESULT OnLibraryDownloaded(WPARAM, LPARAM task);
     afx_msg LRESULT OnLinkClicked(WPARAM link, LPARAM);
