@@ -30,7 +30,7 @@ packages=(
     # tools the tests compare against
     xvfb xauth xdotool xclip locales
     curl nginx-light
-    python3 openssl sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
+    python3 openssl xz-utils sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
     # the storage benchmark's peer client
     rclone
 )
