@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
@@ -12,6 +13,7 @@
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
+#include "core/db/PlaceTable.h"
 #include "shell/skin/SkinMenu.h"
 
 namespace {
@@ -24,6 +26,13 @@ std::unique_ptr<CSkinMenuItem> Item(UINT id, const char* text) {
 
 void UpdateStatusTotals() {
     if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(nullptr, 1);
+}
+
+// A modal pane may leave the frame disabled when it could not run.
+void EnableFrameAgain() {
+    IBrowseFrame* frame = GetBrowseFrame();
+    CWnd* window = frame ? frame->FrameWindow() : nullptr;
+    if (window && !window->IsWindowEnabled()) window->EnableWindow(TRUE);
 }
 
 }  // namespace
@@ -91,8 +100,7 @@ BOOL CTagNavList::RunCommand(UINT id, CTagTree* node) {
             if (Kind() != kTagCategory) return 0;
             return InsertNew(node);
         case kLocationCommand:
-            if (Kind() == kPlaceCategory) return LocatePlace(node, CellOfNode(node->id));
-            return Kind() == kTagCategory ? LocateTagPlace(node, CellOfNode(node->id)) : 0;
+            return Kind() == kPlaceCategory ? LocatePlace(node, CellOfNode(node->id)) : 0;
         case kRenameCommand:
             StartRename(CellOfNode(node->id));
             return 1;
@@ -116,6 +124,53 @@ BOOL CTagNavList::InsertNew(CTagTree* anchor) {
     Refresh(-1);
     if (added) StartRename(CellOfNode(added->id));
     if (anchor) UpdateStatusTotals();
+    return 1;
+}
+
+// ---- geotag: places made and moved in the mini geotag pane ----
+
+BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
+    std::unique_ptr<CTagTree> place;
+    {
+        CMiniGeotagPane pane(nullptr, &m_model);
+        if (RunMiniGeotagPane(nullptr, pane) != 1) {
+            EnableFrameAgain();
+            return 0;
+        }
+        place = pane.TakeNewPlace();
+    }
+    if (!place) return 0;
+    CWaitCursorScope wait;
+    BOOL inserted = FALSE;
+    if (!m_ops.InsertCategoryItem(place, anchor, kPlaceCategory, &inserted)) return 0;
+    Refresh(-1);
+    UpdateStatusTotals();
+    return 1;
+}
+
+BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
+    CPoint corner(0, 0);
+    if (cell >= 0 && cell < static_cast<int>(m_cells.size())) {
+        const RECT& rect = m_cells[size_t(cell)].rect;
+        corner = CPoint(rect.left, rect.bottom);
+    }
+    ClientToScreen(&corner);
+    int result = 0;
+    {
+        CMiniGeotagPane pane(node, &m_model);
+        result = RunMiniGeotagPane(&corner, pane);
+    }
+    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) {
+        EnableFrameAgain();
+        return 0;
+    }
+    if (result != 1) return 1;
+    CWaitCursorScope wait;
+    if (!UpdateLocation(node, dynamic_cast<CPlaceTable*>(Table()))) return 0;
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (frame && EarthLayout()) frame->RefreshEarthMarkers();
+    if (frame && Cloud() && frame->FrameWindow())
+        frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
     return 1;
 }
 

@@ -20,7 +20,6 @@
 #include "shell/popups/MediaDrag.h"
 
 class CCategoryView;
-class CPlaceTable;
 class CLibraryOps;
 class CTagModel;
 
@@ -177,15 +176,9 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     BOOL ActivateHit(const Hit& hit);
     BOOL InsertNew(CTagTree* anchor);
     // geotag: a new place positioned and named in the mini geotag pane, inserted before anchor; a place
-    // given a new position there ("Location" in the places view); the place of a tag's name (made when
-    // missing) given to the tag's media without one ("Location" in the tags view).
+    // given a new position there ("Location" in the places view).
     BOOL InsertNewPlace(CTagTree* anchor);
     BOOL LocatePlace(CTagTree* node, int cell);
-    BOOL LocateTagPlace(CTagTree* tag, int cell);
-    void ReloadPlaceMedia(CPlaceTable* places, std::int64_t placeId);
-    void MarkTagMediaPlaced(std::int64_t tagId);
-    // The cell's left-bottom corner in screen coordinates (the client origin without a cell).
-    CPoint CellCornerOnScreen(int cell);
     BOOL DeleteNode(CTagTree* node);
     BOOL DeleteEmptyTags();
     bool Ask(const std::string& message);
