@@ -1,14 +1,15 @@
 // Feeds arbitrary bytes to the H.264 hardware decoding path: the input is cut into NAL units at every start
-// code and each is handed to the hardware decoder object, with the CAVLC macroblock layer and the software
-// accelerator (176 x 144 surfaces) behind it, then the decoder is drained; every row of every reported
-// surface is read, so damaged records or residual that reach outside a buffer are found by the sanitizers.
+// code and each is handed to the hardware decoder object, with the CABAC and CAVLC macroblock layer and the
+// software accelerator (176 x 144 surfaces) behind it, then the decoder is drained; every row of every
+// reported surface is read, so damaged records or residual that reach outside a buffer are found by the
+// sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "h264/hw/HwDecoder.h"
-#include "h264/hw/mb/CavlcMacroblockLayer.h"
+#include "h264/hw/mb/HostParseLayer.h"
 #include "h264/hw/mb/SoftwareAccelerator.h"
 
 namespace {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.bufferInfo = types.data();
     setup.bufferTypeCount = static_cast<int32_t>(types.size());
     if (decoder.Setup(&setup) != 0) return 0;
-    decoder.SetMacroblockLayer(std::make_unique<h264_hw::CavlcMacroblockLayer>());
+    decoder.SetMacroblockLayer(std::make_unique<h264_hw::HostParseLayer>());
     std::vector<size_t> starts;
     for (size_t i = 0; i + 3 <= size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) starts.push_back(i);

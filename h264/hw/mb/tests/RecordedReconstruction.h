@@ -13,6 +13,8 @@
 #include "h264/front/DecodingContext.h"
 #include "h264/front/H264Decoder.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/SyntheticDecoding.h"
 #include "h264/hw/mb/MbDescription.h"
 #include "h264/hw/mb/MbRecords.h"
 #include "h264/hw/mb/ParsedMacroblock.h"
@@ -163,5 +165,16 @@ class RecordedReconstruction final : public MacroblockObserver {
     HwMacroblock hw_;
     bool compare_ = false, previousIntra_ = false, implicitBi_ = false;
 };
+
+// The tally of a whole stream decoded by the software decoder with every macroblock checked.
+inline Tally CheckStream(const std::vector<uint8_t>& stream) {
+    auto decoder = h264_test::NewDecoder();
+    RecordedReconstruction check(decoder->Kernels());
+    decoder->SetMacroblockObserver(&check);
+    for (const auto& unit : h264_test::SplitAccessUnits(stream))
+        h264_test::DecodeUnit(*decoder, unit);
+    h264_test::DrainAll(*decoder);
+    return check.tally;
+}
 
 }  // namespace h264_hw_test

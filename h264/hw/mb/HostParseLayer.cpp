@@ -1,4 +1,4 @@
-#include "h264/hw/mb/CavlcMacroblockLayer.h"
+#include "h264/hw/mb/HostParseLayer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,11 +11,11 @@
 
 namespace h264_hw {
 
-CavlcMacroblockLayer::CavlcMacroblockLayer() {
+HostParseLayer::HostParseLayer() {
     FillDspKernels(kernels_, 0);
 }
 
-void CavlcMacroblockLayer::OnSequenceActivated(const HwGeometry& geometry) {
+void HostParseLayer::OnSequenceActivated(const HwGeometry& geometry) {
     const PictureGeometry g{16 * geometry.PicWidthInMbs, 16 * geometry.FrameHeightInMbs,
                             8 * geometry.PicWidthInMbs, 8 * geometry.FrameHeightInMbs, false};
     if (g.width == geometry_.width && g.height == geometry_.height) return;
@@ -23,11 +23,11 @@ void CavlcMacroblockLayer::OnSequenceActivated(const HwGeometry& geometry) {
     shadows_.clear();
 }
 
-void CavlcMacroblockLayer::OnPictureStarted(const HwSliceContext& /*first*/) {
+void HostParseLayer::OnPictureStarted(const HwSliceContext& /*first*/) {
     context_.decodeCounter += 2;  // the parse starts its picture state anew
 }
 
-DecodedPicture* CavlcMacroblockLayer::Shadow(const HwSurface& surface, int parity) {
+DecodedPicture* HostParseLayer::Shadow(const HwSurface& surface, int parity) {
     if (surface.surfaceIndex < 0 || parity < 0 || parity > 2) return nullptr;
     const auto index = static_cast<std::size_t>(surface.surfaceIndex);
     if (index >= shadows_.size()) shadows_.resize(index + 1);
@@ -43,9 +43,8 @@ DecodedPicture* CavlcMacroblockLayer::Shadow(const HwSurface& surface, int parit
     return parity == 0 ? frame : nullptr;
 }
 
-int CavlcMacroblockLayer::DecodeSlice(HwSliceContext& s) {
-    if (s.pps.entropy_coding_mode_flag || s.mbaff || s.structure != kHwFrame || geometry_.width == 0)
-        return 1;
+int HostParseLayer::DecodeSlice(HwSliceContext& s) {
+    if (s.mbaff || s.structure != kHwFrame || geometry_.width == 0) return 1;
     DecodingContext& c = context_;
     c.slice.header = s.header;
     c.slice.geometry = GeometryOf(s.sps, s.header.field_pic_flag);
@@ -74,16 +73,22 @@ int CavlcMacroblockLayer::DecodeSlice(HwSliceContext& s) {
     c.parseOnly = true;
     slice_ = &s;
     unsent_ = false;
+    sent_ = 0;
     const int result = DecodeSliceData(kernels_, s.sps, c, s.reader);
-    s.decodedMbs = c.macroblocksDecoded;
+    // Only what reached the batches counts: a slice with a macroblock that could not be sent leaves its
+    // picture short of macroblocks, so that it ends damaged.
+    s.decodedMbs += sent_;
     slice_ = nullptr;
     return result == 0 && !unsent_ && !c.errorFlag ? 0 : 1;
 }
 
-void CavlcMacroblockLayer::Parsed(const DecodingContext& c) {
+void HostParseLayer::Parsed(const DecodingContext& c) {
+    if (unsent_) return;  // the slice's records stop at the first macroblock that could not be sent
     if (SendMacroblock(DescribeParsed(c), c.macroblocks->mb.work.coefficients, lists_, slice_->params,
                        slice_->submitter) != 0)
         unsent_ = true;
+    else
+        ++sent_;
 }
 
 }  // namespace h264_hw

@@ -1,11 +1,13 @@
-// The CAVLC macroblock layer of the hardware path behind the decoder object's interface: each slice's
-// macroblocks are parsed by the parse the software path runs (mb_type, prediction modes, motion-vector and
-// direct prediction, dequantised coefficients), on shadow pictures that keep per surface what the parse reads
-// of earlier pictures (macroblock kinds and motion for direct prediction, order counts); each parsed
-// macroblock then goes to the submitter's batches as command records and residual.
+// The CABAC and CAVLC macroblock layers of the hardware path behind the decoder object's interface: each
+// slice's macroblocks are parsed on the host by the parse the software path runs, with the reader of the
+// slice's entropy coding (the arithmetic decoder and its contexts, or the variable-length tables) — mb_type,
+// prediction modes, motion-vector and direct prediction, dequantised coefficients, and the range check of
+// every decoded reference index against its list. The parse runs on shadow pictures that keep per surface
+// what it reads of earlier pictures (macroblock kinds and motion for direct prediction, order counts); each
+// parsed macroblock then goes to the submitter's batches as command records and residual.
 //
-// Frames of frame_mbs_only streams only: CABAC slices, field pictures and MBAFF frames are refused
-// (DecodeSlice gives 1), which leaves their pictures damaged.
+// Frames of frame_mbs_only streams only: field pictures and MBAFF frames are refused (DecodeSlice gives 1),
+// which leaves their pictures damaged.
 #pragma once
 
 #include <array>
@@ -21,9 +23,9 @@
 
 namespace h264_hw {
 
-class CavlcMacroblockLayer final : public HwMacroblockLayer, private MacroblockObserver {
+class HostParseLayer final : public HwMacroblockLayer, private MacroblockObserver {
   public:
-    CavlcMacroblockLayer();
+    HostParseLayer();
 
     void OnSequenceActivated(const HwGeometry& geometry) override;
     void OnPictureStarted(const HwSliceContext& first) override;
@@ -44,6 +46,7 @@ class CavlcMacroblockLayer final : public HwMacroblockLayer, private MacroblockO
     HwSliceContext* slice_ = nullptr;
     std::array<HwReferenceList, 2> lists_{};
     bool unsent_ = false;  // a macroblock of the slice could not be sent
+    int32_t sent_ = 0;     // macroblocks of the slice sent so far
 };
 
 }  // namespace h264_hw
