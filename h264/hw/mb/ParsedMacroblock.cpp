@@ -22,6 +22,7 @@ ParsedMacroblock DescribeParsed(const DecodingContext& c) {
     settings.fieldPicture = h.field_pic_flag;
     settings.direct8x8Inference = st.direct.direct8x8Inference;
     settings.directOneMotion = st.directShape[addr] == 1;
+    settings.cabac = c.activePps->entropy_coding_mode_flag != 0;
     ParsedMacroblock parsed;
     parsed.motion = MotionOf(mbc.motion, mbc.work);
     parsed.hw = DescribeMacroblock(mb, mbc.work, parsed.motion, settings);
