@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "h264/front/SliceDriver.h"
 #include "h264/front/syntax/ParamSets.h"
@@ -23,7 +24,14 @@ void HostParseLayer::OnSequenceActivated(const HwGeometry& geometry) {
     shadows_.clear();
 }
 
-void HostParseLayer::OnPictureStarted(const HwSliceContext& /*first*/) {
+void HostParseLayer::OnPictureStarted(const HwSliceContext& first) {
+    FinishShadow();
+    // Streams with fields keep field views beside each shadow frame.
+    const bool withFields = first.sps.frame_mbs_only_flag == 0;
+    if (withFields != geometry_.withFields) {
+        geometry_.withFields = withFields;
+        shadows_.clear();
+    }
     context_.decodeCounter += 2;  // the parse starts its picture state anew
 }
 
@@ -31,28 +39,70 @@ DecodedPicture* HostParseLayer::Shadow(const HwSurface& surface, int parity) {
     if (surface.surfaceIndex < 0 || parity < 0 || parity > 2) return nullptr;
     const auto index = static_cast<std::size_t>(surface.surfaceIndex);
     if (index >= shadows_.size()) shadows_.resize(index + 1);
-    if (!shadows_[index]) shadows_[index] = CreateFrameStore(geometry_);
+    if (!shadows_[index]) {
+        shadows_[index] = CreateFrameStore(geometry_);
+        if (shadows_[index]) shadows_[index]->Frame->CodedAsFrame = 1;
+    }
     if (!shadows_[index]) return nullptr;
-    DecodedPicture* frame = shadows_[index]->Frame.get();
+    FrameStore& store = *shadows_[index];
+    DecodedPicture* frame = store.Frame.get();
     frame->TopFieldOrderCnt = surface.PicOrderCnt[kHwTopField];
     frame->BottomFieldOrderCnt = surface.PicOrderCnt[kHwBottomField];
     frame->PicOrderCnt = frame->FramePoc = surface.PicOrderCnt[kHwFrame];
     frame->RefPicId = 2 * frame->PicOrderCnt;
     frame->LongTerm = (surface.state & kHwLongTermBits) != 0;
-    frame->CodedAsFrame = 1;
-    return parity == 0 ? frame : nullptr;
+    if (parity == kHwFrame) return frame;
+    DecodedPicture* field = parity == kHwTopField ? store.TopField.get() : store.BottomField.get();
+    if (!field) return nullptr;
+    field->TopFieldOrderCnt = frame->TopFieldOrderCnt;
+    field->BottomFieldOrderCnt = frame->BottomFieldOrderCnt;
+    field->PicOrderCnt = surface.PicOrderCnt[parity];
+    field->FramePoc = frame->FramePoc;
+    field->RefPicId = frame->RefPicId + (parity == kHwBottomField ? 1 : 0);
+    field->LongTerm = (surface.state & HwFieldBit(kHwLongTermTop, parity)) != 0;
+    field->CodedAsFrame = frame->CodedAsFrame;
+    field->Frame = frame;
+    return field;
+}
+
+void HostParseLayer::FinishShadow() {
+    FrameStore* store = lastStore_;
+    lastStore_ = nullptr;
+    if (!store || !store->TopField || !store->BottomField) return;
+    DecodedPicture& f = *store->Frame;
+    DecodedPicture* fields[2] = {store->TopField.get(), store->BottomField.get()};
+    const int wMb = f.Width / 16, hMb = f.Height / 16;
+    // What direct prediction reads of the picture through its other views: macroblock kinds by rows of
+    // the frame or of each field, whether it was coded as a frame, and the field bit of each macroblock.
+    for (int parity = 0; parity < 2; ++parity) {
+        if (lastStructure_ != kHwFrame && lastStructure_ != parity + 1) continue;
+        const bool split = lastStructure_ == kHwFrame;
+        for (int i = 0; i < hMb / 2; ++i) {
+            uint8_t* frameRow = f.MbType.get() + (2 * i + parity) * wMb;
+            uint8_t* fieldRow = fields[parity]->MbType.get() + i * wMb;
+            std::memcpy(split ? fieldRow : frameRow, split ? frameRow : fieldRow,
+                        static_cast<std::size_t>(wMb));
+        }
+    }
+    f.CodedAsFrame = lastStructure_ == kHwFrame ? 1 : 0;
+    if (!lastMbaff_)
+        for (int r = 0; r < hMb; ++r)
+            std::memset(f.FieldMb[r], f.CodedAsFrame ? 0 : 1, static_cast<std::size_t>(wMb));
 }
 
 int HostParseLayer::DecodeSlice(HwSliceContext& s) {
-    if (s.mbaff || s.structure != kHwFrame || geometry_.width == 0) return 1;
+    if (s.mbaff || geometry_.width == 0) return 1;
     DecodingContext& c = context_;
     c.slice.header = s.header;
     c.slice.geometry = GeometryOf(s.sps, s.header.field_pic_flag);
     c.slice.currentQP = s.header.SliceQP;
     c.activePps = &s.pps;
     c.transform_8x8_mode_flag = s.pps.transform_8x8_mode_flag;
-    c.picture = Shadow(s.surface, kHwFrame);
+    c.picture = Shadow(s.surface, s.structure);
     if (!c.picture) return 1;
+    lastStore_ = shadows_[static_cast<std::size_t>(s.surface.surfaceIndex)].get();
+    lastStructure_ = s.structure;
+    lastMbaff_ = s.mbaff;
     for (int l = 0; l < 2; ++l) {
         const auto li = static_cast<std::size_t>(l);
         const int length = s.header.slice_type == kSliceI ? 0 : std::min(s.lists.Length(l), kMaxListEntries);

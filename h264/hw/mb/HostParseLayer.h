@@ -6,8 +6,8 @@
 // what it reads of earlier pictures (macroblock kinds and motion for direct prediction, order counts); each
 // parsed macroblock then goes to the submitter's batches as command records and residual.
 //
-// Frames of frame_mbs_only streams only: field pictures and MBAFF frames are refused (DecodeSlice gives 1),
-// which leaves their pictures damaged.
+// Frames and field pictures; MBAFF frames are refused (DecodeSlice gives 1), which leaves their pictures
+// damaged.
 #pragma once
 
 #include <array>
@@ -38,10 +38,15 @@ class HostParseLayer final : public HwMacroblockLayer, private MacroblockObserve
     // The shadow picture of a surface's frame (parity 0) or field (1 top, 2 bottom), its order counts
     // brought up to date from the surface record.
     DecodedPicture* Shadow(const HwSurface& surface, int parity);
+    // The picture last parsed is complete: its kinds and field bits are carried over to its other views.
+    void FinishShadow();
 
     DspKernels kernels_{};  // the slice driver's signature; nothing is reconstructed
     PictureGeometry geometry_{};
     std::vector<std::unique_ptr<FrameStore>> shadows_;  // by surface index
+    FrameStore* lastStore_ = nullptr;                   // the shadow of the picture last parsed
+    int32_t lastStructure_ = 0;
+    bool lastMbaff_ = false;
     DecodingContext context_;
     HwSliceContext* slice_ = nullptr;
     std::array<HwReferenceList, 2> lists_{};

@@ -164,9 +164,11 @@ TEST(SoftwareAccelerator, ExecutionsOutsideAPictureAreNotCarriedOut) {
     };
     uint32_t surface = 1;
     accelerator.BeginFrame({surface, &surface, 2, nullptr, 0});
-    execute(kPictureRecordBuffer, record(1, kPictureTopField, 32, 16));
+    execute(kPictureRecordBuffer, record(1, kPictureTopField, 32, 32));  // a field is half the frame
     execute(kPictureRecordBuffer, record(1, kPictureFrame, 64, 32));
     execute(kPictureRecordBuffer, record(0, kPictureFrame, 32, 32));
+    EXPECT_EQ(accelerator.Failures().size(), 3u);
+    execute(kPictureRecordBuffer, record(1, kPictureBottomField, 32, 16));
     EXPECT_EQ(accelerator.Failures().size(), 3u);
     accelerator.EndFrame({2, &surface});
     surface = 7;
