@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "h264/front/syntax/ParamSets.h"
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/hw/HwDecoder.h"
 #include "h264/hw/mb/HostParseLayer.h"
 #include "h264/hw/mb/SoftwareAccelerator.h"
+#include "h264/hw/mb/StreamGeometry.h"
 
 namespace h264_hw_test {
 
@@ -30,24 +30,10 @@ inline std::vector<uint8_t> SurfacePlanes(const DecodedPicture& p, int width, in
     return yuv;
 }
 
-// The coded size of the stream's first sequence parameter set (whole macroblocks, frame rows); the given
-// size when the stream has none.
+// The coded size of the stream's first sequence parameter set; the given size when the stream has none.
 inline PictureGeometry CodedGeometryOf(const std::vector<uint8_t>& stream, int width, int height) {
-    for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
-        if (begin >= end || (stream[begin] & 0x1F) != 7) continue;
-        std::vector<uint8_t> payload;
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t n = payload.size();
-            if (stream[i] == 3 && n >= 2 && payload[n - 1] == 0 && payload[n - 2] == 0) continue;
-            payload.push_back(stream[i]);
-        }
-        SeqParamSet sps;
-        if (ReadSeqParamSetUnit(payload.data(), static_cast<int32_t>(payload.size()), sps) != 0) break;
-        width = 16 * (sps.pic_width_in_mbs_minus1 + 1);
-        height = 16 * (2 - sps.frame_mbs_only_flag) * (sps.pic_height_in_map_units_minus1 + 1);
-        break;
-    }
-    return {width, height, width / 2, height / 2, false};
+    return FirstSequenceGeometry(stream).value_or(
+        PictureGeometry{width, height, width / 2, height / 2, false});
 }
 
 struct HardwareRun {
