@@ -51,18 +51,25 @@ DecodedPicture* HostParseLayer::Shadow(const HwSurface& surface, int parity) {
     frame->PicOrderCnt = frame->FramePoc = surface.PicOrderCnt[kHwFrame];
     frame->RefPicId = 2 * frame->PicOrderCnt;
     frame->LongTerm = (surface.state & kHwLongTermBits) != 0;
-    if (parity == kHwFrame) return frame;
-    DecodedPicture* field = parity == kHwTopField ? store.TopField.get() : store.BottomField.get();
-    if (!field) return nullptr;
-    field->TopFieldOrderCnt = frame->TopFieldOrderCnt;
-    field->BottomFieldOrderCnt = frame->BottomFieldOrderCnt;
-    field->PicOrderCnt = surface.PicOrderCnt[parity];
-    field->FramePoc = frame->FramePoc;
-    field->RefPicId = frame->RefPicId + (parity == kHwBottomField ? 1 : 0);
-    field->LongTerm = (surface.state & HwFieldBit(kHwLongTermTop, parity)) != 0;
-    field->CodedAsFrame = frame->CodedAsFrame;
-    field->Frame = frame;
-    return field;
+    DecodedPicture* fields[2] = {store.TopField.get(), store.BottomField.get()};
+    if (!fields[0] || !fields[1]) return parity == kHwFrame ? frame : nullptr;
+    // Direct prediction reaches a frame's fields through the frame and the other way round.
+    frame->TopField = fields[0];
+    frame->BottomField = fields[1];
+    for (const int fieldParity : {kHwTopField, kHwBottomField}) {
+        DecodedPicture* field = fields[fieldParity - 1];
+        field->TopFieldOrderCnt = frame->TopFieldOrderCnt;
+        field->BottomFieldOrderCnt = frame->BottomFieldOrderCnt;
+        field->PicOrderCnt = surface.PicOrderCnt[fieldParity];
+        field->FramePoc = frame->FramePoc;
+        field->RefPicId = frame->RefPicId + (fieldParity == kHwBottomField ? 1 : 0);
+        field->LongTerm = (surface.state & HwFieldBit(kHwLongTermTop, fieldParity)) != 0;
+        field->CodedAsFrame = frame->CodedAsFrame;
+        field->Frame = frame;
+        field->TopField = fields[0];
+        field->BottomField = fields[1];
+    }
+    return parity == kHwFrame ? frame : fields[parity - 1];
 }
 
 void HostParseLayer::FinishShadow() {
@@ -91,7 +98,7 @@ void HostParseLayer::FinishShadow() {
 }
 
 int HostParseLayer::DecodeSlice(HwSliceContext& s) {
-    if (s.mbaff || geometry_.width == 0) return 1;
+    if (geometry_.width == 0) return 1;
     DecodingContext& c = context_;
     c.slice.header = s.header;
     c.slice.geometry = GeometryOf(s.sps, s.header.field_pic_flag);
@@ -103,20 +110,29 @@ int HostParseLayer::DecodeSlice(HwSliceContext& s) {
     lastStore_ = shadows_[static_cast<std::size_t>(s.surface.surfaceIndex)].get();
     lastStructure_ = s.structure;
     lastMbaff_ = s.mbaff;
-    for (int l = 0; l < 2; ++l) {
-        const auto li = static_cast<std::size_t>(l);
-        const int length = s.header.slice_type == kSliceI ? 0 : std::min(s.lists.Length(l), kMaxListEntries);
-        lists_[li].count = length;
+    // The frame or field lists, and in MBAFF frames the field lists of each position in a pair.
+    for (int kind = 0; kind < (s.mbaff ? kHwListKinds : 2); ++kind) {
+        const auto k = static_cast<std::size_t>(kind);
+        const int length =
+            s.header.slice_type == kSliceI ? 0 : std::min(s.lists.Length(kind), kMaxListEntries);
+        HwReferenceList& named = lists_[k / 2][k % 2];
+        named.count = length;
         for (int i = 0; i < length; ++i) {
-            const HwRefEntry& entry = s.lists.List(l)[i];
-            DecodedPicture* shadow = entry.surface ? Shadow(*entry.surface, entry.parity) : nullptr;
-            c.lists.list[li][static_cast<std::size_t>(i)] = shadow;
-            lists_[li].identifier[static_cast<std::size_t>(i)] =
+            const HwRefEntry& entry = s.lists.List(kind)[i];
+            c.lists.list[k][static_cast<std::size_t>(i)] =
+                entry.surface ? Shadow(*entry.surface, entry.parity) : nullptr;
+            named.identifier[static_cast<std::size_t>(i)] =
                 static_cast<uint8_t>(entry.surface ? 4 * entry.surface->surfaceIndex + entry.parity : 0);
         }
-        c.lists.list[li][static_cast<std::size_t>(length)] = nullptr;
-        c.lists.length[li] = length;
+        c.lists.list[k][static_cast<std::size_t>(length)] = nullptr;
+        c.lists.length[k] = length;
     }
+    const auto frameMbs = static_cast<std::size_t>(s.geometry.FrameSizeInMbs());
+    if (parsed_.size() != frameMbs) {
+        parsed_.assign(frameMbs, {});
+        sliceOf_.assign(frameMbs, 0);
+    }
+    ++sliceStamp_;
     c.macroblocksDecoded = s.decodedMbs;
     c.errorFlag = 0;
     c.observer = this;
@@ -134,8 +150,24 @@ int HostParseLayer::DecodeSlice(HwSliceContext& s) {
 
 void HostParseLayer::Parsed(const DecodingContext& c) {
     if (unsent_) return;  // the slice's records stop at the first macroblock that could not be sent
-    if (SendMacroblock(DescribeParsed(c), c.macroblocks->mb.work.coefficients, lists_, slice_->params,
-                       slice_->submitter) != 0)
+    const ParsedMacroblock mb = DescribeParsed(c);
+    const int32_t addr = c.macroblocks->mb.work.CurrMbAddr;
+    const bool mbaff = slice_->mbaff;
+    // MBAFF: a field macroblock names the field lists of its position in the pair; the records tell of the
+    // macroblock of the left pair in the same row when it belongs to this slice.
+    const std::size_t lists =
+        mbaff && (mb.hw.flags & kFlagField) ? 1 + static_cast<std::size_t>(addr % 2) : 0;
+    const HwMacroblock* left = nullptr;
+    if (addr < 0 || static_cast<std::size_t>(addr) >= parsed_.size()) {
+        unsent_ = true;
+        return;
+    }
+    if (mbaff && mb.hw.mbX > 0 && sliceOf_[static_cast<std::size_t>(addr - 2)] == sliceStamp_)
+        left = &parsed_[static_cast<std::size_t>(addr - 2)];
+    parsed_[static_cast<std::size_t>(addr)] = mb.hw;
+    sliceOf_[static_cast<std::size_t>(addr)] = sliceStamp_;
+    if (SendMacroblock(mb, c.macroblocks->mb.work.coefficients, lists_[lists], slice_->params,
+                       slice_->submitter, mbaff, left) != 0)
         unsent_ = true;
     else
         ++sent_;

@@ -6,8 +6,7 @@
 // what it reads of earlier pictures (macroblock kinds and motion for direct prediction, order counts); each
 // parsed macroblock then goes to the submitter's batches as command records and residual.
 //
-// Frames and field pictures; MBAFF frames are refused (DecodeSlice gives 1), which leaves their pictures
-// damaged.
+// Frames, field pictures and MBAFF frames.
 #pragma once
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "h264/front/DecodedPicture.h"
 #include "h264/front/DecodingContext.h"
 #include "h264/hw/HwMacroblockLayer.h"
+#include "h264/hw/mb/HwMacroblock.h"
 #include "h264/hw/mb/RecordInputs.h"
 
 namespace h264_hw {
@@ -49,7 +49,13 @@ class HostParseLayer final : public HwMacroblockLayer, private MacroblockObserve
     bool lastMbaff_ = false;
     DecodingContext context_;
     HwSliceContext* slice_ = nullptr;
-    std::array<HwReferenceList, 2> lists_{};
+    // The lists as the records name them: of frame macroblocks (or the field picture), then in MBAFF frames
+    // of top-field and bottom-field macroblocks.
+    std::array<std::array<HwReferenceList, 2>, 3> lists_{};
+    // Per macroblock address of the picture: its flags and the slice that parsed it (MBAFF left pairs).
+    std::vector<HwMacroblock> parsed_;
+    std::vector<uint32_t> sliceOf_;
+    uint32_t sliceStamp_ = 0;
     bool unsent_ = false;  // a macroblock of the slice could not be sent
     int32_t sent_ = 0;     // macroblocks of the slice sent so far
 };

@@ -88,10 +88,12 @@ void SoftwareAccelerator::TakePictureRecord(const ExecutedBuffer& buffer, uint32
     const auto width = static_cast<int32_t>(Word(buffer.bytes, 8));
     const auto height = static_cast<int32_t>(Word(buffer.bytes, 12));
     if (recordSurface != surface) return Fail("picture-level record names another surface than the frame");
-    if (structure != kPictureFrame && structure != kPictureTopField && structure != kPictureBottomField)
-        return Fail("only frame and field pictures are reconstructed");
-    if (structure != kPictureFrame && !geometry_.withFields) return Fail("a field of frames without fields");
-    const int32_t pictureHeight = structure == kPictureFrame ? geometry_.height : geometry_.height / 2;
+    if (structure != kPictureFrame && structure != kPictureMbaffFrame && structure != kPictureTopField &&
+        structure != kPictureBottomField)
+        return Fail("a picture structure outside the vocabulary");
+    const bool field = structure & kPictureTopField;
+    if (structure != kPictureFrame && !geometry_.withFields) return Fail("fields in frames without fields");
+    const int32_t pictureHeight = field ? geometry_.height / 2 : geometry_.height;
     if (width != geometry_.width || height != pictureHeight) return Fail("picture of another size");
     structure_ = structure;
     haveRecord_ = true;
@@ -109,17 +111,14 @@ void SoftwareAccelerator::OnExecute(const Execution& execution) {
     if (!MutableFrame(execution.surface)) return Fail("records for a surface that does not exist");
     if (!haveRecord_) return Fail("records before the picture-level record");
     DecodedPicture& picture = *MutablePicture(execution.surface, structure_);
-    const bool field = structure_ & kPictureTopField;
-    const auto surfaces = [this, field, &picture](int surface, int bottomField) -> const DecodedPicture* {
-        if (!field && bottomField) return nullptr;
-        DecodedPicture* reference =
-            MutablePicture(static_cast<uint32_t>(surface),
-                           field ? (bottomField ? kPictureBottomField : kPictureTopField) : kPictureFrame);
+    const auto surfaces = [this](int surface, int bottomField, int parity) -> const DecodedPicture* {
+        if (parity == 0) return bottomField ? nullptr : MutableFrame(static_cast<uint32_t>(surface));
+        DecodedPicture* reference = MutablePicture(static_cast<uint32_t>(surface),
+                                                   bottomField ? kPictureBottomField : kPictureTopField);
         // A field predicted from the field of the other parity moves its chroma vectors by a quarter
         // chroma sample (Table 8-10).
         if (reference)
-            reference->ChromaMvOffset[0] =
-                reference->Structure == picture.Structure || !field ? 0 : (picture.Structure == 1 ? -2 : 2);
+            reference->ChromaMvOffset[0] = reference->Structure == parity ? 0 : (parity == 1 ? -2 : 2);
         return reference;
     };
     if (ReconstructPlaneBatch(kernels_, {buffers[0].bytes, buffers[1].bytes},

@@ -11,6 +11,7 @@
 
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/front/tests/FfmpegExact.h"
+#include "h264/hw/mb/tests/EncodedComparison.h"
 #include "h264/hw/mb/tests/HardwarePathRig.h"
 #include "h264/hw/mb/tests/RecordedReconstruction.h"
 #include "tests/support/TempDir.h"
@@ -20,16 +21,11 @@ using h264_hw_test::HardwareRun;
 
 namespace {
 
-struct CabacCase {
-    h264_test::Encoding encoding;
-    bool implicitWeights;  // weighted_bipred_idc 2: the listed gap
-};
-
 // Every partition and sub-partition, B pyramids with spatial and temporal direct, explicit and implicit
 // weights, many references, the 8x8 transform with scaling matrices, several slices with constrained intra,
 // chroma QP offsets, very low and very high QPs, an odd cropped size; all without the filter, and with
 // weighted bi-prediction off (x264's default is implicit) where the encoding does not ask for it.
-const CabacCase kCases[] = {
+const h264_hw_test::EncodedCase kCases[] = {
     {{"main_spatial", "176x144", "main",
       "bframes=3:b-pyramid=normal:direct=spatial:ref=3:partitions=all:weightb=0:no-deblock=1", ""},
      false},
@@ -61,41 +57,10 @@ const CabacCase kCases[] = {
      false},
 };
 
-std::vector<h264_test::OutputFrame> SoftwarePictures(const std::vector<uint8_t>& stream) {
-    return h264_test::DecodeAccessUnits(h264_test::SplitAccessUnits(stream),
-                                        [](std::size_t i) { return static_cast<int64_t>(i); });
-}
-
-std::vector<uint8_t> EncodeCase(const h264_test::Encoding& encoding) {
-    test_support::TempDir dir("hwcabac");
-    const std::string file = dir.File(std::string(encoding.name) + ".264");
-    h264_test::Encode(encoding, file);
-    return h264_test::ReadFile(file);
-}
-
-class HardwarePathCabac : public ::testing::TestWithParam<CabacCase> {};
+class HardwarePathCabac : public ::testing::TestWithParam<h264_hw_test::EncodedCase> {};
 
 TEST_P(HardwarePathCabac, PicturesEqualTheSoftwareDecodersOrDifferOnlyByImplicitWeights) {
-    const std::vector<uint8_t> stream = EncodeCase(GetParam().encoding);
-    ASSERT_FALSE(stream.empty());
-    const auto software = SoftwarePictures(stream);
-    ASSERT_EQ(software.size(), 12u);
-    const HardwareRun hardware = DecodeOnTheHardwarePath(stream, software[0].width, software[0].height);
-    EXPECT_TRUE(hardware.failures.empty()) << hardware.failures.front();
-    EXPECT_TRUE(hardware.breaches.empty()) << hardware.breaches.front();
-    EXPECT_EQ(hardware.damaged, 0);
-    ASSERT_EQ(hardware.pictures.size(), software.size());
-    int same = 0;
-    for (std::size_t i = 0; i < software.size(); ++i) {
-        same += hardware.pictures[i] == software[i].yuv;
-        if (!GetParam().implicitWeights) {
-            EXPECT_TRUE(hardware.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
-        }
-    }
-    if (GetParam().implicitWeights) {
-        EXPECT_GE(same, 1);  // the intra picture at least
-        EXPECT_LT(same, static_cast<int>(software.size()));
-    }
+    h264_hw_test::ExpectSoftwareDecodersPictures(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(X264CabacWithoutFilter, HardwarePathCabac, ::testing::ValuesIn(kCases),
@@ -132,11 +97,11 @@ TEST(HardwarePathCabacFixtures, RecordsRebuildEveryMacroblockOfTheCommittedStrea
 // one frame where its slices allow two: the parse refuses the index, no record names a missing reference,
 // and the pictures from there on are reported damaged while the intra picture is exact.
 TEST(HardwarePathCabacDamage, ReferenceIndexBeyondTheListLeavesThePictureDamaged) {
-    const std::vector<uint8_t> stream =
-        EncodeCase({"two_refs", "176x144", "main", "bframes=0:ref=2:keyint=12:weightb=0:no-deblock=1", ""});
+    const std::vector<uint8_t> stream = h264_hw_test::EncodeToBytes(
+        {"two_refs", "176x144", "main", "bframes=0:ref=2:keyint=12:weightb=0:no-deblock=1", ""});
     const auto units = h264_test::SplitAccessUnits(stream);
     ASSERT_GE(units.size(), 4u);
-    const auto software = SoftwarePictures(stream);
+    const auto software = h264_hw_test::SoftwarePictures(stream);
     ASSERT_FALSE(software.empty());
     std::vector<uint8_t> cut;
     for (std::size_t i = 0; i < units.size(); ++i)

@@ -40,8 +40,8 @@ struct Fixture {
         ExtendPictureBorders(p);
     }
     SurfaceResolver Resolver() const {
-        return [this](int surface, int bottom) -> const DecodedPicture* {
-            return surface == 1 && !bottom ? reference->Frame.get() : nullptr;
+        return [this](int surface, int bottom, int parity) -> const DecodedPicture* {
+            return surface == 1 && !bottom && parity == 0 ? reference->Frame.get() : nullptr;
         };
     }
     int Rebuild(std::span<const uint8_t> records, std::span<const uint8_t> residual, uint32_t count) {
