@@ -1,19 +1,21 @@
 // Feeds arbitrary bytes to the H.264 hardware decoding path: the input is cut into NAL units at every start
-// code and each is handed to the hardware decoder object, with the CAVLC macroblock layer and the software
-// accelerator (176 x 144 surfaces) behind it, then the decoder is drained; every row of every reported
-// surface is read, so damaged records or residual that reach outside a buffer are found by the sanitizers.
+// code and each is handed to the hardware decoder object, with the CABAC and CAVLC macroblock layer and the
+// software accelerator (surfaces of the first sequence's size, 176 x 144 without one) behind it, then the
+// decoder is drained; every row of every reported surface is read, so damaged records or residual that reach
+// outside a buffer are found by the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "h264/hw/HwDecoder.h"
-#include "h264/hw/mb/CavlcMacroblockLayer.h"
+#include "h264/hw/mb/HostParseLayer.h"
 #include "h264/hw/mb/SoftwareAccelerator.h"
+#include "h264/hw/mb/StreamGeometry.h"
 
 namespace {
 
-constexpr int kWidth = 176, kHeight = 144;
+constexpr int kWidth = 176, kHeight = 144, kMaxSide = 512;
 constexpr uint32_t kSurfaces = 8;
 
 void ReadSurface(const h264_hw::SoftwareAccelerator& accelerator, const HwNalRequest& request) {
@@ -34,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return k;
     }();
     const std::vector<CompBufferInfo> types = RecordingAccelerator::StandardTypes(2, 32 * 1024, 48 * 1024);
-    h264_hw::SoftwareAccelerator accelerator(types, {kWidth, kHeight, kWidth / 2, kHeight / 2, false},
-                                             kSurfaces, kernels);
+    // Surfaces of the first sequence's size (MBAFF and field streams are taller than they show), kept small.
+    PictureGeometry geometry =
+        h264_hw::FirstSequenceGeometry({data, size})
+            .value_or(PictureGeometry{kWidth, kHeight, kWidth / 2, kHeight / 2, false});
+    if (geometry.width > kMaxSide || geometry.height > kMaxSide)
+        geometry = {kWidth, kHeight, kWidth / 2, kHeight / 2, false};
+    h264_hw::SoftwareAccelerator accelerator(types, geometry, kSurfaces, kernels);
     HwDecoder decoder;
     HwDecoderSetup setup;
     setup.accelerator = &accelerator;
@@ -43,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.bufferInfo = types.data();
     setup.bufferTypeCount = static_cast<int32_t>(types.size());
     if (decoder.Setup(&setup) != 0) return 0;
-    decoder.SetMacroblockLayer(std::make_unique<h264_hw::CavlcMacroblockLayer>());
+    decoder.SetMacroblockLayer(std::make_unique<h264_hw::HostParseLayer>());
     std::vector<size_t> starts;
     for (size_t i = 0; i + 3 <= size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) starts.push_back(i);

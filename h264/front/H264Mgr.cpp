@@ -25,7 +25,7 @@ int CH264Mgr::Configure(const VideoDecConfig* config) {
 }
 
 int CH264Mgr::CreateInnerDecoder() {
-    newStream_ = 1;
+    collecting_.StartNewStream();
     decoder_.reset();
     if (config_.flags & kDecodeHardware) return 0;
     H264Decoder::Params params;
@@ -47,7 +47,7 @@ int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
     const int32_t now = input->kind == 5;
     if (now != kind5_) {
         CreateInnerDecoder();
-        newStream_ = 1;
+        collecting_.StartNewStream();
     }
     kind5_ = now;
     // The hardware path is not built: its inputs give no picture.
@@ -80,7 +80,7 @@ void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& o
         // Memory ran out in the middle of a picture: the decoder's state is not to be trusted any more, so it
         // goes, and the next input starts a fresh one.
         decoder_.reset();
-        newStream_ = 1;
+        collecting_.StartNewStream();
         return;
     }
     FillOutput(output);

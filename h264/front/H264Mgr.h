@@ -3,8 +3,8 @@
 #pragma once
 #include <memory>
 
+#include "h264/front/CollectingInput.h"
 #include "h264/front/H264Decoder.h"
-#include "h264/front/ParamSetCache.h"
 #include "h264/front/VideoDecoder.h"
 
 class CH264Mgr final : public IVideoDecoder {
@@ -29,17 +29,8 @@ class CH264Mgr final : public IVideoDecoder {
 
     // The input path that collects NAL units from arbitrary pieces of a byte stream (H264MgrCollecting.cpp).
     void DecodeCollecting(const VideoDecInput& input, VideoDecOutput& output);
-    void BeginCollecting(int32_t nalUnitType, int64_t timeStamp);
-    void DropCollection();
-    // Acts on the completed unit by its type (caches parameter sets, skips what cannot start a stream after
-    // the decoder was (re)created, replays the cache before the first picture) and decodes it; as
-    // DecodeCollected.
-    int CompleteUnit(VideoDecOutput& output);
-    // After the inner decoder was (re)created: whether the completed unit may start decoding.
-    bool StartsStream() const;
-    // Decodes the completed unit as one access unit: 1 with a picture in au_, 0 without, -1 when the inner
-    // decoder failed (it is then gone and the stream restarts at the next picture that can start one).
-    int DecodeCollected(VideoDecOutput& output);
+    class CollectedUnits;
+    // One unit as an access unit of its own; the decoder's result.
     int DecodeUnit(const uint8_t* bytes, size_t size, int64_t timeStamp);
 
     VideoDecConfig config_{};
@@ -48,10 +39,5 @@ class CH264Mgr final : public IVideoDecoder {
     int32_t workerThreads_ = 0;
     int32_t kind5_ = 0;
     int64_t lastDuration_ = 0;
-    int32_t newStream_ = 1;
-    NalCollector collector_;
-    int32_t collectedType_ = -1;  // nal_unit_type of the unit being collected, -1 none
-    int64_t collectedTimeStamp_ = -1;
-    int32_t seqParamSetSeen_ = 0;  // an SPS came while the new-stream flag was set
-    ParamSetCache cache_;
+    CollectingInput collecting_;
 };

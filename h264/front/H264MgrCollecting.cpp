@@ -1,44 +1,39 @@
 // The input path of the front object that collects NAL units from arbitrary pieces of an Annex B byte
-// stream and hands the decoder one unit at a time, caching the parameter sets so that decoding can restart
-// at a later picture (after the decoder was created, flushed or reset by a failure) with them replayed.
+// stream and hands the decoder one unit at a time (CollectingInput), caching the parameter sets so that
+// decoding can restart at a later picture (after the decoder was created, flushed or reset by a failure)
+// with them replayed.
 #include <algorithm>
 #include <new>
 
-#include "h264/front/CollectedNal.h"
 #include "h264/front/H264Mgr.h"
 
-namespace {
+// The software decoder behind the collecting input: each unit is decoded as one access unit, and a picture
+// fills the output.
+class CH264Mgr::CollectedUnits final : public CollectedUnitDecoder {
+  public:
+    CollectedUnits(CH264Mgr& mgr, VideoDecOutput& output) : mgr_(mgr), output_(output) {}
 
-constexpr int32_t kEndOfStreamMark = 4;  // added to the output status after end_of_seq or end_of_stream
-// The bytes before the first start code are collected too, as a unit of this type that is dropped once
-// complete: so even the first start code is found when it is split across pieces.
-constexpr int32_t kLeadingBytes = -2;
-
-}  // namespace
-
-void CH264Mgr::BeginCollecting(int32_t nalUnitType, int64_t timeStamp) {
-    collectedType_ = nalUnitType;
-    collector_.Begin();
-    collectedTimeStamp_ = timeStamp;
-}
-
-void CH264Mgr::DropCollection() {
-    collector_.Clear();
-    collectedType_ = -1;
-}
-
-bool CH264Mgr::StartsStream() const {
-    if (!cache_.HasSeqParamSet() || !cache_.HasPicParamSet()) return false;
-    const auto& unit = collector_.Bytes();
-    if (collectedType_ == 1) {
-        // A non-IDR I slice starts the stream in decode mode 5 or right after a sequence parameter set.
-        const int32_t sliceType = CollectedSliceType(unit.data(), unit.size());
-        if ((sliceType != 2 && sliceType != 7) || (!kind5_ && !seqParamSetSeen_)) return false;
-    } else if (collectedType_ != 5) {
-        return false;
+    bool MakeDecoder() override { return mgr_.decoder_ || mgr_.CreateInnerDecoder(); }
+    void DecodeReplayed(const uint8_t* unit, std::size_t size, int64_t timeStamp) override {
+        mgr_.DecodeUnit(unit, size, timeStamp);
     }
-    return CollectedSliceStartsPicture(unit.data(), unit.size());
-}
+    int DecodeCollected(const uint8_t* unit, std::size_t size, int64_t timeStamp) override {
+        if (mgr_.DecodeUnit(unit, size, timeStamp) != 0) {
+            mgr_.decoder_.reset();
+            return -1;
+        }
+        if (mgr_.au_.status == 0) {
+            output_.picturesWaiting = mgr_.au_.picturesWaiting;
+            return 0;
+        }
+        mgr_.FillOutput(output_);
+        return 1;
+    }
+
+  private:
+    CH264Mgr& mgr_;
+    VideoDecOutput& output_;
+};
 
 int CH264Mgr::DecodeUnit(const uint8_t* bytes, size_t size, int64_t timeStamp) {
     au_.data = bytes;
@@ -55,47 +50,6 @@ int CH264Mgr::DecodeUnit(const uint8_t* bytes, size_t size, int64_t timeStamp) {
     }
 }
 
-int CH264Mgr::DecodeCollected(VideoDecOutput& output) {
-    if (!decoder_ && !CreateInnerDecoder()) return -1;
-    const auto& unit = collector_.Bytes();
-    if (DecodeUnit(unit.data(), unit.size(), collectedTimeStamp_) != 0) {
-        // A failed slice: decoding restarts at the next picture that can start a stream.
-        decoder_.reset();
-        DropCollection();
-        newStream_ = 1;
-        return -1;
-    }
-    if (au_.status == 0) {
-        output.picturesWaiting = au_.picturesWaiting;
-        return 0;
-    }
-    FillOutput(output);
-    return 1;
-}
-
-int CH264Mgr::CompleteUnit(VideoDecOutput& output) {
-    const auto& unit = collector_.Bytes();
-    bool decode = collectedType_ != kLeadingBytes;
-    if (collectedType_ == 7) {
-        cache_.CacheSeqParamSet(unit.data(), unit.size());
-        if (newStream_) seqParamSetSeen_ = 1;
-        decode = !newStream_;
-    } else if (collectedType_ == 8) {
-        cache_.CachePicParamSet(unit.data(), unit.size());
-        decode = !newStream_;
-    } else if (decode && newStream_) {
-        decode = StartsStream();
-        if (collectedType_ == 1) seqParamSetSeen_ = 0;
-        if (decode) {
-            if (!decoder_ && !CreateInnerDecoder()) return -1;
-            for (const auto* set : cache_.Replay())
-                DecodeUnit(set->data(), set->size(), collectedTimeStamp_);
-            newStream_ = 0;
-        }
-    }
-    return decode ? DecodeCollected(output) : 0;
-}
-
 void CH264Mgr::DecodeCollecting(const VideoDecInput& input, VideoDecOutput& output) {
     output.status = 0;
     output.picturesWaiting = 0;
@@ -110,18 +64,13 @@ void CH264Mgr::DecodeCollecting(const VideoDecInput& input, VideoDecOutput& outp
         FillOutput(output);
         return;
     }
+    CollectedUnits units(*this, output);
+    collecting_.SetNonIdrStarts(kind5_ != 0);
     if (command != 0) {
-        // The unit still being collected is decoded; without one the decoder drains.
-        if (collectedType_ >= 0 && collector_.Bytes().size() > 3) {
-            // Under the same rules as a unit completed by a start code: after a (re)creation of the decoder
-            // a stream whose first picture is its last unit still decodes.
-            collector_.CutStartCode(0);
-            CompleteUnit(output);
-            DropCollection();
-            return;
-        }
-        DropCollection();
-        if (!decoder_) return;
+        // The unit still being collected is decoded, under the same rules as a unit completed by a start
+        // code (after a (re)creation of the decoder a stream whose first picture is its last unit still
+        // decodes); without one the decoder drains.
+        if (collecting_.FinishCollected(4, units) || !decoder_) return;
         au_.data = nullptr;
         au_.size = 0;
         au_.timeStamp = au_.secondTime = -1;
@@ -130,41 +79,8 @@ void CH264Mgr::DecodeCollecting(const VideoDecInput& input, VideoDecOutput& outp
         FillOutput(output);
         return;
     }
-    const uint8_t* data = input.data;
-    size_t left = data ? static_cast<size_t>(std::max(input.size, 0)) : 0;
-    int32_t endMark = 0;
-    for (;;) {
-        if (collectedType_ == -1) BeginCollecting(kLeadingBytes, input.timeStamp);
-        const auto& unit = collector_.Bytes();
-        const NalSearch search = FindNextNal(unit.data(), unit.size(), data, left);
-        if (!search.found) {
-            collector_.Append(data, left);
-            return;
-        }
-        const int32_t nextType = data[search.header] & 0x1f;
-        if (nextType == 10 || nextType == 11) endMark = kEndOfStreamMark;
-        // The unit ends before the start code: its bytes in this input, then without the start code's first
-        // bytes when they came with the previous piece, and without trailing zeros.
-        collector_.Append(data, search.append);
-        collector_.CutStartCode(search.dropCollected);
-        data += search.header;
-        left -= search.header;
-        const int result = CompleteUnit(output);
-        if (result < 0) {
-            output.status |= endMark;
-            return;
-        }
-        if (result > 0) {
-            // The caller hands in the rest of its input again.
-            BeginCollecting(nextType, input.timeStamp);
-            output.consumed = input.size - static_cast<int32_t>(left);
-            output.status |= endMark;
-            return;
-        }
-        BeginCollecting(nextType, input.timeStamp);
-        if (endMark) {
-            output.status |= endMark;
-            return;
-        }
-    }
+    const size_t size = input.data ? static_cast<size_t>(std::max(input.size, 0)) : 0;
+    const CollectingInput::Progress progress = collecting_.Feed(input.data, size, input.timeStamp, units);
+    if (progress.result > 0) output.consumed = input.size - static_cast<int32_t>(progress.left);
+    output.status |= progress.endMark;
 }

@@ -41,8 +41,10 @@ inline constexpr uint8_t kSubByteL1 = 1u << 6;
 // B_Skip and B_Direct_16x16: every quadrant direct, no size bits.
 inline constexpr uint32_t kAllQuadrantsDirect = 0x01010101;
 
-// HwCodedPattern of an I_PCM macroblock parsed with CAVLC.
+// HwCodedPattern of an I_PCM macroblock parsed with CAVLC, and with CABAC (which adds the coded flags of the
+// three DC blocks, bits 6 to 8); the records read only bits 0 to 5, the same in both.
 inline constexpr uint32_t kIpcmCodedPatternCavlc = 0x2F;
+inline constexpr uint32_t kIpcmCodedPatternCabac = 0x1EF;
 
 struct HwMacroblock {
     int32_t mbX = 0, mbY = 0;   // column and row in the rows of the picture structure

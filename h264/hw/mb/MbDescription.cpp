@@ -39,7 +39,7 @@ uint32_t CodedBlocksOf(const MbInfo& mb) {
     return bits;
 }
 
-void DescribeIntra(const MbInfo& mb, const MbWorkArea& work, HwMacroblock& hw) {
+void DescribeIntra(const MbInfo& mb, const MbWorkArea& work, bool cabac, HwMacroblock& hw) {
     hw.availLeft = work.leftMask;
     hw.availTop = work.topMask;
     hw.availTopRight = work.topRightMask;
@@ -48,7 +48,7 @@ void DescribeIntra(const MbInfo& mb, const MbWorkArea& work, HwMacroblock& hw) {
     switch (mb.kind) {
         case kMbIPCM:
             hw.flags = kFlagIpcm;
-            hw.codedPattern = kIpcmCodedPatternCavlc;
+            hw.codedPattern = cabac ? kIpcmCodedPatternCabac : kIpcmCodedPatternCavlc;
             return;
         case kMbIntra16x16:
             hw.flags = kFlagIntra16x16;
@@ -98,7 +98,7 @@ HwMacroblock DescribeMacroblock(const MbInfo& mb, const MbWorkArea& work, const 
     hw.codedBlocks = CodedBlocksOf(mb);
     hw.codedPattern = static_cast<uint32_t>(mb.cbp) & 0x3F;
     if (IsIntraKind(mb.kind)) {
-        DescribeIntra(mb, work, hw);
+        DescribeIntra(mb, work, settings.cabac, hw);
     } else {
         hw.flags = ListBitsOf(motion) | (mb.transform8x8 ? kFlagTransform8x8 : 0);
         // The parse keeps no skip mark: P_Skip is the only P macroblock of kind 0, and a B_Direct_16x16

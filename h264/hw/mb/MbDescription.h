@@ -20,6 +20,7 @@ struct DescribeSettings {
     bool fieldPicture = false;        // a macroblock of a field picture
     bool direct8x8Inference = false;  // direct_8x8_inference_flag of the sequence
     bool directOneMotion = false;     // a direct macroblock whose motion is one 16x16 partition
+    bool cabac = false;               // parsed with CABAC (entropy_coding_mode_flag)
 };
 
 // The macroblock's motion in the picture's arrays (its 4x4 blocks and 8x8 blocks).

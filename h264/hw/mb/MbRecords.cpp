@@ -153,8 +153,8 @@ RecordPlace PlaceOf(const HwMacroblock& mb, bool previousIntra, bool mbaff, cons
     place.y = static_cast<uint16_t>(16 * (field ? mb.mbY / 2 : mb.mbY));
     place.flagBits = previousIntra ? kRecordPreviousIntra : 0;
     if (!mbaff) return place;
-    if (field) place.flagBits |= 1u << 4;
-    if (mb.mbY & 1) place.flagBits |= 1u << 5;
+    if (field) place.flagBits |= kRecordMbaffField;
+    if (mb.mbY & 1) place.flagBits |= kRecordMbaffBottom;
     if (leftMb && IsIntra(*leftMb)) place.flagBits |= 1u << 6;
     if (leftMb && (leftMb->flags & kFlagField)) place.flagBits |= 1u << 7;
     return place;

@@ -23,6 +23,8 @@ inline constexpr uint8_t kRecordMotion = 1u << 0;
 inline constexpr uint8_t kRecordChroma = 1u << 1;
 inline constexpr uint8_t kRecordBi = 1u << 2;
 inline constexpr uint8_t kRecordPreviousIntra = 1u << 3;
+inline constexpr uint8_t kRecordMbaffField = 1u << 4;   // a field macroblock of an MBAFF frame
+inline constexpr uint8_t kRecordMbaffBottom = 1u << 5;  // the bottom macroblock of its pair
 
 // A rectangle of the macroblock that one motion record covers, in luma samples.
 struct RecordRect {

@@ -19,9 +19,10 @@ ParsedMacroblock DescribeParsed(const DecodingContext& c) {
     DescribeSettings settings;
     settings.bSlice = b;
     settings.p8x8ref0 = !b && mb.kind == kMb8x8 && mbc.p8x8ref0;
-    settings.fieldPicture = h.field_pic_flag;
+    settings.fieldPicture = h.field_pic_flag || (h.MbaffFrameFlag && mb.fieldFlag);
     settings.direct8x8Inference = st.direct.direct8x8Inference;
     settings.directOneMotion = st.directShape[addr] == 1;
+    settings.cabac = c.activePps->entropy_coding_mode_flag != 0;
     ParsedMacroblock parsed;
     parsed.motion = MotionOf(mbc.motion, mbc.work);
     parsed.hw = DescribeMacroblock(mb, mbc.work, parsed.motion, settings);
@@ -30,13 +31,13 @@ ParsedMacroblock DescribeParsed(const DecodingContext& c) {
 
 int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coefficients,
                    const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                   HwSubmitter& submitter) {
+                   HwSubmitter& submitter, bool mbaff, const HwMacroblock* leftMb) {
     const bool intra = IsIntra(mb.hw);
     const HwBatch batch = intra ? HwBatch::Intra : HwBatch::Motion;
     const HwMacroblockBytes bytes{LumaRecordBytes(mb.hw), LumaResidualBytes(mb.hw), ChromaRecordBytes(mb.hw),
                                   ChromaResidualBytes(mb.hw)};
     if (!submitter.EnsureRoom(batch, bytes)) return -1;
-    const RecordPlace place = PlaceOf(mb.hw, submitter.previousIntra != 0, false, nullptr);
+    const RecordPlace place = PlaceOf(mb.hw, submitter.previousIntra != 0, mbaff, leftMb);
     HwHostStream& lumaRecords = submitter.Records(batch, HwPlane::Luma);
     HwHostStream& chromaRecords = submitter.Records(batch, HwPlane::Chroma);
     const int written =

@@ -22,11 +22,12 @@ struct ParsedMacroblock {
 // The macroblock the context's slice parse has just parsed (its state in context.macroblocks).
 ParsedMacroblock DescribeParsed(const DecodingContext& context);
 
-// Makes room in the macroblock's batch, writes its records and residual and counts it. 0, or -1 when the
-// macroblock cannot be sent (no room even after submitting, or a reference index beyond its list): nothing
-// of it is written then.
+// Makes room in the macroblock's batch, writes its records and residual and counts it. In MBAFF frames
+// (`mbaff`) `leftMb` is the macroblock of the left pair in the same row, null when that pair lies outside
+// the picture or the slice. 0, or -1 when the macroblock cannot be sent (no room even after submitting, or
+// a reference index beyond its list): nothing of it is written then.
 int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coefficients,
                    const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                   HwSubmitter& submitter);
+                   HwSubmitter& submitter, bool mbaff = false, const HwMacroblock* leftMb = nullptr);
 
 }  // namespace h264_hw

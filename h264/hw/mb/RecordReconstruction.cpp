@@ -31,22 +31,41 @@ int RecordCount(std::span<const uint8_t> records) {
 
 // The macroblock's samples in the picture: its top-left luma position from the position words.
 struct Place {
-    int32_t x = 0, y = 0;
+    int32_t x = 0, y = 0;                     // in the rows of `current`
+    int parity = 0;                           // 0 in a frame, 1 or 2 in a top or bottom field
+    const DecodedPicture* current = nullptr;  // the picture, or the size of the field of a field macroblock
     uint8_t* luma = nullptr;
     uint8_t* cb = nullptr;
     uint8_t* cr = nullptr;
     int32_t lumaStride = 0, chromaStride = 0;
 };
 
-bool PlaceOf(std::span<const uint8_t> record, const DecodedPicture& picture, Place& p) {
+bool PlaceOf(std::span<const uint8_t> record, const DecodedPicture& picture, const DecodedPicture& fieldSize,
+             Place& p) {
     p.x = static_cast<uint16_t>(S16(record, 4));
     p.y = static_cast<uint16_t>(S16(record, 6));
-    if (p.x + 16 > picture.Width || p.y + 16 > picture.Height) return false;
     p.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
     p.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
-    p.luma = picture.Luma[p.y] + p.x;
-    p.cb = picture.Cb[p.y / 2] + p.x / 2;
-    p.cr = picture.Cr[p.y / 2] + p.x / 2;
+    if (!(record[0] & kRecordMbaffField)) {
+        if (p.x + 16 > picture.Width || p.y + 16 > picture.Height) return false;
+        p.parity = picture.Structure;
+        p.current = &picture;
+        p.luma = picture.Luma[p.y] + p.x;
+        p.cb = picture.Cb[p.y / 2] + p.x / 2;
+        p.cr = picture.Cr[p.y / 2] + p.x / 2;
+        return true;
+    }
+    // Every other row of the pair, from its first (top) or second (bottom) row; y is the pair's first row
+    // in the field.
+    const int bottom = (record[0] & kRecordMbaffBottom) ? 1 : 0;
+    if (picture.Structure != 0 || p.x + 16 > picture.Width || 2 * p.y + 32 > picture.Height) return false;
+    p.parity = 1 + bottom;
+    p.current = &fieldSize;
+    p.luma = picture.Luma[2 * p.y + bottom] + p.x;
+    p.cb = picture.Cb[p.y + bottom] + p.x / 2;
+    p.cr = picture.Cr[p.y + bottom] + p.x / 2;
+    p.lumaStride *= 2;
+    p.chromaStride *= 2;
     return true;
 }
 
@@ -232,7 +251,7 @@ int PredictRecord(const DspKernels& kernels, std::span<const uint8_t> rec, bool 
     block.predFlags = bi ? 3 : 1;
     const std::size_t mvAt[2] = {12, chroma ? 24u : 20u};
     for (std::size_t e = 0; e < (bi ? 2u : 1u); ++e) {
-        block.ref[e] = surfaces(rec[8 + 2 * e], rec[9 + 2 * e]);
+        block.ref[e] = surfaces(rec[8 + 2 * e], rec[9 + 2 * e], p.parity);
         if (!block.ref[e]) return -1;
         block.refIdx[e] = 0;
         block.mv[e] = PackMv(S16(rec, mvAt[e]), S16(rec, mvAt[e] + 2));
@@ -249,7 +268,7 @@ int PredictRecord(const DspKernels& kernels, std::span<const uint8_t> rec, bool 
         target.luma = p.luma + by * p.lumaStride + bx;
         target.lumaStride = p.lumaStride;
     }
-    return PredictInterBlock(kernels, block, picture, 0, weights, target, scratch);
+    return PredictInterBlock(kernels, block, *p.current, 0, weights, target, scratch);
 }
 
 int ReconstructMotion(const DspKernels& kernels, std::span<const uint8_t> records, bool chroma,
@@ -308,13 +327,18 @@ int ReconstructPlaneBatch(const DspKernels& kernels, const PlaneBatch& batch, ui
     if (records.empty()) return macroblocks == 0 ? 0 : -1;
     const uint8_t kindBits = records[0] & (kRecordMotion | kRecordChroma);
     const bool motion = kindBits & kRecordMotion, chroma = kindBits & kRecordChroma;
+    DecodedPicture fieldSize;  // the dimensions of a field of the picture, for the motion clamps
+    fieldSize.Width = picture.Width;
+    fieldSize.Height = picture.Height / 2;
+    fieldSize.ChromaWidth = picture.ChromaWidth;
+    fieldSize.ChromaHeight = picture.ChromaHeight / 2;
     for (uint32_t n = 0; n < macroblocks; ++n) {
         std::size_t recordBytes = 0, residualBytes = 0;
         std::span<const uint8_t> mbRecords, mbResidual;
         Place p;
         if (!MacroblockExtent(records, kindBits, recordBytes, residualBytes) ||
             !Take(records, recordBytes, mbRecords) || !Take(residual, residualBytes, mbResidual) ||
-            !PlaceOf(mbRecords, picture, p))
+            !PlaceOf(mbRecords, picture, fieldSize, p))
             return -1;
         int result = 0;
         if (motion)

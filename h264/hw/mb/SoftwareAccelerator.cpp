@@ -1,5 +1,7 @@
 #include "h264/hw/mb/SoftwareAccelerator.h"
 
+#include <cstring>
+
 #include "h264/hw/mb/LittleEndian.h"
 #include "h264/hw/mb/RecordReconstruction.h"
 
@@ -11,13 +13,33 @@ uint32_t Word(const std::vector<uint8_t>& bytes, std::size_t at) {
            (static_cast<uint32_t>(static_cast<uint16_t>(GetS16(bytes, at + 2))) << 16);
 }
 
+// Copies the rows of one parity of the frame into the field (intoField) or back, each with its side
+// margins (the borders are extended afterwards).
+void CopyFieldRows(DecodedPicture& frame, DecodedPicture& field, int parity, bool intoField) {
+    const struct {
+        const RowTable<uint8_t>& frameRows;
+        const RowTable<uint8_t>& fieldRows;
+        int width, height;
+    } planes[3] = {{frame.Luma, field.Luma, frame.Width, frame.Height / 2},
+                   {frame.Cb, field.Cb, frame.ChromaWidth, frame.ChromaHeight / 2},
+                   {frame.Cr, field.Cr, frame.ChromaWidth, frame.ChromaHeight / 2}};
+    for (const auto& p : planes)
+        for (int r = 0; r < p.height; ++r) {
+            uint8_t* frameRow = p.frameRows[2 * r + parity];
+            uint8_t* fieldRow = p.fieldRows[r];
+            std::memcpy(intoField ? fieldRow : frameRow, intoField ? frameRow : fieldRow,
+                        static_cast<std::size_t>(p.width));
+        }
+}
+
 }  // namespace
 
 SoftwareAccelerator::SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes,
                                          const PictureGeometry& geometry, uint32_t surfaces,
                                          const DspKernels& kernels)
     : RecordingAccelerator(std::move(bufferTypes)), geometry_(geometry), kernels_(kernels) {
-    geometry_.withFields = false;
+    // Field views where fields can exist: frames of an even number of macroblock rows.
+    geometry_.withFields = geometry.height % 32 == 0;
     for (uint32_t i = 0; i < surfaces; ++i)
         surfaces_.push_back(CreateFrameStore(geometry_));
 }
@@ -25,6 +47,13 @@ SoftwareAccelerator::SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes
 DecodedPicture* SoftwareAccelerator::MutableFrame(uint32_t surface) {
     if (surface >= surfaces_.size() || !surfaces_[surface]) return nullptr;
     return surfaces_[surface]->Frame.get();
+}
+
+DecodedPicture* SoftwareAccelerator::MutablePicture(uint32_t surface, uint32_t structure) {
+    if (surface >= surfaces_.size() || !surfaces_[surface]) return nullptr;
+    FrameStore& store = *surfaces_[surface];
+    if (!(structure & kPictureTopField)) return store.Frame.get();
+    return (structure & 2) ? store.BottomField.get() : store.TopField.get();
 }
 
 const DecodedPicture* SoftwareAccelerator::Frame(uint32_t surface) const {
@@ -38,7 +67,19 @@ void SoftwareAccelerator::OnBeginFrame(uint32_t surface) {
 }
 
 void SoftwareAccelerator::OnEndFrame(uint32_t surface) {
-    if (DecodedPicture* frame = MutableFrame(surface)) ExtendPictureBorders(*frame);
+    if (!MutableFrame(surface)) return;
+    FrameStore& store = *surfaces_[surface];
+    // Frames and fields keep their own planes: a frame is copied into its fields, a field into its rows of
+    // the frame, so that later pictures of either kind predict from it.
+    const bool field = haveRecord_ && (structure_ & kPictureTopField);
+    for (const int parity : {0, 1}) {
+        if (!store.TopField || !store.BottomField) break;
+        if (field && parity != ((structure_ & 2) ? 1 : 0)) continue;
+        DecodedPicture& view = parity ? *store.BottomField : *store.TopField;
+        CopyFieldRows(*store.Frame, view, parity, !field);
+        ExtendPictureBorders(view);
+    }
+    ExtendPictureBorders(*store.Frame);
 }
 
 void SoftwareAccelerator::TakePictureRecord(const ExecutedBuffer& buffer, uint32_t surface) {
@@ -47,8 +88,14 @@ void SoftwareAccelerator::TakePictureRecord(const ExecutedBuffer& buffer, uint32
     const auto width = static_cast<int32_t>(Word(buffer.bytes, 8));
     const auto height = static_cast<int32_t>(Word(buffer.bytes, 12));
     if (recordSurface != surface) return Fail("picture-level record names another surface than the frame");
-    if (structure != kPictureFrame) return Fail("only frame pictures are reconstructed");
-    if (width != geometry_.width || height != geometry_.height) return Fail("picture of another size");
+    if (structure != kPictureFrame && structure != kPictureMbaffFrame && structure != kPictureTopField &&
+        structure != kPictureBottomField)
+        return Fail("a picture structure outside the vocabulary");
+    const bool field = structure & kPictureTopField;
+    if (structure != kPictureFrame && !geometry_.withFields) return Fail("fields in frames without fields");
+    const int32_t pictureHeight = field ? geometry_.height / 2 : geometry_.height;
+    if (width != geometry_.width || height != pictureHeight) return Fail("picture of another size");
+    structure_ = structure;
     haveRecord_ = true;
 }
 
@@ -61,14 +108,21 @@ void SoftwareAccelerator::OnExecute(const Execution& execution) {
         return Fail("an execution that is neither a picture-level record nor records with their residual");
     if (buffers[0].description.numMbsInBuffer != buffers[1].description.numMbsInBuffer)
         return Fail("records and residual of different macroblock counts");
-    DecodedPicture* frame = MutableFrame(execution.surface);
-    if (!frame) return Fail("records for a surface that does not exist");
+    if (!MutableFrame(execution.surface)) return Fail("records for a surface that does not exist");
     if (!haveRecord_) return Fail("records before the picture-level record");
-    const auto surfaces = [this](int surface, int bottomField) -> const DecodedPicture* {
-        return bottomField ? nullptr : MutableFrame(static_cast<uint32_t>(surface));
+    DecodedPicture& picture = *MutablePicture(execution.surface, structure_);
+    const auto surfaces = [this](int surface, int bottomField, int parity) -> const DecodedPicture* {
+        if (parity == 0) return bottomField ? nullptr : MutableFrame(static_cast<uint32_t>(surface));
+        DecodedPicture* reference = MutablePicture(static_cast<uint32_t>(surface),
+                                                   bottomField ? kPictureBottomField : kPictureTopField);
+        // A field predicted from the field of the other parity moves its chroma vectors by a quarter
+        // chroma sample (Table 8-10).
+        if (reference)
+            reference->ChromaMvOffset[0] = reference->Structure == parity ? 0 : (parity == 1 ? -2 : 2);
+        return reference;
     };
     if (ReconstructPlaneBatch(kernels_, {buffers[0].bytes, buffers[1].bytes},
-                              buffers[0].description.numMbsInBuffer, *frame, surfaces, scratch_) != 0)
+                              buffers[0].description.numMbsInBuffer, picture, surfaces, scratch_) != 0)
         Fail("a plane batch that could not be reconstructed");
 }
 

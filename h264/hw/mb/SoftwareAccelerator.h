@@ -20,8 +20,9 @@ namespace h264_hw {
 
 class SoftwareAccelerator final : public RecordingAccelerator {
   public:
-    // `surfaces` frames of the geometry (frames only: field planes are not kept), reconstructed with the
-    // kernels; buffer types as the recording accelerator takes them.
+    // `surfaces` frames of the geometry, each with its two field views (planes of their own) when the
+    // height allows fields, reconstructed with the kernels; buffer types as the recording accelerator takes
+    // them.
     SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes, const PictureGeometry& geometry,
                         uint32_t surfaces, const DspKernels& kernels);
 
@@ -39,12 +40,15 @@ class SoftwareAccelerator final : public RecordingAccelerator {
     void Fail(std::string what) { failures_.push_back(std::move(what)); }
     void TakePictureRecord(const ExecutedBuffer& buffer, uint32_t surface);
     DecodedPicture* MutableFrame(uint32_t surface);
+    // The frame or field view of a surface a picture record's structure names.
+    DecodedPicture* MutablePicture(uint32_t surface, uint32_t structure);
 
     PictureGeometry geometry_;
     std::vector<std::unique_ptr<FrameStore>> surfaces_;
     const DspKernels& kernels_;
     InterScratch scratch_{};
-    bool haveRecord_ = false;  // a picture-level record named the open frame's surface
+    bool haveRecord_ = false;             // a picture-level record named the open frame's surface
+    uint32_t structure_ = kPictureFrame;  // of the open frame's picture-level record
     std::vector<std::string> failures_;
 };
 

@@ -1,5 +1,6 @@
-// The whole hardware path for the tests: the hardware decoder object with the CAVLC macroblock layer on the
-// software accelerator, fed a stream one NAL unit at a time; the pictures it reports, in output order.
+// The whole hardware path for the tests: the hardware decoder object with the host-parse macroblock layer
+// (CABAC and CAVLC) on the software accelerator, fed a stream one NAL unit at a time; the pictures it
+// reports, cropped, in output order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,9 @@
 
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/hw/HwDecoder.h"
-#include "h264/hw/mb/CavlcMacroblockLayer.h"
+#include "h264/hw/mb/HostParseLayer.h"
 #include "h264/hw/mb/SoftwareAccelerator.h"
+#include "h264/hw/mb/StreamGeometry.h"
 
 namespace h264_hw_test {
 
@@ -28,17 +30,26 @@ inline std::vector<uint8_t> SurfacePlanes(const DecodedPicture& p, int width, in
     return yuv;
 }
 
+// The coded size of the stream's first sequence parameter set; the given size when the stream has none.
+inline PictureGeometry CodedGeometryOf(const std::vector<uint8_t>& stream, int width, int height) {
+    return FirstSequenceGeometry(stream).value_or(
+        PictureGeometry{width, height, width / 2, height / 2, false});
+}
+
 struct HardwareRun {
     std::vector<std::vector<uint8_t>> pictures;  // cropped Y, U, V of each reported picture
     int damaged = 0;                             // pictures reported as not decoded completely
     std::vector<std::string> failures, breaches;
 };
 
-inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, int width, int height) {
+// `residualBytes` is the size of the accelerator's residual buffers.
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, int width, int height,
+                                           uint32_t residualBytes = 96 * 1024) {
     DspKernels kernels;
     FillDspKernels(kernels, 0);
-    const std::vector<CompBufferInfo> types = RecordingAccelerator::StandardTypes(3, 64 * 1024, 96 * 1024);
-    SoftwareAccelerator accelerator(types, {width, height, width / 2, height / 2, false}, 16, kernels);
+    const std::vector<CompBufferInfo> types =
+        RecordingAccelerator::StandardTypes(3, 64 * 1024, residualBytes);
+    SoftwareAccelerator accelerator(types, CodedGeometryOf(stream, width, height), 16, kernels);
     HwDecoder decoder;
     HwDecoderSetup setup;
     setup.accelerator = &accelerator;
@@ -46,7 +57,7 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, i
     setup.bufferInfo = types.data();
     setup.bufferTypeCount = static_cast<int32_t>(types.size());
     EXPECT_EQ(decoder.Setup(&setup), 0);
-    decoder.SetMacroblockLayer(std::make_unique<CavlcMacroblockLayer>());
+    decoder.SetMacroblockLayer(std::make_unique<HostParseLayer>());
     HardwareRun run;
     const auto collect = [&](const HwNalRequest& request) {
         if (!request.pictureOut) return;

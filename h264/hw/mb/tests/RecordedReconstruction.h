@@ -13,6 +13,8 @@
 #include "h264/front/DecodingContext.h"
 #include "h264/front/H264Decoder.h"
 #include "h264/front/syntax/ParamSets.h"
+#include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/SyntheticDecoding.h"
 #include "h264/hw/mb/MbDescription.h"
 #include "h264/hw/mb/MbRecords.h"
 #include "h264/hw/mb/ParsedMacroblock.h"
@@ -52,10 +54,14 @@ HostView ViewOf(const DecodingContext& c, Identifier identifier) {
     const ParsedMacroblock parsed = DescribeParsed(c);
     v.hw = parsed.hw;
     v.motion = parsed.motion;
+    // A field macroblock of an MBAFF frame names the field lists of its position in the pair.
+    const std::size_t base = h.MbaffFrameFlag && (v.hw.flags & kFlagField)
+                                 ? 2 + 2 * static_cast<std::size_t>(mbc.work.CurrMbAddr % 2)
+                                 : 0;
     for (std::size_t l = 0; l < 2; ++l) {
         v.lists[l].count = std::min(mbc.refListSize[l], kMaxListEntries);
         for (int i = 0; i < v.lists[l].count; ++i) {
-            const DecodedPicture* entry = c.lists.list[l][static_cast<std::size_t>(i)];
+            const DecodedPicture* entry = c.lists.list[base + l][static_cast<std::size_t>(i)];
             if (entry) v.lists[l].identifier[static_cast<std::size_t>(i)] = identifier(entry);
         }
     }
@@ -106,7 +112,7 @@ class RecordedReconstruction final : public MacroblockObserver {
 
         HwHostStream lumaRecords = Stream(4096), chromaRecords = Stream(4096), lumaResidual = Stream(1024),
                      chromaResidual = Stream(512);
-        const RecordPlace place = PlaceOf(hw, previousIntra_, false, nullptr);
+        const RecordPlace place = PlaceOf(hw, previousIntra_, c.slice.header.MbaffFrameFlag != 0, nullptr);
         const bool intra = IsIntra(hw);
         previousIntra_ = intra;
         const int written =
@@ -117,10 +123,16 @@ class RecordedReconstruction final : public MacroblockObserver {
             ++tally.refused;
             return;
         }
-        const auto resolve = [this](int surface, int bottom) -> const DecodedPicture* {
+        const auto resolve = [this](int surface, int bottom, int parity) -> const DecodedPicture* {
             if (surface < 0 || static_cast<std::size_t>(surface) >= surfaces_.size()) return nullptr;
             const DecodedPicture* p = surfaces_[static_cast<std::size_t>(surface)];
-            return (p->Structure == 2) == (bottom != 0) ? p : nullptr;
+            if ((p->Structure == 2) != (bottom != 0) || (p->Structure == 0) != (parity == 0)) return nullptr;
+            // The decoder sets a field's chroma move for each field macroblock only when it reconstructs it,
+            // after this check: set as it will be.
+            if (parity != 0)
+                const_cast<DecodedPicture*>(p)->ChromaMvOffset[0] =
+                    p->Structure == parity ? 0 : (parity == 1 ? -2 : 2);
+            return p;
         };
         const int rebuilt =
             ReconstructPlaneBatch(kernels_, {Contents(lumaRecords), Contents(lumaResidual)}, 1, *c.picture,
@@ -163,5 +175,16 @@ class RecordedReconstruction final : public MacroblockObserver {
     HwMacroblock hw_;
     bool compare_ = false, previousIntra_ = false, implicitBi_ = false;
 };
+
+// The tally of a whole stream decoded by the software decoder with every macroblock checked.
+inline Tally CheckStream(const std::vector<uint8_t>& stream) {
+    auto decoder = h264_test::NewDecoder();
+    RecordedReconstruction check(decoder->Kernels());
+    decoder->SetMacroblockObserver(&check);
+    for (const auto& unit : h264_test::SplitAccessUnits(stream))
+        h264_test::DecodeUnit(*decoder, unit);
+    h264_test::DrainAll(*decoder);
+    return check.tally;
+}
 
 }  // namespace h264_hw_test

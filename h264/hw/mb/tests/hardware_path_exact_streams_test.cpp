@@ -1,7 +1,6 @@
 // The whole hardware path on the streams whose pictures are known exactly (I_PCM and skipped macroblocks,
 // long-term references, order count type 1, a frame_num gap, slice groups; the filter off throughout), and on
-// a stream whose reference index lies beyond its list. The streams outside the path's reach are named: field
-// pictures, which the CAVLC layer does not parse.
+// a stream whose reference index lies beyond its list, and on field pictures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,13 +37,18 @@ TEST(HardwarePathExactStreams, PicturesAreTheKnownOnes) {
     }
 }
 
-TEST(HardwarePathExactStreams, StreamsOutsideThePathAreTheNamedGaps) {
-    // Field pictures: refused by the macroblock layer, every picture ends damaged.
+TEST(HardwarePathExactStreams, FieldPicturesAreTheKnownOnes) {
+    // Field pictures: fields predicted from fields of either parity, long-term fields, and frames after
+    // fields; the accelerator rebuilds each field on its own planes and carries it into the frame.
     for (const h264_test::ExactStream& s :
          {h264_test::FieldPicturesStream(), h264_test::FieldLongTermStream()}) {
         const HardwareRun run = DecodeOnTheHardwarePath(s.bytes, s.Width(), s.Height());
-        EXPECT_GT(run.damaged, 0);
-        EXPECT_EQ(run.damaged, static_cast<int>(run.pictures.size()));
+        EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+        EXPECT_TRUE(run.breaches.empty()) << run.breaches.front();
+        EXPECT_EQ(run.damaged, 0);
+        ASSERT_EQ(run.pictures.size(), s.output.size());
+        for (std::size_t i = 0; i < s.output.size(); ++i)
+            EXPECT_TRUE(run.pictures[i] == s.output[i].Raw()) << "picture " << i;
     }
 }
 

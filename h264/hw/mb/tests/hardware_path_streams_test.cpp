@@ -37,4 +37,16 @@ TEST(HardwarePathStreams, SoftwareAcceleratorPicturesEqualTheSoftwareDecoders) {
         EXPECT_TRUE(hardware.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
 }
 
+TEST(HardwarePathStreams, AMacroblockThatCannotBeSentLeavesItsPictureDamaged) {
+    // Residual buffers of 256 bytes cannot take an intra macroblock with most of its blocks coded, even
+    // after the batch before it went out: such a macroblock is not counted as decoded, nothing after it in
+    // its slice is sent, and its picture is reported damaged instead of complete with a hole.
+    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
+    const HardwareRun tight = DecodeOnTheHardwarePath(stream, 176, 144, 256);
+    EXPECT_TRUE(tight.failures.empty()) << tight.failures.front();
+    EXPECT_TRUE(tight.breaches.empty()) << tight.breaches.front();
+    EXPECT_EQ(tight.pictures.size(), 12u);
+    EXPECT_GT(tight.damaged, 0);
+}
+
 }  // namespace

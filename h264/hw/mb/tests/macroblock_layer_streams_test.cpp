@@ -17,7 +17,7 @@
 #include "h264/tests/support/ExactStreams.h"
 
 using h264_hw::SoftwareAccelerator;
-using h264_hw_test::RecordedReconstruction;
+using h264_hw_test::CheckStream;
 using h264_hw_test::Tally;
 
 namespace {
@@ -25,16 +25,6 @@ namespace {
 std::vector<uint8_t> Fixture(const std::string& name) {
     std::ifstream in(std::string(VISTRELLE_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Tally CheckStream(const std::vector<uint8_t>& stream) {
-    auto decoder = h264_test::NewDecoder();
-    RecordedReconstruction check(decoder->Kernels());
-    decoder->SetMacroblockObserver(&check);
-    for (const auto& unit : h264_test::SplitAccessUnits(stream))
-        h264_test::DecodeUnit(*decoder, unit);
-    h264_test::DrainAll(*decoder);
-    return check.tally;
 }
 
 TEST(MacroblockLayerStreams, RecordsRebuildEveryMacroblockOfTheSoftwareDecoder) {

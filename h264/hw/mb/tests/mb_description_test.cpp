@@ -60,8 +60,11 @@ TEST(MbDescription, IntraTypesInEverySliceType) {
         }
         const HwMacroblock pcm = Described(c.sliceType, c.firstIntra + 25);
         EXPECT_EQ(pcm.flags, kFlagIpcm);
-        EXPECT_EQ(pcm.codedPattern, kIpcmCodedPatternCavlc);
+        EXPECT_EQ(pcm.codedPattern, 0x2Fu);
         EXPECT_EQ(pcm.codedBlocks, 0xFFFFFFu);
+        DescribeSettings cabac;
+        cabac.cabac = true;
+        EXPECT_EQ(Described(c.sliceType, c.firstIntra + 25, cabac).codedPattern, 0x1EFu);
     }
 }
 

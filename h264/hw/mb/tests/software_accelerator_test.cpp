@@ -40,8 +40,8 @@ struct Fixture {
         ExtendPictureBorders(p);
     }
     SurfaceResolver Resolver() const {
-        return [this](int surface, int bottom) -> const DecodedPicture* {
-            return surface == 1 && !bottom ? reference->Frame.get() : nullptr;
+        return [this](int surface, int bottom, int parity) -> const DecodedPicture* {
+            return surface == 1 && !bottom && parity == 0 ? reference->Frame.get() : nullptr;
         };
     }
     int Rebuild(std::span<const uint8_t> records, std::span<const uint8_t> residual, uint32_t count) {
@@ -164,9 +164,11 @@ TEST(SoftwareAccelerator, ExecutionsOutsideAPictureAreNotCarriedOut) {
     };
     uint32_t surface = 1;
     accelerator.BeginFrame({surface, &surface, 2, nullptr, 0});
-    execute(kPictureRecordBuffer, record(1, kPictureTopField, 32, 16));
+    execute(kPictureRecordBuffer, record(1, kPictureTopField, 32, 32));  // a field is half the frame
     execute(kPictureRecordBuffer, record(1, kPictureFrame, 64, 32));
     execute(kPictureRecordBuffer, record(0, kPictureFrame, 32, 32));
+    EXPECT_EQ(accelerator.Failures().size(), 3u);
+    execute(kPictureRecordBuffer, record(1, kPictureBottomField, 32, 16));
     EXPECT_EQ(accelerator.Failures().size(), 3u);
     accelerator.EndFrame({2, &surface});
     surface = 7;
