@@ -55,6 +55,7 @@ struct DecodingContext {
     FrameStore* lastFieldStore = nullptr;  // a field stored alone, waiting for its partner
     int32_t lastWasBottomField = 0;
     int32_t macroblocksDecoded = 0;
+    bool skipped = false;  // the decode kind leaves the picture in progress undecoded
     int32_t errorFlag = 0;
     int32_t sliceCount = 0;
     int32_t lastSliceType = 2;

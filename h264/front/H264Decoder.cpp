@@ -184,8 +184,17 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
     SliceContext& slice = context.slice;
     NoteSlice(sps, std::move(header), memory, order, slice);
 
-    if (newPicture && StartPicture(context) != 0) return kSliceRefused;
+    if (newPicture) {
+        if (StartPicture(context) != 0) return kSliceRefused;
+        // Queued pictures were given their decision when they were queued, in decode order.
+        const bool firstOfFrame = (context.decodeCounter & 1) == 0;
+        context.skipped =
+            !context.onWorker && skipping_.Skips(kind_, slice.header.nal_ref_idc != 0,
+                                                 slice.header.slice_type == kSliceI, firstOfFrame);
+    }
     if (!context.picture) return kSliceRefused;  // a slice that starts no picture can only continue one
+    // A skipped picture keeps its store and order count; none of its macroblocks is decoded.
+    if (context.skipped) return 0;
     ++context.sliceCount;
     context.lastSliceType = slice.header.slice_type;
     manager_->InitRefLists(context);

@@ -10,6 +10,7 @@
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
 #include "h264/front/PictureQueue.h"
+#include "h264/front/PictureSkipping.h"
 #include "h264/front/PictureWorkers.h"
 #include "h264/front/RefPicManager.h"
 #include "h264/front/VideoDecoder.h"
@@ -101,7 +102,8 @@ class H264Decoder {
     DpbShared shared_;
     int64_t pendingTimeStamp_ = -1;
     int32_t firstOutput_ = 1;
-    int32_t kind_ = 0;
+    int32_t kind_ = 0;  // the decode kind of the access unit being decoded
+    PictureSkipping skipping_;
     std::vector<uint8_t> unitBytes_;  // the private padded copy of the access unit being decoded
     // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last.
     std::array<QueuedPicture, PictureWorkers::kWorkers> queue_;

@@ -7,6 +7,8 @@
 #include "h264/pipeline/LoopFilterMbaff.h"
 
 void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind) {
+    // Decode kinds 2 and above trade the filter of reference pictures for speed.
+    if (inputKind >= 2) return;
     SliceDecoderState& st = *context.macroblocks;
     DecodedPicture& picture = *context.picture;
     if (st.motionPicture != &picture || st.pictureCounter != context.decodeCounter || !context.activePps)

@@ -1,7 +1,8 @@
 // The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
-// pictures itself while nothing is queued, and sets other pictures aside for the two picture workers, which
-// decode two of them at a time. Pictures are finished (marked, stored, handed to output) on the caller's
-// thread in decode order, so the output equals that of the path without workers.
+// pictures (and skips the pictures the decode kind skips) itself while nothing is queued, and sets other
+// pictures aside for the two picture workers, which decode two of them at a time. Pictures are finished
+// (marked, stored, handed to output) on the caller's thread in decode order, so the output equals that of the
+// path without workers.
 //
 // The queue holds at most two pictures in decode order: non-reference pictures, and one reference picture
 // only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
@@ -56,6 +57,9 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
     NoteSlice(*activeSps_, header, memory, order, picture.after.slice);
     picture.after.slice.sliceTypeSummary = kSliceI;
     picture.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
+    // Pictures the decode kind skips are decoded (skipped) on the caller's thread, never queued; the
+    // decision is taken here in decode order.
+    skipping_.Skips(kind_, picture.reference, header.slice_type == kSliceI, true);
     return true;
 }
 
@@ -92,6 +96,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 FinishPicture(caller);
             }
             if (header.nal_ref_idc != 0 || !Queueable(header, CarryOf(caller)) ||
+                skipping_.WouldSkipFrame(kind_, false, header.slice_type == kSliceI) ||
                 !QueuePicture(unit, header, CarryOf(caller), caller.tag))
                 return DecodeSlice(unit, caller);
             return 0;
@@ -117,6 +122,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             return 0;
         }
         if (last.reference || queued_ == PictureWorkers::kWorkers || !Queueable(header, last.after) ||
+            skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
             !QueuePicture(unit, header, last.after, caller.tag)) {
             RunQueuedPictures();
             continue;  // the slice meets the state the queued pictures left

@@ -91,11 +91,11 @@ inline OutputFrame Capture(const VideoDecOutput& out) {
     return frame;
 }
 
-// Decodes the access units one per Decode call (with the time stamps stampOf gives), then drains with empty
-// inputs; every picture handed out, in order.
+// Decodes the access units one per Decode call (with the time stamps stampOf gives and the decode kind),
+// then drains with empty inputs; every picture handed out, in order.
 inline std::vector<OutputFrame> DecodeAccessUnits(std::vector<std::vector<uint8_t>> units,
                                                   const std::function<int64_t(size_t)>& stampOf,
-                                                  IVideoDecoder* decoder = nullptr) {
+                                                  IVideoDecoder* decoder = nullptr, int32_t kind = 0) {
     IVideoDecoder* own = nullptr;
     if (!decoder) {
         if (CreateH264Decoder(&own) != 0) return {};
@@ -110,12 +110,14 @@ inline std::vector<OutputFrame> DecodeAccessUnits(std::vector<std::vector<uint8_
         input.data = units[i].data();
         input.size = static_cast<int32_t>(units[i].size());
         input.timeStamp = stampOf(i);
+        input.kind = kind;
         VideoDecOutput output;
         decoder->Decode(&input, &output);
         if (output.status != 0) frames.push_back(Capture(output));
     }
     for (int drained = 0; drained < 1000; ++drained) {  // a buffer holds far fewer pictures
         VideoDecInput input;
+        input.kind = kind;
         VideoDecOutput output;
         decoder->Decode(&input, &output);
         if (output.status == 0) break;

@@ -21,10 +21,11 @@ struct Encoding {
     const char* filter;  // extra video filter, or ""
 };
 
-// ffmpeg's pictures of the stream, one after another, as raw 4:2:0.
-inline std::vector<uint8_t> FfmpegYuv(const std::string& file) {
+// ffmpeg's pictures of the stream, one after another, as raw 4:2:0; skipLoopFilter names the pictures
+// ffmpeg leaves unfiltered ("noref", or "all").
+inline std::vector<uint8_t> FfmpegYuv(const std::string& file, const std::string& skipLoopFilter = "noref") {
     const auto result = test_support::RunCommand(
-        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter noref -i " +
+        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter " + skipLoopFilter + " -i " +
         test_support::Quote(file) + " -f rawvideo -pix_fmt yuv420p -");
     EXPECT_TRUE(result.Ok());
     return std::vector<uint8_t>(result.output.begin(), result.output.end());

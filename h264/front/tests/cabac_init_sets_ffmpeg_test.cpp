@@ -21,6 +21,12 @@ const Encoding kEncodings[] = {
      ""},
     {"idc2_high_qp38", "176x144", "high", "cabac-idc=2:8x8dct=1:bframes=2:direct=spatial:qp=38", ""},
     {"idc0_high_qp12", "176x144", "high", "cabac-idc=0:8x8dct=1:bframes=2:qp=12", ""},
+    // MBAFF: field macroblock pairs with the 8x8 transform read the contexts of field-coded 8x8 blocks.
+    {"mbaff_8x8_intra", "208x144", "high", "interlaced=1:tff=1:keyint=1:8x8dct=1:qp=24", ""},
+    {"mbaff_8x8_idc0", "208x144", "high", "interlaced=1:tff=1:cabac-idc=0:8x8dct=1:bframes=2:ref=2:qp=22",
+     ""},
+    {"mbaff_8x8_idc2", "208x144", "high",
+     "interlaced=1:bff=1:cabac-idc=2:8x8dct=1:bframes=2:direct=temporal:ref=2:qp=22", ""},
 };
 
 class CabacInitSetsFfmpeg : public ::testing::TestWithParam<Encoding> {};
@@ -34,5 +40,14 @@ TEST_P(CabacInitSetsFfmpeg, PicturesEqualFfmpegs) {
 
 INSTANTIATE_TEST_SUITE_P(X264Cabac, CabacInitSetsFfmpeg, ::testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The committed MBAFF streams whose field macroblocks use the 8x8 transform (make-fixtures.sh).
+TEST(CabacInitSetsFixtures, FieldCoded8x8BlocksEqualFfmpegs) {
+    for (const char* name :
+         {"mbaff_cabac_8x8_intra.264", "mbaff_cabac_8x8_idc0.264", "mbaff_cabac_8x8_idc2.264"}) {
+        SCOPED_TRACE(name);
+        h264_test::ExpectSameAsFfmpeg(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/" + name);
+    }
+}
 
 }  // namespace
