@@ -9,10 +9,6 @@ namespace {
 // below 2^24).
 constexpr int kExpGolombPrefixLimit = 24;
 
-inline uint32_t RangeLps(uint8_t s, uint32_t range) {
-    return kCabacRangeLps[(s >> 2) | (range & 0xC0)];
-}
-
 }  // namespace
 
 void CABAC_Parser::InitDecodingEngine(BitReader& reader) {
@@ -81,41 +77,6 @@ void CABAC_Parser::StoreWindow(BitReader& reader) {
     reader.next = next_;
     reader.bits = count_;
     windowActive_ = false;
-}
-
-void CABAC_Parser::Refill() {
-    while (count_ < 16) {
-        window_ = window_ << 8 | LoadByte(next_++);
-        count_ += 8;
-    }
-}
-
-int CABAC_Parser::DecodeDecision(uint8_t& state) {
-    const auto s = static_cast<uint8_t>(state & 0xFE);
-    const uint32_t rLps = RangeLps(s, range_);
-    range_ -= rLps;
-    const uint32_t scaledRange = range_ << count_;
-    if (window_ >= scaledRange) {
-        window_ -= scaledRange;
-        range_ = rLps;
-        state = kCabacNextState[s];
-    } else {
-        state = kCabacNextState[s + 1];
-    }
-    const int n = kCabacRenormShift[range_];
-    count_ -= n;
-    range_ <<= n;
-    return state & 1;
-}
-
-int CABAC_Parser::DecodeBypass() {
-    --count_;
-    const uint32_t scaledRange = range_ << count_;
-    if (window_ >= scaledRange) {
-        window_ -= scaledRange;
-        return 1;
-    }
-    return 0;
 }
 
 uint32_t CABAC_Parser::DecodeExpGolombBypass(int k) {

@@ -16,6 +16,7 @@
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/CabacContextLayout.h"
+#include "h264/pipeline/CabacTables.h"
 
 // One context: the state byte (pStateIdx << 2 | valMPS << 1 | the bin last decoded with it) and valMPS as
 // initialised (decoding reads and updates only the state byte).
@@ -45,6 +46,7 @@ class CABAC_Parser {
     void LoadWindow(const BitReader& reader);
     void StoreWindow(BitReader& reader);
     // Buffers 16..23 stream bits; enough for two context decisions, or one decision and one bypass bin.
+    // These three run for nearly every bin of a slice: they are defined below, inline in every caller.
     void Refill();
     int DecodeDecision(uint8_t& state);
     int DecodeBypass();
@@ -126,6 +128,9 @@ class CABAC_Parser {
     int DecodeMbTypeIntraSuffix(int base, const std::array<int, 5>& slots, BitReader& reader);
     int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
 
+    static uint32_t RangeLps(uint8_t maskedState, uint32_t range) {
+        return kCabacRangeLps[(maskedState >> 2) | (range & 0xC0)];
+    }
     uint32_t LoadByte(int32_t index) const { return index >= 0 && index < limit_ ? start_[index] : 0u; }
 
     // Window engine.
@@ -142,3 +147,38 @@ class CABAC_Parser {
     bool codeOverrun_ = false;
     std::array<CabacContext, kCabacSlots> contexts_{};
 };
+
+inline void CABAC_Parser::Refill() {
+    while (count_ < 16) {
+        window_ = window_ << 8 | LoadByte(next_++);
+        count_ += 8;
+    }
+}
+
+inline int CABAC_Parser::DecodeDecision(uint8_t& state) {
+    const auto s = static_cast<uint8_t>(state & 0xFE);
+    const uint32_t rLps = RangeLps(s, range_);
+    range_ -= rLps;
+    const uint32_t scaledRange = range_ << count_;
+    if (window_ >= scaledRange) {
+        window_ -= scaledRange;
+        range_ = rLps;
+        state = kCabacNextState[s];
+    } else {
+        state = kCabacNextState[s + 1];
+    }
+    const int n = kCabacRenormShift[range_];
+    count_ -= n;
+    range_ <<= n;
+    return state & 1;
+}
+
+inline int CABAC_Parser::DecodeBypass() {
+    --count_;
+    const uint32_t scaledRange = range_ << count_;
+    if (window_ >= scaledRange) {
+        window_ -= scaledRange;
+        return 1;
+    }
+    return 0;
+}
