@@ -49,12 +49,22 @@ struct Sse2Ops {
         for (int x = 0; x < width; x += 8)
             Store8(out + x, Round5(HorizontalTaps(s + x)));
     }
+    // Down each strip of eight columns, the five rows above the next output row stay in registers.
     template <int width>
-    static void HalfV(uint8_t* out, const uint8_t* s, int32_t st) {
+    static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
         for (int x = 0; x < width; x += 8) {
-            const uint8_t* c = s + x;
-            Store8(out + x, Round5(Taps(Load8(c - 2 * st), Load8(c - st), Load8(c), Load8(c + st),
-                                        Load8(c + 2 * st), Load8(c + 3 * st))));
+            const uint8_t* c = s + x - 2 * st;
+            __m128i r0 = Load8(c), r1 = Load8(c + st), r2 = Load8(c + 2 * st), r3 = Load8(c + 3 * st),
+                    r4 = Load8(c + 4 * st);
+            for (int y = 0; y < rows; ++y) {
+                const __m128i r5 = Load8(c + (y + 5) * st);
+                Store8(out + y * outStride + x, Round5(Taps(r0, r1, r2, r3, r4, r5)));
+                r0 = r1;
+                r1 = r2;
+                r2 = r3;
+                r3 = r4;
+                r4 = r5;
+            }
         }
     }
     template <int width>
