@@ -41,6 +41,19 @@ void LumaMc16(benchmark::State& state, LumaMcKernel kernel) {
     }
 }
 
+// Every eighth-sample position of a 4x4 chroma block of both planes, kBlocks blocks per iteration.
+void ChromaMc4(benchmark::State& state, ChromaMcKernel kernel) {
+    const Reference ref;
+    alignas(16) std::array<uint8_t, 8 * 8> cb{}, cr{};
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i)
+            kernel(cb.data(), cr.data(), 8, ref.origin(i), ref.origin(i + 1), kStride, i & 7, (i >> 3) & 7, 4,
+                   i & 1);
+        benchmark::DoNotOptimize(cb.data());
+        benchmark::DoNotOptimize(cr.data());
+    }
+}
+
 void TransformAdd8x8(benchmark::State& state, TransformAddKernel kernel) {
     std::vector<uint8_t> picture(kStride * 8, 128);
     alignas(16) std::array<int16_t, 64> block{};
@@ -55,12 +68,13 @@ void TransformAdd8x8(benchmark::State& state, TransformAddKernel kernel) {
     }
 }
 
-void WeightBi16(benchmark::State& state, WeightBiKernel kernel) {
+// Two-list weighting of width x width blocks.
+void WeightBi(benchmark::State& state, WeightBiKernel kernel, int width) {
     const Reference ref;
     alignas(16) std::array<uint8_t, 16 * 16> dst{};
     for (auto _ : state) {
         for (int i = 0; i < kBlocks; ++i)
-            kernel(dst.data(), 16, ref.origin(i), kStride, 40, 24, 5, 3, 16);
+            kernel(dst.data(), 16, ref.origin(i), kStride, 40, 24, 5, 3, width);
         benchmark::DoNotOptimize(dst.data());
     }
 }
@@ -68,28 +82,44 @@ void WeightBi16(benchmark::State& state, WeightBiKernel kernel) {
 void BM_LumaMc16_Plain(benchmark::State& s) {
     LumaMc16(s, LumaMc16Plain);
 }
+void BM_ChromaMc4_Plain(benchmark::State& s) {
+    ChromaMc4(s, ChromaMc4Plain);
+}
 void BM_TransformAdd8x8_Plain(benchmark::State& s) {
     TransformAdd8x8(s, InverseTransformAdd8x8Plain);
 }
 void BM_WeightBi16_Plain(benchmark::State& s) {
-    WeightBi16(s, WeightBiPlain<16>);
+    WeightBi(s, WeightBiPlain<16>, 16);
+}
+void BM_WeightBi4_Plain(benchmark::State& s) {
+    WeightBi(s, WeightBiPlain<4>, 4);
 }
 BENCHMARK(BM_LumaMc16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_ChromaMc4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #if defined(__SSE2__)
 void BM_LumaMc16_Sse2(benchmark::State& s) {
     LumaMc16(s, LumaMc16Sse2);
+}
+void BM_ChromaMc4_Sse2(benchmark::State& s) {
+    ChromaMc4(s, ChromaMc4Sse2);
 }
 void BM_TransformAdd8x8_Sse2(benchmark::State& s) {
     TransformAdd8x8(s, InverseTransformAdd8x8Sse2);
 }
 void BM_WeightBi16_Sse2(benchmark::State& s) {
-    WeightBi16(s, WeightBiSse2<16>);
+    WeightBi(s, WeightBiSse2<16>, 16);
+}
+void BM_WeightBi4_Sse2(benchmark::State& s) {
+    WeightBi(s, WeightBiSse2<4>, 4);
 }
 BENCHMARK(BM_LumaMc16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_ChromaMc4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #endif
 
 }  // namespace
@@ -102,7 +132,7 @@ int main(int argc, char** argv) {
         "\n%d repetitions of %d blocks; ratio = SSE2 form / plain form (below 1.0: the vector form is "
         "faster)\n",
         benchstats::kRepetitions, kBlocks);
-    for (const char* name : {"LumaMc16", "TransformAdd8x8", "WeightBi16"}) {
+    for (const char* name : {"LumaMc16", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi4"}) {
         const std::string base = std::string("BM_") + name;
         const auto* vector = reporter.Find(base + "_Sse2");
         const auto* plain = reporter.Find(base + "_Plain");

@@ -107,8 +107,10 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.LumaMc8 = LumaMc8Sse2;
         kernels.WeightUni[0] = WeightUniSse2<16>;
         kernels.WeightUni[1] = WeightUniSse2<8>;
+        kernels.WeightUni[2] = WeightUniSse2<4>;
         kernels.WeightBi[0] = WeightBiSse2<16>;
         kernels.WeightBi[1] = WeightBiSse2<8>;
+        kernels.WeightBi[2] = WeightBiSse2<4>;
     }
 #endif
 }

@@ -73,6 +73,20 @@ void WeightBoth(const DspKernels& kernels, const InterBlock& block, const SliceW
     }
 }
 
+// Whether the two-list weighting of the pair equals the plain average in every component: with both weights
+// 2^logWD, ((2^logWD (a + b) + 2^logWD) >> (logWD + 1)) is (a + b + 1) >> 1, and the offsets must cancel.
+// Equal implicit weights (32 and 32) are the common case.
+bool WeightsArePlainAverage(const SliceWeights& weights, const InterBlock& block) {
+    const int32_t r0 = block.refIdx[0], r1 = block.refIdx[1];
+    for (int c = 0; c < 3; ++c) {
+        const int32_t unit = 1 << (c == 0 ? weights.lumaLogWD : weights.chromaLogWD);
+        const SliceWeights::Pair& p = weights.pair[c][r0][r1];
+        const int32_t offset = (weights.single[c][0][r0].offset + weights.single[c][1][r1].offset + 1) >> 1;
+        if (p.w0 != unit || p.w1 != unit || offset != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
@@ -91,7 +105,7 @@ int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const 
         return 0;
     }
     PredictFromList(kernels, block, 0, current, contextIndex, target, 0);
-    if (!weights.enabled) {
+    if (!weights.enabled || WeightsArePlainAverage(weights, block)) {
         PredictFromList(kernels, block, 1, current, contextIndex, target, 1);
         return 0;
     }

@@ -108,6 +108,24 @@ void PredictRect(const DspKernels& kernels, DecodingContext& context, const Dest
         context.errorFlag = 1;
 }
 
+// Whether the four 8x8 quadrants of the macroblock carry the same motion in both lists, so that one 16x16
+// prediction gives the samples of the four (a sample depends only on its position, picture and vector).
+bool QuadrantsShareMotion(const SliceDecoderState& st) {
+    const MbWorkArea& work = st.mb.work;
+    for (std::size_t l = 0; l < 2; ++l) {
+        const int8_t* refTop = st.mb.motion.refIdx[l][work.y4 / 2] + work.x4 / 2;
+        const int8_t* refBottom = st.mb.motion.refIdx[l][work.y4 / 2 + 1] + work.x4 / 2;
+        const int8_t refIdx = refTop[0];
+        if (refTop[1] != refIdx || refBottom[0] != refIdx || refBottom[1] != refIdx) return false;
+        if (refIdx < 0) continue;
+        const int32_t* mvTop = st.mb.motion.mv[l][work.y4] + work.x4;
+        const int32_t* mvBottom = st.mb.motion.mv[l][work.y4 + 2] + work.x4;
+        const int32_t mv = mvTop[0];
+        if (mvTop[2] != mv || mvBottom[0] != mv || mvBottom[2] != mv) return false;
+    }
+    return true;
+}
+
 void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
                   const MbInfo& mb, const Destinations& d) {
     const auto rect = [&](int x4, int y4, int w4, int h4) {
@@ -123,6 +141,8 @@ void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingCon
     switch (mb.kind) {
         case kMbSkipOrDirect:
             if (context.slice.header.slice_type != kSliceB || shape == 1) return rect(0, 0, 4, 4);
+            if (sps.direct_8x8_inference_flag && QuadrantsShareMotion(*context.macroblocks))
+                return rect(0, 0, 4, 4);
             for (int q = 0; q < 4; ++q)
                 directQuadrant(2 * (q & 1), q & 2);
             return;

@@ -1,6 +1,5 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
-#include <cstddef>
 #include <cstdlib>
 
 #include "h264/pipeline/NeighbourCaches.h"
@@ -78,15 +77,6 @@ void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
             strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
             strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
         }
-}
-
-BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_t y4) {
-    BlockMotion block{};
-    for (std::size_t list = 0; list < 2; ++list) {
-        block.ref[list] = motion.refIdx[list][y4 / 2][x4 / 2] < 0 ? -1 : motion.refId[list][y4 / 2][x4 / 2];
-        block.mv[list] = motion.mv[list][y4][x4];
-    }
-    return block;
 }
 
 uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "h264/pipeline/DeblockPicture.h"
@@ -25,8 +26,16 @@ struct BlockMotion {
     std::array<int32_t, 2> ref;
     std::array<int32_t, 2> mv;
 };
-// The block at 4x4 position (x4, y4) of the picture's motion arrays.
-BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_t y4);
+// The block at 4x4 position (x4, y4) of the picture's motion arrays (inline: the strength rules of every
+// edge segment read two).
+inline BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_t y4) {
+    BlockMotion block{};
+    for (std::size_t list = 0; list < 2; ++list) {
+        block.ref[list] = motion.refIdx[list][y4 / 2][x4 / 2] < 0 ? -1 : motion.refId[list][y4 / 2][x4 / 2];
+        block.mv[list] = motion.mv[list][y4][x4];
+    }
+    return block;
+}
 // bS 1 or 0 of two inter blocks without coefficients: P pictures compare list 0 only, B pictures the sets of
 // pictures and the vectors paired straight or crossed. verticalLimit: 4 in quarter frame samples, 2 between
 // field macroblocks.

@@ -9,44 +9,40 @@ namespace {
 // below 2^24).
 constexpr int kExpGolombPrefixLimit = 24;
 
-inline uint32_t RangeLps(uint8_t s, uint32_t range) {
-    return kCabacRangeLps[(s >> 2) | (range & 0xC0)];
-}
-
 }  // namespace
 
 void CABAC_Parser::InitDecodingEngine(BitReader& reader) {
     ByteAlign(reader);
-    range_ = 510;
+    r_.range = 510;
     offset_ = GetBits(9, reader);
 }
 
 int CABAC_Parser::DecodeStreamDecision(BitReader& reader, uint8_t& state) {
     const auto s = static_cast<uint8_t>(state & 0xFE);
-    const uint32_t rLps = RangeLps(s, range_);
-    range_ -= rLps;
-    if (offset_ < range_) {
+    const uint32_t rLps = CabacRegisters::RangeLps(s, r_.range);
+    r_.range -= rLps;
+    if (offset_ < r_.range) {
         state = kCabacNextState[s + 1];
-        if (range_ < 256) {
-            range_ <<= 1;
+        if (r_.range < 256) {
+            r_.range <<= 1;
             offset_ = offset_ << 1 | GetBits(1, reader);
         }
     } else {
-        offset_ -= range_;
-        range_ = rLps;
+        offset_ -= r_.range;
+        r_.range = rLps;
         state = kCabacNextState[s];
         const int n = kCabacRenormShift[rLps];
-        range_ <<= n;
+        r_.range <<= n;
         offset_ = offset_ << n | GetBits(n, reader);
     }
     return state & 1;
 }
 
 int CABAC_Parser::DecodeTerminate(BitReader& reader) {
-    range_ -= 2;
-    if (offset_ >= range_) return 1;
-    if (range_ < 256) {
-        range_ <<= 1;
+    r_.range -= 2;
+    if (offset_ >= r_.range) return 1;
+    if (r_.range < 256) {
+        r_.range <<= 1;
         offset_ = offset_ << 1 | GetBits(1, reader);
     }
     return 0;
@@ -54,86 +50,55 @@ int CABAC_Parser::DecodeTerminate(BitReader& reader) {
 
 void CABAC_Parser::LoadWindow(const BitReader& reader) {
     assert(!windowActive_);
-    start_ = reader.start;
-    limit_ = reader.limit;
-    next_ = reader.next;
-    count_ = reader.bits;
-    if (count_ + 9 > 32) {  // give back the two bytes the reader loaded last
-        next_ -= 2;
-        count_ -= 16;
+    r_.start = reader.start;
+    r_.limit = reader.limit;
+    r_.next = reader.next;
+    r_.count = reader.bits;
+    if (r_.count + 9 > 32) {  // give back the two bytes the reader loaded last
+        r_.next -= 2;
+        r_.count -= 16;
     }
-    window_ = (count_ > 0 ? reader.window >> (32 - count_) : 0u) + (offset_ << count_);
-    Refill();
+    r_.window = (r_.count > 0 ? reader.window >> (32 - r_.count) : 0u) + (offset_ << r_.count);
+    r_.Refill();
     windowActive_ = true;
 }
 
 void CABAC_Parser::StoreWindow(BitReader& reader) {
-    assert(windowActive_ && count_ >= 1);
-    offset_ = window_ >> count_;
-    window_ <<= 32 - count_;
-    if (count_ < 16) {
-        const uint32_t pair = LoadByte(next_) << 8 | LoadByte(next_ + 1);
-        window_ |= pair << (16 - count_);
-        count_ += 16;
-        next_ += 2;
+    assert(windowActive_ && r_.count >= 1);
+    offset_ = r_.window >> r_.count;
+    r_.window <<= 32 - r_.count;
+    if (r_.count < 16) {
+        const uint32_t pair = r_.LoadByte(r_.next) << 8 | r_.LoadByte(r_.next + 1);
+        r_.window |= pair << (16 - r_.count);
+        r_.count += 16;
+        r_.next += 2;
     }
-    reader.window = window_;
-    reader.next = next_;
-    reader.bits = count_;
+    reader.window = r_.window;
+    reader.next = r_.next;
+    reader.bits = r_.count;
     windowActive_ = false;
 }
 
-void CABAC_Parser::Refill() {
-    while (count_ < 16) {
-        window_ = window_ << 8 | LoadByte(next_++);
-        count_ += 8;
-    }
-}
-
-int CABAC_Parser::DecodeDecision(uint8_t& state) {
-    const auto s = static_cast<uint8_t>(state & 0xFE);
-    const uint32_t rLps = RangeLps(s, range_);
-    range_ -= rLps;
-    const uint32_t scaledRange = range_ << count_;
-    if (window_ >= scaledRange) {
-        window_ -= scaledRange;
-        range_ = rLps;
-        state = kCabacNextState[s];
-    } else {
-        state = kCabacNextState[s + 1];
-    }
-    const int n = kCabacRenormShift[range_];
-    count_ -= n;
-    range_ <<= n;
-    return state & 1;
-}
-
-int CABAC_Parser::DecodeBypass() {
-    --count_;
-    const uint32_t scaledRange = range_ << count_;
-    if (window_ >= scaledRange) {
-        window_ -= scaledRange;
-        return 1;
-    }
-    return 0;
-}
-
-uint32_t CABAC_Parser::DecodeExpGolombBypass(int k) {
+uint32_t CabacRegisters::ExpGolombBypass(int k, bool& overrun) {
     uint32_t sum = 0;
     for (;;) {
         Refill();
-        if (!DecodeBypass()) break;
+        if (!Bypass()) break;
         sum += 1u << k;
         ++k;
         if (k >= kExpGolombPrefixLimit) {
-            codeOverrun_ = true;
+            overrun = true;
             return sum;
         }
     }
     uint32_t bits = 0;
     for (int i = k - 1; i >= 0; --i) {
         Refill();
-        bits |= static_cast<uint32_t>(DecodeBypass()) << i;
+        bits |= static_cast<uint32_t>(Bypass()) << i;
     }
     return sum + bits;
+}
+
+uint32_t CABAC_Parser::DecodeExpGolombBypass(int k) {
+    return r_.ExpGolombBypass(k, codeOverrun_);
 }

@@ -16,6 +16,7 @@
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/CabacContextLayout.h"
+#include "h264/pipeline/CabacTables.h"
 
 // One context: the state byte (pStateIdx << 2 | valMPS << 1 | the bin last decoded with it) and valMPS as
 // initialised (decoding reads and updates only the state byte).
@@ -29,6 +30,58 @@ using MvdCell = std::array<int16_t, 2>;
 struct CabacContext {
     uint8_t state = 3;
     uint8_t mps = 1;
+};
+
+// The registers of the window engine and codIRange, which both engines share. A hot loop copies them into a
+// local: a state byte stored through a reference may alias a member and would force the registers back to
+// memory after every bin, whereas a local whose address never escapes stays in registers.
+struct CabacRegisters {
+    uint32_t range = 510;            // codIRange, 256..510 between bins
+    uint32_t window = 0;             // codIOffset above count unread stream bits
+    int32_t count = 0;               // unread stream bits below the offset
+    int32_t next = 0;                // index of the next byte to append
+    const uint8_t* start = nullptr;  // the reader's bytes; none is loaded at or past limit
+    int32_t limit = 0;
+
+    static uint32_t RangeLps(uint8_t maskedState, uint32_t range) {
+        return kCabacRangeLps[(maskedState >> 2) | (range & 0xC0)];
+    }
+    uint32_t LoadByte(int32_t index) const { return index >= 0 && index < limit ? start[index] : 0u; }
+    void Refill() {
+        while (count < 16) {
+            window = window << 8 | LoadByte(next++);
+            count += 8;
+        }
+    }
+    int Decide(uint8_t& state) {
+        const auto s = static_cast<uint8_t>(state & 0xFE);
+        const uint32_t rLps = RangeLps(s, range);
+        range -= rLps;
+        const uint32_t scaledRange = range << count;
+        if (window >= scaledRange) {
+            window -= scaledRange;
+            range = rLps;
+            state = kCabacNextState[s];
+        } else {
+            state = kCabacNextState[s + 1];
+        }
+        const int n = kCabacRenormShift[range];
+        count -= n;
+        range <<= n;
+        return state & 1;
+    }
+    int Bypass() {
+        --count;
+        const uint32_t scaledRange = range << count;
+        if (window >= scaledRange) {
+            window -= scaledRange;
+            return 1;
+        }
+        return 0;
+    }
+    // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
+    // any value a stream can carry.
+    uint32_t ExpGolombBypass(int k, bool& overrun);
 };
 
 class CABAC_Parser {
@@ -45,6 +98,7 @@ class CABAC_Parser {
     void LoadWindow(const BitReader& reader);
     void StoreWindow(BitReader& reader);
     // Buffers 16..23 stream bits; enough for two context decisions, or one decision and one bypass bin.
+    // These three run for nearly every bin of a slice: they are defined below, inline in every caller.
     void Refill();
     int DecodeDecision(uint8_t& state);
     int DecodeBypass();
@@ -113,9 +167,9 @@ class CABAC_Parser {
     bool CodeOverrun() const { return codeOverrun_; }
     void ClearCodeOverrun() { codeOverrun_ = false; }
 
-    uint32_t Range() const { return range_; }
-    uint32_t Offset() const { return windowActive_ ? window_ >> count_ : offset_; }
-    int32_t BufferedBits() const { return count_; }
+    uint32_t Range() const { return r_.range; }
+    uint32_t Offset() const { return windowActive_ ? r_.window >> r_.count : offset_; }
+    int32_t BufferedBits() const { return r_.count; }
     bool WindowActive() const { return windowActive_; }
 
   private:
@@ -126,19 +180,22 @@ class CABAC_Parser {
     int DecodeMbTypeIntraSuffix(int base, const std::array<int, 5>& slots, BitReader& reader);
     int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
 
-    uint32_t LoadByte(int32_t index) const { return index >= 0 && index < limit_ ? start_[index] : 0u; }
-
-    // Window engine.
-    uint32_t window_ = 0;             // codIOffset above count_ unread stream bits
-    int32_t count_ = 0;               // unread stream bits below the offset
-    int32_t next_ = 0;                // index of the next byte to append
-    const uint8_t* start_ = nullptr;  // the reader's bytes; none is loaded at or past limit_
-    int32_t limit_ = 0;
+    CabacRegisters r_;
     bool windowActive_ = false;
-
-    uint32_t range_ = 510;  // codIRange, 256..510 between bins
-    uint32_t offset_ = 0;   // codIOffset of the stream engine
+    uint32_t offset_ = 0;  // codIOffset of the stream engine
     int32_t lastQpDelta_ = 0;
     bool codeOverrun_ = false;
     std::array<CabacContext, kCabacSlots> contexts_{};
 };
+
+inline void CABAC_Parser::Refill() {
+    r_.Refill();
+}
+
+inline int CABAC_Parser::DecodeDecision(uint8_t& state) {
+    return r_.Decide(state);
+}
+
+inline int CABAC_Parser::DecodeBypass() {
+    return r_.Bypass();
+}

@@ -33,13 +33,26 @@ int CABAC_Parser::DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc) {
                             ctxIdxInc);
 }
 
-int CABAC_Parser::DecodeAbsLevelRest(int slot) {
-    if (!DecodeDecisionAt(slot)) return 0;
+namespace {
+
+// coeff_abs_level_minus1 - 1 from its bin 1 on. The rare Exp-Golomb suffix runs on a copy of the registers,
+// so that the address of the caller's registers never escapes and they stay in machine registers.
+int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
+    if (!r.Decide(state)) return 0;
     for (int ones = 1; ones < 13; ++ones) {
-        Refill();
-        if (!DecodeDecisionAt(slot)) return ones;
+        r.Refill();
+        if (!r.Decide(state)) return ones;
     }
-    return 13 + static_cast<int>(DecodeExpGolombBypass(0));
+    CabacRegisters suffix = r;
+    const auto value = static_cast<int>(suffix.ExpGolombBypass(0, overrun));
+    r = suffix;
+    return 13 + value;
+}
+
+}  // namespace
+
+int CABAC_Parser::DecodeAbsLevelRest(int slot) {
+    return AbsLevelRest(r_, State(slot), codeOverrun_);
 }
 
 int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients,
@@ -51,17 +64,18 @@ int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* c
     const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
     const bool block8x8 = ctxBlockCat == 5;
     const std::array<uint8_t, 63>& sig8x8 = fieldFlag ? kSig8x8Field : kSig8x8Frame;
+    CabacRegisters r = r_;
 
     // Significance map: the positions of the significant coefficients in scan order.
     std::array<uint8_t, 64> positions;
     int count = 0;
     int l = 0;
     for (; l < maxNumCoeff - 1; ++l) {
-        Refill();
+        r.Refill();
         const auto at = static_cast<size_t>(l);
-        if (!DecodeDecisionAt(sigBase + (block8x8 ? sig8x8[at] : l))) continue;
+        if (!r.Decide(State(sigBase + (block8x8 ? sig8x8[at] : l)))) continue;
         positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
-        if (DecodeDecisionAt(lastBase + (block8x8 ? kLast8x8[at] : l))) break;
+        if (r.Decide(State(lastBase + (block8x8 ? kLast8x8[at] : l)))) break;
     }
     if (l == maxNumCoeff - 1) positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
 
@@ -71,20 +85,21 @@ int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* c
     int eq1 = 1;  // one plus the levels equal to 1 so far; 0 once a level above 1 occurred
     int gt1 = 0;  // levels above 1 so far
     for (int k = count - 1; k >= 0; --k) {
-        Refill();
+        r.Refill();
         int level = 1;
-        if (DecodeDecisionAt(s::kLevelFirst + levelGroup + std::min(eq1, 4))) {
-            level = 2 + DecodeAbsLevelRest(s::kLevelLater + levelGroup + std::min(gt1, 4));
+        if (r.Decide(State(s::kLevelFirst + levelGroup + std::min(eq1, 4)))) {
+            level = 2 + AbsLevelRest(r, State(s::kLevelLater + levelGroup + std::min(gt1, 4)), codeOverrun_);
             ++gt1;
             eq1 = 0;
         } else if (eq1 > 0) {
             ++eq1;
         }
-        if (count_ < 16) Refill();
-        if (DecodeBypass()) level = -level;
-        const uint8_t r = scan[positions[static_cast<size_t>(k)]];
-        coefficients[r] = dcBlock ? static_cast<int16_t>(level)
-                                  : static_cast<int16_t>((int64_t{level} * scale[r] + 32) >> 6);
+        if (r.count < 16) r.Refill();
+        if (r.Bypass()) level = -level;
+        const uint8_t at = scan[positions[static_cast<size_t>(k)]];
+        coefficients[at] = dcBlock ? static_cast<int16_t>(level)
+                                   : static_cast<int16_t>((int64_t{level} * scale[at] + 32) >> 6);
     }
+    r_ = r;
     return count;
 }

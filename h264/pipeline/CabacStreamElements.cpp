@@ -138,7 +138,7 @@ int CABAC_Parser::PeekMbFieldDecodingFlag(int sliceType, int inferredFlag, int s
                                           int skipCondTermB, int fieldCondTermA, int fieldCondTermB,
                                           BitReader& reader) {
     const BitReader savedReader = reader;
-    const uint32_t savedRange = range_;
+    const uint32_t savedRange = r_.range;
     const uint32_t savedOffset = offset_;
     std::array<CabacContext, s::kMbTypeSaveAreaEnd> savedTypes;
     std::copy_n(contexts_.begin(), savedTypes.size(), savedTypes.begin());
@@ -150,7 +150,7 @@ int CABAC_Parser::PeekMbFieldDecodingFlag(int sliceType, int inferredFlag, int s
         flag = DecodeMbFieldDecodingFlag(fieldCondTermA, fieldCondTermB, reader);
 
     reader = savedReader;
-    range_ = savedRange;
+    r_.range = savedRange;
     offset_ = savedOffset;
     std::copy(savedTypes.begin(), savedTypes.end(), contexts_.begin());
     std::copy(savedField.begin(), savedField.end(), contexts_.begin() + s::kMbFieldFlag);

@@ -25,10 +25,12 @@ struct PlainOps {
             out[x] = Clip1((Taps(s[x - 2], s[x - 1], s[x], s[x + 1], s[x + 2], s[x + 3]) + 16) >> 5);
     }
     template <int width>
-    static void HalfV(uint8_t* out, const uint8_t* s, int32_t st) {
-        for (int x = 0; x < width; ++x)
-            out[x] = Clip1(
-                (Taps(s[x - 2 * st], s[x - st], s[x], s[x + st], s[x + 2 * st], s[x + 3 * st]) + 16) >> 5);
+    static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
+        for (int y = 0; y < rows; ++y, out += outStride, s += st)
+            for (int x = 0; x < width; ++x)
+                out[x] = Clip1(
+                    (Taps(s[x - 2 * st], s[x - st], s[x], s[x + st], s[x + 2 * st], s[x + 3 * st]) + 16) >>
+                    5);
     }
     template <int width>
     static void HalfHRaw(int16_t* out, const uint8_t* s) {

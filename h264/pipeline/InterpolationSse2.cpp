@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 
 #include <cstring>
-#include <utility>
 
 #include "h264/pipeline/LumaInterpolationCases.h"
 
@@ -16,12 +15,6 @@ using luma_mc::kMaxWidth;
 
 __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
-__m128i Load4(const uint8_t* p) {
-    int32_t word;
-    std::memcpy(&word, p, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
 }
 
 void Store8(uint8_t* p, __m128i words) {
@@ -56,12 +49,22 @@ struct Sse2Ops {
         for (int x = 0; x < width; x += 8)
             Store8(out + x, Round5(HorizontalTaps(s + x)));
     }
+    // Down each strip of eight columns, the five rows above the next output row stay in registers.
     template <int width>
-    static void HalfV(uint8_t* out, const uint8_t* s, int32_t st) {
+    static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
         for (int x = 0; x < width; x += 8) {
-            const uint8_t* c = s + x;
-            Store8(out + x, Round5(Taps(Load8(c - 2 * st), Load8(c - st), Load8(c), Load8(c + st),
-                                        Load8(c + 2 * st), Load8(c + 3 * st))));
+            const uint8_t* c = s + x - 2 * st;
+            __m128i r0 = Load8(c), r1 = Load8(c + st), r2 = Load8(c + 2 * st), r3 = Load8(c + 3 * st),
+                    r4 = Load8(c + 4 * st);
+            for (int y = 0; y < rows; ++y) {
+                const __m128i r5 = Load8(c + (y + 5) * st);
+                Store8(out + y * outStride + x, Round5(Taps(r0, r1, r2, r3, r4, r5)));
+                r0 = r1;
+                r1 = r2;
+                r2 = r3;
+                r3 = r4;
+                r4 = r5;
+            }
         }
     }
     template <int width>
@@ -103,39 +106,86 @@ struct Sse2Ops {
     }
 };
 
+// The chroma block's samples as 16-bit lanes: eight of one plane per row, or, for 4-wide blocks, four of each
+// plane side by side, so that one pass computes both planes.
 template <int width>
-void ChromaSse2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
-                int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows, int32_t average) {
+struct ChromaLanes {
+    const uint8_t* srcCb;
+    const uint8_t* srcCr;
+    uint8_t* dstCb;
+    uint8_t* dstCr;
+    int32_t srcStride, dstStride, average;
+
+    // The samples at column x of row y of the source.
+    __m128i Load(int32_t y, int32_t x) const {
+        const int32_t at = y * srcStride + x;
+        if constexpr (width == 8) {
+            return Load8(srcCb + at);
+        } else {
+            int32_t cb, cr;
+            std::memcpy(&cb, srcCb + at, 4);
+            std::memcpy(&cr, srcCr + at, 4);
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(cb), _mm_cvtsi32_si128(cr));
+            return _mm_unpacklo_epi8(both, _mm_setzero_si128());
+        }
+    }
+    // Writes row y from 16-bit lanes, averaging with what is there when asked.
+    void Store(int32_t y, __m128i words) const {
+        __m128i value = _mm_packus_epi16(words, words);
+        if constexpr (width == 8) {
+            uint8_t* out = dstCb + y * dstStride;
+            if (average) value = _mm_avg_epu8(value, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), value);
+        } else {
+            uint8_t* outCb = dstCb + y * dstStride;
+            uint8_t* outCr = dstCr + y * dstStride;
+            if (average) {
+                int32_t cb, cr;
+                std::memcpy(&cb, outCb, 4);
+                std::memcpy(&cr, outCr, 4);
+                value = _mm_avg_epu8(value, _mm_unpacklo_epi32(_mm_cvtsi32_si128(cb), _mm_cvtsi32_si128(cr)));
+            }
+            const int32_t cb = _mm_cvtsi128_si32(value);
+            const int32_t cr = _mm_cvtsi128_si32(_mm_srli_si128(value, 4));
+            std::memcpy(outCb, &cb, 4);
+            std::memcpy(outCr, &cr, 4);
+        }
+    }
+};
+
+// The bilinear weighting of the lanes. With a fraction 0 the weights of one direction are 8 and 0: the sum is
+// then 8 times a two-tap sum s, and (8 s + 32) >> 6 equals (s + 4) >> 3, so only two taps are read.
+template <class Lanes>
+void ChromaBilinear(const Lanes& lanes, int32_t xFrac, int32_t yFrac, int32_t rows) {
+    if (xFrac == 0 && yFrac == 0) {
+        for (int y = 0; y < rows; ++y)
+            lanes.Store(y, lanes.Load(y, 0));
+        return;
+    }
+    if (xFrac == 0 || yFrac == 0) {
+        const int32_t frac = xFrac + yFrac;
+        const __m128i near = _mm_set1_epi16(static_cast<int16_t>(8 - frac));
+        const __m128i far = _mm_set1_epi16(static_cast<int16_t>(frac));
+        const int32_t dy = xFrac == 0 ? 1 : 0, dx = 1 - dy;
+        for (int y = 0; y < rows; ++y) {
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(near, lanes.Load(y, 0)),
+                                              _mm_mullo_epi16(far, lanes.Load(y + dy, dx)));
+            lanes.Store(y, _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(4)), 3));
+        }
+        return;
+    }
     const __m128i a = _mm_set1_epi16(static_cast<int16_t>((8 - xFrac) * (8 - yFrac)));
     const __m128i b = _mm_set1_epi16(static_cast<int16_t>(xFrac * (8 - yFrac)));
     const __m128i c = _mm_set1_epi16(static_cast<int16_t>((8 - xFrac) * yFrac));
     const __m128i d = _mm_set1_epi16(static_cast<int16_t>(xFrac * yFrac));
-    const auto load = [](const uint8_t* p) { return width == 8 ? Load8(p) : Load4(p); };
-    for (const auto& [dst, src] : {std::pair{dstCb, srcCb}, std::pair{dstCr, srcCr}}) {
-        __m128i top = load(src), topRight = load(src + 1);
-        for (int y = 0; y < rows; ++y) {
-            const uint8_t* below = src + (y + 1) * srcStride;
-            const __m128i bottom = load(below), bottomRight = load(below + 1);
-            __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, top), _mm_mullo_epi16(b, topRight));
-            sum = _mm_add_epi16(sum,
-                                _mm_add_epi16(_mm_mullo_epi16(c, bottom), _mm_mullo_epi16(d, bottomRight)));
-            __m128i value = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(32)), 6);
-            value = _mm_packus_epi16(value, value);
-            uint8_t* out = dst + y * dstStride;
-            if (width == 8) {
-                if (average)
-                    value = _mm_avg_epu8(value, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), value);
-            } else {
-                int32_t word;
-                std::memcpy(&word, out, 4);
-                if (average) value = _mm_avg_epu8(value, _mm_cvtsi32_si128(word));
-                word = _mm_cvtsi128_si32(value);
-                std::memcpy(out, &word, 4);
-            }
-            top = bottom;
-            topRight = bottomRight;
-        }
+    __m128i top = lanes.Load(0, 0), topRight = lanes.Load(0, 1);
+    for (int y = 0; y < rows; ++y) {
+        const __m128i bottom = lanes.Load(y + 1, 0), bottomRight = lanes.Load(y + 1, 1);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, top), _mm_mullo_epi16(b, topRight));
+        sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_mullo_epi16(c, bottom), _mm_mullo_epi16(d, bottomRight)));
+        lanes.Store(y, _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(32)), 6));
+        top = bottom;
+        topRight = bottomRight;
     }
 }
 
@@ -154,13 +204,17 @@ void LumaMc8Sse2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStri
 void ChromaMc8Sse2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
                    const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
                    int32_t average) {
-    ChromaSse2<8>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
+    ChromaBilinear(ChromaLanes<8>{srcCb, nullptr, dstCb, nullptr, srcStride, dstStride, average}, xFrac,
+                   yFrac, rows);
+    ChromaBilinear(ChromaLanes<8>{srcCr, nullptr, dstCr, nullptr, srcStride, dstStride, average}, xFrac,
+                   yFrac, rows);
 }
 
 void ChromaMc4Sse2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
                    const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
                    int32_t average) {
-    ChromaSse2<4>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
+    ChromaBilinear(ChromaLanes<4>{srcCb, srcCr, dstCb, dstCr, srcStride, dstStride, average}, xFrac, yFrac,
+                   rows);
 }
 
 #endif

@@ -39,8 +39,10 @@ constexpr Recipe kRecipes[4][4] = {
 constexpr int kMaxWidth = 16, kMaxRows = 16;
 
 // Ops provides, for `width` samples of one row:
-//   Copy(out, src); HalfH(out, src); HalfV(out, src, stride); HalfHRaw(out16, src) (unrounded b1);
-//   Centre(out, raw16) (the vertical 6 taps over b1 rows kMaxWidth apart); Average(out, a, b).
+//   Copy(out, src); HalfH(out, src); HalfHRaw(out16, src) (unrounded b1); Centre(out, raw16) (the
+//   vertical 6 taps over b1 rows kMaxWidth apart); Average(out, a, b);
+// and for `width` samples of `rows` rows (so that a vector form can keep the rows it has read):
+//   HalfVRows(out, outStride, src, srcStride, rows).
 template <int width, class Ops>
 void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uint8_t* out,
              int32_t outStride) {
@@ -55,8 +57,7 @@ void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uin
                 Ops::template HalfH<width>(out + y * outStride, src + y * srcStride);
             break;
         case Step::HalfV:
-            for (int y = 0; y < rows; ++y)
-                Ops::template HalfV<width>(out + y * outStride, src + y * srcStride, srcStride);
+            Ops::template HalfVRows<width>(out, outStride, src, srcStride, rows);
             break;
         case Step::Centre: {
             alignas(16) int16_t raw[(kMaxRows + 5) * kMaxWidth];

@@ -21,7 +21,7 @@ void WeightBiPlain(uint8_t* dst, int32_t dstStride, const uint8_t* second, int32
                    int32_t w1, int32_t logWD, int32_t offset, int32_t rows);
 
 #if defined(__SSE2__)
-// Widths 16 and 8.
+// Widths 16, 8 and 4.
 template <int width>
 void WeightUniSse2(uint8_t* dst, int32_t stride, int32_t weight, int32_t rounding, int32_t shift,
                    int32_t offset, int32_t rows);

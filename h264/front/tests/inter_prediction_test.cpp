@@ -145,6 +145,33 @@ TEST_P(InterPredictionTest, EqualImplicitWeightsEqualTheAverage) {
     }
 }
 
+// Two-list weights of 2^logWD each average the lists; the rounded mean of the two offsets is then added, and
+// only offsets that cancel leave the plain average.
+TEST_P(InterPredictionTest, UnitWeightsAverageAndKeepTheirOffsets) {
+    struct Case {
+        int logWD, offset0, offset1, expected;
+    };
+    const Case cases[] = {{3, 0, 0, 12}, {3, 3, 2, 15}, {0, 1, -1, 12}, {5, -4, -5, 8}, {7, 1, 0, 13}};
+    for (const Case& c : cases) {
+        Fixture f(GetParam());
+        Paint(*f.ref0->Frame, [](int, int, int) { return uint8_t(10); });
+        Paint(*f.ref1->Frame, [](int, int, int) { return uint8_t(13); });
+        f.weights.enabled = 1;
+        f.weights.lumaLogWD = f.weights.chromaLogWD = c.logWD;
+        for (int component = 0; component < 3; ++component) {
+            f.weights.pair[component][0][1] = {1 << c.logWD, 1 << c.logWD};
+            f.weights.single[component][0][0].offset = c.offset0;
+            f.weights.single[component][1][1].offset = c.offset1;
+        }
+        InterBlock b;
+        b.x = 16, b.y = 16, b.width = 8, b.rows = 8, b.predFlags = 3, b.refIdx = {0, 1};
+        b.ref = {f.ref0->Frame.get(), f.ref1->Frame.get()};
+        ASSERT_EQ(f.Predict(b), 0);
+        EXPECT_EQ(f.cur().Luma[23][23], c.expected) << "logWD " << c.logWD << " offsets " << c.offset0;
+        EXPECT_EQ(f.cur().Cr[11][11], c.expected) << "logWD " << c.logWD << " offsets " << c.offset0;
+    }
+}
+
 TEST_P(InterPredictionTest, ChromaVectorOffsetOfTheReference) {
     Fixture f(GetParam());
     Paint(*f.ref0->Frame, [](int c, int, int y) { return uint8_t(c == 0 ? 0 : 10 * y); });

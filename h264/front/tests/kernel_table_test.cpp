@@ -56,7 +56,8 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     EXPECT_EQ(k.LumaMc4, &LumaMc4Plain);  // no vector form
     EXPECT_EQ(k.ChromaMc2, &ChromaMc2Plain);
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUniSse2<8>);
-    EXPECT_EQ(k.WeightUni[WeightIndex(4)], &WeightUniPlain<4>);
+    EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
+    EXPECT_EQ(k.WeightUni[WeightIndex(2)], &WeightUniPlain<2>);
 }
 #endif
 

@@ -26,6 +26,7 @@ std::vector<WeightForms> Forms() {
 #if defined(__SSE2__)
     forms.push_back({"Sse2_16", 16, WeightUniSse2<16>, WeightBiSse2<16>});
     forms.push_back({"Sse2_8", 8, WeightUniSse2<8>, WeightBiSse2<8>});
+    forms.push_back({"Sse2_4", 4, WeightUniSse2<4>, WeightBiSse2<4>});
 #endif
     return forms;
 }
