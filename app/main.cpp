@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/FramePanes.h"
+#include "browse/web/ContactPageWnd.h"
 #include "import/manager/ImportManager.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     // Videos become media objects of the players before any import.
     RegisterVideoItems();
     RegisterImportServices();
+    // The invite dialog opens web mail contact pages on the invitation site.
+    RegisterContactPages();
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);

@@ -1,5 +1,7 @@
 #include "browse/web/ScriptBridge.h"
 
+#include "browse/web/JsonText.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -188,6 +190,12 @@ std::optional<int> ScriptBridge::CallInt(const std::string& function,
                                          const std::vector<ScriptArgument>& arguments) {
     const std::optional<std::string> json = Call(function, arguments);
     return json ? JsonInt32(*json) : std::nullopt;
+}
+
+std::optional<std::string> ScriptBridge::CallText(const std::string& function,
+                                                  const std::vector<ScriptArgument>& arguments) {
+    const std::optional<std::string> json = Call(function, arguments);
+    return json ? JsonText(*json) : std::nullopt;
 }
 
 std::optional<std::map<std::string, double>> ScriptBridge::CallObject(

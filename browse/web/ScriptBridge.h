@@ -28,6 +28,9 @@ class ScriptBridge {
     // The value when it is an integer that fits 32 bits.
     std::optional<int> CallInt(const std::string& function,
                                const std::vector<ScriptArgument>& arguments = {});
+    // The value when it is a string.
+    std::optional<std::string> CallText(const std::string& function,
+                                        const std::vector<ScriptArgument>& arguments = {});
     // The value when it is an object: its fields that are numbers.
     std::optional<std::map<std::string, double>> CallObject(
         const std::string& function, const std::vector<ScriptArgument>& arguments = {});

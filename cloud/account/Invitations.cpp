@@ -3,7 +3,24 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/base/Text.h"
+
 namespace cloud {
+namespace {
+
+// Bytes of the first `count` UTF-8 characters of text; 0 when it has fewer.
+size_t Utf8CharactersLength(std::string_view text, size_t count) {
+    size_t at = 0;
+    for (size_t n = 0; n < count; ++n) {
+        if (at >= text.size()) return 0;
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
+
+}  // namespace
 
 bool LooksLikeEmailAddress(std::string_view text) {
     if (text.empty() || text.size() > 254) return false;
@@ -52,18 +69,23 @@ AddressEnter CheckAddressEnter(std::string_view boxText) {
 
 std::vector<InvitedFriend> ParseFriendList(std::string_view text) {
     std::vector<InvitedFriend> friends;
-    if (text.size() <= 3) return friends;
-    const std::string_view separator = text.substr(0, 3);
-    size_t at = 3;
+    // The separator is three characters, however many bytes each takes.
+    const size_t separatorBytes = Utf8CharactersLength(text, kFriendSeparatorLength);
+    if (separatorBytes == 0) return friends;
+    const std::string_view separator = text.substr(0, separatorBytes);
+    size_t at = separatorBytes;
     bool nameField = true;
     for (;;) {
         const size_t end = text.find(separator, at);
         if (end == std::string_view::npos) break;
-        const std::string field(text.substr(at, std::min(end - at, kFriendFieldLimit)));
-        if (nameField)
+        const std::string_view whole = text.substr(at, end - at);
+        const std::string field(whole.substr(0, platform::Utf8PrefixLength(whole, kFriendFieldLimit)));
+        if (nameField) {
+            if (friends.size() == kFriendListLimit) break;
             friends.push_back({field, {}});
-        else
+        } else {
             friends.back().email = field;
+        }
         nameField = !nameField;
         at = end + separator.size();
     }

@@ -15,7 +15,9 @@
 namespace cloud {
 
 inline constexpr size_t kInviteBatch = 5;
-inline constexpr size_t kFriendFieldLimit = 1023;  // longer names and addresses are cut
+inline constexpr size_t kFriendFieldLimit = 1023;    // bytes; longer names and addresses are cut
+inline constexpr size_t kFriendListLimit = 1000;     // friends read from one list
+inline constexpr size_t kFriendSeparatorLength = 3;  // characters
 inline constexpr const char* kInviteScript = "sendinvite_do.php";
 inline constexpr const char* kTextInviteRefused = "The server did not send the invitations.";
 inline constexpr const char* kTextInviteNoAnswer = "Failed to send an invitation email.";
@@ -39,8 +41,9 @@ struct InvitedFriend {
     std::string email;
     bool operator==(const InvitedFriend&) const = default;
 };
-// A contact page's friend list: the first three characters are the separator, then fields each ended by
-// it, alternately a friend's name and address. Reading stops at a field without its separator.
+// A contact page's friend list (UTF-8): the first three characters are the separator, then fields each ended
+// by it, alternately a friend's name and address. Reading stops at a field without its separator and after
+// kFriendListLimit friends; a field is cut to kFriendFieldLimit bytes on a character boundary.
 std::vector<InvitedFriend> ParseFriendList(std::string_view text);
 
 // The first kInviteBatch addresses joined by ",".

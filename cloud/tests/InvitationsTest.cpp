@@ -84,6 +84,9 @@ TEST(InviteFriendList, NameAndAddressFieldsAlternateUnderTheLeadingSeparator) {
         std::vector<InvitedFriend> friends;
     };
     const std::string longName(1500, 'n');
+    std::string longWide;
+    for (int i = 0; i < 700; ++i)
+        longWide += "\xC3\xA9";  // 1400 bytes of two-byte characters
     const Case cases[] = {
         {"|#|Ann|#|ann@example.com|#|Bob|#|bob@example.com|#|",
          {{"Ann", "ann@example.com"}, {"Bob", "bob@example.com"}}},
@@ -93,10 +96,26 @@ TEST(InviteFriendList, NameAndAddressFieldsAlternateUnderTheLeadingSeparator) {
         {"|#|" + longName + "|#|l@example.com|#|",
          {{longName.substr(0, kFriendFieldLimit), "l@example.com"}}},
         {"|#|", {}},
+        {"|#", {}},  // shorter than the separator
         {"", {}},
+        // A separator of characters longer than a byte: three characters, not three bytes.
+        {"\xC2\xA7\xC2\xA7\xC2\xA7Zo\xC3\xAB\xC2\xA7\xC2\xA7\xC2\xA7z@example.com\xC2\xA7\xC2\xA7\xC2\xA7",
+         {{"Zo\xC3\xAB", "z@example.com"}}},
+        // A long field of two-byte characters is cut before the character that would not fit whole.
+        {"|#|" + longWide + "|#|w@example.com|#|",
+         {{longWide.substr(0, kFriendFieldLimit - 1), "w@example.com"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseFriendList(c.text), c.friends) << c.text.substr(0, 40);
+}
+
+TEST(InviteFriendList, AtMostAThousandFriendsAreRead) {
+    std::string text = "|#|";
+    for (int i = 0; i < 1005; ++i)
+        text += "F" + std::to_string(i) + "|#|f" + std::to_string(i) + "@example.com|#|";
+    const std::vector<InvitedFriend> friends = ParseFriendList(text);
+    ASSERT_EQ(friends.size(), kFriendListLimit);
+    EXPECT_EQ(friends.back(), (InvitedFriend{"F999", "f999@example.com"}));
 }
 
 TEST(InviteBatch, AtMostFiveAddressesGo) {

@@ -1,50 +1,17 @@
 #include "cloud/ui/InviteDlg.h"
 
-#include <cctype>
-
 #include "cloud/account/AccountClient.h"
+#include "cloud/ui/FriendListDlg.h"
+#include "cloud/ui/InviteDialogSupport.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
 #include "shell/app/OptionConfig.h"
-#include "shell/popups/BalloonMsg.h"
 #include "shell/popups/TipPopupWnd.h"
 
 namespace cloud::ui {
 namespace {
 
-constexpr int kNameLimit = 200;
 constexpr int kInviteNameSize = 512;
-
-std::string Trimmed(std::string text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    size_t first = 0;
-    while (first < text.size() && blank(text[first]))
-        ++first;
-    return text.substr(first);
-}
-
-std::string ItemText(CWnd& dialog, int id) {
-    CWnd* item = dialog.GetDlgItem(id);
-    return item ? item->GetWindowText() : std::string();
-}
-
-void Complain(CWnd& dialog, int id, const char* text) {
-    CWnd* item = dialog.GetDlgItem(id);
-    if (item)
-        CBalloonMsg::Show(AfxGetInstanceHandle(), text, "", item->m_hWnd, dialog.m_hWnd, kBalloonIconWarning);
-}
-
-// The trimmed name of the name box; a choosing dialog cancelled with a name keeps it for the next time.
-void KeepNameOnCancel(CWnd& dialog, int nameBox, const std::string& iniPath) {
-    const std::string name = Trimmed(ItemText(dialog, nameBox));
-    if (!name.empty()) WriteInviteName(iniPath, name);
-}
-
-void Tell(CWnd& owner, const char* text, UINT icon) {
-    ::MessageBoxA(owner.m_hWnd, text, "Vistrelle", MB_OK | icon);
-}
 
 }  // namespace
 
@@ -94,16 +61,7 @@ BOOL CInviteEmailDlg::OnInitDialog() {
 
 void CInviteEmailDlg::OnOK() {
     choice_.addresses = CollectInviteAddresses(ItemText(*this, kAddressBox));
-    if (choice_.addresses.empty()) {
-        Complain(*this, kAddressBox, kTextTypeValidAddresses);
-        return;
-    }
-    choice_.senderName = Trimmed(ItemText(*this, kNameBox));
-    if (choice_.senderName.empty()) {
-        Complain(*this, kNameBox, kTextTypeName);
-        return;
-    }
-    CDialog::OnOK();
+    if (AcceptChoice(*this, choice_, kAddressBox, kTextTypeValidAddresses, kNameBox)) CDialog::OnOK();
 }
 
 void CInviteEmailDlg::OnCancel() {
@@ -148,11 +106,19 @@ void CInviteDlg::OnTypeAddresses() {
     EndDialog(IDOK);
 }
 
-// The friend list dialog that ticks friends of a contact page's list comes with the contact pages.
+// The contact page's friends are ticked in the friend list; the invite dialog closes after the list, sent
+// or not.
 void CInviteDlg::OnWebContacts(UINT command) {
     if (!runContactPage_) return;
     ShowWindow(SW_HIDE);
-    if (!runContactPage_(this, static_cast<int>(command))) ShowWindow(SW_SHOW);
+    const std::optional<ContactList> contacts = runContactPage_(this, static_cast<int>(command));
+    if (!contacts) {
+        ShowWindow(SW_SHOW);
+        return;
+    }
+    CFriendListDlg choosing(contacts->friendList, contacts->ownerName, iniPath_, this);
+    if (choosing.DoModal() == IDOK) SendInvitations(choosing.Choice());
+    EndDialog(IDOK);
 }
 
 bool CInviteDlg::SendInvitations(const InviteChoice& choice) {
@@ -193,11 +159,22 @@ LRESULT CInviteDlg::OnInviteSent(WPARAM, LPARAM) {
     return 0;
 }
 
+namespace {
+CInviteDlg::ContactPageRunner& ProgramContactPageRunner() {
+    static CInviteDlg::ContactPageRunner runner;
+    return runner;
+}
+}  // namespace
+
+void SetContactPageRunner(CInviteDlg::ContactPageRunner runner) {
+    ProgramContactPageRunner() = std::move(runner);
+}
+
 INT_PTR RunInviteDialog(CWnd* owner) {
     CAccountClient* client = CAccountClient::Acquire();
     INT_PTR result = -1;
     if (client) {
-        CInviteDlg dialog(owner, *client, GetAppOptionConfig().m_iniPath);
+        CInviteDlg dialog(owner, *client, GetAppOptionConfig().m_iniPath, ProgramContactPageRunner());
         result = dialog.DoModal();
     }
     CAccountClient::Release();

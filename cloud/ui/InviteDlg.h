@@ -42,6 +42,12 @@ struct InviteChoice {
     std::string senderName;
 };
 
+// What a contact page hands back: its friend list text and the name of its account holder.
+struct ContactList {
+    std::string friendList;
+    std::string ownerName;
+};
+
 class CInviteEmailDlg : public CDialog {
   public:
     static constexpr UINT kTemplate = 1032;
@@ -69,9 +75,9 @@ class CInviteDlg : public CDialog {
     enum Command { kMsnContacts = 2058, kYahooContacts = 2059, kGmailContacts = 2060, kTypeAddresses = 2061 };
     static constexpr int kBusySent = 1;
     static constexpr int kBusyFailed = 3;
-    // Runs a web mail service's contact page for the command; the friend list text it handed back, or nothing
-    // when the user closed it.
-    using ContactPageRunner = std::function<std::optional<std::string>(CWnd* owner, int command)>;
+    // Runs a web mail service's contact page for the command; what it handed back, or nothing when the
+    // user closed it or it had no friends.
+    using ContactPageRunner = std::function<std::optional<ContactList>(CWnd* owner, int command)>;
 
     // The server link must outlive the dialog. Without a runner the contact buttons are disabled.
     CInviteDlg(CWnd* owner, AccountServerLink& server, std::string iniPath,
@@ -103,8 +109,12 @@ class CInviteDlg : public CDialog {
     std::atomic<bool> stopAsked_{false};
 };
 
-// Runs the invite dialog modally over the owner, posting through the account server client and keeping the
-// sender's name in the program's options file; the dialog's result, -1 without a client.
+// Runs the invite dialog modally over the owner, posting through the account server client, keeping the
+// sender's name in the program's options file and opening contact pages with the runner set below; the
+// dialog's result, -1 without a client.
 INT_PTR RunInviteDialog(CWnd* owner);
+// The program's contact page runner (the page windows live above this module); none leaves the contact
+// buttons disabled.
+void SetContactPageRunner(CInviteDlg::ContactPageRunner runner);
 
 }  // namespace cloud::ui

@@ -53,6 +53,8 @@ namespace platform {
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view text);
+// Appends the code point's UTF-8 bytes.
+void AppendUtf8(std::string& out, char32_t c);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 }  // namespace platform

@@ -17,6 +17,7 @@ inline constexpr const char* WC_LISTVIEWA = "SysListView32";
 
 // Extended list-view styles (LVM_SETEXTENDEDLISTVIEWSTYLE).
 #define LVS_EX_GRIDLINES 0x00000001
+#define LVS_EX_CHECKBOXES 0x00000004
 #define LVS_EX_FULLROWSELECT 0x00000020
 #define LVS_EX_INFOTIP 0x00000400
 
@@ -24,8 +25,10 @@ inline constexpr const char* WC_LISTVIEWA = "SysListView32";
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_DELETEALLITEMS (LVM_FIRST + 9)
 #define LVM_GETNEXTITEM (LVM_FIRST + 12)
+#define LVM_GETITEMRECT (LVM_FIRST + 14)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETITEMSTATE (LVM_FIRST + 43)
+#define LVM_GETITEMSTATE (LVM_FIRST + 44)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
 #define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
@@ -51,6 +54,9 @@ inline constexpr const char* WC_LISTVIEWA = "SysListView32";
 #define LVIF_GROUPID 0x0100
 #define LVIS_SELECTED 0x0002
 #define LVIS_FOCUSED 0x0001
+// The state image (the check box with LVS_EX_CHECKBOXES: 1 clear, 2 ticked) in bits 12-15 of the state.
+#define LVIS_STATEIMAGEMASK 0xF000
+#define INDEXTOSTATEIMAGEMASK(i) (static_cast<UINT>(i) << 12)
 #define LVNI_ALL 0x0000
 #define LVNI_SELECTED 0x0002
 
@@ -59,6 +65,7 @@ inline constexpr const char* WC_LISTVIEWA = "SysListView32";
 #define I_GROUPIDNONE (-2)
 
 #define LVN_FIRST (0U - 100U)
+#define LVN_ITEMCHANGING (LVN_FIRST - 0)
 #define LVN_ITEMCHANGED (LVN_FIRST - 1)
 
 struct LVCOLUMNA {
@@ -143,6 +150,23 @@ class CListCtrl : public CWnd {
     std::string GetItemText(int index, int subItem) const;
     int GetItemCount() const { return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0)); }
     BOOL DeleteAllItems() { return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0)); }
+    UINT GetItemState(int index, UINT mask) const {
+        return static_cast<UINT>(::SendMessageA(m_hWnd, LVM_GETITEMSTATE, static_cast<WPARAM>(index), mask));
+    }
+    BOOL SetItemState(int index, UINT state, UINT mask);
+    // The row's rectangle in the list's client coordinates; FALSE when the row is not laid out.
+    BOOL GetItemRect(int index, RECT* rect) const {
+        return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                                                reinterpret_cast<LPARAM>(rect)));
+    }
+    // The row's check box (LVS_EX_CHECKBOXES). A tick the parent refuses (LVN_ITEMCHANGING answered with
+    // TRUE; sent only when a box changes) leaves the box as it was and SetCheck returns TRUE all the same.
+    BOOL GetCheck(int index) const {
+        return GetItemState(index, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+    }
+    BOOL SetCheck(int index, BOOL check = TRUE) {
+        return SetItemState(index, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+    }
     int GetNextItem(int start, int flags) const {
         return static_cast<int>(
             ::SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(start), static_cast<LPARAM>(flags)));

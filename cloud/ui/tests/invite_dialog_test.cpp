@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/ui/FriendListDlg.h"
 #include "cloud/ui/InviteDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
@@ -54,6 +55,12 @@ HWND DialogWithCaption(const char* caption) {
     return FindWindowA(nullptr, caption);
 }
 
+std::string ItemTextOf(HWND dialog, int id) {
+    char text[256] = {};
+    ::GetWindowTextA(::GetDlgItem(dialog, id), text, sizeof text);
+    return text;
+}
+
 void SetItemText(HWND dialog, int id, const char* text) {
     ::SetWindowTextA(::GetDlgItem(dialog, id), text);
 }
@@ -80,7 +87,7 @@ class InviteDialogTest : public ::testing::Test {
 
     // Runs the invite dialog with the steps; its end code.
     INT_PTR Run(std::vector<std::function<void()>> steps) {
-        CInviteDlg dialog(nullptr, m_server, m_ini);
+        CInviteDlg dialog(nullptr, m_server, m_ini, m_runner);
         gSteps = std::move(steps);
         SetTimer(nullptr, 0, 30, RunNextStep);
         return dialog.DoModal();
@@ -105,6 +112,8 @@ class InviteDialogTest : public ::testing::Test {
     std::string m_ini = m_dir / "Option.ini";
     HMODULE m_module = nullptr;
     ScriptedServer m_server;
+    CInviteDlg::ContactPageRunner m_runner;
+    std::vector<int> m_pagesRun;  // commands the runner was asked for
     std::vector<std::string> m_boxes;
     platform::MessageBoxHandler m_previousBox;
 };
@@ -186,6 +195,127 @@ TEST_F(InviteDialogTest, TheTypingDialogStartsWithTheKeptName) {
               IDCANCEL);
     EXPECT_EQ(shown, "Ann Sender");
     EXPECT_EQ(m_boxes, std::vector<std::string>{kTextFiveFriends});
+}
+
+// ---- contact pages and the friend list ----
+
+// Ann, Bob, a friend without a name, Cy and Dee, Eve and Fay, in an order the list sorts.
+const char* const kSixFriends =
+    "|#|Fay|#|fay@example.com|#|Bob|#|bob@example.com|#||#|anon@example.com|#|Cy|#|cy@example.com|#|"
+    "Dee|#|dee@example.com|#|Ann|#| ann@example.com |#|Eve|#|eve@example.com|#|";
+
+HWND FriendList() {
+    return DialogWithCaption("Choose friends to invite");
+}
+
+CListCtrl& ListOf(HWND dialog) {
+    auto* list = dynamic_cast<CFriendListDlg*>(CWnd::FromHandlePermanent(dialog));
+    EXPECT_TRUE(list);
+    return list->List();
+}
+
+class FriendListTest : public InviteDialogTest {
+  protected:
+    void SetUp() override {
+        InviteDialogTest::SetUp();
+        m_runner = [this](CWnd*, int command) -> std::optional<ContactList> {
+            m_pagesRun.push_back(command);
+            if (m_contacts.friendList.empty()) return std::nullopt;
+            return m_contacts;
+        };
+    }
+    // Presses a contact button; the friend list comes up.
+    std::function<void()> Press(int command) {
+        return [command] { ::PostMessageA(DialogWithCaption("Invite friends"), WM_COMMAND, command, 0); };
+    }
+    ContactList m_contacts{kSixFriends, "Owner Person"};
+};
+
+TEST_F(FriendListTest, TheTickedFriendsAndTheNameAreSent) {
+    std::vector<std::string> rows;
+    std::string name;
+    EXPECT_EQ(Run({Press(CInviteDlg::kGmailContacts),
+                   [&] {
+                       const HWND dialog = FriendList();
+                       ASSERT_TRUE(dialog);
+                       CListCtrl& list = ListOf(dialog);
+                       for (int i = 0; i < list.GetItemCount(); ++i)
+                           rows.push_back(list.GetItemText(i, 0) + "=" + list.GetItemText(i, 1));
+                       name = ItemTextOf(dialog, CFriendListDlg::kNameBox);
+                       list.SetCheck(0);  // Ann
+                       list.SetCheck(4);  // Eve
+                       EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(dialog, m_dir / "friends.png"));
+                       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                   }}),
+              IDOK);
+    EXPECT_EQ(m_pagesRun, std::vector<int>{CInviteDlg::kGmailContacts});
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"Ann= ann@example.com ", "Bob=bob@example.com", "Cy=cy@example.com",
+                                        "Dee=dee@example.com", "Eve=eve@example.com", "Fay=fay@example.com",
+                                        "anon@example.com=anon@example.com"}));
+    EXPECT_EQ(name, "Owner Person") << "no kept name: the page's owner";
+    ASSERT_EQ(m_server.posts.size(), 1u);
+    ASSERT_EQ(m_server.posts[0].fields.size(), 2u);
+    EXPECT_EQ(m_server.posts[0].fields[0].value, "Owner Person");
+    EXPECT_EQ(m_server.posts[0].fields[1].value, "ann@example.com,eve@example.com");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(FriendListTest, ASixthTickIsRefusedAndNoTickSendsNothing) {
+    WriteInviteName(m_ini, "Kept Sender");
+    int ticked = 0;
+    std::string name;
+    EXPECT_EQ(Run({Press(CInviteDlg::kMsnContacts),
+                   [&] {
+                       const HWND dialog = FriendList();
+                       ASSERT_TRUE(dialog);
+                       name = ItemTextOf(dialog, CFriendListDlg::kNameBox);
+                       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);  // nothing ticked: a balloon, still up
+                   },
+                   [&] {
+                       const HWND dialog = FriendList();
+                       ASSERT_TRUE(dialog);
+                       CListCtrl& list = ListOf(dialog);
+                       for (int i = 0; i < 6; ++i)
+                           list.SetCheck(i);
+                       for (int i = 0; i < list.GetItemCount(); ++i)
+                           ticked += list.GetCheck(i) ? 1 : 0;
+                       SetItemText(dialog, CFriendListDlg::kNameBox, "Typed Then Left");
+                       ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                   }}),
+              IDOK);
+    EXPECT_EQ(name, "Kept Sender");
+    EXPECT_EQ(ticked, 5);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{kTextFiveFriends});
+    EXPECT_TRUE(m_server.posts.empty());
+    EXPECT_EQ(ReadInviteName(m_ini), "Typed Then Left");
+}
+
+TEST_F(FriendListTest, APageClosedWithoutFriendsShowsTheInviteDialogAgain) {
+    m_contacts.friendList.clear();
+    bool shownAgain = false;
+    EXPECT_EQ(Run({Press(CInviteDlg::kYahooContacts),
+                   [&] {
+                       const HWND invite = DialogWithCaption("Invite friends");
+                       shownAgain = invite && ::IsWindowVisible(invite);
+                       EXPECT_FALSE(FriendList());
+                       ::PostMessageA(invite, WM_COMMAND, IDCANCEL, 0);
+                   }}),
+              IDCANCEL);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_EQ(m_pagesRun, std::vector<int>{CInviteDlg::kYahooContacts});
+}
+
+TEST_F(InviteDialogTest, WithoutARunnerTheContactButtonsAreOff) {
+    std::vector<BOOL> enabled;
+    EXPECT_EQ(Run({[&] {
+                  const HWND invite = DialogWithCaption("Invite friends");
+                  for (int id = CInviteDlg::kMsnContacts; id <= CInviteDlg::kTypeAddresses; ++id)
+                      enabled.push_back(::IsWindowEnabled(::GetDlgItem(invite, id)));
+                  ::PostMessageA(invite, WM_COMMAND, IDCANCEL, 0);
+              }}),
+              IDCANCEL);
+    EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE, FALSE, TRUE}));
 }
 
 }  // namespace

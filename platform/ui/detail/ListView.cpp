@@ -8,6 +8,7 @@
 
 #include "platform/ui/ListView.h"
 #include "platform/ui/detail/ControlSupport.h"
+#include "platform/ui/detail/ListViewChecks.h"
 
 namespace {
 
@@ -109,16 +110,35 @@ UINT AlignOf(int format) {
     }
 }
 
-void DrawCells(HDC dc, const ListState& s, const Row& row, RECT cell, bool selected) {
+bool HasBoxes(const ListState& s) {
+    return (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+}
+
+// Cells of a row; firstIndent moves the first column's text right (past a check box).
+void DrawCells(HDC dc, const ListState& s, const Row& row, RECT cell, bool selected, int firstIndent) {
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     for (std::size_t c = 0; c < s.columns.size(); ++c) {
         cell.right = cell.left + s.columns[c].width;
-        RECT text{cell.left + 6, cell.top, cell.right - 6, cell.bottom};
+        RECT text{cell.left + 6 + (c == 0 ? firstIndent : 0), cell.top, cell.right - 6, cell.bottom};
         const std::string& value = c < row.texts.size() ? row.texts[c] : std::string();
         DrawTextA(dc, value.c_str(), -1, &text,
                   AlignOf(s.columns[c].format) | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         cell.left = cell.right;
     }
+}
+
+// A rule under the row and one at the right of each column.
+void DrawGridLines(HDC dc, const ListState& s, const RECT& row) {
+    HBRUSH brush = CreateSolidBrush(RGB(0xD8, 0xD8, 0xD8));
+    RECT under{row.left, row.bottom - 1, row.right, row.bottom};
+    FillRect(dc, &under, brush);
+    int left = row.left;
+    for (const Column& c : s.columns) {
+        left += c.width;
+        RECT divider{left - 1, row.top, left, row.bottom};
+        FillRect(dc, &divider, brush);
+    }
+    DeleteObject(brush);
 }
 
 void Paint(HWND hwnd, HDC dc, const RECT& client) {
@@ -128,6 +148,7 @@ void Paint(HWND hwnd, HDC dc, const RECT& client) {
     SetBkMode(dc, TRANSPARENT);
     const int headerHeight = HeaderRowHeight(hwnd, s);
     const bool enabled = IsWindowEnabled(hwnd);
+    const int text = TextHeight(hwnd, s);
     for (const Line& line : Layout(hwnd, s)) {
         RECT r{client.left, headerHeight + line.top - s.scrollTop, client.right, 0};
         r.bottom = r.top + line.height;
@@ -152,7 +173,12 @@ void Paint(HWND hwnd, HDC dc, const RECT& client) {
                 mark.right = mark.left + s.columns.front().width;
             FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
         }
-        DrawCells(dc, s, row, r, selected);
+        const int indent = HasBoxes(s) ? platform::ui::detail::CheckBoxIndent(text) : 0;
+        DrawCells(dc, s, row, r, selected, indent);
+        if (HasBoxes(s))
+            platform::ui::detail::DrawCheckBox(dc, platform::ui::detail::CheckBoxRect(r, text),
+                                               platform::ui::detail::IsTicked(row.state), enabled);
+        if (s.exStyle & LVS_EX_GRIDLINES) DrawGridLines(dc, s, r);
     }
     if (headerHeight > 0) {
         RECT header{client.left, client.top, client.right, client.top + headerHeight};
@@ -188,27 +214,32 @@ void ScrollBy(HWND hwnd, ListState& s, int delta) {
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void NotifyItemChanged(HWND hwnd, int item, UINT oldState, UINT newState) {
+// A state change of the item to the parent (LVN_ITEMCHANGING or LVN_ITEMCHANGED); the parent's answer.
+LRESULT NotifyStateChange(HWND hwnd, UINT code, int item, UINT oldState, UINT newState) {
     HWND parent = GetParent(hwnd);
-    if (!parent) return;
+    if (!parent) return 0;
     NMLISTVIEW nm{};
     nm.hdr.hwndFrom = hwnd;
     nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-    nm.hdr.code = LVN_ITEMCHANGED;
+    nm.hdr.code = code;
     nm.iItem = item;
     nm.uOldState = oldState;
     nm.uNewState = newState;
     nm.uChanged = LVIF_STATE;
-    SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    return SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
 void SetRowState(HWND hwnd, ListState& s, int item, UINT state, UINT mask) {
     Row& row = s.rows[static_cast<std::size_t>(item)];
     const UINT old = row.state;
-    row.state = (row.state & ~mask) | (state & mask);
-    if (row.state == old) return;
+    const UINT next = (row.state & ~mask) | (state & mask);
+    if (next == old) return;
+    // Only a change of the box is offered to the parent first, so that it can hold the number of ticks.
+    if (((next ^ old) & LVIS_STATEIMAGEMASK) && NotifyStateChange(hwnd, LVN_ITEMCHANGING, item, old, next))
+        return;
+    row.state = next;
     InvalidateRect(hwnd, nullptr, FALSE);
-    NotifyItemChanged(hwnd, item, old, row.state);
+    NotifyStateChange(hwnd, LVN_ITEMCHANGED, item, old, row.state);
 }
 
 // Selects the row (only it, in single selection) and focuses it.
@@ -227,6 +258,31 @@ int RowAt(HWND hwnd, const ListState& s, int y) {
     return -1;
 }
 
+// The row's rectangle in client coordinates, for a row that is laid out.
+bool RowRect(HWND hwnd, const ListState& s, int item, RECT& rect) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    for (const Line& line : Layout(hwnd, s))
+        if (!line.header && line.index == item) {
+            rect = RECT{client.left, HeaderRowHeight(hwnd, s) + line.top - s.scrollTop, client.right, 0};
+            rect.bottom = rect.top + line.height;
+            return true;
+        }
+    return false;
+}
+
+bool OnBox(HWND hwnd, const ListState& s, int item, int x, int y) {
+    RECT row;
+    if (!HasBoxes(s) || !RowRect(hwnd, s, item, row)) return false;
+    const RECT box = platform::ui::detail::CheckBoxRect(row, TextHeight(hwnd, s));
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
+void ToggleBox(HWND hwnd, ListState& s, int item) {
+    const UINT toggled = platform::ui::detail::Toggled(s.rows[static_cast<std::size_t>(item)].state);
+    SetRowState(hwnd, s, item, toggled, LVIS_STATEIMAGEMASK);
+}
+
 bool ValidRow(const ListState& s, WPARAM index) {
     return index < s.rows.size();
 }
@@ -239,6 +295,7 @@ LRESULT InsertItem(ListState& s, const LVITEMA& item) {
     if (item.mask & LVIF_GROUPID) row.groupId = item.iGroupId;
     if (item.mask & LVIF_PARAM) row.param = item.lParam;
     if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask;
+    if (HasBoxes(s)) row.state = platform::ui::detail::WithBox(row.state);
     s.rows.insert(s.rows.begin() + at, std::move(row));
     return at;
 }
@@ -337,12 +394,22 @@ LRESULT ListMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
             SetRowState(hwnd, s, index, item.state, item.stateMask);
             return TRUE;
         }
+        case LVM_GETITEMRECT:
+            return lParam && ValidRow(s, wParam) &&
+                   RowRect(hwnd, s, static_cast<int>(wParam), *reinterpret_cast<RECT*>(lParam));
+        case LVM_GETITEMSTATE:
+            return ValidRow(s, wParam)
+                       ? static_cast<LRESULT>(s.rows[wParam].state & static_cast<UINT>(lParam))
+                       : 0;
         case LVM_GETNEXTITEM:
             return GetNextItem(s, wParam, lParam);
         case LVM_SETEXTENDEDLISTVIEWSTYLE: {
             const DWORD old = s.exStyle;
             const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
             s.exStyle = (s.exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+            if (HasBoxes(s))
+                for (Row& row : s.rows)
+                    row.state = platform::ui::detail::WithBox(row.state);
             InvalidateRect(hwnd, nullptr, FALSE);
             return old;
         }
@@ -407,7 +474,10 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONDOWN: {
             if (GetFocus() != hwnd) SetFocus(hwnd);
             const int row = RowAt(hwnd, *s, GET_Y_LPARAM(lParam));
-            if (row >= 0) Select(hwnd, *s, row);
+            if (row < 0) return 0;
+            Select(hwnd, *s, row);
+            if (message == WM_LBUTTONDOWN && OnBox(hwnd, *s, row, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+                ToggleBox(hwnd, *s, row);
             return 0;
         }
         case WM_MOUSEWHEEL:
@@ -415,6 +485,11 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                      -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3 * (TextHeight(hwnd, *s) + 4));
             return 0;
         case WM_KEYDOWN: {
+            if (wParam == VK_SPACE && HasBoxes(*s)) {
+                const int current = GetNextItem(*s, static_cast<WPARAM>(-1), LVNI_SELECTED);
+                if (current >= 0) ToggleBox(hwnd, *s, current);
+                return 0;
+            }
             if (wParam != VK_UP && wParam != VK_DOWN) break;
             const std::vector<Line> lines = Layout(hwnd, *s);
             std::vector<int> order;
@@ -488,4 +563,12 @@ std::string CListCtrl::GetItemText(int index, int subItem) const {
     const auto length =
         ::SendMessageA(m_hWnd, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
+    LVITEMA item;
+    item.state = state;
+    item.stateMask = mask;
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                                            reinterpret_cast<LPARAM>(&item)));
 }
