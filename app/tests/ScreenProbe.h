@@ -33,14 +33,14 @@ inline int DifferingPixels(const std::string& a, const std::string& b, int x, in
     return std::atoi(count.c_str());
 }
 
-// How many pixels of the rectangle have exactly that colour ("#rrggbb").
+// How many pixels of the rectangle have that colour ("#rrggbb"), within `fuzzPercent` of it.
 inline int PixelsOfColour(const std::string& picture, int x, int y, int width, int height,
-                          const std::string& colour) {
-    const std::string count =
-        OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) + " -crop " +
-                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                 std::to_string(y) + " +repage -fill black +opaque '" + colour + "' -fill white -opaque '" +
-                 colour + "' -format '%[fx:round(mean*w*h)]' info:-");
+                          const std::string& colour, int fuzzPercent = 0) {
+    const std::string count = OutputOf(
+        test_support::MagickProgram("convert") + " " + test_support::Quote(picture) + " -crop " +
+        std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+        std::to_string(y) + " +repage -fuzz " + std::to_string(fuzzPercent) + "% -fill black +opaque '" +
+        colour + "' -fill white -opaque '" + colour + "' -format '%[fx:round(mean*w*h)]' info:-");
     return std::atoi(count.c_str());
 }
 

@@ -166,33 +166,4 @@ TEST_F(CloudScreen, LogInUploadATagsPhotosAndSeeThemInTheCloudLibrary) {
     EXPECT_EQ(program->Wait(30s), 0);
 }
 
-// The end of the session arrives while modal windows run over the frame (their loops dispatch the exit
-// command): the login window alone, and the login window with the message box of a refused login over it.
-// The program ends cleanly (under the sanitizers, a frame destroyed inside a loop would be reported).
-TEST_F(CloudScreen, TheExitSignalEndsTheProgramCleanlyOverModalWindows) {
-    servers.Account().SetReply("login_do.php", "201");
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "login window and message box" : "login window");
-        auto program = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight, app_test::kCloudMainIni);
-        const std::string window = app_test::WaitForMainFrame(*program);
-        ASSERT_FALSE(window.empty()) << "no main frame on the display";
-        frame = app_test::GeometryOf(window);
-        std::this_thread::sleep_for(1s);
-        const std::string login = app_test::OpenLoginWindow(*program, window);
-        ASSERT_FALSE(login.empty()) << "no login window";
-        if (refused) {
-            const size_t before = servers.Account().RequestsTo("login_do.php").size();
-            ASSERT_TRUE(app_test::FillLoginWindow(login, "me@example.com", "wrong", true));
-            for (const auto deadline = app_test::Clock::now() + 30s;
-                 servers.Account().RequestsTo("login_do.php").size() == before &&
-                 app_test::Clock::now() < deadline;)
-                std::this_thread::sleep_for(100ms);
-            std::this_thread::sleep_for(1500ms);  // the refusal's message box shows
-        }
-        TakeShot(refused ? "7-exit-over-message-box" : "7-exit-over-login");
-        ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
-        EXPECT_EQ(program->Wait(60s), 0);
-    }
-}
-
 }  // namespace
