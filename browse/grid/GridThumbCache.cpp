@@ -38,7 +38,7 @@ CGridThumbCache::Entry* CGridThumbCache::FindEntry(std::int64_t id, int mediaTyp
 }
 
 void CGridThumbCache::FillEntry(Entry& entry, const CMedia& media) {
-    if (m_worker) {
+    if (m_worker && (!m_loader || m_loader->LocalWorkerServes())) {
         // The worker decodes it; the cell shows the background until it arrives.
         if (!entry.requested) {
             m_requests.push_back({media.mediaId, media.mediaType, ThumbSize()});

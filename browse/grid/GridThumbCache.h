@@ -51,6 +51,9 @@ class IThumbLoader {
     // Background downloads the loader started (cloud thumbnails): forgotten, or paused and resumed.
     virtual void CancelDownloads() {}
     virtual void PauseDownloads(bool) {}
+    // Whether the grid's thumbnail worker, which reads the local library, may decode the thumbnails of the
+    // media shown now; when not, the loader itself is asked.
+    virtual bool LocalWorkerServes() const { return true; }
 };
 
 class CGridThumbCache {

@@ -58,6 +58,9 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     // The browse model whose current view the grid shows (not owned); also gives the library the
     // thumbnails come from, read by a worker thread when threaded is set.
     void SetTagModel(CTagModel* model, bool threaded = true);
+    // The display the grid draws with (null before the window is made): the model's shared pictures make
+    // their surface copies on it.
+    CDDrawDisplay* Display() const { return m_display.get(); }
     CTagModel* TagModel() const { return m_model; }
     // Replaces where thumbnails come from (tests, the benchmark): a loader used on this thread, and an
     // optional worker that decodes on its own thread and posts arrivals.

@@ -47,3 +47,7 @@ void CShownLibraryThumbLoader::CancelDownloads() {
 void CShownLibraryThumbLoader::PauseDownloads(bool pause) {
     if (m_worker) m_worker->Pause(pause);
 }
+
+bool CShownLibraryThumbLoader::LocalWorkerServes() const {
+    return !m_model.CloudShown();
+}

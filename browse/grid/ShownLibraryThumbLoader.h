@@ -25,6 +25,8 @@ class CShownLibraryThumbLoader : public IThumbLoader {
     std::string FilePath(const CMedia& media) override;
     void CancelDownloads() override;
     void PauseDownloads(bool pause) override;
+    // The cloud library's thumbnails come through the web thumbnail cache, never from the local worker.
+    bool LocalWorkerServes() const override;
 
     // The download queue, or null before the first cloud request (or when it could not start).
     cloud::CCloudWorker* DownloadWorker() const { return m_worker.get(); }

@@ -23,9 +23,10 @@ class WaitCursor {
 }  // namespace
 
 bool CDateListView::Reload() {
+    // Rows of another library or an earlier list are never kept: they may have been freed.
+    DropRows();
     CCategoryView* view = m_model.CurrentView();
     if (!view) return false;
-    m_viewIndex = -1;
     for (size_t i = 0; i < m_model.ViewCount(); ++i)
         if (m_model.GetViewAt(static_cast<int>(i)) == view) m_viewIndex = static_cast<int>(i);
     if (!view->dateRows || view->dateRows->empty()) return false;
@@ -34,6 +35,17 @@ bool CDateListView::Reload() {
     SetRows(view->dateRows.get(), view->kind);
     UpdateHeader(m_model.GetCategoryList(view->kind, false));
     return true;
+}
+
+void CDateListView::DropRows() {
+    m_viewIndex = -1;
+    if (Rows()) SetRows(nullptr, m_kind);
+}
+
+void CDateListView::Reset() {
+    DropRows();
+    m_results.clear();
+    m_lastSearch.clear();
 }
 
 std::string CDateListView::RowCaption(CTagTree* node) const {

@@ -15,8 +15,10 @@ class CDateListView : public CTagListView {
   public:
     explicit CDateListView(CTagModel& model) : m_model(model) {}
 
-    // Takes the rows of the model's current view; false when it has none to show.
+    // Takes the rows of the model's current view; false when it has none to show, and then shows none.
     bool Reload();
+    // Lets go of the rows and the search results: the library they belong to is being switched.
+    void Reset();
     // Groups the dates view by picture time (0) or import time (1): the model's date list is rebuilt (a
     // shown list that pointed into the old one points into the new one) and the rows reloaded. False when
     // the order is already that one.
@@ -40,6 +42,7 @@ class CDateListView : public CTagListView {
 
   private:
     void OpenRow(int row);
+    void DropRows();
 
     CTagModel& m_model;
     int m_viewIndex = -1;

@@ -143,4 +143,28 @@ TEST_F(GridCloudThumbs, ThumbnailsArriveThroughTheWebThumbnailCache) {
     EXPECT_EQ(loader->DownloadWorker()->QueuedDownloads(), 0u);
 }
 
+// The program's grid runs its thumbnail worker over the local library; shown the cloud library, it still
+// takes the cloud thumbnails through the web thumbnail cache.
+TEST_F(GridCloudThumbs, AGridWithItsLocalWorkerTakesCloudThumbnailsFromTheCache) {
+    const std::string jpeg =
+        test_support::RunCommand(test_support::MagickProgram("convert") + " -size 200x150 xc:#3060C0 jpg:-")
+            .output;
+    ASSERT_FALSE(jpeg.empty());
+    const std::int64_t id = Add(KeyOf(1));
+    ASSERT_EQ(PutObject(cloud::layout::ThumbObjectName(KeyOf(1)), jpeg), cloud::s3::S3Status::OK);
+    model.SetCurrentView(kTagCategory);
+    grid.SetTagModel(&model, true);
+    ASSERT_NE(grid.GetThumbCache()->Worker(), nullptr);
+    grid.SetMediaList(model.GetMediaList(kTagCategory));
+    grid.SetThumbSize(132);
+    ASSERT_EQ(grid.GetThumbCache()->Cells().size(), 1u);
+    EXPECT_TRUE(test_support::PumpUntil(
+        [&] {
+            const auto* cell = CellOf(id);
+            return cell && cell->entry && cell->entry->image;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_FALSE(model.WebThumbs()->IsPending(id));
+}
+
 }  // namespace

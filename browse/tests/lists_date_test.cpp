@@ -1,11 +1,13 @@
 // The date list: the labels of date nodes in both date orders (names from the English language module), the
 // dates-view search compared with the same SQL run by the sqlite3 tool on a fixture library, the literal
-// matching of '%', '_' and '#', the caption bound for long search texts, and the left view's switch to dates
-// with a pending day.
+// matching of '%', '_' and '#', the caption bound for long search texts, the left view's switch to dates
+// with a pending day, and the dates of the library shown after a switch between the local and cloud ones.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
@@ -14,6 +16,7 @@
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/tests/browse_test_util.h"
 #include "core/db/DateTable.h"
+#include "core/db/WebMediaTable.h"
 #include "platform/base/ResourceFormats.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/Afx.h"
@@ -282,6 +285,69 @@ TEST_F(DateList, SwitchingToDatesSelectsThePendingDayAndClearsIt) {
     EXPECT_EQ(selected->date.wMonth, 12);
     EXPECT_EQ(selected->date.wDay, 25);
     EXPECT_GT(dates.RowCount(), years);  // its year (and month) opened
+}
+
+// The year rows of the list, as (year, media count).
+std::vector<std::pair<int, int>> YearRows(const CDateListView& dates) {
+    std::vector<std::pair<int, int>> years;
+    for (int row = 0; row < dates.RowCount(); ++row) {
+        const CTagTree* node = (*dates.Rows())[static_cast<size_t>(row)];
+        if (node->kind == CDateTable::kYearNode) years.emplace_back(node->date.wYear, node->childCount);
+    }
+    return years;
+}
+
+// Switches between the local and the cloud library as the frame does: the date list lets go of its rows,
+// the model's lists are freed, the other library shows and the dates view is laid out again. The list shows
+// the new library's dates, and none when that library gives none.
+TEST_F(DateList, ALibrarySwitchShowsTheNewLibrarysDates) {
+    model.SetCurrentView(kDateCategory);
+    model.GetCategoryList(kDateCategory, true);
+    CLeftViewWnd left(&model);
+    ASSERT_TRUE(left.Create(&parent, CRect(0, 0, 250, 300), 5));
+    ASSERT_TRUE(left.SetLayoutMode(kTagCategory, CLeftViewWnd::kDates));
+    CDateListView& dates = *left.DateList();
+    const auto local = YearRows(dates);
+    ASSERT_FALSE(local.empty());
+    const auto switchTo = [&](bool cloud, bool frameResets) {
+        if (frameResets) dates.Reset();
+        model.FreeLists();
+        SetCloudLibraryShown(cloud);
+        model.SetCurrentView(kDateCategory);
+        model.GetCategoryList(kDateCategory, true);
+        return left.SetLayoutMode(kNoCategory, CLeftViewWnd::kDates);
+    };
+    // A cloud library that is not open has no dates to show: the list shows none, with or without the
+    // frame's reset first, never the rows of the freed local lists.
+    for (const bool frameResets : {false, true}) {
+        EXPECT_FALSE(switchTo(true, frameResets));
+        EXPECT_EQ(dates.RowCount(), 0);
+        EXPECT_TRUE(switchTo(false, frameResets));
+        EXPECT_EQ(YearRows(dates), local);
+    }
+    // An empty cloud library shows its one row without media.
+    ASSERT_TRUE(db.OpenWebDatabase());
+    EXPECT_TRUE(switchTo(true, true));
+    ASSERT_EQ(dates.RowCount(), 1);
+    EXPECT_EQ(YearRows(dates), (std::vector<std::pair<int, int>>{{0, 0}}));  // no year, no media
+
+    // A cloud library with two media of 2019.
+    auto* web = dynamic_cast<CWebMediaTable*>(db.GetTable("Tbl_Media", TRUE));
+    ASSERT_NE(web, nullptr);
+    for (const char* key : {"a", "b"}) {
+        WebMediaInfo info;
+        info.key = std::string(40, key[0]);
+        info.title = key;
+        info.pictureTime = 132000000000000000LL;  // April 2019
+        ASSERT_TRUE(web->InsertMedia(&info));
+    }
+    EXPECT_TRUE(switchTo(true, true));
+    EXPECT_EQ(YearRows(dates), (std::vector<std::pair<int, int>>{{2019, 2}}));
+    EXPECT_TRUE(switchTo(false, true));
+    EXPECT_EQ(YearRows(dates), local);
+    model.FreeLists();
+    SetCloudLibraryShown(false);
+    db.CloseWebDatabase();
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ void CMyFrameWnd::SwitchLibrary(int button) {
     const int leftKind = model->CurrentKind();
     if (config && leftKind != kNoCategory) (toCloud ? config->m_tagMode0 : config->m_tagMode1) = leftKind;
     if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->SwitchLibraryView();
+    // The date list lets go of the lists about to be freed; it shows the new library's once dates show.
+    if (CDateListView* dates = GetDateListView()) dates->Reset();
     model->FreeLists();
     SetCloudLibraryShown(toCloud);
     // The reminder of a pending cloud library upload shows only over the cloud library.

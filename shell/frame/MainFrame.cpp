@@ -36,6 +36,7 @@
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/FrameUpload.h"
+#include "shell/frame/ModalLoops.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
 #include "shell/frame/WebDbReminder.h"
@@ -176,6 +177,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     // Before the controls: they register their tips with it.
     app->CreateSharedToolTip(this);
     if (!CreatePanes()) return -1;
+    WireBrowseImages(true);
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     // Storage requests follow the user's secure-transfer setting from the first one on.
@@ -593,6 +595,7 @@ void CMyFrameWnd::OnDestroy() {
     cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();
     m_deviceArrivals.reset();
+    WireBrowseImages(false);
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
@@ -600,6 +603,13 @@ void CMyFrameWnd::OnDestroy() {
 
 void CMyFrameWnd::OnExitCommand() {
     RequestExit();
+    // A modal window's loop dispatched the command (a signal or a second instance sent it while a popup, a
+    // message box or a dialog ran over the frame): the frame may not go while that loop and its caller
+    // still use it. The loops end first, and the command comes back once they have returned.
+    if (EndModalLoops() > 0) {
+        PostMessage(WM_COMMAND, kCommandExit);
+        return;
+    }
     SendMessage(WM_CLOSE);
 }
 

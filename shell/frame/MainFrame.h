@@ -256,6 +256,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     bool PauseThumbWorker(bool pause);
     void BringUpFromTray(int n);
     bool CreatePanes();
+    // The browse panes' shared pictures (missing and downloading thumbnails, the video mark, the place icon)
+    // from the skin, copied onto the grid's display; with false they let go of the display.
+    void WireBrowseImages(bool on);
     void PlacePanes(int width, int height);
     // The left view's and the centre host's rectangles as the splitter left them.
     void TakeSplitPanes();
