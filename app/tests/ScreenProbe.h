@@ -1,8 +1,10 @@
-// Reading the display in the program's on-screen tests: command output, a pixel of a screenshot, a window's
-// geometry by xdotool, and waiting until the screen shows a colour somewhere.
+// Reading the display in the program's on-screen tests: command output, a pixel of a screenshot, how much two
+// screenshots differ, how many pixels have a colour, a window's geometry by xdotool, and waiting until the
+// screen shows a colour somewhere.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,27 @@ using namespace std::chrono_literals;
 inline std::string PixelOf(const std::string& picture, int x, int y) {
     return OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) +
                     " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
+}
+
+// How many pixels of the rectangle differ between two screenshots.
+inline int DifferingPixels(const std::string& a, const std::string& b, int x, int y, int width, int height) {
+    const std::string crop = " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y) + " +repage ";
+    const std::string count =
+        OutputOf(test_support::MagickProgram("compare") + " -metric AE \\( " + test_support::Quote(a) + crop +
+                 "\\) \\( " + test_support::Quote(b) + crop + "\\) null: 2>&1");
+    return std::atoi(count.c_str());
+}
+
+// How many pixels of the rectangle have exactly that colour ("#rrggbb").
+inline int PixelsOfColour(const std::string& picture, int x, int y, int width, int height,
+                          const std::string& colour) {
+    const std::string count =
+        OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) + " -crop " +
+                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                 std::to_string(y) + " +repage -fill black +opaque '" + colour + "' -fill white -opaque '" +
+                 colour + "' -format '%[fx:round(mean*w*h)]' info:-");
+    return std::atoi(count.c_str());
 }
 
 struct WindowGeometry {

@@ -22,16 +22,18 @@ inline std::string OutputOf(const std::string& command) {
     return out;
 }
 
-// Makes the folders below dir (a home, the settings with Main.ini asking for the size, a private runtime
-// folder) and starts the program of the build's program folder there.
-inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& dir, int width, int height) {
+// Makes the folders below dir (a home, the settings with Main.ini asking for the size and holding
+// `mainIniMore`, a private runtime folder) and starts the program of the build's program folder there.
+inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& dir, int width, int height,
+                                                   const std::string& mainIniMore = {}) {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "home/home");
     fs::create_directories(dir / "home/config/Vistrelle");
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
     std::ofstream(dir / "home/config/Vistrelle/Main.ini")
-        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << width << "\nMainWndHeight=" << height << "\n";
+        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << width << "\nMainWndHeight=" << height << "\n"
+        << mainIniMore;
     return std::make_unique<Child>(
         std::vector<std::string>{std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
         std::map<std::string, std::string>{{"VISTRELLE_HOME", dir / "home"},

@@ -33,16 +33,6 @@ constexpr int kHeight = 800;
 constexpr int kEditX = 986, kEditY = 38, kEditHeight = 20;
 const std::string kListBack = "srgb(82,92,115)";
 
-// How many pixels of the rectangle differ between two screenshots.
-int DifferingPixels(const std::string& a, const std::string& b, int x, int y, int width, int height) {
-    const std::string crop = " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(x) + "+" + std::to_string(y) + " +repage ";
-    const std::string count =
-        OutputOf(test_support::MagickProgram("compare") + " -metric AE \\( " + test_support::Quote(a) + crop +
-                 "\\) \\( " + test_support::Quote(b) + crop + "\\) null: 2>&1");
-    return std::atoi(count.c_str());
-}
-
 class SearchBarScreen : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -127,7 +117,7 @@ TEST_F(SearchBarScreen, TypedLettersOfferTheTagsAndAClickTakesOne) {
     EXPECT_TRUE(program->Running());
     // The name taken is searched: the grid shows the tag's media under the search's caption instead of all
     // media, and takes the focus (the edit shows its grey cue again).
-    EXPECT_GT(DifferingPixels(before, after, frame.x + 260, frame.y + 64, 600, 300), 1000);
+    EXPECT_GT(app_test::DifferingPixels(before, after, frame.x + 260, frame.y + 64, 600, 300), 1000);
 
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     EXPECT_EQ(program->Wait(30s), 0);

@@ -65,7 +65,9 @@ bool CAccountInfo::ExceedsQuota(uint64_t sizeMb) const {
 }
 
 layout::KeyMode CAccountInfo::UploadKeyMode() const {
-    const int32_t quota = QuotaMb();
+    const AccountState state = Snapshot();
+    if (state.ownBucket) return layout::KeyMode::MediaKeyOnly;
+    const int32_t quota = state.quotaMb;
     if (quota > 0) return layout::KeyMode::GigabyteAccount;
     if (quota == 0) return layout::KeyMode::Account;
     return layout::KeyMode::MediaKeyOnly;

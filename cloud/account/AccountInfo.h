@@ -20,6 +20,7 @@ struct AccountState {
     std::string keyPrefix;
     std::string secondaryKey;  // the login reply carries none today; kept for the gigabyte key mode
     int32_t quotaMb = 0;       // negative: no limit
+    bool ownBucket = false;    // the media lie in the account's own bucket under their media keys
 };
 
 class CAccountInfo {
@@ -42,8 +43,9 @@ class CAccountInfo {
     // True when sizeMb is larger than the quota, compared as unsigned 64-bit numbers with the quota
     // sign-extended, so a negative quota (no limit) is never exceeded.
     bool ExceedsQuota(uint64_t sizeMb) const;
-    // How uploads of this account name their objects: the gigabyte key form for a quota above 0, the account
-    // form for a quota of 0, the media key alone for no limit.
+    // How uploads of this account name their objects: the media key alone for an account with its own bucket
+    // or without a limit, else the gigabyte key form for a quota above 0 and the account form for a quota of
+    // 0.
     layout::KeyMode UploadKeyMode() const;
     layout::AccountKeys Keys() const;
 

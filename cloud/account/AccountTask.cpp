@@ -6,13 +6,13 @@
 
 #include "cloud/account/AccountClient.h"
 #include "cloud/account/AccountInfo.h"
+#include "cloud/account/OwnBucketSetup.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 
 namespace cloud {
 namespace {
 
-constexpr size_t kLoginReplyFields = 8;
 constexpr int kLoginServerText6 = 6;
 constexpr int kLoginServerText7 = 7;
 constexpr int kLoginRefusal = 201;
@@ -125,7 +125,7 @@ CAccountTask::Outcome CAccountTask::Login() {
         SetError(kTextLoginRefused);
         return {};
     }
-    if (code != 0 || fields->size() < kLoginReplyFields) {
+    if (code != 0 || fields->size() < kLoginReplyWords) {
         SetError(kTextAccountServerInternal);
         return {};
     }
@@ -134,9 +134,18 @@ CAccountTask::Outcome CAccountTask::Login() {
         SetError(kTextAccountServerInternal);
         return {};
     }
+    const bool ownBucket = IsOwnBucketReply(f);
+    if (ownBucket &&
+        !SetUpOwnBucket(*storage_, client_, f, email, password, [this] { return IsStopping(); })) {
+        // The own keys go with the failed attempt; the storage client's text (never a key) tells why.
+        const std::string why = f.size() < kOwnBucketReplyWords ? std::string() : storage_->ErrorText();
+        storage_->ClearOwnCredentials();
+        SetError(why.empty() ? kTextAccountServerInternal : why);
+        return {};
+    }
     account_->Set({static_cast<uint32_t>(std::strtoul(f[1].c_str(), nullptr, 10)),
                    std::strtoll(f[2].c_str(), nullptr, 10), email, password, f[3], "",
-                   static_cast<int32_t>(std::atoi(f[7].c_str()))});
+                   static_cast<int32_t>(std::atoi(f[7].c_str())), ownBucket});
     storage_->SetKeyPair(f[4].c_str(), f[5].c_str(), true);
     return {true, false};
 }

@@ -2,11 +2,14 @@
 
 #include "cloud/account/AccountClient.h"
 #include "cloud/account/AccountInfo.h"
+#include "cloud/account/StorageSettings.h"
 #include "cloud/client/S3Storage.h"
 
 namespace cloud {
 
 CloudServicesHold::CloudServicesHold() {
+    // The storage service of this installation, before the storage client names a bucket.
+    ApplyStorageSettings(ReadStorageSettings(StorageSettingsPath()));
     CS3Storage::Acquire();
     CAccountClient::Acquire();
     CAccountInfo::Acquire();

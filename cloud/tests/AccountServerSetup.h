@@ -13,12 +13,6 @@
 
 namespace cloud::testing {
 
-inline std::string HostConfigText(int port, const std::string& finger,
-                                  const std::string& host = "127.0.0.1") {
-    return "[server]\nhostue=" + host + "\nhostuw=" + host + "\nhosteu=" + host + "\nhostai=" + host +
-           "\nport=" + std::to_string(port) + "\nfinger=" + finger + "\n";
-}
-
 class FakeAccountServerSetup {
   public:
     FakeAccountServerSetup(const FakeAccountServer& server, const std::string& folder,

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "cloud/account/AccountInfo.h"
 #include "cloud/account/AccountTask.h"
 #include "cloud/client/S3Storage.h"
+#include "cloud/client/SecureTransfer.h"
+#include "cloud/s3/S3Endpoints.h"
 #include "cloud/tests/AccountServerSetup.h"
+#include "cloud/tests/S3rverProcess.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
 
 namespace cloud {
@@ -129,6 +134,9 @@ TEST_F(AccountTaskThreads, LoginFailuresAndTheirTexts) {
         {"0 1 2", kTextAccountServerInternal},
         {"3 1 2 3 4 5 6 7", kTextAccountServerInternal},
         {"0 1 7 pfx ak sk ? 0", kTextAccountServerInternal},  // the region stays unknown
+        // An account without a limit keeps its media in an own bucket, which its reply must name in full.
+        {"0 1 7 pfx ak sk us -1", kTextAccountServerInternal},
+        {"0 1 7 pfx ak sk us -1 T1 AKOWN SKOWN", kTextAccountServerInternal},
     };
     for (const Case& c : cases) {
         server_.SetReply("login_do.php", c.reply);
@@ -221,6 +229,94 @@ TEST_F(AccountTaskThreads, StopDuringARequestPostsNothing) {
     test_support::PumpFor(100);
     EXPECT_TRUE(DoneMessages().empty());
     EXPECT_FALSE(account_->IsLoggedIn());
+}
+
+// Logins of accounts with their own bucket, against s3rver: the reply's own keys and tokens reach the storage
+// client, the bucket is made when missing, and uploads then name media by their keys alone.
+class OwnBucketLogin : public AccountTaskThreads {
+  protected:
+    void SetUp() override {
+        if (!s3rver_.Started()) VISTRELLE_FAIL_MISSING(s3rver_.Error());
+        AccountTaskThreads::SetUp();
+        const std::string host = s3rver_.EndpointHost();
+        s3::SetEndpointHosts({host, host, host, host});
+        SetSecureTransfer(false);
+        ASSERT_EQ(storage_->EnsureInitialized(), 0);
+        storage_->ClearOwnCredentials();
+    }
+    void TearDown() override {
+        storage_->ClearOwnCredentials();
+        s3::ResetEndpointHosts();
+        SetSecureTransfer(true);
+        AccountTaskThreads::TearDown();
+    }
+    // "0 1 7 pfx <shared pair> us <quota> T1 <own pair> T2" and the extra words.
+    static std::string Reply(const std::string& ownSecret, const std::string& quota,
+                             const std::string& more) {
+        return "0 1 7 pfx AKSHARED SKSHARED us " + quota + " TOKEN1 " + testing::S3rverProcess::kAccessKeyId +
+               " " + ownSecret + " TOKEN2" + more;
+    }
+    static std::string Derived() {
+        return CS3Storage::DeriveBucketName("me@example.com", testing::S3rverProcess::kAccessKeyId);
+    }
+    bool BucketExists(const std::string& name) const {
+        return std::filesystem::is_directory(s3rver_.DataFolder() / name);
+    }
+
+    testing::S3rverProcess s3rver_;
+};
+
+TEST_F(OwnBucketLogin, TheReplysBucketIsMadeAndUsedForMediaKeys) {
+    struct Case {
+        std::string quota;
+        std::string more;    // the words after token 2
+        std::string bucket;  // the own bucket afterwards
+    };
+    const Case cases[] = {
+        {"500", " " + Derived() + "-photos", Derived() + "-photos"},
+        {"-1", "", Derived()},                       // no name: the derived one
+        {"-1", " someone-elses-bucket", Derived()},  // a name not derived from ours is not taken
+    };
+    for (const Case& c : cases) {
+        server_.SetReply("login_do.php", Reply(testing::S3rverProcess::kSecretAccessKey, c.quota, c.more));
+        DoneMessages().clear();
+        const auto task = MakeTask(CAccountTask::kLogin);
+        EXPECT_EQ(Run(*task).success, 1u) << c.more << ": " << task->ErrorText();
+        EXPECT_TRUE(account_->IsLoggedIn());
+        EXPECT_EQ(storage_->OwnBucketName(), c.bucket);
+        EXPECT_TRUE(BucketExists(c.bucket)) << c.bucket;
+        EXPECT_EQ(account_->UploadKeyMode(), layout::KeyMode::MediaKeyOnly) << c.more;
+        // A media key goes to the own bucket with the own pair and both tokens; "m/" keys stay shared.
+        const s3::S3BucketAccess own =
+            storage_->AccessFor(std::string(40, 'a'), s3::S3Protocol::Http, s3::S3UriStyle::Path);
+        EXPECT_EQ(own.bucketName, c.bucket);
+        EXPECT_EQ(own.accessKeyId, testing::S3rverProcess::kAccessKeyId);
+        EXPECT_EQ(own.securityToken1.value_or(""), "TOKEN1");
+        EXPECT_EQ(own.securityToken2.value_or(""), "TOKEN2");
+        const s3::S3BucketAccess shared =
+            storage_->AccessFor("m/pfx", s3::S3Protocol::Http, s3::S3UriStyle::Path);
+        EXPECT_EQ(shared.accessKeyId, "AKSHARED");
+        EXPECT_FALSE(shared.securityToken1.has_value());
+        storage_->ClearOwnCredentials();
+        account_->Reset();
+    }
+}
+
+TEST_F(OwnBucketLogin, RefusedOwnKeysFailTheLoginWithoutShowingThem) {
+    const std::string secret = "NOT-THE-EMULATORS-SECRET";
+    server_.SetReply("login_do.php", Reply(secret, "-1", ""));
+    const auto task = MakeTask(CAccountTask::kLogin);
+    EXPECT_EQ(Run(*task).success, 0u);
+    EXPECT_FALSE(task->ErrorText().empty());
+    for (const std::string& word : {secret, std::string("TOKEN1"), std::string("TOKEN2")})
+        EXPECT_EQ(task->ErrorText().find(word), std::string::npos) << task->ErrorText();
+    EXPECT_FALSE(account_->IsLoggedIn());
+    EXPECT_FALSE(BucketExists(Derived()));
+    // The refused keys are not kept.
+    EXPECT_EQ(storage_->OwnBucketName(), "");
+    EXPECT_EQ(
+        storage_->AccessFor(std::string(40, 'a'), s3::S3Protocol::Http, s3::S3UriStyle::Path).accessKeyId,
+        "");
 }
 
 }  // namespace

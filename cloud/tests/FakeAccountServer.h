@@ -49,6 +49,13 @@ struct FakeAccountRequest {
     }
 };
 
+// A host.config naming one host for every region, the port and the pin.
+inline std::string HostConfigText(int port, const std::string& finger,
+                                  const std::string& host = "127.0.0.1") {
+    return "[server]\nhostue=" + host + "\nhostuw=" + host + "\nhosteu=" + host + "\nhostai=" + host +
+           "\nport=" + std::to_string(port) + "\nfinger=" + finger + "\n";
+}
+
 // A self-signed certificate and key for 127.0.0.1 in a folder, with its pin.
 struct TestCertificate {
     std::string certPath;

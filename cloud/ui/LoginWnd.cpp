@@ -72,6 +72,7 @@ int CLoginWnd::Run(CWnd* owner, int x, int y, bool dimOwner) {
 int CLoginWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CSkinPopupWnd::OnCreate(cs) == -1) return -1;
     SetRoundedRegion(4, SkinWidth(), m_hWnd, SkinHeight(), FALSE);
+    SetWindowText(kLoginWindowTitle);
     if (!CreateBox("Rect_Email", m_email, kEmailBoxId, 0, kMaxEmail) ||
         !CreateBox("Rect_Password", m_password, kPasswordBoxId, ES_PASSWORD, kMaxPassword))
         return -1;

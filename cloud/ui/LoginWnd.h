@@ -25,6 +25,8 @@ namespace cloud::ui {
 inline constexpr const char* kTextTimeSkewed =
     "The request time-stamp is wrong. Please make sure your computer time is set correctly.";
 inline constexpr const char* kTextEmptyPassword = "The password cannot be empty.";
+// The window's title: the skin draws its own heading, the title names the window to the desktop.
+inline constexpr const char* kLoginWindowTitle = "Sign in to Vistrelle Cloud";
 inline constexpr const char* kTextAskRemember =
     "Are you sure you want to save your Password on this Computer?";
 
