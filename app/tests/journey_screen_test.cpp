@@ -3,17 +3,22 @@
 // months, some with GPS) and a video is imported through the import dialog and the grid shows their
 // months; a new tag is attached through the attach popup and found with the search bar; two photos are
 // geotagged on the map page (tiles and addresses from a fake service on loopback); a photo is brightened in
-// the editor and saved as a copy; the video plays and seeks; the program is closed with its close button.
-// After each step the sqlite3 tool reads the library back, and a screenshot of the step is kept in
+// the editor and saved as a copy; the video plays and seeks; logged in to a fake account server, the tag's
+// photos go up to the storage emulator and into the cloud library, which is then shown; the program is
+// closed with its close button. After each step the sqlite3 tool (and for the cloud the emulator's objects)
+// reads the library back, and a screenshot of the step is kept in
 // artefacts/journey/ of the build folder so that a person can look at the day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/tests/Child.h"
+#include "app/tests/CloudJourney.h"
 #include "app/tests/EditPaneDriver.h"
 #include "app/tests/ScreenColour.h"
 #include "app/tests/ScreenProbe.h"
@@ -49,14 +54,19 @@ constexpr int kGridLeft = 270, kGridTop = 80;
 constexpr int kCloseViewX = 1257, kCloseViewY = 86, kCloseFrameX = 1266, kCloseFrameY = 12;
 // The play pane's controls under the video in the single view.
 constexpr int kPauseX = 488, kSeekLeft = 542, kSeekRight = 883, kControlsY = 745;
+// The toolbar's Upload, Local and Cloud buttons.
+constexpr int kUploadX = 222, kLocalX = 326, kCloudX = 416;
 
 class JourneyScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
             !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3") ||
-            !test_support::HaveProgram("exiftool") || !test_support::HaveProgram("ffmpeg"))
-            VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick, sqlite3, exiftool and ffmpeg");
+            !test_support::HaveProgram("exiftool") || !test_support::HaveProgram("ffmpeg") ||
+            !test_support::HaveProgram("xz") || !test_support::HaveProgram("openssl"))
+            VISTRELLE_FAIL_MISSING(
+                "needs a display, xdotool, ImageMagick, sqlite3, exiftool, ffmpeg, xz and openssl");
+        ASSERT_EQ(m_cloud.Error(), "");
         fs::create_directories(m_shots);
         std::cout << "journey screenshots: " << m_shots.string() << std::endl;
     }
@@ -64,15 +74,17 @@ class JourneyScreen : public ::testing::Test {
     // 1: an empty home; the program makes the library from the sample beside it and shows it.
     void StartsWithTheSampleLibrary() {
         ASSERT_FALSE(fs::exists(m_dir / "home"));
-        // The settings hold the window's size, the import chooser's first folder and the map's services.
+        // The settings hold the window's size, the import chooser's first folder, the map's services and
+        // the account and storage servers.
         fs::create_directories(m_dir / "home/config/Vistrelle");
         std::ofstream(m_dir / "home/config/Vistrelle/Option.ini")
             << "[Import]\nFileSelPath=" << Pictures().string() << "\n[Map]\nTiles=" << m_map.TileTemplate()
             << "\nAttribution=Fake tiles\nGeocoder=" << m_map.Geocoder() << "\n";
-        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight);
-        const std::string window = app_test::WaitForMainFrame(*m_program);
-        ASSERT_FALSE(window.empty()) << "no main frame on the display";
-        m_frame = app_test::GeometryOf(window);
+        m_cloud.PointProgramAt(m_dir.Path());
+        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight, app_test::kCloudMainIni);
+        m_window = app_test::WaitForMainFrame(*m_program);
+        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
+        m_frame = app_test::GeometryOf(m_window);
         ASSERT_EQ(m_frame.width, kWidth);
         for (const auto deadline = Clock::now() + 30s; Sql("select count(*) from tbl_media;") != "10";) {
             ASSERT_LT(Clock::now(), deadline) << "no sample library";
@@ -317,6 +329,47 @@ class JourneyScreen : public ::testing::Test {
         ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1 sleep 1"));
     }
 
+    // 8: logged in to the account server, the tag's two photos uploaded from the local library go to the
+    // storage emulator with the cloud library, whose rows name them; then the cloud library is shown.
+    void UploadsTheTagToTheCloud() {
+        ASSERT_EQ(app_test::LogInOnScreen(*m_program, m_window, "me@example.com", "secret", Shot("08-login")),
+                  "");
+        ASSERT_EQ(m_cloud.Account().RequestsTo("login_do.php").size(), 1u);
+        const fs::path webdb = app_test::CloudLibraryFile(m_dir.Path());
+        ASSERT_TRUE(fs::exists(webdb));
+        EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "0");
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("08-cloud-empty"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kLocalX, kToolbarY) + " click 1 sleep 2"));
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string local = Shot("08-local");
+        const Box harbour = WaitForSolid(local, kMagenta), pier = FindSolid(local, kCyan);
+        ASSERT_TRUE(harbour.Found() && pier.Found()) << "see " << local;
+        ASSERT_TRUE(SelectTwo(harbour, pier));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kUploadX, kToolbarY) + " click 1"));
+        for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
+            if (HasObject(LibraryKey()) && MediaObjects().size() >= 2 &&
+                SqlOf(webdb, "select count(*) from tbl_media;") == "2")
+                break;
+            std::this_thread::sleep_for(300ms);
+        }
+        app_test::Shoot(Shot("08-uploaded"));
+        EXPECT_TRUE(HasObject(LibraryKey())) << "the cloud library's object";
+        EXPECT_GE(MediaObjects().size(), 2u);
+        EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "2");
+        // The toolbar's Cloud button shows the cloud library: the button takes the pressed look the Local
+        // button had.
+        const std::string pressed = app_test::PixelOf(local, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY);
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloudX, kToolbarY) + " click 1 mousemove " +
+                            OnFrame(kCloudX, kToolbarY + 300)));
+        const std::string cloud = Shot("08-cloud");
+        EXPECT_EQ(app_test::WaitForPixel(cloud, m_frame.x + kCloudX - 30, m_frame.y + kToolbarY, pressed),
+                  pressed)
+            << "see " << cloud;
+        std::this_thread::sleep_for(3s);
+        app_test::Shoot(cloud);
+    }
+
     // 10: the frame's close button ends the program with status 0; the library files read back whole.
     void QuitsCleanly() {
         app_test::Shoot(Shot("10-before-quit"));
@@ -337,6 +390,21 @@ class JourneyScreen : public ::testing::Test {
     std::string Sql(const std::string& sql) const {
         return OutputOf("sqlite3 " + Quote((Library() / "mmdb").string()) + " " + Quote(sql) +
                         " 2>/dev/null");
+    }
+    static std::string SqlOf(const fs::path& file, const std::string& sql) {
+        return OutputOf("sqlite3 " + Quote(file.string()) + " " + Quote(sql) + " 2>/dev/null");
+    }
+    static std::string LibraryKey() { return std::string("m/") + app_test::kJourneyKeyPrefix; }
+    bool HasObject(const std::string& key) const {
+        const std::vector<std::string> keys = m_cloud.Objects();
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    }
+    // The objects of media (and their thumbnails): every key but the cloud library's.
+    std::vector<std::string> MediaObjects() const {
+        std::vector<std::string> media;
+        for (const std::string& key : m_cloud.Objects())
+            if (key.rfind("m/", 0) != 0) media.push_back(key);
+        return media;
     }
     std::string Shot(const std::string& name) const { return (m_shots / (name + ".png")).string(); }
     std::string OnFrame(int x, int y) const { return At(m_frame.x + x, m_frame.y + y); }
@@ -447,7 +515,9 @@ class JourneyScreen : public ::testing::Test {
     test_support::TempDir m_dir{"journey-screen"};
     const fs::path m_shots = fs::path(VISTRELLE_SCREENSHOT_DIR) / "artefacts/journey";
     maptest::FakeMapServices m_map;
+    app_test::CloudServers m_cloud;
     std::unique_ptr<app_test::Child> m_program;
+    std::string m_window;
     app_test::WindowGeometry m_frame;
 };
 
@@ -459,6 +529,7 @@ TEST_F(JourneyScreen, AUsersDay) {
     ASSERT_NO_FATAL_FAILURE(GeotagsTwoPhotosOnTheMap());
     ASSERT_NO_FATAL_FAILURE(EditsAPhotoAndSavesACopy());
     ASSERT_NO_FATAL_FAILURE(PlaysTheVideoAndSeeks());
+    ASSERT_NO_FATAL_FAILURE(UploadsTheTagToTheCloud());
     ASSERT_NO_FATAL_FAILURE(QuitsCleanly());
 }
 
