@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/tests/Child.h"
+#include "app/tests/EditPaneDriver.h"
 #include "app/tests/ScreenProbe.h"
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
@@ -24,59 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using app_test::At;
+using app_test::Box;
+using app_test::FindColour;
 using app_test::OutputOf;
+using app_test::Shoot;
+using app_test::WaitForColour;
+using app_test::WaitForShownRed;
+using app_test::Xdotool;
 using namespace std::chrono_literals;
 using test_support::Quote;
 
 constexpr int kWidth = 1280, kHeight = 800;
-
-struct Box {
-    int x = -1, y = -1, width = 0, height = 0;
-    bool Found() const { return width > 0 && height > 0; }
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
-
-// The bounding box, in screen pixels, of the pixels near a colour inside a region of the screenshot.
-Box FindColour(const std::string& shot, const std::string& colour, int left, int top, int width, int height,
-               const std::string& fuzz = "12%") {
-    const std::string box =
-        OutputOf(test_support::MagickProgram("convert") + " " + Quote(shot) + " -crop " +
-                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" +
-                 std::to_string(top) + " +repage -fuzz " + fuzz + " -fill white -opaque " + Quote(colour) +
-                 " -fuzz 0 -fill black +opaque white -bordercolor black -border 1 -format %@ info:");
-    Box found;
-    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &found.width, &found.height, &found.x, &found.y) != 4)
-        return {};
-    found.x += left - 1;
-    found.y += top - 1;
-    return found;
-}
-
-void Shoot(const std::string& shot) {
-    test_support::CheckedMagick("import", "-window root " + Quote(shot));
-}
-
-bool Xdotool(const std::string& arguments) {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-std::string At(int x, int y) {
-    return std::to_string(x) + " " + std::to_string(y);
-}
-
-// Takes screenshots until the colour shows in the region over at least minSide x minSide (at most 30 s).
-Box WaitForColour(const std::string& shot, const std::string& colour, int left, int top, int width,
-                  int height, const std::string& fuzz = "12%", int minSide = 1) {
-    Box found;
-    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
-        Shoot(shot);
-        found = FindColour(shot, colour, left, top, width, height, fuzz);
-        if (found.width >= minSide && found.height >= minSide) break;
-        std::this_thread::sleep_for(300ms);
-    }
-    return found;
-}
 
 // A library of one photo under dir's home: red at the left, blue at the right, a grey band under both. The
 // photo's path, empty when it could not be made.
@@ -99,31 +59,6 @@ std::string MakeLibraryOfHalves(const std::string& dir) {
     db.EndTransaction(nullptr, FALSE, FALSE);
     db.Close();
     return imported ? photo : std::string();
-}
-
-// The photo shown large in the edit pane: waits for the view's grey in the area, then for the photo's red
-// to grow past the thumbnail's width. The view's box in `view` (not found when the pane did not show).
-Box WaitForShownRed(const std::string& shot, int left, int top, int width, int height, const Box& thumbRed,
-                    Box* view) {
-    *view = WaitForColour(shot, "rgb(92,92,92)", left, top, width, height, "1%", 300);
-    if (!view->Found()) return {};
-    Box shownRed = FindColour(shot, "rgb(255,0,0)", view->x, view->y, view->width, view->height);
-    for (const auto deadline = app_test::Clock::now() + 20s;
-         shownRed.width <= thumbRed.width && app_test::Clock::now() < deadline;) {
-        std::this_thread::sleep_for(300ms);
-        Shoot(shot);
-        shownRed = FindColour(shot, "rgb(255,0,0)", view->x, view->y, view->width, view->height);
-    }
-    return shownRed;
-}
-
-// Drags column 4 of the brightness tool's curve (8 x 100 at (222, 29) of the panel, its thumb in the middle)
-// up by 36 pixels, for the title pane at that place.
-bool DragBrightnessCurveUp(int titleLeft, int titleTop) {
-    const int thumbX = titleLeft + 6 + 222 + 4, thumbY = titleTop + 28 + 29 + 50;
-    return Xdotool("mousemove " + At(thumbX, thumbY) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                   At(thumbX, thumbY - 12) + " sleep 0.2 mousemove " + At(thumbX, thumbY - 24) +
-                   " sleep 0.2 mousemove " + At(thumbX, thumbY - 36) + " sleep 0.2 mouseup 1");
 }
 
 TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
@@ -161,7 +96,8 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     ASSERT_TRUE(view.Found()) << "the edit pane does not show";
     EXPECT_GT(shownRed.width, red.width) << "the photo is shown large";
     // The tool bar lies above the view: 44 pixels, its buttons at the design's places.
-    const int barLeft = view.x, barTop = view.y - 44;
+    const app_test::EditPanePlaces places(view);
+    const int barLeft = places.barLeft, barTop = places.barTop;
 
     // Crop: the outside of the selection is dimmed, so the photo's red is dimmed at its left edge.
     ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
@@ -185,22 +121,22 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     const std::string plainShot = dirShots + "/edit-pane-plain.png";
     Shoot(plainShot);
     const int greyBefore = greyOf(plainShot);
-    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 8 + 16, barTop + 22) + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + places.BrightnessButton() + " click 1"));
     // The title pane (352 x 442 for this tool) opens left of the view with its bottom at the view's bottom;
     // its left strip has the panel's colour.
-    const int titleLeft = std::max(0, view.x - 352), titleTop = view.y + view.height - 442;
+    const int titleLeft = places.titleLeft, titleTop = places.titleTop;
     const std::string toolShot = dirShots + "/edit-pane-brightness.png";
     ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
               "srgb(77,79,83)")
         << "the brightness tool's title pane shows";
-    ASSERT_TRUE(DragBrightnessCurveUp(titleLeft, titleTop));
+    ASSERT_TRUE(places.DragBrightnessCurveUp());
     std::this_thread::sleep_for(1s);
     const std::string draggedShot = dirShots + "/edit-pane-brightness-dragged.png";
     Shoot(draggedShot);
     EXPECT_GT(greyOf(draggedShot), greyBefore + 30) << "the preview is brighter";
     // Apply, then close: the title pane goes, the photo stays brighter.
-    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 14 + 37, titleTop + 386 + 14) + " click 1 sleep 0.5"));
-    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 326 + 12, titleTop + 14) + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
+    ASSERT_TRUE(Xdotool("mousemove " + places.CloseButton() + " click 1"));
     std::this_thread::sleep_for(1500ms);
     const std::string appliedShot = dirShots + "/edit-pane-brightness-applied.png";
     Shoot(appliedShot);
@@ -314,32 +250,31 @@ TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
     const Box shownRed = WaitForShownRed(paneShot, areaLeft, areaTop, areaWidth, areaHeight, red, &view);
     ASSERT_TRUE(view.Found()) << "the edit pane does not show";
     ASSERT_GT(shownRed.width, red.width) << "the photo is shown large";
-    const int barLeft = view.x, barTop = view.y - 44;
+    const app_test::EditPanePlaces places(view);
 
     // Brightness: the middle curve slider dragged up, then Apply.
-    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 8 + 16, barTop + 22) + " click 1"));
-    const int titleLeft = std::max(0, view.x - 352), titleTop = view.y + view.height - 442;
+    ASSERT_TRUE(Xdotool("mousemove " + places.BrightnessButton() + " click 1"));
     const std::string toolShot = shots + "/edit-save-brightness.png";
-    ASSERT_EQ(app_test::WaitForPixel(toolShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
-              "srgb(77,79,83)")
+    ASSERT_EQ(app_test::WaitForPixel(toolShot, places.StripX(), places.StripY(), app_test::kTitlePaneColour),
+              app_test::kTitlePaneColour)
         << "the brightness tool's title pane shows";
-    ASSERT_TRUE(DragBrightnessCurveUp(titleLeft, titleTop));
+    ASSERT_TRUE(places.DragBrightnessCurveUp());
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 14 + 37, titleTop + 386 + 14) + " click 1 sleep 0.5"));
+    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
 
     // Save: the dialog opens over the program.
-    ASSERT_TRUE(Xdotool("mousemove " + At(titleLeft + 186 + 37, titleTop + 386 + 14) + " click 1"));
-    const std::string dialog = app_test::WaitForWindow(*program, "Save the edited picture");
+    ASSERT_TRUE(Xdotool("mousemove " + places.SaveButton() + " click 1"));
+    const std::string dialog = app_test::WaitForWindow(*program, app_test::kSaveDialogTitle);
     ASSERT_FALSE(dialog.empty()) << "the save dialog does not show";
     std::this_thread::sleep_for(1s);
     const auto box = app_test::GeometryOf(dialog);
     const std::string dialogShot = shots + "/edit-save-dialog.png";
     Shoot(dialogShot);
     // The copy's radio, then the dialog's Save button.
-    ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 22, box.y + 46) + " click 1 sleep 0.3"));
+    ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogCopyRadio(box) + " click 1 sleep 0.3"));
     const std::string chosenShot = shots + "/edit-save-dialog-copy.png";
     Shoot(chosenShot);
-    ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 240, box.y + 225) + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogSaveButton(box) + " click 1"));
 
     const std::string copy = (fs::path(photo).parent_path() / "halves_fixed.jpg").string();
     std::string attrib;

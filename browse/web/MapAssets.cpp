@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "shell/app/AppFolders.h"
 
 namespace {
 
@@ -65,6 +67,23 @@ std::string_view TypeOf(std::string_view name) {
 MapProviders MapProviders::Public() {
     return {"https://tile.openstreetmap.org/{z}/{x}/{y}.png", "&copy; OpenStreetMap contributors",
             "https://nominatim.openstreetmap.org/search?format=json&limit=10&q="};
+}
+
+MapProviders MapProviders::FromSettings(const std::string& iniPath) {
+    MapProviders providers = Public();
+    const auto read = [&](const char* key, std::string& value) {
+        char text[2048] = {};
+        GetPrivateProfileStringA("Map", key, "", text, sizeof text, iniPath.c_str());
+        if (*text) value = text;
+    };
+    read("Tiles", providers.tiles);
+    read("Attribution", providers.attribution);
+    read("Geocoder", providers.geocoder);
+    return providers;
+}
+
+MapProviders MapProviders::Configured() {
+    return FromSettings(GetCommonDataFolder() + "/Option.ini");
 }
 
 std::string MapConfigScript(const MapProviders& providers) {

@@ -16,6 +16,11 @@ struct MapProviders {
 
     // The public services used unless the settings name others.
     static MapProviders Public();
+    // [Map] Tiles, Attribution and Geocoder of the settings file; a key missing or empty keeps the public
+    // service's value.
+    static MapProviders FromSettings(const std::string& iniPath);
+    // FromSettings of Option.ini in the common settings folder.
+    static MapProviders Configured();
 };
 
 // "mapconfig.js": defines the page's `mapConfig` object.

@@ -104,6 +104,6 @@ class CWebServer {
     std::string pages[2];
     bool pageLoaded[2] = {false, false};
     WebThumbnailSource thumbnails;
-    MapProviders providers = MapProviders::Public();
+    MapProviders providers = MapProviders::Configured();
     std::string mapLibraryFolder = DefaultMapLibraryFolder();
 };

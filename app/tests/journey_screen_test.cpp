@@ -1,0 +1,536 @@
+// A user's day with the built program on the display (Xvfb under ctest), step by step as one test: the
+// program starts in an empty home and shows the sample library; a folder of photos (EXIF dates in two
+// months, some with GPS) and a video is imported through the import dialog and the grid shows their
+// months; a new tag is attached through the attach popup and found with the search bar; two photos are
+// geotagged on the map page (tiles and addresses from a fake service on loopback); a photo is brightened in
+// the editor and saved as a copy; the video plays and seeks; logged in to a fake account server, the tag's
+// photos go up to the storage emulator and into the cloud library, which is then shown; the program is
+// closed with its close button. After each step the sqlite3 tool (and for the cloud the emulator's objects)
+// reads the library back, and a screenshot of the step is kept in
+// artefacts/journey/ of the build folder so that a person can look at the day.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/tests/Child.h"
+#include "app/tests/CloudJourney.h"
+#include "app/tests/EditPaneDriver.h"
+#include "app/tests/ScreenColour.h"
+#include "app/tests/ScreenProbe.h"
+#include "app/tests/ScreenProgram.h"
+#include "browse/tests/map_fake_services.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::At;
+using app_test::Box;
+using app_test::Clock;
+using app_test::OutputOf;
+using app_test::Xdotool;
+using test_support::Quote;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1280, kHeight = 800;
+// The imported photos' colours, each found on the screen by its solid area.
+const std::string kMagenta = "rgb(255,0,255)", kCyan = "rgb(0,200,200)", kViolet = "rgb(128,0,255)",
+                  kRed = "rgb(255,0,0)", kVideoYellow = "rgb(255,255,0)";
+// Places on the frame (1280 x 800): the left view's tabs and buttons, the toolbar, the grid.
+constexpr int kTagsTabX = 42, kDatesTabX = 190, kTabY = 87;
+constexpr int kRecentImportX = 54, kAllX = 225, kViewButtonY = 148;
+constexpr int kImportButtonX = 50, kImportFilesItemY = 102, kToolbarY = 48, kGeotagButtonX = 627;
+constexpr int kSearchEditX = 986, kSearchEditY = 38, kSearchEditHeight = 20;
+constexpr int kGridLeft = 270, kGridTop = 80;
+constexpr int kCloseViewX = 1257, kCloseViewY = 86, kCloseFrameX = 1266, kCloseFrameY = 12;
+// The play pane's controls under the video in the single view.
+constexpr int kPauseX = 488, kSeekLeft = 542, kSeekRight = 883, kControlsY = 745;
+// The toolbar's Upload, Local and Cloud buttons.
+constexpr int kUploadX = 222, kLocalX = 326, kCloudX = 416;
+
+class JourneyScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+            !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3") ||
+            !test_support::HaveProgram("exiftool") || !test_support::HaveProgram("ffmpeg") ||
+            !test_support::HaveProgram("xz") || !test_support::HaveProgram("openssl"))
+            VISTRELLE_FAIL_MISSING(
+                "needs a display, xdotool, ImageMagick, sqlite3, exiftool, ffmpeg, xz and openssl");
+        ASSERT_EQ(m_cloud.Error(), "");
+        fs::create_directories(m_shots);
+        std::cout << "journey screenshots: " << m_shots.string() << std::endl;
+    }
+
+    // 1: an empty home; the program makes the library from the sample beside it and shows it.
+    void StartsWithTheSampleLibrary() {
+        ASSERT_FALSE(fs::exists(m_dir / "home"));
+        // The settings hold the window's size, the import chooser's first folder, the map's services and
+        // the account and storage servers.
+        fs::create_directories(m_dir / "home/config/Vistrelle");
+        std::ofstream(m_dir / "home/config/Vistrelle/Option.ini")
+            << "[Import]\nFileSelPath=" << Pictures().string() << "\n[Map]\nTiles=" << m_map.TileTemplate()
+            << "\nAttribution=Fake tiles\nGeocoder=" << m_map.Geocoder() << "\n";
+        m_cloud.PointProgramAt(m_dir.Path());
+        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight, app_test::kCloudMainIni);
+        m_window = app_test::WaitForMainFrame(*m_program);
+        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
+        m_frame = app_test::GeometryOf(m_window);
+        ASSERT_EQ(m_frame.width, kWidth);
+        for (const auto deadline = Clock::now() + 30s; Sql("select count(*) from tbl_media;") != "10";) {
+            ASSERT_LT(Clock::now(), deadline) << "no sample library";
+            std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_EQ(Sql("select distinct path_name from tbl_path p, tbl_attrib a where a.path_id=p.path_id;"),
+                  std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/sample");
+        // The grid shows the sample pictures: anything but its empty grey in the first cell.
+        const std::string shot = Shot("01-sample-library");
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            app_test::Shoot(shot);
+            if (GridCellShown(shot)) break;
+            std::this_thread::sleep_for(300ms);
+        }
+        EXPECT_TRUE(GridCellShown(shot)) << "see " << shot;
+    }
+
+    // 2: the import dialog imports the folder; the grid ends with the photos' two months.
+    void ImportsAFolderThroughTheDialog() {
+        MakeMedia();
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kImportButtonX, kToolbarY) +
+                            " click 1 sleep 1 mousemove " + OnFrame(90, kImportFilesItemY) + " click 1"));
+        const std::string chooser = app_test::WaitForWindow(*m_program, "Import files");
+        ASSERT_FALSE(chooser.empty()) << "the import menu's second item shows the import-files chooser";
+        const auto box = app_test::GeometryOf(chooser);
+        // The chooser lists the folder "trip" alone; selected, the Import button imports it.
+        ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 60, box.y + 54) + " click 1 sleep 0.5"));
+        app_test::Shoot(Shot("02-import-chooser"));
+        ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 550, box.y + 352) + " click 1"));
+        const std::string rows =
+            "select a.file_name||':'||strftime('%Y-%m', m.picturetime/10000000-11644473600,"
+            "'unixepoch') from tbl_media m, tbl_attrib a where m.media_id=a.media_id and "
+            "m.media_id>10 order by a.file_name;";
+        const std::string expected =
+            "clip.mp4:2023-06\nhalves.jpg:2023-06\nharbour.jpg:2023-05\npier.jpg:2023-05\nviolet.jpg:2023-06";
+        for (const auto deadline = Clock::now() + 60s; Sql(rows) != expected && Clock::now() < deadline;)
+            std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(Sql(rows), expected);
+        EXPECT_EQ(Sql("select media_type from tbl_media m, tbl_attrib a where m.media_id=a.media_id and "
+                      "a.file_name='clip.mp4';"),
+                  "1")
+            << "the clip is a video";
+        // The folder became a tag of its media; the photos with GPS have a place.
+        EXPECT_EQ(
+            Sql("select count(*) from tbl_event e, tbl_eventmedia m where e.id=m.id and e.name='trip';"),
+            "5");
+        EXPECT_EQ(Sql("select a.file_name from tbl_media m, tbl_attrib a where m.media_id=a.media_id and "
+                      "m.place_id>0 and m.media_id>10 order by 1;"),
+                  "harbour.jpg\npier.jpg");
+        // All media by month, scrolled to the end: the two months of the trip, their photos on show.
+        WaitUntilGone(chooser);
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kAllX, kViewButtonY) + " click 1 sleep 1 mousemove " +
+                            OnFrame(900, 120) + " click 1 sleep 0.3 key End"));
+        const std::string months = Shot("02-grid-months");
+        EXPECT_TRUE(WaitForSolid(months, kMagenta).Found()) << "see " << months;
+        EXPECT_TRUE(FindSolid(months, kViolet).Found()) << "see " << months;
+        // The date list names both months.
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kDatesTabX, kTabY) + " click 1 sleep 1"));
+        app_test::Shoot(Shot("02-date-list"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kTagsTabX, kTabY) + " click 1 sleep 0.5"));
+    }
+
+    // 3: two photos selected, Ctrl+T and a new name typed into the popup attach them to a new tag.
+    void AttachesATagThroughThePopup() {
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string shot = Shot("03-recent-imports");
+        const Box harbour = WaitForSolid(shot, kMagenta), pier = FindSolid(shot, kCyan);
+        ASSERT_TRUE(harbour.Found() && pier.Found()) << "see " << shot;
+        ASSERT_TRUE(SelectTwo(harbour, pier));
+        ASSERT_TRUE(Xdotool("key ctrl+t"));
+        // The popup opens above the pointer with its list of tags ("trip") under its name edit.
+        const std::string popup = Shot("03-attach-popup");
+        const std::string back = app_test::WaitForPixel(popup, pier.CentreX() + 60, pier.CentreY() - 100,
+                                                        app_test::kTitlePaneColour);
+        ASSERT_EQ(back, app_test::kTitlePaneColour) << "no attach-tag popup; see " << popup;
+        // Its name edit lies 195 pixels above the pointer.
+        ASSERT_TRUE(Xdotool("mousemove " + At(pier.CentreX() + 90, pier.CentreY() - 195) +
+                            " click 1 sleep 0.3 type --delay 80 Seaside"));
+        app_test::Shoot(Shot("03-attach-popup-typed"));
+        ASSERT_TRUE(Xdotool("key Return"));
+        const std::string tagged =
+            "select a.file_name from tbl_event e, tbl_eventmedia m, tbl_attrib a where "
+            "e.id=m.id and m.media_id=a.media_id and e.name='Seaside' order by 1;";
+        for (const auto deadline = Clock::now() + 20s; Sql(tagged).empty() && Clock::now() < deadline;)
+            std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(Sql(tagged), "harbour.jpg\npier.jpg");
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("03-tagged"));
+    }
+
+    // 4: the search bar offers the tag for its first letters; taken, the grid shows its two photos alone.
+    void FindsTheTagWithTheSearchBar() {
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kSearchEditX + 60, kSearchEditY + 10) +
+                            " click 1 sleep 0.3 type --delay 150 Seas"));
+        const int rowX = m_frame.x + kSearchEditX + 4,
+                  rowY = m_frame.y + kSearchEditY + kSearchEditHeight + 2;
+        const std::string list = Shot("04-search-suggestions");
+        ASSERT_EQ(app_test::WaitForPixel(list, rowX, rowY, "srgb(82,92,115)"), "srgb(82,92,115)")
+            << "no suggestion list under the search edit";
+        ASSERT_TRUE(Xdotool("mousemove " + At(rowX + 6, rowY + 6) + " click 1"));
+        const std::string found = Shot("04-search-found");
+        Box harbour;
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+            std::this_thread::sleep_for(300ms);
+            app_test::Shoot(found);
+            harbour = FindSolid(found, kMagenta);
+            if (harbour.Found() && !FindSolid(found, kViolet).Found()) break;
+        }
+        EXPECT_TRUE(harbour.Found()) << "see " << found;
+        EXPECT_TRUE(FindSolid(found, kCyan).Found()) << "see " << found;
+        EXPECT_FALSE(FindSolid(found, kViolet).Found()) << "only the tag's media; see " << found;
+    }
+
+    // 5: two photos without GPS geotagged: the map page's address search finds the fake square, "Save
+    // place" names the place after it and attaches the photos.
+    void GeotagsTwoPhotosOnTheMap() {
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string shot = Shot("05-recent-imports");
+        const Box halves = WaitForSolid(shot, kRed), violet = FindSolid(shot, kViolet);
+        ASSERT_TRUE(halves.Found() && violet.Found()) << "see " << shot;
+        ASSERT_TRUE(SelectTwo(halves, violet));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kGeotagButtonX, kToolbarY) + " click 1"));
+        // The geotag window (800 x 600) opens over the frame's middle; the fake tiles fill its map.
+        const int left = m_frame.x + (kWidth - 800) / 2, top = m_frame.y + (kHeight - 600) / 2;
+        const std::string map = Shot("05-geotag-window");
+        ASSERT_TRUE(
+            app_test::WaitForColour(map, "rgb(46,139,87)", left + 300, top + 80, 450, 450, "2%", 100).Found())
+            << "no tiles on the map; see " << map;
+        EXPECT_GT(m_map.tilesServed.load(), 0);
+        ASSERT_TRUE(Xdotool("mousemove " + At(left + 190, top + 45) +
+                            " click 1 sleep 0.3 type --delay 80 'Fake Square'"));
+        ASSERT_TRUE(Xdotool("key Return sleep 2"));
+        app_test::Shoot(Shot("05-geotag-found"));
+        ASSERT_TRUE(Xdotool("mousemove " + At(left + 666, top + 577) + " click 1"));
+        const std::string dialog = WaitForWindowNamed("Point: .*");
+        ASSERT_FALSE(dialog.empty()) << "Save place asks for the place's name";
+        std::this_thread::sleep_for(500ms);
+        app_test::Shoot(Shot("05-place-name"));
+        ASSERT_TRUE(Xdotool("key Return"));
+        const std::string places =
+            "select a.file_name||':'||p.name||':'||p.latitude||':'||p.longitude from "
+            "tbl_media m, tbl_attrib a, tbl_place p where m.media_id=a.media_id and "
+            "m.place_id=p.id and a.file_name in ('halves.jpg','violet.jpg') order by 1;";
+        const std::string expected =
+            "halves.jpg:Fake Square, Fake Town:48.853:2.349\nviolet.jpg:Fake Square, Fake Town:48.853:2.349";
+        for (const auto deadline = Clock::now() + 20s; Sql(places) != expected && Clock::now() < deadline;)
+            std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(Sql(places), expected);
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("05-geotagged"));
+    }
+
+    // 6: the halves photo opened in the editor, brightened, applied and saved as its "_fixed" copy.
+    void EditsAPhotoAndSavesACopy() {
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string grid = Shot("06-recent-imports");
+        const Box red = WaitForSolid(grid, kRed);
+        ASSERT_TRUE(red.Found()) << "see " << grid;
+        ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
+                            " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+        // The edit pane right of the single view's strip of thumbnails.
+        const int areaLeft = m_frame.x + 440, areaTop = m_frame.y + kGridTop;
+        Box view;
+        const Box shownRed = app_test::WaitForShownRed(Shot("06-editor"), areaLeft, areaTop, kWidth - 460,
+                                                       kHeight - 120, red, &view);
+        ASSERT_TRUE(view.Found()) << "the edit pane does not show";
+        ASSERT_GT(shownRed.width, red.width) << "the photo is shown large";
+        const app_test::EditPanePlaces places(view);
+        ASSERT_TRUE(Xdotool("mousemove " + places.BrightnessButton() + " click 1"));
+        const std::string tool = Shot("06-brightness");
+        ASSERT_EQ(app_test::WaitForPixel(tool, places.StripX(), places.StripY(), app_test::kTitlePaneColour),
+                  app_test::kTitlePaneColour)
+            << "the brightness tool's title pane shows";
+        ASSERT_TRUE(places.DragBrightnessCurveUp());
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("06-brightened"));
+        ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
+        ASSERT_TRUE(Xdotool("mousemove " + places.SaveButton() + " click 1"));
+        const std::string dialog = app_test::WaitForWindow(*m_program, app_test::kSaveDialogTitle);
+        ASSERT_FALSE(dialog.empty()) << "the save dialog does not show";
+        std::this_thread::sleep_for(1s);
+        const auto box = app_test::GeometryOf(dialog);
+        ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogCopyRadio(box) + " click 1 sleep 0.3"));
+        app_test::Shoot(Shot("06-save-dialog"));
+        ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogSaveButton(box) + " click 1"));
+
+        const fs::path photo = Pictures() / "trip/halves.jpg", copy = Pictures() / "trip/halves_fixed.jpg";
+        const std::string row = "select count(*) from tbl_attrib where file_name='halves_fixed.jpg';";
+        for (const auto deadline = Clock::now() + 30s; Sql(row) != "1" && Clock::now() < deadline;)
+            std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(Sql(row), "1") << "the copy is in the library";
+        ASSERT_TRUE(fs::exists(copy));
+        ASSERT_TRUE(fs::exists(photo)) << "the photo itself stays";
+        const auto mean = [](const fs::path& file) {
+            return std::stod(
+                test_support::MagickOutput("convert", Quote(file) + " -format '%[fx:mean]' info:"));
+        };
+        EXPECT_GT(mean(copy), mean(photo) + 0.02) << "the copy is brighter";
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("06-saved"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1 sleep 1"));
+    }
+
+    // 7: the video opened from the grid plays in the play pane; paused, then a click on the seek slider
+    // shows another frame.
+    void PlaysTheVideoAndSeeks() {
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string grid = Shot("07-recent-imports");
+        const Box clip = WaitForSolid(grid, kVideoYellow);
+        ASSERT_TRUE(clip.Found()) << "see " << grid;
+        ASSERT_TRUE(Xdotool("mousemove " + At(clip.CentreX(), clip.CentreY()) +
+                            " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+        // The video fills the pane: its yellow, much larger than the thumbnail.
+        const std::string playing = Shot("07-playing");
+        Box shown;
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            app_test::Shoot(playing);
+            shown = app_test::FindColour(playing, kVideoYellow, m_frame.x + 440, m_frame.y + kGridTop,
+                                         kWidth - 460, kHeight - 160, "4%");
+            if (shown.width > clip.width * 2) break;
+            std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_GT(shown.width, clip.width * 2) << "the video shows in the play pane; see " << playing;
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kPauseX, kControlsY) + " click 1 sleep 1"));
+        const std::string paused = Shot("07-paused");
+        app_test::Shoot(paused);
+        // A seek leaves the video playing: paused again at once, well before the clip's end.
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kSeekLeft + (kSeekRight - kSeekLeft) * 3 / 4, kControlsY) +
+                            " click 1 sleep 0.7 mousemove " + OnFrame(kPauseX, kControlsY) +
+                            " click 1 sleep 1"));
+        const std::string seeked = Shot("07-seeked");
+        app_test::Shoot(seeked);
+        const std::string crop = " -crop " + std::to_string(shown.width) + "x" +
+                                 std::to_string(shown.height) + "+" + std::to_string(shown.x) + "+" +
+                                 std::to_string(shown.y) + " +repage ";
+        const long differing =
+            std::atol(OutputOf(test_support::MagickProgram("compare") + " -metric AE \\( " + Quote(paused) +
+                               crop + "\\) \\( " + Quote(seeked) + crop + "\\) null: 2>&1")
+                          .c_str());
+        EXPECT_GT(differing, shown.width * shown.height / 50) << "the frame after the seek is another";
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1 sleep 1"));
+    }
+
+    // 8: logged in to the account server, the tag's two photos uploaded from the local library go to the
+    // storage emulator with the cloud library, whose rows name them; then the cloud library is shown.
+    void UploadsTheTagToTheCloud() {
+        ASSERT_EQ(app_test::LogInOnScreen(*m_program, m_window, "me@example.com", "secret", Shot("08-login")),
+                  "");
+        ASSERT_EQ(m_cloud.Account().RequestsTo("login_do.php").size(), 1u);
+        const fs::path webdb = app_test::CloudLibraryFile(m_dir.Path());
+        ASSERT_TRUE(fs::exists(webdb));
+        EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "0");
+        std::this_thread::sleep_for(1s);
+        app_test::Shoot(Shot("08-cloud-empty"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kLocalX, kToolbarY) + " click 1 sleep 2"));
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        const std::string local = Shot("08-local");
+        const Box harbour = WaitForSolid(local, kMagenta), pier = FindSolid(local, kCyan);
+        ASSERT_TRUE(harbour.Found() && pier.Found()) << "see " << local;
+        ASSERT_TRUE(SelectTwo(harbour, pier));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kUploadX, kToolbarY) + " click 1"));
+        for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
+            if (HasObject(LibraryKey()) && MediaObjects().size() >= 2 &&
+                SqlOf(webdb, "select count(*) from tbl_media;") == "2")
+                break;
+            std::this_thread::sleep_for(300ms);
+        }
+        app_test::Shoot(Shot("08-uploaded"));
+        EXPECT_TRUE(HasObject(LibraryKey())) << "the cloud library's object";
+        EXPECT_GE(MediaObjects().size(), 2u);
+        EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "2");
+        // The toolbar's Cloud button shows the cloud library: the button takes the pressed look the Local
+        // button had.
+        const std::string pressed = app_test::PixelOf(local, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY);
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloudX, kToolbarY) + " click 1 mousemove " +
+                            OnFrame(kCloudX, kToolbarY + 300)));
+        const std::string cloud = Shot("08-cloud");
+        EXPECT_EQ(app_test::WaitForPixel(cloud, m_frame.x + kCloudX - 30, m_frame.y + kToolbarY, pressed),
+                  pressed)
+            << "see " << cloud;
+        std::this_thread::sleep_for(3s);
+        app_test::Shoot(cloud);
+    }
+
+    // 10: the frame's close button ends the program with status 0; the library files read back whole.
+    void QuitsCleanly() {
+        app_test::Shoot(Shot("10-before-quit"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseFrameX, kCloseFrameY) + " click 1"));
+        EXPECT_EQ(m_program->Wait(30s), 0);
+        for (const char* name : {"mmdb", "thumbdb"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(fs::exists(Library() / (std::string(name) + "-journal")));
+            EXPECT_EQ(
+                OutputOf("sqlite3 " + Quote((Library() / name).string()) + " 'pragma integrity_check;'"),
+                "ok");
+        }
+        EXPECT_EQ(Sql("select count(*) from tbl_media;"), "15");
+    }
+
+    fs::path Pictures() const { return fs::path(m_dir.Path()) / "home/home/Pictures"; }
+    fs::path Library() const { return fs::path(m_dir.Path()) / "home/home/Vistrelle.dirs/.lib"; }
+    std::string Sql(const std::string& sql) const {
+        return OutputOf("sqlite3 " + Quote((Library() / "mmdb").string()) + " " + Quote(sql) +
+                        " 2>/dev/null");
+    }
+    static std::string SqlOf(const fs::path& file, const std::string& sql) {
+        return OutputOf("sqlite3 " + Quote(file.string()) + " " + Quote(sql) + " 2>/dev/null");
+    }
+    static std::string LibraryKey() { return std::string("m/") + app_test::kJourneyKeyPrefix; }
+    bool HasObject(const std::string& key) const {
+        const std::vector<std::string> keys = m_cloud.Objects();
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    }
+    // The objects of media (and their thumbnails): every key but the cloud library's.
+    std::vector<std::string> MediaObjects() const {
+        std::vector<std::string> media;
+        for (const std::string& key : m_cloud.Objects())
+            if (key.rfind("m/", 0) != 0) media.push_back(key);
+        return media;
+    }
+    std::string Shot(const std::string& name) const { return (m_shots / (name + ".png")).string(); }
+    std::string OnFrame(int x, int y) const { return At(m_frame.x + x, m_frame.y + y); }
+
+  private:
+    // The folder "trip": four photos in two months (two with GPS) and a clip: a game of life framed in
+    // yellow.
+    void MakeMedia() {
+        const fs::path trip = Pictures() / "trip";
+        fs::create_directories(trip);
+        const auto photo = [&](const std::string& name, const std::string& picture, const std::string& tags) {
+            const std::string file = Quote((trip / name).string());
+            ASSERT_TRUE(test_support::Magick("convert", picture + " -quality 95 " + file)) << name;
+            ASSERT_TRUE(test_support::RunQuiet("exiftool -q -overwrite_original " + tags + " " + file))
+                << name;
+        };
+        const std::string paris =
+            " -GPSLatitude=48.85 -GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E";
+        photo("harbour.jpg", "-size 320x240 xc:'" + kMagenta + "'",
+              "-DateTimeOriginal='2023:05:14 10:00:00'" + paris);
+        photo("pier.jpg", "-size 320x240 xc:'" + kCyan + "'",
+              "-DateTimeOriginal='2023:05:14 11:00:00'" + paris);
+        photo(
+            "halves.jpg",
+            "-size 384x288 xc:red -size 384x288 xc:blue +append -fill gray50 -draw 'rectangle 0,224 767,287'",
+            "-DateTimeOriginal='2023:06:20 10:00:00'");
+        photo("violet.jpg", "-size 320x240 xc:'" + kViolet + "'", "-DateTimeOriginal='2023:06:20 11:00:00'");
+        const std::string clip = Quote((trip / "clip.mp4").string());
+        ASSERT_TRUE(test_support::RunQuiet(
+            "ffmpeg -v error -nostdin -filter_complex 'color=c=yellow:s=320x240:r=25[bg];"
+            "life=s=160x120:r=25:ratio=0.3:mold=0:life_color=#000080:death_color=#ffffff[l];[bg][l]overlay="
+            "80:60' "
+            "-t 10 -c:v libx264 -g 25 -pix_fmt yuv420p " +
+            clip));
+        ASSERT_TRUE(test_support::RunQuiet("touch -d '2023-06-21 12:00:00' " + clip));
+    }
+
+    // The frame is drawn (its title bar's colour) and the grid's first cell shows a picture: neither the
+    // grid's plain background nor the black of the empty screen.
+    bool GridCellShown(const std::string& shot) const {
+        if (app_test::PixelOf(shot, m_frame.x + 300, m_frame.y + 10) != "srgb(38,43,56)") return false;
+        const std::string pixel = app_test::PixelOf(shot, m_frame.x + 340, m_frame.y + 140);
+        return !pixel.empty() && pixel != "srgb(230,230,230)" && pixel != "srgb(0,0,0)";
+    }
+
+    // The box of a solid area of the colour in the grid's part of the frame: the colour's pixels, less
+    // those with no like neighbours within 4 pixels, so that stray pixels of other pictures do not count.
+    Box FindSolid(const std::string& shot, const std::string& colour) const {
+        const int left = m_frame.x + kGridLeft, top = m_frame.y + kGridTop;
+        const int width = kWidth - kGridLeft - 20, height = kHeight - kGridTop - 40;
+        const std::string box = OutputOf(
+            test_support::MagickProgram("convert") + " " + Quote(shot) + " -crop " + std::to_string(width) +
+            "x" + std::to_string(height) + "+" + std::to_string(left) + "+" + std::to_string(top) +
+            " +repage -fuzz 5% -fill white -opaque " + Quote(colour) +
+            " -fuzz 0 -fill black +opaque white -morphology Erode Square:4 -bordercolor black -border 1 "
+            "-format %@ info:");
+        Box found;
+        if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &found.width, &found.height, &found.x, &found.y) != 4 ||
+            found.width > 300)
+            return {};
+        found.x += left - 1;
+        found.y += top - 1;
+        return found;
+    }
+    Box WaitForSolid(const std::string& shot, const std::string& colour) const {
+        Box found;
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            app_test::Shoot(shot);
+            found = FindSolid(shot, colour);
+            if (found.Found()) break;
+            std::this_thread::sleep_for(300ms);
+        }
+        return found;
+    }
+
+    // The Tags tab's "Recent Import": the imported media with the sample's, all in the grid's first rows.
+    void ShowRecentImports() {
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kTagsTabX, kTabY) + " click 1 sleep 0.7 mousemove " +
+                            OnFrame(kRecentImportX, kViewButtonY) + " click 1 sleep 1"));
+    }
+
+    // Clicks the first, Ctrl+clicks the second: both selected, the pointer on the second.
+    static bool SelectTwo(const Box& first, const Box& second) {
+        return Xdotool("mousemove " + At(first.CentreX(), first.CentreY()) +
+                       " click 1 sleep 0.3 keydown ctrl " + "mousemove " +
+                       At(second.CentreX(), second.CentreY()) + " click 1 keyup ctrl sleep 0.3");
+    }
+
+    void WaitUntilGone(const std::string& window) const {
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+            if (OutputOf("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1") !=
+                window)
+                return;
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+
+    std::string WaitForWindowNamed(const std::string& pattern) const {
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+            const std::string window =
+                OutputOf("xdotool search --onlyvisible --name '^" + pattern + "$' 2>/dev/null | head -1");
+            if (!window.empty()) return window;
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+
+    test_support::TempDir m_dir{"journey-screen"};
+    const fs::path m_shots = fs::path(VISTRELLE_SCREENSHOT_DIR) / "artefacts/journey";
+    maptest::FakeMapServices m_map;
+    app_test::CloudServers m_cloud;
+    std::unique_ptr<app_test::Child> m_program;
+    std::string m_window;
+    app_test::WindowGeometry m_frame;
+};
+
+TEST_F(JourneyScreen, AUsersDay) {
+    ASSERT_NO_FATAL_FAILURE(StartsWithTheSampleLibrary());
+    ASSERT_NO_FATAL_FAILURE(ImportsAFolderThroughTheDialog());
+    ASSERT_NO_FATAL_FAILURE(AttachesATagThroughThePopup());
+    ASSERT_NO_FATAL_FAILURE(FindsTheTagWithTheSearchBar());
+    ASSERT_NO_FATAL_FAILURE(GeotagsTwoPhotosOnTheMap());
+    ASSERT_NO_FATAL_FAILURE(EditsAPhotoAndSavesACopy());
+    ASSERT_NO_FATAL_FAILURE(PlaysTheVideoAndSeeks());
+    ASSERT_NO_FATAL_FAILURE(UploadsTheTagToTheCloud());
+    ASSERT_NO_FATAL_FAILURE(QuitsCleanly());
+}
+
+}  // namespace
