@@ -1,12 +1,16 @@
 #include "playback/Deinterlace.h"
 
+#include <cstring>
+#include <vector>
+
+#include "core/services/CpuLevel.h"
+#include "media/image/kernels/YuvConvert.h"
+
 void BlendInterlacedRows(uint8_t* pixels, int stride, int rowBytes, int rows) {
-    if (!pixels) return;
-    // Top down: the line below is still the original when a line is blended.
-    for (int y = 0; y + 1 < rows; ++y) {
-        uint8_t* line = pixels + static_cast<int64_t>(y) * stride;
-        const uint8_t* below = line + stride;
-        for (int x = 0; x < rowBytes; ++x)
-            line[x] = static_cast<uint8_t>((line[x] + below[x] + 1) / 2);
-    }
+    if (!pixels || rows <= 0 || rowBytes <= 0 || stride < rowBytes) return;
+    // The shared kernel reads every source line after it has written the line above, so it works from a
+    // copy of the lines.
+    const size_t size = static_cast<size_t>(rows - 1) * stride + rowBytes;
+    std::vector<uint8_t> source(pixels, pixels + size);
+    g_blendAdjacentRows[CachedCpuSimdLevel()](pixels, source.data(), rowBytes, rows, stride);
 }

@@ -100,6 +100,7 @@ BOOL CTagNavList::RunCommand(UINT id, CTagTree* node) {
             if (Kind() != kTagCategory) return 0;
             return InsertNew(node);
         case kLocationCommand:
+            if (Kind() == kTagCategory) return LocateTag(node, CellOfNode(node->id));
             return Kind() == kPlaceCategory ? LocatePlace(node, CellOfNode(node->id)) : 0;
         case kRenameCommand:
             StartRename(CellOfNode(node->id));
@@ -148,7 +149,7 @@ BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
     return 1;
 }
 
-BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
+int CTagNavList::RunGeotagPaneAtCell(CTagTree* place, int cell) {
     CPoint corner(0, 0);
     if (cell >= 0 && cell < static_cast<int>(m_cells.size())) {
         const RECT& rect = m_cells[size_t(cell)].rect;
@@ -157,13 +158,16 @@ BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
     ClientToScreen(&corner);
     int result = 0;
     {
-        CMiniGeotagPane pane(node, &m_model);
+        CMiniGeotagPane pane(place, &m_model);
         result = RunMiniGeotagPane(&corner, pane);
     }
-    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) {
-        EnableFrameAgain();
-        return 0;
-    }
+    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) EnableFrameAgain();
+    return result;
+}
+
+BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
+    const int result = RunGeotagPaneAtCell(node, cell);
+    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) return 0;
     if (result != 1) return 1;
     CWaitCursorScope wait;
     if (!UpdateLocation(node, dynamic_cast<CPlaceTable*>(Table()))) return 0;

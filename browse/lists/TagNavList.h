@@ -21,6 +21,7 @@
 
 class CCategoryView;
 class CLibraryOps;
+class CPlaceTable;
 class CTagModel;
 
 class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
@@ -179,6 +180,13 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     // given a new position there ("Location" in the places view).
     BOOL InsertNewPlace(CTagTree* anchor);
     BOOL LocatePlace(CTagTree* node, int cell);
+    // "Location" in the tags view: the place named like the tag, positioned in the mini geotag pane, becomes
+    // the place of every medium of the tag that has none.
+    BOOL LocateTag(CTagTree* tag, int cell);
+    // Runs the mini geotag pane on the place at the cell's left-bottom corner; its modal result.
+    int RunGeotagPaneAtCell(CTagTree* place, int cell);
+    // The place's media read again after a change: into the cached place list when there is one.
+    void ReloadPlaceMedia(CPlaceTable* places, std::int64_t placeId);
     BOOL DeleteNode(CTagTree* node);
     BOOL DeleteEmptyTags();
     bool Ask(const std::string& message);

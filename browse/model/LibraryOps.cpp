@@ -154,6 +154,9 @@ BOOL CLibraryOps::InsertCategoryItem(std::unique_ptr<CTagTree>& item, const CTag
             at = std::find_if(list->begin(), list->end(), [&](const auto& n) { return n->id == anchor->id; });
         if (at != list->end() || !anchor) {
             const size_t index = static_cast<size_t>(at - list->begin());
+            // The place list's media total lives in its first node: a place put first takes it over.
+            if (kind == kPlaceCategory && index == 0 && !list->empty())
+                item->position = list->front()->position;
             list->insert(at, std::move(item));
             RenumberFrom(*list, index);
             if (inserted) *inserted = TRUE;

@@ -1,13 +1,16 @@
-// The places view's "Add place" and "Location" in the navigation list: the mini geotag pane positions (and
-// names) the place, and the list stores it; read back with the sqlite3 tool.
+// The places view's "Add place" and "Location" in the navigation list, and the tags view's "Location": the
+// mini geotag pane positions (and names) the place, and the list stores it; read back with the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/tests/geo_test_util.h"
+#include "core/db/EventTable.h"
 
 namespace {
 
@@ -23,8 +26,9 @@ void SaveOnceUp() {
 
 class GeoNavPlaces : public geotest::GeotagLibrary {
   protected:
-    void OpenPlaces() {
-        model.SetCurrentView(kPlaceCategory);
+    void OpenPlaces() { OpenList(kPlaceCategory); }
+    void OpenList(int kind) {
+        model.SetCurrentView(kind);
         list = std::make_unique<CTagNavList>(model, ops);
         ASSERT_TRUE(list->Create(&owner, CRect(0, 0, 240, 300), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
@@ -40,8 +44,38 @@ class GeoNavPlaces : public geotest::GeotagLibrary {
         return nullptr;
     }
     void MarkerAt(const char* point) { page.Answer("getMarkerPoint", point); }
+    CTagTree* Tag(const char* name) {
+        for (const auto& node : *model.GetCategoryList(kTagCategory, true))
+            if (node->name && std::string(node->name) == name) return node.get();
+        return nullptr;
+    }
+    // The tag "Paris" on the first two pictures: the first has the place of its GPS position, the second
+    // none.
+    void TagTwoPictures() {
+        const std::vector<std::int64_t> media = ImportAll();
+        ASSERT_GE(media.size(), 2u);
+        auto* events = dynamic_cast<CEventTable*>(db.GetTable("Tbl_Event", FALSE));
+        CTagTree tag(FALSE);
+        tag.SetName("Paris");
+        ASSERT_TRUE(InsertEvent(&tag, events, -1));
+        for (size_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(AddMediaToEvent(events, tag.id, media[i]));
+        first = media[0];
+        second = media[1];
+        ASSERT_NE(Sql("select place_id from Tbl_Media where media_id=" + std::to_string(first) + ";"), "0\n");
+        ASSERT_EQ(Sql("select place_id from Tbl_Media where media_id=" + std::to_string(second) + ";"),
+                  "0\n");
+    }
+    std::string PlaceOf(std::int64_t mediaId) {
+        return Sql(
+            "select ifnull(p.name,'-') from Tbl_Media m left join Tbl_Place p on p.id=m.place_id where "
+            "m.media_id=" +
+            std::to_string(mediaId) + ";");
+    }
 
     std::unique_ptr<CTagNavList> list;
+    std::int64_t first = 0;
+    std::int64_t second = 0;
 };
 
 TEST_F(GeoNavPlaces, AddPlaceStoresTheNamedPlaceBeforeTheMenusPlace) {
@@ -86,6 +120,44 @@ TEST_F(GeoNavPlaces, ACancelledPaneStoresNothing) {
     EXPECT_EQ(list->RunCommand(CTagNavList::kInsertCommand, Place("Home")), 0);
     EXPECT_EQ(Sql("select count(*) from Tbl_Place;"), "1\n");
     EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// A tag's "Location" makes the place of the tag's name where the marker was put and gives it to the tag's
+// media that have no place; the cached place list shows it with its medium.
+TEST_F(GeoNavPlaces, TagLocationGivesTheNewPlaceToTheTagsMediaWithoutOne) {
+    TagTwoPictures();
+    OpenList(kTagCategory);
+    const CTagTable::NodeList* places = model.GetCategoryList(kPlaceCategory, true);
+    ASSERT_TRUE(places);
+    const std::int64_t totalBefore = places->empty() ? 0 : places->front()->position;
+    const std::string firstPlace = PlaceOf(first);
+    CTagTree* paris = Tag("Paris");
+    ASSERT_TRUE(paris);
+    MarkerAt("{\"longitude\":2.3522,\"latitude\":48.8566,\"zoomlevel\":12}");
+    SaveOnceUp();
+    EXPECT_EQ(list->RunCommand(CTagNavList::kLocationCommand, paris), 1);
+    EXPECT_EQ(Sql("select longitude,latitude,zoomlevel from Tbl_Place where name='Paris';"),
+              "2.3522|48.8566|12\n");
+    EXPECT_EQ(PlaceOf(second), "Paris\n");
+    EXPECT_EQ(PlaceOf(first), firstPlace);
+    CTagTree* place = Place("Paris");
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->childCount, 1);
+    EXPECT_EQ(places->front()->position, totalBefore + 1);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// With the place already there and its position kept, the tag's media still get it; nothing else moves.
+TEST_F(GeoNavPlaces, TagLocationKeepingThePositionStillPlacesTheMedia) {
+    TagTwoPictures();
+    AddPlace("Paris", 2.3522, 48.8566, 12);
+    OpenList(kTagCategory);
+    MarkerAt("{\"longitude\":2.3522,\"latitude\":48.8566,\"zoomlevel\":3}");
+    SaveOnceUp();
+    EXPECT_EQ(list->RunCommand(CTagNavList::kLocationCommand, Tag("Paris")), 1);
+    EXPECT_EQ(Sql("select count(*),longitude,latitude,zoomlevel from Tbl_Place where name='Paris';"),
+              "1|2.3522|48.8566|12\n");
+    EXPECT_EQ(PlaceOf(second), "Paris\n");
 }
 
 }  // namespace

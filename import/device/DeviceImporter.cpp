@@ -5,6 +5,7 @@
 #include "core/services/PathUtils.h"
 #include "import/device/DeviceImportMessages.h"
 #include "platform/base/Errors.h"
+#include "shell/app/PreDispatch.h"
 
 namespace {
 
@@ -114,4 +115,10 @@ void CDeviceImporter::SetScannerAgent(std::unique_ptr<CScannerAgent> agent) {
 CDeviceImporter& TheDeviceImporter() {
     static CDeviceImporter importer;
     return importer;
+}
+
+void HandMessagesToDeviceImporter() {
+    static const int observer = AddPreDispatchObserver(
+        [](const MSG& msg) { return TheDeviceImporter().ProcessTwainMessage(&msg) == S_OK; });
+    (void)observer;
 }

@@ -1,6 +1,6 @@
 // The device importer: lists the sources (removable drives, cameras and, when a scanner agent was given to
 // it, scanners) and runs the transfer of one source, a drive or a camera on a thread of its own, a scanner
-// on the UI thread through the frame's messages. One lives for the whole run (TheDeviceImporter).
+// on the UI thread through its messages. One lives for the whole run (TheDeviceImporter).
 #pragma once
 
 #include <chrono>
@@ -63,3 +63,7 @@ class CDeviceImporter {
 
 // The application's importer, made on first use and deleted at exit.
 CDeviceImporter& TheDeviceImporter();
+
+// Makes the UI thread's loops hand every message to the application's importer before dispatching it (a
+// scanner's acquisition runs on those messages). Once per run; later calls do nothing.
+void HandMessagesToDeviceImporter();

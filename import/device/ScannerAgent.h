@@ -1,8 +1,9 @@
 // Scanners as an optional device source (SANE, through platform/devices). The agent runs on the UI thread:
-// starting an acquisition opens the scanner and posts the agent's "ready" message to the window; the frame
-// hands every message to the device importer, which passes it here, and that message scans the pages,
-// saves each as a JPEG file in the destination folder and announces it (WM_IMPORT_DEVICE_FILE, wParam 2).
-// Nothing in the import makes this agent: the device importer lists scanners only once one is given to it.
+// starting an acquisition opens the scanner and posts the agent's "ready" message to the window; the UI
+// thread's loops hand every message to the device importer, which passes it here, and that message scans
+// the pages, saves each as a JPEG file in the destination folder and announces it (WM_IMPORT_DEVICE_FILE,
+// wParam 2). Nothing in the import makes this agent: the device importer lists scanners only once one is
+// given to it.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include "core/db/MediaDb.h"
 #include "import/device/DeviceImportCommand.h"
+#include "import/device/DeviceImporter.h"
 #include "import/entry/ImportCommands.h"
 #include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportThreadSlots.h"
@@ -28,6 +29,7 @@ void RegisterImportServices() {
     RegisterImportServiceHooks(hooks);
     SetDeviceImportRunner(RunDeviceImport);
     SetFolderDialogRunner(RunImportFoldersDialog);
+    HandMessagesToDeviceImporter();
 }
 
 CImportManager* CImportManager::Acquire() {

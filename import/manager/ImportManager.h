@@ -49,5 +49,6 @@ class CImportManager {
 };
 
 // Fills the shell's import hooks: the library start-up's Acquire, the application end's Release and the
-// crash callback's look-up of the file a crashing thread was importing. Called once at program start.
+// crash callback's look-up of the file a crashing thread was importing; and hands the UI thread's messages
+// to the application's device importer. Called once at program start.
 void RegisterImportServices();

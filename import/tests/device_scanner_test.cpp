@@ -2,11 +2,16 @@
 // JPEG in the destination folder and never replaces a file already there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "import/device/DeviceImporter.h"
+#include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
+#include "shell/app/PreDispatch.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
@@ -18,16 +23,31 @@ using test_support::TempDir;
 
 namespace {
 
-// Hands every message to the importer first, as the frame's PreTranslateMessage does.
-bool PumpThroughImporter(CDeviceImporter& importer, device_test::TransferReceiver& receiver) {
+// Dispatches messages that `consumed` leaves, until the transfer is done; false when it is not in time.
+bool PumpUntilDone(device_test::TransferReceiver& receiver, const std::function<bool(MSG&)>& consumed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     MSG msg;
     while (!receiver.done && std::chrono::steady_clock::now() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (importer.ProcessTwainMessage(&msg) != S_OK) DispatchMessageA(&msg);
+            if (!consumed(msg)) DispatchMessageA(&msg);
     }
     return receiver.done;
+}
+
+// Hands every message to the importer first, as the application's loops do.
+bool PumpThroughImporter(CDeviceImporter& importer, device_test::TransferReceiver& receiver) {
+    return PumpUntilDone(receiver, [&](MSG& msg) { return importer.ProcessTwainMessage(&msg) == S_OK; });
+}
+
+// Gives the importer a scanner agent and starts scanning SANE's test scanner into the folder.
+HRESULT StartScanning(CDeviceImporter& importer, HWND window, const std::string& folder) {
+    importer.CreateAgents(window);
+    importer.SetScannerAgent(std::make_unique<CScannerAgent>());
+    DeviceSource scanner;
+    scanner.flags = kSourceScanner;
+    scanner.deviceId = "test:0";
+    return importer.StartTransfer(window, scanner, folder, 0);
 }
 
 }  // namespace
@@ -58,12 +78,7 @@ TEST(DeviceScannerTest, ScannedPageIsSavedBesideAnEarlierImage0) {
     test_support::ScopedFixedPitchScreen screen;
     device_test::TransferReceiver receiver;
     CDeviceImporter importer;
-    importer.CreateAgents(receiver.window);
-    importer.SetScannerAgent(std::make_unique<CScannerAgent>());
-    DeviceSource scanner;
-    scanner.flags = kSourceScanner;
-    scanner.deviceId = "test:0";
-    ASSERT_EQ(importer.StartTransfer(receiver.window, scanner, dest.Path(), 0), S_OK);
+    ASSERT_EQ(StartScanning(importer, receiver.window, dest.Path()), S_OK);
     ASSERT_TRUE(PumpThroughImporter(importer, receiver));
     EXPECT_EQ(receiver.doneKind, kSourceScanner);
     ASSERT_EQ(receiver.files.size(), 1u);
@@ -74,4 +89,24 @@ TEST(DeviceScannerTest, ScannedPageIsSavedBesideAnEarlierImage0) {
     const auto header = test_support::CommandOutput(
         "djpeg -pnm " + test_support::Quote(dest / "Image0-1.jpg") + " | head -c 15");
     EXPECT_EQ(header.substr(0, 11), "P6\n157 196\n");
+}
+
+// The import makes the application's loops hand every message to the application's importer (as the
+// application object runs its observers before dispatching), so a scanner's pages arrive whatever window or
+// modal loop the user is in.
+TEST(DeviceScannerTest, ApplicationLoopsHandEveryMessageToTheImporter) {
+    device_test::SaneTestBackend backend;
+    TempDir dest("dest");
+    test_support::ScopedFixedPitchScreen screen;
+    device_test::TransferReceiver receiver;
+    RegisterImportServices();
+    CDeviceImporter& importer = TheDeviceImporter();
+    ASSERT_EQ(StartScanning(importer, receiver.window, dest.Path()), S_OK);
+    const bool done = PumpUntilDone(receiver, [](MSG& msg) { return RunPreDispatchObservers(msg); });
+    importer.SetScannerAgent(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(receiver.doneKind, kSourceScanner);
+    ASSERT_EQ(receiver.files.size(), 1u);
+    EXPECT_EQ(receiver.files[0].record.path, dest / "Image0.jpg");
+    EXPECT_TRUE(fs::exists(dest / "Image0.jpg"));
 }

@@ -11,11 +11,28 @@
 
 namespace {
 
-TEST(SourceDeinterlace, EachLineIsTheRoundedAverageWithTheNext) {
-    // Two bytes per line, stride 4 (two bytes of padding that must stay).
-    std::vector<uint8_t> pixels = {10, 200, 7, 7, 11, 0, 7, 7, 255, 1, 7, 7, 0, 2, 7, 7};
-    BlendInterlacedRows(pixels.data(), 4, 2, 4);
-    EXPECT_EQ(pixels, (std::vector<uint8_t>{11, 100, 7, 7, 133, 1, 7, 7, 128, 2, 7, 7, 0, 2, 7, 7}));
+// Line 0 is the mean of lines 0 and 1, every later line the mean of itself and the line above (as the MPEG
+// decoder blends its planes), so the picture keeps its place and the last line is blended too.
+TEST(SourceDeinterlace, EachLineIsTheRoundedAverageWithTheLineAbove) {
+    struct Case {
+        const char* what;
+        int rows;
+        std::vector<uint8_t> pixels;  // two bytes per line, stride 4 (two bytes of padding that must stay)
+        std::vector<uint8_t> blended;
+    };
+    const std::vector<Case> cases = {
+        {"four lines",
+         4,
+         {10, 200, 7, 7, 11, 0, 7, 7, 255, 1, 7, 7, 0, 2, 7, 7},
+         {11, 100, 7, 7, 11, 100, 7, 7, 133, 1, 7, 7, 128, 2, 7, 7}},
+        {"two lines", 2, {0, 255, 7, 7, 255, 0, 7, 7}, {128, 128, 7, 7, 128, 128, 7, 7}},
+        {"one line stays", 1, {9, 250, 7, 7}, {9, 250, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels = c.pixels;
+        BlendInterlacedRows(pixels.data(), 4, 2, c.rows);
+        EXPECT_EQ(pixels, c.blended) << c.what;
+    }
 }
 
 // An interlaced MPEG-2 clip whose fields differ (a moving pattern) comes out blended: no line differs from

@@ -1,0 +1,83 @@
+// "Location" of a tag in the navigation list: the place named like the tag is positioned (or made) in the
+// mini geotag pane and becomes the place of every medium of the tag that has none yet.
+#include <memory>
+
+#include "browse/geo/MiniGeotagPane.h"
+#include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/WaitCursor.h"
+#include "browse/lists/TagNavList.h"
+#include "browse/model/CategoryView.h"
+#include "browse/model/LibraryOps.h"
+#include "browse/model/MediaGroups.h"
+#include "browse/model/TagModel.h"
+#include "core/db/MediaDb.h"
+#include "core/db/PlaceTable.h"
+
+namespace {
+
+CTagTree* FindPlaceNode(CTagTable::NodeList* list, std::int64_t id) {
+    if (!list) return nullptr;
+    for (const auto& node : *list)
+        if (node->id == id) return node.get();
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL CTagNavList::LocateTag(CTagTree* tag, int cell) {
+    if (!tag || !tag->name || !*tag->name) return 0;
+    auto* places = dynamic_cast<CPlaceTable*>(m_model.Library().GetTable("Tbl_Place", Cloud()));
+    if (!places) return 0;
+    // The place list's own node when the list is cached, so that the list shows the new position.
+    std::unique_ptr<CTagTree> own = FindPlaceByName(places, tag->name);
+    CTagTree* place = own ? FindPlaceNode(m_model.GetCategoryList(kPlaceCategory, false), own->id) : nullptr;
+    if (!place) {
+        if (!own) {
+            own = std::make_unique<CTagTree>(TRUE);
+            own->SetName(tag->name);
+        }
+        place = own.get();
+    }
+    const int result = RunGeotagPaneAtCell(place, cell);
+    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) return 0;
+    CWaitCursorScope wait;
+    if (result == 1) {
+        BOOL inserted = FALSE;
+        const BOOL stored = place->id > 0 ? UpdateLocation(place, places)
+                                          : m_ops.InsertCategoryItem(own, nullptr, kPlaceCategory, &inserted);
+        if (!stored) return 0;
+    }
+    // A position kept on a place that was never stored gives the media nothing.
+    if (place->id <= 0 || !AssignPlaceToTagMedia(places, place->id, tag->id)) return 0;
+    ReloadPlaceMedia(places, place->id);
+    CTagTable::IdList media;
+    auto* tags = dynamic_cast<CTagTable*>(m_model.Library().GetTable("Tbl_Event", Cloud()));
+    if (tags && GetMediaIds(tags, tag->id, &media))
+        for (const std::int64_t id : media)
+            m_model.SetMediaMark(id, false);
+    if (IBrowseFrame* frame = GetBrowseFrame()) {
+        if (CMediaGridView* grid = frame->GetMediaGrid()) grid->RedrawBand();
+        frame->RefreshRelatedTags();
+        if (result == 1 && Cloud() && frame->FrameWindow())
+            frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
+    }
+    return 1;
+}
+
+void CTagNavList::ReloadPlaceMedia(CPlaceTable* places, std::int64_t placeId) {
+    CTagTable::NodeList* list = m_model.GetCategoryList(kPlaceCategory, false);
+    if (!list) return;
+    CTagTree* node = FindPlaceNode(list, placeId);
+    const int before = node ? node->childCount : 0;
+    if (node && LoadPlaceMedia(places, node)) {
+        browse::AddToListTotal(list, node->childCount - before);
+        return;
+    }
+    // Read the whole list again; the current view keeps showing it when it did.
+    CCategoryView* view = m_model.CurrentView();
+    const bool shown = view && view->shownList == list;
+    m_model.InvalidateCategory(kPlaceCategory, false);
+    CTagTable::NodeList* rebuilt = m_model.GetCategoryList(kPlaceCategory, true);
+    if (shown) view->shownList = rebuilt;
+}
