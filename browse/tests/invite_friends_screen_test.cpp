@@ -71,10 +71,17 @@ POINT CentreOf(HWND window) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+BOOL CALLBACK FindContactPage(HWND window, LPARAM found) {
+    auto* page = dynamic_cast<CContactPageWnd*>(CWnd::FromHandlePermanent(window));
+    if (!page || !page->IsWindowVisible()) return TRUE;
+    *reinterpret_cast<CContactPageWnd**>(found) = page;
+    return FALSE;
+}
+
 CContactPageWnd* ShownContactPage() {
-    HWND active = ::GetActiveWindow();
-    auto* page = dynamic_cast<CContactPageWnd*>(CWnd::FromHandlePermanent(active));
-    return page && page->IsWindowVisible() ? page : nullptr;
+    CContactPageWnd* page = nullptr;
+    ::EnumWindows(FindContactPage, reinterpret_cast<LPARAM>(&page));
+    return page;
 }
 
 void CloseEverything() {
@@ -159,11 +166,22 @@ class InviteFriendsScreen : public ::testing::Test {
 
     // The invite dialog is up: its Gmail button is clicked with the pointer.
     std::pair<const char*, std::function<bool()>> ClickGmail() {
-        return {"invite dialog", [] {
+        // Clicked once the dialog has been up a while (mapped on the display), again every two seconds
+        // until the contact page shows.
+        auto shown = std::make_shared<std::optional<Clock::time_point>>();
+        auto clicked = std::make_shared<std::optional<Clock::time_point>>();
+        return {"invite dialog", [this, shown, clicked] {
+                    if (ShownContactPage() || !boxes_.empty()) return true;  // up, or come and gone
                     HWND invite = ::FindWindowA(nullptr, "Invite friends");
                     if (!invite || !::IsWindowVisible(invite)) return false;
-                    Click(CentreOf(::GetDlgItem(invite, CInviteDlg::kGmailContacts)));
-                    return true;
+                    const auto now = Clock::now();
+                    if (!*shown) *shown = now;
+                    if (now - **shown < std::chrono::milliseconds(700)) return false;
+                    if (!*clicked || now - **clicked > std::chrono::seconds(2)) {
+                        Click(CentreOf(::GetDlgItem(invite, CInviteDlg::kGmailContacts)));
+                        *clicked = now;
+                    }
+                    return false;
                 }};
     }
 
