@@ -349,6 +349,8 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         if (*buffer) (*buffer)->SetOutputInDecodeOrder(kind_ == 5);
     }
     if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
+    // Pictures handed out in decode order may not overtake a queued one that a later picture passed.
+    if (kind_ == 5 && queued_ > 0 && queue_[0].leftBehind) RunQueuedPictures();
     DecodingContext& context = CallerContext();
     if (au.command == 1) {
         static const uint8_t marker = 0;

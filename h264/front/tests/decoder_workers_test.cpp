@@ -146,6 +146,24 @@ TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
     EXPECT_GT(damaged, 0);
 }
 
+// With one or two non-reference pictures between reference pictures, each reference picture is decoded beside
+// the oldest queued picture, so after the first two pictures (decoded on the caller's thread) all but the
+// last few go to the workers two at a time.
+TEST(DecoderWorkersThreads, ReferencePicturesAreDecodedBesideQueuedOnes) {
+    test_support::TempDir dir("workers");
+    // Few reference frames: each reference picture decoded early pushes out the oldest one, which the
+    // picture left behind still refers to.
+    for (const char* params : {"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=1",
+                               "cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=4:slices=2:direct=temporal",
+                               "cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=3"}) {
+        SCOPED_TRACE(params);
+        constexpr int kPictures = 26;
+        const int32_t inParallel =
+            ExpectBothPathsAgree(EncodeX264("208x144", kPictures, params, dir.File("s.264")));
+        EXPECT_GE(inParallel, kPictures - 6);
+    }
+}
+
 // A stream of reference pictures only is decoded on the caller's thread alone.
 TEST(DecoderWorkersThreads, ReferencePicturesOnlyNeverReachTheWorkers) {
     test_support::TempDir dir("workers");
