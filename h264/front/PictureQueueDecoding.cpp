@@ -1,11 +1,16 @@
 // The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
 // pictures itself while nothing is queued, and sets other pictures aside for the two picture workers, which
 // decode two of them at a time. Pictures are finished (marked, stored, handed to output) on the caller's
-// thread in decode order, so the output equals that of the path without workers.
+// thread, in decode order but for one case below, so the output equals that of the path without workers.
 //
-// The queue holds at most two pictures in decode order: non-reference pictures, and one reference picture
+// The queue holds at most three pictures in decode order: non-reference pictures, and one reference picture
 // only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
-// picture starts from the state that the pictures before it leave.
+// picture starts from the state that the pictures before it leave. When the third is a reference picture it
+// is decoded beside the first, and the second (non-reference, without intra slices) waits for the next
+// dispatch: the reference manager leaves pictures later in decode order out of its lists and keeps one
+// reference frame more than the stream's count, so its lists are those it would have had before, and it is
+// finished with the error propagation it would have met. A reference picture that changes the marking of
+// the others (IDR, marking commands) never passes a queued picture.
 #include <algorithm>
 #include <utility>
 
