@@ -59,6 +59,9 @@ class H264Decoder {
 
     int OnSeqParamSet(const NalUnit& unit);
     int OnPicParamSet(const NalUnit& unit);
+    // Whether a parameter-set unit (type 7 or 8) repeats byte for byte the unit its slot was last stored
+    // from.
+    bool RepeatsStoredSet(const NalUnit& unit) const;
     int ActivateParamSets(int32_t ppsId, DecodingContext& context);
     int ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context);
     int DecodeSlice(const NalUnit& unit, DecodingContext& context);
@@ -101,6 +104,8 @@ class H264Decoder {
     SeqParamSet retiringSps_;
     std::vector<SeqParamSet> spsStore_;
     std::vector<PicParamSet> ppsStore_;
+    // The units the slots were last stored from.
+    std::vector<std::vector<uint8_t>> storedSpsUnits_, storedPpsUnits_;
     // Context 0 decodes on the caller's thread; contexts 1 and 2 belong to the workers.
     std::array<std::unique_ptr<DecodingContext>, 3> contexts_;
     const SeqParamSet* activeSps_ = nullptr;
