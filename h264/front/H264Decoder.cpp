@@ -17,6 +17,10 @@ namespace {
 // The rest of the input after a refused slice is not decoded.
 constexpr int kSliceRefused = -1;
 
+void RememberUnit(const NalUnit& unit, std::vector<uint8_t>& bytes) {
+    bytes.assign(unit.data, unit.data + std::max(unit.payloadSize, 0));
+}
+
 }  // namespace
 
 H264Decoder::H264Decoder(const Params& params) : params_(params) {}
@@ -35,6 +39,8 @@ int H264Decoder::InitDecoder() {
         FillDspKernels(kernels_, KernelFeatureLevel());
         spsStore_.assign(kMaxSeqParamSets, SeqParamSet{});
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
+        storedSpsUnits_.resize(kMaxSeqParamSets);
+        storedPpsUnits_.resize(kMaxPicParamSets);
         for (auto& context : contexts_)
             context = std::make_unique<DecodingContext>();
         if (params_.threads == 1)
@@ -58,7 +64,29 @@ int H264Decoder::OnSeqParamSet(const NalUnit& unit) {
         }
     }
     spsStore_[fresh.seq_parameter_set_id] = fresh;
+    RememberUnit(unit, storedSpsUnits_[static_cast<size_t>(fresh.seq_parameter_set_id)]);
     return 0;
+}
+
+bool H264Decoder::RepeatsStoredSet(const NalUnit& unit) const {
+    try {
+        int32_t id = 0;
+        const std::vector<uint8_t>* stored = nullptr;
+        if (unit.nal_unit_type == 7) {
+            SeqParamSet fresh;
+            if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) return false;
+            id = fresh.seq_parameter_set_id;
+            stored = &storedSpsUnits_[static_cast<size_t>(id)];
+        } else {
+            PicParamSet fresh;
+            if (ReadPicParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) return false;
+            id = fresh.pic_parameter_set_id;
+            stored = &storedPpsUnits_[static_cast<size_t>(id)];
+        }
+        return std::equal(stored->begin(), stored->end(), unit.data, unit.data + unit.payloadSize);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int H264Decoder::OnPicParamSet(const NalUnit& unit) {
@@ -71,6 +99,7 @@ int H264Decoder::OnPicParamSet(const NalUnit& unit) {
                 if (context->activePps == &slot) context->activePps = nullptr;
             }
         }
+        RememberUnit(unit, storedPpsUnits_[static_cast<size_t>(fresh.pic_parameter_set_id)]);
         slot = std::move(fresh);
     } catch (const std::bad_alloc&) {
         return -1;  // the set is refused; the slot keeps what it held
@@ -358,6 +387,8 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         if (*buffer) (*buffer)->SetOutputInDecodeOrder(kind_ == 5);
     }
     if (au.timeStamp != -1) pendingTimeStamp_ = au.timeStamp;
+    // Pictures handed out in decode order may not overtake a queued one that a later picture passed.
+    if (kind_ == 5 && queued_ > 0 && queue_[0].leftBehind) RunQueuedPictures();
     DecodingContext& context = CallerContext();
     if (au.command == 1) {
         static const uint8_t marker = 0;
@@ -397,11 +428,13 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
                 std::fputs("Do not support extended profile! ignore it\n", stderr);
                 break;
             case 7:
-                RunQueuedPictures();  // queued pictures read the stored sets
+                // Queued pictures read the stored sets; a set repeated as it is (at every key picture of many
+                // streams) leaves them queued.
+                if (!RepeatsStoredSet(unit)) RunQueuedPictures();
                 OnSeqParamSet(unit);
                 break;
             case 8:
-                RunQueuedPictures();
+                if (!RepeatsStoredSet(unit)) RunQueuedPictures();
                 OnPicParamSet(unit);
                 break;
             default:

@@ -60,6 +60,9 @@ class H264Decoder {
 
     int OnSeqParamSet(const NalUnit& unit);
     int OnPicParamSet(const NalUnit& unit);
+    // Whether a parameter-set unit (type 7 or 8) repeats byte for byte the unit its slot was last stored
+    // from.
+    bool RepeatsStoredSet(const NalUnit& unit) const;
     int ActivateParamSets(int32_t ppsId, DecodingContext& context);
     int ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context);
     int DecodeSlice(const NalUnit& unit, DecodingContext& context);
@@ -75,9 +78,15 @@ class H264Decoder {
     bool Queueable(const SliceHeader& header, const PictureCarry& from) const;
     // false (nothing queued) when the picture order count cannot be decoded.
     bool QueuePicture(const NalUnit& unit, const SliceHeader& header, const PictureCarry& from, int32_t tag);
-    // Decodes the queued pictures and finishes them. A slice about to be refused marks the newest one
-    // damaged first, as it would mark the picture in progress without workers.
+    // Decodes every queued picture, two at a time in decode order, and finishes them. A slice about to be
+    // refused marks the newest one damaged first, as it would mark the picture in progress without workers.
     void RunQueuedPictures(bool beforeRefusedSlice = false);
+    // Makes room for a picture that cannot join the queue as it stands: decodes the oldest queued picture
+    // beside the queued reference picture when the one between them may wait, else the two oldest.
+    void RunQueuedForNewPicture();
+    // Decodes records `first` and `second` (-1: none) on the workers and finishes them in decode order.
+    void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
+    void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
     void DecodeQueuedPicture(int worker);
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
@@ -96,6 +105,8 @@ class H264Decoder {
     SeqParamSet retiringSps_;
     std::vector<SeqParamSet> spsStore_;
     std::vector<PicParamSet> ppsStore_;
+    // The units the slots were last stored from.
+    std::vector<std::vector<uint8_t>> storedSpsUnits_, storedPpsUnits_;
     // Context 0 decodes on the caller's thread; contexts 1 and 2 belong to the workers.
     std::array<std::unique_ptr<DecodingContext>, 3> contexts_;
     const SeqParamSet* activeSps_ = nullptr;
@@ -105,9 +116,12 @@ class H264Decoder {
     int32_t kind_ = 0;  // the decode kind of the access unit being decoded
     PictureSkipping skipping_;
     std::vector<uint8_t> unitBytes_;  // the private padded copy of the access unit being decoded
-    // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last.
-    std::array<QueuedPicture, PictureWorkers::kWorkers> queue_;
+    // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last. The
+    // first may be one left behind by a reference picture decoded before it (see QueuedPicture::leftBehind).
+    static constexpr int32_t kQueueRecords = 3;
+    std::array<QueuedPicture, kQueueRecords> queue_;
     int32_t queued_ = 0;
+    std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record each worker decodes
     int32_t errorPropagationAtDispatch_ = 0;
     int32_t picturesInParallel_ = 0;
     int64_t accessUnits_ = 0;  // inputs with data so far

@@ -37,8 +37,13 @@ struct QueuedPicture {
     int32_t pic_parameter_set_id = 0;
     int64_t timeStamp = -1;
     int32_t tag = 0;
-    PictureCarry before;  // the state the picture starts from
-    PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
+    // A non-reference picture whose successor in decode order, a reference picture, was decoded and
+    // finished first; it is finished with the error propagation state that preceded that picture.
+    bool leftBehind = false;
+    int32_t errorPropagationBefore = 0;
+    bool hasIntraSlice = false;  // an intra picture may end the error propagation: it is never left behind
+    PictureCarry before;         // the state the picture starts from
+    PictureCarry after;  // the state after it as far as its slice headers tell (order counts, last header)
 
     void Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type, int32_t nal_ref_idc,
                 int64_t accessUnit);

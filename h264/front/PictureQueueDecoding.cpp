@@ -1,12 +1,17 @@
 // The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
 // pictures (and skips the pictures the decode kind skips) itself while nothing is queued, and sets other
 // pictures aside for the two picture workers, which decode two of them at a time. Pictures are finished
-// (marked, stored, handed to output) on the caller's thread in decode order, so the output equals that of the
-// path without workers.
+// (marked, stored, handed to output) on the caller's thread, in decode order but for one case below, so the
+// output equals that of the path without workers.
 //
-// The queue holds at most two pictures in decode order: non-reference pictures, and one reference picture
+// The queue holds at most three pictures in decode order: non-reference pictures, and one reference picture
 // only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
-// picture starts from the state that the pictures before it leave.
+// picture starts from the state that the pictures before it leave. When the third is a reference picture it
+// is decoded beside the first, and the second (non-reference, without intra slices) waits for the next
+// dispatch: the reference manager leaves pictures later in decode order out of its lists and keeps one
+// reference frame more than the stream's count, so its lists are those it would have had before, and it is
+// finished with the error propagation it would have met. A reference picture that changes the marking of
+// the others (IDR, marking commands) never passes a queued picture.
 #include <algorithm>
 #include <utility>
 
@@ -43,6 +48,8 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
     QueuedPicture& picture = queue_[static_cast<size_t>(queued_++)];
     picture.sliceCount = 0;
     picture.reference = header.nal_ref_idc != 0;
+    picture.leftBehind = false;
+    picture.hasIntraSlice = header.slice_type == kSliceI;
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
     picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
     picture.tag = tag;
@@ -81,8 +88,10 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             return DecodeSlice(unit, caller);
         }
         const SeqParamSet& sps = *activeSps_;
-        if (queued_ == 0) {
-            if (caller.picture) {
+        // The newest picture in decode order is in the caller's context when nothing is queued, or when the
+        // only queued picture was left behind by the reference picture just finished.
+        if (queued_ == 0 || queue_[static_cast<size_t>(queued_ - 1)].leftBehind) {
+            if (queued_ == 0 && caller.picture) {
                 // The same tests as the slice decoding's, on the picture in progress.
                 PocMemory memory = caller.slice.pocMemory;
                 PictureOrder order;
@@ -95,10 +104,15 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 if (!newPicture || header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
                 FinishPicture(caller);
             }
-            if (header.nal_ref_idc != 0 || !Queueable(header, CarryOf(caller)) ||
-                skipping_.WouldSkipFrame(kind_, false, header.slice_type == kSliceI) ||
-                !QueuePicture(unit, header, CarryOf(caller), caller.tag))
+            // A reference picture is decoded at once when nothing waits; a queue begins with a non-reference
+            // picture.
+            if (queued_ == 0 && header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
+            if (!Queueable(header, CarryOf(caller)) ||
+                skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
+                !QueuePicture(unit, header, CarryOf(caller), caller.tag)) {
+                RunQueuedPictures();
                 return DecodeSlice(unit, caller);
+            }
             return 0;
         }
         QueuedPicture& last = queue_[static_cast<size_t>(queued_ - 1)];
@@ -116,27 +130,59 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 RunQueuedPictures();
                 return DecodeSlice(unit, caller);  // refused there, as without workers
             }
+            last.hasIntraSlice = last.hasIntraSlice || header.slice_type == kSliceI;
             NoteSlice(sps, std::move(header), memory, order, last.after.slice);
             last.after.slice.sliceTypeSummary = kSliceI;
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
             return 0;
         }
-        if (last.reference || queued_ == PictureWorkers::kWorkers || !Queueable(header, last.after) ||
-            skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
-            !QueuePicture(unit, header, last.after, caller.tag)) {
-            RunQueuedPictures();
+        // At most one reference picture is queued, as the last; one that changes the marking of the others
+        // (IDR, marking commands) must not be decoded before a queued picture that still refers to them.
+        const bool queuedReference = last.reference;
+        const bool reference = header.nal_ref_idc != 0;
+        const bool full =
+            queued_ == kQueueRecords ||
+            (queued_ == 2 && (queuedReference ||
+                              (reference && (header.idr || header.adaptive_ref_pic_marking_mode_flag != 0))));
+        if (full || (reference && queuedReference) || !Queueable(header, last.after) ||
+            skipping_.WouldSkipFrame(kind_, reference, header.slice_type == kSliceI)) {
+            RunQueuedForNewPicture();
             continue;  // the slice meets the state the queued pictures left
+        }
+        if (!QueuePicture(unit, header, last.after, caller.tag)) {
+            RunQueuedPictures();
+            continue;
         }
         return 0;
     }
 }
 
 void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
-    if (queued_ == 0) return;
+    while (queued_ > 0) {
+        const bool lastRound = queued_ <= PictureWorkers::kWorkers;
+        DecodeRecords(0, queued_ > 1 ? 1 : -1, beforeRefusedSlice && lastRound);
+    }
+}
+
+void H264Decoder::RunQueuedForNewPicture() {
+    // Pictures handed out in decode order may not overtake one left behind.
+    if (queued_ == kQueueRecords && kind_ != 5) {
+        const QueuedPicture& middle = queue_[1];
+        if (!queue_[2].reference) return DecodeRecords(0, 1, false);
+        // The reference picture does not refer to the picture between (a non-reference one), and that one
+        // is decoded later with the reference lists it would have had before it.
+        if (!middle.hasIntraSlice) return DecodeRecords(0, 2, false);
+    }
+    RunQueuedPictures();
+}
+
+void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice) {
+    const int32_t count = second < 0 ? 1 : 2;
+    assigned_ = {first, second};
     // Stores are taken in decode order, as the pictures would take them one after another.
-    for (int32_t i = 0; i < queued_; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
-        const QueuedPicture& picture = queue_[static_cast<size_t>(i)];
+        const QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])];
         ApplyCarry(picture.before, context);
         context.picture = nullptr;
         context.store = nullptr;
@@ -147,27 +193,55 @@ void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
         context.deblockedOnWorker = false;
     }
     errorPropagationAtDispatch_ = shared_.errorPropagation;
-    if (queued_ > 1) {
-        workers_->Run(queued_);
-        picturesInParallel_ += queued_;
+    if (count > 1) {
+        workers_->Run(count);
+        picturesInParallel_ += count;
     } else {
         DecodeQueuedPicture(0);
     }
-    if (beforeRefusedSlice) contexts_[static_cast<size_t>(queued_)]->errorFlag = 1;
-    for (int32_t i = 0; i < queued_; ++i) {
+    if (beforeRefusedSlice) contexts_[static_cast<size_t>(count)]->errorFlag = 1;
+    // A picture between the two waits for a later dispatch; it sees the error propagation that the first
+    // one leaves.
+    for (int32_t i = first + 1; i < second; ++i)
+        queue_[static_cast<size_t>(i)].leftBehind = true;
+    for (int32_t i = 0; i < count; ++i) {
         DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
         context.onWorker = false;
-        FinishPicture(context);
-        // A picture whose slices were all refused gives its store back.
-        if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
+        FinishQueuedPicture(context, queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])]);
+        if (i == 0) {
+            for (int32_t k = first + 1; k < second; ++k)
+                queue_[static_cast<size_t>(k)].errorPropagationBefore = shared_.errorPropagation;
+        }
     }
-    ApplyCarry(CarryOf(*contexts_[static_cast<size_t>(queued_)]), CallerContext());
-    queued_ = 0;
+    // The newest picture decoded carries its state to the caller's context, unless a later one was decoded
+    // before it.
+    const QueuedPicture& newest = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(count - 1)])];
+    if (!newest.leftBehind) ApplyCarry(CarryOf(*contexts_[static_cast<size_t>(count)]), CallerContext());
+    // The records left keep their order at the front; their buffers stay with the decoder.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < queued_; ++i) {
+        if (i == first || i == second) continue;
+        std::swap(queue_[static_cast<size_t>(kept++)], queue_[static_cast<size_t>(i)]);
+    }
+    queued_ = kept;
+}
+
+void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture) {
+    if (picture.leftBehind) {
+        // A non-reference picture without intra slices leaves the propagation as it found it.
+        const int32_t now = std::exchange(shared_.errorPropagation, picture.errorPropagationBefore);
+        FinishPicture(context);
+        shared_.errorPropagation = now;
+    } else {
+        FinishPicture(context);
+    }
+    // A picture whose slices were all refused gives its store back.
+    if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
 }
 
 void H264Decoder::DecodeQueuedPicture(int worker) {
     DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(worker)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
     int64_t refusedInput = -1;
     for (int32_t k = 0; k < picture.sliceCount; ++k) {
         QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];

@@ -113,6 +113,30 @@ TEST(DecoderWorkersThreads, FixturesAndSyntheticStreamsGiveTheSamePicturesOnBoth
         ExpectBothPathsAgree(stream.bytes);
 }
 
+struct Compared {
+    int damaged = 0;
+    int32_t inParallel = 0;
+};
+
+// Damaged pictures, error propagation and refused slices happen at the same pictures on both paths, and the
+// intact pictures are the same.
+Compared ExpectSameStatusesAndIntactPictures(const std::vector<uint8_t>& bytes) {
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    Compared compared;
+    compared.inParallel = with.inParallel;
+    EXPECT_EQ(with.frames.size(), without.frames.size());
+    for (size_t i = 0; i < with.frames.size() && i < without.frames.size(); ++i) {
+        EXPECT_EQ(with.frames[i].status, without.frames[i].status) << "picture " << i;
+        EXPECT_EQ(with.frames[i].timeStamp, without.frames[i].timeStamp) << "picture " << i;
+        if (without.frames[i].status == 1) {
+            EXPECT_TRUE(with.frames[i].yuv == without.frames[i].yuv) << "picture " << i << " differs";
+        }
+        compared.damaged += without.frames[i].status == 2;
+    }
+    return compared;
+}
+
 // Bytes overwritten inside slices: damaged pictures, error propagation and refused slices happen at the same
 // pictures on both paths, and the intact pictures are the same. (The macroblocks a damaged picture misses
 // keep what its frame store held before, and which store a picture takes depends on when earlier pictures
@@ -131,19 +155,51 @@ TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
             const size_t at = 200 + (state >> 8) % (bytes.size() - 200);
             bytes[at] = static_cast<uint8_t>(state >> 3);
         }
-        const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
-        ASSERT_EQ(with.frames.size(), without.frames.size());
-        for (size_t i = 0; i < with.frames.size(); ++i) {
-            EXPECT_EQ(with.frames[i].status, without.frames[i].status) << "picture " << i;
-            EXPECT_EQ(with.frames[i].timeStamp, without.frames[i].timeStamp) << "picture " << i;
-            if (without.frames[i].status == 1) {
-                EXPECT_TRUE(with.frames[i].yuv == without.frames[i].yuv) << "picture " << i << " differs";
-            }
-            damaged += without.frames[i].status == 2;
-        }
+        damaged += ExpectSameStatusesAndIntactPictures(bytes).damaged;
     }
     EXPECT_GT(damaged, 0);
+}
+
+// A reference picture is decoded beside the oldest queued picture while the one between waits. Here an I
+// picture (not IDR) passes a B picture after a damaged P picture: without workers the B picture comes out
+// damaged, as the propagation of the damage ends only with the I picture; the waiting one must too.
+TEST(DecoderWorkersThreads, APictureLeftWaitingMeetsTheDamageBeforeIt) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(
+        EncodeX264("208x144", 14,
+                   "cabac=0:bframes=2:b-adapt=0:b-pyramid=none:open-gop=1:keyint=6:min-keyint=6:scenecut=0",
+                   dir.File("s.264")));
+    ASSERT_GT(units.size(), 6u);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < units.size(); ++i) {
+        // The first P picture (decode order I P B B I ...) loses the second half of its macroblocks.
+        const size_t keep = i == 1 ? units[i].size() / 2 : units[i].size();
+        bytes.insert(bytes.end(), units[i].begin(), units[i].begin() + static_cast<ptrdiff_t>(keep));
+    }
+    const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+    EXPECT_GE(compared.damaged, 3);
+    EXPECT_GT(compared.inParallel, 0);
+}
+
+// With one or two non-reference pictures between reference pictures, each reference picture is decoded beside
+// the oldest queued picture, so after the first two pictures (decoded on the caller's thread) all but the
+// last few go to the workers two at a time.
+TEST(DecoderWorkersThreads, ReferencePicturesAreDecodedBesideQueuedOnes) {
+    test_support::TempDir dir("workers");
+    // Few reference frames: each reference picture decoded early pushes out the oldest one, which the
+    // picture left behind still refers to.
+    for (const char* params : {"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=1",
+                               "cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=4:slices=2:direct=temporal",
+                               "cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=3",
+                               // Parameter sets repeated before every I picture leave the queue as it is.
+                               "cabac=0:bframes=2:b-adapt=0:b-pyramid=none:open-gop=1:keyint=4:min-keyint=4:"
+                               "scenecut=0"}) {
+        SCOPED_TRACE(params);
+        constexpr int kPictures = 26;
+        const int32_t inParallel =
+            ExpectBothPathsAgree(EncodeX264("208x144", kPictures, params, dir.File("s.264")));
+        EXPECT_GE(inParallel, kPictures - 6);
+    }
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.
