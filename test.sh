@@ -34,5 +34,6 @@ run_ctest "$release_dir" -L media
 tsan_dir=build/tsan
 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_TSAN=ON -DVISTRELLE_BENCH=OFF
 cmake --build "$tsan_dir" -j"$jobs" --target platform_base_tests platform_ui_tests vistrelle_core_tests \
-    vistrelle_cloud_tests vistrelle_browse_tests vistrelle_import_tests vistrelle_playback_tests platform_av_tests
+    vistrelle_cloud_tests vistrelle_browse_tests vistrelle_import_tests vistrelle_playback_tests platform_av_tests \
+    vistrelle_h264_front_tests
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} run_ctest "$tsan_dir" -L threads
