@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);
-    if (!platform::ui::StartDisplayBackend())
+    if (platform::ui::StartDisplayBackend())
+        platform::ui::ShowMessageBoxesOnDisplay();
+    else
         std::fprintf(stderr, "vistrelle: no display could be opened; the program runs without windows\n");
     return AfxWinMain();
 }

@@ -69,8 +69,7 @@ int DefaultMessageBoxAnswer(UINT type) {
     return kButtons[kind][button > 2 ? 0 : button];
 }
 
-int ConsoleMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
+int ScriptedMessageBoxAnswer() {
     {
         State& state = Shared();
         std::lock_guard lock(state.mutex);
@@ -80,7 +79,12 @@ int ConsoleMessageBox(HWND owner, const char* text, const char* caption, UINT ty
             return answer;
         }
     }
-    if (const int answer = AnswerFromEnvironment()) return answer;
+    return AnswerFromEnvironment();
+}
+
+int ConsoleMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
+    if (const int answer = ScriptedMessageBoxAnswer()) return answer;
     return DefaultMessageBoxAnswer(type);
 }
 

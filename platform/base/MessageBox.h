@@ -59,6 +59,8 @@ using MessageBoxHandler = std::function<int(HWND owner, const char* text, const 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The fallback: prints to stderr and answers from the script.
 int ConsoleMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// The next queued test answer, else VISTRELLE_MSGBOX_ANSWER's; 0 when neither gives one.
+int ScriptedMessageBoxAnswer();
 // Queues answers the fallback returns, in order (tests).
 void ScriptMessageBoxAnswers(std::initializer_list<int> answers);
 void ClearMessageBoxScript();

@@ -11,6 +11,11 @@ namespace platform::ui {
 bool StartDisplayBackend();
 bool IsDisplayBackendRunning();
 
+// Makes MessageBoxA show a modal dialog on the display when the backend runs and the box is asked for on the
+// thread that started it (other threads, and answers scripted for tests, keep the console form). The
+// program calls it once after StartDisplayBackend; the layer's tests keep their scripted boxes.
+void ShowMessageBoxesOnDisplay();
+
 // Returns once the display shows everything drawn so far: pending window changes and drawing are handed to
 // GTK, GTK draws them, and a round trip to the X server confirms it ran every request. Call it on the
 // thread that started the backend (it runs that thread's GTK loop; messages that arrive meanwhile stay

@@ -390,3 +390,66 @@ TEST(GtkBackend, TheProgramHearsItsActivationAndDeactivation) {
 }
 
 }  // namespace
+
+#if __has_include(<gtk/gtk.h>)
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "platform/base/MessageBox.h"
+
+namespace {
+
+// What a message box on the display showed, read inside its own loop before "No" is pressed on it.
+struct ShownBox {
+    std::string title;
+    std::string text;
+    std::vector<std::string> buttons;
+    int defaultButton = 0;
+};
+
+gboolean PressNoOnTheBox(gpointer data) {
+    auto* shown = static_cast<ShownBox*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    GtkDialog* box = nullptr;
+    for (GList* item = windows; item; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            box = GTK_DIALOG(item->data);
+    g_list_free(windows);
+    if (!box) return G_SOURCE_CONTINUE;
+    shown->title = gtk_window_get_title(GTK_WINDOW(box));
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    shown->text = text ? text : "";
+    g_free(text);
+    for (int id : {IDOK, IDCANCEL, IDYES, IDNO})
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(box, id)) {
+            shown->buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+            if (gtk_widget_has_default(button)) shown->defaultButton = id;
+        }
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(box, IDNO)));
+    return G_SOURCE_REMOVE;
+}
+
+// A question of the program is asked on the display and answered by the button the user presses, not by
+// the box's default; its text is shown as it stands.
+TEST(GtkBackend, MessageBoxesAskOnTheDisplayAndAnswerWithThePressedButton) {
+    if (!test_support::HaveDisplay()) VISTRELLE_FAIL_MISSING("needs a display");
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    platform::ui::ShowMessageBoxesOnDisplay();
+    ShownBox shown;
+    g_timeout_add(20, &PressNoOnTheBox, &shown);
+    EXPECT_EQ(MessageBoxA(nullptr, "Replace \"100% %s.jpg\"?", "Vistrelle", MB_YESNO | MB_ICONWARNING), IDNO);
+    EXPECT_EQ(shown.title, "Vistrelle");
+    EXPECT_EQ(shown.text, "Replace \"100% %s.jpg\"?");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"_Yes", "_No"}));
+    EXPECT_EQ(shown.defaultButton, IDYES);
+    // Answers scripted for tests of the callers are still taken without a box.
+    platform::ScriptMessageBoxAnswers({IDCANCEL});
+    EXPECT_EQ(MessageBoxA(nullptr, "Stop?", "Vistrelle", MB_OKCANCEL), IDCANCEL);
+    // Another thread never touches the toolkit: it keeps the console box.
+    std::thread([] { EXPECT_EQ(MessageBoxA(nullptr, "Done.", "Vistrelle", MB_OK), IDOK); }).join();
+    platform::SetMessageBoxHandler({});
+}
+}  // namespace
+#endif
