@@ -70,9 +70,11 @@ int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type) 
     if (GetCurrentThreadId() != gThread || !IsDisplayBackendRunning())
         return ConsoleMessageBox(owner, text, caption, type);
     if (const int scripted = ScriptedMessageBoxAnswer()) return scripted;
+    // The box belongs to the owner's top-level window, which takes no input while the box is up.
+    const HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
     GtkWindow* parent = nullptr;
-    if (HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr)
-        if (GtkWidget* overlay = GtkOverlayOf(top)) parent = GTK_WINDOW(gtk_widget_get_toplevel(overlay));
+    if (GtkWidget* overlay = top ? GtkOverlayOf(top) : nullptr)
+        parent = GTK_WINDOW(gtk_widget_get_toplevel(overlay));
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, KindOf(type), GTK_BUTTONS_NONE, "%s",
                                                text ? text : "");
     gtk_window_set_title(GTK_WINDOW(dialog), caption ? caption : "Error");
@@ -81,12 +83,11 @@ int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type) 
     for (const Button& button : buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.id);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), DefaultMessageBoxAnswer(type));
-    // The owner takes no input while the box is up, as under the box's own modal loop elsewhere.
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    const bool topWasEnabled = top && IsWindowEnabled(top);
+    if (topWasEnabled) EnableWindow(top, FALSE);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
-    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (topWasEnabled) EnableWindow(top, TRUE);
     for (const Button& button : buttons)
         if (response == button.id) return response;
     return ClosedAnswer(buttons);
