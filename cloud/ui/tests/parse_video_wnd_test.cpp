@@ -94,6 +94,8 @@ TEST_F(ParseVideoWindow, GivesEachParsedVideoItsMapText) {
     frame_.onTick = [&] {
         HWND active = ::GetActiveWindow();
         if (release_.load() || !active || active == frame_.GetSafeHwnd()) return;
+        // The job thread names its video through a posted message: wait for it on a loaded machine.
+        if (window.StatusText() == "Parse video...") return;
         statusWhileRunning = window.StatusText();
         headless::RenderWindowToPng(active, std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/../parse-video.png");
         release_.store(true);

@@ -43,7 +43,7 @@ bool WritePalettePng(const std::string& path, int width, int height, int bitDept
         for (int x = 0; x < width; ++x)
             rows[y][x] = static_cast<png_byte>((x * 3 + y * 5) % colors);
     }
-    bool written = false;
+    volatile bool written = false;  // read after a longjmp
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file.get());
         png_set_IHDR(png, info, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
