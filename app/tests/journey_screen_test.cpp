@@ -4,10 +4,11 @@
 // months; a new tag is attached through the attach popup and found with the search bar; two photos are
 // geotagged on the map page (tiles and addresses from a fake service on loopback); a photo is brightened in
 // the editor and saved as a copy; the video plays and seeks; logged in to a fake account server, the tag's
-// photos go up to the storage emulator and into the cloud library, which is then shown; the program is
-// closed with its close button. After each step the sqlite3 tool (and for the cloud the emulator's objects)
-// reads the library back, and a screenshot of the step is kept in
-// artefacts/journey/ of the build folder so that a person can look at the day.
+// photos go up to the storage emulator and into the cloud library, which is then shown with their
+// thumbnails; one of them is deleted there with the Delete key; the program is closed with its close button.
+// After each step the sqlite3 tool (and for the cloud the emulator's objects) reads the library back, and a
+// screenshot of the step is kept in artefacts/journey/ of the build folder so that a person can look at the
+// day.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,8 @@ constexpr int kCloseViewX = 1257, kCloseViewY = 86, kCloseFrameX = 1266, kCloseF
 constexpr int kPauseX = 488, kSeekLeft = 542, kSeekRight = 883, kControlsY = 745;
 // The toolbar's Upload, Local and Cloud buttons.
 constexpr int kUploadX = 222, kLocalX = 326, kCloudX = 416;
+// The light grey of a cloud cell whose thumbnail is still downloading.
+const std::string kDownloadingFill = "#e9ecf1";
 
 class JourneyScreen : public ::testing::Test {
   protected:
@@ -209,10 +212,15 @@ class JourneyScreen : public ::testing::Test {
         ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kGeotagButtonX, kToolbarY) + " click 1"));
         // The geotag window (800 x 600) opens over the frame's middle; the fake tiles fill its map.
         const int left = m_frame.x + (kWidth - 800) / 2, top = m_frame.y + (kHeight - 600) / 2;
+        // Counted, not boxed: the page's own white around the map must not pass for tiles.
         const std::string map = Shot("05-geotag-window");
-        ASSERT_TRUE(
-            app_test::WaitForColour(map, "rgb(46,139,87)", left + 300, top + 80, 450, 450, "2%", 100).Found())
-            << "no tiles on the map; see " << map;
+        int tilePixels = 0;
+        for (const auto deadline = Clock::now() + 30s; tilePixels < 100 * 100 && Clock::now() < deadline;) {
+            app_test::Shoot(map);
+            tilePixels = app_test::PixelsOfColour(map, left + 300, top + 80, 450, 450, "rgb(46,139,87)", 2);
+            if (tilePixels < 100 * 100) std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_GE(tilePixels, 100 * 100) << "no tiles on the map; see " << map;
         EXPECT_GT(m_map.tilesServed.load(), 0);
         ASSERT_TRUE(Xdotool("mousemove " + At(left + 190, top + 45) +
                             " click 1 sleep 0.3 type --delay 80 'Fake Square'"));
@@ -330,7 +338,8 @@ class JourneyScreen : public ::testing::Test {
     }
 
     // 8: logged in to the account server, the tag's two photos uploaded from the local library go to the
-    // storage emulator with the cloud library, whose rows name them; then the cloud library is shown.
+    // storage emulator with the cloud library, whose rows name them; then the cloud library is shown with
+    // their thumbnails.
     void UploadsTheTagToTheCloud() {
         ASSERT_EQ(app_test::LogInOnScreen(*m_program, m_window, "me@example.com", "secret", Shot("08-login")),
                   "");
@@ -366,8 +375,64 @@ class JourneyScreen : public ::testing::Test {
         EXPECT_EQ(app_test::WaitForPixel(cloud, m_frame.x + kCloudX - 30, m_frame.y + kToolbarY, pressed),
                   pressed)
             << "see " << cloud;
-        std::this_thread::sleep_for(3s);
-        app_test::Shoot(cloud);
+        // The cloud grid shows the two photos' thumbnails: a cell of each photo's colour, and no cell
+        // left with the downloading picture.
+        EXPECT_TRUE(WaitForCloudCells(cloud, {kMagenta, kCyan}, {})) << "see " << cloud;
+    }
+
+    // 9: the harbour photo selected in the cloud grid, the Delete key and Yes to the question: the delete
+    // window removes its objects from storage, its row leaves the cloud library, the library goes up again
+    // without it, and the grid shows the pier photo alone.
+    void DeletesOneInTheCloud() {
+        const fs::path webdb = app_test::CloudLibraryFile(m_dir.Path());
+        // The rows keep a medium's key without its "u/"; every object of the medium has it in its name.
+        const std::string harbour = SqlOf(webdb, "select key from tbl_media where title like 'harbour%';");
+        const std::string pier = SqlOf(webdb, "select key from tbl_media where title like 'pier%';");
+        ASSERT_FALSE(harbour.empty() || pier.empty())
+            << "the cloud library's rows: " << SqlOf(webdb, "select title||' '||key from tbl_media;");
+        const size_t harbourObjects = ObjectsNaming(harbour).size(), pierObjects = ObjectsNaming(pier).size();
+        ASSERT_GE(harbourObjects, 2u) << "the photo and its thumbnail";
+        ASSERT_GE(pierObjects, 2u);
+
+        const std::string grid = Shot("09-cloud-grid");
+        const Box cell = WaitForSolid(grid, kMagenta);
+        ASSERT_TRUE(cell.Found()) << "see " << grid;
+        ASSERT_TRUE(Xdotool("mousemove " + At(cell.CentreX(), cell.CentreY()) + " click 1 sleep 0.5"));
+        app_test::Shoot(grid);
+        ASSERT_TRUE(Xdotool("key Delete"));
+        // The question box over the middle of the frame; Enter answers Yes.
+        const std::string question = Shot("09-delete-question");
+        int changed = 0;
+        for (const auto deadline = Clock::now() + 20s; changed < 5000 && Clock::now() < deadline;) {
+            std::this_thread::sleep_for(300ms);
+            app_test::Shoot(question);
+            changed = app_test::DifferingPixels(grid, question, m_frame.x + kWidth / 2 - 150,
+                                                m_frame.y + kHeight / 2 - 40, 300, 80);
+        }
+        ASSERT_GE(changed, 5000) << "no question before the delete; see " << question;
+        ASSERT_TRUE(Xdotool("key Return"));
+        // The delete window (then the library update window) replaces the question for a moment: kept when
+        // a screenshot catches it; the objects gone below are its work.
+        const std::string deleting = Shot("09-deleting");
+        for (const auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+            app_test::Shoot(deleting);
+            if (app_test::DifferingPixels(question, deleting, m_frame.x + kWidth / 2 - 150,
+                                          m_frame.y + kHeight / 2 - 40, 300, 80) > 5000)
+                break;
+        }
+
+        const auto done = [&] {
+            return ObjectsNaming(harbour).empty() && SqlOf(webdb, "select count(*) from tbl_media;") == "1" &&
+                   LibraryObjectRows() == "1";
+        };
+        for (const auto deadline = Clock::now() + 60s; !done() && Clock::now() < deadline;)
+            std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(ObjectsNaming(harbour), std::vector<std::string>{}) << "the photo's objects are gone";
+        EXPECT_EQ(ObjectsNaming(pier).size(), pierObjects) << "the other photo's objects stay";
+        EXPECT_EQ(SqlOf(webdb, "select key from tbl_media;"), pier);
+        EXPECT_EQ(LibraryObjectRows(), "1") << "the cloud library in storage holds one medium";
+        const std::string after = Shot("09-deleted");
+        EXPECT_TRUE(WaitForCloudCells(after, {kCyan}, {kMagenta})) << "see " << after;
     }
 
     // 10: the frame's close button ends the program with status 0; the library files read back whole.
@@ -405,6 +470,22 @@ class JourneyScreen : public ::testing::Test {
         for (const std::string& key : m_cloud.Objects())
             if (key.rfind("m/", 0) != 0) media.push_back(key);
         return media;
+    }
+    // The emulator's objects whose keys hold the text (a medium's stored key).
+    std::vector<std::string> ObjectsNaming(const std::string& text) const {
+        std::vector<std::string> named;
+        for (const std::string& key : m_cloud.Objects())
+            if (key.find(text) != std::string::npos) named.push_back(key);
+        return named;
+    }
+    // How many media the cloud library object in the emulator holds (its packed database unpacked).
+    std::string LibraryObjectRows() const {
+        const fs::path unpacked = fs::path(m_dir.Path()) / "packed-webdb";
+        const test_support::CommandResult unpacking = test_support::RunCommand(
+            "xz --format=lzma -dc " + Quote(m_cloud.ObjectFile(LibraryKey()).string()) + " > " +
+            Quote(unpacked.string()));
+        if (!unpacking.Ok()) return "undecodable: " + unpacking.errors;
+        return SqlOf(unpacked, "select count(*) from tbl_media;");
     }
     std::string Shot(const std::string& name) const { return (m_shots / (name + ".png")).string(); }
     std::string OnFrame(int x, int y) const { return At(m_frame.x + x, m_frame.y + y); }
@@ -455,12 +536,13 @@ class JourneyScreen : public ::testing::Test {
     Box FindSolid(const std::string& shot, const std::string& colour) const {
         const int left = m_frame.x + kGridLeft, top = m_frame.y + kGridTop;
         const int width = kWidth - kGridLeft - 20, height = kHeight - kGridTop - 40;
-        const std::string box = OutputOf(
-            test_support::MagickProgram("convert") + " " + Quote(shot) + " -crop " + std::to_string(width) +
-            "x" + std::to_string(height) + "+" + std::to_string(left) + "+" + std::to_string(top) +
-            " +repage -fuzz 5% -fill white -opaque " + Quote(colour) +
-            " -fuzz 0 -fill black +opaque white -morphology Erode Square:4 -bordercolor black -border 1 "
-            "-format %@ info:");
+        const std::string box =
+            OutputOf(test_support::MagickProgram("convert") + " " + Quote(shot) + " -crop " +
+                     std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" +
+                     std::to_string(top) + " +repage -fuzz 5% -fill black +opaque " + Quote(colour) +
+                     " -fill white -opaque " + Quote(colour) +
+                     " -morphology Erode Square:4 -bordercolor black -border 1 "
+                     "-format %@ info:");
         Box found;
         if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &found.width, &found.height, &found.x, &found.y) != 4 ||
             found.width > 300)
@@ -478,6 +560,29 @@ class JourneyScreen : public ::testing::Test {
             std::this_thread::sleep_for(300ms);
         }
         return found;
+    }
+
+    // Takes screenshots until the grid shows a cell of each colour in `shown`, none of those in `gone`, and
+    // no downloading picture (at most 30 s).
+    bool WaitForCloudCells(const std::string& shot, const std::vector<std::string>& shown,
+                           const std::vector<std::string>& gone) const {
+        const auto seen = [&] {
+            if (app_test::PixelsOfColour(shot, m_frame.x + kGridLeft, m_frame.y + kGridTop,
+                                         kWidth - kGridLeft, kHeight - kGridTop - 40,
+                                         kDownloadingFill) >= 100)
+                return false;
+            for (const std::string& colour : shown)
+                if (!FindSolid(shot, colour).Found()) return false;
+            for (const std::string& colour : gone)
+                if (FindSolid(shot, colour).Found()) return false;
+            return true;
+        };
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            app_test::Shoot(shot);
+            if (seen()) return true;
+            std::this_thread::sleep_for(500ms);
+        }
+        return false;
     }
 
     // The Tags tab's "Recent Import": the imported media with the sample's, all in the grid's first rows.
@@ -530,6 +635,7 @@ TEST_F(JourneyScreen, AUsersDay) {
     ASSERT_NO_FATAL_FAILURE(EditsAPhotoAndSavesACopy());
     ASSERT_NO_FATAL_FAILURE(PlaysTheVideoAndSeeks());
     ASSERT_NO_FATAL_FAILURE(UploadsTheTagToTheCloud());
+    ASSERT_NO_FATAL_FAILURE(DeletesOneInTheCloud());
     ASSERT_NO_FATAL_FAILURE(QuitsCleanly());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browse/grid/CellDrawing.h"
+#include "browse/grid/GridContextMenu.h"
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
@@ -235,6 +236,11 @@ void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
         case VK_UP:
         case VK_DOWN:
             ScrollByRow(key == VK_DOWN);
+            break;
+        case VK_DELETE:
+            // The shortcuts the context menu shows beside its two delete items.
+            OnMediaCommand(GetKeyState(VK_CONTROL) < 0 ? gridcmd::kDeleteToTrash
+                                                       : gridcmd::kRemoveFromLibrary);
             break;
         default:
             break;

@@ -120,6 +120,25 @@ TEST_F(GridCommandsTrash, RefusingDeletesNothing) {
     EXPECT_TRUE(fs::exists(path));
 }
 
+// The Delete key runs the context menu's "Remove from Library" and Ctrl+Delete its "Delete" (to the Trash):
+// the shortcuts the menu shows beside them.
+TEST_F(GridCommandsTrash, TheDeleteKeysRunTheMenusTwoDeleteCommands) {
+    const std::string path = PathOf(ids[1]);
+    const std::string row = "select count(*) from Tbl_Media where media_id=" + std::to_string(ids[1]) + ";";
+    Select({ids[1]});
+    answer = false;
+    platform::ui::headless::PressKey(VK_CONTROL);
+    grid.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    platform::ui::headless::ReleaseKey(VK_CONTROL);
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"Are you sure you want to send the selected file to the Trash?"});
+    EXPECT_EQ(Sql(row), "1\n");
+    grid.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(questions.size(), 1u);  // removing asks nothing
+    EXPECT_EQ(Sql(row), "0\n");
+    EXPECT_TRUE(fs::exists(path));
+}
+
 // A folder nothing can be moved out of: read-only, and immutable where the tests run as the superuser (whom
 // the mode does not stop). Undone at the end.
 class LockedFolder {

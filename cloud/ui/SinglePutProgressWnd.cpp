@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "platform/base/MessageBox.h"
-#include "platform/system/Lzma.h"
+#include "platform/system/LzmaFile.h"
 
 namespace fs = std::filesystem;
 
@@ -54,22 +52,10 @@ bool CThumbUpdateProgressWnd::Start() {
     return StartPut(std::move(task));
 }
 
+// The library database object has the file codec's ".lzma" container, as the upload job writes it and the
+// login unpacks it; the buffer codec (no size field) serves the video maps only.
 bool PackFileLzma(const std::string& source, const std::string& target) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return false;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
-    const auto packed = platform::LzmaCompress(bytes.data(), bytes.size());
-    if (!packed) return false;
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(packed->data()),
-                  static_cast<std::streamsize>(packed->size()));
-        if (out.good()) return true;
-    }
-    std::error_code ignored;
-    fs::remove(target, ignored);
-    return false;
+    return platform::LzmaFileCompress(source, target);
 }
 
 CLibraryUpdateProgressWnd::CLibraryUpdateProgressWnd(std::string webdbPath, std::string keyPrefix)

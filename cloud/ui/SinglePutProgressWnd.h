@@ -61,7 +61,8 @@ class CLibraryUpdateProgressWnd : public CSinglePutProgressWnd {
     std::string m_packed;
 };
 
-// Packs the file with LZMA into `target`; false (and no target) when it cannot be read, packed or written.
+// Packs the file into `target` in the ".lzma" container of the cloud library database object; false (and no
+// target) when it cannot be read, packed or written.
 bool PackFileLzma(const std::string& source, const std::string& target);
 
 }  // namespace cloud::ui

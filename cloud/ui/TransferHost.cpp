@@ -1,5 +1,7 @@
 #include "cloud/ui/TransferHost.h"
 
+#include "cloud/account/AccountInfo.h"
+
 namespace cloud::ui {
 
 namespace {
@@ -10,6 +12,17 @@ ITransferHost*& InstalledHost() {
 }
 
 }  // namespace
+
+// Without an account: no key prefix, and the media key alone.
+std::string CAccountTransferHost::AccountKeyPrefix() {
+    const CAccountInfo* account = CAccountInfo::Current();
+    return account ? account->KeyPrefix() : std::string();
+}
+
+int CAccountTransferHost::AccountKeyMode() {
+    const CAccountInfo* account = CAccountInfo::Current();
+    return account ? static_cast<int>(account->UploadKeyMode()) : 0;
+}
 
 ITransferHost& TransferHost() {
     static ITransferHost idle;

@@ -27,6 +27,13 @@ class ITransferHost {
     virtual int AccountKeyMode() { return 0; }
 };
 
+// A host that answers the account questions from the account state (the frame's host adds the grid's side).
+class CAccountTransferHost : public ITransferHost {
+  public:
+    std::string AccountKeyPrefix() override;
+    int AccountKeyMode() override;
+};
+
 // The installed host, or one that does nothing.
 ITransferHost& TransferHost();
 // Installs the host (null: none); returns the previous one. The caller keeps it alive while installed.

@@ -3,7 +3,6 @@
 // update window it runs.
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
-#include "cloud/account/AccountInfo.h"
 #include "cloud/ui/SinglePutProgressWnd.h"
 #include "cloud/ui/TransferHost.h"
 #include "core/db/MediaDb.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-class CFrameTransferHost final : public cloud::ui::ITransferHost {
+class CFrameTransferHost final : public cloud::ui::CAccountTransferHost {
   public:
     explicit CFrameTransferHost(CMyFrameWnd& frame) : m_frame(frame) {}
     void PauseThumbLoader(bool pause) override { m_frame.PauseGridThumbLoading(pause ? TRUE : FALSE); }
@@ -26,15 +25,6 @@ class CFrameTransferHost final : public cloud::ui::ITransferHost {
         m_frame.UpdateShownThumbnail(mediaId, data, static_cast<int>(size));
     }
     void SetWebDbDirty(bool dirty) override { m_frame.SetWebDbDirty(dirty ? TRUE : FALSE); }
-    // The logged-in account's object keys; none (and the media key alone) without an account.
-    std::string AccountKeyPrefix() override {
-        const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
-        return account ? account->KeyPrefix() : std::string();
-    }
-    int AccountKeyMode() override {
-        const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
-        return account ? static_cast<int>(account->UploadKeyMode()) : 0;
-    }
 
   private:
     CMyFrameWnd& m_frame;

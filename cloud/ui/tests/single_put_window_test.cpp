@@ -10,8 +10,9 @@
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/ui/SinglePutProgressWnd.h"
 #include "cloud/ui/tests/transfer_window_support.h"
-#include "platform/system/Lzma.h"
+#include "platform/system/LzmaFile.h"
 #include "shell/skin/GraphButton.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -65,10 +66,16 @@ TEST_F(SinglePutWindowOnS3rver, LibraryUpdatePutsThePackedDatabaseAndClearsThePe
     EXPECT_TRUE(scope.boxes.empty());
     const std::optional<std::string> packed = Fetch("m/prefix42");
     ASSERT_TRUE(packed);
-    const auto unpacked = platform::LzmaUncompress(reinterpret_cast<const uint8_t*>(packed->data()),
-                                                   packed->size(), body.size());
-    ASSERT_TRUE(unpacked);
-    EXPECT_EQ(std::string(unpacked->begin(), unpacked->end()), body);
+    // The object unpacks as the login unpacks the library it downloads, and as xz reads ".lzma" files.
+    const fs::path fetched = folder_ / "fetched.zzz", unpacked = folder_ / "unpacked", byXz = folder_ / "xz";
+    std::ofstream(fetched, std::ios::binary) << *packed;
+    ASSERT_TRUE(platform::LzmaFileUncompress(fetched, unpacked, body.size()));
+    EXPECT_EQ(test_support::ReadFileText(unpacked), body);
+    if (!test_support::HaveProgram("xz")) VISTRELLE_FAIL_MISSING("xz is needed");
+    ASSERT_TRUE(test_support::RunCommand("xz --format=lzma -dc " + test_support::Quote(fetched.string()) +
+                                         " > " + test_support::Quote(byXz.string()))
+                    .Ok());
+    EXPECT_EQ(test_support::ReadFileText(byXz), body);
     EXPECT_FALSE(fs::exists(folder_ / "webdb.zzzz"));
     EXPECT_EQ(scope.host.calls, (std::vector<std::string>{"pause", "clean", "resume"}));
 }
