@@ -643,6 +643,8 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // Values up to 15 carry no text.
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
+    // A modal window is up over the frame: the request is dropped rather than start an import under it.
+    if (!IsWindowEnabled()) return 0;
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
     // A forwarded path or device event starts a device import (16110) with it.
     auto deviceData =
