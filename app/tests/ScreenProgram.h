@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,19 @@ inline std::string OutputOf(const std::string& command) {
     return out;
 }
 
+// The environment of the program living below dir (the layout of StartProgramOnScreen).
+inline std::map<std::string, std::string> ProgramEnvironment(const std::filesystem::path& dir) {
+    return {{"VISTRELLE_HOME", dir / "home"},
+            {"VISTRELLE_DRIVES", "C=" + (dir / "home/home").string()},
+            {"XDG_RUNTIME_DIR", dir / "run"},
+            {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}};
+}
+
+// The program's path in the build's program folder.
+inline std::string BuiltProgram() {
+    return std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle";
+}
+
 // Makes the folders below dir (a home, the settings with Main.ini asking for the size and holding
 // `mainIniMore`, a private runtime folder) and starts the program of the build's program folder there.
 inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& dir, int width, int height,
@@ -34,12 +48,7 @@ inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& 
     std::ofstream(dir / "home/config/Vistrelle/Main.ini")
         << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << width << "\nMainWndHeight=" << height << "\n"
         << mainIniMore;
-    return std::make_unique<Child>(
-        std::vector<std::string>{std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle"},
-        std::map<std::string, std::string>{{"VISTRELLE_HOME", dir / "home"},
-                                           {"VISTRELLE_DRIVES", "C=" + (dir / "home/home").string()},
-                                           {"XDG_RUNTIME_DIR", dir / "run"},
-                                           {"VISTRELLE_PROGRAM_DIR", VISTRELLE_BUILT_PROGRAM_DIR}});
+    return std::make_unique<Child>(std::vector<std::string>{BuiltProgram()}, ProgramEnvironment(dir));
 }
 
 // The first visible window of that exact title once it shows (at most 60 s); empty when the program ended or

@@ -13,8 +13,11 @@
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/MapText.h"
 #include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud/ui/UploadCommand.h"
 #include "cloud/worker/UploadWorker.h"
 #include "core/db/MediaDb.h"
+#include "core/db/ThumbTable.h"
+#include "core/db/WebMediaTable.h"
 
 namespace {
 
@@ -89,12 +92,13 @@ class UploadJob : public cloud::testing::CloudOnS3rver {
 
     // Runs the job to its end; the WM_TRANSFER_FINISHED parameters, or (-1, -1) when none came.
     std::pair<int, int> Run(CUploadWorker& worker, cloud::UploadList entries,
-                            std::shared_ptr<cloud::UploadRecorder> recorder) {
+                            std::shared_ptr<cloud::UploadRecorder> recorder,
+                            bool thumbnailsFromObjects = true) {
         cloud::testing::ReceivedMessages().clear();
         worker.SetWindow(window_);
         worker.SetUploadList(std::move(entries));
         worker.SetAccount(account_);
-        worker.SetLibrary({&db_, std::move(recorder), true});
+        worker.SetLibrary({&db_, std::move(recorder), thumbnailsFromObjects});
         EXPECT_EQ(worker.Start(), 1) << worker.ErrorText();
         EXPECT_TRUE(cloud::testing::PumpUntil(
             [] { return cloud::testing::CountOf(cloud::WM_TRANSFER_FINISHED) == 1; }));
@@ -270,6 +274,87 @@ TEST_F(UploadJob, AReUploadReplacesTheOldObjects) {
     EXPECT_EQ(StoredKeys(), expected);
     EXPECT_EQ(WebSql("select media_id, status & 16, key from tbl_media;"),
               mediaId.substr(0, mediaId.size() - 1) + "|16|" + key.substr(2) + "\n");
+}
+
+// Media of the local library uploaded by the upload command: each cloud row tells the date the photo was
+// taken (its EXIF date, so it groups under that month), the local import time (so "Recent Import" shows it
+// as the local library does), the file's size and the picture's size; the cloud library's total is the
+// files' sizes.
+TEST_F(UploadJob, UploadedLocalMediaKeepTheirDatesAndSizesInTheirCloudRows) {
+    db_.m_minPictureWidth = db_.m_minPictureHeight = 70;
+    db_.BeginTransaction(nullptr, FALSE);
+    std::vector<std::int64_t> ids;
+    for (const FixturePicture& p : FixturePictures()) {
+        auto object = db_.ImportMediaFile(FixturePath(p.path).c_str());
+        ASSERT_TRUE(object) << p.path;
+        ids.push_back(object->mediaId);
+    }
+    db_.EndTransaction(nullptr, FALSE, FALSE);
+    cloud::UploadList entries;
+    std::int64_t bytes = 0;
+    for (const std::int64_t id : ids) {
+        auto object = cloud::ui::MakeUploadObject(db_, id);
+        ASSERT_TRUE(object) << id;
+        bytes += static_cast<std::int64_t>(fs::file_size(object->path));
+        entries.push_back(std::make_unique<CUploadEntry>(std::move(object)));
+    }
+    WebLibraryBatch batch;  // the local library is shown; no import runs
+    CUploadWorker worker(cloud::kUploadJob, true);
+    ASSERT_EQ(Run(worker, std::move(entries),
+                  std::make_shared<CWebLibraryUploadRecorder>(lists_, nullptr, batch), false),
+              std::make_pair(6, 0))
+        << worker.ErrorText();
+
+    // The EXIF dates of the fixtures, read from the rows' file times (100 ns steps since 1601).
+    const std::string date = "datetime(picturetime / 10000000 - 11644473600, 'unixepoch')";
+    std::string exifDates;
+    for (const FixturePicture& p : FixturePictures()) {
+        std::string text = p.date;
+        text[4] = text[7] = '-';
+        exifDates += text + "|" + fs::path(p.path).stem().string() + "\n";
+    }
+    EXPECT_EQ(WebSql("select " + date + ", title from tbl_media order by media_id;"), exifDates);
+    // Import time, size and dimensions as the local library has them.
+    const std::string local =
+        test_support::CommandOutput("sqlite3 " + Quote(library_ + "/mmdb") +
+                                    " 'select m.picturetime, a.importtime, a.file_size, a.width, a.height "
+                                    "from tbl_media m join tbl_attrib a "
+                                    "on a.media_id = m.media_id order by m.media_id;'");
+    ASSERT_EQ(std::count(local.begin(), local.end(), '\n'), 6);
+    EXPECT_EQ(WebSql("select picturetime, importtime, size, meta1, meta2 from tbl_media order by media_id;"),
+              local);
+    EXPECT_EQ(WebSql("select count(*) from tbl_media where importtime < 116444736000000000;"), "0\n")
+        << "no row dates its import before 1970";
+    auto* web = dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->TotalFileSize(), bytes);
+}
+
+// A picture of the local library that fits the small box has only the one thumbnail: that one goes up as its
+// ".thumb" object (before, the medium was left out of the upload without a word).
+TEST_F(UploadJob, ALocalPictureWithOnlyOneThumbnailGoesUpWithIt) {
+    db_.m_minPictureWidth = db_.m_minPictureHeight = 70;
+    auto imported = db_.ImportMediaFile(FixturePath(FixturePictures()[0].path).c_str());
+    ASSERT_TRUE(imported);
+    auto* thumbs = dynamic_cast<CThumbTable*>(db_.GetTable("thumbdb.Tbl_Thumb", FALSE));
+    ASSERT_TRUE(thumbs);
+    std::vector<BYTE> small, only;
+    EXPECT_FALSE(thumbs->LoadThumbnailBlob(imported->mediaId, small, TRUE, nullptr)) << "a small thumbnail";
+    ASSERT_TRUE(thumbs->LoadThumbnailBlob(imported->mediaId, only, FALSE, nullptr));
+    cloud::UploadList entries;
+    entries.push_back(std::make_unique<CUploadEntry>(cloud::ui::MakeUploadObject(db_, imported->mediaId)));
+    std::string mediaKey;
+    ASSERT_GT(cloud::layout::ComputeMediaKey(entries.back()->media->path, mediaKey), 0);
+    CUploadWorker worker(cloud::kUploadJob, true);
+    ASSERT_EQ(Run(worker, std::move(entries),
+                  std::make_shared<CWebLibraryUploadRecorder>(lists_, nullptr, WebLibraryBatch{}), false),
+              std::make_pair(1, 0))
+        << worker.ErrorText();
+    const std::string key =
+        "a/" + cloud::layout::AccountDigest(account_.keys, KeyMode::Account) + "/" + mediaKey + ".thumb";
+    std::ifstream stored(Fetch(key, dir_.File("thumb")), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(stored), {}};
+    EXPECT_EQ(bytes, std::string(only.begin(), only.end()));
 }
 
 }  // namespace

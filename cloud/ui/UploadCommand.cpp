@@ -16,8 +16,14 @@
 namespace cloud::ui {
 namespace {
 
-// The medium's record as a media object the upload entry can own; null when its file is gone.
-std::unique_ptr<CMediaObject> UploadObject(MediaDb& database, std::int64_t mediaId) {
+std::uint64_t CloudLibraryBytes(MediaDb& database) {
+    auto* web = dynamic_cast<CWebMediaTable*>(database.GetTable("Tbl_Media", TRUE));
+    return web ? static_cast<std::uint64_t>(std::max<std::int64_t>(web->TotalFileSize(), 0)) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId) {
     auto* media = dynamic_cast<CMediaTable*>(database.GetTable("Tbl_Media", FALSE));
     std::unique_ptr<CMediaRecord> record = media ? media->NewMediaItem(mediaId) : nullptr;
     std::error_code error;
@@ -29,19 +35,15 @@ std::unique_ptr<CMediaObject> UploadObject(MediaDb& database, std::int64_t media
     object->CopyFrom(record.get());
     object->mediaId = record->mediaId;
     object->pictureTime = record->pictureTime;
+    object->importTime = record->importTime;
     object->status = record->status;
     object->longitude = record->longitude;
     object->latitude = record->latitude;
-    ChoosePictureTime(object.get());
+    // The library's picture time is the date the picture was taken when the file told it; the file's own
+    // times stand in only for a medium stored without one.
+    if (object->pictureTime == 0) ChoosePictureTime(object.get());
     return object;
 }
-
-std::uint64_t CloudLibraryBytes(MediaDb& database) {
-    auto* web = dynamic_cast<CWebMediaTable*>(database.GetTable("Tbl_Media", TRUE));
-    return web ? static_cast<std::uint64_t>(std::max<std::int64_t>(web->TotalFileSize(), 0)) : 0;
-}
-
-}  // namespace
 
 UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& mediaIds,
                                   const UploadCommandParts& parts) {
@@ -51,7 +53,7 @@ UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& 
     const int keyMode = static_cast<int>(account->UploadKeyMode());
     UploadList batch;
     for (const std::int64_t id : mediaIds)
-        if (std::unique_ptr<CMediaObject> object = UploadObject(*parts.database, id))
+        if (std::unique_ptr<CMediaObject> object = MakeUploadObject(*parts.database, id))
             batch.push_back(std::make_unique<CUploadEntry>(std::move(object), keyMode));
     return SendUploadBatch(frame, std::move(batch), parts);
 }

@@ -27,6 +27,10 @@ struct UploadCommandParts {
     std::function<void()> beforeParse;  // when the batch has videos, before the parse window
 };
 
+// A medium of the local library as its upload entry owns it: the library's facts of it (its date taken and
+// import time included, which its cloud row copies); null when it is not in the library or its file is gone.
+std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId);
+
 // Sends a batch: refused with a message box when it fails its checks (UploadBatch.h), else its videos are
 // parsed (a cancelled parse sends nothing) and the batch goes to the upload window. Needs a logged-in
 // account.

@@ -20,10 +20,12 @@ std::optional<std::vector<char>> SmallThumbnail(const CUploadEntry& entry, const
         return std::vector<char>(bytes, bytes + size);
     }
     std::vector<BYTE> bytes;
-    if (!sources.thumbs ||
-        !sources.thumbs->LoadThumbnailBlob(media.mediaId, bytes, TRUE, sources.thumbConnection) ||
-        bytes.empty())
-        return std::nullopt;
+    // A picture that fits the small box has no small thumbnail of its own: its only one is that size.
+    const auto load = [&](BOOL small) {
+        return sources.thumbs->LoadThumbnailBlob(media.mediaId, bytes, small, sources.thumbConnection) &&
+               !bytes.empty();
+    };
+    if (!sources.thumbs || !(load(TRUE) || load(FALSE))) return std::nullopt;
     return std::vector<char>(bytes.begin(), bytes.end());
 }
 

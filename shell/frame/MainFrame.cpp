@@ -10,6 +10,7 @@
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
+#include "browse/lists/ModelHandle.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
@@ -36,9 +37,11 @@
 #include "shell/frame/FrameMetrics.h"
 #include "shell/frame/FrameSplitter.h"
 #include "shell/frame/FrameUpload.h"
+#include "shell/frame/MediaStatus.h"
 #include "shell/frame/ModalLoops.h"
 #include "shell/frame/StartupReport.h"
 #include "shell/frame/StatusText.h"
+#include "shell/frame/StatusTotals.h"
 #include "shell/frame/WebDbReminder.h"
 #include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
@@ -62,6 +65,9 @@ constexpr UINT kCloseButton = 813;
 constexpr int kLocalButton = 201;
 constexpr const char* kSizeSliderName = "Scroll_zoomthumb";
 constexpr int kStatusLibraryTotals = 1;
+constexpr int kStatusMedia = 2;
+// The status bit of a medium whose file is not found.
+constexpr int kMissingFileStatus = 4;
 constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
 constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
@@ -302,20 +308,40 @@ BOOL CMyFrameWnd::UpdateLibraryTotals() {
 void CMyFrameWnd::UpdateStatusText(int flags) {
     const CMyApp* app = GetMyApp();
     if (!(flags & kStatusLibraryTotals) || !app || !m_leftStatus) return;
-    const CUIConfig* config = app->UIConfig();
     LibraryTotals totals;
-    // The browse lists that give the tag and place counts come with the tag model.
-    totals.category = config ? (IsCloudLibraryShown() ? config->m_tagMode1 : config->m_tagMode0) : 1;
     totals.photos = app->m_photoCount;
     totals.videos = app->m_videoCount;
     totals.totalSize = app->m_totalFileSize;
     totals.cloud = IsCloudLibraryShown();
-    m_leftStatus->SetText(FormatLibraryStatus(totals));
+    ModelHandle model(nullptr);
+    m_leftStatus->SetText(FormatLibraryStatus(WithCurrentCategory(totals, *model)));
 }
 
-void CMyFrameWnd::UpdateStatusText(const CMedia* /*media*/, int flags) {
-    // The media details of flag 2 come with the grid.
+void CMyFrameWnd::UpdateStatusText(const CMedia* media, int flags) {
     UpdateStatusText(flags);
+    if (flags & kStatusMedia) ShowMediaStatus(media);
+}
+
+void CMyFrameWnd::ShowMediaStatus(const CMedia* media) {
+    if (!media) {
+        CMediaGridView* grid = GetMediaGrid();
+        const CMedia* focused = grid && grid->GetSafeHwnd() ? grid->GetFocusedItem(nullptr) : nullptr;
+        if (focused && !(focused->status & kMissingFileStatus)) media = focused;
+    }
+    const std::int64_t id = media ? media->mediaId : 0;
+    if (m_rightStatus) {
+        SharedLibrary library;
+        m_rightStatus->SetText(id > 0 ? MediaStatusText(library.Library(), IsCloudLibraryShown(), id)
+                                      : std::string());
+    }
+    // The related tags of the tags view follow the medium the line tells of.
+    ModelHandle model(nullptr);
+    if (model->CurrentKind() == kTagCategory) ShowRelatedTags(id);
+}
+
+const std::string& CMyFrameWnd::RightStatusText() const {
+    static const std::string kNone;
+    return m_rightStatus ? m_rightStatus->Text() : kNone;
 }
 
 const std::string& CMyFrameWnd::LeftStatusText() const {
@@ -617,6 +643,8 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // Values up to 15 carry no text.
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
+    // A modal window is up over the frame: the request is dropped rather than start an import under it.
+    if (!IsWindowEnabled()) return 0;
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
     // A forwarded path or device event starts a device import (16110) with it.
     auto deviceData =

@@ -59,9 +59,12 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     BOOL UpdateLibraryTotals() override;
     // Flag 1 rewrites the left status text (library totals).
     void UpdateStatusText(int flags);
+    // Flag 2 also rewrites the right one: the medium given, else the grid's focused one unless its file is
+    // missing.
     void UpdateStatusText(const CMedia* media, int flags) override;
     CWnd* FrameWindow() override { return this; }
     const std::string& LeftStatusText() const;
+    const std::string& RightStatusText() const;
 
     // Set while the frame is the active window (WM_ACTIVATE).
     BOOL IsActive() const { return m_active; }
@@ -246,6 +249,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     DECLARE_MESSAGE_MAP()
 
   private:
+    // The right status text for the medium (null: the grid's focused one) and, in the tags view, its related
+    // tags.
+    void ShowMediaStatus(const CMedia* media);
     // update: the frame's controller of updating, made when the frame is first shown.
     void StartUpdateChecks();
     std::unique_ptr<CUpdateController> m_update;

@@ -20,5 +20,7 @@ extern "C" const char* __lsan_default_suppressions() {
            // a scanner backend keeps its frame buffers until the process ends
            "leak:libsane-\n"
            // libgphoto2's USB port driver drops the device list it asks libusb for while listing ports
-           "leak:libusb_get_device_list\n";
+           "leak:libusb_get_device_list\n"
+           // and its USB port module keeps small blocks of the port list it was unloaded with
+           "leak:libgphoto2_port\n";
 }

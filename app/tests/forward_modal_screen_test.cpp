@@ -1,0 +1,106 @@
+// A later start of the program handing over a folder (the second instance forwards its command line to the
+// running one) while a modal window is up over the frame of the built program on the display (Xvfb under
+// ctest): the request is dropped, no import window comes up under the modal window; once it is closed the
+// same request reaches the device import (its dialog, or its answer that no device holds media). The
+// screenshots stay in the build folder (forward-modal-screen-*.png).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "app/tests/ScreenProbe.h"
+#include "app/tests/ScreenProgram.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using app_test::OutputOf;
+
+std::string Shot(const std::string& name) {
+    return std::string(VISTRELLE_SCREENSHOT_DIR) + "/forward-modal-screen-" + name + ".png";
+}
+
+std::string At(int x, int y) {
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+// The visible windows of the program's display (the test's own display under Xvfb).
+int VisibleWindows() {
+    const std::string ids = OutputOf("xdotool search --onlyvisible --name '.*' 2>/dev/null");
+    return ids.empty() ? 0 : static_cast<int>(std::count(ids.begin(), ids.end(), '\n')) + 1;
+}
+
+// Whether more windows than `count` show within the time.
+bool MoreWindowsWithin(int count, std::chrono::seconds limit) {
+    for (const auto deadline = app_test::Clock::now() + limit; app_test::Clock::now() < deadline;) {
+        if (VisibleWindows() > count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+bool GoneWithin(const std::string& title, std::chrono::seconds limit) {
+    for (const auto deadline = app_test::Clock::now() + limit; app_test::Clock::now() < deadline;) {
+        if (OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
+    test_support::TempDir dir("forward-modal-screen");
+    const std::string folder = dir.File("pictures");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(test_support::Magick(
+        "convert", "-size 200x150 gradient:red-blue " + test_support::Quote(folder + "/one.jpg")));
+    auto program = app_test::StartProgramOnScreen(dir.Path(), 1280, 800);
+    const std::string window = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(window.empty()) << "no main frame on the display";
+    const app_test::WindowGeometry frame = app_test::GeometryOf(window);
+    std::this_thread::sleep_for(3s);
+    const auto forward = [&] {
+        app_test::Child second({app_test::BuiltProgram(), folder}, app_test::ProgramEnvironment(dir.Path()));
+        return second.Wait(30s);
+    };
+
+    // Tools (the title bar's menu button), then Options: the options sheet runs modally over the frame.
+    ASSERT_EQ(std::system(("xdotool mousemove " + At(frame.x + 1122, frame.y + 12) + " click 1").c_str()), 0);
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Return"), 0);
+    ASSERT_FALSE(app_test::WaitForWindow(*program, "Options").empty()) << "no options sheet";
+    std::this_thread::sleep_for(1s);
+    const int withOptions = VisibleWindows();
+    EXPECT_EQ(forward(), 0) << "the later start hands over and ends";
+    EXPECT_FALSE(MoreWindowsWithin(withOptions, 5s)) << "an import came up under the options sheet";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("over-options")));
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_TRUE(GoneWithin("Options", 10s)) << "Escape closes the options sheet";
+    std::this_thread::sleep_for(1s);
+    const int alone = VisibleWindows();
+    EXPECT_FALSE(MoreWindowsWithin(alone, 2s)) << "the dropped request came back";
+
+    // Without a modal window the same request reaches the import.
+    EXPECT_EQ(forward(), 0);
+    EXPECT_TRUE(MoreWindowsWithin(alone, 20s)) << "the request of a later start reaches the import";
+    std::this_thread::sleep_for(2s);
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("import")));
+    // The import's window answered (its dialog cancelled or its box taken), the program ends.
+    for (const auto deadline = app_test::Clock::now() + 20s;
+         VisibleWindows() > alone && app_test::Clock::now() < deadline;) {
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        std::this_thread::sleep_for(1s);
+    }
+    ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
+    EXPECT_EQ(program->Wait(60s), 0);
+}
+
+}  // namespace
