@@ -39,9 +39,11 @@ inline Box FindColour(const std::string& shot, const std::string& colour, int le
     const std::string box =
         OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(shot) + " -crop " +
                  std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" +
-                 std::to_string(top) + " +repage -fuzz " + fuzz + " -fill white -opaque " +
+                 std::to_string(top) + " +repage -alpha off -fuzz " + fuzz + " -transparent " +
                  test_support::Quote(colour) +
-                 " -fuzz 0 -fill black +opaque white -bordercolor black -border 1 -format %@ info:");
+                 // The matches' transparency becomes a white mask on black, so white already on the
+                 // screen never counts as the colour.
+                 " -alpha extract -negate -bordercolor black -border 1 -format %@ info:");
     Box found;
     if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &found.width, &found.height, &found.x, &found.y) != 4)
         return {};
