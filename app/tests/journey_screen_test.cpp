@@ -366,6 +366,11 @@ class JourneyScreen : public ::testing::Test {
         EXPECT_TRUE(HasObject(LibraryKey())) << "the cloud library's object";
         EXPECT_GE(MediaObjects().size(), 2u);
         EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "2");
+        // The cloud rows keep the photos' dates taken (May 2023) and their import times.
+        EXPECT_EQ(SqlOf(webdb,
+                        "select strftime('%Y-%m', picturetime/10000000-11644473600, 'unixepoch') from "
+                        "tbl_media where importtime > 116444736000000000;"),
+                  "2023-05\n2023-05");
         // The toolbar's Cloud button shows the cloud library: the button takes the pressed look the Local
         // button had.
         const std::string pressed = app_test::PixelOf(local, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY);
