@@ -1,5 +1,6 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "h264/pipeline/NeighbourCaches.h"
@@ -77,6 +78,15 @@ void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
             strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
             strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
         }
+}
+
+bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference) {
+    if (mb.kind == kMb16x8 || mb.kind == kMb8x16) return true;
+    if (mb.kind == kMbSkipOrDirect) return direct8x8Inference != 0;
+    if (mb.kind != kMb8x8) return false;
+    return std::all_of(mb.subKind.begin(), mb.subKind.end(), [&](uint8_t k) {
+        return k == kSub8x8 || (k == kSubDirect && direct8x8Inference != 0);
+    });
 }
 
 uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {

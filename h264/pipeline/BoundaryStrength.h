@@ -20,6 +20,11 @@ void IntraStrengths(MbStrength& strength, int32_t fieldPic);
 // Inner edges (rows 1-3 and 5-7) from the coefficient bits alone: 2 where either block has coefficients.
 void CoefficientStrengths(const MbInfo& mb, MbStrength& strength);
 
+// Whether every 8x8 block of the inter macroblock has one motion: 16x8 and 8x16 partitions, 8x8 ones not
+// split further, and direct motion (also that of skipped B macroblocks) when it is inferred per 8x8 block.
+// Then only the middle edges can separate motion.
+bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference);
+
 // What the motion rules compare of one 4x4 block: per list the identity of the picture it predicts from
 // (-1 when it does not use the list) and its vector.
 struct BlockMotion {

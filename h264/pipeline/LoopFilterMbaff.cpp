@@ -65,7 +65,10 @@ void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& 
         CoefficientStrengths(mb, strength);  // one motion for the whole macroblock
         return;
     }
-    for (int edge = 1; edge < 4; ++edge)
+    // Where the motion is uniform within each 8x8 block, only the middle edges can separate motion.
+    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
+    if (step == 2) CoefficientStrengths(mb, strength);
+    for (int edge = step; edge < 4; edge += step)
         for (int k = 0; k < 4; ++k) {
             strength[edge][k] = MotionSegment(picture, q, edge - 1, k, q, edge, k);
             strength[kHorizontalRows + edge][k] = MotionSegment(picture, q, k, edge - 1, q, k, edge);
