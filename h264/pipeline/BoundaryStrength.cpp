@@ -12,16 +12,12 @@ struct Block {
     int32_t x, y;
 };
 
-const MbInfo& MbOf(const DeblockPicture& picture, Block block) {
-    return picture.mbInfo[(block.y / 4) * picture.picWidthInMbs + block.x / 4];
-}
-
-bool HasCoefficients(const DeblockPicture& picture, Block block) {
-    return (MbOf(picture, block).nonzeroBits >> (4 * (block.y % 4) + block.x % 4)) & 1;
-}
-
-BlockMotion MotionOf(const DeblockPicture& picture, Block block) {
-    return BlockMotionAt(picture.motion, block.x, block.y);
+// The coefficient bits of one side of an edge, segment k in bit k: row `line` of the macroblock's 4x4
+// blocks for a horizontal edge, column `line` for a vertical one.
+uint32_t SideBits(uint32_t nonzeroBits, int line, bool horizontal) {
+    if (horizontal) return (nonzeroBits >> (4 * line)) & 15u;
+    return ((nonzeroBits >> line) & 1u) | ((nonzeroBits >> (line + 3)) & 2u) |
+           ((nonzeroBits >> (line + 6)) & 4u) | ((nonzeroBits >> (line + 9)) & 8u);
 }
 
 int32_t VerticalLimit(const DeblockPicture& picture) {
@@ -32,32 +28,48 @@ bool WithinLimits(int32_t a, int32_t b, int32_t verticalLimit) {
     return std::abs(MvX(a) - MvX(b)) < 4 && std::abs(MvY(a) - MvY(b)) < verticalLimit;
 }
 
-uint8_t SegmentStrengthP(const DeblockPicture& picture, Block p, Block q) {
-    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    return MotionStrengthP(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
+// The motion rules of two blocks without coefficients. P pictures read list 0 only.
+uint8_t MotionRuleP(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
+    const auto ref = [&motion](Block b) {
+        return motion.refIdx[0][b.y / 2][b.x / 2] < 0 ? -1 : motion.refId[0][b.y / 2][b.x / 2];
+    };
+    if (ref(p) != ref(q)) return 1;
+    return WithinLimits(motion.mv[0][p.y][p.x], motion.mv[0][q.y][q.x], verticalLimit) ? 0 : 1;
 }
 
-uint8_t SegmentStrengthB(const DeblockPicture& picture, Block p, Block q) {
-    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    return MotionStrengthB(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
+uint8_t MotionRuleB(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
+    return MotionStrengthB(BlockMotionAt(motion, p.x, p.y), BlockMotionAt(motion, q.x, q.y), verticalLimit);
 }
 
-template <typename SegmentRule>
+// The macroblocks' records are read once per edge; a segment with coefficients on either side is 2 without
+// reading motion.
+template <typename MotionRule>
 EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
-                            bool horizontal, SegmentRule rule) {
+                            bool horizontal, MotionRule rule) {
     EdgeStrength strength{};
-    if (edge == 0) {
-        const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
-        const MbInfo& neighbour = picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
-        if (IsIntraKind(neighbour.kind)) {
-            strength.fill(horizontal && picture.fieldPic ? 3 : 4);
-            return strength;
-        }
+    const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
+    const MbInfo& q = picture.mbInfo[mbAddr];
+    const MbInfo& p =
+        edge != 0 ? q : picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
+    if (edge == 0 && IsIntraKind(p.kind)) {
+        strength.fill(horizontal && picture.fieldPic ? 3 : 4);
+        return strength;
     }
+    const uint32_t coded =
+        SideBits(q.nonzeroBits, edge, horizontal) | SideBits(p.nonzeroBits, (edge + 3) & 3, horizontal);
+    if (coded == 15u) {
+        strength.fill(2);
+        return strength;
+    }
+    const int32_t limit = VerticalLimit(picture);
     for (int k = 0; k < 4; ++k) {
-        const Block q = horizontal ? Block{4 * mbX + k, 4 * mbY + edge} : Block{4 * mbX + edge, 4 * mbY + k};
-        const Block p = horizontal ? Block{q.x, q.y - 1} : Block{q.x - 1, q.y};
-        strength[k] = rule(picture, p, q);
+        if ((coded >> k) & 1u) {
+            strength[static_cast<std::size_t>(k)] = 2;
+            continue;
+        }
+        const Block qb = horizontal ? Block{4 * mbX + k, 4 * mbY + edge} : Block{4 * mbX + edge, 4 * mbY + k};
+        const Block pb = horizontal ? Block{qb.x, qb.y - 1} : Block{qb.x - 1, qb.y};
+        strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, limit);
     }
     return strength;
 }
@@ -109,10 +121,10 @@ uint8_t MotionStrengthB(const BlockMotion& p, const BlockMotion& q, int32_t vert
 
 EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthP);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleP);
 }
 
 EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthB);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleB);
 }
