@@ -50,6 +50,8 @@ void WeightOne(const DspKernels& kernels, const InterBlock& block, int list, con
     for (int c = 0; c < 3; ++c) {
         const SliceWeights::Entry& e = weights.single[c][list][refIdx];
         const int32_t logWD = c == 0 ? weights.lumaLogWD : weights.chromaLogWD;
+        // The default weight 2^logWD with offset 0 gives back the prediction: nothing to do.
+        if (e.weight == 1 << logWD && e.offset == 0) continue;
         const int32_t width = c == 0 ? block.width : block.width / 2;
         kernels.WeightUni[WeightIndex(width)](planes[c], c == 0 ? target.lumaStride : target.chromaStride,
                                               e.weight, Rounding(logWD), logWD, e.offset,
