@@ -23,10 +23,6 @@ EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpI
     return params;
 }
 
-bool AnyStrength(const EdgeStrength& edge) {
-    return std::any_of(edge.begin(), edge.end(), [](uint8_t bS) { return bS != 0; });
-}
-
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
