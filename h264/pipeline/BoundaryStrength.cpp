@@ -28,50 +28,78 @@ bool WithinLimits(int32_t a, int32_t b, int32_t verticalLimit) {
     return std::abs(MvX(a) - MvX(b)) < 4 && std::abs(MvY(a) - MvY(b)) < verticalLimit;
 }
 
-// The motion rules of two blocks without coefficients. P pictures read list 0 only.
-uint8_t MotionRuleP(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
-    const auto ref = [&motion](Block b) {
-        return motion.refIdx[0][b.y / 2][b.x / 2] < 0 ? -1 : motion.refId[0][b.y / 2][b.x / 2];
-    };
-    if (ref(p) != ref(q)) return 1;
-    return WithinLimits(motion.mv[0][p.y][p.x], motion.mv[0][q.y][q.x], verticalLimit) ? 0 : 1;
+uint8_t StrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
+    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
+    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
+    const auto within = [verticalLimit](int32_t a, int32_t b) { return WithinLimits(a, b, verticalLimit); };
+    const bool straight = within(q.mv[0], p.mv[0]) && within(q.mv[1], p.mv[1]);
+    const bool crossed = within(q.mv[0], p.mv[1]) && within(q.mv[1], p.mv[0]);
+    if (r0p == r1p) return straight || crossed ? 0 : 1;
+    if (r0q == r0p) return straight ? 0 : 1;
+    return crossed ? 0 : 1;
 }
 
-uint8_t MotionRuleB(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
-    return MotionStrengthB(BlockMotionAt(motion, p.x, p.y), BlockMotionAt(motion, q.x, q.y), verticalLimit);
-}
-
-// The macroblocks' records are read once per edge; a segment with coefficients on either side is 2 without
-// reading motion.
-template <typename MotionRule>
-EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
-                            bool horizontal, MotionRule rule) {
-    EdgeStrength strength{};
-    const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
-    const MbInfo& q = picture.mbInfo[mbAddr];
-    const MbInfo& p =
-        edge != 0 ? q : picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
-    if (edge == 0 && IsIntraKind(p.kind)) {
-        strength.fill(horizontal && picture.fieldPic ? 3 : 4);
-        return strength;
+// The motion rules of two blocks without coefficients, as types so that each segment loop inlines its rule.
+// P pictures read list 0 only.
+struct MotionRuleP {
+    uint8_t operator()(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) const {
+        const auto ref = [&motion](Block b) {
+            return motion.refIdx[0][b.y / 2][b.x / 2] < 0 ? -1 : motion.refId[0][b.y / 2][b.x / 2];
+        };
+        if (ref(p) != ref(q)) return 1;
+        return WithinLimits(motion.mv[0][p.y][p.x], motion.mv[0][q.y][q.x], verticalLimit) ? 0 : 1;
     }
-    const uint32_t coded =
-        SideBits(q.nonzeroBits, edge, horizontal) | SideBits(p.nonzeroBits, (edge + 3) & 3, horizontal);
+};
+
+struct MotionRuleB {
+    uint8_t operator()(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) const {
+        return StrengthB(BlockMotionAt(motion, p.x, p.y), BlockMotionAt(motion, q.x, q.y), verticalLimit);
+    }
+};
+
+// The segments of one edge between two inter macroblocks: 2 where either block has coefficients (then the
+// motion is not read), else the motion rule.
+template <typename MotionRule>
+EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
+                        int32_t verticalLimit, MotionRule rule) {
+    EdgeStrength strength{};
+    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
+                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
     if (coded == 15u) {
         strength.fill(2);
         return strength;
     }
-    const int32_t limit = VerticalLimit(picture);
+    const int32_t pLine = (edge + 3) & 3;
     for (int k = 0; k < 4; ++k) {
         if ((coded >> k) & 1u) {
             strength[static_cast<std::size_t>(k)] = 2;
             continue;
         }
-        const Block qb = horizontal ? Block{4 * mbX + k, 4 * mbY + edge} : Block{4 * mbX + edge, 4 * mbY + k};
-        const Block pb = horizontal ? Block{qb.x, qb.y - 1} : Block{qb.x - 1, qb.y};
-        strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, limit);
+        const Block qb =
+            horizontal ? Block{sides.qx4 + k, sides.qy4 + edge} : Block{sides.qx4 + edge, sides.qy4 + k};
+        const Block pb =
+            horizontal ? Block{sides.px4 + k, sides.py4 + pLine} : Block{sides.px4 + pLine, sides.py4 + k};
+        strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, verticalLimit);
     }
     return strength;
+}
+
+template <typename MotionRule>
+EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
+                            bool horizontal, MotionRule rule) {
+    const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
+    const MbInfo& q = picture.mbInfo[mbAddr];
+    const bool outer = edge == 0;
+    const MbInfo& p = !outer ? q : picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
+    if (outer && IsIntraKind(p.kind)) {
+        EdgeStrength strength{};
+        strength.fill(horizontal && picture.fieldPic ? 3 : 4);
+        return strength;
+    }
+    const EdgeSides sides{
+        p,      4 * mbX - (outer && !horizontal ? 4 : 0), 4 * mbY - (outer && horizontal ? 4 : 0), q, 4 * mbX,
+        4 * mbY};
+    return SegmentsOf(picture, sides, edge, horizontal, VerticalLimit(picture), rule);
 }
 
 }  // namespace
@@ -109,22 +137,22 @@ uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t vert
 }
 
 uint8_t MotionStrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
-    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
-    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
-    const auto within = [verticalLimit](int32_t a, int32_t b) { return WithinLimits(a, b, verticalLimit); };
-    const bool straight = within(q.mv[0], p.mv[0]) && within(q.mv[1], p.mv[1]);
-    const bool crossed = within(q.mv[0], p.mv[1]) && within(q.mv[1], p.mv[0]);
-    if (r0p == r1p) return straight || crossed ? 0 : 1;
-    if (r0q == r0p) return straight ? 0 : 1;
-    return crossed ? 0 : 1;
+    return StrengthB(p, q, verticalLimit);
 }
 
 EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleP);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleP{});
 }
 
 EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleB);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleB{});
+}
+
+EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                               bool horizontal, int32_t verticalLimit) {
+    return picture.mode == kDeblockB
+               ? SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleB{})
+               : SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleP{});
 }

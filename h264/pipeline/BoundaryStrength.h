@@ -53,3 +53,16 @@ EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t m
                            bool horizontal);
 EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal);
+
+// The two inter macroblocks of an edge of one frame/field kind and their 4x4 positions in the motion arrays;
+// p is q itself for an inner edge.
+struct EdgeSides {
+    const MbInfo& p;
+    int32_t px4, py4;
+    const MbInfo& q;
+    int32_t qx4, qy4;
+};
+// bS of the four segments of edge 0..3 of q (vertical or horizontal) against line (edge + 3) & 3 of p, by
+// the rules of the picture's mode: 2 where either block has coefficients, else the motion rule.
+EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                               bool horizontal, int32_t verticalLimit);

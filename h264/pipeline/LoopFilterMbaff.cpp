@@ -43,13 +43,18 @@ bool Coded(const MbView& mb, int32_t bx, int32_t by) {
     return (mb.info->nonzeroBits >> (4 * by + bx)) & 1;
 }
 
+// Vertical vector components are in quarter field samples in a field macroblock.
+int32_t VerticalLimit(const MbView& q) {
+    return q.field ? 2 : 4;
+}
+
 // bS of two inter blocks (bx, by) of p and q of the same frame/field kind, with q's vertical limit.
 uint8_t MotionSegment(const DeblockPicture& picture, const MbView& p, int32_t pbx, int32_t pby,
                       const MbView& q, int32_t qbx, int32_t qby) {
     if (Coded(p, pbx, pby) || Coded(q, qbx, qby)) return 2;
     const BlockMotion pm = BlockMotionAt(picture.motion, p.x4 + pbx, p.y4 + pby);
     const BlockMotion qm = BlockMotionAt(picture.motion, q.x4 + qbx, q.y4 + qby);
-    const int32_t limit = q.field ? 2 : 4;
+    const int32_t limit = VerticalLimit(q);
     return picture.mode == kDeblockB ? MotionStrengthB(pm, qm, limit) : MotionStrengthP(pm, qm, limit);
 }
 
@@ -68,11 +73,19 @@ void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& 
     // Where the motion is uniform within each 8x8 block, only the middle edges can separate motion.
     const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
     if (step == 2) CoefficientStrengths(mb, strength);
-    for (int edge = step; edge < 4; edge += step)
-        for (int k = 0; k < 4; ++k) {
-            strength[edge][k] = MotionSegment(picture, q, edge - 1, k, q, edge, k);
-            strength[kHorizontalRows + edge][k] = MotionSegment(picture, q, k, edge - 1, q, k, edge);
-        }
+    const EdgeSides sides{mb, q.x4, q.y4, mb, q.x4, q.y4};
+    for (int edge = step; edge < 4; edge += step) {
+        strength[edge] = InterEdgeStrength(picture, sides, edge, false, VerticalLimit(q));
+        strength[kHorizontalRows + edge] = InterEdgeStrength(picture, sides, edge, true, VerticalLimit(q));
+    }
+}
+
+// Edge 0 of q against p of the same frame/field kind: 4 next to an intra macroblock, else by the rules.
+EdgeStrength SameKindOuterEdge(const DeblockPicture& picture, const MbView& p, const MbView& q,
+                               bool horizontal) {
+    if (Intra(p) || Intra(q)) return {4, 4, 4, 4};
+    return InterEdgeStrength(picture, {*p.info, p.x4, p.y4, *q.info, q.x4, q.y4}, 0, horizontal,
+                             VerticalLimit(q));
 }
 
 // Two neighbours' filter indices as the mixed-edge filters read them: pair 0 then pair 1.
@@ -117,9 +130,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
         if (leftField == q.field) {
             const MbView p = ViewOf(picture, mbAddr - 2);
-            EdgeStrength bS{};
-            for (int k = 0; k < 4; ++k)
-                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, 3, k, q, 0, k);
+            const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
                 kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
                 kernels_.chromaVertical(q.cb, q.cr, bS.data(), q.chromaPitch, params(p));
@@ -193,10 +204,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             }
         } else {
             const MbView p = ViewOf(picture, bottom ? mbAddr - 1 : aboveTop + 1);
-            EdgeStrength bS{};
-            for (int k = 0; k < 4; ++k)
-                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, k, 3, q, k, 0);
-            horizontal(p, bS, 0, q.lumaPitch, q.chromaPitch);
+            horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
 
