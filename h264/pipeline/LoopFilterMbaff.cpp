@@ -17,9 +17,10 @@ struct MbView {
     bool field;
 };
 
-MbView ViewOf(const DeblockPicture& picture, int32_t mbAddr) {
-    const int32_t pair = mbAddr / 2, bottom = mbAddr % 2;
-    const int32_t mbX = pair % picture.picWidthInMbs, pairRow = pair / picture.picWidthInMbs;
+// The macroblock mbAddr of the pair at column mbX of pair row pairRow (the caller knows them: a division
+// per view showed in profiles).
+MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
+    const int32_t bottom = mbAddr % 2;
     MbView v{};
     v.info = &picture.mbInfo[mbAddr];
     v.field = v.info->fieldFlag != 0;
@@ -109,11 +110,13 @@ void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAdd
 }
 
 void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) const {
-    const MbView q = ViewOf(picture, mbAddr);
+    const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
+    const int32_t mbX = pair % width, pairRow = pair / width, mbY = 2 * pairRow + bottom;
+    const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
-    const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
-    const int32_t mbX = pair % width, mbY = 2 * (pair / width) + bottom;
+    const auto leftView = [&](int32_t addr) { return ViewAt(picture, addr, mbX - 1, pairRow); };
+    const auto aboveView = [&](int32_t addr) { return ViewAt(picture, addr, mbX, pairRow - 1); };
     bool filterLeft = mbX != 0;
     // The bottom-field macroblock of the first pair row has no field line above it.
     bool filterTop = mbY != 0 && !(q.field && mbY == 1);
@@ -129,7 +132,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const int32_t leftTop = 2 * (pair - 1);
         const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
         if (leftField == q.field) {
-            const MbView p = ViewOf(picture, mbAddr - 2);
+            const MbView p = leftView(mbAddr - 2);
             const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
                 kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
@@ -137,7 +140,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             }
         } else {
             // Each line of q meets the macroblock of the left pair that owns the line beside it.
-            const MbView upper = ViewOf(picture, leftTop), lower = ViewOf(picture, leftTop + 1);
+            const MbView upper = leftView(leftTop), lower = leftView(leftTop + 1);
             std::array<uint8_t, 16> bS{};
             for (int r = 0; r < 16; ++r) {
                 const bool second = q.field ? r >= 8 : (r & 1) != 0;
@@ -193,17 +196,17 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         };
         if (q.field) {
             const bool aboveField = picture.mbInfo[aboveTop].fieldFlag != 0;
-            const MbView p = ViewOf(picture, !bottom && aboveField ? aboveTop : aboveTop + 1);
+            const MbView p = aboveView(!bottom && aboveField ? aboveTop : aboveTop + 1);
             horizontal(p, fieldEdge(p), 0, q.lumaPitch, q.chromaPitch);
         } else if (!bottom && picture.mbInfo[aboveTop].fieldFlag) {
             // Once per field: the even lines against the top-field macroblock, the odd ones against the
             // bottom-field macroblock.
             for (int32_t parity = 0; parity < 2; ++parity) {
-                const MbView p = ViewOf(picture, aboveTop + parity);
+                const MbView p = aboveView(aboveTop + parity);
                 horizontal(p, fieldEdge(p), parity, 2 * picture.lumaPitch, 2 * picture.chromaPitch);
             }
         } else {
-            const MbView p = ViewOf(picture, bottom ? mbAddr - 1 : aboveTop + 1);
+            const MbView p = bottom ? ViewAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
             horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
