@@ -1,7 +1,6 @@
 #include "h264/front/AlignedMemory.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -21,13 +20,14 @@ void* DecoderBlockAlloc(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;
     if (allocationsAllowed == 0) return nullptr;
     if (allocationsAllowed > 0) --allocationsAllowed;
-    auto* start = static_cast<uint8_t*>(std::malloc(bytes + 16));
+    // calloc rather than malloc and memset: a large block comes zeroed from the system, so its pages are
+    // only touched when the decoder writes them (picture stores never used cost nothing).
+    auto* start = static_cast<uint8_t*>(std::calloc(1, bytes + 16));
     if (!start) return nullptr;
     // The next 16-byte boundary above the start (at least one byte up), the distance kept just below it.
     const size_t distance = 16 - (reinterpret_cast<uintptr_t>(start) & 15);
     uint8_t* aligned = start + distance;
     aligned[-1] = static_cast<uint8_t>(distance);
-    std::memset(aligned, 0, bytes);
     return aligned;
 }
 

@@ -50,6 +50,8 @@ void WeightOne(const DspKernels& kernels, const InterBlock& block, int list, con
     for (int c = 0; c < 3; ++c) {
         const SliceWeights::Entry& e = weights.single[c][list][refIdx];
         const int32_t logWD = c == 0 ? weights.lumaLogWD : weights.chromaLogWD;
+        // The default weight 2^logWD with offset 0 gives back the prediction: nothing to do.
+        if (e.weight == 1 << logWD && e.offset == 0) continue;
         const int32_t width = c == 0 ? block.width : block.width / 2;
         kernels.WeightUni[WeightIndex(width)](planes[c], c == 0 ? target.lumaStride : target.chromaStride,
                                               e.weight, Rounding(logWD), logWD, e.offset,
@@ -115,4 +117,24 @@ int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const 
     PredictFromList(kernels, block, 1, current, contextIndex, second, 0);
     WeightBoth(kernels, block, weights, target, second);
     return 0;
+}
+
+void PrefetchInterBlock(const DecodedPicture& ref, const DecodedPicture& current, int32_t x, int32_t y,
+                        int32_t mv) {
+    const int32_t x4 = 4 * x + MvX(mv);
+    const int32_t y4 = 4 * y + MvY(mv);
+    const McOrigin luma = LumaMcOrigin(x4, y4, current.Width, current.Height);
+    const uint8_t* lumaRow = ref.Luma[luma.y] + luma.x;
+    const int32_t lumaStep = RowStep(ref.Luma);
+    for (int r = 0; r < 16; ++r, lumaRow += lumaStep)
+        __builtin_prefetch(lumaRow);
+    const McOrigin chroma =
+        ChromaMcOrigin(x4, y4 + ref.ChromaMvOffset[0], current.ChromaWidth, current.ChromaHeight);
+    const uint8_t* cbRow = ref.Cb[chroma.y] + chroma.x;
+    const uint8_t* crRow = ref.Cr[chroma.y] + chroma.x;
+    const int32_t chromaStep = RowStep(ref.Cb);
+    for (int r = 0; r < 8; ++r, cbRow += chromaStep, crRow += chromaStep) {
+        __builtin_prefetch(cbRow);
+        __builtin_prefetch(crRow);
+    }
 }

@@ -126,8 +126,24 @@ bool QuadrantsShareMotion(const SliceDecoderState& st) {
     return true;
 }
 
+// Prefetches what the macroblock to the right will likely read: its neighbour's motion, from the right
+// column of this one, is the best guess before it is parsed.
+void PrefetchNextMacroblock(const DecodingContext& context, const Destinations& d) {
+    if (d.x + 16 >= d.current->Width) return;
+    const SliceDecoderState& st = *context.macroblocks;
+    const MbWorkArea& work = st.mb.work;
+    for (std::size_t l = 0; l < 2; ++l) {
+        const int8_t refIdx = st.mb.motion.refIdx[l][work.y4 / 2][work.x4 / 2 + 1];
+        if (refIdx < 0 || refIdx >= st.mb.refListSize[l]) continue;
+        const DecodedPicture* ref = context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)];
+        if (!ref) return;
+        return PrefetchInterBlock(*ref, *d.current, d.x + 16, d.y, st.mb.motion.mv[l][work.y4][work.x4 + 3]);
+    }
+}
+
 void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
                   const MbInfo& mb, const Destinations& d) {
+    PrefetchNextMacroblock(context, d);
     const auto rect = [&](int x4, int y4, int w4, int h4) {
         PredictRect(kernels, context, d, x4, y4, w4, h4);
     };

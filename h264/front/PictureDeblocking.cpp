@@ -22,6 +22,7 @@ void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context,
     d.chromaQpIndexOffset = context.activePps->chroma_qp_index_offset;
     d.mode = context.slice.sliceTypeSummary;
     d.directShape = st.directShape.data();
+    d.direct8x8Inference = st.direct.direct8x8Inference;
     d.nalRefIdc = context.slice.header.nal_ref_idc;
     d.inputKind = inputKind;
     d.luma = picture.Luma[0];

@@ -1,5 +1,6 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "h264/pipeline/NeighbourCaches.h"
@@ -11,16 +12,12 @@ struct Block {
     int32_t x, y;
 };
 
-const MbInfo& MbOf(const DeblockPicture& picture, Block block) {
-    return picture.mbInfo[(block.y / 4) * picture.picWidthInMbs + block.x / 4];
-}
-
-bool HasCoefficients(const DeblockPicture& picture, Block block) {
-    return (MbOf(picture, block).nonzeroBits >> (4 * (block.y % 4) + block.x % 4)) & 1;
-}
-
-BlockMotion MotionOf(const DeblockPicture& picture, Block block) {
-    return BlockMotionAt(picture.motion, block.x, block.y);
+// The coefficient bits of one side of an edge, segment k in bit k: row `line` of the macroblock's 4x4
+// blocks for a horizontal edge, column `line` for a vertical one.
+uint32_t SideBits(uint32_t nonzeroBits, int line, bool horizontal) {
+    if (horizontal) return (nonzeroBits >> (4 * line)) & 15u;
+    return ((nonzeroBits >> line) & 1u) | ((nonzeroBits >> (line + 3)) & 2u) |
+           ((nonzeroBits >> (line + 6)) & 4u) | ((nonzeroBits >> (line + 9)) & 8u);
 }
 
 int32_t VerticalLimit(const DeblockPicture& picture) {
@@ -31,34 +28,78 @@ bool WithinLimits(int32_t a, int32_t b, int32_t verticalLimit) {
     return std::abs(MvX(a) - MvX(b)) < 4 && std::abs(MvY(a) - MvY(b)) < verticalLimit;
 }
 
-uint8_t SegmentStrengthP(const DeblockPicture& picture, Block p, Block q) {
-    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    return MotionStrengthP(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
+uint8_t StrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
+    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
+    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
+    const auto within = [verticalLimit](int32_t a, int32_t b) { return WithinLimits(a, b, verticalLimit); };
+    const bool straight = within(q.mv[0], p.mv[0]) && within(q.mv[1], p.mv[1]);
+    const bool crossed = within(q.mv[0], p.mv[1]) && within(q.mv[1], p.mv[0]);
+    if (r0p == r1p) return straight || crossed ? 0 : 1;
+    if (r0q == r0p) return straight ? 0 : 1;
+    return crossed ? 0 : 1;
 }
 
-uint8_t SegmentStrengthB(const DeblockPicture& picture, Block p, Block q) {
-    if (HasCoefficients(picture, p) || HasCoefficients(picture, q)) return 2;
-    return MotionStrengthB(MotionOf(picture, p), MotionOf(picture, q), VerticalLimit(picture));
-}
-
-template <typename SegmentRule>
-EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
-                            bool horizontal, SegmentRule rule) {
-    EdgeStrength strength{};
-    if (edge == 0) {
-        const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
-        const MbInfo& neighbour = picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
-        if (IsIntraKind(neighbour.kind)) {
-            strength.fill(horizontal && picture.fieldPic ? 3 : 4);
-            return strength;
-        }
+// The motion rules of two blocks without coefficients, as types so that each segment loop inlines its rule.
+// P pictures read list 0 only.
+struct MotionRuleP {
+    uint8_t operator()(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) const {
+        const auto ref = [&motion](Block b) {
+            return motion.refIdx[0][b.y / 2][b.x / 2] < 0 ? -1 : motion.refId[0][b.y / 2][b.x / 2];
+        };
+        if (ref(p) != ref(q)) return 1;
+        return WithinLimits(motion.mv[0][p.y][p.x], motion.mv[0][q.y][q.x], verticalLimit) ? 0 : 1;
     }
+};
+
+struct MotionRuleB {
+    uint8_t operator()(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) const {
+        return StrengthB(BlockMotionAt(motion, p.x, p.y), BlockMotionAt(motion, q.x, q.y), verticalLimit);
+    }
+};
+
+// The segments of one edge between two inter macroblocks: 2 where either block has coefficients (then the
+// motion is not read), else the motion rule.
+template <typename MotionRule>
+EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
+                        int32_t verticalLimit, MotionRule rule) {
+    EdgeStrength strength{};
+    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
+                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
+    if (coded == 15u) {
+        strength.fill(2);
+        return strength;
+    }
+    const int32_t pLine = (edge + 3) & 3;
     for (int k = 0; k < 4; ++k) {
-        const Block q = horizontal ? Block{4 * mbX + k, 4 * mbY + edge} : Block{4 * mbX + edge, 4 * mbY + k};
-        const Block p = horizontal ? Block{q.x, q.y - 1} : Block{q.x - 1, q.y};
-        strength[k] = rule(picture, p, q);
+        if ((coded >> k) & 1u) {
+            strength[static_cast<std::size_t>(k)] = 2;
+            continue;
+        }
+        const Block qb =
+            horizontal ? Block{sides.qx4 + k, sides.qy4 + edge} : Block{sides.qx4 + edge, sides.qy4 + k};
+        const Block pb =
+            horizontal ? Block{sides.px4 + k, sides.py4 + pLine} : Block{sides.px4 + pLine, sides.py4 + k};
+        strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, verticalLimit);
     }
     return strength;
+}
+
+template <typename MotionRule>
+EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
+                            bool horizontal, MotionRule rule) {
+    const int32_t mbAddr = mbY * picture.picWidthInMbs + mbX;
+    const MbInfo& q = picture.mbInfo[mbAddr];
+    const bool outer = edge == 0;
+    const MbInfo& p = !outer ? q : picture.mbInfo[horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1];
+    if (outer && IsIntraKind(p.kind)) {
+        EdgeStrength strength{};
+        strength.fill(horizontal && picture.fieldPic ? 3 : 4);
+        return strength;
+    }
+    const EdgeSides sides{
+        p,      4 * mbX - (outer && !horizontal ? 4 : 0), 4 * mbY - (outer && horizontal ? 4 : 0), q, 4 * mbX,
+        4 * mbY};
+    return SegmentsOf(picture, sides, edge, horizontal, VerticalLimit(picture), rule);
 }
 
 }  // namespace
@@ -79,6 +120,15 @@ void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
         }
 }
 
+bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference) {
+    if (mb.kind == kMb16x8 || mb.kind == kMb8x16) return true;
+    if (mb.kind == kMbSkipOrDirect) return direct8x8Inference != 0;
+    if (mb.kind != kMb8x8) return false;
+    return std::all_of(mb.subKind.begin(), mb.subKind.end(), [&](uint8_t k) {
+        return k == kSub8x8 || (k == kSubDirect && direct8x8Inference != 0);
+    });
+}
+
 uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
     // Two reference indices may name the same picture (a list can hold one picture twice): the filter
     // compares the pictures.
@@ -87,22 +137,22 @@ uint8_t MotionStrengthP(const BlockMotion& p, const BlockMotion& q, int32_t vert
 }
 
 uint8_t MotionStrengthB(const BlockMotion& p, const BlockMotion& q, int32_t verticalLimit) {
-    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
-    if (!(r0q == r0p && r1q == r1p) && !(r0p == r1q && r0q == r1p)) return 1;
-    const auto within = [verticalLimit](int32_t a, int32_t b) { return WithinLimits(a, b, verticalLimit); };
-    const bool straight = within(q.mv[0], p.mv[0]) && within(q.mv[1], p.mv[1]);
-    const bool crossed = within(q.mv[0], p.mv[1]) && within(q.mv[1], p.mv[0]);
-    if (r0p == r1p) return straight || crossed ? 0 : 1;
-    if (r0q == r0p) return straight ? 0 : 1;
-    return crossed ? 0 : 1;
+    return StrengthB(p, q, verticalLimit);
 }
 
 EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthP);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleP{});
 }
 
 EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal) {
-    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, SegmentStrengthB);
+    return EdgeStrengthOf(picture, mbX, mbY, edge, horizontal, MotionRuleB{});
+}
+
+EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                               bool horizontal, int32_t verticalLimit) {
+    return picture.mode == kDeblockB
+               ? SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleB{})
+               : SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleP{});
 }

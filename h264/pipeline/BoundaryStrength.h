@@ -20,6 +20,11 @@ void IntraStrengths(MbStrength& strength, int32_t fieldPic);
 // Inner edges (rows 1-3 and 5-7) from the coefficient bits alone: 2 where either block has coefficients.
 void CoefficientStrengths(const MbInfo& mb, MbStrength& strength);
 
+// Whether every 8x8 block of the inter macroblock has one motion: 16x8 and 8x16 partitions, 8x8 ones not
+// split further, and direct motion (also that of skipped B macroblocks) when it is inferred per 8x8 block.
+// Then only the middle edges can separate motion.
+bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference);
+
 // What the motion rules compare of one 4x4 block: per list the identity of the picture it predicts from
 // (-1 when it does not use the list) and its vector.
 struct BlockMotion {
@@ -48,3 +53,16 @@ EdgeStrength EdgeStrengthP(const DeblockPicture& picture, int32_t mbX, int32_t m
                            bool horizontal);
 EdgeStrength EdgeStrengthB(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                            bool horizontal);
+
+// The two inter macroblocks of an edge of one frame/field kind and their 4x4 positions in the motion arrays;
+// p is q itself for an inner edge.
+struct EdgeSides {
+    const MbInfo& p;
+    int32_t px4, py4;
+    const MbInfo& q;
+    int32_t qx4, qy4;
+};
+// bS of the four segments of edge 0..3 of q (vertical or horizontal) against line (edge + 3) & 3 of p, by
+// the rules of the picture's mode: 2 where either block has coefficients, else the motion rule.
+EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                               bool horizontal, int32_t verticalLimit);

@@ -49,6 +49,25 @@ int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
     return 13 + value;
 }
 
+// The significance map: the positions of the significant coefficients in scan order, returning their
+// count. The 8x8 block takes each position's contexts from the tables, the others the position itself: two
+// loops, so that neither tests the category per bin.
+template <bool kBlock8x8>
+int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last, const uint8_t* sig8x8,
+                    int maxNumCoeff, std::array<uint8_t, 64>& positions) {
+    int count = 0;
+    int l = 0;
+    for (; l < maxNumCoeff - 1; ++l) {
+        r.Refill();
+        const auto at = static_cast<size_t>(l);
+        if (!r.Decide(sig[kBlock8x8 ? sig8x8[at] : at].state)) continue;
+        positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+        if (r.Decide(last[kBlock8x8 ? kLast8x8[at] : at].state)) return count;
+    }
+    positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+    return count;
+}
+
 }  // namespace
 
 int CABAC_Parser::DecodeAbsLevelRest(int slot) {
@@ -62,22 +81,14 @@ int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* c
     const int sigGroup = 15 * kSignificanceGroup[cat];
     const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
     const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
-    const bool block8x8 = ctxBlockCat == 5;
-    const std::array<uint8_t, 63>& sig8x8 = fieldFlag ? kSig8x8Field : kSig8x8Frame;
     CabacRegisters r = r_;
-
-    // Significance map: the positions of the significant coefficients in scan order.
     std::array<uint8_t, 64> positions;
-    int count = 0;
-    int l = 0;
-    for (; l < maxNumCoeff - 1; ++l) {
-        r.Refill();
-        const auto at = static_cast<size_t>(l);
-        if (!r.Decide(State(sigBase + (block8x8 ? sig8x8[at] : l)))) continue;
-        positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
-        if (r.Decide(State(lastBase + (block8x8 ? kLast8x8[at] : l)))) break;
-    }
-    if (l == maxNumCoeff - 1) positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+    CabacContext* sig = &contexts_[static_cast<size_t>(sigBase)];
+    CabacContext* last = &contexts_[static_cast<size_t>(lastBase)];
+    const int count = ctxBlockCat == 5
+                          ? SignificanceMap<true>(
+                                r, sig, last, (fieldFlag ? kSig8x8Field : kSig8x8Frame).data(), 64, positions)
+                          : SignificanceMap<false>(r, sig, last, nullptr, maxNumCoeff, positions);
 
     // Levels, from the last significant coefficient back to the first.
     const bool dcBlock = ctxBlockCat == 0 || ctxBlockCat == 3;

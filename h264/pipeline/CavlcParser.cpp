@@ -74,7 +74,7 @@ int CAVLC_Parser::DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff
     const int trailingOnes = token & 3;
 
     // levels[0] is the lowest-frequency coefficient; decoding starts at the highest.
-    std::array<int32_t, 16> levels{};
+    std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
     int i = totalCoeff - 1;
     if (trailingOnes > 0) {
         const uint32_t signs = GetBits(trailingOnes, r);
@@ -97,7 +97,7 @@ int CAVLC_Parser::DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff
     }
 
     // Scan positions, highest frequency first, before anything is written.
-    std::array<int, 16> positions{};
+    std::array<int, 16> positions;  // likewise
     int index = totalZeros + totalCoeff - 1;
     int zerosLeft = totalZeros;
     for (int k = totalCoeff - 1; k >= 0; --k) {

@@ -20,7 +20,8 @@ struct DeblockPicture {
     // Per macroblock, 0 normally; for direct macroblocks 1 when their motion is uniform over the macroblock,
     // 2 when uniform within each 8x8 quadrant. Null reads as 0 everywhere.
     const int32_t* directShape = nullptr;
-    int32_t firstMb = 0;  // the first macroblock to filter
+    int32_t direct8x8Inference = 0;  // direct motion is uniform within each 8x8 block
+    int32_t firstMb = 0;             // the first macroblock to filter
     int32_t nalRefIdc = 0;
     int32_t inputKind = 0;  // the kind value that came with the access unit
     // Row 0 of each plane of the picture (of the field) and the byte step between its rows, doubled for a

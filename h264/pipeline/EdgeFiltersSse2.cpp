@@ -83,8 +83,9 @@ StrongSide Strong(__m128i x3, __m128i x2, __m128i x1, __m128i x0, __m128i y0, __
     return {Select(smooth, tap5, tap3), Select(smooth, outer, x1), Select(smooth, third, x2)};
 }
 
-// The filter of 8.7.2.3 and 8.7.2.4 on every lane; bS and tC0 per lane.
-void FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t beta, bool luma) {
+// The filter of 8.7.2.3 and 8.7.2.4 on every lane; bS and tC0 per lane. False, with nothing changed, when
+// no lane passes the alpha and beta tests (common at low quantisers): the caller then stores nothing.
+bool FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t beta, bool luma) {
     __m128i& p3 = x.s[0];
     __m128i& p2 = x.s[1];
     __m128i& p1 = x.s[2];
@@ -100,6 +101,7 @@ void FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t b
     const __m128i edge = _mm_and_si128(
         _mm_and_si128(_mm_cmpgt_epi16(bS, zero), _mm_cmplt_epi16(AbsDiff(p0, q0), alphaV)),
         _mm_and_si128(_mm_cmplt_epi16(AbsDiff(p1, p0), betaV), _mm_cmplt_epi16(AbsDiff(q1, q0), betaV)));
+    if (_mm_movemask_epi8(edge) == 0) return false;
     const __m128i ap = luma ? _mm_cmplt_epi16(AbsDiff(p2, p0), betaV) : zero;
     const __m128i aq = luma ? _mm_cmplt_epi16(AbsDiff(q2, q0), betaV) : zero;
 
@@ -131,6 +133,7 @@ void FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t b
     q1 = Select(strong, qStrong.x1, Select(weak, q1Weak, q1));
     p0 = Select(strong, pStrong.x0, Select(weak, p0Weak, p0));
     q0 = Select(strong, qStrong.x0, Select(weak, q0Weak, q0));
+    return true;
 }
 
 // Eight lines from q0, the next line lineStep bytes on; across the edge samples lie acrossStep apart (1 for
@@ -155,9 +158,10 @@ void FilterEightLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, con
         for (int k = 0; k < 8; ++k)
             x.s[k] = Load8(q0 + (k - 4) * acrossStep);
     }
-    FilterLanes(x, _mm_load_si128(reinterpret_cast<const __m128i*>(bS)),
-                _mm_load_si128(reinterpret_cast<const __m128i*>(tc0)), kDeblockAlpha[indexA],
-                kDeblockBeta[indexB], luma);
+    if (!FilterLanes(x, _mm_load_si128(reinterpret_cast<const __m128i*>(bS)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(tc0)), kDeblockAlpha[indexA],
+                     kDeblockBeta[indexB], luma))
+        return;
     if (acrossStep == 1) {
         Transpose8x8(x.s);
         for (int line = 0; line < 8; ++line)

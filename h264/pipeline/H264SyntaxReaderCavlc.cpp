@@ -94,9 +94,10 @@ void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEn
         std::fill_n(SavedOf(context, context.work.CurrMbAddr).begin(), savedEntriesOfSkipped, int8_t{0});
         return;
     }
+    // One sized table for all the neighbours' counts (SavedOf checks the size on every call).
+    SavedCounts* const saved = &SavedOf(context, 0);
     const auto count = [&](const NeighbourBlock& block, int entry) {
-        return block.mbAddr < 0 ? kCountNotAvailable
-                                : SavedOf(context, block.mbAddr)[static_cast<std::size_t>(entry)];
+        return block.mbAddr < 0 ? kCountNotAvailable : saved[block.mbAddr][static_cast<std::size_t>(entry)];
     };
     for (const CountCopy& copy : kFromAbove)
         counts_[static_cast<std::size_t>(copy.cell)] = count(context.aboveBlock, copy.entry);

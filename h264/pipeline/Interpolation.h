@@ -3,6 +3,7 @@
 // around its origin without bounds tests; the caller clamps the origin once per block.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // src: the reference sample at the block's integer origin. Reads src columns -2 .. width + 2 and rows
@@ -51,7 +52,13 @@ struct McOrigin {
     int32_t x, y;          // integer sample position
     int32_t xFrac, yFrac;  // taken before clamping
 };
-McOrigin LumaMcOrigin(int32_t x4, int32_t y4, int32_t width, int32_t heightLimit);
+inline McOrigin LumaMcOrigin(int32_t x4, int32_t y4, int32_t width, int32_t heightLimit) {
+    return {std::clamp(x4 >> 2, -18, width + 1), std::clamp(y4 >> 2, -18, heightLimit + 1), x4 & 3, y4 & 3};
+}
 // The chroma origin from eighth samples: -8 when a coordinate lies below -64, else at most width - 1
 // (heightLimit - 1 vertically); the fractions stay as they are.
-McOrigin ChromaMcOrigin(int32_t x8, int32_t y8, int32_t chromaWidth, int32_t heightLimit);
+inline McOrigin ChromaMcOrigin(int32_t x8, int32_t y8, int32_t chromaWidth, int32_t heightLimit) {
+    const int32_t x = x8 < -64 ? -8 : std::min(x8 >> 3, chromaWidth - 1);
+    const int32_t y = y8 < -64 ? -8 : std::min(y8 >> 3, heightLimit - 1);
+    return {x, y, x8 & 7, y8 & 7};
+}

@@ -105,13 +105,3 @@ void ChromaMc2Plain(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uin
                     int32_t average) {
     ChromaPlain<2>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
 }
-
-McOrigin LumaMcOrigin(int32_t x4, int32_t y4, int32_t width, int32_t heightLimit) {
-    return {std::clamp(x4 >> 2, -18, width + 1), std::clamp(y4 >> 2, -18, heightLimit + 1), x4 & 3, y4 & 3};
-}
-
-McOrigin ChromaMcOrigin(int32_t x8, int32_t y8, int32_t chromaWidth, int32_t heightLimit) {
-    const int32_t x = x8 < -64 ? -8 : std::min(x8 >> 3, chromaWidth - 1);
-    const int32_t y = y8 < -64 ? -8 : std::min(y8 >> 3, heightLimit - 1);
-    return {x, y, x8 & 7, y8 & 7};
-}

@@ -154,9 +154,11 @@ struct ChromaLanes {
 };
 
 // The bilinear weighting of the lanes. With a fraction 0 the weights of one direction are 8 and 0: the sum is
-// then 8 times a two-tap sum s, and (8 s + 32) >> 6 equals (s + 4) >> 3, so only two taps are read.
+// then 8 times a two-tap sum s, and (8 s + 32) >> 6 equals (s + 4) >> 3, so only two taps are read. The
+// lanes come by value: the stores through their byte pointers could alias a referenced object's fields,
+// which would then be reloaded for every row.
 template <class Lanes>
-void ChromaBilinear(const Lanes& lanes, int32_t xFrac, int32_t yFrac, int32_t rows) {
+void ChromaBilinear(const Lanes lanes, int32_t xFrac, int32_t yFrac, int32_t rows) {
     if (xFrac == 0 && yFrac == 0) {
         for (int y = 0; y < rows; ++y)
             lanes.Store(y, lanes.Load(y, 0));

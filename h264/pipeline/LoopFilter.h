@@ -11,7 +11,9 @@
 // The filter indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
 EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset);
 // Whether any segment of the edge is filtered.
-bool AnyStrength(const EdgeStrength& edge);
+inline bool AnyStrength(const EdgeStrength& edge) {
+    return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;
+}
 
 class loop_filter {
   public:

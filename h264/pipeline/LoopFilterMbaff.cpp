@@ -17,9 +17,10 @@ struct MbView {
     bool field;
 };
 
-MbView ViewOf(const DeblockPicture& picture, int32_t mbAddr) {
-    const int32_t pair = mbAddr / 2, bottom = mbAddr % 2;
-    const int32_t mbX = pair % picture.picWidthInMbs, pairRow = pair / picture.picWidthInMbs;
+// The macroblock mbAddr of the pair at column mbX of pair row pairRow (the caller knows them: a division
+// per view showed in profiles).
+MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
+    const int32_t bottom = mbAddr % 2;
     MbView v{};
     v.info = &picture.mbInfo[mbAddr];
     v.field = v.info->fieldFlag != 0;
@@ -43,13 +44,18 @@ bool Coded(const MbView& mb, int32_t bx, int32_t by) {
     return (mb.info->nonzeroBits >> (4 * by + bx)) & 1;
 }
 
+// Vertical vector components are in quarter field samples in a field macroblock.
+int32_t VerticalLimit(const MbView& q) {
+    return q.field ? 2 : 4;
+}
+
 // bS of two inter blocks (bx, by) of p and q of the same frame/field kind, with q's vertical limit.
 uint8_t MotionSegment(const DeblockPicture& picture, const MbView& p, int32_t pbx, int32_t pby,
                       const MbView& q, int32_t qbx, int32_t qby) {
     if (Coded(p, pbx, pby) || Coded(q, qbx, qby)) return 2;
     const BlockMotion pm = BlockMotionAt(picture.motion, p.x4 + pbx, p.y4 + pby);
     const BlockMotion qm = BlockMotionAt(picture.motion, q.x4 + qbx, q.y4 + qby);
-    const int32_t limit = q.field ? 2 : 4;
+    const int32_t limit = VerticalLimit(q);
     return picture.mode == kDeblockB ? MotionStrengthB(pm, qm, limit) : MotionStrengthP(pm, qm, limit);
 }
 
@@ -65,11 +71,22 @@ void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& 
         CoefficientStrengths(mb, strength);  // one motion for the whole macroblock
         return;
     }
-    for (int edge = 1; edge < 4; ++edge)
-        for (int k = 0; k < 4; ++k) {
-            strength[edge][k] = MotionSegment(picture, q, edge - 1, k, q, edge, k);
-            strength[kHorizontalRows + edge][k] = MotionSegment(picture, q, k, edge - 1, q, k, edge);
-        }
+    // Where the motion is uniform within each 8x8 block, only the middle edges can separate motion.
+    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
+    if (step == 2) CoefficientStrengths(mb, strength);
+    const EdgeSides sides{mb, q.x4, q.y4, mb, q.x4, q.y4};
+    for (int edge = step; edge < 4; edge += step) {
+        strength[edge] = InterEdgeStrength(picture, sides, edge, false, VerticalLimit(q));
+        strength[kHorizontalRows + edge] = InterEdgeStrength(picture, sides, edge, true, VerticalLimit(q));
+    }
+}
+
+// Edge 0 of q against p of the same frame/field kind: 4 next to an intra macroblock, else by the rules.
+EdgeStrength SameKindOuterEdge(const DeblockPicture& picture, const MbView& p, const MbView& q,
+                               bool horizontal) {
+    if (Intra(p) || Intra(q)) return {4, 4, 4, 4};
+    return InterEdgeStrength(picture, {*p.info, p.x4, p.y4, *q.info, q.x4, q.y4}, 0, horizontal,
+                             VerticalLimit(q));
 }
 
 // Two neighbours' filter indices as the mixed-edge filters read them: pair 0 then pair 1.
@@ -93,11 +110,13 @@ void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAdd
 }
 
 void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) const {
-    const MbView q = ViewOf(picture, mbAddr);
+    const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
+    const int32_t mbX = pair % width, pairRow = pair / width, mbY = 2 * pairRow + bottom;
+    const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
-    const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
-    const int32_t mbX = pair % width, mbY = 2 * (pair / width) + bottom;
+    const auto leftView = [&](int32_t addr) { return ViewAt(picture, addr, mbX - 1, pairRow); };
+    const auto aboveView = [&](int32_t addr) { return ViewAt(picture, addr, mbX, pairRow - 1); };
     bool filterLeft = mbX != 0;
     // The bottom-field macroblock of the first pair row has no field line above it.
     bool filterTop = mbY != 0 && !(q.field && mbY == 1);
@@ -113,17 +132,15 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const int32_t leftTop = 2 * (pair - 1);
         const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
         if (leftField == q.field) {
-            const MbView p = ViewOf(picture, mbAddr - 2);
-            EdgeStrength bS{};
-            for (int k = 0; k < 4; ++k)
-                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, 3, k, q, 0, k);
+            const MbView p = leftView(mbAddr - 2);
+            const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
                 kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
                 kernels_.chromaVertical(q.cb, q.cr, bS.data(), q.chromaPitch, params(p));
             }
         } else {
             // Each line of q meets the macroblock of the left pair that owns the line beside it.
-            const MbView upper = ViewOf(picture, leftTop), lower = ViewOf(picture, leftTop + 1);
+            const MbView upper = leftView(leftTop), lower = leftView(leftTop + 1);
             std::array<uint8_t, 16> bS{};
             for (int r = 0; r < 16; ++r) {
                 const bool second = q.field ? r >= 8 : (r & 1) != 0;
@@ -179,21 +196,18 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         };
         if (q.field) {
             const bool aboveField = picture.mbInfo[aboveTop].fieldFlag != 0;
-            const MbView p = ViewOf(picture, !bottom && aboveField ? aboveTop : aboveTop + 1);
+            const MbView p = aboveView(!bottom && aboveField ? aboveTop : aboveTop + 1);
             horizontal(p, fieldEdge(p), 0, q.lumaPitch, q.chromaPitch);
         } else if (!bottom && picture.mbInfo[aboveTop].fieldFlag) {
             // Once per field: the even lines against the top-field macroblock, the odd ones against the
             // bottom-field macroblock.
             for (int32_t parity = 0; parity < 2; ++parity) {
-                const MbView p = ViewOf(picture, aboveTop + parity);
+                const MbView p = aboveView(aboveTop + parity);
                 horizontal(p, fieldEdge(p), parity, 2 * picture.lumaPitch, 2 * picture.chromaPitch);
             }
         } else {
-            const MbView p = ViewOf(picture, bottom ? mbAddr - 1 : aboveTop + 1);
-            EdgeStrength bS{};
-            for (int k = 0; k < 4; ++k)
-                bS[k] = Intra(p) || Intra(q) ? 4 : MotionSegment(picture, p, k, 3, q, k, 0);
-            horizontal(p, bS, 0, q.lumaPitch, q.chromaPitch);
+            const MbView p = bottom ? ViewAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
+            horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
 

@@ -23,10 +23,6 @@ EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpI
     return params;
 }
 
-bool AnyStrength(const EdgeStrength& edge) {
-    return std::any_of(edge.begin(), edge.end(), [](uint8_t bS) { return bS != 0; });
-}
-
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
@@ -76,9 +72,10 @@ void loop_filter_nonMbaff::FilterMbP(DeblockPicture& picture, const MbInfo& mb, 
     const bool motionInside = mb.kind != kMbSkipOrDirect && mb.kind != kMb16x16;
     if (flags.left) strength_[0] = EdgeStrengthP(picture, mbX_, mbY_, 0, false);
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthP(picture, mbX_, mbY_, 0, true);
-    if (mb.kind == kMb16x16) CoefficientStrengths(mb, strength_);
+    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
+    if (mb.kind == kMb16x16 || (motionInside && step == 2)) CoefficientStrengths(mb, strength_);
     if (motionInside)
-        for (int edge = 1; edge < 4; ++edge) {
+        for (int edge = step; edge < 4; edge += step) {
             strength_[edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, false);
             strength_[kHorizontalRows + edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, true);
         }
@@ -93,7 +90,7 @@ void loop_filter_nonMbaff::FilterMbB(const DeblockPicture& picture, const MbInfo
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthB(picture, mbX_, mbY_, 0, true);
     if (mb.kind == kMb16x16 || shape == 1) {
         CoefficientStrengths(mb, strength_);
-    } else if (mb.kind == kMb16x8 || mb.kind == kMb8x16 || shape == 2) {
+    } else if (shape == 2 || MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
         // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
         CoefficientStrengths(mb, strength_);
         strength_[2] = EdgeStrengthB(picture, mbX_, mbY_, 2, false);

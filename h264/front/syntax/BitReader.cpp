@@ -4,22 +4,8 @@
 
 namespace {
 
-uint32_t LoadByte(const BitReader& r, int32_t index) {
-    return index >= 0 && index < r.limit ? r.start[index] : 0u;
-}
-
-// Takes k <= 16 bits off the window and refills it once: with at least 16 valid bits before, one two-byte
-// load brings it back to 16..32.
-void Remove(BitReader& r, int k) {
-    r.window = k >= 32 ? 0u : r.window << k;
-    r.bits -= k;
-    if (r.bits < 16) {
-        const uint32_t pair = LoadByte(r, r.next) << 8 | LoadByte(r, r.next + 1);
-        r.window |= pair << (16 - r.bits);
-        r.bits += 16;
-        r.next += 2;
-    }
-}
+using bit_reader_detail::LoadByte;
+using bit_reader_detail::Remove;
 
 uint32_t ReadLongCode(BitReader& r) {
     int zeros = 0;
@@ -71,17 +57,6 @@ bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_
     }
     InitBitReader(reader, payload + 1, end - 1, payloadSize - 1);
     return true;
-}
-
-uint32_t GetBits(int n, BitReader& reader) {
-    if (n <= 0) return 0;
-    const uint32_t value = reader.window >> (32 - n);
-    Remove(reader, n);
-    return value;
-}
-
-uint32_t GetBit(BitReader& reader) {
-    return GetBits(1, reader);
 }
 
 void ByteAlign(BitReader& reader) {

@@ -25,9 +25,38 @@ inline void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size)
 // the reader on no bytes, when nothing but zeros follows the header.
 bool InitBitReaderOnNalPayload(BitReader& reader, const uint8_t* payload, int32_t payloadSize);
 
-// The next n bits, 0 <= n <= 16, as an unsigned value.
-uint32_t GetBits(int n, BitReader& reader);
-uint32_t GetBit(BitReader& reader);
+namespace bit_reader_detail {
+
+inline uint32_t LoadByte(const BitReader& r, int32_t index) {
+    return index >= 0 && index < r.limit ? r.start[index] : 0u;
+}
+
+// Takes k <= 16 bits off the window and refills it once: with at least 16 valid bits before, one two-byte
+// load brings it back to 16..32.
+inline void Remove(BitReader& r, int k) {
+    r.window = k >= 32 ? 0u : r.window << k;
+    r.bits -= k;
+    if (r.bits < 16) {
+        const uint32_t pair = LoadByte(r, r.next) << 8 | LoadByte(r, r.next + 1);
+        r.window |= pair << (16 - r.bits);
+        r.bits += 16;
+        r.next += 2;
+    }
+}
+
+}  // namespace bit_reader_detail
+
+// The next n bits, 0 <= n <= 16, as an unsigned value. Inline: the entropy decoders read most of their
+// codes through it.
+inline uint32_t GetBits(int n, BitReader& reader) {
+    if (n <= 0) return 0;
+    const uint32_t value = reader.window >> (32 - n);
+    bit_reader_detail::Remove(reader, n);
+    return value;
+}
+inline uint32_t GetBit(BitReader& reader) {
+    return GetBits(1, reader);
+}
 void ByteAlign(BitReader& reader);
 // ue(v): exact for every code of up to 31 leading zeros (values up to 2^32 - 2). A longer code sets badCode
 // and gives 0xFFFFFFFF.

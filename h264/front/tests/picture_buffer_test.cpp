@@ -2,6 +2,8 @@
 // sizing, picture memory with its margins, and decoding when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "h264/front/AlignedMemory.h"
@@ -123,6 +125,23 @@ TEST(PictureBufferTest, BordersReplicateTheEdgeSamples) {
 
 // With no memory for the pictures of a sequence the slices that need them are refused; the decoder keeps
 // working and decodes the stream once memory is back.
+// Blocks come zero-filled and 16-byte aligned also where the memory of a freed, written block is handed out
+// again: a small block (from the allocator's free lists) and a picture-sized one (from the system).
+TEST(PictureBufferTest, BlocksAreZeroFilledWhenFreedMemoryComesBack) {
+    for (const size_t bytes : {size_t{1000}, size_t{8} << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            AlignedArray<uint8_t> block = AllocAlignedArray<uint8_t>(bytes);
+            ASSERT_TRUE(block);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % 16, 0u);
+            size_t nonzero = 0;
+            for (size_t i = 0; i < bytes; ++i)
+                nonzero += block[i] != 0;
+            EXPECT_EQ(nonzero, 0u) << bytes << " bytes, round " << round;
+            std::fill_n(block.get(), bytes, uint8_t{0xAB});
+        }
+    }
+}
+
 TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
     for (int allowed : {0, 1, 7, 40, 200}) {
         SyntheticStream stream;
