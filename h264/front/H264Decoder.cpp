@@ -41,8 +41,10 @@ int H264Decoder::InitDecoder() {
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
         storedSpsUnits_.resize(kMaxSeqParamSets);
         storedPpsUnits_.resize(kMaxPicParamSets);
-        for (auto& context : contexts_)
-            context = std::make_unique<DecodingContext>();
+        for (size_t i = 0; i < contexts_.size(); ++i) {
+            contexts_[i] = std::make_unique<DecodingContext>();
+            contexts_[i]->index = static_cast<int32_t>(i);
+        }
         if (params_.threads == 1)
             workers_ = std::make_unique<PictureWorkers>([this](int worker) { DecodeQueuedPicture(worker); });
     } catch (const std::bad_alloc&) {

@@ -98,9 +98,8 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
             int32_t offset = 0;
             if (h.structure == 1 && entry->Structure != 1) offset = -2;
             if (h.structure == 2 && entry->Structure != 2) offset = 2;
-            // References are shared by the picture workers, which decode frames (offset 0): only a field
-            // picture, decoded alone, changes it.
-            if (entry->ChromaMvOffset[0] != offset) entry->ChromaMvOffset[0] = offset;
+            // References are shared by the picture workers: each context writes its own slot.
+            entry->ChromaMvOffset[context.index] = offset;
         }
 }
 

@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +82,7 @@ std::vector<uint8_t> EncodeX264(const std::string& size, int frames, const std::
 
 // B pictures that are no references (queued two at a time, or one beside the next P picture), B pyramids,
 // several slices, weights, temporal and spatial direct, long GOPs with a second IDR picture.
-const char* const kX264Params[] = {
+const std::vector<const char*> kX264Params = {
     "cabac=0:bframes=2:b-pyramid=none:ref=3",
     "cabac=0:bframes=1:b-pyramid=none:ref=1:direct=temporal",
     "cabac=0:bframes=3:b-pyramid=normal:direct=spatial:ref=3",
@@ -90,15 +91,55 @@ const char* const kX264Params[] = {
     "cabac=1:bframes=2:b-pyramid=none",  // macroblocks not decoded by this build: damaged on both paths alike
 };
 
-TEST(DecoderWorkersThreads, X264StreamsGiveTheSamePicturesOnBothPaths) {
+// MBAFF frames: field and frame macroblock pairs, B pictures with temporal and spatial direct from
+// co-located pairs of either kind, field reference lists with their chroma offsets, implicit field weights.
+const std::vector<const char*> kX264MbaffParams = {
+    "cabac=0:interlaced=1:tff=1:bframes=2:b-pyramid=none:direct=temporal:ref=2",
+    "cabac=0:interlaced=1:bff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:weightb=1",
+    "cabac=0:interlaced=1:tff=1:bframes=2:b-pyramid=none:weightp=2:slices=3:8x8dct=1",
+    "cabac=1:interlaced=1:bff=1:bframes=2:b-pyramid=none:direct=temporal:ref=2:8x8dct=0",
+    "cabac=1:interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:weightb=1:8x8dct=0",
+};
+
+// Full-HD MBAFF frames (8160 macroblocks): reference frames deblocked on the workers with their pairs.
+const std::vector<const char*> kX264FullHdMbaffParams = {
+    "cabac=1:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=none:direct=spatial:8x8dct=0:keyint=8",
+    "cabac=0:interlaced=1:bff=1:bframes=2:b-adapt=0:b-pyramid=none:direct=temporal:keyint=8",
+};
+
+struct X264Corpus {
+    const char* name;
+    const std::vector<const char*>* params;
+    const char* size;
+    int frames;
+    bool plain;  // the test pattern alone: quick to encode at large sizes
+};
+
+void PrintTo(const X264Corpus& corpus, std::ostream* out) {
+    *out << corpus.name;
+}
+
+class DecoderWorkersX264Threads : public ::testing::TestWithParam<X264Corpus> {};
+
+// Each encoding decodes alike on both paths, and the workers decode two of its pictures at once somewhere.
+TEST_P(DecoderWorkersX264Threads, EncodingsGiveTheSamePicturesOnBothPaths) {
+    const X264Corpus& corpus = GetParam();
     test_support::TempDir dir("workers");
     int32_t inParallel = 0;
-    for (const char* params : kX264Params) {
+    for (const char* params : *corpus.params) {
         SCOPED_TRACE(params);
-        inParallel += ExpectBothPathsAgree(EncodeX264("208x144", 14, params, dir.File("s.264")));
+        inParallel += ExpectBothPathsAgree(
+            EncodeX264(corpus.size, corpus.frames, params, dir.File("s.264"), corpus.plain));
     }
     EXPECT_GT(inParallel, 0) << "the workers never decoded two pictures at once";
 }
+
+INSTANTIATE_TEST_SUITE_P(X264, DecoderWorkersX264Threads,
+                         ::testing::Values(X264Corpus{"Frames", &kX264Params, "208x144", 14, false},
+                                           X264Corpus{"Mbaff", &kX264MbaffParams, "208x144", 14, false},
+                                           X264Corpus{"FullHdMbaff", &kX264FullHdMbaffParams, "1920x1088", 7,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecoderWorkersThreads, FixturesAndSyntheticStreamsGiveTheSamePicturesOnBothPaths) {
     const std::filesystem::path fixtures = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures";
