@@ -98,7 +98,10 @@ int H264Decoder::OnPicParamSet(const NalUnit& unit) {
         PicParamSet& slot = ppsStore_[fresh.pic_parameter_set_id];
         if (slot.valid && !PicParamSetsEqual(slot, fresh)) {
             for (auto& context : contexts_) {
-                if (context->activePps == &slot) context->activePps = nullptr;
+                if (context->activePps != &slot) continue;
+                // A picture in progress is finished (deblocked) with the set it was decoded with.
+                FinishPicture(*context);
+                context->activePps = nullptr;
             }
         }
         RememberUnit(unit, storedPpsUnits_[static_cast<size_t>(fresh.pic_parameter_set_id)]);

@@ -131,6 +131,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         const int parsed = DecodeMacroblock(sps, context, reader);
         if (parsed < 0 || ReaderOverrun(reader)) {
             if (mbaff) UseFrameLists(st, context);
+            // The residual read so far is never added: the context's next macroblock starts from zeros.
+            st.mb.work.coefficients.fill(0);
             context.errorFlag = 1;
             return -1;
         }
