@@ -31,7 +31,9 @@ struct DecodedPicture {
     int32_t OutputDone = 0;
     int32_t Width = 0, Height = 0, ChromaWidth = 0, ChromaHeight = 0;
     int32_t LumaStride = 0, ChromaStride = 0;
-    int32_t ChromaMvOffset[2] = {};  // one per slice context
+    // Table 8-10's chroma shift for the field decoded now, one per slice context: the picture workers decode
+    // MBAFF frames whose macroblocks predict from the same reference fields with different parities.
+    int32_t ChromaMvOffset[3] = {};
     int32_t CodedAsFrame = 0;
     RowTable<uint8_t> Luma, Cb, Cr;
     AlignedArray<uint8_t> MbType;  // one byte per macroblock of the picture

@@ -47,6 +47,7 @@ class MacroblockObserver {
 };
 
 struct DecodingContext {
+    int32_t index = 0;   // 0 the caller's thread, 1 and 2 the picture workers: its slot in shared pictures
     SliceContext slice;  // the header of the last slice, its picture order and geometry
     FrameStore* store = nullptr;
     DecodedPicture* picture = nullptr;  // the picture in progress, null between pictures

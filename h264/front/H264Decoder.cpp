@@ -41,8 +41,10 @@ int H264Decoder::InitDecoder() {
         ppsStore_.assign(kMaxPicParamSets, PicParamSet{});
         storedSpsUnits_.resize(kMaxSeqParamSets);
         storedPpsUnits_.resize(kMaxPicParamSets);
-        for (auto& context : contexts_)
-            context = std::make_unique<DecodingContext>();
+        for (size_t i = 0; i < contexts_.size(); ++i) {
+            contexts_[i] = std::make_unique<DecodingContext>();
+            contexts_[i]->index = static_cast<int32_t>(i);
+        }
         if (params_.threads == 1)
             workers_ = std::make_unique<PictureWorkers>([this](int worker) { DecodeQueuedPicture(worker); });
     } catch (const std::bad_alloc&) {
@@ -96,7 +98,10 @@ int H264Decoder::OnPicParamSet(const NalUnit& unit) {
         PicParamSet& slot = ppsStore_[fresh.pic_parameter_set_id];
         if (slot.valid && !PicParamSetsEqual(slot, fresh)) {
             for (auto& context : contexts_) {
-                if (context->activePps == &slot) context->activePps = nullptr;
+                if (context->activePps != &slot) continue;
+                // A picture in progress is finished (deblocked) with the set it was decoded with.
+                FinishPicture(*context);
+                context->activePps = nullptr;
             }
         }
         RememberUnit(unit, storedPpsUnits_[static_cast<size_t>(fresh.pic_parameter_set_id)]);

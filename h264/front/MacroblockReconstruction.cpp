@@ -73,7 +73,7 @@ void SetFieldChromaOffsets(DecodingContext& context, std::size_t listBase) {
         for (int32_t i = 0; i < context.lists.length[l]; ++i) {
             DecodedPicture* entry = context.lists.list[l][static_cast<std::size_t>(i)];
             if (!entry) continue;
-            entry->ChromaMvOffset[0] =
+            entry->ChromaMvOffset[context.index] =
                 bottom ? (entry->Structure == 1 ? 2 : 0) : (entry->Structure == 2 ? -2 : 0);
         }
 }
@@ -104,7 +104,7 @@ void PredictRect(const DspKernels& kernels, DecodingContext& context, const Dest
     const InterTarget target{d.LumaBlock(x4, y4), d.cb + 2 * y4 * d.chromaStride + 2 * x4,
                              d.cr + 2 * y4 * d.chromaStride + 2 * x4, d.lumaStride, d.chromaStride};
     if (block.predFlags == 0 ||
-        PredictInterBlock(kernels, block, *d.current, 0, *d.weights, target, st.scratch) != 0)
+        PredictInterBlock(kernels, block, *d.current, context.index, *d.weights, target, st.scratch) != 0)
         context.errorFlag = 1;
 }
 

@@ -29,10 +29,9 @@ bool H264Decoder::Queueable(const SliceHeader& header, const PictureCarry& from)
     const PicParamSet& pps = ppsStore_[static_cast<size_t>(header.pic_parameter_set_id)];
     const SeqParamSet& sps = *activeSps_;
     // Fields pair with their partners in the store of the first; slice groups and redundant slices make a
-    // picture's end depend on its macroblock count; frame numbers to fill in take made-up frames. MBAFF
-    // frames build their field list sets in the caller's context, so they are decoded there too.
-    if (header.field_pic_flag || header.MbaffFrameFlag || from.lastFieldStore ||
-        pps.num_slice_groups_minus1 > 0 || pps.redundant_pic_cnt_present_flag)
+    // picture's end depend on its macroblock count; frame numbers to fill in take made-up frames.
+    if (header.field_pic_flag || from.lastFieldStore || pps.num_slice_groups_minus1 > 0 ||
+        pps.redundant_pic_cnt_present_flag)
         return false;
     const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
     const int32_t previous = from.PrevRefFrameNum;

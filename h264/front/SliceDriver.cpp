@@ -98,9 +98,8 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
             int32_t offset = 0;
             if (h.structure == 1 && entry->Structure != 1) offset = -2;
             if (h.structure == 2 && entry->Structure != 2) offset = 2;
-            // References are shared by the picture workers, which decode frames (offset 0): only a field
-            // picture, decoded alone, changes it.
-            if (entry->ChromaMvOffset[0] != offset) entry->ChromaMvOffset[0] = offset;
+            // References are shared by the picture workers: each context writes its own slot.
+            entry->ChromaMvOffset[context.index] = offset;
         }
 }
 
@@ -132,6 +131,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         const int parsed = DecodeMacroblock(sps, context, reader);
         if (parsed < 0 || ReaderOverrun(reader)) {
             if (mbaff) UseFrameLists(st, context);
+            // The residual read so far is never added: the context's next macroblock starts from zeros.
+            st.mb.work.coefficients.fill(0);
             context.errorFlag = 1;
             return -1;
         }

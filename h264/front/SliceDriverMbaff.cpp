@@ -59,7 +59,7 @@ void SetUpMbaffSlice(SliceDecoderState& st, DecodingContext& context) {
     for (std::size_t l = 0; l < 2; ++l)
         for (int32_t i = 0; i < lists.length[l]; ++i)
             if (DecodedPicture* entry = lists.list[l][static_cast<std::size_t>(i)])
-                entry->ChromaMvOffset[0] = 0;
+                entry->ChromaMvOffset[context.index] = 0;
     st.frameActive = {h.num_ref_idx_active[0], h.num_ref_idx_active[1]};
     if (h.slice_type != kSliceB) return;
     if (context.activePps->weighted_bipred_idc == 2) {

@@ -7,13 +7,18 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "h264/front/H264Mgr.h"
+#include "h264/front/syntax/ParamSets.h"
 #include "h264/front/tests/DecoderHarness.h"
+#include "h264/front/tests/FfmpegExact.h"
 #include "h264/tests/support/ExactStreams.h"
+#include "h264/tests/support/NalWriter.h"
+#include "h264/tests/support/ParamSetWriter.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -81,7 +86,7 @@ std::vector<uint8_t> EncodeX264(const std::string& size, int frames, const std::
 
 // B pictures that are no references (queued two at a time, or one beside the next P picture), B pyramids,
 // several slices, weights, temporal and spatial direct, long GOPs with a second IDR picture.
-const char* const kX264Params[] = {
+const std::vector<const char*> kX264Params = {
     "cabac=0:bframes=2:b-pyramid=none:ref=3",
     "cabac=0:bframes=1:b-pyramid=none:ref=1:direct=temporal",
     "cabac=0:bframes=3:b-pyramid=normal:direct=spatial:ref=3",
@@ -90,15 +95,55 @@ const char* const kX264Params[] = {
     "cabac=1:bframes=2:b-pyramid=none",  // macroblocks not decoded by this build: damaged on both paths alike
 };
 
-TEST(DecoderWorkersThreads, X264StreamsGiveTheSamePicturesOnBothPaths) {
+// MBAFF frames: field and frame macroblock pairs, B pictures with temporal and spatial direct from
+// co-located pairs of either kind, field reference lists with their chroma offsets, implicit field weights.
+const std::vector<const char*> kX264MbaffParams = {
+    "cabac=0:interlaced=1:tff=1:bframes=2:b-pyramid=none:direct=temporal:ref=2",
+    "cabac=0:interlaced=1:bff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:weightb=1",
+    "cabac=0:interlaced=1:tff=1:bframes=2:b-pyramid=none:weightp=2:slices=3:8x8dct=1",
+    "cabac=1:interlaced=1:bff=1:bframes=2:b-pyramid=none:direct=temporal:ref=2:8x8dct=0",
+    "cabac=1:interlaced=1:tff=1:bframes=3:b-pyramid=normal:direct=spatial:ref=3:weightb=1:8x8dct=0",
+};
+
+// Full-HD MBAFF frames (8160 macroblocks): reference frames deblocked on the workers with their pairs.
+const std::vector<const char*> kX264FullHdMbaffParams = {
+    "cabac=1:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=none:direct=spatial:8x8dct=0:keyint=8",
+    "cabac=0:interlaced=1:bff=1:bframes=2:b-adapt=0:b-pyramid=none:direct=temporal:keyint=8",
+};
+
+struct X264Corpus {
+    const char* name;
+    const std::vector<const char*>* params;
+    const char* size;
+    int frames;
+    bool plain;  // the test pattern alone: quick to encode at large sizes
+};
+
+void PrintTo(const X264Corpus& corpus, std::ostream* out) {
+    *out << corpus.name;
+}
+
+class DecoderWorkersX264Threads : public ::testing::TestWithParam<X264Corpus> {};
+
+// Each encoding decodes alike on both paths, and the workers decode two of its pictures at once somewhere.
+TEST_P(DecoderWorkersX264Threads, EncodingsGiveTheSamePicturesOnBothPaths) {
+    const X264Corpus& corpus = GetParam();
     test_support::TempDir dir("workers");
     int32_t inParallel = 0;
-    for (const char* params : kX264Params) {
+    for (const char* params : *corpus.params) {
         SCOPED_TRACE(params);
-        inParallel += ExpectBothPathsAgree(EncodeX264("208x144", 14, params, dir.File("s.264")));
+        inParallel += ExpectBothPathsAgree(
+            EncodeX264(corpus.size, corpus.frames, params, dir.File("s.264"), corpus.plain));
     }
     EXPECT_GT(inParallel, 0) << "the workers never decoded two pictures at once";
 }
+
+INSTANTIATE_TEST_SUITE_P(X264, DecoderWorkersX264Threads,
+                         ::testing::Values(X264Corpus{"Frames", &kX264Params, "208x144", 14, false},
+                                           X264Corpus{"Mbaff", &kX264MbaffParams, "208x144", 14, false},
+                                           X264Corpus{"FullHdMbaff", &kX264FullHdMbaffParams, "1920x1088", 7,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecoderWorkersThreads, FixturesAndSyntheticStreamsGiveTheSamePicturesOnBothPaths) {
     const std::filesystem::path fixtures = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures";
@@ -177,6 +222,98 @@ TEST(DecoderWorkersThreads, APictureLeftWaitingMeetsTheDamageBeforeIt) {
         bytes.insert(bytes.end(), units[i].begin(), units[i].begin() + static_cast<ptrdiff_t>(keep));
     }
     const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+    EXPECT_GE(compared.damaged, 3);
+    EXPECT_GT(compared.inParallel, 0);
+}
+
+// The stream again, NAL unit by NAL unit (from the header byte on): `edit` gives each unit's index and bytes
+// and returns the unit in its place as a whole Annex B unit (start code first).
+template <typename Edit>
+std::vector<uint8_t> RewriteUnits(const std::vector<uint8_t>& stream, Edit edit) {
+    std::vector<uint8_t> out;
+    const auto ranges = h264_test::NalUnitRanges(stream);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const std::vector<uint8_t> unit(stream.begin() + static_cast<ptrdiff_t>(ranges[i].first),
+                                        stream.begin() + static_cast<ptrdiff_t>(ranges[i].second));
+        const std::vector<uint8_t> replaced = edit(i, unit);
+        out.insert(out.end(), replaced.begin(), replaced.end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> WithStartCode(const std::vector<uint8_t>& unit) {
+    std::vector<uint8_t> out = {0, 0, 0, 1};
+    out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+}
+
+// The picture set of the unit with another pic_init_qs_minus26, which only SP and SI slices read: a set of
+// the same id that changes and decodes the same pictures.
+std::vector<uint8_t> ChangedPictureSet(const std::vector<uint8_t>& unit) {
+    PicParamSet pps;
+    EXPECT_EQ(ReadPicParamSetUnit(unit.data(), static_cast<int32_t>(unit.size()), pps), 0);
+    pps.pic_init_qs_minus26 += 1;
+    std::vector<uint8_t> out;
+    h264_test::AppendNalUnit(out, unit[0] >> 5, 8, h264_test::PicParamSetRbsp(pps));
+    return out;
+}
+
+// Indices of the stream's NAL units of one type.
+std::vector<size_t> UnitsOfType(const std::vector<uint8_t>& stream, int type) {
+    std::vector<size_t> found;
+    const auto ranges = h264_test::NalUnitRanges(stream);
+    for (size_t i = 0; i < ranges.size(); ++i)
+        if (ranges[i].second > ranges[i].first && (stream[ranges[i].first] & 0x1f) == type)
+            found.push_back(i);
+    return found;
+}
+
+// A picture set that changes behind a reference picture in progress: the picture is finished (deblocked)
+// with the set it was decoded with, on both paths, and every picture equals ffmpeg's. (Without workers the
+// last P picture before the second I picture was stored unfiltered.)
+TEST(DecoderWorkersThreads, AChangedPictureSetFinishesThePictureBeforeIt) {
+    test_support::TempDir dir("workers");
+    const std::vector<uint8_t> stream =
+        EncodeX264("208x144", 12, "cabac=0:bframes=0:keyint=6:min-keyint=6:scenecut=0", dir.File("s.264"));
+    const std::vector<size_t> seqSets = UnitsOfType(stream, 7);
+    ASSERT_GE(seqSets.size(), 2u);  // the sets are repeated before every key picture
+    const std::vector<uint8_t> changed =
+        RewriteUnits(stream, [&](size_t i, const std::vector<uint8_t>& unit) {
+            return i == seqSets[1] + 1 ? ChangedPictureSet(unit) : WithStartCode(unit);
+        });
+    const std::string file = dir.File("changed.264");
+    test_support::WriteFileBytes(file, changed);
+    const std::vector<uint8_t> expected = h264_test::FfmpegYuv(file);
+    for (const uint32_t flags : {kDecodeOneAccessUnit, kDecodeOneAccessUnit | kDecodeWorkerThreads}) {
+        SCOPED_TRACE(flags);
+        h264_test::ExpectFramesEqual(DecodeWith(flags, changed).frames, expected);
+    }
+}
+
+// A P picture whose second slice is cut short leaves the residual of the macroblock it broke off in; the
+// next picture the slice context decodes must not add it. On the worker path that context next decodes the
+// I picture behind a changed picture set (the workers take the pictures between), which came out wrong with
+// every picture after it until the next I picture.
+TEST(DecoderWorkersThreads, APictureCutShortLeavesNoResidualBehind) {
+    test_support::TempDir dir("workers");
+    const std::vector<uint8_t> stream =
+        EncodeX264("208x144", 16,
+                   "cabac=0:bframes=2:b-adapt=0:b-pyramid=none:slices=2:open-gop=1:keyint=8:min-keyint=8:"
+                   "scenecut=0",
+                   dir.File("s.264"));
+    const std::vector<size_t> seqSets = UnitsOfType(stream, 7);
+    const std::vector<size_t> slices = UnitsOfType(stream, 1);
+    ASSERT_GE(seqSets.size(), 2u);
+    ASSERT_GE(slices.size(), 2u);
+    // Decode order: SPS PPS SEI IDR IDR P P B B ...; slices[1] is the second slice of the first P picture.
+    const size_t cut = slices[1];
+    const std::vector<uint8_t> changed =
+        RewriteUnits(stream, [&](size_t i, const std::vector<uint8_t>& unit) {
+            if (i == cut)
+                return WithStartCode(std::vector<uint8_t>(unit.begin(), unit.begin() + unit.size() / 2));
+            return i == seqSets[1] + 1 ? ChangedPictureSet(unit) : WithStartCode(unit);
+        });
+    const Compared compared = ExpectSameStatusesAndIntactPictures(changed);
     EXPECT_GE(compared.damaged, 3);
     EXPECT_GT(compared.inParallel, 0);
 }
