@@ -93,12 +93,9 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     EXPECT_TRUE(MoreWindowsWithin(alone, 20s)) << "the request of a later start reaches the import";
     std::this_thread::sleep_for(2s);
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("import")));
-    // The import's window answered (its dialog cancelled or its box taken), the program ends.
-    for (const auto deadline = app_test::Clock::now() + 20s;
-         VisibleWindows() > alone && app_test::Clock::now() < deadline;) {
-        ASSERT_EQ(std::system("xdotool key Escape"), 0);
-        std::this_thread::sleep_for(1s);
-    }
+    // The end of the session while the import's window is still up (its dialog, or its message box on
+    // the display): the window is closed as if cancelled and the program ends cleanly.
+    ASSERT_GT(VisibleWindows(), alone);
     ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
     EXPECT_EQ(program->Wait(60s), 0);
 }

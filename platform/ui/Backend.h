@@ -16,6 +16,11 @@ bool IsDisplayBackendRunning();
 // program calls it once after StartDisplayBackend; the layer's tests keep their scripted boxes.
 void ShowMessageBoxesOnDisplay();
 
+// Closes every message box shown on the display, each answered as if its window were closed (Cancel, No or
+// Ignore, or the only button); the number closed. The boxes' callers get their answer once control is back
+// in the boxes' loops. The program ends its modal loops so before it exits.
+int CloseMessageBoxesOnDisplay();
+
 // Returns once the display shows everything drawn so far: pending window changes and drawing are handed to
 // GTK, GTK draws them, and a round trip to the X server confirms it ran every request. Call it on the
 // thread that started the backend (it runs that thread's GTK loop; messages that arrive meanwhile stay

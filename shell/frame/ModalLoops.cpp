@@ -1,6 +1,7 @@
 #include "shell/frame/ModalLoops.h"
 
 #include "platform/ui/Afx.h"
+#include "platform/ui/Backend.h"
 
 int EndModalLoops() {
     int asked = 0;
@@ -13,5 +14,6 @@ int EndModalLoops() {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&asked));
-    return asked;
+    // Plain message boxes on the display run the toolkit's own loop.
+    return asked + platform::ui::CloseMessageBoxesOnDisplay();
 }

@@ -2,6 +2,7 @@
 // its own, and that loop dispatches the frame's messages too, the exit command among them.
 #pragma once
 
-// Asks every modal loop of the program's top-level windows to end, each as if cancelled; the number asked.
+// Asks every modal loop of the program's top-level windows and message boxes to end, each as if cancelled;
+// the number asked.
 // The loops end once control is back in them: the caller comes back to what it wanted after they returned.
 int EndModalLoops();

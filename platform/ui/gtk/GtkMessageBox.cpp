@@ -65,6 +65,40 @@ int ClosedAnswer(const std::vector<Button>& buttons) {
 }
 
 DWORD gThread = 0;
+std::vector<GtkDialog*> gOpenBoxes;  // the boxes on the display, innermost last (UI thread only)
+
+// The box's answer once a button, Escape, the window's close or the program gave it.
+struct PendingAnswer {
+    int response = GTK_RESPONSE_NONE;
+    bool given = false;
+};
+
+void OnResponse(GtkDialog*, gint response, gpointer data) {
+    auto* pending = static_cast<PendingAnswer*>(data);
+    pending->response = response;
+    pending->given = true;
+    PostThreadMessageA(gThread, WM_NULL, 0, 0);  // wakes the loop below to see the answer
+}
+
+// Runs the layer's message loop until the box is answered, as under any modal window: the program's windows
+// keep painting and posted commands (the exit command among them) keep arriving. A quit message ends the
+// box unanswered and is passed on to the loop outside.
+int RunBox(GtkDialog* dialog) {
+    PendingAnswer pending;
+    const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &pending);
+    gtk_window_present(GTK_WINDOW(dialog));
+    MSG msg;
+    while (!pending.given) {
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    g_signal_handler_disconnect(dialog, handler);
+    return pending.response;
+}
 
 int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type) {
     if (GetCurrentThreadId() != gThread || !IsDisplayBackendRunning())
@@ -85,7 +119,9 @@ int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type) 
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), DefaultMessageBoxAnswer(type));
     const bool topWasEnabled = top && IsWindowEnabled(top);
     if (topWasEnabled) EnableWindow(top, FALSE);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gOpenBoxes.push_back(GTK_DIALOG(dialog));
+    const int response = RunBox(GTK_DIALOG(dialog));
+    gOpenBoxes.pop_back();
     gtk_widget_destroy(dialog);
     if (topWasEnabled) EnableWindow(top, TRUE);
     for (const Button& button : buttons)
@@ -101,12 +137,22 @@ void ShowMessageBoxesOnDisplay() {
     SetMessageBoxHandler(&ShowOnDisplay);
 }
 
+int CloseMessageBoxesOnDisplay() {
+    if (GetCurrentThreadId() != gThread) return 0;
+    for (GtkDialog* box : gOpenBoxes)
+        gtk_dialog_response(box, GTK_RESPONSE_DELETE_EVENT);
+    return static_cast<int>(gOpenBoxes.size());
+}
+
 }  // namespace platform::ui
 
 #else
 
 namespace platform::ui {
 void ShowMessageBoxesOnDisplay() {}
+int CloseMessageBoxesOnDisplay() {
+    return 0;
+}
 }  // namespace platform::ui
 
 #endif

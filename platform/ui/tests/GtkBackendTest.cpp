@@ -451,5 +451,38 @@ TEST(GtkBackend, MessageBoxesAskOnTheDisplayAndAnswerWithThePressedButton) {
     std::thread([] { EXPECT_EQ(MessageBoxA(nullptr, "Done.", "Vistrelle", MB_OK), IDOK); }).join();
     platform::SetMessageBoxHandler({});
 }
+
+gboolean CloseTheBoxesOnceShown(gpointer closed) {
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* item = windows; item; item = item->next)
+        shown =
+            shown || (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)));
+    g_list_free(windows);
+    if (!shown) return G_SOURCE_CONTINUE;
+    *static_cast<int*>(closed) = platform::ui::CloseMessageBoxesOnDisplay();
+    return G_SOURCE_REMOVE;
+}
+
+// The program closes the boxes on the display before it exits: each box's caller gets the answer of a
+// closed window.
+TEST(GtkBackend, ClosedMessageBoxesAnswerAsIfTheirWindowWereClosed) {
+    if (!test_support::HaveDisplay()) VISTRELLE_FAIL_MISSING("needs a display");
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    platform::ui::ShowMessageBoxesOnDisplay();
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {{MB_YESNO, IDNO}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}, {MB_YESNOCANCEL, IDCANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        int closed = -1;
+        g_timeout_add(20, &CloseTheBoxesOnceShown, &closed);
+        EXPECT_EQ(MessageBoxA(nullptr, "Import?", "Vistrelle", c.type), c.answer);
+        EXPECT_EQ(closed, 1);
+    }
+    EXPECT_EQ(platform::ui::CloseMessageBoxesOnDisplay(), 0) << "no box left open";
+    platform::SetMessageBoxHandler({});
+}
 }  // namespace
 #endif
