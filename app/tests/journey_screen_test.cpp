@@ -455,6 +455,30 @@ class JourneyScreen : public ::testing::Test {
         EXPECT_EQ(Sql("select count(*) from tbl_media;"), "15");
     }
 
+    // 11: closed over the cloud library, the program starts there again: the login window asks first, and
+    // once signed in the cloud grid shows what is left in the cloud.
+    void StartsAgainInTheCloudLibrary() {
+        fs::path mainIni;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir / "home"))
+            if (entry.path().filename() == "Main.ini") mainIni = entry.path();
+        ASSERT_FALSE(mainIni.empty());
+        EXPECT_EQ(OutputOf("sed -n 's/^Location=//p' " + Quote(mainIni.string())), "1");
+        // Started on the settings the program wrote when it closed.
+        m_program = std::make_unique<app_test::Child>(std::vector<std::string>{app_test::BuiltProgram()},
+                                                      app_test::ProgramEnvironment(m_dir.Path()));
+        m_window = app_test::WaitForMainFrame(*m_program);
+        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
+        m_frame = app_test::GeometryOf(m_window);
+        const std::string login = app_test::WaitForWindow(*m_program, app_test::kLoginWindowTitle);
+        ASSERT_FALSE(login.empty()) << "no login window at the start";
+        ASSERT_TRUE(app_test::FillLoginWindow(login, "me@example.com", "secret", true, Shot("11-login")));
+        ASSERT_TRUE(app_test::WaitForWindowGone(app_test::kLoginWindowTitle));
+        const std::string cloud = Shot("11-cloud-again");
+        EXPECT_TRUE(WaitForCloudCells(cloud, {kCyan}, {kMagenta})) << "see " << cloud;
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseFrameX, kCloseFrameY) + " click 1"));
+        EXPECT_EQ(m_program->Wait(30s), 0);
+    }
+
     fs::path Pictures() const { return fs::path(m_dir.Path()) / "home/home/Pictures"; }
     fs::path Library() const { return fs::path(m_dir.Path()) / "home/home/Vistrelle.dirs/.lib"; }
     std::string Sql(const std::string& sql) const {
@@ -642,6 +666,7 @@ TEST_F(JourneyScreen, AUsersDay) {
     ASSERT_NO_FATAL_FAILURE(UploadsTheTagToTheCloud());
     ASSERT_NO_FATAL_FAILURE(DeletesOneInTheCloud());
     ASSERT_NO_FATAL_FAILURE(QuitsCleanly());
+    ASSERT_NO_FATAL_FAILURE(StartsAgainInTheCloudLibrary());
 }
 
 }  // namespace

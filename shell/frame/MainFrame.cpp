@@ -286,7 +286,10 @@ void CMyFrameWnd::ShowAtStart() {
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
     if (app && IsWindowVisible()) {
-        UpdateLibraryTotals();
+        // The program closed over the cloud library opens it again (logging in first); refused, the local
+        // library's totals show.
+        if (config && config->m_location == 1) SendMessage(WM_COMMAND, 202);
+        if (!IsCloudLibraryShown()) UpdateLibraryTotals();
         UpdateStatusText(kStatusLibraryTotals);
         app->m_initialViewPending = 0;
     }
@@ -608,8 +611,13 @@ void CMyFrameWnd::OnClose() {
     }
     // cloud transfers: a pending cloud library upload goes up before the program ends.
     if (m_webDbReminder && m_webDbReminder->Dirty()) SyncWebDb();
-    if (CUIConfig* config = Config(); config && IsWindowVisible())
+    if (CUIConfig* config = Config(); config && IsWindowVisible()) {
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
+        // The library shown and its category are where the next start begins.
+        config->m_location = IsCloudLibraryShown() ? 1 : 0;
+        if (const int kind = ModelHandle(nullptr)->CurrentKind(); kind != kNoCategory)
+            (IsCloudLibraryShown() ? config->m_tagMode1 : config->m_tagMode0) = kind;
+    }
     SaveWindowSize();
     m_splash.reset();
     DestroyWindow();
