@@ -1,6 +1,9 @@
 // The program: the application object runs the start-up, the message loop and the teardown.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FramePanes.h"
@@ -20,6 +23,19 @@ class CVistrelleApp final : public CMyApp {
     bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this, BrowsePaneMakers()); }
 };
 
+// A display that is named but refuses the first connection (its server busy) is tried again for about three
+// seconds before the program goes on without windows.
+bool OpenDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (x11 && *x11) || (wayland && *wayland);
+    for (int attempt = 1;; ++attempt) {
+        if (platform::ui::StartDisplayBackend()) return true;
+        if (!named || attempt == 15) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +49,7 @@ int main(int argc, char** argv) {
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);
-    if (platform::ui::StartDisplayBackend())
+    if (OpenDisplay())
         platform::ui::ShowMessageBoxesOnDisplay();
     else
         std::fprintf(stderr, "vistrelle: no display could be opened; the program runs without windows\n");
