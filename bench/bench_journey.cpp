@@ -16,7 +16,7 @@
 //  9. cloud delete: one medium through the delete window, its row, and the library's upload after it;
 // 10. quit: the lists freed and the library closed.
 // The steps' figures are median and p90 (counters median_ms, p90_ms); the label names the aim, or "no aim"
-// where the issue that built the step set none.
+// where the step has none.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -324,7 +324,8 @@ void BM_7_PlayFirstPicture(benchmark::State& state) {
         }
     }
     samples.Report(state, "ms");
-    state.SetLabel("no aim (issue 26 aims at late pictures, drift and CPU: bench_playback); floor next line");
+    state.SetLabel(
+        "no aim (playback's aims are late pictures, drift and CPU: bench_playback); floor next line");
 }
 BENCHMARK(BM_7_PlayFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -354,7 +355,7 @@ void BM_7_SeekPicture(benchmark::State& state) {
     }
     player.Close(false);
     samples.Report(state, "ms");
-    state.SetLabel("no aim (issue 26 set none for seeks); floor next line");
+    state.SetLabel("no aim for seeks; floor next line");
 }
 BENCHMARK(BM_7_SeekPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
@@ -374,7 +375,7 @@ BENCHMARK(BM_7_SeekFloorFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 // ---- 8 and 9. the cloud ----
 
 constexpr int kUploaded = 10;
-constexpr const char* kNoCloudAim = "no aim (issue 27 set none)";
+constexpr const char* kNoCloudAim = "no aim";
 
 // What reached the receiving window: the account task's end and the finished downloads.
 struct Arrivals {

@@ -132,16 +132,6 @@ inline std::filesystem::path CloudLibraryFile(const std::filesystem::path& dir) 
     return dir / "home/home/Vistrelle.dirs/.lib/webdb";
 }
 
-// Waits until the program shows no window of that title (at most 60 s); false when one still shows.
-inline bool WaitForWindowGone(const std::string& title) {
-    for (const auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
-        if (OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1").empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // Clicks the frame's account button and waits for the login window; its window id, or empty.
 inline std::string OpenLoginWindow(Child& program, const std::string& frameWindow) {
     const WindowGeometry frame = GeometryOf(frameWindow);

@@ -64,6 +64,17 @@ inline std::string WaitForWindow(Child& program, const std::string& title) {
     return {};
 }
 
+// Waits until no window of that exact title shows (at most `limit`); false when one still shows.
+inline bool WaitForWindowGone(const std::string& title,
+                              std::chrono::seconds limit = std::chrono::seconds(60)) {
+    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+        if (OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1").empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The main frame's window id once it shows.
 inline std::string WaitForMainFrame(Child& program) {
     return WaitForWindow(program, "Vistrelle");

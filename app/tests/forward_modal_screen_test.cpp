@@ -44,15 +44,6 @@ bool MoreWindowsWithin(int count, std::chrono::seconds limit) {
     return false;
 }
 
-bool GoneWithin(const std::string& title, std::chrono::seconds limit) {
-    for (const auto deadline = app_test::Clock::now() + limit; app_test::Clock::now() < deadline;) {
-        if (OutputOf("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty())
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
         !test_support::HaveMagick("import"))
@@ -83,7 +74,7 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     EXPECT_FALSE(MoreWindowsWithin(withOptions, 5s)) << "an import came up under the options sheet";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("over-options")));
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    ASSERT_TRUE(GoneWithin("Options", 10s)) << "Escape closes the options sheet";
+    ASSERT_TRUE(app_test::WaitForWindowGone("Options", 10s)) << "Escape closes the options sheet";
     std::this_thread::sleep_for(1s);
     const int alone = VisibleWindows();
     EXPECT_FALSE(MoreWindowsWithin(alone, 2s)) << "the dropped request came back";

@@ -66,8 +66,6 @@ constexpr int kLocalButton = 201;
 constexpr const char* kSizeSliderName = "Scroll_zoomthumb";
 constexpr int kStatusLibraryTotals = 1;
 constexpr int kStatusMedia = 2;
-// The status bit of a medium whose file is not found.
-constexpr int kMissingFileStatus = 4;
 constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
 constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
@@ -329,7 +327,7 @@ void CMyFrameWnd::ShowMediaStatus(const CMedia* media) {
     if (!media) {
         CMediaGridView* grid = GetMediaGrid();
         const CMedia* focused = grid && grid->GetSafeHwnd() ? grid->GetFocusedItem(nullptr) : nullptr;
-        if (focused && !(focused->status & kMissingFileStatus)) media = focused;
+        if (focused && !(focused->status & CMediaTable::kMissingFlag)) media = focused;
     }
     const std::int64_t id = media ? media->mediaId : 0;
     if (m_rightStatus) {
