@@ -45,7 +45,8 @@ class ProgramStart : public ::testing::Test {
                        {"DISPLAY", ""},
                        {"WAYLAND_DISPLAY", ""}});
         bool answered = false;
-        for (const auto deadline = app_test::Clock::now() + 60s;
+        // The deadline only ends a hung start; how long a start takes is the start-up benchmark's question.
+        for (const auto deadline = app_test::Clock::now() + 300s;
              !answered && app_test::Clock::now() < deadline;) {
             ASSERT_TRUE(program.Running()) << "the program ended during its start";
             answered =

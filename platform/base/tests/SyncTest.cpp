@@ -157,7 +157,11 @@ TEST(TickTest, TickCountsMoveForward) {
     const ULONGLONG start = GetTickCount64();
     Sleep(2);
     EXPECT_GE(GetTickCount64(), start + 2);
-    EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount(), 0u);
+    // The 32-bit count is the low half of the 64-bit one: read between two 64-bit reads, it lies between.
+    const DWORD before = static_cast<DWORD>(GetTickCount64());
+    const DWORD low = GetTickCount();
+    const DWORD after = static_cast<DWORD>(GetTickCount64());
+    EXPECT_LE(low - before, after - before);
 }
 
 }  // namespace
