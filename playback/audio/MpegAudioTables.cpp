@@ -80,7 +80,9 @@ const AllocationTable* SelectLayer2Table(bool lowSamplingFrequency, int sampleRa
                                          int channels) {
     if (lowSamplingFrequency) return &kTableLsf;
     const int perChannel = bitRateKbps / channels;
-    if (perChannel <= 0 || perChannel > 192 || (channels == 2 && bitRateKbps < 64))
+    // Single-channel rates above 192 kbit/s are outside the standard's list but written by common encoders:
+    // they take the tables of the highest listed rates.
+    if (perChannel <= 0 || (channels == 2 && bitRateKbps < 64))
         return nullptr;  // a combination Layer II does not allow
     if (perChannel < 56) return sampleRate == 32000 ? &kTableD : &kTableC;
     if (perChannel < 96 || sampleRate == 48000) return &kTableA;

@@ -25,7 +25,8 @@ extern const AllocationTable kTableLsf;
 
 // kbit/s of a bit-rate index; 0 for free format and the forbidden index 15.
 int BitRateKbps(bool lowSamplingFrequency, int layer, int index);
-// The Layer II table for a frame, or null for a rate and mode the standard does not allow.
+// The Layer II table for a frame, or null for a rate and mode the standard does not allow (single-channel
+// rates above 192 kbit/s are decoded with the tables of the highest listed rates).
 const AllocationTable* SelectLayer2Table(bool lowSamplingFrequency, int sampleRate, int bitRateKbps,
                                          int channels);
 

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Mp2Case{"stereo48k", 2, 48000, "192k"}, Mp2Case{"stereo44k", 2, 44100, "128k"},
                       Mp2Case{"stereo44kLowRate", 2, 44100, "64k"}, Mp2Case{"stereo32k", 2, 32000, "96k"},
                       Mp2Case{"mono32kLowRate", 1, 32000, "48k"}, Mp2Case{"mono48k", 1, 48000, "64k"},
+                      Mp2Case{"mono48kHighRate", 1, 48000, "256k"}, Mp2Case{"mono44kHighRate", 1, 44100, "320k"},
+                      Mp2Case{"mono32kHighRate", 1, 32000, "384k"},
                       Mp2Case{"lsf24k", 2, 24000, "96k"}, Mp2Case{"lsf22k", 2, 22050, "64k"},
                       Mp2Case{"lsf16kMono", 1, 16000, "32k"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -333,6 +335,8 @@ TEST(MpegAudioTables, WindowAndAllocationTablesHoldTheirStructure) {
     EXPECT_EQ(mpa::SelectLayer2Table(false, 48000, 32, 2), nullptr);
     EXPECT_EQ(mpa::SelectLayer2Table(false, 44100, 128, 2), &mpa::kTableA);
     EXPECT_EQ(mpa::SelectLayer2Table(false, 44100, 192, 1), &mpa::kTableB);
+    EXPECT_EQ(mpa::SelectLayer2Table(false, 44100, 384, 1), &mpa::kTableB);
+    EXPECT_EQ(mpa::SelectLayer2Table(false, 48000, 224, 1), &mpa::kTableA);
     EXPECT_EQ(mpa::SelectLayer2Table(false, 32000, 48, 1), &mpa::kTableD);
     EXPECT_EQ(mpa::SelectLayer2Table(false, 48000, 48, 1), &mpa::kTableC);
 }
