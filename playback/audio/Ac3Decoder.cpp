@@ -667,7 +667,7 @@ double Ac3Decoder::SurroundFilter(double x) {
 }
 
 void Ac3Decoder::Downmix(int block) {
-    const double g = gain_ * 32767.0;
+    const double g = kOutputScale;
     std::int16_t* out = outputFrame_.data() + block * 512;
     const double c = kCentreMix[cmixlev_];
     const auto& p = pcm_;

@@ -15,6 +15,10 @@ class Ac3Decoder {
     static constexpr int kPairsPerFrame = 1536;
     static constexpr int kFrameOutputBytes = kPairsPerFrame * 4;
     static constexpr int kMaxFrameBytesAfterSync = 3838;
+    // Full scale of the 16-bit output. Every downmix row's weights add up to at most 1 (the LFE aside), so a
+    // full-scale stream stays within range: a larger gain made ordinary 2/0 programmes three times too loud
+    // and clipped them.
+    static constexpr double kOutputScale = 32767.0;
 
     Ac3Decoder();
 
@@ -131,7 +135,6 @@ class Ac3Decoder {
     int firstFrameOffset_ = 0;
     int outputBytes_ = 0;
     bool firstSyncOfCall_ = true;
-    double gain_ = 3.0;
     double surroundX1_ = 0, surroundX2_ = 0, surroundY1_ = 0, surroundY2_ = 0;
     std::uint32_t ditherState_ = 0;
 };

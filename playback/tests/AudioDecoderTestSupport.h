@@ -23,7 +23,7 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 // A test signal per channel: two tones and a click every 0.3 s (commas escaped for the filter graph). Quiet
-// enough that no decoder clips after the fixed gain and the downmix.
+// enough that no decoder clips after the downmix.
 inline std::string ChannelExpression(int channel) {
     const int tone = 220 * (channel + 1) + 37;
     return "0.06*sin(2*PI*" + std::to_string(tone) + "*t)+0.02*sin(2*PI*" + std::to_string(tone * 7) +
@@ -31,26 +31,30 @@ inline std::string ChannelExpression(int channel) {
 }
 
 // Encodes `seconds` of the test signal with ffmpeg; returns the file's bytes (empty on failure).
+// `channelLayout` names the signal's layout for ffmpeg (its default for the channel count when empty).
 inline std::vector<std::uint8_t> MakeStream(const test_support::TempDir& dir, const std::string& name,
                                             int channels, int rate, const std::string& codecArgs,
-                                            double seconds = 1.0) {
+                                            double seconds = 1.0, const std::string& channelLayout = {}) {
     std::string expression;
     for (int ch = 0; ch < channels; ++ch)
         expression += (ch ? "|" : "") + ChannelExpression(ch);
     const std::string path = dir / name;
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i " +
                                 test_support::Quote("aevalsrc=" + expression + ":s=" + std::to_string(rate) +
-                                                    ":d=" + std::to_string(seconds)) +
+                                                    ":d=" + std::to_string(seconds) +
+                                                    (channelLayout.empty() ? "" : ":c=" + channelLayout)) +
                                 " " + codecArgs + " " + test_support::Quote(path);
     const auto result = test_support::RunCommand(command);
     EXPECT_TRUE(result.Ok()) << command << "\n" << result.errors;
     return ReadBytes(path);
 }
 
-// ffmpeg's decode of a file as interleaved doubles with `channels` channels.
+// ffmpeg's decode of a file as interleaved doubles with `channels` channels (0: all the stream's channels,
+// in ffmpeg's order, unmixed).
 inline std::vector<double> FfmpegDecode(const std::string& path, int channels) {
     const std::string command = "ffmpeg -nostdin -v error -i " + test_support::Quote(path) +
-                                " -f f64le -c:a pcm_f64le -ac " + std::to_string(channels) + " -";
+                                " -f f64le -c:a pcm_f64le " +
+                                (channels ? "-ac " + std::to_string(channels) + " " : std::string()) + "-";
     const auto result = test_support::RunCommand(command);
     EXPECT_TRUE(result.Ok()) << command << "\n" << result.errors;
     std::vector<double> samples(result.output.size() / sizeof(double));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "playback/audio/Ac3Crc16.h"
@@ -29,19 +30,58 @@ std::vector<std::size_t> FrameOffsets(const std::vector<std::uint8_t>& stream) {
     return offsets;
 }
 
-// The stereo downmix of a 3/2 decode as the decoder mixes it: channels FL FR FC LFE SL SR with the LFE, FL FR
-// FC SL SR without.
-std::vector<double> DownmixThreeTwo(const std::vector<double>& decoded, int channels) {
-    const bool lfe = channels == 6;
+// The roles of ffmpeg's channels for a coding mode: ffmpeg orders them by its channel masks, so the left and
+// right come first, then the centre, the LFE, and the surround channels last.
+struct Ac3Layout {
+    bool centre = false;
+    bool lfe = false;
+    int surrounds = 0;
+    int Count() const { return 2 + centre + lfe + surrounds; }
+};
+
+// The stereo downmix the decoder makes of ffmpeg's full decode (interleaved by `layout`), in the stream's
+// scale: the weights of each coding mode, the surround low-pass filter and the LFE heard with 3/2 only.
+std::vector<double> DownmixOf(const std::vector<double>& decoded, int acmod, int cmixlev,
+                              const Ac3Layout& layout) {
+    static constexpr std::array<double, 4> kCentre = {0.2928, 0.2468, 0.2071, 0.2468};
+    const int n = layout.Count();
     std::vector<double> stereo;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i + channels <= decoded.size(); i += channels) {
-        const double l = decoded[i], r = decoded[i + 1], c = decoded[i + 2], e = lfe ? decoded[i + 3] : 0.0;
-        const double x = decoded[i + channels - 2] + decoded[i + channels - 1];
-        const double s = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
-        x2 = x1, x1 = x, y2 = y1, y1 = s;
-        stereo.push_back(0.3204 * l + 0.2265 * (c + e - s));
-        stereo.push_back(0.3204 * r + 0.2265 * (c + e + s));
+    const auto surroundFilter = [&](double x) {
+        const double y = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    };
+    for (std::size_t i = 0; i + n <= decoded.size(); i += n) {
+        const double l = decoded[i], r = decoded[i + 1];
+        const double c = layout.centre ? decoded[i + 2] : 0.0;
+        const double e = layout.lfe ? decoded[i + 2 + layout.centre] : 0.0;
+        double surround = 0;
+        for (int k = 0; k < layout.surrounds; ++k)
+            surround += decoded[i + n - layout.surrounds + k];
+        const double s = layout.surrounds ? surroundFilter(surround) : 0.0;
+        switch (acmod) {
+            case 2:
+                stereo.insert(stereo.end(), {l, r});
+                break;
+            case 3:
+                stereo.insert(stereo.end(),
+                              {0.4143 * l + kCentre[cmixlev] * c, 0.4143 * r + kCentre[cmixlev] * c});
+                break;
+            case 4:
+                stereo.insert(stereo.end(), {0.5857 * l - 0.4143 * s, 0.5857 * r + 0.4143 * s});
+                break;
+            case 5:
+                stereo.insert(stereo.end(), {0.4143 * l + 0.2928 * (c - s), 0.4143 * r + 0.2928 * (c + s)});
+                break;
+            case 6:
+                stereo.insert(stereo.end(), {0.4143 * l - 0.2928 * s, 0.4143 * r + 0.2928 * s});
+                break;
+            default:
+                stereo.insert(stereo.end(),
+                              {0.3204 * l + 0.2265 * (c + e - s), 0.3204 * r + 0.2265 * (c + e + s)});
+                break;
+        }
     }
     return stereo;
 }
@@ -55,57 +95,96 @@ std::vector<std::int16_t> LeftOnly(const std::vector<std::int16_t>& pcm) {
 
 struct FfmpegCase {
     const char* name;
-    int channels;
+    const char* channelLayout;  // of the signal ffmpeg encodes
+    int acmod;                  // the coding mode the encoder must choose for it
+    Ac3Layout layout;
     int rate;
     const char* bitrate;
+    int coupling;  // the encoder's channel coupling: -1 its own choice, 0 off, 1 on
 };
 
 class Ac3VersusFfmpeg : public ::testing::TestWithParam<FfmpegCase> {};
 
-// Both decoders dither zero-bit mantissas, each with its own generator, so frames with a click (where many
-// high bins get no bits) differ by that noise: the whole stream must reach 35 dB SNR after gain
-// normalisation, and the median frame, which dither hardly touches, 60 dB. The gain is the fixed 3 x 32,767.
-TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecode) {
+// Every coding mode against ffmpeg's decode of all channels, mixed down with the decoder's weights: the level
+// is the stream's own (full scale is 32,767). Both decoders dither zero-bit mantissas, each with its own
+// generator, so frames with a click (where many high bins get no bits) differ by that noise: the whole stream
+// must reach 35 dB SNR, and the median frame, which dither hardly touches, 60 dB.
+TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecodeAtTheStreamsLevel) {
     const FfmpegCase& c = GetParam();
     test_support::TempDir dir("ac3");
-    const std::string args = std::string("-c:a ac3 -b:a ") + c.bitrate + " -f ac3";
-    const auto stream = MakeStream(dir, "s.ac3", c.channels, c.rate, args);
+    const std::string args = std::string("-c:a ac3 -b:a ") + c.bitrate + " -channel_coupling " +
+                             std::to_string(c.coupling) + " -f ac3";
+    const bool mono = c.acmod == 1;
+    const auto stream =
+        MakeStream(dir, "s.ac3", mono ? 1 : c.layout.Count(), c.rate, args, 1.0, c.channelLayout);
     ASSERT_FALSE(stream.empty());
-    auto ours = DecodeAll(AudioDecoder::kTypeAc3, stream);
     const auto frames = FrameOffsets(stream);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(stream[frames[0] + 6] >> 5, c.acmod) << "the encoder chose another coding mode";
+    auto ours = DecodeAll(AudioDecoder::kTypeAc3, stream);
     ASSERT_EQ(ours.size(), frames.size() * Ac3Decoder::kPairsPerFrame * 2);
 
     std::vector<double> reference;
-    if (c.channels == 1) {
+    double weight = 1.0;
+    if (mono) {
         for (std::size_t i = 0; i + 1 < ours.size(); i += 2)
             ASSERT_EQ(ours[i], ours[i + 1]) << i;
         ours = LeftOnly(ours);
-        reference = FfmpegDecode(dir / "s.ac3", 1);
-    } else if (c.channels == 2) {
-        reference = FfmpegDecode(dir / "s.ac3", 2);
+        reference = FfmpegDecode(dir / "s.ac3", 0);
+        weight = 0.7071;
     } else {
-        reference = DownmixThreeTwo(FfmpegDecode(dir / "s.ac3", c.channels), c.channels);
+        const int cmixlev = (stream[frames[0] + 6] >> 3) & 3;  // read only with three front channels
+        reference = DownmixOf(FfmpegDecode(dir / "s.ac3", 0), c.acmod, cmixlev, c.layout);
     }
     ASSERT_EQ(reference.size(), ours.size());
     double gain = 0;
     EXPECT_GT(SnrAfterGain(ours, reference, &gain), 35.0) << c.name;
-    EXPECT_NEAR(gain, 3.0 * 32767.0 * (c.channels == 1 ? 0.7071 : 1.0), 300.0);
+    EXPECT_NEAR(gain, Ac3Decoder::kOutputScale * weight, 0.01 * Ac3Decoder::kOutputScale);
     const std::size_t frameValues = ours.size() / frames.size();
     std::vector<double> frameSnr;
     for (std::size_t f = 0; f < frames.size(); ++f)
-        frameSnr.push_back(
-            audio_test::SnrWithGain(ours, reference, gain, f * frameValues, (f + 1) * frameValues));
+        frameSnr.push_back(audio_test::SnrWithGain(ours, reference, Ac3Decoder::kOutputScale * weight,
+                                                   f * frameValues, (f + 1) * frameValues));
     std::nth_element(frameSnr.begin(), frameSnr.begin() + frameSnr.size() / 2, frameSnr.end());
     EXPECT_GT(frameSnr[frameSnr.size() / 2], 60.0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Ac3VersusFfmpeg,
-    ::testing::Values(FfmpegCase{"mono48k", 1, 48000, "96k"}, FfmpegCase{"stereo48k", 2, 48000, "192k"},
-                      FfmpegCase{"stereo44k", 2, 44100, "128k"}, FfmpegCase{"stereo32k", 2, 32000, "96k"},
-                      FfmpegCase{"fiveOne48k", 6, 48000, "448k"}, FfmpegCase{"fiveOne44k", 6, 44100, "384k"},
-                      FfmpegCase{"threeTwoNoLfe32k", 5, 32000, "384k"}),
+    ::testing::Values(FfmpegCase{"mono48k", "mono", 1, {}, 48000, "96k", -1},
+                      FfmpegCase{"stereo48k", "stereo", 2, {}, 48000, "192k", -1},
+                      FfmpegCase{"stereo44kCoupled", "stereo", 2, {}, 44100, "128k", 1},
+                      FfmpegCase{"stereo32kUncoupled", "stereo", 2, {}, 32000, "96k", 0},
+                      FfmpegCase{"stereoLfe48k", "2.1", 2, {false, true, 0}, 48000, "192k", -1},
+                      FfmpegCase{"threeZero48k", "3.0", 3, {true, false, 0}, 48000, "256k", 0},
+                      FfmpegCase{"twoOne48k", "3.0(back)", 4, {false, false, 1}, 48000, "256k", 1},
+                      FfmpegCase{"threeOne44k", "4.0", 5, {true, false, 1}, 44100, "320k", -1},
+                      FfmpegCase{"twoTwo48k", "quad(side)", 6, {false, false, 2}, 48000, "320k", 1},
+                      FfmpegCase{"fiveOne48k", "5.1(side)", 7, {true, true, 2}, 48000, "448k", -1},
+                      FfmpegCase{"fiveOneUncoupled44k", "5.1(side)", 7, {true, true, 2}, 44100, "384k", 0},
+                      FfmpegCase{"threeTwoNoLfe32k", "5.0(side)", 7, {true, false, 2}, 32000, "384k", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A loud programme (a 0.9 sine in each channel) comes out at its own level: no sample clips where the
+// stream's own decode stays within full scale.
+TEST(Ac3Level, ALoudStereoProgrammeDoesNotClip) {
+    test_support::TempDir dir("ac3-loud");
+    const std::string path = dir / "loud.ac3";
+    const auto made = test_support::RunCommand(
+        "ffmpeg -nostdin -v error -y -f lavfi -i "
+        "'aevalsrc=0.9*sin(2*PI*440*t)|0.9*sin(2*PI*660*t):s=48000:d=1' -c:a ac3 -b:a 192k -f ac3 " +
+        test_support::Quote(path));
+    ASSERT_TRUE(made.Ok()) << made.errors;
+    const auto pcm = DecodeAll(AudioDecoder::kTypeAc3, audio_test::ReadBytes(path));
+    const auto reference = FfmpegDecode(path, 2);
+    ASSERT_EQ(pcm.size(), reference.size());
+    const auto clipped =
+        std::count_if(pcm.begin(), pcm.end(), [](std::int16_t v) { return v == 32767 || v == -32768; });
+    EXPECT_EQ(clipped, 0) << "of " << pcm.size();
+    const auto [low, high] = std::minmax_element(pcm.begin(), pcm.end());
+    EXPECT_NEAR(std::max(-*low, static_cast<int>(*high)), 0.9 * Ac3Decoder::kOutputScale,
+                0.03 * Ac3Decoder::kOutputScale);
+}
 
 class Ac3Stream : public ::testing::Test {
   protected:
