@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Mp2Case{"stereo48k", 2, 48000, "192k"}, Mp2Case{"stereo44k", 2, 44100, "128k"},
                       Mp2Case{"stereo44kLowRate", 2, 44100, "64k"}, Mp2Case{"stereo32k", 2, 32000, "96k"},
                       Mp2Case{"mono32kLowRate", 1, 32000, "48k"}, Mp2Case{"mono48k", 1, 48000, "64k"},
-                      Mp2Case{"mono48kHighRate", 1, 48000, "256k"}, Mp2Case{"mono44kHighRate", 1, 44100, "320k"},
-                      Mp2Case{"mono32kHighRate", 1, 32000, "384k"},
-                      Mp2Case{"lsf24k", 2, 24000, "96k"}, Mp2Case{"lsf22k", 2, 22050, "64k"},
-                      Mp2Case{"lsf16kMono", 1, 16000, "32k"}),
+                      Mp2Case{"mono48kHighRate", 1, 48000, "256k"},
+                      Mp2Case{"mono44kHighRate", 1, 44100, "320k"},
+                      Mp2Case{"mono32kHighRate", 1, 32000, "384k"}, Mp2Case{"lsf24k", 2, 24000, "96k"},
+                      Mp2Case{"lsf22k", 2, 22050, "64k"}, Mp2Case{"lsf16kMono", 1, 16000, "32k"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Writes frames bit by bit: ffmpeg has no Layer I encoder and does not write joint stereo, so those frames
