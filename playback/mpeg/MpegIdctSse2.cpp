@@ -161,10 +161,12 @@ void Idct8x8Sse2(std::int16_t* block) {
     __m128i rows[8], pass[8];
     for (int i = 0; i < 8; ++i)
         rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
-    // Columns first (two fractional bits kept), then the rows through a transpose.
-    ColumnPass<12>(rows, pass, c);
+    // Columns first, keeping four fractional bits (the accuracy limits for 8x8 inverse DCTs are not met with
+    // two; the coefficients of any picture leave room for four in 16 bits, and a crafted block saturates),
+    // then the rows through a transpose.
+    ColumnPass<10>(rows, pass, c);
     Transpose(pass);
-    ColumnPass<16>(pass, rows, c);
+    ColumnPass<18>(pass, rows, c);
     Transpose(rows);
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
     for (int i = 0; i < 8; ++i)

@@ -2,9 +2,11 @@
 // exact transform, and the SSE2 member against the plain one (they round differently by design).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "playback/mpeg/MpegIdct.h"
 
@@ -172,3 +174,121 @@ TEST(MpegVideoIdctTest, PlainAndSse2MembersAgreeWithinOne) {
 }
 
 }  // namespace
+
+// The accuracy test of IEEE Std 1180-1990 for 8x8 inverse DCTs: random sample blocks in three ranges, each
+// also negated, go through the exact forward DCT (rounded, clipped to 12 bits); the member's inverse is
+// compared with the exact inverse (rounded, clipped to 9 bits) over 10,000 blocks.
+class Ieee1180 {
+  public:
+    struct Errors {
+        int peak = 0;
+        double worstPixelSquared = 0, overallSquared = 0, worstPixelMean = 0, overallMean = 0;
+    };
+
+    static Errors Measure(mpeg::IdctKernel kernel, int low, int high, int sign) {
+        Ieee1180 generator;
+        std::array<long long, 64> errorSum{}, squaredSum{};
+        Errors e;
+        constexpr int kBlocks = 10000;
+        for (int n = 0; n < kBlocks; ++n) {
+            std::array<double, 64> samples{};
+            for (double& s : samples)
+                s = sign * generator.Next(low, high);
+            AlignedBlock coefficients;
+            const auto forward = Transform(samples, true);
+            for (int i = 0; i < 64; ++i)
+                coefficients.values[i] =
+                    static_cast<std::int16_t>(std::clamp(std::lround(forward[i]), -2048L, 2047L));
+            std::array<double, 64> asDouble{};
+            std::copy(coefficients.values.begin(), coefficients.values.end(), asDouble.begin());
+            const auto exact = Transform(asDouble, false);
+            kernel(coefficients.values.data());
+            for (int i = 0; i < 64; ++i) {
+                const long reference = std::clamp(std::lround(exact[i]), -256L, 255L);
+                const int error = coefficients.values[i] - static_cast<int>(reference);
+                e.peak = std::max(e.peak, std::abs(error));
+                errorSum[i] += error;
+                squaredSum[i] += error * error;
+            }
+        }
+        long long totalError = 0, totalSquared = 0;
+        for (int i = 0; i < 64; ++i) {
+            e.worstPixelMean =
+                std::max(e.worstPixelMean, std::abs(static_cast<double>(errorSum[i])) / kBlocks);
+            e.worstPixelSquared = std::max(e.worstPixelSquared, static_cast<double>(squaredSum[i]) / kBlocks);
+            totalError += errorSum[i];
+            totalSquared += squaredSum[i];
+        }
+        e.overallMean = std::abs(static_cast<double>(totalError)) / (64.0 * kBlocks);
+        e.overallSquared = static_cast<double>(totalSquared) / (64.0 * kBlocks);
+        return e;
+    }
+
+  private:
+    // The standard's random generator: uniform integers in [-low, high].
+    int Next(int low, int high) {
+        state_ = state_ * 1103515245u + 12345u;
+        const double x = static_cast<double>(state_ & 0x7FFFFFFEu) / 0x7FFFFFFF * (low + high + 1);
+        return static_cast<int>(x) - low;
+    }
+
+    // The separable exact DCT (forward) or inverse DCT in double precision.
+    static std::array<double, 64> Transform(const std::array<double, 64>& in, bool forward) {
+        static const auto kBasis = [] {
+            std::array<double, 64> c{};  // c[8 * k + x] = C(k) / 2 cos((2x + 1) k pi / 16)
+            const double pi = std::acos(-1.0);
+            for (int k = 0; k < 8; ++k)
+                for (int x = 0; x < 8; ++x)
+                    c[8 * k + x] = (k ? 0.5 : 0.5 * std::sqrt(0.5)) * std::cos((2 * x + 1) * k * pi / 16);
+            return c;
+        }();
+        const auto basis = [&](int freq, int pos) {
+            return kBasis[static_cast<std::size_t>(8 * freq + pos)];
+        };
+        std::array<double, 64> rows{}, out{};
+        for (int r = 0; r < 8; ++r)
+            for (int j = 0; j < 8; ++j) {
+                double sum = 0;
+                for (int i = 0; i < 8; ++i)
+                    sum += in[8 * r + i] * (forward ? basis(j, i) : basis(i, j));
+                rows[8 * r + j] = sum;
+            }
+        for (int c = 0; c < 8; ++c)
+            for (int j = 0; j < 8; ++j) {
+                double sum = 0;
+                for (int i = 0; i < 8; ++i)
+                    sum += rows[8 * i + c] * (forward ? basis(j, i) : basis(i, j));
+                out[8 * j + c] = sum;
+            }
+        return out;
+    }
+
+    std::uint32_t state_ = 1;
+};
+
+TEST(MpegVideoIdctTest, FullMembersMeetTheIeee1180AccuracyLimits) {
+    struct Member {
+        const char* name;
+        mpeg::IdctKernel kernel;
+    };
+    struct Range {
+        int low, high;
+    };
+    for (const Member& member : {Member{"plain", mpeg::Idct8x8}, Member{"sse2", mpeg::Idct8x8Sse2}})
+        for (const Range range : {Range{256, 255}, Range{5, 5}, Range{300, 300}})
+            for (const int sign : {1, -1}) {
+                SCOPED_TRACE(std::string(member.name) + " range " + std::to_string(range.low) + " sign " +
+                             std::to_string(sign));
+                const auto e = Ieee1180::Measure(member.kernel, range.low, range.high, sign);
+                EXPECT_LE(e.peak, 1);
+                EXPECT_LE(e.worstPixelSquared, 0.06);
+                EXPECT_LE(e.overallSquared, 0.02);
+                EXPECT_LE(e.worstPixelMean, 0.015);
+                EXPECT_LE(e.overallMean, 0.0015);
+            }
+    for (const mpeg::IdctKernel kernel : {mpeg::Idct8x8, mpeg::Idct8x8Sse2}) {
+        AlignedBlock zero;
+        kernel(zero.values.data());
+        EXPECT_EQ(zero.values, Block{}) << "a block of zeros stays zero";
+    }
+}
