@@ -102,6 +102,7 @@ class DragLoop {
 
     // The target under the pointer is entered, dragged over or left.
     void Retarget() {
+        targetPoint_ = point_;
         const DWORD effect = walk_.MoveTo(point_, KeyState());
         if (source_->GiveFeedback(effect) == DRAGDROP_S_USEDEFAULTCURSORS)
             SetCursor(LoadCursorA(nullptr, effect ? IDC_ARROW : IDC_NO));
@@ -110,6 +111,8 @@ class DragLoop {
     void Leave() { walk_.Leave(); }
 
     HRESULT Drop() {
+        // A button released away from the last move drops on what lies under the release point.
+        if (point_.x != targetPoint_.x || point_.y != targetPoint_.y) Retarget();
         effect_ = walk_.Drop(point_, KeyState());
         return DRAGDROP_S_DROP;
     }
@@ -118,6 +121,7 @@ class DragLoop {
     DropTargetWalk walk_;
     HWND tracker_ = nullptr;
     POINT point_{};
+    POINT targetPoint_{};  // where the target was last told of the pointer
     DWORD buttons_ = 0;
     DWORD effect_ = DROPEFFECT_NONE;
 };

@@ -129,6 +129,19 @@ TEST_F(DragDrop, MovingToAnotherTargetLeavesTheFirst) {
                                              "right drop 450,50"}));
 }
 
+TEST_F(DragDrop, AReleaseAwayFromTheLastMoveDropsOnWhatLiesUnderTheRelease) {
+    RecordingTarget a("left", &log), b("right", &log, DROPEFFECT_COPY);
+    RegisterDragDrop(left, &a);
+    RegisterDragDrop(right, &b);
+    headless::MoveMouse(250, 50);
+    headless::ReleaseButton(WM_LBUTTONUP, 450, 50);
+    DWORD effect = 0;
+    EXPECT_EQ(Drag(DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(log, (std::vector<std::string>{"left enter 250,50 L", "left leave", "right enter 450,50",
+                                             "right drop 450,50"}));
+}
+
 TEST_F(DragDrop, EscapeCancelsAndTheTargetIsLeft) {
     RecordingTarget target("left", &log);
     RegisterDragDrop(left, &target);
