@@ -33,25 +33,28 @@ struct HttpResponder::State {
 namespace {
 
 // Requests one after another on one socket: head, body, reply, then the next request or the end. Shared-owned
-// by its pending operations; all of them run through the strand. One timer bounds each stage: the idle wait
-// for a request, the request itself, and a handler's later answer.
+// by its pending operations, which all run on the one I/O thread of its context. One expiry bounds each
+// stage: the idle wait for a request, the request itself, and a handler's later answer.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
+    using Clock = std::chrono::steady_clock;
+
     Connection(asio::io_context& io, const HttpListener::DeferringHandler& handler,
                const HttpListenerLimits& limits)
-        : strand(asio::make_strand(io)), socket(strand), timer(strand), handler(handler), limits(limits) {}
+        : socket(io), timer(io), handler(handler), limits(limits) {}
 
     tcp::socket& Socket() { return socket; }
 
+    // On the connection's I/O thread.
     void Begin() {
         // The first request's deadline runs from the accept.
         Arm(limits.deadline, Expiry::Close);
         ReadHead();
     }
 
-    // From any thread, once per request (the responder settled it): the reply is made on the strand.
+    // From any thread, once per request (the responder settled it): the reply is made on the I/O thread.
     void AnswerLater(std::function<HttpReply()> make) {
-        asio::post(strand, [self = shared_from_this(), make = std::move(make)] {
+        asio::post(socket.get_executor(), [self = shared_from_this(), make = std::move(make)] {
             if (self->socket.is_open()) {
                 self->Reply(self->Make(make));
             }
@@ -61,19 +64,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
   private:
     enum class Expiry { Close, Unavailable };
 
-    void Arm(std::chrono::milliseconds limit, Expiry expiry) {
+    // Sets the stage's expiry. The timer is moved only when the expiry comes before its wait ends; a later
+    // one is taken up when the wait ends, so a quick request costs no timer operation.
+    void Arm(std::chrono::milliseconds limit, Expiry what) {
+        expiry = Clock::now() + limit;
+        expiryKind = what;
+        if (!timerWaiting || expiry < timerEnds) {
+            Wait(expiry);
+        }
+    }
+
+    void Wait(Clock::time_point until) {
         const std::uint64_t epoch = ++timerEpoch;
-        timer.expires_after(limit);
-        timer.async_wait([self = shared_from_this(), epoch, expiry](const boost::system::error_code& error) {
+        timerWaiting = true;
+        timerEnds = until;
+        timer.expires_at(until);
+        timer.async_wait([self = shared_from_this(), epoch](const boost::system::error_code& error) {
             if (error || epoch != self->timerEpoch) {
-                return;  // re-armed or cancelled
+                return;  // moved or cancelled
             }
-            if (expiry == Expiry::Close) {
-                self->Finish();
-            } else if (self->pending && self->pending->Settle()) {
-                self->Reply(MakeStockReply(503));
-            }
+            self->timerWaiting = false;
+            self->OnTimer();
         });
+    }
+
+    void OnTimer() {
+        if (!socket.is_open()) {
+            return;
+        }
+        if (Clock::now() < expiry) {
+            return Wait(expiry);
+        }
+        if (expiryKind == Expiry::Close) {
+            Finish();
+        } else if (pending && pending->Settle()) {
+            Reply(MakeStockReply(503));
+        }
     }
 
     void NextRequest() {
@@ -215,14 +241,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         boost::system::error_code ignored;
         ++timerEpoch;
+        timerWaiting = false;
         timer.cancel();
         socket.close(ignored);
     }
 
-    asio::strand<asio::io_context::executor_type> strand;
     tcp::socket socket;
     asio::steady_timer timer;
     std::uint64_t timerEpoch = 0;
+    bool timerWaiting = false;
+    Clock::time_point timerEnds;
+    Clock::time_point expiry;
+    Expiry expiryKind = Expiry::Close;
     const HttpListener::DeferringHandler& handler;
     const HttpListenerLimits& limits;
     std::array<char, 4096> chunk{};
@@ -252,12 +282,28 @@ bool HttpResponder::Wanted() const {
     return state && !state->settled.load();
 }
 
+// Two I/O threads, each running its own context: a connection stays on the thread it was given, so its
+// operations need no lock between them, and the threads share nothing but the accept.
 struct HttpListener::Impl {
-    Impl(DeferringHandler handler, HttpListenerLimits limits) : handler(std::move(handler)), limits(limits) {}
+    Impl(DeferringHandler handler, HttpListenerLimits limits) : handler(std::move(handler)), limits(limits) {
+        for (auto& context : contexts) {
+            keepRunning.push_back(asio::make_work_guard(*context));
+        }
+    }
+
+    static std::array<std::unique_ptr<asio::io_context>, kIoThreads> MakeContexts() {
+        std::array<std::unique_ptr<asio::io_context>, kIoThreads> made;
+        for (auto& context : made) {
+            context = std::make_unique<asio::io_context>(1);  // run by one thread
+        }
+        return made;
+    }
+
+    asio::io_context& AcceptContext() { return *contexts[0]; }
 
     bool Bind(unsigned short port) {
         boost::system::error_code error;
-        acceptor = tcp::acceptor(io);
+        acceptor = tcp::acceptor(AcceptContext());
         const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
         // Close-on-exec from the start: processes the program starts (the page engine's among them) must not
         // hold the port. Non-blocking, so an accept after a client gave up returns at once.
@@ -286,7 +332,8 @@ struct HttpListener::Impl {
         return true;
     }
 
-    // Waits for a connection and accepts it close-on-exec (accept4), which the acceptor's own accept is not.
+    // Waits for a connection and accepts it close-on-exec (accept4), which the acceptor's own accept is not;
+    // the connections go to the I/O threads in turn.
     void Accept() {
         acceptor.async_wait(tcp::acceptor::wait_read, [this](const boost::system::error_code& error) {
             if (error == asio::error::operation_aborted) {
@@ -294,13 +341,14 @@ struct HttpListener::Impl {
             }
             const int fd = error ? -1 : ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                auto connection = std::make_shared<Connection>(io, handler, limits);
+                asio::io_context& context = *contexts[nextContext++ % contexts.size()];
+                auto connection = std::make_shared<Connection>(context, handler, limits);
                 boost::system::error_code assigned;
                 connection->Socket().assign(tcp::v4(), fd, assigned);
                 if (assigned) {
                     ::close(fd);
                 } else {
-                    connection->Begin();
+                    asio::post(context, [connection] { connection->Begin(); });
                 }
             }
             Accept();
@@ -309,10 +357,10 @@ struct HttpListener::Impl {
 
     // An I/O thread: whatever escapes a completion handler is dropped and the loop goes on, so no request
     // can end the program.
-    void Run() {
+    static void Run(asio::io_context& context) {
         for (;;) {
             try {
-                io.run();
+                context.run();
                 return;  // stopped
             } catch (...) {
             }
@@ -321,8 +369,10 @@ struct HttpListener::Impl {
 
     DeferringHandler handler;
     HttpListenerLimits limits;
-    asio::io_context io{kIoThreads};
-    tcp::acceptor acceptor{io};
+    std::array<std::unique_ptr<asio::io_context>, kIoThreads> contexts = MakeContexts();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextContext = 0;
+    tcp::acceptor acceptor{AcceptContext()};
     std::vector<std::thread> threads;
 };
 
@@ -355,13 +405,15 @@ void HttpListener::Serve() {
         return;
     }
     impl->Accept();
-    for (int i = 0; i < kIoThreads; ++i) {
-        impl->threads.emplace_back([this] { impl->Run(); });
+    for (auto& context : impl->contexts) {
+        impl->threads.emplace_back([&context] { Impl::Run(*context); });
     }
 }
 
 void HttpListener::Stop() {
-    impl->io.stop();
+    for (auto& context : impl->contexts) {
+        context->stop();
+    }
     for (std::thread& thread : impl->threads) {
         thread.join();
     }

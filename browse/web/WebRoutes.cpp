@@ -82,8 +82,7 @@ std::optional<std::string> EncodeThumbnail(CImgBlock* block) {
                        static_cast<std::size_t>(stream.Tell()));
 }
 
-HttpReply ThumbnailReply(CImgBlock* block) {
-    std::optional<std::string> jpeg = EncodeThumbnail(block);
+HttpReply ThumbnailReply(std::optional<std::string> jpeg) {
     return jpeg ? MakeContentReply(std::move(*jpeg), "image/jpeg") : MakeStockReply(404);
 }
 

@@ -21,5 +21,5 @@ std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view targ
 
 // JPEG quality 90 into memory; nothing when encoding fails.
 std::optional<std::string> EncodeThumbnail(CImgBlock* block);
-// The thumbnail as an "image/jpeg" reply; 404 without one or when encoding fails.
-HttpReply ThumbnailReply(CImgBlock* block);
+// An encoded thumbnail as an "image/jpeg" reply; 404 without one.
+HttpReply ThumbnailReply(std::optional<std::string> jpeg);

@@ -204,7 +204,8 @@ void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
 }
 
 void CWebServer::AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later) {
-    const auto work = [read = std::move(read), later] {
+    // The answer is made on an I/O thread, which ends before this server does.
+    const auto work = [this, read = std::move(read), later] {
         if (!later.Wanted()) {
             return;  // timed out or its client left while the UI thread was busy
         }
@@ -214,7 +215,7 @@ void CWebServer::AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, 
         } catch (...) {
             return later.Answer([] { return MakeStockReply(500); });
         }
-        later.Answer([block] { return ThumbnailReply(block.get()); });
+        later.Answer([this, block] { return ThumbnailReply(thumbnailJpegs.Encode(block.get())); });
     };
     if (!uiCall || !uiCall->Post(work)) {
         later.Answer([] { return MakeStockReply(503); });

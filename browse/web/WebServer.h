@@ -16,6 +16,7 @@
 
 #include "browse/web/HttpListener.h"
 #include "browse/web/MapAssets.h"
+#include "browse/web/ThumbnailJpegs.h"
 #include "platform/base/Types.h"
 
 class CImgBlock;
@@ -96,6 +97,7 @@ class CWebServer {
     unsigned short port = 0;
     bool stopped = false;
     HttpListenerLimits limits;  // answerLimit is the hand-over limit
+    ThumbnailJpegs thumbnailJpegs;
     std::unique_ptr<UiThreadCall> uiCall;
     std::unique_ptr<HttpListener> listener;
 
