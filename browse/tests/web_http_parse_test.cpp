@@ -46,6 +46,34 @@ TEST(HttpRequestHead, ReadsHostAndOriginInAnyCase) {
     EXPECT_FALSE(ParseRequestHead("GET / HTTP/1.1\r\n\r\n").hasOrigin);
 }
 
+struct PersistenceCase {
+    const char* head;
+    bool keeps;
+};
+
+TEST(HttpRequestHead, KeepsTheConnectionAsTheVersionAndConnectionHeaderSay) {
+    const PersistenceCase cases[] = {
+        {"GET / HTTP/1.1\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nconnection: Upgrade, CLOSE\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true},
+        {"GET / HTTP/0.9\r\nConnection: keep-alive\r\n\r\n", false},
+        // A body framed in a way the server does not read leaves the connection unusable after it.
+        {"POST / HTTP/1.1\r\ncontent-length: 3\r\n\r\n", false},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", false},
+        {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", true},
+    };
+    for (const PersistenceCase& c : cases)
+        EXPECT_EQ(KeepsConnection(ParseRequestHead(c.head)), c.keeps) << c.head;
+    const HttpRequestHead head = ParseRequestHead("PUT /a?b HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(head.method, "PUT");
+    EXPECT_EQ(head.version, "HTTP/1.1");
+    EXPECT_FALSE(IsServedMethod(head.method));
+    for (const char* method : {"GET", "HEAD", "POST"})
+        EXPECT_TRUE(IsServedMethod(method)) << method;
+}
+
 TEST(HttpReplyBytes, StockRepliesAreTheFixedTexts) {
     EXPECT_EQ(SerializeReply(MakeStockReply(404)),
               "HTTP/1.0 404 Not Found\r\nContent-Length: 85\r\nContent-Type: text/html\r\n\r\n"
@@ -60,6 +88,11 @@ TEST(HttpReplyBytes, StockRepliesAreTheFixedTexts) {
     const HttpReply unknown = MakeStockReply(418);
     EXPECT_EQ(unknown.status, 500);
     EXPECT_EQ(SerializeReply(unknown).rfind("HTTP/1.0 500 Internal Server Error\r\n", 0), 0u);
+    EXPECT_EQ(
+        SerializeReply(MakeMethodNotAllowedReply("GET, HEAD, POST"), "HTTP/1.1"),
+        "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 103\r\nContent-Type: text/html\r\n"
+        "Allow: GET, HEAD, POST\r\n\r\n<html><head><title>Method Not Allowed</title></head><body><h1>405 "
+        "Method Not Allowed</h1></body></html>");
 }
 
 struct IdCase {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using webtest::Over11;
 using webtest::PostedMessages;
 using webtest::StockReplyBytes;
 using webtest::WebServerThreads;
@@ -30,6 +31,9 @@ const std::string k404 =
 const std::string k400 = StockReplyBytes(
     "HTTP/1.0 400 Bad Request",
     "<html><head><title>Bad Request</title></head><body><h1>400 Bad Request</h1></body></html>");
+const std::string k503 = StockReplyBytes("HTTP/1.0 503 Service Unavailable",
+                                         "<html><head><title>Service Unavailable</title></head><body><h1>503 "
+                                         "Service Unavailable</h1></body></html>");
 const std::string k403 =
     StockReplyBytes("HTTP/1.0 403 Forbidden",
                     "<html><head><title>Forbidden</title></head><body><h1>403 Forbidden</h1></body></html>");
@@ -54,7 +58,7 @@ TEST_F(WebServerThreads, ScriptCallRoutesPostTheirMessageAndAnswerEmpty200) {
     };
     for (const RouteCase& c : cases) {
         PostedMessages().clear();
-        EXPECT_EQ(Curl("'" + Url(c.route) + "'"), kEmpty200) << c.route;
+        EXPECT_EQ(Curl("'" + Url(c.route) + "'"), Over11(kEmpty200)) << c.route;
         if (c.message == 0) {
             EXPECT_TRUE(PostedMessages().empty()) << c.route;
         } else {
@@ -72,7 +76,7 @@ TEST_F(WebServerThreads, PagesAreTheLanguageModuleBytes) {
         const std::string page = ReadFile(lang + file);
         ASSERT_FALSE(page.empty());
         EXPECT_EQ(Curl("'" + Url(route) + "'"),
-                  "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                  "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
                       "\r\nContent-Type: text/html\r\n\r\n" + page);
     }
     EXPECT_EQ(server->PageUrl(CWebServer::kViewPage), Url("/getgeoviewhtml"));
@@ -81,7 +85,7 @@ TEST_F(WebServerThreads, PagesAreTheLanguageModuleBytes) {
 
 TEST_F(WebServerThreads, MissingPageIs404AndTellsThePane) {
     AfxSetResourceHandle(nullptr);
-    EXPECT_EQ(Curl("'" + Url("/getgeoviewhtml") + "'"), k404);
+    EXPECT_EQ(Curl("'" + Url("/getgeoviewhtml") + "'"), Over11(k404));
     ASSERT_EQ(PostedMessages().size(), 1u);
     EXPECT_EQ(PostedMessages()[0].message, WM_MAP_FAILED);
     EXPECT_EQ(PostedMessages()[0].wParam, 0u);
@@ -90,7 +94,7 @@ TEST_F(WebServerThreads, MissingPageIs404AndTellsThePane) {
 TEST_F(WebServerThreads, AddressBodyReachesThePaneWholeAsUtf8) {
     const std::string address = "Rue de l'\xC3\x89glise 3, Z\xC3\xBCrich";
     EXPECT_EQ(Curl("--data-binary " + test_support::Quote(address) + " '" + Url("/postaddress") + "'"),
-              kEmpty200);
+              Over11(kEmpty200));
     ASSERT_EQ(PostedMessages().size(), 1u);
     EXPECT_EQ(PostedMessages()[0].message, WM_MAP_ADDRESS);
     EXPECT_EQ(PostedMessages()[0].address, address);
@@ -101,7 +105,7 @@ TEST_F(WebServerThreads, AddressBodyReachesThePaneWholeAsUtf8) {
     EXPECT_TRUE(PostedMessages().empty()) << "not UTF-8";
 
     server->RestoreTargetWindow();  // no pane: the copy is freed by the server (ASan sees a leak otherwise)
-    EXPECT_EQ(Curl("--data-binary abc '" + Url("/postaddress") + "'"), kEmpty200);
+    EXPECT_EQ(Curl("--data-binary abc '" + Url("/postaddress") + "'"), Over11(kEmpty200));
     EXPECT_TRUE(PostedMessages().empty());
 }
 
@@ -156,7 +160,7 @@ TEST_F(WebServerThreads, ForeignCallersAreRefusedAndPostNothing) {
     for (const std::string& request : cases) {
         EXPECT_EQ(webtest::RawExchange(server->Port(), request), k403) << request;
     }
-    EXPECT_EQ(Curl("http://" + server->HostName() + "/getgeoviewhtml"), k403);
+    EXPECT_EQ(Curl("http://" + server->HostName() + "/getgeoviewhtml"), Over11(k403));
     webtest::DispatchQueued();
     EXPECT_TRUE(PostedMessages().empty());
     // The server's own origin is welcome.
@@ -189,7 +193,7 @@ TEST_F(WebServerThreads, SilentClientsDoNotStallOthersAndAreCutAtTheDeadline) {
         ASSERT_GT(write(fd, part.data(), part.size()), 0);
         silent.push_back(fd);
     }
-    EXPECT_EQ(Curl("'" + Url("/openmap") + "'"), kEmpty200);
+    EXPECT_EQ(Curl("'" + Url("/openmap") + "'"), Over11(kEmpty200));
     EXPECT_EQ(PostedMessages().size(), 1u);
     // The deadline (1.5 s here) closes them without a reply.
     for (const int fd : silent) {
@@ -286,16 +290,16 @@ TEST_F(WebServerThreads, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
     EXPECT_TRUE(onUiThread);
 
     askedPlace = 0;
-    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/thumb77") + "'"), k404);
+    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/thumb77") + "'"), Over11(k404));
     EXPECT_EQ(askedPlace, 77);
     askedPlace = 0;
-    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/thumb77junk") + "'"), k404);
-    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/getgeoviewhtml/thumb77") + "'").rfind("HTTP/1.0 200 OK", 0),
+    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/thumb77junk") + "'"), Over11(k404));
+    EXPECT_EQ(CurlWhilePumping("-i '" + Url("/getgeoviewhtml/thumb77") + "'").rfind("HTTP/1.1 200 OK", 0),
               0u);
     EXPECT_EQ(askedPlace, 0) << "refused before reaching the UI thread";
 }
 
-TEST_F(WebServerThreads, UiThreadThatDoesNotAnswerGives404) {
+TEST_F(WebServerThreads, UiThreadThatDoesNotAnswerGives503AndTheServerGoesOn) {
     std::atomic<bool> called = false;
     server->SetThumbnailSource(WebThumbnailSource{[&]() -> std::unique_ptr<CImgBlock> {
                                                       called = true;
@@ -303,9 +307,90 @@ TEST_F(WebServerThreads, UiThreadThatDoesNotAnswerGives404) {
                                                   },
                                                   nullptr});
     // This thread does not dispatch while curl waits: the hand-over times out.
-    EXPECT_EQ(Curl("'" + Url("/getviewthumb") + "'"), k404);
+    EXPECT_EQ(Curl("'" + Url("/getviewthumb") + "'"), Over11(k503));
     webtest::DispatchQueued();  // the abandoned call is skipped
     EXPECT_FALSE(called);
+    EXPECT_EQ(Curl("'" + Url("/openmap") + "'"), Over11(kEmpty200));
+}
+
+// The UI thread is held inside one thumbnail read (as by a slow disk) while more thumbnail requests wait for
+// it, more than there are I/O threads: a route that needs no UI state is answered all the same.
+TEST_F(WebServerThreads, BusyUiThreadHoldsUpOnlyTheRoutesThatNeedIt) {
+    StartServer(std::chrono::milliseconds(120000));  // the hand-over limit plays no part here
+    std::atomic<bool> first = true;
+    std::string answeredMeanwhile;
+    const std::string mapconfig = Url("/mapconfig.js");
+    server->SetThumbnailSource(WebThumbnailSource{nullptr, [&](std::int64_t) -> std::unique_ptr<CImgBlock> {
+                                                      if (first.exchange(false)) {
+                                                          answeredMeanwhile = test_support::CommandOutput(
+                                                              "curl -s --max-time 5 -w ' %{http_code}' '" +
+                                                              mapconfig + "'");
+                                                      }
+                                                      return SolidBlock(32, 24);
+                                                  }});
+    std::vector<std::future<std::string>> thumbs;
+    for (int i = 0; i < 4; ++i) {
+        thumbs.push_back(std::async(std::launch::async, [url = Url("/thumb" + std::to_string(i + 1))] {
+            return test_support::CommandOutput("curl -s -o /dev/null -w '%{http_code} %{content_type}' '" +
+                                               url + "'");
+        }));
+    }
+    for (auto& thumb : thumbs) {
+        while (thumb.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            webtest::DispatchQueued();
+        EXPECT_EQ(thumb.get(), "200 image/jpeg");
+    }
+    EXPECT_EQ(answeredMeanwhile, server->MapConfig() + " 200");
+}
+
+TEST_F(WebServerThreads, AFolderOfTheMapLibraryIs404AndTheServerGoesOn) {
+    server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
+    ASSERT_TRUE(std::filesystem::is_directory(VISTRELLE_MAPLIB_DIR "/images"));
+    for (const char* folder : {"/maplib/images", "/maplib/images/"}) {
+        EXPECT_EQ(Curl("'" + Url(folder) + "'"), Over11(k404)) << folder;
+    }
+    EXPECT_EQ(test_support::CommandOutput("curl -s -o /dev/null -w '%{http_code}' '" +
+                                          Url("/maplib/leaflet.js") + "'"),
+              "200");
+}
+
+TEST_F(WebServerThreads, OtherMethodsGet405WithAllowAndHeadGetsTheHeadOnly) {
+    for (const char* method : {"PUT", "DELETE", "OPTIONS", "PATCH", "BREW"}) {
+        const std::string reply = Curl("-X " + std::string(method) + " '" + Url("/openmap") + "'");
+        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 405 Method Not Allowed") << method;
+        EXPECT_NE(reply.find("\r\nAllow: GET, HEAD, POST\r\n"), std::string::npos) << method;
+    }
+    EXPECT_TRUE(PostedMessages().empty());
+    const std::string page(server->GetPage(CWebServer::kViewPage));
+    EXPECT_EQ(Raw("HEAD " + Prefix() + "/getgeoviewhtml HTTP/1.0"),
+              "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                  "\r\nContent-Type: text/html\r\n\r\n");
+}
+
+// Heads of exactly the cap and one byte more, the padding in the middle so the head ends with the same read.
+TEST_F(WebServerThreads, HeadCapIsExact) {
+    const std::string start = "GET " + Prefix() + "/openmap HTTP/1.0\r\nHost: " + server->HostName() + "\r\n";
+    const std::string padName = "X-Pad: ";
+    const std::size_t cap = HttpListenerLimits{}.maxHead;
+    const auto headOf = [&](std::size_t size) {
+        return start + padName + std::string(size - start.size() - padName.size() - 4, 'a') + "\r\n\r\n";
+    };
+    ASSERT_EQ(headOf(cap).size(), cap);
+    EXPECT_EQ(webtest::RawExchange(server->Port(), headOf(cap)), kEmpty200);
+    EXPECT_EQ(webtest::RawExchange(server->Port(), headOf(cap + 1)), k400);
+    webtest::DispatchQueued();
+    EXPECT_EQ(PostedMessages().size(), 1u);
+}
+
+TEST_F(WebServerThreads, CurlKeepsOneConnectionForSeveralRequestsUnlessTold) {
+    const std::string url = "'" + Url("/openmap") + "' ";
+    const std::string three = "-o /dev/null -o /dev/null -o /dev/null " + url + url + url;
+    EXPECT_EQ(test_support::CommandOutput("curl -s -w '%{num_connects}' " + three), "100");
+    EXPECT_EQ(test_support::CommandOutput("curl -s -H 'Connection: close' -w '%{num_connects}' " + three),
+              "111");
+    EXPECT_EQ(test_support::CommandOutput("curl -s --http1.0 -w '%{num_connects}' " + three), "111");
+    webtest::DispatchQueued();
+    EXPECT_EQ(PostedMessages().size(), 9u);
 }
 
 }  // namespace
@@ -317,7 +402,7 @@ TEST_F(WebServerThreads, MapLibraryFilesComeFromTheInstalledFolderOnly) {
     const std::string script = ReadFile(VISTRELLE_MAPLIB_DIR "/leaflet.js");
     ASSERT_GT(script.size(), 1000u);
     EXPECT_EQ(Curl("'" + Url("/maplib/leaflet.js") + "'"),
-              "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
+              "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
                   "\r\nContent-Type: text/javascript\r\n\r\n" + script);
     EXPECT_EQ(test_support::CommandOutput("curl -s -o /dev/null -w '%{content_type}' '" +
                                           Url("/maplib/images/marker-icon.png") + "'"),
@@ -339,7 +424,7 @@ TEST_F(WebServerThreads, MapConfigCarriesTheProviderSettingEscaped) {
         "var mapConfig = {\"tiles\": \"http://127.0.0.1:1/tiles/{z}/{x}/{y}.png\", \"attribution\": "
         "\"Fake \\\"tiles\\\"\\u003c/script>\", \"geocoder\": \"http://127.0.0.1:1/search?q=\"};\n";
     EXPECT_EQ(Curl("'" + Url("/mapconfig.js") + "'"),
-              "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
+              "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size()) +
                   "\r\nContent-Type: text/javascript\r\n\r\n" + script);
 }
 

@@ -104,10 +104,17 @@ class WebServerThreads : public ::testing::Test {
         target = CreateWindowExA(0, "WebServerRecorder", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                  nullptr, nullptr);
         PostedMessages().clear();
+        StartServer(std::chrono::milliseconds(1500));
+    }
+
+    // A new server in place of the running one, with this hand-over limit.
+    void StartServer(std::chrono::milliseconds uiCallLimit) {
+        server.reset();
         server = std::make_unique<CWebServer>();
         server->SetPreferredPort(0);
-        server->SetLimits(HttpListenerLimits{16 * 1024, 64 * 1024, std::chrono::milliseconds(1500)},
-                          std::chrono::milliseconds(1500));
+        HttpListenerLimits limits;
+        limits.deadline = std::chrono::milliseconds(1500);
+        server->SetLimits(limits, uiCallLimit);
         server->SetTargetWindow(target);
         ASSERT_EQ(server->Start(), 1);
         ASSERT_NE(server->Port(), 0);
@@ -152,6 +159,12 @@ class WebServerThreads : public ::testing::Test {
 inline std::string StockReplyBytes(const std::string& statusLine, const std::string& body) {
     return statusLine + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nContent-Type: text/html\r\n\r\n" + body;
+}
+
+// The same reply to an HTTP/1.1 request (curl's), which keeps its connection: only the status line differs.
+inline std::string Over11(std::string reply) {
+    if (reply.rfind("HTTP/1.0 ", 0) == 0) reply[7] = '1';
+    return reply;
 }
 
 }  // namespace webtest

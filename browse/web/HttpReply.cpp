@@ -9,7 +9,7 @@ struct Status {
     std::string_view reason;
 };
 
-constexpr std::array<Status, 16> kStatuses{{{200, "OK"},
+constexpr std::array<Status, 17> kStatuses{{{200, "OK"},
                                             {201, "Created"},
                                             {202, "Accepted"},
                                             {204, "No Content"},
@@ -21,6 +21,7 @@ constexpr std::array<Status, 16> kStatuses{{{200, "OK"},
                                             {401, "Unauthorized"},
                                             {403, "Forbidden"},
                                             {404, "Not Found"},
+                                            {405, "Method Not Allowed"},
                                             {500, "Internal Server Error"},
                                             {501, "Not Implemented"},
                                             {502, "Bad Gateway"},
@@ -69,13 +70,23 @@ HttpReply MakeContentReply(std::string content, std::string_view type) {
     return reply;
 }
 
-std::string SerializeReply(const HttpReply& reply) {
+HttpReply MakeMethodNotAllowedReply(std::string_view allowed) {
+    HttpReply reply = MakeStockReply(405);
+    reply.headers.emplace_back("Allow", std::string(allowed));
+    return reply;
+}
+
+std::string SerializeReplyHead(const HttpReply& reply, std::string_view version) {
     const Status known = Known(reply.status);
-    std::string bytes = "HTTP/1.0 " + std::to_string(known.code) + ' ' + std::string(known.reason) + "\r\n";
+    std::string bytes =
+        std::string(version) + ' ' + std::to_string(known.code) + ' ' + std::string(known.reason) + "\r\n";
     for (const auto& [name, value] : reply.headers) {
         bytes += name + ": " + value + "\r\n";
     }
     bytes += "\r\n";
-    bytes += reply.content;
     return bytes;
+}
+
+std::string SerializeReply(const HttpReply& reply, std::string_view version) {
+    return SerializeReplyHead(reply, version) + reply.content;
 }

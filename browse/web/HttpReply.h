@@ -16,5 +16,9 @@ struct HttpReply {
 HttpReply MakeStockReply(int status);
 // A 200 reply with the bytes and the type ("text/html", "image/jpeg").
 HttpReply MakeContentReply(std::string content, std::string_view type);
-// Status line, headers, blank line and content; HTTP/1.0, no persistent connection.
-std::string SerializeReply(const HttpReply& reply);
+// 405 with the Allow header naming the methods served.
+HttpReply MakeMethodNotAllowedReply(std::string_view allowed);
+// Status line (of the version given, "HTTP/1.0" or "HTTP/1.1"), headers and the blank line.
+std::string SerializeReplyHead(const HttpReply& reply, std::string_view version = "HTTP/1.0");
+// The head and the content.
+std::string SerializeReply(const HttpReply& reply, std::string_view version = "HTTP/1.0");

@@ -74,7 +74,23 @@ void ReadHeaderLine(std::string_view line, HttpRequestHead& head) {
     } else if (EqualsNoCase(name, "Origin")) {
         head.origin = value;
         head.hasOrigin = true;
+    } else if (EqualsNoCase(name, "Connection")) {
+        head.connection = value;
+    } else if (EqualsNoCase(TrimBlanks(name), "Content-Length") || EqualsNoCase(name, "Transfer-Encoding")) {
+        head.unreadFraming = true;
     }
+}
+
+// Whether a comma-separated header value lists the token (in any case).
+bool ListsToken(std::string_view list, std::string_view token) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (EqualsNoCase(TrimBlanks(list.substr(0, comma)), token)) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -94,7 +110,9 @@ HttpRequestHead ParseRequestHead(std::string_view bytes) {
         return head;
     }
     head.wellFormed = true;
+    head.method = requestLine.substr(0, first);
     head.target = requestLine.substr(first + 1, second - first - 1);
+    head.version = requestLine.substr(second + 1);
     while (!rest.empty()) {
         const std::string_view line = NextLine(rest);
         if (line.empty()) {
@@ -103,4 +121,18 @@ HttpRequestHead ParseRequestHead(std::string_view bytes) {
         ReadHeaderLine(line, head);
     }
     return head;
+}
+
+bool IsServedMethod(std::string_view method) {
+    return method == "GET" || method == "HEAD" || method == "POST";
+}
+
+bool KeepsConnection(const HttpRequestHead& head) {
+    if (!head.wellFormed || head.unreadFraming) {
+        return false;
+    }
+    if (head.version == "HTTP/1.1") {
+        return !ListsToken(head.connection, "close");
+    }
+    return head.version == "HTTP/1.0" && ListsToken(head.connection, "keep-alive");
 }

@@ -1,7 +1,8 @@
 #include "browse/web/MapAssets.h"
 
+#include <array>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
@@ -98,11 +99,22 @@ std::optional<HttpReply> ServeMapLibraryFile(const std::string& folder, std::str
     if (folder.empty() || !IsSafeName(name)) {
         return std::nullopt;
     }
-    std::ifstream file(folder + "/" + std::string(name), std::ios::binary);
-    if (!file) {
+    // Only a regular file: a folder ("images") opens as a stream whose reading fails.
+    const std::string path = folder + "/" + std::string(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;
     }
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes;
+    std::array<char, 64 * 1024> buffer;
+    // istream::read turns a failing read into badbit instead of letting it throw.
+    while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    if (file.bad() || !file.eof()) {
+        return std::nullopt;
+    }
     return MakeContentReply(std::move(bytes), TypeOf(name));
 }
 

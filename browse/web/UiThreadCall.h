@@ -1,9 +1,8 @@
-// A synchronous, time-limited call from a server thread into the user-interface thread. The UI thread makes
-// the caller (a hidden message-only window); any thread then runs work on it and waits up to a deadline.
-// A call that timed out is abandoned: when the UI thread reaches it later, the work is skipped.
+// Hands work from a server thread to the user-interface thread. The UI thread makes the caller (a hidden
+// message-only window); any thread then posts work to it and goes on: nothing waits for the UI thread, so a
+// busy UI thread holds up only the work given to it. The work owns what it uses and answers by itself.
 #pragma once
 
-#include <chrono>
 #include <functional>
 
 #include "platform/base/Types.h"
@@ -12,12 +11,12 @@ class UiThreadCall {
   public:
     // On the UI thread.
     UiThreadCall();
-    ~UiThreadCall();
+    ~UiThreadCall();  // work still queued is dropped unrun
     UiThreadCall(const UiThreadCall&) = delete;
     UiThreadCall& operator=(const UiThreadCall&) = delete;
 
-    // Runs work on the UI thread; true when it ran within the limit (work's own result is its business).
-    bool Run(const std::function<void()>& work, std::chrono::milliseconds limit) const;
+    // Queues work for the UI thread; false when it cannot be queued (the caller is gone).
+    bool Post(std::function<void()> work) const;
 
   private:
     HWND window = nullptr;

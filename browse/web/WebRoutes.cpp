@@ -56,11 +56,6 @@ HttpReply ServePage(CWebServer& server, int kind) {
     return MakeContentReply(std::string(page), "text/html");
 }
 
-HttpReply ServeThumbnail(std::unique_ptr<CImgBlock> block) {
-    std::optional<std::string> jpeg = EncodeThumbnail(block.get());
-    return jpeg ? MakeContentReply(std::move(*jpeg), "image/jpeg") : MakeStockReply(404);
-}
-
 void PostAddress(CWebServer& server, std::string_view body) {
     // The page sends UTF-8; the text ends at a zero as a C string would.
     const std::string_view text = body.substr(0, body.find('\0'));
@@ -87,7 +82,12 @@ std::optional<std::string> EncodeThumbnail(CImgBlock* block) {
                        static_cast<std::size_t>(stream.Tell()));
 }
 
-HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string_view body) {
+HttpReply ThumbnailReply(std::optional<std::string> jpeg) {
+    return jpeg ? MakeContentReply(std::move(*jpeg), "image/jpeg") : MakeStockReply(404);
+}
+
+std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view target, std::string_view body,
+                                       const HttpResponder& later) {
     if (target.empty()) {
         return MakeStockReply(400);
     }
@@ -111,7 +111,8 @@ HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string
                 server.PostToTarget(WM_MAP_READY, 0);
                 break;
             case Route::ViewThumb:
-                return ServeThumbnail(server.FocusedMediaThumbnail());
+                server.AnswerFocusedMediaThumbnail(later);
+                return std::nullopt;
             case Route::OpenMedia:
                 server.PostToTarget(WM_MAP_OPEN_MEDIA, 0);
                 break;
@@ -121,7 +122,11 @@ HttpReply HandleRequest(CWebServer& server, std::string_view target, std::string
                 return ServePage(server, CWebServer::kViewPage);
             case Route::Thumb: {
                 const auto id = ThumbPlaceId(target);
-                return id ? ServeThumbnail(server.PlaceMarkerThumbnail(*id)) : MakeStockReply(404);
+                if (!id) {
+                    return MakeStockReply(404);
+                }
+                server.AnswerPlaceMarkerThumbnail(*id, later);
+                return std::nullopt;
             }
             case Route::MapLibrary: {
                 // Only as the first segment: the file name is what follows it.

@@ -89,7 +89,11 @@ int CWebServer::Start(int) {
     }
     uiCall = std::make_unique<UiThreadCall>();
     listener = std::make_unique<HttpListener>(
-        [this](const HttpRequestHead& head, std::string_view body) { return Serve(head, body); }, limits);
+        HttpListener::DeferringHandler(
+            [this](const HttpRequestHead& head, std::string_view body, const HttpResponder& later) {
+                return Serve(head, body, later);
+            }),
+        limits);
     port = listener->Listen(preferredPort);
     if (port == 0) {
         listener.reset();
@@ -199,46 +203,61 @@ void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
     thumbnails = std::move(source);
 }
 
-std::unique_ptr<CImgBlock> CWebServer::RunOnUi(const std::function<std::unique_ptr<CImgBlock>()>& read) {
-    if (!uiCall) {
-        return nullptr;
+void CWebServer::AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later) {
+    // The answer is made on an I/O thread, which ends before this server does.
+    const auto work = [this, read = std::move(read), later] {
+        if (!later.Wanted()) {
+            return;  // timed out or its client left while the UI thread was busy
+        }
+        std::shared_ptr<CImgBlock> block;
+        try {
+            block = read();
+        } catch (...) {
+            return later.Answer([] { return MakeStockReply(500); });
+        }
+        later.Answer([this, block] { return ThumbnailReply(thumbnailJpegs.Encode(block.get())); });
+    };
+    if (!uiCall || !uiCall->Post(work)) {
+        later.Answer([] { return MakeStockReply(503); });
     }
-    std::unique_ptr<CImgBlock> block;
-    uiCall->Run([&] { block = read(); }, uiCallLimit);
-    return block;
 }
 
-std::unique_ptr<CImgBlock> CWebServer::FocusedMediaThumbnail() {
-    return RunOnUi([this]() -> std::unique_ptr<CImgBlock> {
-        std::function<std::unique_ptr<CImgBlock>()> source;
-        {
-            std::lock_guard guard(lock);
-            source = thumbnails.focusedMedia;
-        }
-        return source ? source() : nullptr;
-    });
+void CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
+    AnswerFromUi(
+        [this]() -> std::unique_ptr<CImgBlock> {
+            std::function<std::unique_ptr<CImgBlock>()> source;
+            {
+                std::lock_guard guard(lock);
+                source = thumbnails.focusedMedia;
+            }
+            return source ? source() : nullptr;
+        },
+        later);
 }
 
-std::unique_ptr<CImgBlock> CWebServer::PlaceMarkerThumbnail(std::int64_t placeId) {
-    return RunOnUi([this, placeId]() -> std::unique_ptr<CImgBlock> {
-        std::function<std::unique_ptr<CImgBlock>(std::int64_t)> source;
-        {
-            std::lock_guard guard(lock);
-            source = thumbnails.placeMarker;
-        }
-        return source ? source(placeId) : nullptr;
-    });
+void CWebServer::AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later) {
+    AnswerFromUi(
+        [this, placeId]() -> std::unique_ptr<CImgBlock> {
+            std::function<std::unique_ptr<CImgBlock>(std::int64_t)> source;
+            {
+                std::lock_guard guard(lock);
+                source = thumbnails.placeMarker;
+            }
+            return source ? source(placeId) : nullptr;
+        },
+        later);
 }
 
-void CWebServer::SetLimits(HttpListenerLimits newLimits, std::chrono::milliseconds newUiCallLimit) {
+void CWebServer::SetLimits(HttpListenerLimits newLimits, std::chrono::milliseconds uiCallLimit) {
     limits = newLimits;
-    uiCallLimit = newUiCallLimit;
+    limits.answerLimit = uiCallLimit;
 }
 
-HttpReply CWebServer::Serve(const HttpRequestHead& head, std::string_view body) {
+std::optional<HttpReply> CWebServer::Serve(const HttpRequestHead& head, std::string_view body,
+                                           const HttpResponder& later) {
     const std::optional<std::string_view> target = AdmitRequest(head, HostName(), secret);
     if (!target) {
         return MakeStockReply(403);
     }
-    return HandleRequest(*this, *target, body);
+    return HandleRequest(*this, *target, body, later);
 }

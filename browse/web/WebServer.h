@@ -16,6 +16,7 @@
 
 #include "browse/web/HttpListener.h"
 #include "browse/web/MapAssets.h"
+#include "browse/web/ThumbnailJpegs.h"
 #include "platform/base/Types.h"
 
 class CImgBlock;
@@ -76,24 +77,27 @@ class CWebServer {
     std::optional<HttpReply> MapLibraryFile(std::string_view name);
 
     void SetThumbnailSource(WebThumbnailSource source);
-    // Runs the source on the UI thread within the hand-over limit; null when it gives none or times out.
-    std::unique_ptr<CImgBlock> FocusedMediaThumbnail();
-    std::unique_ptr<CImgBlock> PlaceMarkerThumbnail(std::int64_t placeId);
+    // Reads the thumbnail on the UI thread and answers with its JPEG (404 when there is none), encoded on an
+    // I/O thread; the I/O threads serve other requests meanwhile, and a UI thread that does not take the
+    // work within the hand-over limit gets the request a 503.
+    void AnswerFocusedMediaThumbnail(const HttpResponder& later);
+    void AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later);
 
     // For tests: limits of the connections and of the hand-over, set before Start.
     void SetLimits(HttpListenerLimits limits, std::chrono::milliseconds uiCallLimit);
     void SetPreferredPort(unsigned short preferred) { preferredPort = preferred; }
 
   private:
-    HttpReply Serve(const HttpRequestHead& head, std::string_view body);
-    std::unique_ptr<CImgBlock> RunOnUi(const std::function<std::unique_ptr<CImgBlock>()>& read);
+    std::optional<HttpReply> Serve(const HttpRequestHead& head, std::string_view body,
+                                   const HttpResponder& later);
+    void AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later);
 
     const std::string secret;
     unsigned short preferredPort = kPreferredPort;
     unsigned short port = 0;
     bool stopped = false;
-    HttpListenerLimits limits;
-    std::chrono::milliseconds uiCallLimit{2000};
+    HttpListenerLimits limits;  // answerLimit is the hand-over limit
+    ThumbnailJpegs thumbnailJpegs;
     std::unique_ptr<UiThreadCall> uiCall;
     std::unique_ptr<HttpListener> listener;
 

@@ -413,7 +413,9 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
-    return Retrieve(msg, Request{hwnd, filterMin, filterMax, PM_REMOVE}, true) == Found::Quit ? FALSE : TRUE;
+    const Found found = Retrieve(msg, Request{hwnd, filterMin, filterMax, PM_REMOVE}, true);
+    // A WM_QUIT that was posted like any other message (PostThreadMessage, PostMessage) ends the loop too.
+    return found == Found::Quit || msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

@@ -370,3 +370,26 @@ TEST_F(UiThreads, GetMessageWaitsForAPostFromAnotherThread) {
     EXPECT_EQ(msg.hwnd, nullptr);
     EXPECT_FALSE(PostThreadMessageA(0x7FFFFFF0, WM_USER, 0, 0));
 }
+
+// However WM_QUIT reaches the queue (a thread post from another thread, a post without a window, a post to a
+// window), GetMessage returns 0 for it, so a loop `while (GetMessage(...) > 0)` ends.
+TEST_F(UiThreads, PostedQuitEndsGetMessageHoweverItWasPosted) {
+    HWND w = Make(WS_POPUP, 0, 0, 10, 10);
+    Drain();
+    const DWORD uiThread = GetCurrentThreadId();
+    const std::function<void()> posts[] = {
+        [&] { std::thread([&] { PostThreadMessageA(uiThread, WM_QUIT, 7, 0); }).join(); },
+        [&] { PostThreadMessageA(uiThread, WM_QUIT, 7, 0); },
+        [&] { PostMessageA(nullptr, WM_QUIT, 7, 0); },
+        [&] { PostMessageA(w, WM_QUIT, 7, 0); },
+    };
+    for (std::size_t i = 0; i < std::size(posts); ++i) {
+        posts[i]();
+        PostMessageA(w, WM_USER + 20, 0, 0);  // after the quit: GetMessage must stop before it
+        MSG msg{};
+        EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE) << "post " << i;
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "post " << i;
+        EXPECT_EQ(msg.wParam, 7u) << "post " << i;
+        Drain();
+    }
+}
