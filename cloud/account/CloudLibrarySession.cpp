@@ -8,6 +8,7 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/worker/TransferTask.h"
 #include "core/db/MediaDb.h"
 #include "platform/system/LzmaFile.h"
 
@@ -43,6 +44,11 @@ std::string KeptName(const std::string& webdb) {
 void RemoveQuietly(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+// Only the service's own word: a bare 404 may come from anything between here and the service.
+bool IsMissingLibrary(const CTransferTask& download) {
+    return download.status == s3::S3Status::ErrorNoSuchKey && download.serviceError;
 }
 
 }  // namespace
@@ -94,18 +100,23 @@ std::string CloudLibraryKey() {
     return prefix.empty() ? std::string() : layout::LibraryDatabaseKey(prefix);
 }
 
-std::string OpenDownloadedLibrary(MediaDb& library, s3::S3Status status, const std::string& packedPath) {
+std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download) {
     std::string failure;
-    if (status == s3::S3Status::OK || status == s3::S3Status::ErrorNoSuchKey) {
+    const std::string& packedPath = download.localPath;
+    if (download.status == s3::S3Status::OK || IsMissingLibrary(download)) {
         std::error_code error;
         const auto size = std::filesystem::file_size(packedPath, error);
-        const bool unpack = status == s3::S3Status::OK && !error && size > 0;
+        const bool unpack = download.status == s3::S3Status::OK && !error && size > 0;
         if (unpack && !platform::LzmaFileUncompress(packedPath, library.Paths().webdb, kMaxCloudLibraryBytes))
             failure = kTextLocalInternal;
         else if (!library.OpenWebDatabase())
             failure = kTextLocalInternal;
-    } else if (IsNoConnection(status)) {
+    } else if (IsNoConnection(download.status)) {
         failure = kTextNoConnection;
+    } else if (!download.serviceMessage.empty()) {
+        failure = download.serviceMessage;
+    } else if (download.status == s3::S3Status::HttpErrorForbidden) {
+        failure = kTextLibraryRefused;
     } else {
         failure = kTextServerInternal;
     }

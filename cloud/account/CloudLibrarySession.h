@@ -14,6 +14,8 @@ class MediaDb;
 
 namespace cloud {
 
+class CTransferTask;
+
 // Whether the open cloud library holds changes not yet uploaded; the frame answers with its pending-update
 // flag. Without a query nothing counts as unsynced. Returns the previous query.
 using UnsyncedQuery = std::function<bool()>;
@@ -38,10 +40,12 @@ std::string PackedLibraryPath(const MediaDb& library);
 // account state or key prefix.
 std::string CloudLibraryKey();
 
-// Opens the downloaded library after the download ended with `status`: unpacks a non-empty packed file into
-// webdb and opens it; a library not in the cloud yet (ErrorNoSuchKey) opens empty. Empty text on success,
-// else the text to show. The packed file is removed in every case.
-std::string OpenDownloadedLibrary(MediaDb& library, s3::S3Status status, const std::string& packedPath);
+// Opens the library that `download` fetched into its local path: unpacks a non-empty packed file into webdb
+// and opens it. Only a library the service says is not there (its error reply names NoSuchKey) opens empty:
+// any other failure, a refusal above all, refuses the login with the service's message, so that the next
+// write never replaces a library that could not be read. Empty text on success, else the text to show. The
+// packed file is removed in every case.
+std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download);
 
 // The most an unpacked cloud library may grow to.
 inline constexpr uint64_t kMaxCloudLibraryBytes = 16ull << 30;
