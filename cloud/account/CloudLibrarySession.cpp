@@ -8,6 +8,7 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/worker/LibraryFiles.h"
 #include "cloud/worker/TransferTask.h"
 #include "core/db/MediaDb.h"
 #include "platform/system/LzmaFile.h"
@@ -69,6 +70,7 @@ LogoutResult Logout(MediaDb* library) {
     if (webdb.empty() || !std::filesystem::exists(webdb, error)) return result;
     const bool unsynced = WebLibraryUnsynced();
     library->CloseWebDatabase();
+    ForgetLibraryBase(webdb);
     if (unsynced) {
         const std::string kept = KeptName(webdb);
         std::filesystem::rename(webdb, kept, error);
@@ -110,6 +112,10 @@ std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& downloa
         if (unpack && !platform::LzmaFileUncompress(packedPath, library.Paths().webdb, kMaxCloudLibraryBytes))
             failure = kTextLocalInternal;
         else if (!library.OpenWebDatabase())
+            failure = kTextLocalInternal;
+        // The version read is what the next write checks the cloud against ("" : there was none).
+        else if (!RecordLibraryBase(library.GetConnection(TRUE)->Handle(), library.Paths().webdb,
+                                    download.status == s3::S3Status::OK ? download.eTag : std::string()))
             failure = kTextLocalInternal;
     } else if (IsNoConnection(download.status)) {
         failure = kTextNoConnection;

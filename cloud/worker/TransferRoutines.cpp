@@ -112,6 +112,7 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
     source.Rewind();
     s3::S3PutOptions options;
     options.md5 = task.contentMd5;
+    options.ifMatchETag = task.ifMatch;
     options.metadata = task.metadata;
     s3::S3Callbacks callbacks = Completing(task);
     callbacks.supplyData = [&](size_t wanted, char* out) -> int64_t {

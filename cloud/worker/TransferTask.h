@@ -70,6 +70,7 @@ class CTransferTask {
     // PUT
     std::optional<std::string> contentMd5;
     uint64_t contentLength = 0;
+    std::optional<std::string> ifMatch;  // the ETag the object must still have (a store that checks it)
 
     // How the service answered: the reply's ETag (a 2xx reply's), and whether an error reply named its code
     // (a missing object is one only when the service said NoSuchKey) with its message.
