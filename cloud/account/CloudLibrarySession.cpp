@@ -62,7 +62,7 @@ UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query) {
 
 LogoutResult Logout(MediaDb* library) {
     LogoutResult result;
-    if (CS3Storage* storage = CS3Storage::Current()) storage->ClearOwnCredentials();
+    if (CS3Storage* storage = CS3Storage::Current()) storage->ClearSession();
     if (CAccountInfo* account = CAccountInfo::Current()) account->Reset();
     if (!library) return result;
     const std::string webdb = library->Paths().webdb;

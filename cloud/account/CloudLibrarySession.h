@@ -1,4 +1,4 @@
-// What logging in and out does to the cloud library: logout forgets the account and the storage client's own
+// What logging in and out does to the cloud library: logout forgets the account and the storage client's
 // credentials and closes the local copy of the cloud library (webdb) and removes it, except that a copy with
 // changes not yet uploaded is never dropped: it is moved aside under a name of its own and the caller tells
 // the user where it went. A login downloads the packed library and opens it as the cloud library.
@@ -27,8 +27,9 @@ struct LogoutResult {
     // An unsynced cloud library could not be moved and is still webdb: no new library may replace it.
     bool keptInPlace = false;
 };
-// Logout: the storage client's own keys, bucket and error text go, the account state is emptied, and webdb is
-// closed and removed, or moved aside when unsynced. `library` may be null (no library: only the account).
+// Logout: the storage client's key pairs, tokens, bucket and error text go, the account state is emptied, and
+// webdb is closed and removed, or moved aside when unsynced. `library` may be null (no library: only the
+// account).
 LogoutResult Logout(MediaDb* library);
 
 // The text that tells the user where an unsynced cloud library was kept.
