@@ -466,7 +466,7 @@ bool LogIn(CloudDay& day) {
     worker.QueueDownload(std::move(get), true);
     if (!bench_cloud::PumpUntil([] { return !Arrived().downloads.empty(); })) return false;
     const cloud::CTransferTask& done = *Arrived().downloads.front();
-    const bool opened = cloud::OpenDownloadedLibrary(day.db, done.status, done.localPath).empty();
+    const bool opened = cloud::OpenDownloadedLibrary(day.db, done).empty();
     worker.Stop();
     return opened;
 }

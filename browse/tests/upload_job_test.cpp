@@ -13,6 +13,7 @@
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/MapText.h"
 #include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud/tests/FaultProxy.h"
 #include "cloud/ui/UploadCommand.h"
 #include "cloud/worker/UploadWorker.h"
 #include "core/db/MediaDb.h"
@@ -117,6 +118,18 @@ class UploadJob : public cloud::testing::CloudOnS3rver {
         return into;
     }
 
+    // The media rows of the stored packed library, unpacked by xz.
+    std::string StoredLibraryMediaCount() {
+        const std::string packed = Fetch("m/" + std::string(kKeyPrefix), dir_.File("m.zzz"));
+        fs::remove(dir_.File("m.db"));
+        if (!test_support::RunCommand("xz --format=lzma -dc " + Quote(packed) + " > " +
+                                      Quote(dir_.File("m.db")))
+                 .Ok())
+            return "xz could not unpack the library";
+        return test_support::CommandOutput("sqlite3 " + Quote(dir_.File("m.db")) +
+                                           " 'select count(*) from tbl_media;'");
+    }
+
     std::string WebSql(const std::string& query) {
         return test_support::CommandOutput("sqlite3 " + Quote(db_.Paths().webdb) + " " + Quote(query));
     }
@@ -161,13 +174,7 @@ TEST_F(UploadJob, StoresAnImportAndItsPackedLibrary) {
         std::equal(std::istreambuf_iterator<char>(original), {}, std::istreambuf_iterator<char>(stored)));
 
     // The packed library unpacks (by xz too) to a database that holds the six media.
-    const std::string packed = Fetch("m/" + std::string(kKeyPrefix), dir_.File("m.zzz"));
-    ASSERT_TRUE(
-        test_support::RunCommand("xz --format=lzma -dc " + Quote(packed) + " > " + Quote(dir_.File("m.db")))
-            .Ok());
-    EXPECT_EQ(test_support::CommandOutput("sqlite3 " + Quote(dir_.File("m.db")) +
-                                          " 'select count(*) from tbl_media;'"),
-              "6\n");
+    EXPECT_EQ(StoredLibraryMediaCount(), "6\n");
     EXPECT_FALSE(fs::exists(db_.Paths().webdb + ".ori"));
     EXPECT_FALSE(fs::exists(db_.Paths().webdb + ".zzz"));
 
@@ -238,6 +245,24 @@ TEST_F(UploadJob, AFailedLibraryStepRollsBackObjectsAndDatabase) {
     ASSERT_EQ(ListChanges().size(), 2u);
     EXPECT_TRUE(ListChanges().back().added.empty());
     EXPECT_EQ(ListChanges().back().refresh & LibraryChange::kTags, LibraryChange::kTags);
+}
+
+// The service stores the packed library but its reply is lost, on every attempt: the job finds the library
+// stored (HEAD) and keeps the media objects it lists instead of deleting them.
+TEST_F(UploadJob, ALibraryStoredWhoseReplyWasLostKeepsItsMedia) {
+    cloud::testing::FaultProxy proxy(server_.Port());
+    ASSERT_TRUE(proxy.Started()) << proxy.Error();
+    const std::string host = proxy.EndpointHost();
+    cloud::s3::SetEndpointHosts({host, host, host, host});
+    proxy.Add("PUT", "/m/" + std::string(kKeyPrefix), "drop", 0);
+    cloud::UploadList entries = PictureEntries();
+    entries.resize(2);
+    CUploadWorker worker(cloud::kUploadJob, true);
+    EXPECT_EQ(Run(worker, std::move(entries), Recorder()), std::make_pair(2, 0)) << worker.ErrorText();
+    EXPECT_EQ(worker.ErrorText(), "");
+    EXPECT_EQ(StoredKeys().size(), 5u) << "two media, their thumbnails and the library";
+    EXPECT_EQ(WebSql("select count(*) from tbl_media;"), "2\n");
+    EXPECT_EQ(StoredLibraryMediaCount(), "2\n");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/worker/LibraryFiles.h"
+#include "cloud/worker/TransferTask.h"
 #include "core/db/MediaDb.h"
 #include "platform/system/LzmaFile.h"
 
@@ -45,6 +47,11 @@ void RemoveQuietly(const std::string& path) {
     std::filesystem::remove(path, ignored);
 }
 
+// Only the service's own word: a bare 404 may come from anything between here and the service.
+bool IsMissingLibrary(const CTransferTask& download) {
+    return download.status == s3::S3Status::ErrorNoSuchKey && download.serviceError;
+}
+
 }  // namespace
 
 UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query) {
@@ -55,7 +62,7 @@ UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query) {
 
 LogoutResult Logout(MediaDb* library) {
     LogoutResult result;
-    if (CS3Storage* storage = CS3Storage::Current()) storage->ClearOwnCredentials();
+    if (CS3Storage* storage = CS3Storage::Current()) storage->ClearSession();
     if (CAccountInfo* account = CAccountInfo::Current()) account->Reset();
     if (!library) return result;
     const std::string webdb = library->Paths().webdb;
@@ -63,6 +70,7 @@ LogoutResult Logout(MediaDb* library) {
     if (webdb.empty() || !std::filesystem::exists(webdb, error)) return result;
     const bool unsynced = WebLibraryUnsynced();
     library->CloseWebDatabase();
+    ForgetLibraryBase(webdb);
     if (unsynced) {
         const std::string kept = KeptName(webdb);
         std::filesystem::rename(webdb, kept, error);
@@ -94,18 +102,27 @@ std::string CloudLibraryKey() {
     return prefix.empty() ? std::string() : layout::LibraryDatabaseKey(prefix);
 }
 
-std::string OpenDownloadedLibrary(MediaDb& library, s3::S3Status status, const std::string& packedPath) {
+std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download) {
     std::string failure;
-    if (status == s3::S3Status::OK || status == s3::S3Status::ErrorNoSuchKey) {
+    const std::string& packedPath = download.localPath;
+    if (download.status == s3::S3Status::OK || IsMissingLibrary(download)) {
         std::error_code error;
         const auto size = std::filesystem::file_size(packedPath, error);
-        const bool unpack = status == s3::S3Status::OK && !error && size > 0;
+        const bool unpack = download.status == s3::S3Status::OK && !error && size > 0;
         if (unpack && !platform::LzmaFileUncompress(packedPath, library.Paths().webdb, kMaxCloudLibraryBytes))
             failure = kTextLocalInternal;
         else if (!library.OpenWebDatabase())
             failure = kTextLocalInternal;
-    } else if (IsNoConnection(status)) {
+        // The version read is what the next write checks the cloud against ("" : there was none).
+        else if (!RecordLibraryBase(library.GetConnection(TRUE)->Handle(), library.Paths().webdb,
+                                    download.status == s3::S3Status::OK ? download.eTag : std::string()))
+            failure = kTextLocalInternal;
+    } else if (IsNoConnection(download.status)) {
         failure = kTextNoConnection;
+    } else if (!download.serviceMessage.empty()) {
+        failure = download.serviceMessage;
+    } else if (download.status == s3::S3Status::HttpErrorForbidden) {
+        failure = kTextLibraryRefused;
     } else {
         failure = kTextServerInternal;
     }

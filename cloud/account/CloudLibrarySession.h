@@ -1,4 +1,4 @@
-// What logging in and out does to the cloud library: logout forgets the account and the storage client's own
+// What logging in and out does to the cloud library: logout forgets the account and the storage client's
 // credentials and closes the local copy of the cloud library (webdb) and removes it, except that a copy with
 // changes not yet uploaded is never dropped: it is moved aside under a name of its own and the caller tells
 // the user where it went. A login downloads the packed library and opens it as the cloud library.
@@ -14,6 +14,8 @@ class MediaDb;
 
 namespace cloud {
 
+class CTransferTask;
+
 // Whether the open cloud library holds changes not yet uploaded; the frame answers with its pending-update
 // flag. Without a query nothing counts as unsynced. Returns the previous query.
 using UnsyncedQuery = std::function<bool()>;
@@ -25,8 +27,9 @@ struct LogoutResult {
     // An unsynced cloud library could not be moved and is still webdb: no new library may replace it.
     bool keptInPlace = false;
 };
-// Logout: the storage client's own keys, bucket and error text go, the account state is emptied, and webdb is
-// closed and removed, or moved aside when unsynced. `library` may be null (no library: only the account).
+// Logout: the storage client's key pairs, tokens, bucket and error text go, the account state is emptied, and
+// webdb is closed and removed, or moved aside when unsynced. `library` may be null (no library: only the
+// account).
 LogoutResult Logout(MediaDb* library);
 
 // The text that tells the user where an unsynced cloud library was kept.
@@ -38,10 +41,12 @@ std::string PackedLibraryPath(const MediaDb& library);
 // account state or key prefix.
 std::string CloudLibraryKey();
 
-// Opens the downloaded library after the download ended with `status`: unpacks a non-empty packed file into
-// webdb and opens it; a library not in the cloud yet (ErrorNoSuchKey) opens empty. Empty text on success,
-// else the text to show. The packed file is removed in every case.
-std::string OpenDownloadedLibrary(MediaDb& library, s3::S3Status status, const std::string& packedPath);
+// Opens the library that `download` fetched into its local path: unpacks a non-empty packed file into webdb
+// and opens it. Only a library the service says is not there (its error reply names NoSuchKey) opens empty:
+// any other failure, a refusal above all, refuses the login with the service's message, so that the next
+// write never replaces a library that could not be read. Empty text on success, else the text to show. The
+// packed file is removed in every case.
+std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download);
 
 // The most an unpacked cloud library may grow to.
 inline constexpr uint64_t kMaxCloudLibraryBytes = 16ull << 30;

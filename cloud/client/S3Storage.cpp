@@ -143,8 +143,17 @@ void CS3Storage::ClearOwnCredentials() {
     const std::unique_lock lock(lock_);
     credentials_.ownAccessKeyId.reset();
     credentials_.ownSecretKey.reset();
+    credentials_.token1.reset();
+    credentials_.token2.reset();
     ownBucketName_.clear();
     errorText_.clear();
+}
+
+void CS3Storage::ClearSession() {
+    ClearOwnCredentials();
+    const std::unique_lock lock(lock_);
+    credentials_.sharedAccessKeyId.reset();
+    credentials_.sharedSecretKey.reset();
 }
 
 std::string CS3Storage::DeriveBucketName(std::string_view email, const char* accessKeyId) {

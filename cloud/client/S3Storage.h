@@ -2,7 +2,7 @@
 // the two bucket names every storage request needs besides its key; the start and end of the storage request
 // layer; the last error text for the windows; and the bucket operations that set up an account's own bucket.
 //
-// The login sets the fields, the logout clears the own ones, and workers read them for every transfer from
+// The login sets the fields, the logout clears them, and workers read them for every transfer from
 // their threads: the fields are guarded by a reader-writer lock and read as copies (AccessFor).
 #pragma once
 
@@ -56,8 +56,10 @@ class CS3Storage {
                         const char* password);
     // 1 when the name is a valid (path-style) bucket name and became the own bucket's.
     int SetBucketName(const char* name);
-    // Logout: the own key pair, the own bucket name and the error text are cleared.
+    // A failed own-bucket setup: the own key pair, its tokens, the own bucket name and the error text go.
     void ClearOwnCredentials();
+    // Logout: that and the shared key pair, so that nothing of the session stays in memory.
+    void ClearSession();
 
     // 32 lower-case hex digits of the MD5 of "Powered by Vistrelle [e-mail][key id]" (or without the key id).
     static std::string DeriveBucketName(std::string_view email, const char* accessKeyId);

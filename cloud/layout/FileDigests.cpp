@@ -86,11 +86,11 @@ int64_t ComputeMediaKey(const std::string& path, std::string& key) {
     return size;
 }
 
-std::optional<std::string> ComputeFileContentMd5(const std::string& path) {
+std::optional<std::vector<unsigned char>> ComputeFileDigest(const std::string& path, FileDigestKind kind) {
     // Read-only: a digest never needs write access, and a read-only file is uploaded as well.
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
-    DigestPtr context = StartDigest(EVP_md5());
+    DigestPtr context = StartDigest(kind == FileDigestKind::Md5 ? EVP_md5() : EVP_sha256());
     if (!context) return std::nullopt;
     std::array<unsigned char, 16384> block;
     size_t read;
@@ -100,7 +100,13 @@ std::optional<std::string> ComputeFileContentMd5(const std::string& path) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
     unsigned digestSize = 0;
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &digestSize) != 1) return std::nullopt;
-    return s3::Base64Encode(digest.data(), digestSize);
+    return std::vector<unsigned char>(digest.begin(), digest.begin() + digestSize);
+}
+
+std::optional<std::string> ComputeFileContentMd5(const std::string& path) {
+    const auto digest = ComputeFileDigest(path, FileDigestKind::Md5);
+    if (!digest) return std::nullopt;
+    return s3::Base64Encode(digest->data(), digest->size());
 }
 
 }  // namespace cloud::layout

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cloud::layout {
 
@@ -24,6 +25,10 @@ std::optional<int32_t> MediaKeyTailOffset(int64_t size);
 
 // Digest bytes as lower-case hex digits, two a byte.
 std::string LowerHex(const unsigned char* bytes, size_t count);
+
+enum class FileDigestKind { Md5, Sha256 };
+// The digest of the whole file; nothing when it cannot be opened or read.
+std::optional<std::vector<unsigned char>> ComputeFileDigest(const std::string& path, FileDigestKind kind);
 
 // The 24-character base64 text of the MD5 of the whole file; nothing when it cannot be opened or read.
 std::optional<std::string> ComputeFileContentMd5(const std::string& path);

@@ -42,6 +42,7 @@ struct S3PutOptions {
     int64_t expires = -1;  // seconds since 1970; negative: no Expires header
     int cannedAcl = 0;     // S3CannedAcl; other non-zero values mean AuthenticatedRead
     std::vector<S3MetaPair> metadata;
+    std::optional<std::string> ifMatchETag;  // a conditional write, for a store that checks it
 };
 
 struct S3GetPreconditions {

@@ -65,6 +65,8 @@ S3Status ComposeStandardHeaders(const S3RequestSpec& spec, StandardHeaders& h) {
                        h.contentDisposition),
             TextOption(o.contentEncoding, "Content-Encoding: ", "", S3Status::BadContentEncoding,
                        S3Status::ContentEncodingTooLong, h.contentEncoding),
+            TextOption(o.ifMatchETag, "If-Match: ", "", S3Status::BadIfMatchETag,
+                       S3Status::IfMatchETagTooLong, h.ifMatch),
         };
         for (const S3Status status : statuses)
             if (status != S3Status::OK) return status;

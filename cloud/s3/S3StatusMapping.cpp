@@ -41,6 +41,7 @@ S3Status RequestHttpStatus(long httpCode) {
         case 0:
             return S3Status::ConnectionFailed;
         case 403:
+            return S3Status::HttpErrorForbidden;
         case 404:
             return S3Status::ErrorNoSuchKey;
         default:

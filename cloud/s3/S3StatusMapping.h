@@ -8,8 +8,8 @@
 namespace cloud::s3 {
 
 // For a request that ended without a status of its own: 2xx and 100 give OK, no response at all
-// ConnectionFailed, and 403 and 404 both ErrorNoSuchKey (a missing object and one the credentials may not
-// read look the same to the callers).
+// ConnectionFailed, 404 ErrorNoSuchKey (a HEAD's reply has no body to name the code) and 403
+// HttpErrorForbidden: a refusal never passes for a missing object.
 S3Status RequestHttpStatus(long httpCode);
 
 // The general mapping (the shell's update check): as above, but 403 HttpErrorForbidden, 404

@@ -105,8 +105,6 @@ void FinishRequest(std::unique_ptr<S3Request> request, S3RequestKind kind, CURLc
         status = RequestHttpStatus(request->httpCode);
     if (status == S3Status::OK && IsSuccessCode(request->httpCode))
         status = ShortTransferStatus(*request, kind);
-    // A missing object and one the credentials may not read look the same to the callers.
-    if (status == S3Status::ErrorAccessDenied) status = S3Status::ErrorNoSuchKey;
     const S3Status final = status;
     request->callbacks->onComplete(final, errorReader ? &errorReader->info() : nullptr);
     request->callbacks = nullptr;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/tests/PythonHelperProcess.h"
 #include "tests/support/Commands.h"
 
 #ifndef VISTRELLE_SOURCE_DIR
@@ -103,11 +104,7 @@ class FakeAccountServer {
         Launch();
     }
     ~FakeAccountServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        process_.End();
         std::error_code ignored;
         if (!folder_.empty() && !std::getenv("VISTRELLE_KEEP_TEST_FILES"))
             std::filesystem::remove_all(folder_, ignored);
@@ -198,36 +195,12 @@ class FakeAccountServer {
     void Launch() {
         const std::string script = std::string(VISTRELLE_SOURCE_DIR) + "/cloud/tests/fake_account_server.py";
         const std::filesystem::path portFile = folder_ / "port";
-        std::vector<std::string> arguments = {"python3",     script,
-                                              "--cert",      certificate_.certPath,
-                                              "--key",       certificate_.keyPath,
-                                              "--table",     (folder_ / "replies.tsv").string(),
-                                              "--log",       (folder_ / "requests.log").string(),
-                                              "--port-file", portFile.string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        if (pid_ < 0) {
-            error_ = "python3 could not be started";
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(portFile);
-            if (in >> port_ && port_ > 0) return;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const bool started =
+            process_.Start({script, "--cert", certificate_.certPath, "--key", certificate_.keyPath, "--table",
+                            (folder_ / "replies.tsv").string(), "--log", (folder_ / "requests.log").string(),
+                            "--port-file", portFile.string()},
+                           portFile, [this](std::ifstream& in) { return in >> port_ && port_ > 0; });
+        if (started) return;
         port_ = 0;
         error_ = "the fake account server did not start (" + script + ")";
     }
@@ -236,7 +209,7 @@ class FakeAccountServer {
     TestCertificate certificate_;
     std::map<std::string, FakeAccountReply> replies_;
     std::string error_;
-    pid_t pid_ = -1;
+    PythonHelperProcess process_;
     int port_ = 0;
 };
 

@@ -59,7 +59,7 @@ TEST(S3StatusTest, HttpCodeTables) {
         {302, S3Status::HttpErrorUnknown, S3Status::HttpErrorUnknown},
         {307, S3Status::HttpErrorMovedTemporarily, S3Status::HttpErrorMovedTemporarily},
         {400, S3Status::HttpErrorBadRequest, S3Status::HttpErrorBadRequest},
-        {403, S3Status::ErrorNoSuchKey, S3Status::HttpErrorForbidden},
+        {403, S3Status::HttpErrorForbidden, S3Status::HttpErrorForbidden},
         {404, S3Status::ErrorNoSuchKey, S3Status::HttpErrorNotFound},
         {405, S3Status::ErrorMethodNotAllowed, S3Status::ErrorMethodNotAllowed},
         {409, S3Status::HttpErrorConflict, S3Status::HttpErrorConflict},

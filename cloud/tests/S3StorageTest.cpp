@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/account/CloudLibrarySession.h"
 #include "cloud/client/ConnectionLost.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/client/SecureTransfer.h"
@@ -100,6 +101,27 @@ TEST_F(StorageClientTest, AccessOfATransferFollowsTheKey) {
 
     EXPECT_EQ(storage_->SetBucketName("ab"), 0);  // too short: the old name stays
     EXPECT_EQ(storage_->ErrorText(), "Cloud server encountered an internal error.");
+}
+
+// A logout leaves nothing of the session: neither key pair, neither token, no bucket.
+TEST_F(StorageClientTest, LogoutForgetsEveryKeyAndToken) {
+    storage_->SetLocation("us");
+    storage_->SetKeyPair("SHARED", "shared-secret", true);
+    OwnKeys("OWN", "own-secret");
+    storage_->SetToken1("T1");
+    storage_->SetToken2("T2");
+    ASSERT_EQ(storage_->SetBucketName("own_bucket"), 1);
+    Logout(nullptr);
+    for (const char* key : {"a/0123/abcd", "abcd"}) {
+        SCOPED_TRACE(key);
+        const s3::S3BucketAccess access =
+            storage_->AccessFor(key, s3::S3Protocol::Https, s3::S3UriStyle::Path);
+        EXPECT_EQ(access.accessKeyId, "");
+        EXPECT_EQ(access.secretAccessKey, "");
+        EXPECT_FALSE(access.securityToken1);
+        EXPECT_FALSE(access.securityToken2);
+    }
+    EXPECT_EQ(storage_->OwnBucketName(), "");
 }
 
 TEST_F(StorageClientTest, DerivedBucketNameIsTheMd5OfItsText) {

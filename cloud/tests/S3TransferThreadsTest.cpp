@@ -102,7 +102,7 @@ TEST_F(S3TransferThreads, ReplyStatusTable) {
     std::vector<Case> cases = {
         {"200 with body", FakeReply::Status(200, "abc"), S3Status::OK},
         {"404 without body", FakeReply::Status(404), S3Status::ErrorNoSuchKey},
-        {"403 without body", FakeReply::Status(403), S3Status::ErrorNoSuchKey},
+        {"403 without body", FakeReply::Status(403), S3Status::HttpErrorForbidden},
         {"503", FakeReply::Status(503), S3Status::ErrorSlowDown},
         {"500", FakeReply::Status(500), S3Status::ErrorInternalError},
         {"301 without location", FakeReply::Status(301), S3Status::ErrorPermanentRedirect},
@@ -111,7 +111,8 @@ TEST_F(S3TransferThreads, ReplyStatusTable) {
         {"409", FakeReply::Status(409), S3Status::HttpErrorConflict},
         {"416", FakeReply::Status(416), S3Status::ErrorInvalidRange},
         {"418", FakeReply::Status(418), S3Status::HttpErrorUnknown},
-        {"AccessDenied reply", FakeReply::Status(403, ErrorReply("AccessDenied")), S3Status::ErrorNoSuchKey},
+        {"AccessDenied reply", FakeReply::Status(403, ErrorReply("AccessDenied")),
+         S3Status::ErrorAccessDenied},
         {"unknown code", FakeReply::Status(400, ErrorReply("NoSuchThing")), S3Status::ErrorUnknown},
         {"lower-case code", FakeReply::Status(404, ErrorReply("nosuchkey")), S3Status::ErrorNoSuchKey},
         {"error code beats HTTP code", FakeReply::Status(500, ErrorReply("SlowDown")),

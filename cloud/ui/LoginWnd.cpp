@@ -229,7 +229,9 @@ LRESULT CLoginWnd::OnLibraryDownloaded(WPARAM, LPARAM lParam) {
     const std::unique_ptr<CTransferTask> task = platform::ui::AdoptPayload<CTransferTask>(lParam);
     if (!task || !m_download || !m_library || !BusyPopup()) return 0;
     m_storageStatus = task->status;
-    m_error = OpenDownloadedLibrary(*m_library, task->status, task->localPath);
+    m_error = OpenDownloadedLibrary(*m_library, *task);
+    // A library that could not be read refuses the login: nobody stays logged in over it.
+    if (!m_error.empty()) Logout(m_library);
     m_busyTask.SetSucceeded(m_error.empty());
     EndBusy(m_error.empty() ? 1 : 2);
     return 0;

@@ -13,14 +13,25 @@ namespace fs = std::filesystem;
 
 namespace cloud::ui {
 
-bool CSinglePutProgressWnd::StartPut(std::unique_ptr<CTransferTask> task) {
+bool CSinglePutProgressWnd::Begin(std::uint64_t size) {
     EnableCancel(false);
     SetStatusText("Prepare for update");
     SetProgressRange(0, TransferRate::kProgressRange);
-    m_rate.Begin(task->contentLength, Now());
+    m_rate.Begin(size, Now());
+    return StartWorker(*m_worker, true, kTextServerInternal, kTextLocalInternal);
+}
+
+bool CSinglePutProgressWnd::StartPut(std::unique_ptr<CTransferTask> task) {
+    const std::uint64_t size = task->contentLength;
     m_worker = std::make_unique<CCloudWorker>(kSinglePut, false);
     m_worker->SetSinglePutTask(std::move(task));
-    return StartWorker(*m_worker, true, kTextServerInternal, kTextLocalInternal);
+    return Begin(size);
+}
+
+bool CSinglePutProgressWnd::StartLibraryWrite(CloudLibraryWrite write, std::uint64_t size) {
+    m_worker = std::make_unique<CCloudWorker>(kSinglePut, false);
+    m_worker->SetLibraryWrite(std::move(write));
+    return Begin(size);
 }
 
 void CSinglePutProgressWnd::OnProgress(WPARAM moved, LPARAM takenBack) {
@@ -63,39 +74,27 @@ CLibraryUpdateProgressWnd::CLibraryUpdateProgressWnd(std::string webdbPath, std:
     SetTitle("Update Media Library");
 }
 
-CLibraryUpdateProgressWnd::~CLibraryUpdateProgressWnd() {
-    std::error_code ignored;
-    if (!m_packed.empty()) fs::remove(m_packed, ignored);
-}
-
-std::string CLibraryUpdateProgressWnd::PackedPath(const std::string& webdbPath) {
-    return fs::path(webdbPath).replace_extension(".zzzz").string();
-}
-
 bool CLibraryUpdateProgressWnd::Start() {
     EnableCancel(false);
-    const std::string packed = PackedPath(m_webdbPath);
-    const std::optional<std::string> md5 = !m_keyPrefix.empty() && PackFileLzma(m_webdbPath, packed)
-                                               ? layout::ComputeFileContentMd5(packed)
-                                               : std::nullopt;
     std::error_code error;
-    const auto size = md5 ? fs::file_size(packed, error) : 0;
-    if (!md5 || error) {
-        fs::remove(packed, error);
+    const auto size = fs::file_size(m_webdbPath, error);
+    if (m_keyPrefix.empty() || error) {
         TellTransfer(Owner(), kTextLocalInternal, MB_ICONERROR);
         return false;
     }
-    m_packed = packed;  // removed with the window, whatever the put did
-    auto task = std::make_unique<CTransferTask>();
-    task->localPath = packed;
-    task->objectKey = layout::LibraryDatabaseKey(m_keyPrefix);
-    task->contentMd5 = *md5;
-    task->contentLength = size;
-    return StartPut(std::move(task));
+    CloudLibraryWrite write;
+    write.objectKey = layout::LibraryDatabaseKey(m_keyPrefix);
+    write.webdb = m_webdbPath;
+    return StartLibraryWrite(std::move(write), size);
 }
 
 void CLibraryUpdateProgressWnd::Finished(bool done) {
-    if (done) TransferHost().SetWebDbDirty(false);
+    const CCloudWorker* worker = Worker();
+    if (worker && worker->TookOtherChanges()) TransferHost().CloudLibraryMerged();
+    if (!done) return;
+    TransferHost().SetWebDbDirty(false);
+    if (const std::string lost = LostChangesText(worker ? worker->LostChanges() : 0); !lost.empty())
+        TellTransfer(m_hWnd, lost, MB_ICONWARNING);
 }
 
 }  // namespace cloud::ui

@@ -1,6 +1,7 @@
 // The two windows that put one object and cannot be cancelled: a cloud video's new thumbnail, and the
-// cloud library database packed and put under "m/" and the account's key prefix. Both show kilobytes
-// without a rate; the library window clears the frame's pending cloud library update when its put succeeds.
+// cloud library database packed and written under "m/" and the account's key prefix (merged onto a version
+// another program wrote meanwhile). Both show kilobytes without a rate; the library window clears the
+// frame's pending cloud library update when its write succeeds and tells the user of changes not kept.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,9 @@ class CSinglePutProgressWnd : public CTransferProgressWnd {
   protected:
     // Starts the one PUT (the task's size is the total); false when it could not start (told).
     bool StartPut(std::unique_ptr<CTransferTask> task);
+    // Starts the cloud library's write (about `size` bytes); false when it could not start (told).
+    bool StartLibraryWrite(CloudLibraryWrite write, std::uint64_t size);
+    const CCloudWorker* Worker() const { return m_worker.get(); }
     void OnProgress(WPARAM moved, LPARAM takenBack) override;
     void OnFinished(WPARAM done, LPARAM) override;
     // Nothing: these windows run to their end.
@@ -25,6 +29,8 @@ class CSinglePutProgressWnd : public CTransferProgressWnd {
     virtual void Finished(bool /*done*/) {}
 
   private:
+    bool Begin(std::uint64_t size);
+
     TransferRate m_rate;
     std::unique_ptr<CCloudWorker> m_worker;
 };
@@ -46,10 +52,6 @@ class CLibraryUpdateProgressWnd : public CSinglePutProgressWnd {
   public:
     // The cloud library database file and the account's key prefix.
     CLibraryUpdateProgressWnd(std::string webdbPath, std::string keyPrefix);
-    ~CLibraryUpdateProgressWnd() override;
-
-    // The packed copy the put sends: the database path with the extension ".zzzz".
-    static std::string PackedPath(const std::string& webdbPath);
 
   protected:
     bool Start() override;
@@ -58,7 +60,6 @@ class CLibraryUpdateProgressWnd : public CSinglePutProgressWnd {
   private:
     std::string m_webdbPath;
     std::string m_keyPrefix;
-    std::string m_packed;
 };
 
 // Packs the file into `target` in the ".lzma" container of the cloud library database object; false (and no

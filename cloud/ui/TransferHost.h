@@ -22,6 +22,8 @@ class ITransferHost {
                                      std::size_t /*size*/) {}
     // The frame's pending cloud library upload flag.
     virtual void SetWebDbDirty(bool /*dirty*/) {}
+    // The cloud library took changes another program wrote: what the lists hold of it must be read again.
+    virtual void CloudLibraryMerged() {}
     // The logged-in account's key prefix and key mode (the account state answers; "" and 0 without one).
     virtual std::string AccountKeyPrefix() { return {}; }
     virtual int AccountKeyMode() { return 0; }

@@ -76,6 +76,9 @@ void CUploadProgressWnd::OnFinished(WPARAM uploadedParam, LPARAM alreadyParam) {
         if (already >= count)
             TellTransfer(m_hWnd, "The media has been uploaded to Cloud.", MB_ICONINFORMATION);
     }
+    // The library was merged onto another computer's newer one, and some changes had no place left.
+    if (const std::string lost = LostChangesText(m_worker ? m_worker->LostChanges() : 0); !lost.empty())
+        TellTransfer(m_hWnd, lost, MB_ICONWARNING);
     EndModalLoop(1);
 }
 

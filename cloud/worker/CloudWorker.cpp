@@ -79,7 +79,7 @@ bool CCloudWorker::PrepareJob() {
     switch (kind_) {
         case kSinglePut:
             usePool_ = false;
-            return putTask_ != nullptr;
+            return putTask_ != nullptr || libraryWrite_.has_value();
         case kHeadJob:
             usePool_ = false;
             return headTask_ != nullptr;
@@ -276,11 +276,19 @@ void CCloudWorker::DeleteJob() {
 }
 
 void CCloudWorker::SinglePutJob() {
-    totalBytes_.store(putTask_->contentLength);
-    PutObjectTask(*putTask_);
-    SetErrorStatus(putTask_->status);
-    SetErrorText(JobErrorText(putTask_->status));
-    PostFinished(putTask_->status == S3Status::OK ? 1 : 0, 0);
+    S3Status status = S3Status::OK;
+    if (libraryWrite_) {
+        const CloudLibraryWriteResult written = WriteCloudLibrary(*this, *libraryWrite_);
+        RecordLibraryWrite(written);
+        status = written.status;
+    } else {
+        totalBytes_.store(putTask_->contentLength);
+        PutObjectTask(*putTask_);
+        status = putTask_->status;
+    }
+    SetErrorStatus(status);
+    SetErrorText(JobErrorText(status));
+    PostFinished(status == S3Status::OK ? 1 : 0, 0);
 }
 
 void CCloudWorker::HeadJob() {

@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cloud/s3/S3Access.h"
 #include "cloud/s3/S3Status.h"
+#include "cloud/worker/CloudLibraryWrite.h"
 #include "cloud/worker/MediaDownloadPlan.h"
 #include "cloud/worker/TransferPool.h"
 #include "cloud/worker/TransferTask.h"
@@ -80,6 +82,12 @@ class CCloudWorker : public CWorkerThread {
 
     void SetSinglePutTask(std::unique_ptr<CTransferTask> task) { putTask_ = std::move(task); }
     CTransferTask* SinglePutTask() const { return putTask_.get(); }
+    // Kind 3 writes the cloud library instead of one task: checked against the version read, merged onto a
+    // newer one (CloudLibraryWrite.h).
+    void SetLibraryWrite(CloudLibraryWrite write) { libraryWrite_ = std::move(write); }
+    // After the library write: changes that could not be kept, and whether other changes were taken in.
+    int LostChanges() const { return lostChanges_.load(); }
+    bool TookOtherChanges() const { return tookOtherChanges_.load(); }
     void SetHeadTask(std::unique_ptr<CTransferTask> task) { headTask_ = std::move(task); }
     CTransferTask* HeadTask() const { return headTask_.get(); }
     // Borrowed: the entries stay the caller's and must outlive the job.
@@ -126,6 +134,10 @@ class CCloudWorker : public CWorkerThread {
     std::unique_ptr<CTransferTask> TakeQueuedTask();
     TransferPool* Pool() const { return pool_.get(); }
     void SetErrorStatus(s3::S3Status status) { errorStatus_.store(status); }
+    void RecordLibraryWrite(const CloudLibraryWriteResult& written) {
+        lostChanges_.store(written.lostChanges);
+        tookOtherChanges_.store(written.merged);
+    }
     void AddTotalBytes(uint64_t bytes) { totalBytes_ += bytes; }
     void SetErrorText(std::string text);
     void RecordFirstError(s3::S3Status status);
@@ -157,6 +169,9 @@ class CCloudWorker : public CWorkerThread {
     std::deque<std::unique_ptr<CTransferTask>> queue_;
     std::unique_ptr<CTransferTask> putTask_;
     std::unique_ptr<CTransferTask> headTask_;
+    std::optional<CloudLibraryWrite> libraryWrite_;
+    std::atomic<int> lostChanges_{0};
+    std::atomic<bool> tookOtherChanges_{false};
     std::vector<DeleteEntry>* deleteEntries_ = nullptr;
     std::atomic<bool> aborted_{false};
     std::atomic<uint64_t> totalBytes_{0};

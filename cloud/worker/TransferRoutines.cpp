@@ -32,11 +32,17 @@ bool OpenTarget(CTransferTask& task) {
 
 s3::S3Callbacks Completing(CTransferTask& task) {
     s3::S3Callbacks callbacks;
-    callbacks.onComplete = [&task](S3Status status, const s3::S3ErrorInfo*) { task.status = status; };
-    if (task.wantMetadata)
-        callbacks.onHeaders = [&task](const s3::S3ResponseHeaders& headers) {
-            return OnObjectProperties(headers, task);
-        };
+    task.eTag.clear();
+    task.serviceError = false;
+    task.serviceMessage.clear();
+    callbacks.onComplete = [&task](S3Status status, const s3::S3ErrorInfo* error) {
+        task.status = status;
+        task.serviceError = error != nullptr;
+        task.serviceMessage = error ? error->message.value_or("") : std::string();
+    };
+    callbacks.onHeaders = [&task](const s3::S3ResponseHeaders& headers) {
+        return OnObjectProperties(headers, task);
+    };
     return callbacks;
 }
 
@@ -106,6 +112,7 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
     source.Rewind();
     s3::S3PutOptions options;
     options.md5 = task.contentMd5;
+    options.ifMatchETag = task.ifMatch;
     options.metadata = task.metadata;
     s3::S3Callbacks callbacks = Completing(task);
     callbacks.supplyData = [&](size_t wanted, char* out) -> int64_t {

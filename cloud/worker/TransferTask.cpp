@@ -18,6 +18,7 @@ int FindMetaIndex(const CTransferTask* task, std::string_view name) {
 }
 
 s3::S3Status OnObjectProperties(const s3::S3ResponseHeaders& headers, CTransferTask& task) {
+    task.eTag = headers.eTag.value_or("");
     if (task.wantMetadata && task.metadata.empty()) task.metadata = headers.metadata;
     return s3::S3Status::OK;
 }

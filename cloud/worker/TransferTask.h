@@ -70,6 +70,13 @@ class CTransferTask {
     // PUT
     std::optional<std::string> contentMd5;
     uint64_t contentLength = 0;
+    std::optional<std::string> ifMatch;  // the ETag the object must still have (a store that checks it)
+
+    // How the service answered: the reply's ETag (a 2xx reply's), and whether an error reply named its code
+    // (a missing object is one only when the service said NoSuchKey) with its message.
+    std::string eTag;
+    bool serviceError = false;
+    std::string serviceMessage;
 
     std::unique_ptr<TransferContext> context;  // handed back with the task, freed with it
     void* borrowedContext = nullptr;           // an object the task's holder owns (a media chunk)
@@ -87,8 +94,8 @@ std::unique_ptr<CTransferTask> MakeDownloadTask(std::string objectKey, HWND wind
 // Index of the first metadata pair named exactly `name`, -1 when there is none (or no task).
 int FindMetaIndex(const CTransferTask* task, std::string_view name);
 
-// Response-headers callback of GET and HEAD: copies the response's metadata into a task that has none yet
-// when the task asked for them. The transfer goes on (OK).
+// Response-headers callback of every transfer: keeps the ETag, and copies the response's metadata into a task
+// that has none yet when the task asked for them. The transfer goes on (OK).
 s3::S3Status OnObjectProperties(const s3::S3ResponseHeaders& headers, CTransferTask& task);
 
 }  // namespace cloud

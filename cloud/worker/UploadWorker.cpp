@@ -9,13 +9,14 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/worker/CloudLibraryWrite.h"
+#include "cloud/worker/LibraryFiles.h"
 #include "cloud/worker/TransferMessages.h"
 #include "cloud/worker/UploadTasks.h"
 #include "core/db/CloudWorkerConnection.h"
 #include "core/db/MediaDb.h"
 #include "core/db/ThumbTable.h"
 #include "core/db/WebMediaTable.h"
-#include "platform/system/LzmaFile.h"
 
 namespace cloud {
 namespace {
@@ -25,27 +26,6 @@ using s3::S3Status;
 
 CUploadEntry* EntryOf(const CTransferTask& task) {
     return static_cast<CUploadEntry*>(task.borrowedContext);
-}
-
-// Copies the whole of one database into another through SQLite, so a connection may stay open on either.
-bool CopyDatabase(sqlite3* from, sqlite3* to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup) return false;
-    const int stepped = sqlite3_backup_step(backup, -1);
-    return sqlite3_backup_finish(backup) == SQLITE_OK && stepped == SQLITE_DONE;
-}
-
-// Copies the cloud library (on `live`) into or out of a file of its own.
-bool CopyWithFile(sqlite3* live, const std::string& file, bool toFile) {
-    sqlite3* other = nullptr;
-    const int flags = toFile ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    if (sqlite3_open_v2(file.c_str(), &other, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(other);
-        return false;
-    }
-    const bool copied = toFile ? CopyDatabase(live, other) : CopyDatabase(other, live);
-    sqlite3_close(other);
-    return copied;
 }
 
 void RemoveFile(const std::string& path) {
@@ -59,10 +39,7 @@ void RemoveFile(const std::string& path) {
 class CUploadWorker::Job {
   public:
     explicit Job(CUploadWorker& worker) : worker_(worker) {}
-    ~Job() {
-        RemoveFile(backupPath_);
-        RemoveFile(packedPath_);
-    }
+    ~Job() { RemoveFile(backupPath_); }
 
     void Run();
 
@@ -83,7 +60,6 @@ class CUploadWorker::Job {
     CUploadWorker& worker_;
     TaskList tasks_;
     std::string backupPath_;
-    std::string packedPath_;
     int skipped_ = 0;
 };
 
@@ -232,25 +208,18 @@ int CUploadWorker::Job::StoreInLibrary(CCloudWorkerConnection& connection) {
         }
     }
 
-    packedPath_ = database + ".zzz";
-    if (!platform::LzmaFileCompress(database, packedPath_)) {
-        DeleteAllTransferred();
-        PutBack(connection);
-        return 0;
-    }
     if (HWND window = worker_.Window(); window && !worker_.IsStopping())
         PostMessageA(window, WM_TRANSFER_PHASE, 1, 0);
-    CTransferTask put;
-    put.objectKey = layout::LibraryDatabaseKey(worker_.account_->keys.keyPrefix);
-    put.localPath = packedPath_;
-    put.worker = &worker_;
-    std::error_code error;
-    put.contentLength = std::filesystem::file_size(packedPath_, error);
-    put.contentMd5 = layout::ComputeFileContentMd5(packedPath_);
     worker_.SetReportsProgress(false);
-    if (!error && put.contentMd5) worker_.PutObjectTask(put);
-    if (error || !put.contentMd5 || put.status != S3Status::OK) {
-        worker_.SetErrorStatus(put.contentMd5 && !error ? put.status : S3Status::InternalError);
+    CloudLibraryWrite write;
+    write.objectKey = layout::LibraryDatabaseKey(worker_.account_->keys.keyPrefix);
+    write.webdb = database;
+    const std::shared_ptr<UploadRecorder> recorder = worker_.library_.recorder;
+    write.tookOtherChanges = [recorder] { recorder->DatabaseRestored(); };
+    const CloudLibraryWriteResult written = WriteCloudLibrary(worker_, write);
+    worker_.RecordLibraryWrite(written);
+    if (written.status != S3Status::OK) {
+        worker_.SetErrorStatus(written.status);
         DeleteAllTransferred();
         PutBack(connection);
         return 0;

@@ -13,11 +13,13 @@
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/LoginProfile.h"
 #include "cloud/account/SavedPassword.h"
+#include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/client/SecureTransfer.h"
 #include "cloud/s3/S3Endpoints.h"
 #include "cloud/s3/S3Operations.h"
 #include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud/tests/FaultProxy.h"
 #include "cloud/tests/S3rverProcess.h"
 #include "cloud/ui/LoginWnd.h"
 #include "cloud/ui/tests/account_window_support.h"
@@ -158,6 +160,38 @@ TEST_F(LoginWindowTest, NewAccountOpensAnEmptyCloudLibrary) {
     EXPECT_EQ(RunLogin(Type("new@example.com", "pw")), 1) << (boxes_.empty() ? "" : boxes_.back());
     ASSERT_NE(library_.GetConnection(TRUE), nullptr);
     EXPECT_EQ(Sql(WebDb(), "select count(*) from Tbl_Media;"), "0\n");
+}
+
+// Only the service's NoSuchKey starts an empty library: a refused or otherwise failed download of the library
+// refuses the login with the service's message, and the library in the cloud stays as it was.
+TEST_F(LoginWindowTest, AFailedLibraryDownloadRefusesTheLogin) {
+    PutCloudLibrary("from the cloud");
+    cloud::testing::FaultProxy proxy(s3rver_.Port());
+    ASSERT_TRUE(proxy.Started()) << proxy.Error();
+    const std::string host = proxy.EndpointHost();
+    s3::SetEndpointHosts({host, host, host, host});
+    struct Case {
+        const char* action;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"403:AccessDenied", "Access to the object is refused."},
+                          Case{"403:ExpiredToken", "Access to the object is refused."},
+                          Case{"403", kTextLibraryRefused}, Case{"404", kTextServerInternal}}) {
+        SCOPED_TRACE(c.action);
+        proxy.Clear();
+        proxy.Add("GET", "/m/pfx", c.action, 0);
+        boxes_.clear();
+        EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 2);
+        ASSERT_FALSE(boxes_.empty());
+        EXPECT_EQ(boxes_.front(), c.shown);
+        EXPECT_FALSE(account_->IsLoggedIn());
+        EXPECT_EQ(library_.GetConnection(TRUE), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(WebDb()));
+    }
+    proxy.Clear();
+    boxes_.clear();
+    EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 1) << (boxes_.empty() ? "" : boxes_.back());
+    EXPECT_EQ(Sql(WebDb(), "select title from Tbl_Media;"), "from the cloud\n");
 }
 
 TEST_F(LoginWindowTest, RefusedLoginShowsTheTextAndLeavesNobodyLoggedIn) {
