@@ -96,6 +96,9 @@ class ref_pic_manager {
     void NoteLatestReference(const DecodedPicture& picture);
     void RebuildShortTermList();
     void RebuildLongTermList();
+    // PicNum and FrameNumWrap of the short-term references as the context's picture numbers them. The
+    // marking of a picture uses its own numbers, whichever picture built its lists last.
+    virtual void NumberShortTermPictures(DecodingContext& context) = 0;
     // The short-term store that list initialisation leaves out (the one more than num_ref_frames that the
     // sliding window keeps), or null.
     const FrameStore* ExcludedStore(const DecodingContext& context) const;

@@ -34,6 +34,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         DecodedPicture& picture = *context.picture;
         context.lastWasBottomField = picture.Structure == 2;
         const SliceHeader& header = context.slice.header;
+        if (!header.idr && picture.Reference == 1) NumberShortTermPictures(context);
         if (header.idr)
             IdrMarking(context);
         else if (picture.Reference == 1 && header.adaptive_ref_pic_marking_mode_flag == 1)
@@ -56,7 +57,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         const SliceHeader& header = context.slice.header;
         const int32_t structure = header.structure;
         const FrameStore* excluded = ExcludedStore(context);
-        if (!header.idr) RecomputePicNums(context, structure);
+        if (!header.idr) NumberShortTermPictures(context);
         NumberLongTermPictures(structure);
         RefLists& lists = context.lists;
         lists.list[0].fill(nullptr);
@@ -94,7 +95,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     }
 
   protected:
-    void RecomputePicNums(DecodingContext& context, int32_t structure) {
+    void NumberShortTermPictures(DecodingContext& context) override {
+        const int32_t structure = context.slice.header.structure;
         const int32_t frameNum = context.slice.header.frame_num;
         const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
         for (FrameStore* store : ShortTermRefs) {
