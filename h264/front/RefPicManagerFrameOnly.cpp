@@ -14,6 +14,7 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
         shared_.mmco5 = 0;
         context.lastWasBottomField = context.picture->Structure == 2;
         const SliceHeader& header = context.slice.header;
+        if (header.idr || context.picture->Reference == 1) DropSpare();
         if (!header.idr && context.picture->Reference == 1) NumberShortTermPictures(context);
         if (header.idr)
             IdrMarking(context);
@@ -56,9 +57,11 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     int32_t PicNumFromDiff(const DecodingContext& context, int32_t d) override {
         return context.picture->FrameNum - d - 1;
     }
-    DecodedPicture* FindShortTermByPicNum(const DecodingContext&, int32_t picNum) override {
+    DecodedPicture* FindShortTermByPicNum(const DecodingContext& context, int32_t picNum) override {
+        const FrameStore* excluded = ExcludedStore(context);
         for (FrameStore* store : ShortTermRefs) {
-            if (store->RefMask == 3 && store->Frame->LongTerm == 0 && store->Frame->PicNum == picNum)
+            if (store != excluded && store->RefMask == 3 && store->Frame->LongTerm == 0 &&
+                store->Frame->PicNum == picNum)
                 return store->Frame.get();
         }
         return nullptr;

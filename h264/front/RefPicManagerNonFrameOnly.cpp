@@ -34,6 +34,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         DecodedPicture& picture = *context.picture;
         context.lastWasBottomField = picture.Structure == 2;
         const SliceHeader& header = context.slice.header;
+        if (header.idr || picture.Reference == 1) DropSpare();
         if (!header.idr && picture.Reference == 1) NumberShortTermPictures(context);
         if (header.idr)
             IdrMarking(context);
@@ -221,9 +222,13 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     }
 
     DecodedPicture* FindShortTermByPicNum(const DecodingContext& context, int32_t picNum) override {
-        if (context.picture && context.picture->Structure != 0)
-            return FindField(ShortTermRefs, false, picNum);
+        const FrameStore* excluded = ExcludedStore(context);
+        std::vector<FrameStore*> listed;
         for (FrameStore* store : ShortTermRefs) {
+            if (store != excluded) listed.push_back(store);
+        }
+        if (context.picture && context.picture->Structure != 0) return FindField(listed, false, picNum);
+        for (FrameStore* store : listed) {
             if (store->RefMask == 3 && store->Frame->LongTerm == 0 && store->Frame->PicNum == picNum)
                 return store->Frame.get();
         }

@@ -42,4 +42,13 @@ TEST(CaseStreamsThreads, CrIsFilteredWithItsOwnChromaOffset) {
     ExpectBothPathsGiveFfmpegsPictures({"second-chroma-qp-offset.264"});
 }
 
+// After the marking commands of a picture, or beside long-term frames, the lists hold exactly the stream's
+// references: the frame a sliding window took out is listed only by a picture decoded before the one that
+// took it out (x264 with b-pyramid=normal, 3 references and frame_num wrapping; many references with
+// long-term frames and marking commands 1, 3, 4 and 6).
+TEST(CaseStreamsThreads, ListsHoldTheStreamsReferencesOnly) {
+    ExpectBothPathsGiveFfmpegsPictures(
+        {"sw-frame-num-wrap-pyramid-100.264", "MR2_TANDBERG_E-100.264", "FRExt_MMCO4_Sony_B-10.264"});
+}
+
 }  // namespace
