@@ -130,7 +130,7 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
         // A made-up frame takes its place in decode order, so that the lists of later pictures rank it by
         // age.
         context.decodeCounter = (context.decodeCounter + 2) & ~1;
-        store->DecodeOrder = picture.DecodeOrder = context.decodeCounter;
+        store->DecodeOrder = picture.DecodeOrder = picture.RefPicId = context.decodeCounter;
         picture.CodedAsFrame = 1;
         picture.PicNum = picture.FrameNum = n;
         picture.OutputDone = 1;

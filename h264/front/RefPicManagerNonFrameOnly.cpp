@@ -451,7 +451,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             field->Damaged = f.Damaged;
             field->DecodeOrder = f.DecodeOrder;
         }
-        t.RefPicId = f.RefPicId = 2 * std::min(t.PicOrderCnt, b.PicOrderCnt);
+        t.RefPicId = f.RefPicId = store.DecodeOrder;
         b.RefPicId = t.RefPicId + 1;
         store.LongTermFrameIdx = t.LongTermFrameIdx;
         f.TopField = &t;
@@ -487,7 +487,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         t.FramePoc = b.FramePoc = m;
         f.TopFieldOrderCnt = b.TopFieldOrderCnt = t.PicOrderCnt;
         f.BottomFieldOrderCnt = t.BottomFieldOrderCnt = b.PicOrderCnt;
-        t.RefPicId = f.RefPicId = 2 * f.PicOrderCnt;
+        t.RefPicId = f.RefPicId = store.DecodeOrder;
         b.RefPicId = t.RefPicId + 1;
         f.Reference = t.Reference == 1 && b.Reference == 1;
         f.LongTerm = t.LongTerm == 1 && b.LongTerm == 1;

@@ -51,4 +51,11 @@ TEST(CaseStreamsThreads, ListsHoldTheStreamsReferencesOnly) {
         {"sw-frame-num-wrap-pyramid-100.264", "MR2_TANDBERG_E-100.264", "FRExt_MMCO4_Sony_B-10.264"});
 }
 
+// The filter tells reference pictures apart by the pictures themselves, not by their order counts, which
+// repeat after memory_management_control_operation 5 (a Baseline conformance stream with frame_num gaps,
+// long-term frames and every marking command).
+TEST(CaseStreamsThreads, EdgesBetweenDifferentReferencesWithTheSameOrderCountAreFiltered) {
+    ExpectBothPathsGiveFfmpegsPictures({"MR4_TANDBERG_C-52.264"});
+}
+
 }  // namespace
