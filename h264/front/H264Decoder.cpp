@@ -300,7 +300,10 @@ int H264Decoder::StartPicture(DecodingContext& context) {
     picture.PicOrderCnt = picture.FramePoc = order.PicOrderCnt;
     store.PicOrderCnt = picture.PicOrderCnt;
     picture.OutputDone = 0;
-    picture.RefPicId = header.structure == 2 ? 2 * order.BottomFieldOrderCnt + 1 : 2 * order.PicOrderCnt;
+    // What tells reference pictures apart (the filter's strengths, direct prediction's co-located
+    // references): the store's place in decode order, odd for a bottom field. Order counts repeat after
+    // memory_management_control_operation 5, and made-up frames have none.
+    picture.RefPicId = store.DecodeOrder + (header.structure == 2);
     picture.FrameNum = picture.PicNum = header.frame_num;
     picture.CodedAsFrame = header.structure == 0;
     picture.Reference = header.nal_ref_idc != 0;

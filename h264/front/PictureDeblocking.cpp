@@ -20,6 +20,7 @@ void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context,
     d.picHeightInMbs = g.PicHeightInMbs;
     d.fieldPic = context.slice.header.field_pic_flag;
     d.chromaQpIndexOffset = context.activePps->chroma_qp_index_offset;
+    d.secondChromaQpIndexOffset = context.activePps->second_chroma_qp_index_offset;
     d.mode = context.slice.sliceTypeSummary;
     d.directShape = st.directShape.data();
     d.direct8x8Inference = st.direct.direct8x8Inference;

@@ -1,6 +1,7 @@
 #include "h264/front/RefPicManager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "h264/front/RefListOrder.h"
@@ -54,11 +55,11 @@ std::unique_ptr<ref_pic_manager> ref_pic_manager::Create(const SeqParamSet& sps,
                                                          int32_t outputDelaySwitch) {
     auto manager = sps.frame_mbs_only_flag ? MakeFrameOnlyManager(shared) : MakeNonFrameOnlyManager(shared);
     const int32_t dpbFrames = MaxDpbFrames(sps);
-    manager->MaxRefFrames = sps.num_ref_frames + 1;
+    manager->MaxRefFrames = std::max(sps.num_ref_frames, 1);
     manager->OutputDelay = dpbFrames + 4;
     if (!sps.frame_mbs_only_flag && outputDelaySwitch != 0)
         manager->OutputDelay = std::min(sps.num_ref_frames + 6, dpbFrames + 4);
-    const int32_t storeCount = dpbFrames + manager->MaxRefFrames + 6;
+    const int32_t storeCount = dpbFrames + manager->MaxRefFrames + 7;  // one for the spare
     PictureGeometry geometry;
     geometry.width = 16 * (sps.pic_width_in_mbs_minus1 + 1);
     geometry.height = 16 * (2 - sps.frame_mbs_only_flag) * (sps.pic_height_in_map_units_minus1 + 1);
@@ -92,6 +93,7 @@ FrameStore* ref_pic_manager::AcquireFrameStore() {
         if (chosen->UsedMask == 3 && chosen->OutputDone == 0) ++shared_.lostPictures;
     }
     const bool wasReference = HoldsReference(*chosen);
+    if (chosen == spare_) spare_ = nullptr;
     chosen->UsedMask = chosen->RefMask = chosen->LongTermMask = chosen->OrigRefMask = 0;
     chosen->OutputDone = 0;
     if (wasReference) {
@@ -128,7 +130,7 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
         // A made-up frame takes its place in decode order, so that the lists of later pictures rank it by
         // age.
         context.decodeCounter = (context.decodeCounter + 2) & ~1;
-        store->DecodeOrder = picture.DecodeOrder = context.decodeCounter;
+        store->DecodeOrder = picture.DecodeOrder = picture.RefPicId = context.decodeCounter;
         picture.CodedAsFrame = 1;
         picture.PicNum = picture.FrameNum = n;
         picture.OutputDone = 1;
@@ -228,18 +230,22 @@ void ref_pic_manager::IdrMarking(DecodingContext& context) {
     }
 }
 
+void ref_pic_manager::DropSpare() {
+    if (!spare_) return;
+    DropReference(*spare_);
+    spare_ = nullptr;
+    RebuildShortTermList();
+}
+
 void ref_pic_manager::SlidingWindow(DecodingContext& context) {
-    if (static_cast<int32_t>(ShortTermRefs.size()) ==
-        MaxRefFrames - static_cast<int32_t>(LongTermRefs.size())) {
+    assert(!spare_);  // the marking of every reference picture drops the spare first
+    if (static_cast<int32_t>(ShortTermRefs.size() + LongTermRefs.size()) >= MaxRefFrames) {
         FrameStore* oldest = nullptr;
         for (auto& store : Stores) {
             if (store.get() == context.store || store->RefMask == 0 || store->LongTermMask != 0) continue;
             if (!oldest || store->FrameNumWrap < oldest->FrameNumWrap) oldest = store.get();
         }
-        if (oldest) {
-            DropReference(*oldest);
-            RebuildShortTermList();
-        }
+        spare_ = oldest;
     }
     context.picture->LongTerm = 0;
 }
@@ -311,14 +317,7 @@ void ref_pic_manager::AdaptiveMarking(DecodingContext& context) {
 }
 
 const FrameStore* ref_pic_manager::ExcludedStore(const DecodingContext& context) const {
-    if (context.decodeCounter <= shared_.LatestRefDecodeOrder ||
-        static_cast<int32_t>(ShortTermRefs.size()) < MaxRefFrames)
-        return nullptr;
-    const FrameStore* oldest = nullptr;
-    for (const FrameStore* store : ShortTermRefs) {
-        if (!oldest || store->DecodeOrder < oldest->DecodeOrder) oldest = store;
-    }
-    return oldest;
+    return context.decodeCounter > shared_.LatestRefDecodeOrder ? spare_ : nullptr;
 }
 
 void ref_pic_manager::InitFrameLists(DecodingContext& context, const FrameStore* excluded,

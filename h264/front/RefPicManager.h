@@ -54,7 +54,7 @@ class ref_pic_manager {
     void SetOutputInDecodeOrder(int32_t on) { OutputInDecodeOrder = on; }
 
     int32_t OutputDelay = 0;
-    int32_t MaxRefFrames = 0;
+    int32_t MaxRefFrames = 0;  // Max(num_ref_frames, 1)
     int32_t MaxLongTermFrameIdx = -1;
     int32_t OutputInDecodeOrder = 0;
     std::vector<std::unique_ptr<FrameStore>> Stores;
@@ -96,15 +96,24 @@ class ref_pic_manager {
     void NoteLatestReference(const DecodedPicture& picture);
     void RebuildShortTermList();
     void RebuildLongTermList();
-    // The short-term store that list initialisation leaves out (the one more than num_ref_frames that the
-    // sliding window keeps), or null.
+    // PicNum and FrameNumWrap of the short-term references as the context's picture numbers them. The
+    // marking of a picture uses its own numbers, whichever picture built its lists last.
+    virtual void NumberShortTermPictures(DecodingContext& context) = 0;
+    // The short-term store that the context's lists leave out: the spare, for every picture decoded after
+    // the one whose sliding window set it aside; else null.
     const FrameStore* ExcludedStore(const DecodingContext& context) const;
+    // Unmarks the spare: no picture left to decode lists it once the next reference picture is marked.
+    void DropSpare();
     int ModifyRefList(DecodingContext& context, int list);
     // The P or B lists of a frame from the frames of the stores (only complete ones with completeOnly):
     // short-term ones older than the picture, by PicNum or around its order count, then long-term ones.
     void InitFrameLists(DecodingContext& context, const FrameStore* excluded, bool completeOnly);
 
     DpbShared& shared_;
+    // The short-term frame the last sliding window took out of the references. A picture decoded before
+    // that reference picture but after it was marked (one left waiting on the worker path) still lists it,
+    // so it stays in its store, outside the marking, until the next reference picture is marked.
+    FrameStore* spare_ = nullptr;
 };
 
 // The two forms (Parts of the same manager): built by ref_pic_manager::Create.

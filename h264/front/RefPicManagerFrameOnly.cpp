@@ -14,6 +14,8 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
         shared_.mmco5 = 0;
         context.lastWasBottomField = context.picture->Structure == 2;
         const SliceHeader& header = context.slice.header;
+        if (header.idr || context.picture->Reference == 1) DropSpare();
+        if (!header.idr && context.picture->Reference == 1) NumberShortTermPictures(context);
         if (header.idr)
             IdrMarking(context);
         else if (context.picture->Reference == 1 && header.adaptive_ref_pic_marking_mode_flag == 1)
@@ -24,15 +26,7 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     void InitRefLists(DecodingContext& context) override {
         const SliceHeader& header = context.slice.header;
         const FrameStore* excluded = ExcludedStore(context);
-        if (!header.idr) {
-            for (FrameStore* store : ShortTermRefs) {
-                if (store->Frame->Reference != 1 || store->LongTermMask != 0) continue;
-                store->FrameNumWrap = store->FrameNum > header.frame_num
-                                          ? store->FrameNum - context.slice.geometry.MaxFrameNum
-                                          : store->FrameNum;
-                store->Frame->PicNum = store->FrameNumWrap;
-            }
-        }
+        if (!header.idr) NumberShortTermPictures(context);
         // LongTermPicNum of every long-term frame (8.2.4.1), for the marking of I pictures as well.
         for (FrameStore* store : LongTermRefs)
             store->Frame->LongTermPicNum = store->Frame->LongTermFrameIdx;
@@ -50,12 +44,24 @@ class ref_pic_manager_frame_only final : public ref_pic_manager {
     int InitMbaffLists(DecodingContext&) override { return 0; }
 
   protected:
+    void NumberShortTermPictures(DecodingContext& context) override {
+        const int32_t frameNum = context.slice.header.frame_num;
+        for (FrameStore* store : ShortTermRefs) {
+            if (store->Frame->Reference != 1 || store->LongTermMask != 0) continue;
+            store->FrameNumWrap = store->FrameNum > frameNum
+                                      ? store->FrameNum - context.slice.geometry.MaxFrameNum
+                                      : store->FrameNum;
+            store->Frame->PicNum = store->FrameNumWrap;
+        }
+    }
     int32_t PicNumFromDiff(const DecodingContext& context, int32_t d) override {
         return context.picture->FrameNum - d - 1;
     }
-    DecodedPicture* FindShortTermByPicNum(const DecodingContext&, int32_t picNum) override {
+    DecodedPicture* FindShortTermByPicNum(const DecodingContext& context, int32_t picNum) override {
+        const FrameStore* excluded = ExcludedStore(context);
         for (FrameStore* store : ShortTermRefs) {
-            if (store->RefMask == 3 && store->Frame->LongTerm == 0 && store->Frame->PicNum == picNum)
+            if (store != excluded && store->RefMask == 3 && store->Frame->LongTerm == 0 &&
+                store->Frame->PicNum == picNum)
                 return store->Frame.get();
         }
         return nullptr;

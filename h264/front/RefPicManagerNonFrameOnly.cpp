@@ -34,6 +34,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         DecodedPicture& picture = *context.picture;
         context.lastWasBottomField = picture.Structure == 2;
         const SliceHeader& header = context.slice.header;
+        if (header.idr || picture.Reference == 1) DropSpare();
+        if (!header.idr && picture.Reference == 1) NumberShortTermPictures(context);
         if (header.idr)
             IdrMarking(context);
         else if (picture.Reference == 1 && header.adaptive_ref_pic_marking_mode_flag == 1)
@@ -56,7 +58,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         const SliceHeader& header = context.slice.header;
         const int32_t structure = header.structure;
         const FrameStore* excluded = ExcludedStore(context);
-        if (!header.idr) RecomputePicNums(context, structure);
+        if (!header.idr) NumberShortTermPictures(context);
         NumberLongTermPictures(structure);
         RefLists& lists = context.lists;
         lists.list[0].fill(nullptr);
@@ -94,7 +96,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     }
 
   protected:
-    void RecomputePicNums(DecodingContext& context, int32_t structure) {
+    void NumberShortTermPictures(DecodingContext& context) override {
+        const int32_t structure = context.slice.header.structure;
         const int32_t frameNum = context.slice.header.frame_num;
         const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
         for (FrameStore* store : ShortTermRefs) {
@@ -219,9 +222,13 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
     }
 
     DecodedPicture* FindShortTermByPicNum(const DecodingContext& context, int32_t picNum) override {
-        if (context.picture && context.picture->Structure != 0)
-            return FindField(ShortTermRefs, false, picNum);
+        const FrameStore* excluded = ExcludedStore(context);
+        std::vector<FrameStore*> listed;
         for (FrameStore* store : ShortTermRefs) {
+            if (store != excluded) listed.push_back(store);
+        }
+        if (context.picture && context.picture->Structure != 0) return FindField(listed, false, picNum);
+        for (FrameStore* store : listed) {
             if (store->RefMask == 3 && store->Frame->LongTerm == 0 && store->Frame->PicNum == picNum)
                 return store->Frame.get();
         }
@@ -444,7 +451,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             field->Damaged = f.Damaged;
             field->DecodeOrder = f.DecodeOrder;
         }
-        t.RefPicId = f.RefPicId = 2 * std::min(t.PicOrderCnt, b.PicOrderCnt);
+        t.RefPicId = f.RefPicId = store.DecodeOrder;
         b.RefPicId = t.RefPicId + 1;
         store.LongTermFrameIdx = t.LongTermFrameIdx;
         f.TopField = &t;
@@ -480,7 +487,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         t.FramePoc = b.FramePoc = m;
         f.TopFieldOrderCnt = b.TopFieldOrderCnt = t.PicOrderCnt;
         f.BottomFieldOrderCnt = t.BottomFieldOrderCnt = b.PicOrderCnt;
-        t.RefPicId = f.RefPicId = 2 * f.PicOrderCnt;
+        t.RefPicId = f.RefPicId = store.DecodeOrder;
         b.RefPicId = t.RefPicId + 1;
         f.Reference = t.Reference == 1 && b.Reference == 1;
         f.LongTerm = t.LongTerm == 1 && b.LongTerm == 1;

@@ -15,7 +15,8 @@ struct DeblockPicture {
     const MbInfo* mbInfo = nullptr;  // per macroblock address
     int32_t picWidthInMbs = 0, picHeightInMbs = 0;
     int32_t fieldPic = 0;
-    int32_t chromaQpIndexOffset = 0;  // of the active picture parameter set
+    int32_t chromaQpIndexOffset = 0;        // Cb's, of the active picture parameter set
+    int32_t secondChromaQpIndexOffset = 0;  // Cr's
     int32_t mode = kDeblockIntra;
     // Per macroblock, 0 normally; for direct macroblocks 1 when their motion is uniform over the macroblock,
     // 2 when uniform within each 8x8 quadrant. Null reads as 0 everywhere.

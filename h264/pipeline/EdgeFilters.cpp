@@ -69,7 +69,7 @@ void LumaEdge(uint8_t* q0, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acro
 void ChromaEdge(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                 const EdgeParams& params) {
     for (uint8_t* plane : {cb, cr})
-        for (int line = 0; line < 8; ++line)
+        for (int line = 0; plane && line < 8; ++line)
             FilterLine(plane + line * lineStep, acrossStep, bS[line / 2], params.chromaIndexA,
                        params.chromaIndexB, false);
 }
@@ -109,13 +109,13 @@ void LumaMixedFieldMb(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeP
 }
 void ChromaMixedFrameMb(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch, const EdgeParams& pairs) {
     for (uint8_t* plane : {cb, cr})
-        for (int row = 0; row < 8; ++row)
+        for (int row = 0; plane && row < 8; ++row)
             FilterLine(plane + row * pitch, 1, bS[4 * (row >> 1) + (row & 1)], PairIndexA(pairs, row & 1),
                        PairIndexB(pairs, row & 1), false);
 }
 void ChromaMixedFieldMb(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch, const EdgeParams& pairs) {
     for (uint8_t* plane : {cb, cr})
-        for (int row = 0; row < 8; ++row)
+        for (int row = 0; plane && row < 8; ++row)
             FilterLine(plane + row * pitch, 1, bS[2 * row], PairIndexA(pairs, row >= 4),
                        PairIndexB(pairs, row >= 4), false);
 }

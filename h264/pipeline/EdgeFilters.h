@@ -16,6 +16,7 @@ struct EdgeParams {
 // q0 points at the first line's q0 sample; lines advance by pitch (vertical edges) or by 1 (horizontal
 // edges, whose p samples lie pitch bytes apart). bS values are 0..4.
 using LumaEdgeFilter = void (*)(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeParams& params);
+// A chroma filter filters Cb and Cr alike; a null crQ0 filters the one plane at cbQ0.
 using ChromaEdgeFilter = void (*)(uint8_t* cbQ0, uint8_t* crQ0, const uint8_t* bS, int32_t pitch,
                                   const EdgeParams& params);
 

@@ -198,7 +198,9 @@ void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineS
     uint8_t lines[8];
     LineStrengths(bS, 2, lines);
     for (uint8_t* plane : {cb, cr})
-        FilterEightLines(plane, lineStep, acrossStep, lines, params.chromaIndexA, params.chromaIndexB, false);
+        if (plane)
+            FilterEightLines(plane, lineStep, acrossStep, lines, params.chromaIndexA, params.chromaIndexB,
+                             false);
 }
 
 void LumaVerticalSse2(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeParams& params) {

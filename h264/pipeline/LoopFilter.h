@@ -10,6 +10,10 @@
 
 // The filter indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
 EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset);
+// Filters Cb and Cr in one call where their indices agree, else each plane with its own (Cr's come from
+// second_chroma_qp_index_offset).
+void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                      const EdgeParams& cbParams, const EdgeParams& crParams);
 // Whether any segment of the edge is filtered.
 inline bool AnyStrength(const EdgeStrength& edge) {
     return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;

@@ -124,8 +124,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         filterLeft = mb.availableA != 0;
         filterTop = bottom && !q.field ? true : mb.availableB != 0;
     }
-    const int32_t offset = picture.chromaQpIndexOffset;
+    const int32_t offset = picture.chromaQpIndexOffset, crOffset = picture.secondChromaQpIndexOffset;
     const auto params = [&](const MbView& p) { return EdgeParamsBetween(*p.info, mb, offset); };
+    const auto crParams = [&](const MbView& p) { return EdgeParamsBetween(*p.info, mb, crOffset); };
 
     // Left edge.
     if (filterLeft) {
@@ -136,7 +137,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
                 kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
-                kernels_.chromaVertical(q.cb, q.cr, bS.data(), q.chromaPitch, params(p));
+                FilterChromaEdge(kernels_.chromaVertical, q.cb, q.cr, bS.data(), q.chromaPitch, params(p),
+                                 crParams(p));
             }
         } else {
             // Each line of q meets the macroblock of the left pair that owns the line beside it.
@@ -149,26 +151,30 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                 bS[r] = Intra(p) || Intra(q) ? 4 : Coded(q, 0, r / 4) || Coded(p, 3, pRow) ? 2 : 1;
             }
             const EdgeParams first = params(upper), second = params(lower);
+            const EdgeParams chroma = MixedParams(first, second, true);
+            const EdgeParams cr = MixedParams(crParams(upper), crParams(lower), true);
             if (q.field) {
                 kernels_.lumaMixedFieldMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
-                kernels_.chromaMixedFieldMb(q.cb, q.cr, bS.data(), q.chromaPitch,
-                                            MixedParams(first, second, true));
+                FilterChromaEdge(kernels_.chromaMixedFieldMb, q.cb, q.cr, bS.data(), q.chromaPitch, chroma,
+                                 cr);
             } else {
                 kernels_.lumaMixedFrameMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
-                kernels_.chromaMixedFrameMb(q.cb, q.cr, bS.data(), q.chromaPitch,
-                                            MixedParams(first, second, true));
+                FilterChromaEdge(kernels_.chromaMixedFrameMb, q.cb, q.cr, bS.data(), q.chromaPitch, chroma,
+                                 cr);
             }
         }
     }
 
     MbStrength inner{};
     InnerStrengths(picture, q, inner);
-    const EdgeParams own = EdgeParamsBetween(mb, mb, offset);
+    const EdgeParams own = EdgeParamsBetween(mb, mb, offset), ownCr = EdgeParamsBetween(mb, mb, crOffset);
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = inner[edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
         kernels_.lumaVertical(q.luma + 4 * edge, bS.data(), q.lumaPitch, own);
-        if (edge == 2) kernels_.chromaVertical(q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own);
+        if (edge == 2)
+            FilterChromaEdge(kernels_.chromaVertical, q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own,
+                             ownCr);
     }
 
     // Top edge.
@@ -178,8 +184,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                                     int32_t chromaPitch) {
             if (!AnyStrength(bS)) return;
             kernels_.lumaHorizontal(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params(p));
-            kernels_.chromaHorizontal(q.cb + line * picture.chromaPitch, q.cr + line * picture.chromaPitch,
-                                      bS.data(), chromaPitch, params(p));
+            FilterChromaEdge(kernels_.chromaHorizontal, q.cb + line * picture.chromaPitch,
+                             q.cr + line * picture.chromaPitch, bS.data(), chromaPitch, params(p),
+                             crParams(p));
         };
         // Mixed edges and edges next to a field macroblock: intra 3, coefficients 2, else 1 across kinds.
         const auto fieldEdge = [&](const MbView& p) {
@@ -216,7 +223,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
         kernels_.lumaHorizontal(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own);
         if (edge == 2)
-            kernels_.chromaHorizontal(q.cb + 4 * q.chromaPitch, q.cr + 4 * q.chromaPitch, bS.data(),
-                                      q.chromaPitch, own);
+            FilterChromaEdge(kernels_.chromaHorizontal, q.cb + 4 * q.chromaPitch, q.cr + 4 * q.chromaPitch,
+                             bS.data(), q.chromaPitch, own, ownCr);
     }
 }

@@ -23,6 +23,18 @@ EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpI
     return params;
 }
 
+void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                      const EdgeParams& cbParams, const EdgeParams& crParams) {
+    // All four fields: the mixed-edge filters read them as two pairs.
+    if (cbParams.lumaIndexA == crParams.lumaIndexA && cbParams.lumaIndexB == crParams.lumaIndexB &&
+        cbParams.chromaIndexA == crParams.chromaIndexA && cbParams.chromaIndexB == crParams.chromaIndexB) {
+        filter(cb, cr, bS, pitch, cbParams);
+        return;
+    }
+    filter(cb, nullptr, bS, pitch, cbParams);
+    filter(cr, nullptr, bS, pitch, crParams);
+}
+
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
@@ -110,28 +122,34 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     uint8_t* const luma = picture.luma + 16 * (mbY_ * lumaPitch + mbX_);
     uint8_t* const cb = picture.cb + 8 * (mbY_ * chromaPitch + mbX_);
     uint8_t* const cr = picture.cr + 8 * (mbY_ * chromaPitch + mbX_);
-    const int32_t offset = picture.chromaQpIndexOffset;
+    const int32_t offset = picture.chromaQpIndexOffset, crOffset = picture.secondChromaQpIndexOffset;
     const EdgeParams inner = EdgeParamsBetween(mb, mb, offset);
+    const EdgeParams innerCr = EdgeParamsBetween(mb, mb, crOffset);
 
     if (flags.left && AnyStrength(strength_[0])) {
-        const EdgeParams params = EdgeParamsBetween(picture.mbInfo[mbAddr - 1], mb, offset);
+        const MbInfo& p = picture.mbInfo[mbAddr - 1];
+        const EdgeParams params = EdgeParamsBetween(p, mb, offset);
         kernels_.lumaVertical(luma, strength_[0].data(), lumaPitch, params);
-        kernels_.chromaVertical(cb, cr, strength_[0].data(), chromaPitch, params);
+        FilterChromaEdge(kernels_.chromaVertical, cb, cr, strength_[0].data(), chromaPitch, params,
+                         EdgeParamsBetween(p, mb, crOffset));
     }
     if (innerEdges) {
         for (int edge = 1; edge < 4; ++edge) {
             const EdgeStrength& bS = strength_[edge];
             if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
             kernels_.lumaVertical(luma + 4 * edge, bS.data(), lumaPitch, inner);
-            if (edge == 2) kernels_.chromaVertical(cb + 4, cr + 4, bS.data(), chromaPitch, inner);
+            if (edge == 2)
+                FilterChromaEdge(kernels_.chromaVertical, cb + 4, cr + 4, bS.data(), chromaPitch, inner,
+                                 innerCr);
         }
     }
     const EdgeStrength& top = strength_[kHorizontalRows];
     if (flags.top && AnyStrength(top)) {
-        const EdgeParams params =
-            EdgeParamsBetween(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, offset);
+        const MbInfo& p = picture.mbInfo[mbAddr - picture.picWidthInMbs];
+        const EdgeParams params = EdgeParamsBetween(p, mb, offset);
         kernels_.lumaHorizontal(luma, top.data(), lumaPitch, params);
-        kernels_.chromaHorizontal(cb, cr, top.data(), chromaPitch, params);
+        FilterChromaEdge(kernels_.chromaHorizontal, cb, cr, top.data(), chromaPitch, params,
+                         EdgeParamsBetween(p, mb, crOffset));
     }
     if (!innerEdges) return;
     for (int edge = 1; edge < 4; ++edge) {
@@ -139,7 +157,7 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
         kernels_.lumaHorizontal(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner);
         if (edge == 2)
-            kernels_.chromaHorizontal(cb + 4 * chromaPitch, cr + 4 * chromaPitch, bS.data(), chromaPitch,
-                                      inner);
+            FilterChromaEdge(kernels_.chromaHorizontal, cb + 4 * chromaPitch, cr + 4 * chromaPitch, bS.data(),
+                             chromaPitch, inner, innerCr);
     }
 }

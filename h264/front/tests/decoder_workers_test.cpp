@@ -186,6 +186,22 @@ Compared ExpectSameStatusesAndIntactPictures(const std::vector<uint8_t>& bytes) 
 // pictures on both paths, and the intact pictures are the same. (The macroblocks a damaged picture misses
 // keep what its frame store held before, and which store a picture takes depends on when earlier pictures
 // went out, which the queue delays.)
+// x264 with bframes=3, b-pyramid=normal and ref=3: each reference B picture unmarks two frames with
+// memory_management_control_operation 1 after frame_num has wrapped, while the worker beside it builds the
+// lists of a picture with another frame_num. Its marking numbers the frames as itself, so every run gives
+// ffmpeg's pictures (it once took the numbers of whichever picture had built its lists last).
+TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
+    const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/workers-race-pyramid.264";
+    const auto expected = h264_test::FfmpegYuv(file);
+    const auto stream = test_support::ReadFileBytes(file);
+    for (int run = 0; run < 50 && !HasFailure(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const Decoded decoded = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        EXPECT_TRUE(decoded.hadWorkers);
+        h264_test::ExpectFramesEqual(decoded.frames, expected);
+    }
+}
+
 TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
     test_support::TempDir dir("workers");
     std::vector<uint8_t> stream =

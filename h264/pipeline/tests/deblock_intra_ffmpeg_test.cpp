@@ -88,7 +88,7 @@ TEST_P(DeblockIntraFfmpeg, FilteredPlanesEqualFfmpegs) {
         picture.mbInfo = mbs.data();
         picture.picWidthInMbs = widthInMbs;
         picture.picHeightInMbs = heightInMbs;
-        picture.chromaQpIndexOffset = chromaQpOffset;
+        picture.chromaQpIndexOffset = picture.secondChromaQpIndexOffset = chromaQpOffset;
         picture.mode = kDeblockIntra;
         picture.nalRefIdc = 1;
         picture.luma = base;

@@ -104,7 +104,7 @@ TEST(LoopFilter, IndicesAverageTheQpsWithTheCurrentMacroblocksOffsets) {
     fixture.mbs[1].qp = 35;
     fixture.mbs[1].filterOffsetA = 4;
     fixture.mbs[1].filterOffsetB = -2;
-    fixture.picture.chromaQpIndexOffset = 6;
+    fixture.picture.chromaQpIndexOffset = fixture.picture.secondChromaQpIndexOffset = 6;
     const auto all = Filter(fixture);
     const auto edge =
         std::find_if(all.begin(), all.end(), [](const Call& c) { return c.x == 16 && c.vertical; });
