@@ -513,6 +513,9 @@ TEST(PsdCompositeTest, StatedSizesTheDataCannotFillAreRefusedBeforeAllocating) {
         EXPECT_NE(image.result, kPsdOk);
         ASSERT_GE(image.growthKb, 0);
         EXPECT_LT(image.growthKb, 16 * 1024);
+        // The stills reader, whose callers allocate the picture before reading it, refuses it at Open.
+        CFilePSD reader;
+        EXPECT_EQ(reader.Open(path.c_str(), kMediaFileRead, nullptr), 0);
     }
     // Data that fills the first plane of a run-length picture is read as before.
     PsdDoc rle = RgbDoc(2, 1, {}, 3);
