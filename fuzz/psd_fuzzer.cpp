@@ -1,11 +1,15 @@
 // libFuzzer harness of the layered-document reader: every input is written to a file (the reader works on
-// files) and read in each mode that walks a different part of the document.
+// files), read in each mode that walks a different part of the document, and loaded as the stills loader
+// loads it. Stated sizes are not capped: under the memory limit an input that makes the reader allocate
+// beyond what its bytes can fill fails the run.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "fuzz/MemoryLimit.h"
+#include "media/files/Factory.h"
 #include "media/psd/PsdReader.h"
 
 namespace {
@@ -17,6 +21,11 @@ const std::string& InputPath() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::AddMemoryLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = std::fopen(InputPath().c_str(), "wb");
     if (!file) return 0;
@@ -26,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PsdContext* context = nullptr;
         if (PsdOpen(InputPath().c_str(), &context, mode) == 0) PsdFree(context);
     }
+    LoadStillImageFitted(InputPath().c_str(), nullptr, 64, 48, kMediaTypePsd);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "core/services/MemStream.h"
 #include "media/files/jpeg/FileJPEG.h"
+#include "media/psd/PsdInternal.h"
 #include "media/psd/PsdReader.h"
 
 namespace {
@@ -35,6 +36,11 @@ int CFilePSD::Open(const char* path, int mode, CByteStream* /*stream*/) {
     if (mode != kMediaFileRead) return 1;
     ContextGuard guard;
     if (PsdOpen(fileName.c_str(), &guard.context, PSD_READ_HEADER) != 0) return 0;
+    // Callers allocate the picture at the stated size before Read: a file that could not fill even one plane
+    // of it, whatever its compression, is refused here.
+    const int64_t planeBytes =
+        PsdPlaneBytes(guard.context->width, guard.context->height, guard.context->depth);
+    if (planeBytes < 0 || planeBytes > PsdMaxDecodedBytes(-1, info.st_size)) return 0;
     width = guard.context->width;
     height = guard.context->height;
     bitsPerPixel = guard.context->depth * guard.context->channelCount;

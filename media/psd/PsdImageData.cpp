@@ -70,6 +70,20 @@ int32_t MakeCompositeLayer(PsdContext* context) {
     return kPsdOk;
 }
 
+// Whether `remaining` bytes of composite data in `method` can fill the first of `channels` planes of
+// `height` rows: raw data byte for byte; run-length data after the whole row table, with at least one
+// two-byte run for every 128 bytes of each row. zlib is held to filling every plane by the caller.
+bool CanFillFirstPlane(int32_t method, int64_t remaining, int64_t channels, int32_t height,
+                       int64_t planeSize) {
+    if (method == kMethodRaw) return remaining >= planeSize;
+    if (method != kMethodRle) return true;
+    if (height <= 0) return false;
+    const int64_t table = 2 * channels * height;
+    const int64_t rowBytes = planeSize / height;
+    const int64_t runsPerRow = (rowBytes + 127) / 128;
+    return remaining >= table && remaining - table >= 2 * runsPerRow * height;
+}
+
 }  // namespace
 
 int64_t PsdPlaneBytes(int32_t width, int32_t height, int32_t depth) {
@@ -335,11 +349,15 @@ int32_t PsdReadImageData(PsdContext* context) {
     const int64_t channels = context->channelCount;
     int64_t kept = channels;
     if (planeSize > 0) {
-        const int64_t decodable = PsdMaxDecodedBytes(method, std::max(0, PsdRemaining(context)));
+        const int64_t remaining = std::max(0, PsdRemaining(context));
+        // A file cut short shows what it holds, but the data must be able to fill the first plane before
+        // the planes and the picture its stated size asks for are allocated.
+        if (channels > 0 && !CanFillFirstPlane(method, remaining, channels, context->height, planeSize))
+            return kPsdErrShort;
+        const int64_t decodable = PsdMaxDecodedBytes(method, remaining);
         const int64_t held = std::min(channels, (decodable + planeSize - 1) / planeSize);
-        if (held == 0 && channels > 0) return kPsdErrShort;
         // zlib must fill every plane; data that cannot is damaged.
-        if (method >= kMethodZip && held < channels) return kPsdErrZlib;
+        if (method >= kMethodZip && decodable < planesBytes) return kPsdErrZlib;
         const int64_t converted = std::min<int64_t>(std::max(0, context->colorChannelCount), 5);
         kept = std::min(channels, std::max(held, converted));
     }

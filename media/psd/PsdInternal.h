@@ -8,11 +8,8 @@
 #include "media/psd/PsdReader.h"
 
 // The largest buffer a read may ask for. Sizes are 32-bit products in the file format; anything larger is
-// refused as out of memory. A fuzzing build lowers it to keep runs inside the fuzzer's memory limit.
-#ifndef VISTRELLE_PSD_MAX_BUFFER
-#define VISTRELLE_PSD_MAX_BUFFER 0x7FFFFFF0
-#endif
-inline constexpr int64_t kPsdMaxBuffer = VISTRELLE_PSD_MAX_BUFFER;
+// refused as out of memory. Below it, what a read allocates is bounded by the data the file holds.
+inline constexpr int64_t kPsdMaxBuffer = 0x7FFFFFF0;
 
 // a x b, or -1 when either is negative or the product passes the buffer limit.
 inline int64_t PsdCheckedProduct(int64_t a, int64_t b) {

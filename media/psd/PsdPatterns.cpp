@@ -83,6 +83,7 @@ int32_t ReadPatternBody(PsdContext* context, int64_t limit) {
             firstWritten = false;
             if (dataBytes > remaining()) return kPsdErrShort;
             if (planeSize < 0 || PsdCheckedProduct(planeSize, planesNeeded) < 0) return kPsdErrMemory;
+            if (method > 3) return kPsdErrCompression;  // before anything is allocated for it
             // Data that cannot fill the plane is passed over: a small block must not make the reader
             // allocate planes (and pixels) for the size it claims.
             if (method <= 3 && PsdMaxDecodedBytes(method, dataBytes) < planeSize) {
@@ -97,7 +98,6 @@ int32_t ReadPatternBody(PsdContext* context, int64_t limit) {
             if (PsdRead(static_cast<int32_t>(dataBytes), context, context->compressed.data()) < dataBytes)
                 return kPsdErrShort;
             // Channels beyond the planes the mode needs have nowhere to go and are passed over.
-            if (method > 3) return kPsdErrCompression;
             if (pattern.decodedChannels < planesNeeded) {
                 const int32_t status =
                     PsdDecodeChannel(method, context->compressed.data(), dataBytes, width, height, depth,

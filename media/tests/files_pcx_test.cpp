@@ -84,6 +84,12 @@ TEST(FilePcx, HeaderChecks) {
         std::vector<uint8_t> bytes;
         bool opens;
     };
+    // The header and run-length data for `bytes` bytes of lines.
+    const auto withLines = [](std::vector<uint8_t> header, size_t bytes) {
+        const std::vector<uint8_t> data = Encode(std::vector<uint8_t>(bytes, 0));
+        header.insert(header.end(), data.begin(), data.end());
+        return header;
+    };
     auto oneWide = PcxHeader(5, 1, 4, 3, 8, 1);
     oneWide[8] = oneWide[9] = 0;  // x max equal to x min
     auto notPcx = PcxHeader(5, 4, 4, 3, 8, 1);
@@ -93,7 +99,9 @@ TEST(FilePcx, HeaderChecks) {
         {"1 bit", PcxHeader(5, 8, 2, 1, 1, 1), false},
         {"4 bits", PcxHeader(5, 8, 2, 1, 4, 1), false},
         {"manufacturer", notPcx, false},
-        {"24 bits", PcxHeader(5, 8, 2, 3, 8, 1), true},
+        {"24 bits", withLines(PcxHeader(5, 8, 2, 3, 8, 1), 8 * 3 * 2), true},
+        // One run where 16384 lines of 16384 bytes are stated.
+        {"run-length data too short for its size", withLines(PcxHeader(5, 16384, 16384, 1, 8, 1), 63), false},
     };
     for (const Case& c : cases) {
         auto bytes = c.bytes;

@@ -31,6 +31,11 @@ std::vector<uint8_t> TgaHeader(int type, int width, int height, int depth, int d
     return header;
 }
 
+std::vector<uint8_t> WithData(std::vector<uint8_t> header, const std::vector<uint8_t>& data) {
+    header.insert(header.end(), data.begin(), data.end());
+    return header;
+}
+
 // Opens the bytes and reads them into a 24-bit block; null when Open or Read fails.
 std::unique_ptr<CDIB> ReadTga(std::vector<uint8_t> bytes, int bits = 24) {
     CMemStream stream(bytes.data(), static_cast<int>(bytes.size()));
@@ -111,6 +116,9 @@ TEST(FileTga, HeaderChecks) {
         {"depth 12", TgaHeader(2, 1, 1, 12)},
         {"zero width", TgaHeader(2, 0, 1, 24)},
         {"too short for its pixels", TgaHeader(2, 4, 4, 24)},
+        // One run of 128 pixels where 16384 rows of 128 packets each are stated.
+        {"run-length data too short for its size",
+         WithData(TgaHeader(10, 16384, 16384, 32, 0x20), {0xFF, 0, 0, 0, 0})},
         {"shorter than a header", std::vector<uint8_t>(10, 2)},
     };
     for (const Case& c : cases) {

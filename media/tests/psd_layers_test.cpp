@@ -292,14 +292,15 @@ TEST(PsdLayerTest, SixteenBitLayerBlockReplacesTheLayers) {
 }
 
 std::vector<uint8_t> Pattern(uint32_t version, uint32_t mode, int w, int h,
-                             const std::vector<std::vector<uint8_t>>& planes, uint32_t pad = 0) {
+                             const std::vector<std::vector<uint8_t>>& planes, uint32_t pad = 0,
+                             uint8_t method = 0) {
     PsdBytes b;
     const size_t length = b.Begin();
     b.U32(version).U32(mode).U16(h).U16(w).Unicode(u"Dots").U8(4).Text("id-1");
     b.U32(3).U32(0).U32(0).U32(0).U32(h).U32(w).U32(static_cast<uint32_t>(planes.size() + 1));
     b.U32(1).U32(10);  // a channel record shorter than 23 bytes: passed over
     for (const auto& plane : planes) {
-        b.U32(1).U32(static_cast<uint32_t>(23 + plane.size())).U32(8).Zeros(18).U8(0).Bytes(plane);
+        b.U32(1).U32(static_cast<uint32_t>(23 + plane.size())).U32(8).Zeros(18).U8(method).Bytes(plane);
     }
     b.Zeros(pad);
     b.End(length);
@@ -390,6 +391,22 @@ TEST(PsdPatternTest, PatternsClaimingMoreThanTheirDataAllocateNothing) {
     EXPECT_EQ(peak.result, 1);
     ASSERT_GE(peak.growthKb, 0);
     EXPECT_LT(peak.growthKb, 64 * 1024);
+
+    // A channel of a compression method the reader does not know is refused before its planes exist.
+    const std::vector<uint8_t> unknown = Pattern(1, 3, 20000, 20000, {{1}}, 0, 7);
+    PsdBytes unknownBlock;
+    unknownBlock.Text("8BIM").Text("Patt").U32(static_cast<uint32_t>(unknown.size())).Bytes(unknown);
+    const std::string unknownPath =
+        dir.Write("u.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({}), unknownBlock.data))));
+    const test_support::PeakMemory refused = test_support::MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(unknownPath.c_str(), &context, PSD_READ_ALL);
+        PsdFree(context);
+        return status;
+    });
+    EXPECT_EQ(refused.result, kPsdErrCompression);
+    ASSERT_GE(refused.growthKb, 0);
+    EXPECT_LT(refused.growthKb, 64 * 1024);
 }
 
 }  // namespace

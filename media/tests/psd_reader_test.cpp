@@ -480,6 +480,52 @@ TEST(PsdCompositeTest, PlanesTheDataCannotHoldAreNotAllocated) {
     EXPECT_EQ(handle->composite, (std::vector<uint32_t>{0xFF070900u, 0xFF080A00u}));
 }
 
+// Files of a few dozen bytes that state thousands of pixels a side: whatever the compression, the data must
+// be able to fill the first plane before planes and the picture are allocated.
+TEST(PsdCompositeTest, StatedSizesTheDataCannotFillAreRefusedBeforeAllocating) {
+    PsdTempDir dir;
+    struct Case {
+        const char* what;
+        uint16_t mode, channels, compression;
+        int32_t side;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"CMYK raw 8000", 4, 4, 0, 8000, std::vector<uint8_t>(10, 0)},
+        {"CMYK raw 16000", 4, 4, 0, 16000, std::vector<uint8_t>(10, 0)},
+        {"RGB run-length 8000", 3, 3, 1, 8000, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+        // A full row table, but two bytes of runs for each row cannot fill rows of 8000.
+        {"RGB run-length table only", 3, 3, 1, 8000, std::vector<uint8_t>(3 * 8000 * 2 + 64, 0)},
+        {"grey zlib 8000", 1, 1, 2, 8000, PsdZlib({1, 2, 3})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsdDoc doc = RgbDoc(c.side, c.side, {}, c.channels);
+        doc.mode = c.mode;
+        doc.compression = c.compression;
+        doc.imageData = c.data;
+        const std::string path = dir.Write("stated.psd", BuildPsd(doc));
+        const test_support::PeakMemory image = test_support::MeasurePeakMemory([&] {
+            PsdContext* context = nullptr;
+            const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
+            PsdFree(context);
+            return status;
+        });
+        EXPECT_NE(image.result, kPsdOk);
+        ASSERT_GE(image.growthKb, 0);
+        EXPECT_LT(image.growthKb, 16 * 1024);
+        // The stills reader, whose callers allocate the picture before reading it, refuses it at Open.
+        CFilePSD reader;
+        EXPECT_EQ(reader.Open(path.c_str(), kMediaFileRead, nullptr), 0);
+    }
+    // Data that fills the first plane of a run-length picture is read as before.
+    PsdDoc rle = RgbDoc(2, 1, {}, 3);
+    rle.compression = 1;
+    rle.imageData = {0, 2, 0, 2, 0, 2, 0xFF, 9, 0xFF, 8, 0xFF, 7};
+    PsdHandle handle(dir.Write("rle.psd", BuildPsd(rle)), PSD_READ_IMAGE);
+    ASSERT_EQ(handle.status, 0);
+    EXPECT_EQ(handle->composite, (std::vector<uint32_t>{0xFF090807u, 0xFF090807u}));
+}
+
 TEST(PsdCompositeTest, DocumentsWithoutLayersGetOneLayerCopy) {
     PsdTempDir dir;
     const std::vector<uint8_t> bytes = BuildPsd(RgbDoc(2, 1, {1, 2, 3, 4, 5, 6}));

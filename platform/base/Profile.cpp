@@ -63,7 +63,8 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) 
     std::size_t pos = 0;
     for (const auto& item : items) {
         if (pos + item.size() + 2 > size) {
-            const std::size_t room = size - 2 - pos;
+            // An item that ended at size - 1 leaves no room: only the second null goes in.
+            const std::size_t room = pos + 2 < size ? size - 2 - pos : 0;
             const std::size_t length = platform::Utf8PrefixLength(item, room);
             std::memcpy(buffer + pos, item.data(), length);
             std::memset(buffer + pos + length, 0, size - pos - length);

@@ -28,6 +28,7 @@
 #include "shell/app/Uninstall.h"
 #include "shell/crash/CrashCallback.h"
 #include "shell/crash/CrashHandler.h"
+#include "shell/crash/RawBlackList.h"
 #include "shell/skin/SkinStrings.h"
 
 namespace {
@@ -228,6 +229,7 @@ BOOL CMyApp::StartLibrary() {
     m_library->SetBlackList(std::make_unique<CBlackList>(m_commonDataFolder + "/BlackList.ini"));
     crash::PrepareCrashCallback(m_library->GetBlackList()->IniPath(),
                                 GetProgramFilePath(crash::kReporterProgramName));
+    crash::BlackListUnreadableRawFiles(m_library->GetBlackList()->IniPath());
     AcquireImportService();
     m_importAcquired = true;
     if (!m_optionConfig.Load(*m_library)) return 0;

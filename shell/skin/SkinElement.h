@@ -16,6 +16,14 @@ inline constexpr int SKIN_ANCHOR_BOTTOM = 2;
 inline constexpr int SKIN_ANCHOR_HCENTER = 4;
 inline constexpr int SKIN_ANCHOR_VCENTER = 8;
 
+// The largest window size a layout takes (what a window can be): design sizes, resizes and stretched
+// elements are held to 0..kSkinMaxLength, so a damaged container cannot make the arithmetic overflow or a
+// stretch fill a picture no window could show.
+inline constexpr int kSkinMaxLength = 32767;
+inline constexpr int ClampSkinLength(int64_t length) {
+    return length < 0 ? 0 : length > kSkinMaxLength ? kSkinMaxLength : static_cast<int>(length);
+}
+
 class ISkinElement {
   public:
     virtual ~ISkinElement() = default;

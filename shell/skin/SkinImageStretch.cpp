@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/skin/SkinElement.h"
+
 namespace {
 
 bool IsStretchable(CImgBlock* image) {
@@ -54,7 +56,7 @@ std::unique_ptr<CDIB> StretchImageRow(CImgBlock* image, int row, int count) {
 }
 
 std::unique_ptr<CDIB> StretchSkinImage(CImgBlock* image, bool horizontal, int newLength, int split) {
-    if (!IsStretchable(image) || newLength <= 0) return nullptr;
+    if (!IsStretchable(image) || newLength <= 0 || newLength > kSkinMaxLength) return nullptr;
     const int length = horizontal ? image->width : image->height;
     if (split < 0 || split >= length) split = length / 2;
     if (split > newLength - 3) split = std::max(newLength - 3, 0);

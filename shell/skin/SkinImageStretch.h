@@ -9,7 +9,7 @@
 
 // The image brought to newLength along one axis (width when horizontal, else height). A split that is
 // negative or not inside the image becomes the middle; it moves left so that at least three pixels follow it,
-// and the image is cut or widened there. Null for an empty image or a length below 1.
+// and the image is cut or widened there. Null for an empty image or a length below 1 or past kSkinMaxLength.
 std::unique_ptr<CDIB> StretchSkinImage(CImgBlock* image, bool horizontal, int newLength, int split);
 // count columns, each a copy of source column `column` (the last column when past the end).
 std::unique_ptr<CDIB> StretchImageColumn(CImgBlock* image, int column, int count);

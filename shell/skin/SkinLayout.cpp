@@ -49,16 +49,16 @@ CSkinLayout::CSkinLayout(const char* containerName, const SkinElementClass* clas
     m_ownContainer = std::make_unique<SkinContainer>(containerName);
     m_container = m_ownContainer.get();
     if (!m_container->Load()) ThrowSkinError();
-    designWidth = m_container->designWidth;
-    designHeight = m_container->designHeight;
+    designWidth = ClampSkinLength(m_container->designWidth);
+    designHeight = ClampSkinLength(m_container->designHeight);
     Parse();
 }
 
 CSkinLayout::CSkinLayout(SkinContainer* container, const SkinElementClass* classTable)
     : m_classTable(classTable), m_container(container) {
     if (!m_container || !m_container->IsLoaded()) ThrowSkinError();
-    designWidth = m_container->designWidth;
-    designHeight = m_container->designHeight;
+    designWidth = ClampSkinLength(m_container->designWidth);
+    designHeight = ClampSkinLength(m_container->designHeight);
     Parse();
 }
 
@@ -150,9 +150,11 @@ void CSkinLayout::CreateControls(HWND parent) {
 }
 
 void CSkinLayout::Resize(int width, int height) {
+    const int dx = ClampSkinLength(width) - designWidth;
+    const int dy = ClampSkinLength(height) - designHeight;
     for (auto& group : m_groups)
         for (auto& child : group->children)
-            child->Move(width - designWidth, height - designHeight);
+            child->Move(dx, dy);
 }
 
 void CSkinLayout::PaintBackground(HWND window) {

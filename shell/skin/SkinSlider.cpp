@@ -122,7 +122,7 @@ BOOL CSkinSlider::Create(CWnd* parent, const RECT& rect) {
 
 void CSkinSlider::Move(int dx, int dy) {
     if (split >= 0) {
-        const int newLength = m_designLength + (m_horizontal ? dx : dy);
+        const int newLength = ClampSkinLength(int64_t(m_designLength) + (m_horizontal ? dx : dy));
         const int current = m_horizontal ? width : height;
         if (newLength > 0 && newLength != current) {
             for (int slot : {kNormal, kHighlight})

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "core/db/BlackList.h"
+#include "media/files/raw/FileRAW.h"
+#include "media/files/raw/RawOpenGuard.h"
+#include "shell/crash/RawBlackList.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -63,6 +67,29 @@ TEST(CrashBlackList, RefusesWhatItCannotDoWithoutHarm) {
     std::ofstream(big) << "[BlackName]\n" << std::string(300 * 1024, ';') << "\n";
     EXPECT_FALSE(crash::AddToBlackListFile(big.c_str(), "/a.jpg"));
     EXPECT_EQ(ReadAll(big).size(), 12u + 300 * 1024 + 1) << "a file too large to read whole is left alone";
+}
+
+// A RAW file that makes LibRaw loop for minutes while reading its sizes: the child reading them is ended at
+// the time limit and the file goes on the black list, as a crash would put it there. A sound file still
+// opens.
+TEST(CrashBlackList, RawFilesThatHangLibRawAreEndedAndBlackListed) {
+    test_support::TempDir dir("raw-black-list");
+    const std::string ini = dir / "BlackList.ini";
+    crash::BlackListUnreadableRawFiles(ini, std::chrono::seconds(2));
+    const std::string hang = std::string(VISTRELLE_SOURCE_DIR) + "/fuzz/seeds/raw/libraw-phaseone-hang.dng";
+    const std::string sound = std::string(VISTRELLE_SOURCE_DIR) + "/fuzz/seeds/raw/upright.dng";
+    // A deadline far past the limit only ends a test that hangs.
+    const std::optional<int> opened = test_support::RunWithDeadline<int>(std::chrono::minutes(3), [hang] {
+        CFileRAW file;
+        return file.Open(hang.c_str(), kMediaFileRead, nullptr);
+    });
+    ASSERT_TRUE(opened.has_value()) << "opening the file did not end";
+    EXPECT_EQ(*opened, 0);
+    EXPECT_GE(CBlackList(ini).Find(hang.c_str()), 0);
+    CFileRAW file;
+    EXPECT_EQ(file.Open(sound.c_str(), kMediaFileRead, nullptr), 1);
+    EXPECT_LT(CBlackList(ini).Find(sound.c_str()), 0);
+    rawdecode::SetOpenGuardSettings({});
 }
 
 }  // namespace

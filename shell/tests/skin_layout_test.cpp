@@ -2,6 +2,7 @@
 // anchoring on resize, position shifts, and background painting with stretching.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,36 @@ TEST(SkinLayoutTest, AnchorsPlaceChildrenOnResize) {
     loaded.layout->GetItemRect("Rect_A", &rect, nullptr);
     EXPECT_EQ(rect.left, 98);
     EXPECT_EQ(rect.top, 49);
+}
+
+// Damaged containers and windows of sizes no screen has: the layout works with sizes a window can have, so
+// the arithmetic cannot overflow and a track is never stretched past what a window could show.
+TEST(SkinLayoutTest, DesignAndWindowSizesAreHeldToWhatAWindowCanBe) {
+    struct Case {
+        const char* what;
+        int designWidth, designHeight, width, height;
+    } cases[] = {
+        {"design width near the smallest int", INT32_MIN + 200, 100, 640, 480},
+        {"design height far below zero", 200, -33554432, 640, 480},
+        {"window sizes past any screen", 200, 100, INT32_MAX, INT32_MAX},
+        {"negative window sizes", 200, 100, -5, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int anchors = SKIN_ANCHOR_RIGHT | SKIN_ANCHOR_BOTTOM;
+        const Bytes file =
+            ContainerFile({GroupRecord({"Main", 3, 0, -1, 0, 0, 4, 3}, ImageBlock(4, 3),
+                                       {SliderRecord({"Scroll", 2, anchors, 1, 10, 10, 2, 20}, 0),
+                                        ItemRecord({"Rect_A", 4, anchors, -1, 100, 50, 5, 5}, 0)})},
+                          c.designWidth, c.designHeight);
+        LoadedLayout loaded(file);
+        EXPECT_GE(loaded.layout->designWidth, 0);
+        EXPECT_LE(loaded.layout->designHeight, kSkinMaxLength);
+        loaded.layout->Resize(c.width, c.height);
+        const auto* slider = dynamic_cast<SkinElement*>(loaded.layout->FindElementById(180));
+        ASSERT_NE(slider, nullptr);
+        EXPECT_LE(slider->height, kSkinMaxLength);
+    }
 }
 
 TEST(SkinLayoutTest, GroupAnchorsReachTheChildren) {

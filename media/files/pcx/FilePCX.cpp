@@ -12,6 +12,8 @@ using namespace byte_fields;
 
 // Files beyond this are not pictures this reader will hold in memory at once.
 constexpr int64_t kMaxPcxBytes = int64_t{1} << 30;
+// The most bytes one run-length pair stands for.
+constexpr int64_t kPcxLongestRun = 63;
 
 std::array<uint8_t, 256 * 4> MakeStandardPalette() {
     std::array<uint8_t, 256 * 4> table{};
@@ -77,7 +79,7 @@ void EncodePcxRle(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
     while (i < length) {
         const uint8_t value = data[i];
         size_t run = 1;
-        while (i + run < length && run < 63 && data[i + run] == value)
+        while (i + run < length && run < kPcxLongestRun && data[i + run] == value)
             ++run;
         if (run >= 2) {
             out.push_back(static_cast<uint8_t>(0xC0 + run));
@@ -105,8 +107,16 @@ int CFilePCX::Open(const char* path, int mode, CByteStream* given) {
     if (xMin >= xMax || yMin >= yMax) return 0;
     const int depth = header[65] * header[3];
     if (depth < 8) return 0;
-    width = xMax - xMin + 1;
-    height = yMax - yMin + 1;
+    const int fileWidth = xMax - xMin + 1;
+    const int fileHeight = yMax - yMin + 1;
+    // A run-length pair gives at most 63 bytes of the lines: a file too short for its stated size is refused
+    // before anyone allocates the picture.
+    const int64_t dataBytes = fileLength - kPcxHeaderSize;
+    const int64_t lineBytes = std::max<int64_t>(Le16(&header[66]), fileWidth);
+    const int64_t decodable = dataBytes / 2 * kPcxLongestRun + dataBytes % 2;
+    if (lineBytes * header[65] * fileHeight > decodable) return 0;
+    width = fileWidth;
+    height = fileHeight;
     bitsPerPixel = depth;
     nativeLayout = 0;
     return 1;

@@ -7,6 +7,7 @@
 #include "core/services/MemStream.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/files/raw/RawDecoder.h"
+#include "media/files/raw/RawOpenGuard.h"
 #include "media/image/BlockBlit.h"
 #include "media/image/kernels/Resample.h"
 
@@ -38,7 +39,9 @@ int CFileRAW::Open(const char* filePath, int mode, CByteStream* /*stream*/) {
     path = filePath;
     if (mode != kMediaFileRead) return 1;
     rawdecode::RawInfo info;
-    if (!rawdecode::ReadInfo(filePath, &info)) return 0;
+    // Read under the guard: every later LibRaw call on the file opens it the same way, so a file that
+    // passed here does not hang them.
+    if (!rawdecode::ReadInfoGuarded(filePath, &info)) return 0;
     width = info.width;
     height = info.height;
     bitsPerPixel = info.bitsPerPixel;

@@ -65,7 +65,14 @@ int CFileTGA::Open(const char* path, int mode, CByteStream* given) {
         const int64_t needed =
             PixelDataOffset() + static_cast<int64_t>(fileWidth) * fileHeight * ((depth + 7) / 8);
         if (fileLength < needed) return 0;
-    } else if (imageType < 9 || imageType > 11) {
+    } else if (imageType >= 9 && imageType <= 11) {
+        // A packet gives at most 128 pixels of one row for a count byte and at least one pixel's bytes: a
+        // file too short for its stated size is refused before anyone allocates the picture.
+        const int64_t packetsPerRow = (fileWidth + 127) / 128;
+        const int64_t needed =
+            PixelDataOffset() + static_cast<int64_t>(fileHeight) * packetsPerRow * (1 + (depth + 7) / 8);
+        if (fileLength < needed) return 0;
+    } else {
         return 0;
     }
     width = fileWidth;

@@ -87,6 +87,17 @@ TEST_F(ProfileTest, ListsSectionsAndKeysAsDoubleNullLists) {
     const DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", small, sizeof small, file_.c_str());
     EXPECT_EQ(n, 5u);  // size - 2 when the list is cut
     EXPECT_EQ(std::string(small, 7), std::string("One\0T\0\0", 7));
+
+    // An item that ends one byte before the buffer's end leaves no room for the next: the list stops there
+    // with its two nulls, and nothing is written past the buffer.
+    for (const DWORD size : {DWORD{5}, DWORD{6}}) {
+        SCOPED_TRACE(size);
+        std::vector<char> exact(size, '\x7f');
+        const DWORD cut = GetPrivateProfileStringA(nullptr, nullptr, "", exact.data(), size, file_.c_str());
+        EXPECT_EQ(cut, size - 2);
+        EXPECT_EQ(exact[size - 2], '\0');
+        EXPECT_EQ(exact[size - 1], '\0');
+    }
 }
 
 TEST_F(ProfileTest, ParsesIntegersLikeWindows) {
