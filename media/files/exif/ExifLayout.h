@@ -1,0 +1,23 @@
+// The few EXIF facts that decide how a photo is shown, read and rewritten in place in the TIFF structure of
+// an APP1 segment, so that every other byte (maker notes with their own offsets included) stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The payload of an APP1 segment that holds EXIF data starts with this six-byte header.
+inline constexpr char kExifHeader[] = "Exif\0";
+inline constexpr size_t kExifHeaderSize = 6;
+
+// Whether an APP1 payload is EXIF data.
+bool IsExifPayload(const uint8_t* payload, size_t size);
+
+// The Orientation tag (1 to 8) of an APP1 EXIF payload; 1 when the payload is not EXIF, the tag is absent or
+// its value is out of range.
+int ExifPayloadOrientation(const uint8_t* payload, size_t size);
+
+// Marks the picture of an APP1 EXIF payload as stored upright with the given size: Orientation becomes 1 and
+// PixelXDimension and PixelYDimension become width and height, each where the tag exists (a dimension that
+// does not fit its tag's type is left alone). False when the payload is not EXIF data it can walk.
+bool MarkExifPayloadUpright(std::string& payload, int width, int height);
