@@ -1,6 +1,7 @@
 // Saving an edited picture over its file. The new JPEG is encoded completely in memory and replaces the
 // destination through ReplaceFile only when every byte is on disk, so a failed encode or a full disk never
-// costs the user the existing photo.
+// costs the user the existing photo. The metadata of the item's own file goes with it (EXIF, XMP, ICC, IPTC,
+// comments); the edited picture is upright at its own size, and its EXIF says so.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "core/services/WinFileStream.h"
 #include "media/files/MediaFileType.h"
 #include "media/files/jpeg/FileJPEG.h"
+#include "media/files/jpeg/JpegMetadata.h"
 #include "media/items/ImageItem.h"
 #include "media/items/ImageItemExif.h"
 #include "platform/base/Files.h"
@@ -37,11 +39,13 @@ int CImageItem::SaveAsJpeg(CImgBlock* block, const char* destination, int qualit
     const uint8_t* bytes = encoded.GetData();
     if (length < 2 || std::memcmp(bytes, kStartOfImage, 2) != 0) return 0;
 
-    const std::string app1 = exif->App1Segment();
-    const int failed = platform::ReplaceFile(*target, [&](platform::ReplacementSink& file) {
-        if (app1.empty()) return file.Write(bytes, size_t(length));
-        // One start-of-image, the EXIF segment, then the encoder's segments after its own start-of-image.
-        return file.Write(kStartOfImage, 2) && file.Write(app1) && file.Write(bytes + 2, size_t(length - 2));
-    });
-    return failed ? 0 : 1;
+    // One start-of-image, the source's metadata segments as they are in its file (maker notes keep their
+    // offsets), then the encoder's segments after its own start-of-image.
+    const auto source = platform::ToNativePath(path.c_str());
+    const std::string whole = InsertJpegSegments(
+        bytes, size_t(length),
+        SegmentsForRewrittenPicture(ReadJpegFileMetadata(source ? source->c_str() : nullptr), block->width,
+                                    block->height));
+    if (whole.empty()) return 0;
+    return platform::ReplaceFile(*target, whole) == 0 ? 1 : 0;
 }

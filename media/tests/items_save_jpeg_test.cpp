@@ -71,6 +71,25 @@ TEST(ImageItemSave, KeepsExifInOneWellFormedSegment) {
     EXPECT_EQ(FilesIn(dir.Path()), 2) << "the photo and djpeg's probe, no temporary file";
 }
 
+// The edited picture is upright at its own size: the EXIF says so, and the XMP and the comment go with it.
+TEST(ImageItemSave, KeepsXmpAndCommentAndMarksTheExifUpright) {
+    ItemsTempDir dir;
+    const std::string path = dir.File("photo.jpg");
+    ASSERT_TRUE(MakePicture(path, 200, 150));
+    ASSERT_TRUE(
+        RunQuiet("exiftool -q -overwrite_original -n -Orientation=8 -ExifImageWidth=200 "
+                 "-ExifImageHeight=150 -XMP-dc:Title=Harbour -Comment=Quay '" +
+                 path + "'"));
+    CImageItem item(path.c_str());
+    auto picture = Picture(100, 80);
+    ASSERT_EQ(item.SaveAsJpeg(picture.get(), nullptr, 85), 1);
+    EXPECT_EQ(CommandOutput("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight -XMP-dc:Title "
+                            "-Comment '" +
+                            path + "'"),
+              "1\n100\n80\nHarbour\nQuay\n");
+    EXPECT_TRUE(SegmentsChainToScan(FileBytes(path)));
+}
+
 TEST(ImageItemSave, ToAnotherFileAndWithoutExif) {
     ItemsTempDir dir;
     const std::string source = dir.File("plain.jpg");

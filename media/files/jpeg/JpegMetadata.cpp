@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "media/files/exif/ExifLayout.h"
 
@@ -79,25 +80,27 @@ int OrientationOfSegments(const std::vector<JpegSegment>& segments) {
     return 1;
 }
 
-int ReadJpegFileOrientation(const char* path) {
-    if (!path) return 1;
+std::vector<JpegSegment> ReadJpegFileMetadata(const char* path) {
+    std::vector<JpegSegment> segments;
+    if (!path) return segments;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file) return 1;
+    if (!file) return segments;
     auto read = [&](size_t offset, size_t count, uint8_t* out) {
         return std::fseek(file.get(), long(offset), SEEK_SET) == 0 &&
                std::fread(out, 1, count, file.get()) == count;
     };
-    int orientation = 1;
     WalkSegments(read, [&](uint8_t marker, size_t offset, size_t length) {
-        if (marker != 0xE1 || length <= kExifHeaderSize) return true;
-        std::string payload(length, '\0');
-        if (!read(offset, length, reinterpret_cast<uint8_t*>(payload.data()))) return false;
-        const auto* data = reinterpret_cast<const uint8_t*>(payload.data());
-        if (!IsExifPayload(data, length)) return true;
-        orientation = ExifPayloadOrientation(data, length);
-        return false;  // the first EXIF segment decides
+        if (!IsMetadataMarker(marker)) return true;
+        JpegSegment segment{marker, std::string(length, '\0')};
+        if (!read(offset, length, reinterpret_cast<uint8_t*>(segment.payload.data()))) return false;
+        segments.push_back(std::move(segment));
+        return true;
     });
-    return orientation;
+    return segments;
+}
+
+int ReadJpegFileOrientation(const char* path) {
+    return OrientationOfSegments(ReadJpegFileMetadata(path));
 }
 
 std::vector<JpegSegment> SegmentsForRewrittenPicture(std::vector<JpegSegment> segments, int width,

@@ -16,6 +16,10 @@ struct JpegSegment {
 // malformed segment (the segments read so far are returned).
 std::vector<JpegSegment> ReadJpegMetadata(const uint8_t* bytes, size_t size);
 
+// The metadata segments of a JPEG file, read without the scans; empty when the file cannot be read or is not
+// a JPEG.
+std::vector<JpegSegment> ReadJpegFileMetadata(const char* path);
+
 // The EXIF Orientation (1 to 8) of the first EXIF segment; 1 without one.
 int OrientationOfSegments(const std::vector<JpegSegment>& segments);
 
