@@ -27,6 +27,10 @@ exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 40D' '-DateTimeOri
 convert -size 32x16 gradient:red-blue -sampling-factor 2x2 jpeg_transform/whole-mcus.jpg
 exiftool -q -overwrite_original -n -Orientation=6 -ExifImageWidth=32 -ExifImageHeight=16 -XMP-dc:Title=Harbour \
     -Comment=Quay jpeg_transform/whole-mcus.jpg
+convert jpeg_transform/whole-mcus.jpg -strip -resize 50% jpeg_transform/thumbnail.jpg
+cp jpeg_transform/whole-mcus.jpg jpeg_transform/with-thumbnail.jpg
+exiftool -q -overwrite_original '-ThumbnailImage<=jpeg_transform/thumbnail.jpg' jpeg_transform/with-thumbnail.jpg
+rm jpeg_transform/thumbnail.jpg
 convert -size 17x9 gradient:teal-yellow -sampling-factor 2x1 -interlace JPEG jpeg_transform/partial-progressive.jpg
 exiftool -q -overwrite_original -n -Orientation=7 jpeg_transform/partial-progressive.jpg
 convert -size 16x8 gradient:white-black -colorspace Gray jpeg_transform/grey.jpg

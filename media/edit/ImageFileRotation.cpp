@@ -141,9 +141,10 @@ int RotateJpegFile(const char* source, bool counterClockwise, const char* target
         CMemStream encoded(nullptr, 64 * 1024);
         if (!WriteBlockAsJpeg(rotated.get(), nullptr, estimated ? estimated : kRotatedJpegQuality, &encoded))
             return 0;
-        const std::string whole =
-            InsertJpegSegments(encoded.GetData(), size_t(encoded.Tell()),
-                               SegmentsForRewrittenPicture(metadata, rotated->width, rotated->height));
+        std::vector<JpegSegment> segments =
+            SegmentsForRewrittenPicture(metadata, rotated->width, rotated->height);
+        TransformExifThumbnail(segments, turn);
+        const std::string whole = InsertJpegSegments(encoded.GetData(), size_t(encoded.Tell()), segments);
         if (whole.empty()) return 0;
         turned = whole;
     }

@@ -5,6 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "core/services/MemStream.h"
+#include "media/files/exif/ExifLayout.h"
+#include "media/files/jpeg/FileJPEG.h"
 #include "media/files/jpeg/JpegCodec.h"
 
 namespace {
@@ -131,25 +134,53 @@ void SetTargetParameters(TransformCodecs& codecs, PictureTransform transform) {
     }
 }
 
-}  // namespace
+constexpr size_t kMostSegmentPayload = 0xFFFF - 2;
 
-bool CanTransformJpegLosslessly(const uint8_t* jpeg, size_t size, PictureTransform transform) {
-    if (!jpeg || size < 4) return false;
-    TransformCodecs codecs;
-    return ReadHeader(codecs, jpeg, size) && IsPerfect(codecs.source, transform);
+std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTransform transform,
+                                     bool withThumbnail);
+
+// A thumbnail transformed by decoding and encoding again (its partial MCUs would move otherwise).
+std::optional<std::string> ReencodeTransformed(std::string_view jpeg, PictureTransform transform) {
+    std::string copy(jpeg);
+    CMemStream in(copy.data(), int(copy.size()));
+    auto picture = LoadJpegScaled(-1, -1, 32, true, &in, nullptr);
+    if (!picture) return std::nullopt;
+    auto turned = CreateBlock(nullptr, 32, transform.transpose ? picture->height : picture->width,
+                              transform.transpose ? picture->width : picture->height, false);
+    if (!turned || !TransformBlockInto(turned.get(), picture.get(), transform)) return std::nullopt;
+    const int quality = EstimateJpegQuality(reinterpret_cast<const uint8_t*>(copy.data()), copy.size());
+    CMemStream out(nullptr, 16 * 1024);
+    if (!WriteBlockAsJpeg(turned.get(), nullptr, quality ? quality : 90, &out)) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.Tell()));
 }
 
-std::optional<std::string> TransformJpegLosslessly(const uint8_t* jpeg, size_t size,
-                                                   PictureTransform transform) {
+void TurnThumbnail(std::vector<JpegSegment>& segments, PictureTransform transform) {
+    if (transform.IsIdentity()) return;
+    for (JpegSegment& segment : segments) {
+        const auto* data = reinterpret_cast<const uint8_t*>(segment.payload.data());
+        if (segment.marker != 0xE1 || !IsExifPayload(data, segment.payload.size())) continue;
+        ReplaceExifThumbnail(segment.payload, kMostSegmentPayload, [&](std::string_view thumbnail) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(thumbnail.data());
+            // A thumbnail's own thumbnail is never turned: hostile data cannot nest the work.
+            auto turned = Transform(bytes, thumbnail.size(), transform, false);
+            return turned ? turned : ReencodeTransformed(thumbnail, transform);
+        });
+        return;  // the first EXIF segment is the one readers take
+    }
+}
+
+std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTransform transform,
+                                     bool withThumbnail) {
     if (!jpeg || size < 4) return std::nullopt;
     TransformCodecs codecs;
     if (!ReadHeader(codecs, jpeg, size) || !IsPerfect(codecs.source, transform)) return std::nullopt;
     const int width = int(transform.transpose ? codecs.source.image_height : codecs.source.image_width);
     const int height = int(transform.transpose ? codecs.source.image_width : codecs.source.image_height);
-    const std::vector<JpegSegment> segments =
+    std::vector<JpegSegment> segments =
         SegmentsForRewrittenPicture(ReadJpegMetadata(jpeg, size), width, height);
+    if (withThumbnail) TurnThumbnail(segments, transform);
     for (const JpegSegment& segment : segments)
-        if (segment.payload.size() > 0xFFFF - 2) return std::nullopt;
+        if (segment.payload.size() > kMostSegmentPayload) return std::nullopt;
 
     // Plain arrays: no object with a destructor may live where a libjpeg failure unwinds.
     jvirt_barray_ptr targetArrays[MAX_COMPONENTS] = {};
@@ -171,6 +202,23 @@ std::optional<std::string> TransformJpegLosslessly(const uint8_t* jpeg, size_t s
     });
     if (!done || !codecs.output || codecs.outputSize < 4) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(codecs.output), codecs.outputSize);
+}
+
+}  // namespace
+
+bool CanTransformJpegLosslessly(const uint8_t* jpeg, size_t size, PictureTransform transform) {
+    if (!jpeg || size < 4) return false;
+    TransformCodecs codecs;
+    return ReadHeader(codecs, jpeg, size) && IsPerfect(codecs.source, transform);
+}
+
+std::optional<std::string> TransformJpegLosslessly(const uint8_t* jpeg, size_t size,
+                                                   PictureTransform transform) {
+    return Transform(jpeg, size, transform, true);
+}
+
+void TransformExifThumbnail(std::vector<JpegSegment>& segments, PictureTransform transform) {
+    TurnThumbnail(segments, transform);
 }
 
 int EstimateJpegQuality(const uint8_t* jpeg, size_t size) {

@@ -18,10 +18,14 @@
 bool CanTransformJpegLosslessly(const uint8_t* jpeg, size_t size, PictureTransform transform);
 
 // The transformed JPEG carrying the source's metadata segments made true for it (SegmentsForRewrittenPicture:
-// EXIF upright at the new size). Nothing when the transform cannot be done without loss or the data does not
-// decode.
+// EXIF upright at the new size, its thumbnail transformed too). Nothing when the transform cannot be done
+// without loss or the data does not decode.
 std::optional<std::string> TransformJpegLosslessly(const uint8_t* jpeg, size_t size,
                                                    PictureTransform transform);
+
+// Gives the EXIF thumbnail among the segments the transform of the picture it stands for: without loss where
+// it can, else decoded, transformed and encoded again. A thumbnail that cannot be transformed stays as it is.
+void TransformExifThumbnail(std::vector<JpegSegment>& segments, PictureTransform transform);
 
 // The JPEG quality (1 to 100) whose scaled standard tables come closest to the source's luminance table;
 // 0 when the header does not read.

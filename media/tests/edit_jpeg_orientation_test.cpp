@@ -69,6 +69,24 @@ double MeanDifference(const test_support::Pnm& a, const test_support::Pnm& b) {
     return sum / double(a.data.size());
 }
 
+// An EXIF thumbnail of the picture as stored (as a camera writes it), half its size.
+void AddExifThumbnail(const std::string& path) {
+    const std::string thumbnail = path + ".thumb.jpg";
+    ASSERT_TRUE(Magick("convert", Quote(path) + " -strip -resize 50% " + Quote(thumbnail)));
+    MustRun("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbnail + "' " + Quote(path));
+}
+
+// The EXIF thumbnail shows what the picture shows: compared with the picture shrunk to its size.
+double ThumbnailDifference(const std::string& jpeg) {
+    const std::string thumbnail = jpeg + ".exif-thumb.jpg", shrunk = jpeg + ".shrunk.ppm";
+    MustRun("exiftool -b -ThumbnailImage " + Quote(jpeg) + " > " + Quote(thumbnail));
+    const test_support::Pnm small = Decoded(thumbnail);
+    if (small.data.empty()) return 255;
+    EXPECT_TRUE(Magick("convert", Quote(jpeg) + " -resize " + std::to_string(small.width) + "x" +
+                                      std::to_string(small.height) + "! " + Quote(shrunk)));
+    return MeanDifference(small, test_support::ReadPnm(shrunk));
+}
+
 // The block compared with ImageMagick's upright picture of the file.
 double DifferenceFromUpright(CImgBlock* block, const std::string& jpeg, const std::string& folder) {
     const std::string ours = folder + "/ours.ppm", upright = folder + "/upright.ppm";
@@ -128,6 +146,8 @@ TEST(JpegOrientation, QuarterTurnsAreLosslessAndAgreeWithTheOrientation) {
         const std::string photo = folder / ("photo" + std::to_string(orientation) + ".jpg");
         MakeOrientedPhoto(photo, 64, 48, orientation);
         const std::string icc = AddIccSegment(photo);
+        const bool withThumbnail = orientation == 1 || orientation == 6 || orientation == 7;
+        if (withThumbnail) AddExifThumbnail(photo);
         // jpegtran shows the photo upright: exact in DCT blocks for whole MCUs.
         const std::string upright = folder / ("upright" + std::to_string(orientation) + ".jpg");
         MustRun("jpegtran -copy none " + std::string(kUprightOptions[orientation]) + " -outfile " +
@@ -155,6 +175,9 @@ TEST(JpegOrientation, QuarterTurnsAreLosslessAndAgreeWithTheOrientation) {
             if (orientation == 6) {
                 EXPECT_EQ(MustRun("exiftool -b -ICC_Profile " + Quote(ours)), icc);
             }
+            if (withThumbnail) {
+                EXPECT_LT(ThumbnailDifference(ours), 12.0) << "the EXIF thumbnail turned with the picture";
+            }
         }
     }
 }
@@ -166,6 +189,7 @@ TEST(JpegOrientation, APartialEdgeMcuIsReencodedWholeInsteadOfMoved) {
     const std::string ours = folder / "odd-turned.jpg";
     const std::string reference = folder / "reference.ppm";
     MakeOrientedPhoto(photo, 61, 45, 6);
+    AddExifThumbnail(photo);
     ASSERT_EQ(RotateImageFile(photo.c_str(), ours.c_str(), false), 1);
     // Shown 45 x 61 upright, turned clockwise: 61 x 45 with every pixel kept.
     EXPECT_EQ(
@@ -175,6 +199,7 @@ TEST(JpegOrientation, APartialEdgeMcuIsReencodedWholeInsteadOfMoved) {
         "1\n61\n45\n61\n45\nHarbour\n");
     ASSERT_TRUE(Magick("convert", Quote(photo) + " -auto-orient -rotate 90 " + Quote(reference)));
     EXPECT_LT(MeanDifference(Decoded(ours), test_support::ReadPnm(reference)), 3.0);
+    EXPECT_LT(ThumbnailDifference(ours), 12.0) << "the EXIF thumbnail turned with the picture";
     // Encoded at about the source's quality, not a fixed one.
     EXPECT_EQ(test_support::MagickOutput("identify", "-format %Q " + Quote(ours)), "85");
 }

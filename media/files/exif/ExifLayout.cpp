@@ -1,6 +1,7 @@
 #include "media/files/exif/ExifLayout.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -8,6 +9,8 @@ constexpr uint16_t kTagOrientation = 0x0112;
 constexpr uint16_t kTagExifPointer = 0x8769;
 constexpr uint16_t kTagPixelXDimension = 0xA002;
 constexpr uint16_t kTagPixelYDimension = 0xA003;
+constexpr uint16_t kTagThumbnailOffset = 0x0201;
+constexpr uint16_t kTagThumbnailLength = 0x0202;
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 constexpr size_t kEntrySize = 12;
@@ -28,6 +31,12 @@ class TiffView {
 
     bool Valid() const { return m_valid; }
     uint32_t FirstIfd() const { return Read32(4); }
+    // The offset of the IFD that follows the one at `ifd`; 0 when none or the IFD runs out.
+    uint32_t NextIfd(uint32_t ifd) const {
+        if (ifd < 8 || size_t(ifd) + 2 > m_size) return 0;
+        const size_t link = size_t(ifd) + 2 + size_t(Read16(ifd)) * kEntrySize;
+        return link + 4 <= m_size ? Read32(link) : 0;
+    }
 
     // The offset of the entry with the tag in the IFD at `ifd`; 0 when absent or the IFD runs out.
     size_t FindEntry(uint32_t ifd, uint16_t tag) const {
@@ -111,5 +120,34 @@ bool MarkExifPayloadUpright(std::string& payload, int width, int height) {
         tiff.SetValue(tiff.FindEntry(uint32_t(exifIfd), kTagPixelXDimension), uint32_t(width));
         tiff.SetValue(tiff.FindEntry(uint32_t(exifIfd), kTagPixelYDimension), uint32_t(height));
     }
+    return true;
+}
+
+bool ReplaceExifThumbnail(std::string& payload, size_t mostPayload,
+                          const std::function<std::optional<std::string>(std::string_view)>& remake) {
+    auto* bytes = reinterpret_cast<uint8_t*>(payload.data());
+    if (!remake || !IsExifPayload(bytes, payload.size())) return false;
+    const size_t tiffSize = payload.size() - kExifHeaderSize;
+    TiffView tiff(bytes + kExifHeaderSize, tiffSize);
+    if (!tiff.Valid()) return false;
+    const uint32_t ifd1 = tiff.NextIfd(tiff.FirstIfd());
+    if (ifd1 == 0 || ifd1 == tiff.FirstIfd()) return false;
+    const size_t offsetEntry = tiff.FindEntry(ifd1, kTagThumbnailOffset);
+    const size_t lengthEntry = tiff.FindEntry(ifd1, kTagThumbnailLength);
+    const int64_t offset = tiff.Value(offsetEntry), length = tiff.Value(lengthEntry);
+    if (offset < 8 || length <= 0 || uint64_t(offset) + uint64_t(length) > tiffSize) return false;
+    const size_t start = kExifHeaderSize + size_t(offset);
+    std::optional<std::string> made = remake(std::string_view(payload).substr(start, size_t(length)));
+    if (!made || made->empty()) return false;
+    const bool atEnd = start + size_t(length) == payload.size();
+    if (atEnd ? start + made->size() > mostPayload : made->size() > size_t(length)) return false;
+
+    std::string result = payload;
+    result.replace(start, atEnd ? std::string::npos : made->size(), *made);
+    TiffView updated(reinterpret_cast<uint8_t*>(result.data()) + kExifHeaderSize,
+                     result.size() - kExifHeaderSize);
+    updated.SetValue(lengthEntry, uint32_t(made->size()));
+    if (updated.Value(lengthEntry) != int64_t(made->size())) return false;  // a length its type cannot hold
+    payload = std::move(result);
     return true;
 }

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The payload of an APP1 segment that holds EXIF data starts with this six-byte header.
 inline constexpr char kExifHeader[] = "Exif\0";
@@ -21,3 +24,10 @@ int ExifPayloadOrientation(const uint8_t* payload, size_t size);
 // PixelXDimension and PixelYDimension become width and height, each where the tag exists (a dimension that
 // does not fit its tag's type is left alone). False when the payload is not EXIF data it can walk.
 bool MarkExifPayloadUpright(std::string& payload, int width, int height);
+
+// Replaces the JPEG thumbnail of IFD 1 with what `remake` makes of it, when the new one fits: at the end of
+// the data it may grow (up to `mostPayload` bytes in all), elsewhere it must not be longer than the old one.
+// False, with the payload unchanged, when there is no thumbnail, `remake` gives nothing or the result does
+// not fit.
+bool ReplaceExifThumbnail(std::string& payload, size_t mostPayload,
+                          const std::function<std::optional<std::string>(std::string_view)>& remake);
