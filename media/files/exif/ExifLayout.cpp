@@ -139,15 +139,25 @@ bool ReplaceExifThumbnail(std::string& payload, size_t mostPayload,
     const size_t start = kExifHeaderSize + size_t(offset);
     std::optional<std::string> made = remake(std::string_view(payload).substr(start, size_t(length)));
     if (!made || made->empty()) return false;
+    // In place when it fits there or ends the data; else after the data, the old bytes left unused.
     const bool atEnd = start + size_t(length) == payload.size();
-    if (atEnd ? start + made->size() > mostPayload : made->size() > size_t(length)) return false;
+    const bool inPlace = atEnd || made->size() <= size_t(length);
+    const size_t newStart = inPlace ? start : payload.size();
+    if (newStart + made->size() > mostPayload) return false;
 
     std::string result = payload;
-    result.replace(start, atEnd ? std::string::npos : made->size(), *made);
+    if (inPlace)
+        result.replace(start, atEnd ? std::string::npos : made->size(), *made);
+    else
+        result += *made;
     TiffView updated(reinterpret_cast<uint8_t*>(result.data()) + kExifHeaderSize,
                      result.size() - kExifHeaderSize);
+    updated.SetValue(offsetEntry, uint32_t(newStart - kExifHeaderSize));
     updated.SetValue(lengthEntry, uint32_t(made->size()));
-    if (updated.Value(lengthEntry) != int64_t(made->size())) return false;  // a length its type cannot hold
+    // A value its entry's type cannot hold leaves the payload as it was.
+    if (updated.Value(offsetEntry) != int64_t(newStart - kExifHeaderSize) ||
+        updated.Value(lengthEntry) != int64_t(made->size()))
+        return false;
     payload = std::move(result);
     return true;
 }

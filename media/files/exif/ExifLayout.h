@@ -25,9 +25,9 @@ int ExifPayloadOrientation(const uint8_t* payload, size_t size);
 // does not fit its tag's type is left alone). False when the payload is not EXIF data it can walk.
 bool MarkExifPayloadUpright(std::string& payload, int width, int height);
 
-// Replaces the JPEG thumbnail of IFD 1 with what `remake` makes of it, when the new one fits: at the end of
-// the data it may grow (up to `mostPayload` bytes in all), elsewhere it must not be longer than the old one.
-// False, with the payload unchanged, when there is no thumbnail, `remake` gives nothing or the result does
-// not fit.
+// Replaces the JPEG thumbnail of IFD 1 with what `remake` makes of it: in its place when it fits there or
+// ends the data, else after the data (the old bytes are left unused), as long as the payload stays within
+// `mostPayload` bytes. False, with the payload unchanged, when there is no thumbnail, `remake` gives nothing
+// or the result does not fit.
 bool ReplaceExifThumbnail(std::string& payload, size_t mostPayload,
                           const std::function<std::optional<std::string>(std::string_view)>& remake);
