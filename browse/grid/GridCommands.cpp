@@ -235,6 +235,7 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
         return;
     }
     RefreshItemThumbnail(focused, nullptr, 0);
+    if (frame) frame->UpdateStatusText(focused, 2);  // the new file's size and dimensions
     // A picture shown alone shows the turned file.
     if (single && single->Pane() && single->ShownMediaId() == focused->mediaId)
         single->Pane()->OpenMedia(focused->mediaId, 0);

@@ -226,8 +226,11 @@ TEST_F(GridCommandsLibrary, RotatingTurnsThePixelsAsConvertDoesAndSwapsTheStored
         grid.ShowMediaContextMenu(CPoint(cell.left + 66, cell.top + 66 - grid.ScrollBar().Position())));
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_NE(std::find(menus[0].begin(), menus[0].end(), gridcmd::kRotateClockwise), menus[0].end());
+    frame.mediaStatus.clear();
     grid.OnMediaCommand(gridcmd::kRotateClockwise);
     EXPECT_TRUE(messages.empty());
+    // The status line tells the turned file's size and dimensions.
+    EXPECT_EQ(frame.mediaStatus, std::vector<std::int64_t>{object->mediaId});
     // The file was written again as a JPEG: ImageMagick's clockwise turn within the coding's error (a few
     // pixels at the block's edges), far from the turn the other way.
     EXPECT_EQ(test_support::MagickOutput("identify", "-format %wx%h " + test_support::Quote(jpeg)), "90x120");

@@ -21,6 +21,7 @@ class CommandFrame : public IBrowseFrame {
     int relatedRefreshes = 0;
     std::vector<std::int64_t> exported, uploaded, properties;
     int geotagWindows = 0;
+    std::vector<std::int64_t> mediaStatus;  // the media whose facts the status line was told to show
 
     std::int64_t NavSelectedTag() override { return navTag; }
     void RefreshRelatedTags() override { ++relatedRefreshes; }
@@ -29,6 +30,9 @@ class CommandFrame : public IBrowseFrame {
     void UploadSelectedMedia(const std::vector<std::int64_t>& ids) override { uploaded = ids; }
     void ShowMediaProperties(std::int64_t id) override { properties.push_back(id); }
     void ShowGeotagWindow() override { ++geotagWindows; }
+    void UpdateStatusText(const CMedia* media, int flags) override {
+        if (media && (flags & 2)) mediaStatus.push_back(media->mediaId);
+    }
 };
 
 class GridCommandsLibrary : public browsetest::ModelLibrary {

@@ -32,7 +32,8 @@ std::string WithoutExtension(const std::string& path) {
     return p.has_extension() ? (p.parent_path() / p.stem()).string() : path;
 }
 
-// The target as it was before the save, brought back when a later step fails; removed when the save holds.
+// The target as it was before the save, brought back when a later step fails; removed when the save holds,
+// except a photo's first original (KeepAsOriginal).
 class TargetBackup {
   public:
     explicit TargetBackup(const std::string& target) : m_target(target) {
@@ -47,6 +48,10 @@ class TargetBackup {
 
     // An existing target needs a backup before it may be written.
     bool Ready() const { return !m_existed || !m_backup.empty(); }
+    // After a save over the photo: the first backup under the plain ".ori" name stays as the original.
+    void KeepAsOriginal() {
+        if (m_backup == WithoutExtension(m_target) + ".ori") m_backup.clear();
+    }
     // Puts the old file back in one step (or removes a file the save created).
     void Restore() {
         if (!m_existed) {
@@ -177,6 +182,8 @@ EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library
         backup.Restore();
         return EditSaveOutcome{};
     }
+    // The edit is lossy and the photo was the user's only copy: its original stays beside it.
+    if (overPhoto) backup.KeepAsOriginal();
     outcome.saved = true;
     outcome.path = target;
     return outcome;

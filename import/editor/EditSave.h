@@ -1,8 +1,9 @@
 // Saving an edited photo as JPEG: over the photo, as the "_fixed" copy beside it, or as a new file that
 // becomes a new medium with the photo's tags, place, import time and a position right after it. The file
 // write replaces its target in one step, and a target that existed is kept under a fresh backup name until
-// the library has taken the change, so a failed save leaves the photo byte for byte as it was. An existing
-// "<name>.ori" file is never overwritten or removed.
+// the library has taken the change, so a failed save leaves the photo byte for byte as it was. A save over
+// the photo keeps its original as "<name>.ori" when that name is free; an existing "<name>.ori" file is never
+// overwritten or removed.
 #pragma once
 
 #include <cstdint>

@@ -211,6 +211,24 @@ TEST_F(SaveLibrary, OverThePhotoWritesTheEditKeepsExifAndUpdatesTheRow) {
               (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
+// The photo's original stays beside it, and the saved file keeps the photo's XMP and says it is upright
+// (the editor works on the picture as shown).
+TEST_F(SaveLibrary, OverThePhotoKeepsTheOriginalAndTheMetadata) {
+    MustRun("exiftool -q -overwrite_original -n -Orientation=6 -XMP-dc:Title=Harbour " + Quote(photoPath));
+    const auto original = test_support::ReadFileBytes(photoPath);
+    auto cropped = CroppedPhoto();
+    ASSERT_TRUE(cropped);
+    ASSERT_TRUE(Save(cropped.get(), "", false, false).saved);
+    EXPECT_EQ(OriFiles(), std::vector<std::string>{"photo.ori"});
+    EXPECT_EQ(test_support::ReadFileBytes(dir / "pictures/photo.ori"), original);
+    EXPECT_EQ(MustRun("exiftool -s3 -n -Orientation -XMP-dc:Title -DateTimeOriginal " + Quote(photoPath)),
+              "1\nHarbour\n2022:03:04 05:06:07\n");
+    // A second save keeps the first original.
+    ASSERT_TRUE(Save(cropped.get(), "", false, false).saved);
+    EXPECT_EQ(OriFiles(), std::vector<std::string>{"photo.ori"});
+    EXPECT_EQ(test_support::ReadFileBytes(dir / "pictures/photo.ori"), original);
+}
+
 TEST_F(SaveLibrary, TheFixedCopyTakesTheRowAndLeavesThePhoto) {
     const auto before = test_support::ReadFileBytes(photoPath);
     auto cropped = CroppedPhoto();

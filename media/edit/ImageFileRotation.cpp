@@ -4,15 +4,20 @@
 #include <fstream>
 #include <vector>
 
+#include "core/services/MemStream.h"
 #include "media/edit/BlockRotate.h"
+#include "media/edit/JpegLosslessTransform.h"
 #include "media/files/Factory.h"
 #include "media/files/MediaFileType.h"
-#include "media/items/ImageItem.h"
+#include "media/files/jpeg/FileJPEG.h"
+#include "media/files/jpeg/JpegMetadata.h"
+#include "platform/base/ReplaceFile.h"
 #include "platform/gfx/imaging/KitEncode.h"
 #include "platform/gfx/imaging/KitImage.h"
 
 namespace {
 
+// Quality of a re-encoded turn when the source's own cannot be told.
 constexpr int kRotatedJpegQuality = 90;
 
 enum class FileFormat { Unknown, Jpeg, Bmp, Png, Gif, Tiff };
@@ -116,11 +121,32 @@ int RotateImageFile(const char* source, const char* target, bool counterClockwis
 }
 
 int RotateJpegFile(const char* source, bool counterClockwise, const char* target) {
-    auto picture = LoadStillImageFitted(source, nullptr, -1, -1, kMediaTypeJpeg);
-    if (!picture) return 0;
-    auto rotated = RotateBlock90(picture.get(), counterClockwise);
-    if (!rotated) return 0;
-    picture.reset();
-    CImageItem item(source);
-    return item.SaveAsJpeg(rotated.get(), target, kRotatedJpegQuality) ? 1 : 0;
+    if (!source || !target) return 0;
+    const std::vector<uint8_t> bytes = ReadFile(source);
+    if (bytes.empty()) return 0;
+    // The turn is of the picture as shown: after the EXIF orientation, which the new file no longer needs.
+    const std::vector<JpegSegment> metadata = ReadJpegMetadata(bytes.data(), bytes.size());
+    const PictureTransform turn =
+        Then(TransformOfOrientation(OrientationOfSegments(metadata)), QuarterTurn(counterClockwise));
+    std::optional<std::string> turned = TransformJpegLosslessly(bytes.data(), bytes.size(), turn);
+    if (!turned) {
+        // A partial edge MCU would move to the start of the picture: decode, turn and encode at the source's
+        // quality instead, keeping every pixel and the metadata.
+        auto picture = LoadStillImageFitted(source, nullptr, -1, -1, kMediaTypeJpeg);  // shown upright
+        if (!picture) return 0;
+        auto rotated = RotateBlock90(picture.get(), counterClockwise);
+        if (!rotated) return 0;
+        picture.reset();
+        const int estimated = EstimateJpegQuality(bytes.data(), bytes.size());
+        CMemStream encoded(nullptr, 64 * 1024);
+        if (!WriteBlockAsJpeg(rotated.get(), nullptr, estimated ? estimated : kRotatedJpegQuality, &encoded))
+            return 0;
+        std::vector<JpegSegment> segments =
+            SegmentsForRewrittenPicture(metadata, rotated->width, rotated->height);
+        TransformExifThumbnail(segments, turn);
+        const std::string whole = InsertJpegSegments(encoded.GetData(), size_t(encoded.Tell()), segments);
+        if (whole.empty()) return 0;
+        turned = whole;
+    }
+    return platform::ReplaceFile(target, *turned) == 0 ? 1 : 0;
 }

@@ -1,7 +1,9 @@
-// Quarter turns of a photo's file. JPEG files are decoded, turned and encoded again at quality 90 with the
-// source's EXIF block. PNG, BMP and single-frame GIF and TIFF files are decoded by the imaging kit (BMP by
-// our own reader), turned and written in their own format by the kit's encoders. Animations, multi-page
-// files and other formats are refused and nothing is written.
+// Quarter turns of a photo's file. JPEG files are turned as they are shown (after their EXIF orientation)
+// without decoding where the picture allows (JpegLosslessTransform), else decoded, turned and encoded again
+// at the source's quality; either way the new file keeps the source's metadata with the EXIF orientation
+// set to normal and the EXIF size swapped. PNG, BMP and single-frame GIF and TIFF files are decoded by the
+// imaging kit (BMP by our own reader), turned and written in their own format by the kit's encoders.
+// Animations, multi-page files and other formats are refused and nothing is written.
 #pragma once
 
 // What CanRotateImageFile tells.

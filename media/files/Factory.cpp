@@ -5,12 +5,14 @@
 #include "core/services/FileStream.h"
 #include "media/files/bmp/FileBMP.h"
 #include "media/files/jpeg/FileJPEG.h"
+#include "media/files/jpeg/JpegMetadata.h"
 #include "media/files/kit/FileImageZ.h"
 #include "media/files/pcx/FilePCX.h"
 #include "media/files/raw/FileRAW.h"
 #include "media/files/tga/FileTGA.h"
 #include "media/image/BlockBlit.h"
 #include "media/image/ImgBlock.h"
+#include "media/image/PictureTransform.h"
 #include "media/image/PixelOps.h"
 #include "media/image/kernels/Resample.h"
 #include "media/psd/FilePSD.h"
@@ -181,7 +183,14 @@ std::unique_ptr<CDIB> LoadStillImageFitted(const char* path, const CancelFlag* c
 
     auto stream = std::make_unique<CFileStream>(path, kFileOpenRead);
     if (!stream->IsOpen()) return nullptr;
-    if (code == kMediaTypeJpeg) return AsDib(LoadJpegScaled(width, height, 32, true, stream.get(), nullptr));
+    if (code == kMediaTypeJpeg) {
+        // Shown upright: fitted into the box as it will stand, then turned as its EXIF orientation says.
+        const int orientation = ReadJpegFileOrientation(path);
+        const bool sideways = TransformOfOrientation(orientation).transpose;
+        auto stored = AsDib(LoadJpegScaled(sideways ? height : width, sideways ? width : height, 32, true,
+                                           stream.get(), nullptr));
+        return OrientDib(std::move(stored), orientation);
+    }
     if (code != kMediaTypeBmp && code != kMediaTypePsd && code != kMediaTypeTga && code != kMediaTypePcx)
         return nullptr;                         // PGM and the rest have no reader of ours
     if (code == kMediaTypePsd) stream.reset();  // the PSD reader opens the file itself

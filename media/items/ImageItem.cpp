@@ -1,13 +1,16 @@
 #include "media/items/ImageItem.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/services/WinFileStream.h"
 #include "media/files/Factory.h"
 #include "media/files/jpeg/FileJPEG.h"
+#include "media/files/jpeg/JpegMetadata.h"
 #include "media/files/kit/FileImageZ.h"
 #include "media/files/raw/FileRAW.h"
 #include "media/image/BlockBlit.h"
+#include "media/image/PictureTransform.h"
 #include "media/image/PixelOps.h"
 #include "media/image/kernels/Resample.h"
 #include "media/items/ImageItemExif.h"
@@ -102,9 +105,16 @@ int CImageItem::LoadJpegThumbnail(int boxWidth, int boxHeight, int minWidth, int
     CFileJPEG jpeg;
     if (!jpeg.Open(path.c_str(), kMediaFileRead, nullptr)) return 0;
     if (!RecordReaderSize(jpeg, kMaxJpegSide)) return 0;
+    // The record and the thumbnail are of the picture as shown, upright for its EXIF orientation.
+    const int orientation = ReadJpegFileOrientation(path.c_str());
+    const bool sideways = TransformOfOrientation(orientation).transpose;
+    if (sideways) std::swap(width, height);
     if (boxWidth == 0) return 1;  // header only
-    if (jpeg.width >= minWidth && jpeg.height >= minHeight)
-        decodedPicture = ReadMediaFileToBlock(&jpeg, boxWidth, boxHeight, 32, true, nullptr);
+    if (width >= minWidth && height >= minHeight) {
+        decodedPicture = OrientBlock(ReadMediaFileToBlock(&jpeg, sideways ? boxHeight : boxWidth,
+                                                          sideways ? boxWidth : boxHeight, 32, true, nullptr),
+                                     orientation, nullptr);
+    }
     return 0;
 }
 
@@ -164,11 +174,14 @@ std::unique_ptr<CImgBlock> CImageItem::LoadImage(int boxWidth, int boxHeight, in
         if (code == kMediaTypeJpeg) {
             CFileJPEG jpeg;
             if (!jpeg.Open(path.c_str(), kMediaFileRead, nullptr)) return nullptr;
-            int decodeWidth = boxWidth, decodeHeight = boxHeight;
+            const int orientation = ReadJpegFileOrientation(path.c_str());
+            const bool sideways = TransformOfOrientation(orientation).transpose;
+            int decodeWidth = sideways ? boxHeight : boxWidth, decodeHeight = sideways ? boxWidth : boxHeight;
             ChooseDecodeScale(jpeg.width, jpeg.height, &decodeWidth, &decodeHeight);
-            auto block = CreateBlock(display, bitsPerPixel, decodeWidth, decodeHeight, true);
+            auto block =
+                CreateBlock(sideways ? nullptr : display, bitsPerPixel, decodeWidth, decodeHeight, true);
             if (!block || !jpeg.Read(block.get())) return nullptr;
-            return block;
+            return OrientBlock(std::move(block), orientation, display);  // shown upright
         }
         const bool ownReader = code == kMediaTypeBmp || code == kMediaTypeTga || code == kMediaTypePcx ||
                                code == kMediaTypePsd || IsRawType(code);

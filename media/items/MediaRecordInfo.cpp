@@ -54,6 +54,48 @@ double ReadNumber(const char* text, size_t* consumed) {
 
 }  // namespace
 
+std::string DisplayNameOf(std::string_view name) {
+    // The length of the valid UTF-8 sequence at `at` (no overlong forms, surrogates or values past
+    // U+10FFFF); 0 when none starts there.
+    auto sequenceLength = [&](size_t at) -> size_t {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
+        const unsigned char lead = byte(at);
+        if (lead < 0x80) return 1;
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return 0;
+        }
+        if (at + length > name.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+        for (size_t i = 2; i < length; ++i)
+            if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+        return length;
+    };
+    std::string shown;
+    shown.reserve(name.size());
+    for (size_t at = 0; at < name.size();) {
+        if (const size_t length = sequenceLength(at)) {
+            shown.append(name.substr(at, length));
+            at += length;
+            continue;
+        }
+        const auto latin1 = static_cast<unsigned char>(name[at++]);  // 0x80 to 0xFF: two UTF-8 bytes
+        shown += char(0xC0 | latin1 >> 6);
+        shown += char(0x80 | (latin1 & 0x3F));
+    }
+    return shown;
+}
+
 void ReadFileInfo(CMediaRecord* record, CByteStream* stream) {
     if (!record || !stream) return;
     const std::int64_t length = stream->GetLength();
@@ -65,7 +107,8 @@ void ReadFileInfo(CMediaRecord* record, CByteStream* stream) {
             record->modifyTime = LocalTicks(written);
         }
     }
-    if (record->title.empty()) record->title = CutUtf8(TitleOfPath(record->path), CMediaRecord::kMaxTitle);
+    if (record->title.empty())
+        record->title = CutUtf8(DisplayNameOf(TitleOfPath(record->path)), CMediaRecord::kMaxTitle);
 }
 
 bool IsUnsetFileTime(std::int64_t fileTime) {

@@ -5,14 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/db/MediaRecord.h"
 
 class CByteStream;
 
+// A file or folder name as text that can be shown: valid UTF-8 stays as it is; each byte that does not start
+// a valid UTF-8 sequence is read as Latin-1 (a name written under an older 8-bit locale, "caf\xE9", shows
+// as "café"). The file keeps its real name; only the shown text changes.
+std::string DisplayNameOf(std::string_view name);
+
 // From an open file stream: the file size from the stream's length, the creation and modification times of
 // the file (local time) when the stream is a file of the platform layer, and, when the record has no title
-// yet, the file name without its extension cut to 200 bytes.
+// yet, the file name without its extension as it is shown (DisplayNameOf) cut to 200 bytes.
 void ReadFileInfo(CMediaRecord* record, CByteStream* stream);
 
 // A FILETIME (local) counts as unset when its day is at most 1 and its hour, minute and milliseconds are 0

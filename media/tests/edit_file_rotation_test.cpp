@@ -89,7 +89,7 @@ TEST(EditFileRotation, EachFormatTurnsLikeImageMagickAndKeepsItsFormat) {
     }
 }
 
-TEST(EditFileRotation, JpegKeepsItsExifAndIsReencodedAtQuality90) {
+TEST(EditFileRotation, JpegKeepsItsExifAndItsQuality) {
     TempFolder folder;
     const std::string source = folder / "photo.jpg";
     const std::string turned = folder / "turned.jpg";
@@ -101,7 +101,8 @@ TEST(EditFileRotation, JpegKeepsItsExifAndIsReencodedAtQuality90) {
     ASSERT_EQ(RotateImageFile(source.c_str(), turned.c_str(), false), 1);
     EXPECT_EQ(MustRun("exiftool -s3 -Make -DateTimeOriginal " + Quote(turned)),
               "Vistrelle\n2021:05:06 07:08:09\n");
-    EXPECT_EQ(Identify("%w %h %Q", turned), "48 64 90");
+    // Turned in its DCT blocks: the source's quality stays (it was 90 whatever the source when re-encoded).
+    EXPECT_EQ(Identify("%w %h %Q", turned), "48 64 95");
     ASSERT_TRUE(Magick("convert", Quote(source) + " -rotate 90 " + Quote(reference)));
     // A lossy format: the turn must match ImageMagick's closely, not exactly.
     const CommandResult rmse = test_support::RunMagick(

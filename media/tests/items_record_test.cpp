@@ -100,6 +100,38 @@ TEST(MediaRecordInfo, FileTimeTextFollowsTheSystemLanguage) {
     EXPECT_STREQ(untouched, "keep");
 }
 
+// A name that is not UTF-8 (written under an 8-bit locale) gives a title that can be shown, while the file
+// keeps its real name. iconv is the judge of valid UTF-8.
+TEST(MediaRecordInfo, NamesThatAreNotUtf8GiveTitlesThatCanBeShown) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "caf\xC3\xA9"},                                            // Latin-1 é
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                                        // already UTF-8
+        {"\xE2\x82\xAC and \xE2\x82", "\xE2\x82\xAC and \xC3\xA2\xC2\x82"},    // a cut sequence
+        {"\xC0\xAF\xED\xA0\x80", "\xC3\x80\xC2\xAF\xC3\xAD\xC2\xA0\xC2\x80"},  // overlong, surrogate
+        {"\xF0\x9F\x93\xB7", "\xF0\x9F\x93\xB7"},                              // a camera, four bytes
+    };
+    ItemsTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DisplayNameOf(c.name), c.shown);
+        const std::string path = dir.Path() + "/" + c.name + ".jpg";
+        WriteBytes(path, "x", 1);
+        CMediaRecord record(path);
+        CWinFileStream stream(path.c_str());
+        ASSERT_TRUE(stream.IsOpen()) << "the file opens by its real name";
+        ReadFileInfo(&record, &stream);
+        EXPECT_EQ(record.title, c.shown);
+        EXPECT_EQ(record.path, path);
+        const std::string title = dir.Path() + "/title.txt";
+        WriteBytes(title, record.title.data(), record.title.size());
+        EXPECT_TRUE(RunQuiet("iconv -f UTF-8 -t UTF-32 '" + title + "' > /dev/null"));
+    }
+}
+
 TEST(MediaRecordInfo, FileInfoGivesSizeTimesAndTitle) {
     ItemsTempDir dir;
     const std::string path = dir.File("Summer day.at the.lake.jpg");

@@ -71,6 +71,33 @@ TEST(ImageItemSave, KeepsExifInOneWellFormedSegment) {
     EXPECT_EQ(FilesIn(dir.Path()), 2) << "the photo and djpeg's probe, no temporary file";
 }
 
+// The edited picture is upright at its own size: the EXIF says so, and the XMP and the comment go with it.
+TEST(ImageItemSave, KeepsXmpAndCommentAndMarksTheExifUpright) {
+    ItemsTempDir dir;
+    const std::string path = dir.File("photo.jpg");
+    ASSERT_TRUE(MakePicture(path, 200, 150));
+    const std::string stored = dir.File("stored-thumbnail.jpg");
+    ASSERT_TRUE(Magick("convert", "-size 160x120 xc:red '" + stored + "'"));
+    ASSERT_TRUE(RunQuiet("exiftool -q -overwrite_original '-ThumbnailImage<=" + stored + "' '" + path + "'"));
+    ASSERT_TRUE(
+        RunQuiet("exiftool -q -overwrite_original -n -Orientation=8 -ExifImageWidth=200 "
+                 "-ExifImageHeight=150 -XMP-dc:Title=Harbour -Comment=Quay '" +
+                 path + "'"));
+    CImageItem item(path.c_str());
+    auto picture = Picture(100, 80);
+    ASSERT_EQ(item.SaveAsJpeg(picture.get(), nullptr, 85), 1);
+    EXPECT_EQ(CommandOutput("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight -XMP-dc:Title "
+                            "-Comment '" +
+                            path + "'"),
+              "1\n100\n80\nHarbour\nQuay\n");
+    EXPECT_TRUE(SegmentsChainToScan(FileBytes(path)));
+    // The EXIF thumbnail shows the saved picture (the source's showed the photo before the edit, sideways).
+    const std::string thumbnail = CommandOutput("exiftool -b -ThumbnailImage '" + path + "'");
+    EXPECT_EQ(
+        DjpegSize(dir.Path(), reinterpret_cast<const unsigned char*>(thumbnail.data()), thumbnail.size()),
+        (DecodedSize{100, 80}));
+}
+
 TEST(ImageItemSave, ToAnotherFileAndWithoutExif) {
     ItemsTempDir dir;
     const std::string source = dir.File("plain.jpg");

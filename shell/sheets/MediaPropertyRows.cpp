@@ -69,7 +69,8 @@ MediaTagsText ReadMediaTagsText(MediaDb& library, std::int64_t mediaId, bool clo
 std::string PropertyNameLine(const CMediaRecord& medium, bool cloud) {
     if (cloud) return "Name: " + medium.title;
     const auto slash = medium.path.find_last_of('/');
-    return "Name: " + (slash == std::string::npos ? medium.path : medium.path.substr(slash + 1));
+    // The name as it can be shown; the file keeps its real one.
+    return "Name: " + DisplayNameOf(slash == std::string::npos ? medium.path : medium.path.substr(slash + 1));
 }
 
 PropertyTable GeneralPropertyRows(const CMediaRecord& medium, bool cloud, const MediaTagsText& tags) {
@@ -78,7 +79,9 @@ PropertyTable GeneralPropertyRows(const CMediaRecord& medium, bool cloud, const 
     if (!cloud) {
         const auto slash = medium.path.find_last_of('/');
         table.Add(0, "Location",
-                  slash == std::string::npos ? "" : medium.path.substr(0, std::max<std::size_t>(slash, 1)));
+                  slash == std::string::npos
+                      ? ""
+                      : DisplayNameOf(medium.path.substr(0, std::max<std::size_t>(slash, 1))));
     }
     table.Add(0, "Format", FormatName(medium.fileType));
     table.Add(0, "Dimensions",
@@ -90,7 +93,11 @@ PropertyTable GeneralPropertyRows(const CMediaRecord& medium, bool cloud, const 
     if (cloud) {
         table.Add(1, "Media Date", FormatFileTimeText(medium.pictureTime, 0));
     } else {
-        table.Add(1, "Create Date", FormatFileTimeText(medium.createTime, 0));
+        // A photo was created when it was taken (its picture time: the EXIF DateTimeOriginal when it has
+        // one), not when its file was copied.
+        const bool photoTaken = medium.mediaType == 0 && medium.pictureTime != 0;
+        table.Add(1, "Create Date",
+                  FormatFileTimeText(photoTaken ? medium.pictureTime : medium.createTime, 0));
         table.Add(1, "Modify Date", FormatFileTimeText(medium.modifyTime, 0));
     }
     table.Add(1, "Import Date", FormatFileTimeText(medium.importTime, 0));

@@ -10,6 +10,7 @@
 #include "core/db/MediaRecord.h"
 #include "media/files/MediaFileType.h"
 #include "media/files/exif/ExifInfo.h"
+#include "media/items/MediaRecordInfo.h"
 #include "shell/sheets/MediaPropertyRows.h"
 #include "shell/sheets/PropertySheetPages.h"
 #include "tests/support/Commands.h"
@@ -162,6 +163,20 @@ TEST(PropertiesRows, GeneralRowsFollowTheMedium) {
     EXPECT_NE(Row(cloud, 1, "Media Date"), "<none>");
     EXPECT_EQ(PropertyNameLine(movie, true), "Name: Trip");
     EXPECT_EQ(PropertyNameLine(movie, false), "Name: trip.mp4");
+    // A name written under an 8-bit locale is shown as text.
+    const CMediaRecord latin1 = Photo("/media/caf\xE9/caf\xE9.jpg", 8, 8);
+    EXPECT_EQ(PropertyNameLine(latin1, false), "Name: caf\xC3\xA9.jpg");
+    EXPECT_EQ(Row(GeneralPropertyRows(latin1, false, {}), 0, "Location"), "/media/caf\xC3\xA9");
+}
+
+TEST(PropertiesRows, APhotosCreateDateIsWhenItWasTaken) {
+    CMediaRecord photo = Photo("/media/pictures/quay.jpg", 64, 48);
+    photo.pictureTime = 128'000'000'000'000'000;  // the EXIF DateTimeOriginal, read at import
+    photo.createTime = photo.pictureTime + 5'000'000'000'000;
+    photo.modifyTime = photo.createTime;
+    const PropertyTable rows = GeneralPropertyRows(photo, false, {});
+    EXPECT_EQ(Row(rows, 1, "Create Date"), FormatFileTimeText(photo.pictureTime, 0));
+    EXPECT_EQ(Row(rows, 1, "Modify Date"), FormatFileTimeText(photo.modifyTime, 0));
 }
 
 class FakeVideo : public IVideoInfo {
