@@ -143,6 +143,34 @@ TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
     }
 }
 
+// Offline (here a tile server that refuses every connection) both pages say over the map why it stays
+// empty, in the page itself, instead of a plain grey area.
+TEST_F(MapPageScreen, TilesThatCannotBeFetchedAreExplainedOverTheMap) {
+    server.SetMapProviders({"http://127.0.0.1:1/tiles/{z}/{x}/{y}.png", "Fake tiles", services.Geocoder()});
+    for (const int page : {CWebServer::kViewPage, CWebServer::kTaggingPage}) {
+        SCOPED_TRACE(page);
+        PostedMessages().clear();
+        HtmlViewHost host(pane, pane);
+        host.Navigate(server.PageUrl(page));
+        ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
+        if (page == CWebServer::kViewPage) {
+            EXPECT_EQ(host.Bridge().CallInt("initialize", {48.853, 2.349, 12}), 1);
+        }
+        const auto notice = [&] {
+            return host.View().Evaluate(
+                "(function () { var n = document.getElementById('map-notice');"
+                " return n && n.style.display !== 'none' && n.offsetWidth > 0 ? n.textContent : ''; })()",
+                std::chrono::seconds(2));
+        };
+        ASSERT_TRUE(PumpUntil([&] { return notice().value_or("\"\"").size() > 2; }, 20))
+            << "no word over the empty map";
+        EXPECT_NE(notice()->find("Please check your internet connection."), std::string::npos) << *notice();
+        const std::string shot = std::filesystem::current_path().string() + "/MapPageScreen-offline-" +
+                                 std::to_string(page) + ".png";
+        EXPECT_TRUE(host.View().SnapshotToPng(shot, std::chrono::seconds(10)));
+    }
+}
+
 TEST_F(MapPageScreen, PageOneMovesItsMarkerAndShowsTheFocusedMedia) {
     server.SetThumbnailSource({[] {
                                    auto block = std::make_unique<CDIB>(32, 220, 150, false);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "browse/grid/MediaGridView.h"
+#include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/lists/DateListView.h"
 #include "browse/lists/ModelHandle.h"
@@ -157,14 +158,34 @@ void CMyFrameWnd::OnLayoutCommand(UINT id) {
         const HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
         if (dates && dates->SetDateOrder(id == 600 ? 0 : 1)) GetMediaGrid()->SyncWithCurrentView(true);
         SetCursor(cursor);
+    } else if (view->kind == kPlaceCategory && id == 600 && view->placesLayout != 1) {
+        if (!OpenPlacesMap(*view)) return;
     } else if (view->kind == kPlaceCategory && id == 601 && view->placesLayout == 1) {
-        // Back from the map to the list of places.
+        // Back from the map to the list of places: the map view is left while the flag still says so.
+        if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->ShowGridView(FALSE);
         view->placesLayout = 0;
         if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->ShowGridView(TRUE);
         if (CTagNavList* list = GetTagNavList()) list->ClearSelection(true);
     }
-    // The map layout (600 in places) opens with the earth pane, which this build does not have yet.
     UpdateLayoutButtons();
+}
+
+bool CMyFrameWnd::OpenPlacesMap(CCategoryView& view) {
+    CMediaBrowserWnd* browser = GetMediaBrowser();
+    if (!browser) return false;
+    if (CEarthPane* earth = GetEarthPane(); earth && !earth->EnsureGeoView()) return false;
+    if (view.singleViewLayout) {
+        browser->ShowGridPanel(FALSE);
+        SetThumbSizeSlider(view.thumbSize);
+    }
+    view.placesLayout = 1;
+    if (!browser->ShowGridView(TRUE)) {
+        view.placesLayout = 0;
+        browser->ShowGridView(TRUE);
+        return false;
+    }
+    if (CTagNavList* list = GetTagNavList()) list->ClearSelection(true);
+    return true;
 }
 
 void CMyFrameWnd::ShowAboutBox() {

@@ -27,6 +27,7 @@ class CMyApp;
 class CSkinLayout;
 class CSkinSlider;
 class CImageEditView;
+class CCategoryView;
 class CSplashDlg;
 class CStatusText;
 namespace cloud {
@@ -235,6 +236,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // invitations: command 503 runs the invite dialog.
     afx_msg void OnInvite();
     afx_msg void OnLayoutCommand(UINT id);
+    // Places, 600: the map beside the grid (true), or the list again when the map cannot open.
+    bool OpenPlacesMap(CCategoryView& view);
     // update: the check (command 502 and the automatic check when due), its notice and the updater's report.
     afx_msg void OnCheckForUpdate();
     afx_msg LRESULT OnUpdateCheckDone(WPARAM status, LPARAM);

@@ -1,5 +1,7 @@
 // The HTML view on screen: a WebKitGTK view in the overlay of the host's top-level GTK window, placed over
-// the host's client area. Script calls wait in iterations of the GLib main context, which is the UI thread's
+// the host's client area. The view follows the host as the layer has it: a host hidden itself or through an
+// ancestor hides the page, a host moved into another top-level window takes the page into that window once
+// it is on screen. Script calls wait in iterations of the GLib main context, which is the UI thread's
 // message loop too, so the page's own work (and the layer's messages) go on while the caller waits.
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/detail/HtmlViewStandIn.h"
@@ -91,11 +93,17 @@ class WebKitHtmlView : public HtmlView {
         // the page would like.
         gtk_widget_set_halign(view, GTK_ALIGN_FILL);
         gtk_widget_set_valign(view, GTK_ALIGN_FILL);
+        // Only the placement shows the page: the backend shows a top-level window with all its widgets.
+        gtk_widget_set_no_show_all(view, TRUE);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), view);
         UpdatePlacement();
+        // The layer tells a window nothing when an ancestor hides or moves, nor when the top-level window
+        // of a re-parented host reaches the screen: the view looks again on the main loop.
+        follow = g_timeout_add(kFollowMilliseconds, OnFollow, this);
     }
 
     ~WebKitHtmlView() override {
+        g_source_remove(follow);
         g_signal_handlers_disconnect_by_data(view, this);
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
         g_signal_handlers_disconnect_by_data(content, this);
@@ -112,36 +120,21 @@ class WebKitHtmlView : public HtmlView {
     }
 
     void UpdatePlacement() override {
-        const HWND root = GetAncestor(host, GA_ROOT);
-        MoveToOverlayOf(root);
-        POINT hostOrigin{0, 0};
-        POINT rootOrigin{0, 0};
-        ClientToScreen(host, &hostOrigin);
-        ClientToScreen(root, &rootOrigin);
-        RECT client{};
-        GetClientRect(host, &client);
-        RECT rootClient{};
-        GetClientRect(root, &rootClient);
-        const int left = hostOrigin.x - rootOrigin.x, top = hostOrigin.y - rootOrigin.y;
-        const int width = client.right - client.left, height = client.bottom - client.top;
-        gtk_widget_set_margin_start(view, std::max(0, left));
-        gtk_widget_set_margin_top(view, std::max(0, top));
-        gtk_widget_set_margin_end(view, std::max(0, int(rootClient.right) - left - width));
-        gtk_widget_set_margin_bottom(view, std::max(0, int(rootClient.bottom) - top - height));
-        gtk_widget_set_size_request(view, width, height);
-        gtk_widget_set_visible(view, IsWindowVisible(host));
-    }
-
-    // A host moved under another top-level window (a page lent to a popup) takes the view into that
-    // window's overlay; the page keeps running.
-    void MoveToOverlayOf(HWND root) {
-        GtkWidget* target = GtkOverlayOf(root);
-        if (!target || target == overlay) return;
-        g_object_ref(view);
-        gtk_container_remove(GTK_CONTAINER(overlay), view);
-        gtk_overlay_add_overlay(GTK_OVERLAY(target), view);
-        g_object_unref(view);
-        overlay = target;
+        const Placement wanted = PlacementOfHost();
+        if (wanted == placed) return;
+        placed = wanted;
+        // Hidden too, the view leaves a window the host left: that window may go, and its widgets with it.
+        if (wanted.overlay) MoveToOverlay(wanted.overlay);
+        if (!wanted.visible) {
+            gtk_widget_set_visible(view, FALSE);
+            return;
+        }
+        gtk_widget_set_margin_start(view, std::max(0, wanted.left));
+        gtk_widget_set_margin_top(view, std::max(0, wanted.top));
+        gtk_widget_set_margin_end(view, std::max(0, wanted.rootWidth - wanted.left - wanted.width));
+        gtk_widget_set_margin_bottom(view, std::max(0, wanted.rootHeight - wanted.top - wanted.height));
+        gtk_widget_set_size_request(view, wanted.width, wanted.height);
+        gtk_widget_set_visible(view, TRUE);
     }
 
     std::optional<std::string> Evaluate(const std::string& script,
@@ -185,6 +178,58 @@ class WebKitHtmlView : public HtmlView {
     }
 
   private:
+    static constexpr guint kFollowMilliseconds = 40;
+
+    // Where the page goes: the host's client area in its top-level window's overlay.
+    struct Placement {
+        GtkWidget* overlay = nullptr;
+        int left = 0, top = 0, width = 0, height = 0, rootWidth = 0, rootHeight = 0;
+        bool visible = false;
+        bool operator==(const Placement&) const = default;
+    };
+
+    // Shown only while the host and all its ancestors are visible and its top-level window is on screen
+    // (before that the page would sit over another window).
+    Placement PlacementOfHost() const {
+        Placement p;
+        if (!IsWindow(host)) return p;
+        const HWND root = GetAncestor(host, GA_ROOT);
+        p.overlay = GtkOverlayOf(root);
+        p.visible = p.overlay && IsWindowVisible(host);
+        if (!p.visible) return p;
+        POINT hostOrigin{0, 0};
+        POINT rootOrigin{0, 0};
+        ClientToScreen(host, &hostOrigin);
+        ClientToScreen(root, &rootOrigin);
+        RECT client{};
+        GetClientRect(host, &client);
+        RECT rootClient{};
+        GetClientRect(root, &rootClient);
+        p.left = hostOrigin.x - rootOrigin.x;
+        p.top = hostOrigin.y - rootOrigin.y;
+        p.width = client.right - client.left;
+        p.height = client.bottom - client.top;
+        p.rootWidth = rootClient.right;
+        p.rootHeight = rootClient.bottom;
+        return p;
+    }
+
+    // A host moved under another top-level window (a page lent to a popup) takes the view into that
+    // window's overlay; the page keeps running.
+    void MoveToOverlay(GtkWidget* target) {
+        if (target == overlay) return;
+        g_object_ref(view);
+        gtk_container_remove(GTK_CONTAINER(overlay), view);
+        gtk_overlay_add_overlay(GTK_OVERLAY(target), view);
+        g_object_unref(view);
+        overlay = target;
+    }
+
+    static gboolean OnFollow(gpointer self) {
+        static_cast<WebKitHtmlView*>(self)->UpdatePlacement();
+        return G_SOURCE_CONTINUE;
+    }
+
     static void OnEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<PendingCall>> owner(static_cast<std::shared_ptr<PendingCall>*>(data));
         PendingCall& call = **owner;
@@ -274,6 +319,8 @@ class WebKitHtmlView : public HtmlView {
     GtkWidget* overlay;
     GtkWidget* view = nullptr;
     HtmlViewEvents events;
+    Placement placed;
+    guint follow = 0;
     bool failed = false;
     std::optional<std::pair<bool, bool>> reportedHistory;
 };
