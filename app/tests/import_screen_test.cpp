@@ -10,6 +10,7 @@
 
 #include "app/tests/Child.h"
 #include "app/tests/ScreenProbe.h"
+#include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -23,8 +24,7 @@ using app_test::Child;
 using namespace std::chrono_literals;
 
 std::string Sql(const fs::path& file, const std::string& sql) {
-    return app_test::OutputOf("sqlite3 " + test_support::Quote(file.string()) + " " +
-                              test_support::Quote(sql));
+    return app_test::SqliteOutput(file, sql);
 }
 
 bool MakePicture(const fs::path& path, const char* date) {
