@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Vistrelle: installs the Debian packages that are missing (scripts/install-deps.sh), builds the
 # Release program folder into build/release and starts build/release/program/vistrelle with the arguments
-# given. The program shows windows, so it needs a display.
+# given. The program shows windows, so it needs a display. A start with nothing changed only checks: one
+# package query, no configure step, and a build that finds nothing to do.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,10 @@ MESSAGE
 fi
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTRELLE_BENCH=OFF
+# A configured build folder is configured again by the build itself when a CMakeLists.txt changed; ninja then
+# finds quickly that nothing else needs doing.
+if [[ ! -f build/release/build.ninja || ! -f build/release/CMakeCache.txt ]]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTRELLE_BENCH=OFF
+fi
 cmake --build build/release --target program_folder
 exec build/release/program/vistrelle "$@"

@@ -35,10 +35,14 @@ packages=(
     rclone
 )
 
+# One query for the whole list (a query per package costs a second on every start of ./run.sh).
+declare -A installed=()
+while read -r name status; do
+    [[ "$status" == "install ok installed" ]] && installed["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
 done
 
 # The storage tests' S3 emulator runs on Node; any Node with npm serves (a machine may carry its own).

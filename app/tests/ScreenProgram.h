@@ -23,6 +23,11 @@ inline std::string OutputOf(const std::string& command) {
     return out;
 }
 
+// What sqlite3 prints for the query on the database file (trailing newlines removed).
+inline std::string SqliteOutput(const std::filesystem::path& file, const std::string& sql) {
+    return OutputOf("sqlite3 " + test_support::Quote(file.string()) + " " + test_support::Quote(sql));
+}
+
 // The environment of the program living below dir (the layout of StartProgramOnScreen).
 inline std::map<std::string, std::string> ProgramEnvironment(const std::filesystem::path& dir) {
     return {{"VISTRELLE_HOME", dir / "home"},

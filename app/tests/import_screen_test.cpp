@@ -10,6 +10,7 @@
 
 #include "app/tests/Child.h"
 #include "app/tests/ScreenProbe.h"
+#include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -23,8 +24,7 @@ using app_test::Child;
 using namespace std::chrono_literals;
 
 std::string Sql(const fs::path& file, const std::string& sql) {
-    return app_test::OutputOf("sqlite3 " + test_support::Quote(file.string()) + " " +
-                              test_support::Quote(sql));
+    return app_test::SqliteOutput(file, sql);
 }
 
 bool MakePicture(const fs::path& path, const char* date) {
@@ -135,6 +135,47 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
         ASSERT_EQ(std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b), 3) << pixel;
         EXPECT_TRUE(r > 180 && g > 180 && b < 90) << "group thumbnail at y " << py << " shows " << pixel;
     }
+}
+
+// The import-files chooser previews the picture picked in its list.
+TEST(ImportScreen, TheChooserPreviewsThePickedPicture) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import") || !test_support::HaveProgram("exiftool"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and exiftool");
+    test_support::TempDir temp("import-screen-preview");
+    const fs::path dir = temp.Path();
+    const fs::path pictures = dir / "home/home/Pictures";
+    ASSERT_TRUE(MakePicture(pictures / "zoo.jpg", "2022:02:01 09:00:00"));
+    fs::create_directories(dir / "home/config/Vistrelle");
+    std::ofstream(dir / "home/config/Vistrelle/Option.ini")
+        << "[Import]\nFileSelPath=" << pictures.string() << "\n";
+    const auto program = app_test::StartProgramOnScreen(dir, 1280, 800);
+    const std::string frame = app_test::WaitForMainFrame(*program);
+    ASSERT_FALSE(frame.empty()) << "no main frame on the display";
+    const auto [fx, fy, fw, fh] = app_test::GeometryOf(frame);
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(fx + 50) + " " + std::to_string(fy + 48) +
+                           " click 1 sleep 1 mousemove " + std::to_string(fx + 90) + " " +
+                           std::to_string(fy + 102) + " click 1")
+                              .c_str()),
+              0);
+    const std::string chooser = app_test::WaitForWindow(*program, "Import files");
+    ASSERT_FALSE(chooser.empty()) << "Import From Files shows the import-files chooser";
+    const auto [x, y, w, h] = app_test::GeometryOf(chooser);
+    // The list's first row is the picture; the preview is 128 x 128 beside the list.
+    ASSERT_EQ(std::system(
+                  ("xdotool mousemove " + std::to_string(x + 60) + " " + std::to_string(y + 54) + " click 1")
+                      .c_str()),
+              0);
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-preview.png";
+    int r = 0, g = 0, b = 0;
+    for (const auto deadline = app_test::Clock::now() + 20s; app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        const std::string pixel = app_test::PixelOf(shot, x + 554, y + 128);
+        if (std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b) == 3 && g > 120 && b < 110) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(g > 120 && b < 110) << "the preview's middle shows the gradient, not " << r << "," << g << ","
+                                    << b;
 }
 
 }  // namespace

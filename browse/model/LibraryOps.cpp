@@ -37,6 +37,20 @@ void RenumberFrom(CTagTable::NodeList& list, size_t first) {
         list[i]->index = static_cast<int>(i);
 }
 
+// Why a write of the import failed, in the words the user reads: the first database error since the write
+// began (its clean-up may have failed after it), else the connection's last one.
+std::string WriteFailureOf(CppSQLite3DB* db) {
+    sqlite3* handle = db ? db->Handle() : nullptr;
+    if (!handle) return "the library is not open";
+    int code = FirstDatabaseError() & 0xFF;
+    if (code == SQLITE_OK) code = sqlite3_errcode(handle) & 0xFF;
+    if (code == SQLITE_FULL) return "disk full";
+    // A file that may not grow (a quota, a size limit) fails its write rather than reporting a full disk.
+    if (code == SQLITE_IOERR) return "disk full or not writable";
+    if (code == SQLITE_READONLY) return "the library is read-only";
+    return code == SQLITE_OK ? "the library could not be written" : sqlite3_errstr(code);
+}
+
 }  // namespace
 
 CLibraryOps* CLibraryOps::Acquire() {
@@ -235,37 +249,89 @@ BOOL CLibraryOps::IsNewMedia(const CMediaRecord* record) {
 void CLibraryOps::BeginImport() {
     m_folderTag.id = 0;
     m_importCount = 0;
+    m_importCommitted = 0;
+    m_importNotStored = 0;
+    m_importFailure.clear();
+    m_lastRefusal = ImportRefusal::kNone;
+}
+
+void CLibraryOps::LoseUncommittedImports(CppSQLite3DB* db) {
+    if (m_importFailure.empty()) m_importFailure = WriteFailureOf(db);
+    m_importNotStored += m_importCount - m_importCommitted;
+    m_importCount = m_importCommitted;
+    // The folder tag may have been made in the transaction that is gone.
+    m_folderTag.id = 0;
+}
+
+bool CLibraryOps::CommitImport(CppSQLite3DB* db) {
+    if (!db || !db->m_bInTransaction) return true;
+    ResetFirstDatabaseError();
+    const bool committed = m_library.EndTransaction(db, FALSE, FALSE) != FALSE;
+    if (committed) {
+        m_importCommitted = m_importCount;
+    } else {
+        LoseUncommittedImports(db);
+        m_library.EndTransaction(db, TRUE, FALSE);
+    }
+    m_library.BeginTransaction(db, FALSE);
+    return committed;
 }
 
 BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
+    m_lastRefusal = ImportRefusal::kNone;
     if (!object || Cloud()) return FALSE;
-    if (!IsNewMedia(object)) return FALSE;
+    if (!IsNewMedia(object)) {
+        m_lastRefusal = ImportRefusal::kAlreadyInLibrary;
+        return FALSE;
+    }
     auto* events = dynamic_cast<CEventTable*>(m_library.GetTable("Tbl_Event", FALSE));
     auto* media = dynamic_cast<CMediaTable*>(m_library.GetTable("Tbl_Media", FALSE));
-    if (!events || !media) return FALSE;
-    const std::int64_t tagId = FindOrMakeFolderTag(events, m_folderTag, FolderNameOf(object->path));
-    if (tagId <= 0) return FALSE;
-    const std::int64_t mediaId = media->InsertMedia(object, object->Thumbnails());
-    if (mediaId <= 0) return FALSE;
-    object->mediaId = mediaId;
-    if (!AddMediaToEvent(events, tagId, mediaId)) return FALSE;
-    if (++m_importCount % m_commitEvery == 0) {
-        CppSQLite3DB* db = m_library.GetConnection(FALSE);
-        if (db && db->m_bInTransaction) {
-            m_library.EndTransaction(db, FALSE, FALSE);
+    CppSQLite3DB* db = m_library.GetConnection(FALSE);
+    const auto notStored = [&] {
+        m_lastRefusal = ImportRefusal::kNotStored;
+        ++m_importNotStored;
+        if (TransactionLost(db)) {
+            // SQLite gave the whole transaction up: nothing of it since the last commit is kept.
+            LoseUncommittedImports(db);
+            m_library.EndTransaction(db, TRUE, FALSE);
             m_library.BeginTransaction(db, FALSE);
+        } else if (m_importFailure.empty()) {
+            m_importFailure = WriteFailureOf(db);
         }
-    }
+        return FALSE;
+    };
+    ResetFirstDatabaseError();
+    if (!events || !media) return notStored();
+    const std::int64_t tagId = FindOrMakeFolderTag(events, m_folderTag, FolderNameOf(object->path));
+    if (tagId <= 0) return notStored();
+    const std::int64_t mediaId = media->InsertMedia(object, object->Thumbnails());
+    if (mediaId <= 0) return notStored();
+    object->mediaId = mediaId;
+    if (!AddMediaToEvent(events, tagId, mediaId)) return notStored();
+    if (++m_importCount % m_commitEvery == 0) CommitImport(db);
     return TRUE;
 }
 
-void CLibraryOps::RefreshAfterImport() {
-    if (Cloud()) return;
-    m_library.EndTransaction(nullptr, FALSE, FALSE);
-    if (m_importCount <= 0) return;
-    RefreshTagsAndAllMedia();
-    m_model.RebuildIfCached(kPlaceCategory);
-    m_model.RebuildIfCached(kDateCategory);
+BOOL CLibraryOps::RefreshAfterImport() {
+    if (Cloud()) return TRUE;
+    CppSQLite3DB* db = m_library.GetConnection(FALSE);
+    bool committed = true;
+    if (db && db->m_bInTransaction) {
+        ResetFirstDatabaseError();
+        committed = m_library.EndTransaction(db, FALSE, FALSE) != FALSE;
+        if (committed) {
+            m_importCommitted = m_importCount;
+        } else {
+            LoseUncommittedImports(db);
+            m_library.EndTransaction(db, TRUE, FALSE);
+        }
+    }
+    if (m_importCount > 0) {
+        RefreshTagsAndAllMedia();
+        m_model.RebuildIfCached(kPlaceCategory);
+        m_model.RebuildIfCached(kDateCategory);
+    }
+    return committed ? TRUE : FALSE;
 }
 
 std::unique_ptr<CMediaObject> CLibraryOps::AddMediaFile(const char* path, const IdList* tagIds,

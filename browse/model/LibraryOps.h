@@ -57,15 +57,26 @@ class CLibraryOps {
 
     // True when the record's file is not in the shown library yet (a null record counts as new).
     BOOL IsNewMedia(const CMediaRecord* record);
-    // The import window starts an import: forgets the folder tag and the count.
+    // Why ImportIntoFolderTag refused its last medium.
+    enum class ImportRefusal { kNone, kAlreadyInLibrary, kNotStored };
+
+    // The import window starts an import: forgets the folder tag, the counts and the failures.
     void BeginImport();
-    // Imports one prepared file into the local library, linked to the tag named after its folder.
+    // Imports one prepared file into the local library, linked to the tag named after its folder. A write
+    // that fails (a full disk) is counted as not stored; when SQLite gave up the whole transaction, the media
+    // of it since the last commit are not stored either, and the import goes on in a new transaction.
     BOOL ImportIntoFolderTag(CMediaObject* object);
+    ImportRefusal LastImportRefusal() const { return m_lastRefusal; }
+    // The media of this import that are in the library, or in its open transaction.
     int ImportCount() const { return m_importCount; }
+    // The media of this import that could not be stored, and why (empty when every write succeeded).
+    int ImportNotStored() const { return m_importNotStored; }
+    const std::string& ImportFailure() const { return m_importFailure; }
     // Files between two commits of the import's transaction (kImportCommitEvery unless a test shortens it).
     void SetImportCommitInterval(int files) { m_commitEvery = files > 0 ? files : kImportCommitEvery; }
-    // Ends the import's transaction and refreshes the lists.
-    void RefreshAfterImport();
+    // Ends the import's transaction and refreshes the lists. FALSE when the last commit failed: its media
+    // then count as not stored.
+    BOOL RefreshAfterImport();
     // Adds a new file (the editor's saved copy) with its tags and place; position receives where it shows in
     // the current view's list. Null on failure.
     std::unique_ptr<CMediaObject> AddMediaFile(const char* path, const IdList* tagIds, std::int64_t placeId,
@@ -88,7 +99,17 @@ class CLibraryOps {
     CTagModel& m_model;
     HWND m_frame = nullptr;
     std::function<void(int)> m_groupInserted;
+    // The import's media since its last commit are gone: they count as not stored, for the reason the
+    // connection gives.
+    void LoseUncommittedImports(CppSQLite3DB* db);
+    // Commits the import's media so far and begins the next transaction; false when the commit failed.
+    bool CommitImport(CppSQLite3DB* db);
+
     FolderTagCache m_folderTag;
     int m_importCount = 0;
+    int m_importCommitted = 0;
+    int m_importNotStored = 0;
+    std::string m_importFailure;
+    ImportRefusal m_lastRefusal = ImportRefusal::kNone;
     int m_commitEvery = kImportCommitEvery;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "browse/tests/browse_test_util.h"
 #include "cloud/layout/FileDigests.h"
@@ -11,6 +12,7 @@
 #include "core/db/EventTable.h"
 #include "core/db/PlaceTable.h"
 #include "core/db/WebMediaTable.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace browsetest {
 namespace {
@@ -302,6 +304,68 @@ TEST_F(LibraryOps, FolderImportCommitsAsItGoes) {
     EXPECT_EQ(Sql("select count(*) from tbl_media; select count(*) from tbl_eventmedia;"), "2\n2\n");
     ops.RefreshAfterImport();
     EXPECT_EQ(Sql("select count(*) from tbl_media; select count(*) from tbl_eventmedia;"), "3\n3\n");
+}
+
+// A full disk in the middle of a folder import: the files whose writes failed, and the files of a
+// transaction SQLite gave up, count as not stored with the reason; the count is what the library holds,
+// and the import goes on once there is room again.
+TEST_F(LibraryOps, AFullDiskDuringAFolderImportCountsOnlyWhatIsStored) {
+    ops.SetImportCommitInterval(2);
+    ops.BeginImport();
+    db.BeginTransaction(nullptr, FALSE);
+    const auto pictures = FixturePictures();
+    const auto import = [&](size_t i) {
+        auto object = PreparedPicture(FixturePath(pictures[i].path));
+        return object && ops.ImportIntoFolderTag(object.get());
+    };
+    ASSERT_TRUE(import(0));
+    ASSERT_TRUE(import(1));  // committed
+    ASSERT_TRUE(import(2));  // in the open transaction
+    CppSQLite3DB* connection = db.GetConnection(FALSE);
+    const int pages = connection->QueryInt("PRAGMA thumbdb.page_count;");
+    connection->QueryInt(("PRAGMA thumbdb.max_page_count=" + std::to_string(pages) + ";").c_str());
+    // A medium with a large thumbnail needs pages the database may not have.
+    auto large = PreparedPicture(FixturePath(pictures[3].path));
+    ASSERT_TRUE(large);
+    large->thumbnail.reset(static_cast<BYTE*>(AlignedAlloc(200000)));
+    std::fill_n(large->thumbnail.get(), 200000, BYTE{0x5A});
+    large->thumbnailSize = 200000;
+    EXPECT_FALSE(ops.ImportIntoFolderTag(large.get()));
+    EXPECT_EQ(ops.LastImportRefusal(), CLibraryOps::ImportRefusal::kNotStored);
+    EXPECT_EQ(ops.ImportFailure(), "disk full");
+    connection->QueryInt("PRAGMA thumbdb.max_page_count=1073741823;");
+    EXPECT_TRUE(import(4)) << "the import goes on when there is room again";
+    EXPECT_TRUE(ops.RefreshAfterImport());
+    const int stored = std::stoi(Sql("select count(*) from tbl_media;"));
+    EXPECT_EQ(ops.ImportCount(), stored);
+    EXPECT_EQ(ops.ImportNotStored(), 5 - stored);
+    EXPECT_GE(ops.ImportNotStored(), 1);
+    EXPECT_EQ(Sql("select count(*) from tbl_eventmedia m where m.id in (select id from tbl_event);"),
+              std::to_string(stored) + "\n")
+        << "every stored medium is linked to a folder tag that exists";
+}
+
+// The disk fills up when the import's last transaction is committed: the commit's failure is told and the
+// media of that transaction are not counted.
+TEST_F(LibraryOps, AFailedLastCommitOfAnImportIsTold) {
+    ops.BeginImport();
+    db.BeginTransaction(nullptr, FALSE);
+    for (size_t i = 0; i < 2; ++i) {
+        auto object = PreparedPicture(FixturePath(FixturePictures()[i].path));
+        ASSERT_TRUE(object && ops.ImportIntoFolderTag(object.get()));
+    }
+    EXPECT_EQ(ops.ImportCount(), 2);
+    {
+        // The files may not grow any more: the commit cannot write the new pages.
+        const auto size = [&](const char* name) { return std::filesystem::file_size(library + "/" + name); };
+        test_support::FileSizeLimit fullDisk(std::max(size("mmdb"), size("thumbdb")));
+        EXPECT_FALSE(ops.RefreshAfterImport());
+    }
+    EXPECT_EQ(ops.ImportCount(), 0);
+    EXPECT_EQ(ops.ImportNotStored(), 2);
+    EXPECT_EQ(ops.ImportFailure(), "disk full or not writable");
+    EXPECT_FALSE(db.GetConnection(FALSE)->m_bInTransaction);
+    EXPECT_EQ(Sql("select count(*) from tbl_media;"), "0\n");
 }
 
 TEST_F(LibraryOps, NewMediaAreThoseNotInTheShownLibrary) {

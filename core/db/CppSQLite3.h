@@ -32,6 +32,11 @@ class CppSQLite3Exception : public std::exception {
     std::string m_message;
 };
 
+// The code of the first CppSQLite3Exception made on this thread since the last ResetFirstDatabaseError (0
+// when none): an operation that fails and then cleans up reports the failure, not the cleanup's own error.
+int FirstDatabaseError();
+void ResetFirstDatabaseError();
+
 // One prepared statement being stepped. Exactly one query owns a statement; moving hands it over.
 class CppSQLite3Query {
   public:

@@ -13,7 +13,10 @@ int CImportManager::StartDeviceImport(HWND resultWindow) {
     StopAndDeleteWorker();
     auto worker = std::make_unique<CDeviceImportThread>(resultWindow, m_library);
     if (!worker->Prepare()) {
-        MessageBoxA(resultWindow, LoadSkinString(kStringNoDeviceSource).c_str(),
+        // The import window is still hidden: the box belongs to the frame that owns it, so that it shows
+        // above the frame rather than behind it.
+        const HWND owner = GetWindow(resultWindow, GW_OWNER);
+        MessageBoxA(owner ? owner : resultWindow, LoadSkinString(kStringNoDeviceSource).c_str(),
                     LoadSkinString(kStringProgramName).c_str(), MB_OK);
         return 0;
     }

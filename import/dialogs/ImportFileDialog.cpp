@@ -2,6 +2,7 @@
 
 #include "import/folders/FolderPaths.h"
 #include "platform/base/Folders.h"
+#include "platform/base/MessageBox.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Resources.h"
@@ -48,6 +49,10 @@ CImportFileDialog::CImportFileDialog(CWnd* parent) : CDialog(kTemplate, parent) 
     if (m_initialFolder.empty() || !PathIsDirectoryA(m_initialFolder.c_str())) {
         m_initialFolder = platform::SpecialFolder(CSIDL_PERSONAL);
     }
+    // A home without a documents folder: the chooser starts in the home folder rather than in nothing.
+    if (m_initialFolder.empty() || !PathIsDirectoryA(m_initialFolder.c_str())) {
+        m_initialFolder = platform::HomeFolder();
+    }
 }
 
 BOOL CImportFileDialog::OnInitDialog() {
@@ -85,6 +90,10 @@ void CImportFileDialog::OnUp() {
 }
 
 BOOL CImportFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == kFileNameBox && HIWORD(wParam) == EN_CHANGE) {
+        UpdateButtons();
+        return TRUE;
+    }
     if (LOWORD(wParam) == kList) {
         if (HIWORD(wParam) == CChooserList::kSelectionChanged) {
             OnSelectionChange();
@@ -114,12 +123,29 @@ void CImportFileDialog::OnSelectionChange() {
     UpdateSelectionInfo();
 }
 
+std::string CImportFileDialog::TypedPath() const {
+    const CWnd* box = GetDlgItem(static_cast<int>(kFileNameBox));
+    std::string text = box ? box->GetWindowText() : std::string();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    // The names the list's selection put there are no typed path.
+    const auto files = m_list.SelectedFileNames();
+    if (text.empty() || text.find('"') != std::string::npos || (files.size() == 1 && files.front() == text))
+        return {};
+    if (text == "~" || text.rfind("~/", 0) == 0) text = platform::HomeFolder() + text.substr(1);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text.front() == '/' ? text : JoinFolderPath(m_list.Folder(), text);
+}
+
 void CImportFileDialog::UpdateButtons() {
     if (m_importButton.m_hWnd) m_importButton.EnableWindow(m_list.HasSelection());
-    // Open serves only to enter a folder: exactly one selected item, a folder.
+    // Open enters a folder: exactly one selected item that is a folder, or a path typed into the box.
     const auto names = m_list.SelectedNames();
     const bool oneFolder = names.size() == 1 && m_list.SelectedFileNames().empty();
-    if (CWnd* open = GetDlgItem(IDOK)) open->EnableWindow(oneFolder);
+    if (CWnd* open = GetDlgItem(IDOK)) open->EnableWindow(oneFolder || !TypedPath().empty());
 }
 
 void CImportFileDialog::UpdateSelectionInfo() {
@@ -147,6 +173,22 @@ void CImportFileDialog::OnImportButton() {
 }
 
 void CImportFileDialog::OnOK() {
+    // A typed path: a folder is opened, a file is imported, anything else is said to be missing.
+    if (const std::string typed = TypedPath(); !typed.empty()) {
+        if (PathIsDirectoryA(typed.c_str())) {
+            OpenFolder(typed);
+        } else if (PathFileExistsA(typed.c_str())) {
+            m_files = std::make_unique<ImportFileList>(ImportFileList{typed});
+            m_folders.reset();
+            WritePrivateProfileStringA(kImportSection, kFileSelPathKey, ParentFolderOf(typed).c_str(),
+                                       OptionIni().c_str());
+            EndDialog(IDOK);
+        } else {
+            const std::string text = "\"" + typed + "\" cannot be found.";
+            MessageBoxA(m_hWnd, text.c_str(), "Import files", MB_OK | MB_ICONWARNING);
+        }
+        return;
+    }
     const auto names = m_list.SelectedNames();
     if (names.size() == 1 && m_list.SelectedFileNames().empty()) {
         OpenFolder(JoinFolderPath(m_list.Folder(), names.front()));

@@ -22,7 +22,8 @@ class CImportFileDialog : public CDialog {
     static constexpr UINT kFolderText = 1091;
     static constexpr UINT kFileNameBox = 1148;
 
-    // The initial folder: Option.ini [Import] FileSelPath, or the documents folder when it is empty or gone.
+    // The initial folder: Option.ini [Import] FileSelPath, or the documents folder when it is empty or gone,
+    // or the home folder when that is missing too.
     explicit CImportFileDialog(CWnd* parent);
 
     BOOL OnInitDialog() override;
@@ -51,6 +52,9 @@ class CImportFileDialog : public CDialog {
 
   private:
     ImportFileSelectionInput SelectionInput() const;
+    // The path typed into the file-name box (a name joined to the folder shown, "~" the home folder); empty
+    // when the box holds nothing typed or only the names the list's selection put there.
+    std::string TypedPath() const;
     void SetItemText(UINT id, const std::string& text);
     void OnSelectionChange();
     void UpdateButtons();

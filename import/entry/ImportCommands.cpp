@@ -1,11 +1,15 @@
 #include "import/entry/ImportCommands.h"
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "import/dialogs/ImportFileDialog.h"
 #include "import/entry/ImportEntry.h"
 #include "import/folders/FolderSelectionStore.h"
 #include "import/window/ImportProgressWnd.h"
+#include "platform/base/Drives.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 std::atomic<DeviceImportRunner> g_deviceImport{nullptr};
@@ -28,6 +32,12 @@ void ImportChosenFolders(CWnd* frame) {
     auto folders = BuildFolderSet(store);
     if (!folders || folders->Empty()) return;
     StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders));
+}
+
+bool IsRemovableDriveRoot(const std::string& folder) {
+    for (const platform::Drive& drive : platform::GetDrives())
+        if (drive.type == DRIVE_REMOVABLE && drive.root == folder) return true;
+    return false;
 }
 
 }  // namespace
@@ -55,4 +65,32 @@ void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, CWn
         default:
             break;
     }
+}
+
+void ImportCommandLinePath(CWnd* frame, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    std::string native = absolute.lexically_normal().string();
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    const fs::file_status status = fs::status(native, error);
+    if (fs::is_directory(status)) {
+        if (IsRemovableDriveRoot(native)) {
+            OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(native), frame);
+            return;
+        }
+        auto folders = std::make_unique<CFolderSet>();
+        folders->Insert({native, 1});
+        StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders));
+        return;
+    }
+    if (fs::exists(status)) {
+        StartFileImportWindow(frame, kImportFilesCommand,
+                              std::make_unique<ImportFileList>(ImportFileList{native}), nullptr);
+        return;
+    }
+    const std::string text = "\"" + path + "\" cannot be found, so nothing was imported.";
+    MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, text.c_str(), "Vistrelle", MB_OK | MB_ICONWARNING);
 }

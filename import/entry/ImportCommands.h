@@ -19,3 +19,9 @@ void SetFolderDialogRunner(FolderDialogRunner runner);
 
 // Runs the command's dialog and starts the import with the import window; any other id does nothing.
 void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, CWnd* frame);
+
+// A path handed to the program on its command line: the root of a removable drive opens the device import on
+// that drive, a folder is imported with its sub-folders, a file is imported as a chosen file. A path that
+// does not exist is reported in a message box over the frame. A relative path is taken from the current
+// folder.
+void ImportCommandLinePath(CWnd* frame, const std::string& path);

@@ -27,6 +27,9 @@ const std::vector<std::string>& ExcludedFolders() {
         } else if (const std::string home = platform::HomeFolder(); !home.empty()) {
             list.push_back(JoinFolderPath(home, ".cache"));
         }
+        // The kernel's and the running system's own file systems hold no media and never end.
+        for (const char* system : {"/proc", "/sys", "/dev", "/run"})
+            list.emplace_back(system);
         return list;
     }();
     return folders;

@@ -23,5 +23,6 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
 // Refuses "." and "..", temporary entries, entries both hidden and system, anything that is neither a folder
 // nor a regular file (sockets, pipes, devices: reading them could block), folders reached through a symbolic
 // link (a link to an ancestor would make the walk endless), and everything in the per-user application-data
-// folder or the cache folder. Dot names count as hidden and system: they are the programs' own here.
+// folder, the cache folder or the system's own file systems (/proc, /sys, /dev, /run). Dot names count as
+// hidden and system: they are the programs' own here.
 bool IsScannableEntry(const FolderEntry& entry);

@@ -71,11 +71,16 @@ int CFolderTreeCtrl::Init() {
     }
     const std::vector<platform::Drive> drives = platform::GetDrives();
     if (drives.empty()) return 0;
+    bool haveFileSystemRoot = false;
     for (const platform::Drive& drive : drives) {
         int usb = 0;
         if (drive.type != DRIVE_FIXED || (IsUsbDrive(drive.root, &usb) && usb)) continue;
         AddRoot(drive.root, drive.root);
+        haveFileSystemRoot = haveFileSystemRoot || drive.root == "/";
     }
+    // The drives are the home folder and the other writable disks: the root of the file system is an entry
+    // of its own, so that every folder can be reached.
+    if (!haveFileSystemRoot) AddRoot("/", "/");
     if (m_hWnd) Invalidate();
     return 1;
 }

@@ -93,3 +93,20 @@ TEST_F(FoldersDialog, ClearAllUnticksEverythingAndASavedSelectionIsShownAgain) {
     EXPECT_EQ(Item("home/Music")->state, kFolderNotImported);
     EXPECT_TRUE(dialog.Store().Nodes().empty());
 }
+
+// With the home folder as the only drive, the root of the file system is a root of its own: a folder outside
+// the home folder can be reached, selected and ticked.
+TEST_F(FoldersDialog, FoldersOutsideTheHomeFolderCanBeReached) {
+    fs::create_directories(dir / "elsewhere/Scans");
+    ASSERT_TRUE(dialog.Create(CImportHDDlg::kTemplate, nullptr));
+    ASSERT_TRUE(dialog.Tree().Model().Find("/")) << "the root of the file system is an entry";
+    ASSERT_TRUE(dialog.Tree().SelectPath(dir / "elsewhere/Scans"));
+    EXPECT_EQ(dialog.Tree().GetSelectedPath(), dir / "elsewhere/Scans");
+    ClickItem("elsewhere/Scans", /*onState=*/true);
+    EXPECT_EQ(Item("elsewhere/Scans")->state, kFolderImported);
+    EXPECT_TRUE(OkEnabled());
+    // The system's own file systems are no folders to import from.
+    ASSERT_TRUE(dialog.Tree().SelectPath("/"));
+    EXPECT_FALSE(dialog.Tree().Model().Find("/proc"));
+    EXPECT_FALSE(dialog.Tree().Model().Find("/sys"));
+}

@@ -7,6 +7,8 @@
 #include "import/dialogs/ImportFileDialog.h"
 #include "import/entry/ImportFileSelection.h"
 #include "import/tests/import_test_util.h"
+#include "platform/base/Folders.h"
+#include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Resources.h"
 #include "shell/app/AppFolders.h"
@@ -192,7 +194,8 @@ TEST_F(ImportFileDialogTest, FoldersAloneAndFiles) {
     {
         CImportFileDialog dialog(&owner);
         ASSERT_TRUE(dialog.Create(CImportFileDialog::kTemplate, &owner));
-        EXPECT_TRUE(dialog.List().Rows().empty()) << "FileSelPath gone: the documents folder";
+        EXPECT_EQ(dialog.List().Folder(), platform::HomeFolder())
+            << "FileSelPath and the documents folder gone: the home folder";
         dialog.OpenFolder(dir.Path());
         dialog.List().SelectRows({2, 3}, false);
         EXPECT_EQ(dialog.GetDlgItem(CImportFileDialog::kFileNameBox)->GetWindowText(), "\"x.jpg\" \"y.jpg\"");
@@ -204,6 +207,50 @@ TEST_F(ImportFileDialogTest, FoldersAloneAndFiles) {
         EXPECT_EQ(FileSelPath(), dir.Path());
         dialog.DestroyWindow();
     }
+}
+
+// A path typed into the file-name box: Open enters a folder (also one outside the folder shown, or named
+// relative to it), imports a file, and says when nothing is there.
+TEST_F(ImportFileDialogTest, TypedPathsAreFollowed) {
+    std::vector<std::string> boxes;
+    const auto previous = platform::SetMessageBoxHandler([&](HWND, const char* text, const char*, UINT) {
+        boxes.emplace_back(text);
+        return IDOK;
+    });
+    test_support::TempDir other{"file-dialog-other"};
+    WriteBytes(other / "far.jpg", "x");
+    CImportFileDialog dialog(&owner);
+    ASSERT_TRUE(dialog.Create(CImportFileDialog::kTemplate, &owner));
+    CWnd* box = dialog.GetDlgItem(CImportFileDialog::kFileNameBox);
+    CWnd* open = dialog.GetDlgItem(IDOK);
+    ASSERT_TRUE(box && open);
+    const auto type = [&](const std::string& text) {
+        box->SetWindowText(text.c_str());
+        ::SendMessageA(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(CImportFileDialog::kFileNameBox, EN_CHANGE),
+                       reinterpret_cast<LPARAM>(box->m_hWnd));
+    };
+    type(other.Path());
+    EXPECT_TRUE(open->IsWindowEnabled()) << "a typed path can be opened";
+    dialog.OnOK();
+    EXPECT_EQ(dialog.List().Folder(), other.Path());
+    type(dir.Path() + "/");
+    dialog.OnOK();
+    EXPECT_EQ(dialog.List().Folder(), dir.Path());
+    type("A");
+    dialog.OnOK();
+    EXPECT_EQ(dialog.List().Folder(), Path("A")) << "a name is taken from the folder shown";
+    type(other.Path() + "/missing.jpg");
+    dialog.OnOK();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("missing.jpg"), std::string::npos) << boxes[0];
+    type(other.Path() + "/far.jpg");
+    dialog.OnOK();
+    const auto files = dialog.TakeFiles();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(*files, (ImportFileList{other.Path() + "/far.jpg"}));
+    EXPECT_EQ(FileSelPath(), other.Path());
+    platform::SetMessageBoxHandler(previous);
+    dialog.DestroyWindow();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/base/Folders.h"
@@ -125,9 +126,16 @@ std::string EncodeRequest(const CommandLine& commandLine, bool exitRequest) {
     const char* kind = "";
     if (commandLine.kind == CommandLine::Kind::ImportPath) kind = kKindPath;
     if (commandLine.kind == CommandLine::Kind::DeviceEvent) kind = kKindDevice;
+    // The running instance has a current folder of its own: a relative path is made whole here.
+    std::string path = commandLine.path;
+    if (!path.empty() && path.front() != '/') {
+        std::error_code error;
+        if (const std::filesystem::path whole = std::filesystem::absolute(path, error); !error)
+            path = whole.string();
+    }
     std::string request;
     for (const std::string& field : {std::string(exitRequest ? kVerbExit : kVerbShow), std::string(kind),
-                                     commandLine.path, commandLine.device, commandLine.event}) {
+                                     path, commandLine.device, commandLine.event}) {
         request += field;
         request += '\0';
     }

@@ -29,6 +29,7 @@
 #include "platform/ui/Resources.h"
 #include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
+#include "shell/app/MediaImages.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
@@ -46,6 +47,7 @@
 #include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
+#include "shell/skin/PreviewStatic.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
@@ -182,6 +184,10 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     app->CreateSharedToolTip(this);
     if (!CreatePanes()) return -1;
     WireBrowseImages(true);
+    // The previews of the import dialogs (a file chosen, a folder's first picture) are made from the files.
+    SetPreviewLoader([](const char* path, int width, int height, int) {
+        return LoadPreviewImage(path, width, height, false);
+    });
     const CUIConfig* config = Config();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     // Storage requests follow the user's secure-transfer setting from the first one on.
@@ -628,6 +634,7 @@ void CMyFrameWnd::OnDestroy() {
     m_cloudServices.reset();
     m_deviceArrivals.reset();
     WireBrowseImages(false);
+    SetPreviewLoader(nullptr);
     SetTrayIcon(false);
     if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
     CFrameWnd::OnDestroy();
@@ -652,11 +659,14 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // A modal window is up over the frame: the request is dropped rather than start an import under it.
     if (!IsWindowEnabled()) return 0;
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
-    // A forwarded path or device event starts a device import (16110) with it.
-    auto deviceData =
-        std::make_unique<std::string>(wParam == kForwardedPath ? command->path : command->device);
-    m_forwarded.push_back(std::move(*command));
-    OnImportCommand(kImportFromDeviceCommand, std::move(deviceData), this);
+    m_forwarded.push_back(*command);
+    // A forwarded path is imported (a removable drive's root through the device import); a device event
+    // starts a device import (16110) with the device.
+    if (wParam == kForwardedPath) {
+        ImportCommandLinePath(this, command->path);
+    } else {
+        OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(command->device), this);
+    }
     return 0;
 }
 

@@ -1,0 +1,80 @@
+// A path on the command line is imported: `vistrelle <folder>` at the first start imports the folder with its
+// sub-folders, and a later start handing over a file (named relative to its own current folder) imports that
+// file into the running program. The library is read back with sqlite3.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/tests/ScreenProgram.h"
+#include "tests/support/Commands.h"
+#include "tests/support/ImageMagick.h"
+#include "tests/support/Require.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using app_test::Child;
+
+bool MakePicture(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    return test_support::Magick("convert",
+                                "-size 200x150 gradient:teal-yellow " + test_support::Quote(path.string()));
+}
+
+// The imported files of those names as "folder tag:file name" rows, once `expected` shows (at most 60 s).
+std::string WaitForImported(const fs::path& mmdb, const std::string& names, const std::string& expected) {
+    std::string rows;
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
+        rows = app_test::SqliteOutput(
+            mmdb,
+            "select e.name||':'||a.file_name from tbl_attrib a, tbl_eventmedia m, tbl_event e where "
+            "a.media_id=m.media_id and m.id=e.id and a.file_name in (" +
+                names + ") order by 1;");
+        if (rows == expected) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    return rows;
+}
+
+TEST(CommandLineImportScreen, AFolderAtTheFirstStartAndAFileHandedOverAreImported) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick() || !test_support::HaveProgram("sqlite3"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
+    test_support::TempDir temp("command-line-import");
+    const fs::path dir = temp.Path();
+    const fs::path trip = dir / "home/home/Pictures/trip";
+    ASSERT_TRUE(MakePicture(trip / "beach.jpg"));
+    ASSERT_TRUE(MakePicture(trip / "day2/boat.jpg"));
+    const fs::path elsewhere = dir / "elsewhere";
+    ASSERT_TRUE(MakePicture(elsewhere / "single.jpg"));
+    fs::create_directories(dir / "home/config/Vistrelle");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    std::ofstream(dir / "home/config/Vistrelle/Main.ini")
+        << "[UIConfig]\nMainWndMax=0\nMainWndWidth=1024\nMainWndHeight=700\n";
+    const auto env = app_test::ProgramEnvironment(dir);
+
+    Child program({app_test::BuiltProgram(), trip.string()}, env);
+    ASSERT_FALSE(app_test::WaitForMainFrame(program).empty()) << "no main frame on the display";
+    const fs::path mmdb = dir / "home/home/Vistrelle.dirs/.lib/mmdb";
+    EXPECT_EQ(WaitForImported(mmdb, "'beach.jpg','boat.jpg'", "day2:boat.jpg\ntrip:beach.jpg"),
+              "day2:boat.jpg\ntrip:beach.jpg")
+        << "the folder and its sub-folder are imported";
+    EXPECT_TRUE(app_test::WaitForWindowGone("Import from a device", 1s)) << "no device import";
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/command-line-import.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+
+    // A later start in another folder hands over a relative file name and ends.
+    Child second({"/bin/sh", "-c",
+                  "cd " + test_support::Quote(elsewhere.string()) + " && exec " +
+                      test_support::Quote(app_test::BuiltProgram()) + " single.jpg"},
+                 env);
+    EXPECT_EQ(second.Wait(30s), 0) << "the later start hands over and ends";
+    EXPECT_EQ(WaitForImported(mmdb, "'single.jpg'", "elsewhere:single.jpg"), "elsewhere:single.jpg");
+    EXPECT_TRUE(program.Running());
+}
+
+}  // namespace
