@@ -1,6 +1,7 @@
 #include "browse/model/WebLibrary.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "core/db/EventTable.h"
 #include "core/db/LibraryContext.h"
@@ -64,19 +65,28 @@ bool ValidPosition(double longitude, double latitude) {
     return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
 }
 
-void CommitAndRestart(CppSQLite3DB* db) {
-    if (!db || !db->m_bInTransaction) return;
-    EndTransactionOn(db, FALSE);
-    BeginTransactionOn(db);
+// False when the commit failed or no new transaction could be begun: the batch must stop there.
+bool CommitAndRestart(CppSQLite3DB* db) {
+    if (!db || !db->m_bInTransaction) return true;
+    return EndTransactionOn(db, FALSE) && BeginTransactionOn(db);
 }
 
-// A cloud import: the file's folder tag, its place, its row and its link.
-int AddImportedMedia(const WebLibraryBatch& batch, WebTables& web, std::vector<UploadItem>& items) {
+// A cloud import: the file's folder tag, its place, its row and its link. Empty when the batch's transaction
+// was lost (a full disk) or a commit failed: the caller rolls back what is left of it.
+std::optional<int> AddImportedMedia(const WebLibraryBatch& batch, WebTables& web,
+                                    std::vector<UploadItem>& items) {
     FolderTagCache ownCache;
     FolderTagCache& cache = batch.folderTag ? *batch.folderTag : ownCache;
+    // A tag cached by an earlier batch may have been rolled back with it.
+    cache = {};
     CppSQLite3DB* db = batch.library->GetConnection(TRUE);
+    const auto lost = [&] {
+        cache = {};
+        return std::nullopt;
+    };
     int count = 0;
     for (UploadItem& item : items) {
+        if (TransactionLost(db)) return lost();
         if (!item.done || !item.record) continue;
         CMediaRecord& record = *item.record;
         const std::int64_t tag = FindOrMakeFolderTag(web.events, cache, FolderNameOf(record.path));
@@ -95,8 +105,9 @@ int AddImportedMedia(const WebLibraryBatch& batch, WebTables& web, std::vector<U
         if (!web.media->InsertMedia(&row)) continue;
         record.mediaId = row.mediaId;
         if (!AddMediaToEvent(web.events, tag, row.mediaId)) continue;
-        if (++count % batch.commitEvery == 0) CommitAndRestart(db);
+        if (++count % batch.commitEvery == 0 && !CommitAndRestart(db)) return lost();
     }
+    if (TransactionLost(db)) return lost();
     return count;
 }
 
@@ -174,12 +185,15 @@ BOOL AddToWebLibrary(const WebLibraryBatch& batch, std::vector<UploadItem>& item
     if (!web.Ok()) return FALSE;
     int added = 0;
     if (batch.importRunning) {
-        added = AddImportedMedia(batch, web, items);
+        const std::optional<int> imported = AddImportedMedia(batch, web, items);
+        if (!imported) return FALSE;
+        added = *imported;
         if (added > 0)
             change.refresh |= LibraryChange::kTags | LibraryChange::kAllMedia | LibraryChange::kPlaces |
                               LibraryChange::kDates;
     } else {
         added = AddUploadedCopies(batch, web, items, change);
+        if (TransactionLost(batch.library->GetConnection(TRUE))) return FALSE;
         if (batch.cloudShown && added > 0) change.refresh |= LibraryChange::kDates;
     }
     if (count) *count = added;

@@ -31,7 +31,8 @@ BOOL UpdateUploadedMedia(CLibraryContext& library, int* count, std::vector<Uploa
 
 // Adds the done items to the cloud library: in a cloud import under their folder's tag and with a place for a
 // photo with a GPS position; otherwise as copies of local or cloud media with their tags and place. count
-// receives the media added; change what the user-interface thread must patch or rebuild. 0 only without a
-// library.
+// receives the media added; change what the user-interface thread must patch or rebuild. 0 without a library,
+// and when the transaction was lost (a full disk) or a cloud import's intermediate commit failed: the caller
+// then rolls back, and the folder tag cache is empty.
 BOOL AddToWebLibrary(const WebLibraryBatch& batch, std::vector<UploadItem>& items, int* count,
                      LibraryChange& change);

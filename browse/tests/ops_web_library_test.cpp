@@ -226,5 +226,65 @@ TEST_F(WebLibrary, TagAndPlaceChangesOfTheCloudLibraryAreAnnounced) {
     DestroyWindow(frame);
 }
 
+// A cloud import whose webdb fills up partway (a page limit, as SQLite meets a full disk): the batch stops
+// and reports failure, so the upload job rolls it back; what an earlier intermediate commit kept is whole
+// (each medium linked to a tag that exists, no tag without media), and no rolled-back tag id stays cached.
+TEST_F(WebLibrary, ACloudImportThatFillsTheDiskKeepsOnlyWholeCommittedChunks) {
+    struct Case {
+        int commitEvery;
+        bool chunksBeforeTheLoss;
+    };
+    for (const Case c : {Case{100000, false}, Case{4, true}}) {
+        SCOPED_TRACE("commit every " + std::to_string(c.commitEvery));
+        ASSERT_TRUE(db.GetTable("Tbl_Event", TRUE) && db.GetTable("Tbl_Place", TRUE));
+        CppSQLite3DB* cloud = db.GetConnection(TRUE);
+        cloud->Execute("delete from Tbl_EventMedia; delete from Tbl_Media; delete from Tbl_Event;");
+        std::vector<CMediaRecord> records(600);
+        std::vector<UploadItem> items;
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].path =
+                "/pictures/folder" + std::to_string(i / 7) + "/IMG_" + std::to_string(i) + ".jpg";
+            records[i].title = std::string(150, 't') + std::to_string(i);
+            records[i].mediaType = 0;
+            UploadItem item;
+            item.done = true;
+            item.record = &records[i];
+            item.key = "u/object" + std::to_string(i);
+            item.kind = UploadItem::kGigabyteKey;
+            items.push_back(item);
+        }
+        FolderTagCache cache;
+        WebLibraryBatch batch;
+        batch.library = &db;
+        batch.importRunning = true;
+        batch.folderTag = &cache;
+        batch.commitEvery = c.commitEvery;
+        ASSERT_TRUE(db.BeginTransaction(nullptr, TRUE));
+        const int pages = cloud->QueryInt("PRAGMA main.page_count;");
+        cloud->QueryInt(("PRAGMA main.max_page_count=" + std::to_string(pages + 8) + ";").c_str());
+        LibraryChange change;
+        int count = -1;
+        EXPECT_FALSE(AddToWebLibrary(batch, items, &count, change));
+        EXPECT_EQ(cache.id, 0);
+        db.EndTransaction(nullptr, TRUE, TRUE);
+        cloud->QueryInt("PRAGMA main.max_page_count=1073741823;");
+
+        const int kept = std::stoi(WebSql("select count(*) from tbl_media;"));
+        EXPECT_LT(kept, static_cast<int>(records.size())) << "the page limit was never reached";
+        EXPECT_EQ(kept > 0, c.chunksBeforeTheLoss);
+        EXPECT_EQ(kept % c.commitEvery, 0);
+        EXPECT_EQ(WebSql("select count(*) from tbl_media m where (select count(*) from tbl_eventmedia l, "
+                         "tbl_event e where l.media_id=m.media_id and e.id=l.id)<>1;"),
+                  "0\n");
+        EXPECT_EQ(
+            WebSql("select count(*) from tbl_eventmedia l where not exists (select 1 from tbl_event e "
+                   "where e.id=l.id) or not exists (select 1 from tbl_media m where m.media_id=l.media_id);"),
+            "0\n");
+        EXPECT_EQ(WebSql("select count(*) from tbl_event e where not exists (select 1 from tbl_eventmedia l "
+                         "where l.id=e.id);"),
+                  "0\n");
+    }
+}
+
 }  // namespace
 }  // namespace browsetest

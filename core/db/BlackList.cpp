@@ -1,6 +1,7 @@
 #include "core/db/BlackList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,8 +12,67 @@
 namespace {
 
 constexpr const char* kSection = "BlackName";
+constexpr char kHexPrefix[] = "hex:";
+constexpr size_t kHexPrefixLength = sizeof kHexPrefix - 1;
+
+bool StartsWithHexPrefix(const char* text) {
+    for (size_t i = 0; i < kHexPrefixLength; ++i)
+        if (text[i] != kHexPrefix[i]) return false;
+    return true;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 
 }  // namespace
+
+bool EncodeBlackListValue(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return false;
+    bool hex = StartsWithHexPrefix(path);
+    size_t length = 0;
+    for (; path[length]; ++length)
+        hex = hex || path[length] == '\n' || path[length] == '\r';
+    size_t at = 0;
+    const auto put = [&](char c) {
+        if (at + 1 >= size) return false;
+        out[at++] = c;
+        return true;
+    };
+    bool fits = true;
+    if (hex) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (size_t i = 0; i < kHexPrefixLength; ++i)
+            fits = fits && put(kHexPrefix[i]);
+        for (size_t i = 0; i < length && fits; ++i) {
+            const auto byte = static_cast<unsigned char>(path[i]);
+            fits = put(kDigits[byte >> 4]) && put(kDigits[byte & 15]);
+        }
+    } else {
+        // The quotes keep blanks at either end of the path, which reading trims otherwise.
+        fits = put('"');
+        for (size_t i = 0; i < length && fits; ++i)
+            fits = put(path[i]);
+        fits = fits && put('"');
+    }
+    out[fits ? at : 0] = '\0';
+    return fits;
+}
+
+std::string DecodeBlackListValue(const std::string& value) {
+    if (value.size() < kHexPrefixLength || !StartsWithHexPrefix(value.c_str()) ||
+        (value.size() - kHexPrefixLength) % 2 != 0)
+        return value;
+    std::string path;
+    for (size_t i = kHexPrefixLength; i < value.size(); i += 2) {
+        const int high = HexDigitValue(value[i]), low = HexDigitValue(value[i + 1]);
+        if (high < 0 || low < 0) return value;
+        path.push_back(static_cast<char>(high * 16 + low));
+    }
+    return path;
+}
 
 CBlackList::CBlackList(std::string iniPath) : m_iniPath(std::move(iniPath)) {
     Load();
@@ -46,7 +106,7 @@ std::string ReadValue(const char* key, const std::string& iniPath) {
 
 void CBlackList::Load() {
     for (int n = 0;; ++n) {
-        const std::string value = ReadValue(std::to_string(n).c_str(), m_iniPath);
+        const std::string value = DecodeBlackListValue(ReadValue(std::to_string(n).c_str(), m_iniPath));
         if (value.empty()) {
             m_nextKey = std::max(m_nextKey, n);
             return;
@@ -74,10 +134,11 @@ void CBlackList::Add(const char* path) {
     // The folder may not exist yet on a fresh system.
     if (const auto folder = std::filesystem::path(m_iniPath).parent_path(); !folder.empty())
         platform::CreateFolderChain(folder.string());
-    // A failed write leaves the path listed for this run only. The quotes keep blanks at either end of the
-    // path, which reading trims otherwise; reading removes them again (and reads unquoted entries as well).
-    const std::string quoted = std::string("\"") + path + "\"";
-    WritePrivateProfileStringA(kSection, std::to_string(m_nextKey).c_str(), quoted.c_str(),
-                               m_iniPath.c_str());
+    // A failed write leaves the path listed for this run only. Reading removes the quotes again (and reads
+    // unquoted entries as well).
+    std::string value(2 * std::strlen(path) + kHexPrefixLength + 3, '\0');
+    if (EncodeBlackListValue(path, value.data(), value.size()))
+        WritePrivateProfileStringA(kSection, std::to_string(m_nextKey).c_str(), value.c_str(),
+                                   m_iniPath.c_str());
     ++m_nextKey;
 }

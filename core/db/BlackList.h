@@ -3,10 +3,18 @@
 // "0", "1", ... holding the paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+
+// The INI value a path is stored as, without allocating (the crash handler writes entries too): the path in
+// double quotes, or "hex:" and its bytes in hex digits when it holds a line break (which would end the INI
+// line) or itself starts with "hex:". False when out (size bytes, terminator included) is too small.
+bool EncodeBlackListValue(const char* path, char* out, size_t size);
+// The path of a value as read back (its quotes removed); values of the "hex:" form are decoded, others kept.
+std::string DecodeBlackListValue(const std::string& value);
 
 class CBlackList {
   public:

@@ -231,8 +231,16 @@ void CppSQLite3DB::CheckOpen() const {
     if (!m_db) Throw(CPPSQLITE_ERROR, "Database not open");
 }
 
+void CppSQLite3DB::CheckTransaction() const {
+    // SQLite rolled the transaction back by itself (a full disk, an I/O error); a statement run now would be
+    // committed on its own, outside the batch its caller still thinks it is in.
+    if (m_bInTransaction && sqlite3_get_autocommit(m_db) != 0)
+        Throw(SQLITE_ABORT, "the transaction was rolled back; it must be ended first");
+}
+
 int CppSQLite3DB::Execute(const char* sql) {
     CheckOpen();
+    CheckTransaction();
     char* error = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -245,6 +253,7 @@ int CppSQLite3DB::Execute(const char* sql) {
 
 sqlite3_stmt* CppSQLite3DB::Prepare(const char* sql) {
     CheckOpen();
+    CheckTransaction();
     sqlite3_stmt* stmt = nullptr;
     // The _v2 form re-prepares a statement when another connection changed the schema, instead of
     // failing with SQLITE_SCHEMA; its step also reports the real error code.

@@ -103,13 +103,15 @@ class CppSQLite3DB {
     void SetBusyTimeout(int milliseconds);
     int BusyTimeout() const { return m_busyTimeoutMs; }
 
-    // Kept by the transaction operations of the library manager; the wrapper never reads it.
+    // Kept by the transaction operations of the library manager. While it is set and SQLite has ended the
+    // transaction by itself, every statement fails: only the owner's end (which runs no statement) clears it.
     bool m_bInTransaction = false;
 
     sqlite3* Handle() const { return m_db; }
 
   private:
     void CheckOpen() const;
+    void CheckTransaction() const;
     sqlite3_stmt* Prepare(const char* sql);
     CppSQLite3Query ScalarQuery(const char* sql);
 

@@ -8,6 +8,7 @@
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/PlaceTable.h"
+#include "core/db/SuperJournals.h"
 #include "core/db/WebMediaTable.h"
 #include "core/db/WebThumbTable.h"
 
@@ -72,7 +73,9 @@ BOOL MediaDb::Open(const char* folder) {
     if (!folder || !std::filesystem::is_directory(folder, error)) return FALSE;
     m_paths = LibraryPaths::InFolder(folder);
     Close();
-    return m_local.Open(m_paths);
+    if (!m_local.Open(m_paths)) return FALSE;
+    RemoveStaleSuperJournals(m_local.Connection(), m_paths.mmdb);
+    return TRUE;
 }
 
 BOOL MediaDb::Close() {
@@ -141,7 +144,10 @@ BOOL MediaDb::OpenWebDatabase() {
         DeleteWebDatabase();
         return FALSE;
     }
-    if (m_webTables.Open(m_web.get(), m_paths.mmdb, this)) return TRUE;
+    if (m_webTables.Open(m_web.get(), m_paths.mmdb, this)) {
+        RemoveStaleSuperJournals(m_web.get(), m_paths.webdb);
+        return TRUE;
+    }
     // A copy that cannot be used is dropped, so the next opening does not report a library without tables.
     DeleteWebDatabase();
     return FALSE;

@@ -110,6 +110,10 @@ TEST_F(BlackListTest, EveryPathComesBackExactlyAfterARestart) {
         "\"/media/quoted.jpg\"",
         "'/media/single.jpg'",
         "/media/inner \"quote.jpg",
+        "/media/line\nbreak.jpg",
+        "/media/carriage\r\nreturn.jpg\n",
+        "hex:2f61",  // reads as the encoded form would: kept apart from "/a"
+        "/media/hex:41.jpg",
     };
     WriteIni("[BlackName]\n0=/p/old.jpg\n");
     {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/db/EventTable.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
+#include "core/db/WebMediaTable.h"
 #include "core/tests/db_test_util.h"
 
 namespace {
@@ -72,6 +74,62 @@ TEST_F(LostTransaction, ACommitOfTheLostBatchReportsFailure) {
     EXPECT_FALSE(db.EndTransaction(nullptr, FALSE, FALSE));
     EXPECT_FALSE(connection->m_bInTransaction);
     EXPECT_EQ(Sqlite(folder.File("mmdb"), "select count(*) from Tbl_Media;"), "0");
+}
+
+// The cloud library's batch (an upload job) meets the same full disk in webdb: the rows, tags and links that
+// follow must not be committed one by one with ids the lost batch had handed out already.
+class LostCloudTransaction : public LostTransaction {
+  protected:
+    void SetUp() override {
+        LostTransaction::SetUp();
+        ASSERT_TRUE(db.OpenWebDatabase());
+        web = static_cast<CWebMediaTable*>(db.GetTable("Tbl_Media", TRUE));
+        events = dynamic_cast<CEventTable*>(db.GetTable("Tbl_Event", TRUE));
+        ASSERT_NE(web, nullptr);
+        ASSERT_NE(events, nullptr);
+        cloud = db.GetConnection(TRUE);
+    }
+    void TearDown() override { db.CloseWebDatabase(); }
+    bool InsertWeb(int n) {
+        WebMediaInfo info;
+        info.key = "u/" + std::to_string(n) + std::string(60, 'k');
+        info.title = std::string(190, 't') + std::to_string(n);
+        return web->InsertMedia(&info) != FALSE;
+    }
+    std::string Webdb(const std::string& sql) { return Sqlite(folder.File("webdb"), sql); }
+
+    CWebMediaTable* web = nullptr;
+    CEventTable* events = nullptr;
+    CppSQLite3DB* cloud = nullptr;
+};
+
+TEST_F(LostCloudTransaction, NothingOfTheBatchIsCommittedAfterTheDiskWasFull) {
+    ASSERT_TRUE(db.BeginTransaction(nullptr, TRUE));
+    EventInfo tag;
+    tag.name = "trip";
+    ASSERT_TRUE(InsertEventByName(&tag, events));
+    ASSERT_TRUE(InsertWeb(0));
+    ASSERT_TRUE(AddMediaToEvent(events, tag.id, 1));
+    const int pages = cloud->QueryInt("PRAGMA main.page_count;");
+    cloud->QueryInt(("PRAGMA main.max_page_count=" + std::to_string(pages + 1) + ";").c_str());
+    int n = 1;
+    while (n < 1000 && InsertWeb(n))
+        ++n;
+    ASSERT_LT(n, 1000) << "the page limit was never reached";
+    ASSERT_TRUE(TransactionLost(cloud));
+    // Every write that follows fails: rows, tags and links.
+    EXPECT_FALSE(InsertWeb(5000));
+    EventInfo later;
+    later.name = "later";
+    EXPECT_FALSE(InsertEventByName(&later, events));
+    EXPECT_FALSE(AddMediaToEvent(events, tag.id, 1));
+    EXPECT_FALSE(db.EndTransaction(nullptr, FALSE, TRUE));
+    EXPECT_EQ(Webdb("select count(*) from Tbl_Media;"), "0");
+    EXPECT_EQ(Webdb("select count(*) from Tbl_Event;"), "0");
+    EXPECT_EQ(Webdb("select count(*) from Tbl_EventMedia;"), "0");
+    // Once the owner has ended the batch the library takes writes again.
+    EXPECT_TRUE(InsertWeb(6000));
+    EXPECT_EQ(Webdb("select count(*) from Tbl_Media;"), "1");
 }
 
 }  // namespace

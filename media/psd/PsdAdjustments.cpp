@@ -11,8 +11,10 @@ namespace {
 // keeping the layout (anything they append is passed over with the rest of the block).
 constexpr uint16_t kLevelsVersion = 2;
 constexpr uint16_t kLevelsExtraVersion = 3;
-constexpr uint16_t kPhotoFilterVersion = 3;
+constexpr uint16_t kPhotoFilterVersion = 3;  // XYZ colour; version 2 holds a colour structure instead
+constexpr uint16_t kPhotoFilterColorVersion = 2;
 constexpr uint16_t kGradientMapVersion = 1;
+constexpr uint16_t kGradientMapMethodVersion = 3;  // adds the interpolation method before the name
 
 int16_t S16(PsdContext* context) {
     return static_cast<int16_t>(PsdReadU16(context));
@@ -60,7 +62,9 @@ int32_t ReadLevels(PsdContext* context, PsdLayer* layer, int64_t start, int64_t 
         for (PsdLevelRecord& record : levels.extra)
             ReadLevelRecord(context, &record);
     }
-    if (context->position - start != length) return kPsdErrLevelsLength;
+    // Writers pad the block to a multiple of 4 bytes; anything else left over is a damaged block.
+    const int64_t read = context->position - start;
+    if (length != read && length != ((read + 3) & ~int64_t{3})) return kPsdErrLevelsLength;
     Attach(layer, kPsdInfoLevels, std::move(levels));
     SetAdjustment(layer, kPsdLayerLevels);
     return kPsdOk;
@@ -165,10 +169,16 @@ int32_t ReadMixer(PsdContext* context, PsdLayer* layer) {
 }
 
 int32_t ReadPhotoFilter(PsdContext* context, PsdLayer* layer) {
-    if (PsdReadU16(context) < kPhotoFilterVersion) return kPsdErrPhotoFilterVersion;
+    const uint16_t version = PsdReadU16(context);
+    if (version < kPhotoFilterColorVersion) return kPsdErrPhotoFilterVersion;
     PsdPhotoFilter filter;
-    for (int32_t& c : filter.color)
-        c = static_cast<int32_t>(PsdReadU32(context) >> 8);
+    filter.version = version;
+    if (version < kPhotoFilterVersion) {
+        filter.argb = PsdReadColor(context);  // a colour structure instead of the XYZ values
+    } else {
+        for (int32_t& c : filter.color)
+            c = static_cast<int32_t>(PsdReadU32(context) >> 8);
+    }
     filter.density = S32(context);
     filter.preserveLuminosity = PsdReadBool(context);
     PsdSkip(1, context);
@@ -185,10 +195,12 @@ uint32_t ReadModelColor(PsdContext* context, int32_t model) {
 }
 
 int32_t ReadGradientMap(PsdContext* context, PsdLayer* layer, int64_t blockEnd) {
-    if (PsdReadU16(context) < kGradientMapVersion) return kPsdErrGradientMapVersion;
+    const uint16_t version = PsdReadU16(context);
+    if (version < kGradientMapVersion) return kPsdErrGradientMapVersion;
     PsdGradientMap map;
     map.reverse = PsdReadU8(context);
     map.dither = PsdReadU8(context);
+    if (version >= kGradientMapMethodVersion) map.method = PsdReadU32(context);
     map.name = PsdReadUnicode(context);
     map.colorStops.resize(static_cast<size_t>(Fitting(context, blockEnd, PsdReadU16(context), 20)));
     for (PsdColorStop& stop : map.colorStops) {

@@ -260,13 +260,16 @@ struct PsdChannelMixer {
 };
 
 struct PsdPhotoFilter {
-    int32_t color[3] = {};
+    uint16_t version = 0;
+    int32_t color[3] = {};  // version 3 and later: X, Y, Z
+    uint32_t argb = 0;      // version 2: the colour
     int32_t density = 0;
     uint8_t preserveLuminosity = 0;
 };
 
 struct PsdGradientMap {
     uint8_t reverse = 0, dither = 0;
+    uint32_t method = 0;  // version 3 and later: the interpolation method ("Gcls", "Perc", "Lnr ", "Smoo")
     std::u16string name;
     std::vector<PsdColorStop> colorStops;
     std::vector<PsdTransparencyStop> transparencyStops;

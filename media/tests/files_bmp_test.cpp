@@ -89,8 +89,8 @@ const MagickCase kMagickCases[] = {
     {"palette4", "-colors 16 BMP3:", 4, 0},
     {"mono", "-monochrome BMP3:", 1, 0},
     {"rle8", "-colors 200 -compress RLE BMP3:", 8, 0},
-    {"rgb565", "-define bmp:subtype=RGB565 BMP:", 16, 7},
-    {"rgb555", "-define bmp:subtype=RGB555 BMP:", 16, 7},
+    {"rgb565", "-define bmp:subtype=RGB565 BMP:", 16, 1},
+    {"rgb555", "-define bmp:subtype=RGB555 BMP:", 16, 1},
 };
 
 class BmpMagickTest : public ::testing::TestWithParam<MagickCase> {};
@@ -302,12 +302,57 @@ TEST(BmpRead, SixteenBitLayoutsFollowTheGreenMask) {
     };
     std::unique_ptr<CDIB> block;
     ASSERT_EQ(DecodeBytes(build(0x7E0), 24, &block), 1);
-    EXPECT_EQ(Pixel(block.get(), 0, 0)[1], 0xFC);  // all green in 5-6-5
+    EXPECT_EQ(Pixel(block.get(), 0, 0)[1], 0xFF);  // all green in 5-6-5, scaled to the full range
     EXPECT_EQ(Pixel(block.get(), 0, 0)[2], 0);
-    EXPECT_EQ(Pixel(block.get(), 1, 0)[2], 0xF8);  // all red
+    EXPECT_EQ(Pixel(block.get(), 1, 0)[2], 0xFF);  // all red
     ASSERT_EQ(DecodeBytes(build(0x3E0), 24, &block), 1);
-    EXPECT_EQ(Pixel(block.get(), 0, 0)[1], 0xF8);  // 0x07E0 in 5-5-5: green 0x1F
-    EXPECT_EQ(Pixel(block.get(), 0, 0)[2], 0x08);  // and the low red bit
+    EXPECT_EQ(Pixel(block.get(), 0, 0)[1], 0xFF);  // 0x07E0 in 5-5-5: green 0x1F
+    EXPECT_EQ(Pixel(block.get(), 0, 0)[2], 0x08);  // and the low red bit, 1 of 31
+}
+
+// 16-bit files as ImageMagick writes them from a picture with transparency, with and without an alpha mask
+// (V5 headers): each field is scaled to the full range (white is 255, not 248 or 240) and alpha comes from
+// its mask. The picture ImageMagick was given is the reference, within one step of each field's bits (its own
+// reading of 4-4-4-4 and 1-5-5-5 files stops short of the full range).
+TEST(BmpRead, SixteenBitFilesWithAlphaKeepTheFullRange) {
+    struct Case {
+        const char* subtype;
+        int colourStep, alphaStep;  // 255 / (2^bits - 1), rounded up; 0: no alpha
+    };
+    const int width = 37, height = 23;
+    FilesTempDir dir;
+    Pnm colour = MakeTestPicture(width, height);
+    Pnm alpha = Pnm::Blank(width, height, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            alpha.At(x, y)[0] = uint8_t(x * 255 / (width - 1));
+    std::fill_n(colour.At(0, 0), 3, uint8_t{255});  // white at both top corners
+    std::fill_n(colour.At(width - 1, 0), 3, uint8_t{255});
+    WritePnm(dir.File("colour.ppm"), colour);
+    WritePnm(dir.File("alpha.pgm"), alpha);
+    for (const Case c :
+         {Case{"RGB565", 9, 0}, Case{"RGB555", 9, 0}, Case{"ARGB4444", 17, 17}, Case{"ARGB1555", 9, 255}}) {
+        SCOPED_TRACE(c.subtype);
+        const std::string bmp = dir.File(std::string(c.subtype) + ".bmp");
+        const std::string source = c.alphaStep ? dir.File("colour.ppm") + " " + dir.File("alpha.pgm") +
+                                                     " -alpha off -compose copy_opacity -composite"
+                                               : dir.File("colour.ppm");
+        ASSERT_TRUE(Magick("convert", source + " -define bmp:subtype=" + c.subtype + " BMP:" + bmp));
+        std::unique_ptr<CDIB> block = LoadBmpToDib(bmp.c_str());
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->bitsPerPixel, c.alphaStep ? 32 : 24);
+        EXPECT_LE(MaxDifference(block.get(), colour), c.colourStep);
+        const uint8_t* white = Pixel(block.get(), width - 1, 0);
+        EXPECT_EQ(std::vector<int>(white, white + 3), (std::vector<int>{255, 255, 255}));
+        if (!c.alphaStep) continue;
+        EXPECT_EQ(white[3], 255);
+        EXPECT_EQ(Pixel(block.get(), 0, 0)[3], 0);
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                worst = std::max(worst, std::abs(int(Pixel(block.get(), x, y)[3]) - int(alpha.At(x, y)[0])));
+        EXPECT_LE(worst, c.alphaStep);
+    }
 }
 
 // A 32-bit bit-field file with the masks in a header of `headerSize` bytes (40: after it), pixels packed

@@ -376,6 +376,43 @@ TEST(IptcInfo, TextsMatchExifTool) {
     EXPECT_EQ(CIptcInfo::Load(&plain, &iptc), 0);
 }
 
+// A file whose APP13 segment follows the JPEG tables (as some editors write it): exiftool reads its texts,
+// and so must we. The segment exiftool wrote is moved behind the last table before the scan.
+TEST(IptcInfo, TextsAfterTheTablesMatchExifTool) {
+    TempFolder folder;
+    const std::string written = MakeFixture(folder, "front.jpg", kFullTags);
+    std::vector<uint8_t> bytes = ReadFileBytes(written);
+    const auto lengthAt = [&](size_t at) { return size_t{2} + (size_t{bytes[at + 2]} << 8 | bytes[at + 3]); };
+    const auto segmentAt = [&](uint8_t marker) {
+        for (size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF; at += lengthAt(at)) {
+            if (bytes[at + 1] == marker) return at;
+            if (bytes[at + 1] == 0xDA) break;
+        }
+        return std::string::npos;
+    };
+    const size_t app13 = segmentAt(0xED);
+    ASSERT_NE(app13, std::string::npos);
+    const std::vector<uint8_t> segment(bytes.begin() + static_cast<long>(app13),
+                                       bytes.begin() + static_cast<long>(app13 + lengthAt(app13)));
+    bytes.erase(bytes.begin() + static_cast<long>(app13),
+                bytes.begin() + static_cast<long>(app13 + segment.size()));
+    ASSERT_NE(segmentAt(0xDB), std::string::npos);
+    const size_t scan = segmentAt(0xDA);
+    ASSERT_NE(scan, std::string::npos);
+    bytes.insert(bytes.begin() + static_cast<long>(scan), segment.begin(), segment.end());
+    const std::string jpeg = folder / "behind.jpg";
+    WriteFileBytes(jpeg, bytes);
+    ASSERT_EQ(ExifTool(jpeg, "City"), "Porto");
+
+    CFileStream stream(jpeg.c_str(), kFileOpenRead);
+    CIptcInfo iptc;
+    ASSERT_EQ(CIptcInfo::Load(&stream, &iptc), 1);
+    ASSERT_NE(iptc.Text(IptcField::Keywords), nullptr);
+    EXPECT_STREQ(iptc.Text(IptcField::Keywords), ExifTool(jpeg, "Keywords", "-sep ' '").c_str());
+    EXPECT_STREQ(iptc.Text(IptcField::City), ExifTool(jpeg, "City").c_str());
+    EXPECT_STREQ(iptc.Text(IptcField::Caption), ExifTool(jpeg, "Caption-Abstract").c_str());
+}
+
 // Files that declare UTF-8 carry an envelope record (1:90) before the texts; every text after it counts.
 TEST(IptcInfo, TextsAfterTheCharacterSetRecordMatchExifTool) {
     TempFolder folder;
@@ -454,8 +491,10 @@ TEST(IptcInfo, SegmentOrderAndRecordRules) {
     ASSERT_EQ(LoadIptc(Segments({{0xE0, {1, 2, 3}}, {0xED, payload}}), &info), 1);
     EXPECT_STREQ(info.Text(IptcField::Keywords), "sun beach");
 
-    // After the quantisation tables the search stops.
-    EXPECT_EQ(LoadIptc(Segments({{0xDB, {0, 0}}, {0xED, payload}}), &info), 0);
+    // The tables (DQT, DHT) may come first; the scan ends the search.
+    ASSERT_EQ(LoadIptc(Segments({{0xDB, {0, 0}}, {0xC4, {0, 0}}, {0xED, payload}}), &info), 1);
+    EXPECT_STREQ(info.Text(IptcField::Keywords), "sun beach");
+    EXPECT_EQ(LoadIptc(Segments({{0xDA, {0, 0}}, {0xED, payload}}), &info), 0);
     // A segment length below 2 ends the search instead of looping.
     auto broken = Segments({{0xE0, {}}, {0xED, payload}});
     broken[5] = 1;

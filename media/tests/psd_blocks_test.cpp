@@ -166,10 +166,38 @@ TEST(PsdAdjustmentTest, SimpleAdjustmentsSetTypeAndRecord) {
         std::vector<uint8_t> payload;
         int32_t expected;
     } bad[] = {{"hue2", {0, 1}, kPsdErrHueVersion},         {"selc", {0, 2}, kPsdErrSelectiveVersion},
-               {"mixr", {0, 2}, kPsdErrMixerVersion},       {"phfl", {0, 2}, kPsdErrPhotoFilterVersion},
+               {"mixr", {0, 2}, kPsdErrMixerVersion},       {"phfl", {0, 1}, kPsdErrPhotoFilterVersion},
                {"grdm", {0, 0}, kPsdErrGradientMapVersion}, {"curv", {0, 0, 2}, kPsdErrCurvesVersion}};
     for (const Bad& b2 : bad)
         EXPECT_EQ(LayerRead(PsdTagged(b2.key, b2.payload)).status(), b2.expected) << b2.key;
+}
+
+// Blocks as other writers store them: Levels with an extra part padded to 4 bytes, the Photo Filter of
+// version 2 with a colour structure instead of XYZ values.
+TEST(PsdAdjustmentTest, PaddedLevelsAndTheColourStructurePhotoFilter) {
+    std::vector<uint8_t> padded = Levels(0, true);
+    ASSERT_EQ(padded.size() % 4, 2u);
+    padded.resize(padded.size() + 2);
+    {
+        LayerRead read(PsdTagged("levl", padded));
+        ASSERT_EQ(read.status(), 0);
+        ASSERT_EQ(read.record<PsdLevels>().extra.size(), 1u);
+        EXPECT_FLOAT_EQ(read.record<PsdLevels>().extra[0].gamma, 2.5f);
+    }
+    padded.resize(padded.size() + 4);  // more than padding
+    EXPECT_EQ(LayerRead(PsdTagged("levl", padded)).status(), kPsdErrLevelsLength);
+
+    PsdBytes photo;
+    photo.U16(2).U16(0).U16(0xFF00).U16(0x8000).U16(0x1000).U16(0).U32(40).U8(1).U8(0);
+    LayerRead read(PsdTagged("phfl", photo.data));
+    ASSERT_EQ(read.status(), 0);
+    EXPECT_EQ(read.layer().type, kPsdLayerPhotoFilter);
+    const auto& filter = read.record<PsdPhotoFilter>();
+    EXPECT_EQ(filter.version, 2);
+    EXPECT_EQ(filter.argb, 0xFFFF8010u);
+    EXPECT_EQ(filter.density, 40);
+    EXPECT_EQ(filter.preserveLuminosity, 1);
+    EXPECT_EQ(LayerRead(PsdTagged("phfl", {0, 1})).status(), kPsdErrPhotoFilterVersion);
 }
 
 // Later writers raise these versions and keep the layout; versions before the layout stay refused.
@@ -178,7 +206,7 @@ TEST(PsdAdjustmentTest, NewerVersionsWithTheSameLayoutAreRead) {
     levels[1] = 3;
     PsdBytes photo, gradientMap;
     photo.U16(4).U32(0x112233).U32(0x445566).U32(0x778899).U32(25).U8(1).U8(0);
-    gradientMap.U16(3).U8(1).U8(0).Unicode(u"Map").U16(1).U32(0).U32(50);
+    gradientMap.U16(3).U8(1).U8(0).Text("Perc").Unicode(u"Map").U16(1).U32(0).U32(50);
     gradientMap.U16(0).U16(0xFF00).U16(0x8000).U16(0x1000).U16(0).U16(0);
     gradientMap.U16(0).U16(0).U16(0);
     {
@@ -203,6 +231,8 @@ TEST(PsdAdjustmentTest, NewerVersionsWithTheSameLayoutAreRead) {
     {
         LayerRead read(PsdTagged("grdm", gradientMap.data));
         ASSERT_EQ(read.status(), 0);
+        EXPECT_EQ(read.record<PsdGradientMap>().method, 0x50657263u);  // "Perc"
+        EXPECT_EQ(read.record<PsdGradientMap>().name, u"Map");
         ASSERT_EQ(read.record<PsdGradientMap>().colorStops.size(), 1u);
         EXPECT_EQ(read.record<PsdGradientMap>().colorStops[0].color, 0xFFFF8010u);
     }

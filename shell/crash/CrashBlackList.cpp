@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/db/BlackList.h"
 #include "platform/system/SignalSafeText.h"
 
 namespace crash {
@@ -23,7 +24,8 @@ constexpr const char* kSection = "BlackName";
 char g_file[kMaxFile + 1];
 bool g_keyUsed[kMaxKeys];
 char g_tempPath[PATH_MAX];
-char g_entry[PATH_MAX + 64];
+char g_value[2 * PATH_MAX + 8];  // the path as the INI line holds it (EncodeBlackListValue)
+char g_entry[2 * PATH_MAX + 64];
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -144,7 +146,9 @@ bool AddToBlackListFile(const char* iniPath, const char* path) {
     const long read = ReadFile(iniPath);
     if (read < 0) return false;
     const auto size = static_cast<std::size_t>(read);
-    const SectionScan scan = Scan(size, path);
+    if (!EncodeBlackListValue(path, g_value, sizeof g_value)) return false;
+    // A quoted value is compared without its quotes, as the scan reads it; an encoded one as it stands.
+    const SectionScan scan = Scan(size, g_value[0] == '"' ? path : g_value);
     if (scan.listed) return true;
     int key = 0;
     while (key < kMaxKeys && g_keyUsed[key])
@@ -156,7 +160,7 @@ bool AddToBlackListFile(const char* iniPath, const char* path) {
     // A last line without its end gets one before anything follows it.
     if (scan.insertAt > 0 && g_file[scan.insertAt - 1] != '\n') entry.Add(eol);
     if (!scan.found) entry.Add("[").Add(kSection).Add("]").Add(eol);
-    entry.Add("").AddDecimal(key).Add("=\"").Add(path).Add("\"").Add(eol);
+    entry.Add("").AddDecimal(key).Add("=").Add(g_value).Add(eol);
     safe::Text temp(g_tempPath, sizeof g_tempPath);
     temp.Add(iniPath).Add(".crash");
     if (entry.Truncated() || temp.Truncated()) return false;

@@ -59,6 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     "[BlackName]\n0=\"/photos/bad one.jpg\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A path with a line break (a legal file name) must not break the INI line: the crash writer and the
+// program's own writer store it alike, and the list finds it after a restart.
+TEST(CrashBlackList, APathWithALineBreakIsFoundAfterARestart) {
+    test_support::TempDir dir("crash-black-list-newline");
+    const std::string ini = dir / "BlackList.ini";
+    const std::string path = "/photos/two\nlines.jpg";
+    ASSERT_TRUE(crash::AddToBlackListFile(ini.c_str(), path.c_str()));
+    ASSERT_TRUE(crash::AddToBlackListFile(ini.c_str(), path.c_str()));  // listed once
+    ASSERT_TRUE(crash::AddToBlackListFile(ini.c_str(), "/photos/after.jpg"));
+    CBlackList reader(ini);
+    EXPECT_EQ(reader.Find(path.c_str()), 0);
+    EXPECT_EQ(reader.Find("/photos/after.jpg"), 1);
+    EXPECT_EQ(reader.Find("/photos/two"), -1);
+    EXPECT_EQ(reader.NextKey(), 2);
+}
+
 TEST(CrashBlackList, RefusesWhatItCannotDoWithoutHarm) {
     test_support::TempDir dir("crash-black-list-refuse");
     EXPECT_FALSE(crash::AddToBlackListFile((dir / "missing-folder/BlackList.ini").c_str(), "/a.jpg"));

@@ -160,12 +160,16 @@ int CFileBMP::Open(const char* path, int mode, CByteStream* given) {
     is565 = false;
     masks = ChannelMasks{};
     plainMasks = true;
-    if (bits == 16 && info->compression != kBmpRgb) {
-        uint8_t masks[12];
-        const int64_t masksAt = info->size >= 52 ? fileStart + kFileHeaderSize + kInfoHeaderSize : headerEnd;
-        if (stream->Seek(masksAt, kSeekFromStart) != masksAt || !ReadExactly(stream, masks, 12)) return 0;
-        is565 = Le32(masks + 4) != 0x3E0;
-        if (info->size < 52) paletteStart = headerEnd + 12;
+    if (bits == 16) {
+        // Without masks a 16-bit file is 5-5-5; with them (and an alpha mask in V4/V5 headers) it follows
+        // them, as 4-4-4-4 or 1-5-5-5 files with transparency do.
+        masks = {0x7C00, 0x03E0, 0x001F, 0};
+        if (info->compression != kBmpRgb) {
+            if (!ReadChannelMasks(info->size, headerEnd)) return 0;
+            if (info->size < 52) paletteStart = headerEnd + 12;
+        }
+        is565 = masks.green != 0x3E0;
+        plainMasks = false;
     } else if (bits == 32 && info->compression == kBmpBitFields) {
         if (!ReadChannelMasks(info->size, headerEnd)) return 0;
         if (info->size < 52) paletteStart = headerEnd + 12;
@@ -299,21 +303,17 @@ int CFileBMP::ReadPixels(CImgBlock* target) {
                 for (int x = 0; x < width; ++x)
                     sink.Index(x, p[x]);
                 break;
-            case 16:
+            case 16: {
+                // Each field scaled to the full range: white is 255, not 248.
+                const MaskedChannel red(masks.red), green(masks.green), blue(masks.blue), alpha(masks.alpha);
                 for (int x = 0; x < width; ++x) {
                     const uint32_t c = Le16(p + 2 * x);
-                    uint8_t bgr[3];
-                    bgr[0] = uint8_t(c << 3);
-                    if (is565) {
-                        bgr[1] = uint8_t((c >> 3) & 0xFC);
-                        bgr[2] = uint8_t((c >> 8) & 0xF8);
-                    } else {
-                        bgr[1] = uint8_t((c >> 2) & 0xF8);
-                        bgr[2] = uint8_t((c >> 7) & 0xF8);
-                    }
+                    const uint8_t bgr[3] = {blue(c), green(c), red(c)};
                     sink.Color(x, bgr);
+                    if (bytes == 4 && masks.alpha) sink.row[4 * x + 3] = alpha(c);
                 }
                 break;
+            }
             case 24:
                 for (int x = 0; x < width; ++x)
                     sink.Color(x, p + 3 * x);
@@ -397,7 +397,7 @@ std::unique_ptr<CDIB> LoadBmpToDib(const char* path) {
     // Depths without a block of their own: palette files into 8 bits, 16-bit files into 24.
     int depth = file.bitsPerPixel;
     if (depth < 8) depth = 8;
-    if (depth == 16) depth = 24;
+    if (depth == 16) depth = file.Masks().alpha ? 32 : 24;
     auto block = std::make_unique<CDIB>(depth, file.width, file.height, false);
     if (!block->pixels || !file.Read(block.get())) return nullptr;
     return block;

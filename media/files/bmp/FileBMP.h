@@ -47,7 +47,8 @@ class CFileBMP : public CMediaFile {
     // Pixel layout of a 16-bit file: 5-6-5 when its green mask says so, else 5-5-5.
     bool Is565() const { return is565; }
 
-    // Where a 32-bit bit-field file keeps red, green, blue and alpha (alpha 0 when it has none).
+    // Where a 16-bit file or a 32-bit bit-field file keeps red, green, blue and alpha (alpha 0 when it has
+    // none).
     struct ChannelMasks {
         uint32_t red = 0x00FF0000;
         uint32_t green = 0x0000FF00;
@@ -73,5 +74,5 @@ class CFileBMP : public CMediaFile {
 };
 
 // Opens a bitmap file and reads it into a new CDIB of its size (1-, 4- and 16-bit files into 8- and 24-bit
-// blocks); null on failure.
+// blocks, 16-bit files with an alpha mask into 32-bit ones); null on failure.
 std::unique_ptr<CDIB> LoadBmpToDib(const char* path);

@@ -46,7 +46,8 @@ int FindApp13Segment(CByteStream* stream) {
         if (!ReadFully(stream, segment, 4)) return 0;
         if (segment[2] == 0 && segment[3] == 0) return 0;
         const int payload = ((segment[2] << 8) | segment[3]) - 2;
-        if (segment[0] == 0xFF && (segment[1] == 0xDA || segment[1] == 0xDB)) return 0;
+        // Metadata may follow the tables (DQT, DHT); only the scan or the image's end closes the search.
+        if (segment[0] == 0xFF && (segment[1] == 0xDA || segment[1] == 0xD9)) return 0;
         // A length below 2 would move backwards: the markers are damaged.
         if (payload < 0) return 0;
         if (segment[0] == 0xFF && segment[1] == 0xED) return payload;
