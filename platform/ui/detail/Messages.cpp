@@ -36,6 +36,20 @@ bool IsInputMessage(const QueuedMessage& m) {
     return m.input;
 }
 
+// A mouse message of the input queue carries its client point as of when it is taken: the window may have
+// moved since the pointer's screen point (`pt`) was queued. The wheel carries a screen point.
+MSG AsTakenLocked(const QueuedMessage& m) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    MSG msg = m.msg;
+    if (!m.input || msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || msg.message == WM_MOUSEWHEEL)
+        return msg;
+    if (const Window* w = FindLocked(msg.hwnd)) {
+        const POINT o = ScreenOriginLocked(w);
+        msg.lParam = MAKELPARAM(static_cast<WORD>(msg.pt.x - o.x), static_cast<WORD>(msg.pt.y - o.y));
+    }
+    return msg;
+}
+
 // Window procedures running on this thread (dispatched or sent), and how many payloads the thread took
 // inside one of them (a hint to skip the lock: only the thread itself takes payloads).
 thread_local int tProcedureDepth = 0;
@@ -157,7 +171,7 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
             if (IsInputMessage(*it) != wantInput) continue;
             if (!InRange(it->msg.message, r.min, r.max) || !MatchesWindowLocked(it->msg.hwnd, r.filter))
                 continue;
-            *out = it->msg;
+            *out = AsTakenLocked(*it);
             if (remove) {
                 if (it->payload) {
                     if (it->msg.hwnd) {

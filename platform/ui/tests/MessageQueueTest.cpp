@@ -66,6 +66,24 @@ TEST_F(UiTest, PeekFiltersByRangeWindowAndKind) {
     EXPECT_EQ(msg.message, WM_USER + 7u);
 }
 
+TEST_F(UiTest, AQueuedClickCarriesItsClientPointAsOfWhenItIsTaken) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
+    Drain();
+    platform::ui::headless::MoveMouse(120, 130);
+    platform::ui::headless::PressButton(WM_LBUTTONDOWN, 120, 130);
+    // The window moves before the click is taken: the point stays where the pointer was on the screen.
+    SetWindowPos(w, nullptr, 110, 105, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MSG msg;
+    bool found = false;
+    while (!found && PeekMessageA(&msg, w, 0, 0, PM_REMOVE))
+        found = msg.message == WM_LBUTTONDOWN;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(GET_X_LPARAM(msg.lParam), 10);
+    EXPECT_EQ(GET_Y_LPARAM(msg.lParam), 25);
+    EXPECT_EQ(msg.pt.x, 120);
+    EXPECT_EQ(msg.pt.y, 130);
+}
+
 TEST_F(UiTest, PaintComesAfterPostsAndQuitEndsGetMessage) {
     HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
     PostMessageA(w, WM_USER, 0, 0);
