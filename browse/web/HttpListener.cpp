@@ -1,5 +1,6 @@
 #include "browse/web/HttpListener.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr int kIoThreads = 2;
+constexpr int kIoThreads = 2;  // each with its own descriptor of the listening socket
 
 class Connection;
 
@@ -282,8 +283,8 @@ bool HttpResponder::Wanted() const {
     return state && !state->settled.load();
 }
 
-// Two I/O threads, each running its own context: a connection stays on the thread it was given, so its
-// operations need no lock between them, and the threads share nothing but the accept.
+// Two I/O threads, each running its own context: a connection stays on the thread that accepted it, so its
+// operations need no lock between them, and the threads share nothing but the listening socket.
 struct HttpListener::Impl {
     Impl(DeferringHandler handler, HttpListenerLimits limits) : handler(std::move(handler)), limits(limits) {
         for (auto& context : contexts) {
@@ -299,11 +300,9 @@ struct HttpListener::Impl {
         return made;
     }
 
-    asio::io_context& AcceptContext() { return *contexts[0]; }
-
     bool Bind(unsigned short port) {
         boost::system::error_code error;
-        acceptor = tcp::acceptor(AcceptContext());
+        acceptor = tcp::acceptor(*contexts[0]);
         const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
         // Close-on-exec from the start: processes the program starts (the page engine's among them) must not
         // hold the port. Non-blocking, so an accept after a client gave up returns at once.
@@ -332,27 +331,43 @@ struct HttpListener::Impl {
         return true;
     }
 
-    // Waits for a connection and accepts it close-on-exec (accept4), which the acceptor's own accept is not;
-    // the connections go to the I/O threads in turn.
-    void Accept() {
-        acceptor.async_wait(tcp::acceptor::wait_read, [this](const boost::system::error_code& error) {
+    // Each I/O thread waits on the listening socket (its own descriptor of it) and accepts close-on-exec
+    // (accept4, which the acceptor's own accept is not) the connections it then serves: no connection has to
+    // be handed from one thread to the other. The one that finds none left waits again.
+    void Accept(tcp::acceptor& waiting, asio::io_context& context) {
+        waiting.async_wait(tcp::acceptor::wait_read, [this, &waiting,
+                                                      &context](const boost::system::error_code& error) {
             if (error == asio::error::operation_aborted) {
                 return;
             }
-            const int fd = error ? -1 : ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = error ? -1 : ::accept4(waiting.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                asio::io_context& context = *contexts[nextContext++ % contexts.size()];
                 auto connection = std::make_shared<Connection>(context, handler, limits);
                 boost::system::error_code assigned;
                 connection->Socket().assign(tcp::v4(), fd, assigned);
                 if (assigned) {
                     ::close(fd);
                 } else {
-                    asio::post(context, [connection] { connection->Begin(); });
+                    connection->Begin();
                 }
             }
-            Accept();
+            Accept(waiting, context);
         });
+    }
+
+    // The second thread's descriptor of the listening socket; false when it cannot be had.
+    bool ShareAcceptor() {
+        const int fd = ::fcntl(acceptor.native_handle(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        boost::system::error_code error;
+        sharedAcceptor.assign(tcp::v4(), fd, error);
+        if (error) {
+            ::close(fd);
+            return false;
+        }
+        return true;
     }
 
     // An I/O thread: whatever escapes a completion handler is dropped and the loop goes on, so no request
@@ -371,8 +386,8 @@ struct HttpListener::Impl {
     HttpListenerLimits limits;
     std::array<std::unique_ptr<asio::io_context>, kIoThreads> contexts = MakeContexts();
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
-    std::size_t nextContext = 0;
-    tcp::acceptor acceptor{AcceptContext()};
+    tcp::acceptor acceptor{*contexts[0]};
+    tcp::acceptor sharedAcceptor{*contexts[1]};
     std::vector<std::thread> threads;
 };
 
@@ -404,7 +419,10 @@ void HttpListener::Serve() {
     if (!impl->threads.empty() || !impl->acceptor.is_open()) {
         return;
     }
-    impl->Accept();
+    impl->Accept(impl->acceptor, *impl->contexts[0]);
+    if (impl->ShareAcceptor()) {
+        impl->Accept(impl->sharedAcceptor, *impl->contexts[1]);
+    }
     for (auto& context : impl->contexts) {
         impl->threads.emplace_back([&context] { Impl::Run(*context); });
     }
@@ -420,4 +438,5 @@ void HttpListener::Stop() {
     impl->threads.clear();
     boost::system::error_code ignored;
     impl->acceptor.close(ignored);
+    impl->sharedAcceptor.close(ignored);
 }
