@@ -35,7 +35,7 @@ class NalCollector {
 class ParamSetCache {
   public:
     // unit: a collected unit, start code (0 0 1 or 0 0 0 1) first. 0 when cached; 1 when refused: a sequence
-    // parameter set of a profile other than 66, 77 and 100, with reserved_zero_4bits not 0 or an id above 31;
+    // parameter set of a profile other than 66, 77 and 100, with reserved_zero_2bits not 0 or an id above 31;
     // a picture parameter set with an id above 255; a unit too short to hold its id.
     int CacheSeqParamSet(const uint8_t* unit, size_t size);
     int CachePicParamSet(const uint8_t* unit, size_t size);

@@ -149,6 +149,21 @@ TEST(CollectingInputEdges, BytesBeforeTheFirstStartCodeAreDropped) {
                        DecodeAccessUnits(stream));
 }
 
+// constraint_set4_flag and constraint_set5_flag (the bits after constraint_set3_flag, set by encoders of
+// progressive or constrained High streams and by two-view streams' base views) do not keep a sequence
+// parameter set out of the cache: the stream decodes as without them.
+TEST(CollectingInputEdges, ConstraintFlagsFourAndFiveKeepTheStream) {
+    const auto stream = test_support::ReadFileBytes(std::string(VISTRELLE_SOURCE_DIR) +
+                                                    "/h264/tests/fixtures/main_cabac.264");
+    auto flagged = stream;
+    for (const auto& [begin, end] : h264_test::NalUnitRanges(flagged))
+        if ((flagged[begin] & 0x1f) == 7) flagged[begin + 2] |= 0x0c;
+    ASSERT_NE(flagged, stream);
+    for (const uint32_t flags : {0u, kDecodeWorkerThreads})
+        ExpectSamePictures(DecodeInPieces(flagged, flags, [] { return size_t{333}; }).frames,
+                           DecodeAccessUnits(stream));
+}
+
 TEST(CollectingInputEdges, EndOfStreamUnitMarksTheStatus) {
     test_support::TempDir dir("collect");
     auto stream = EncodeX264("cabac=0:bframes=0", 3, dir.File("s.264"));
