@@ -41,11 +41,13 @@ class ParamSetCache {
     int CachePicParamSet(const uint8_t* unit, size_t size);
     bool HasSeqParamSet() const { return seqSeen_; }
     bool HasPicParamSet() const { return picSeen_; }
+    // The last sequence parameter set offered was refused for its profile.
+    bool LastSeqParamSetUnsupported() const { return unsupported_; }
     // Every cached unit, the sequence parameter sets in id order, then the picture parameter sets.
     std::vector<const std::vector<uint8_t>*> Replay() const;
 
   private:
     std::array<std::vector<uint8_t>, 32> sps_;
     std::array<std::vector<uint8_t>, 256> pps_;
-    bool seqSeen_ = false, picSeen_ = false;
+    bool seqSeen_ = false, picSeen_ = false, unsupported_ = false;
 };

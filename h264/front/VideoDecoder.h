@@ -14,8 +14,8 @@ inline constexpr uint32_t kDecodeOneAccessUnit = 2;  // one access unit per inpu
 inline constexpr uint32_t kDecodeWorkerThreads = 4;  // worker threads wanted
 
 // Decode's result: 0, or this when the input carried slices of a stream the decoder does not decode (a
-// sequence parameter set of a profile other than 66, 77 and 100, or data partitions); no picture comes of
-// those slices.
+// sequence parameter set of a profile other than 66, 77 and 100, or data partitions; on the collecting input
+// slices passed over for their stream's profile); no picture comes of those slices.
 inline constexpr int kDecodeUnsupportedStream = 2;
 
 struct VideoDecConfig {
