@@ -1,5 +1,7 @@
 #include "h264/front/CollectingInput.h"
 
+#include <utility>
+
 #include "h264/front/CollectedNal.h"
 
 namespace {
@@ -58,6 +60,8 @@ int CollectingInput::CompleteUnit(CollectedUnitDecoder& decoder) {
         cache_.CachePicParamSet(unit.data(), unit.size());
         decode = !newStream_;
     } else if (decode && newStream_) {
+        if ((collectedType_ == 1 || collectedType_ == 5) && cache_.LastSeqParamSetUnsupported())
+            unsupported_ = true;
         decode = StartsStream();
         if (collectedType_ == 1) seqParamSetSeen_ = false;
         if (decode) {
@@ -103,6 +107,7 @@ CollectingInput::Progress CollectingInput::Feed(const uint8_t* data, std::size_t
         data += search.header;
         progress.left -= search.header;
         progress.result = CompleteUnit(decoder);
+        if (std::exchange(unsupported_, false)) progress.unsupported = true;
         if (progress.result < 0) return progress;
         BeginCollecting(nextType, timeStamp);
         if (progress.result > 0 || progress.endMark) return progress;

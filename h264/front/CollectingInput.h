@@ -28,6 +28,9 @@ class CollectingInput {
         int result = 0;        // 1 a unit gave a picture, -1 the decoder failed or could not be made, else 0
         std::size_t left = 0;  // input bytes not yet read (the caller hands them in again after a picture)
         int32_t endMark = 0;   // 4 after end_of_seq or end_of_stream: the rest of the input is not read
+        // A slice was passed over because the stream's sequence parameter set has a profile the decoder
+        // does not decode.
+        bool unsupported = false;
     };
 
     // Reads the piece until it is used up, a unit gave a picture, an end mark came or the decoder failed.
@@ -56,4 +59,5 @@ class CollectingInput {
     bool newStream_ = true;
     bool seqParamSetSeen_ = false;  // an SPS came while the new-stream flag was set
     bool nonIdrStarts_ = false;
+    bool unsupported_ = false;  // the unit just completed was a slice passed over for its stream's profile
 };

@@ -55,7 +55,19 @@ int H264Decoder::InitDecoder() {
 
 int H264Decoder::OnSeqParamSet(const NalUnit& unit) {
     SeqParamSet fresh;
-    if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) return -1;
+    if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) {
+        // profile_idc, the constraint byte and level_idc, then seq_parameter_set_id.
+        BitReader reader;
+        if (InitBitReaderOnNalPayload(reader, unit.data, unit.payloadSize)) {
+            const uint32_t profile = GetBits(8, reader);
+            GetBits(16, reader);
+            const uint32_t id = ReadUE(reader);
+            if (id < kMaxSeqParamSets && profile != 66 && profile != 77 && profile != 100)
+                unsupportedSps_[id] = true;
+        }
+        return -1;
+    }
+    unsupportedSps_[static_cast<size_t>(fresh.seq_parameter_set_id)] = false;
     if (activeSps_ && activeSps_->seq_parameter_set_id == fresh.seq_parameter_set_id) {
         if (!SeqParamSetsEqual(*activeSps_, fresh)) {
             FinishPicture(*contexts_[0]);
@@ -68,6 +80,18 @@ int H264Decoder::OnSeqParamSet(const NalUnit& unit) {
     spsStore_[fresh.seq_parameter_set_id] = fresh;
     RememberUnit(unit, storedSpsUnits_[static_cast<size_t>(fresh.seq_parameter_set_id)]);
     return 0;
+}
+
+bool H264Decoder::SliceOfUnsupportedStream(const NalUnit& unit) const {
+    BitReader reader;
+    SliceHeader header;
+    if (!InitBitReaderOnNalPayload(reader, unit.data, unit.payloadSize) ||
+        ParseSliceHeaderStart(reader, unit.nal_unit_type, unit.nal_ref_idc, header) != 0)
+        return false;
+    const int32_t ppsId = header.pic_parameter_set_id;
+    if (ppsId < 0 || ppsId >= kMaxPicParamSets || !ppsStore_[static_cast<size_t>(ppsId)].valid) return false;
+    const int32_t spsId = ppsStore_[static_cast<size_t>(ppsId)].seq_parameter_set_id;
+    return spsId >= 0 && spsId < kMaxSeqParamSets && unsupportedSps_[static_cast<size_t>(spsId)];
 }
 
 bool H264Decoder::RepeatsStoredSet(const NalUnit& unit) const {
@@ -427,12 +451,14 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         switch (unit.nal_unit_type) {
             case 1:
             case 5:
+                if (SliceOfUnsupportedStream(unit)) au.unsupported = 1;
                 context.tag = au.tag;
                 result = withWorkers ? OnSliceWithWorkers(unit) : DecodeSlice(unit, context);
                 break;
             case 2:
             case 3:
             case 4:
+                au.unsupported = 1;
                 std::fputs("Do not support extended profile! ignore it\n", stderr);
                 break;
             case 7:

@@ -59,6 +59,9 @@ class H264Decoder {
     int InitDecoder();
 
     int OnSeqParamSet(const NalUnit& unit);
+    // Whether a slice unit (type 1 or 5) refers to a sequence parameter set the decoder refused for its
+    // profile.
+    bool SliceOfUnsupportedStream(const NalUnit& unit) const;
     int OnPicParamSet(const NalUnit& unit);
     // Whether a parameter-set unit (type 7 or 8) repeats byte for byte the unit its slot was last stored
     // from.
@@ -104,6 +107,8 @@ class H264Decoder {
     std::unique_ptr<ref_pic_manager> retiring_;
     SeqParamSet retiringSps_;
     std::vector<SeqParamSet> spsStore_;
+    // Per seq_parameter_set_id: the last set with that id was refused for its profile.
+    std::array<bool, kMaxSeqParamSets> unsupportedSps_{};
     std::vector<PicParamSet> ppsStore_;
     // The units the slots were last stored from.
     std::vector<std::vector<uint8_t>> storedSpsUnits_, storedPpsUnits_;

@@ -50,6 +50,7 @@ int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
         collecting_.StartNewStream();
     }
     kind5_ = now;
+    au_.unsupported = 0;
     // The hardware path is not built: its inputs give no picture.
     if (config_.flags & kDecodeHardware)
         output->status = 0;
@@ -57,7 +58,7 @@ int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
         DecodeOneAccessUnit(*input, *output);
     else
         DecodeCollecting(*input, *output);
-    return 0;
+    return au_.unsupported ? kDecodeUnsupportedStream : 0;
 }
 
 void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output) {

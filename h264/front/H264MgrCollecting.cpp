@@ -82,5 +82,6 @@ void CH264Mgr::DecodeCollecting(const VideoDecInput& input, VideoDecOutput& outp
     const size_t size = input.data ? static_cast<size_t>(std::max(input.size, 0)) : 0;
     const CollectingInput::Progress progress = collecting_.Feed(input.data, size, input.timeStamp, units);
     if (progress.result > 0) output.consumed = input.size - static_cast<int32_t>(progress.left);
+    if (progress.unsupported) au_.unsupported = 1;
     output.status |= progress.endMark;
 }

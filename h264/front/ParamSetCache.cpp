@@ -26,7 +26,10 @@ int ParamSetCache::CacheSeqParamSet(const uint8_t* unit, size_t size) {
     if (header == 0 || size < header + 4) return 1;
     const uint8_t* payload = unit + header + 1;  // profile_idc, constraint flags, level_idc, id
     const uint8_t profile = payload[0];
-    if ((profile != 66 && profile != 77 && profile != 100) || (payload[1] & 0x0f) != 0) return 1;
+    unsupported_ = profile != 66 && profile != 77 && profile != 100;
+    // Of the constraint byte's low four bits only the last two are reserved: the two before them are
+    // constraint_set4_flag and constraint_set5_flag, set in progressive and constrained High streams.
+    if ((profile != 66 && profile != 77 && profile != 100) || (payload[1] & 0x03) != 0) return 1;
     uint32_t id = 0;
     if (!ReadUeAt(payload + 3, size - header - 4, 0, id) || id > 31) return 1;
     sps_[id].assign(unit, unit + size);

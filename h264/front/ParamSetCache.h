@@ -35,17 +35,19 @@ class NalCollector {
 class ParamSetCache {
   public:
     // unit: a collected unit, start code (0 0 1 or 0 0 0 1) first. 0 when cached; 1 when refused: a sequence
-    // parameter set of a profile other than 66, 77 and 100, with reserved_zero_4bits not 0 or an id above 31;
+    // parameter set of a profile other than 66, 77 and 100, with reserved_zero_2bits not 0 or an id above 31;
     // a picture parameter set with an id above 255; a unit too short to hold its id.
     int CacheSeqParamSet(const uint8_t* unit, size_t size);
     int CachePicParamSet(const uint8_t* unit, size_t size);
     bool HasSeqParamSet() const { return seqSeen_; }
     bool HasPicParamSet() const { return picSeen_; }
+    // The last sequence parameter set offered was refused for its profile.
+    bool LastSeqParamSetUnsupported() const { return unsupported_; }
     // Every cached unit, the sequence parameter sets in id order, then the picture parameter sets.
     std::vector<const std::vector<uint8_t>*> Replay() const;
 
   private:
     std::array<std::vector<uint8_t>, 32> sps_;
     std::array<std::vector<uint8_t>, 256> pps_;
-    bool seqSeen_ = false, picSeen_ = false;
+    bool seqSeen_ = false, picSeen_ = false, unsupported_ = false;
 };

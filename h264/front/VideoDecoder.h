@@ -13,6 +13,11 @@ inline constexpr uint32_t kDecodeHardware = 1;       // the hardware path
 inline constexpr uint32_t kDecodeOneAccessUnit = 2;  // one access unit per input
 inline constexpr uint32_t kDecodeWorkerThreads = 4;  // worker threads wanted
 
+// Decode's result: 0, or this when the input carried slices of a stream the decoder does not decode (a
+// sequence parameter set of a profile other than 66, 77 and 100, or data partitions; on the collecting input
+// slices passed over for their stream's profile); no picture comes of those slices.
+inline constexpr int kDecodeUnsupportedStream = 2;
+
 struct VideoDecConfig {
     uint32_t flags = 0;
     void* accelerator = nullptr;  // hardware path only
@@ -62,7 +67,8 @@ struct AccessUnit {
     int32_t status = 0;
     int32_t kind = 0;
     int32_t sar_width = 0, sar_height = 0;
-    int32_t command = 0;  // 0 decode; 1 and 2 come from the accumulating path
+    int32_t command = 0;      // 0 decode; 1 and 2 come from the accumulating path
+    int32_t unsupported = 0;  // out: set to 1 by a slice of a stream the decoder does not decode, else kept
 };
 
 class IVideoDecoder {

@@ -1,6 +1,14 @@
 #include "h264/pipeline/NalUnitReader.h"
 
+#include <algorithm>
 #include <cstring>
+
+int32_t FirstStartCode(const uint8_t* bytes, int32_t size) {
+    for (int32_t i = 0; i + 2 < size; ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) return i;
+    }
+    return std::max(size, 0);
+}
 
 int32_t AnnexbNALU::ExtractNext(NalUnit& unit) {
     const int32_t available = unit.bytesAvailable;

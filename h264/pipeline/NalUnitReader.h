@@ -29,14 +29,19 @@ class AnnexbNALU final : public NALU {
     int32_t ExtractNext(NalUnit& unit) override;
 };
 
-// Calls visit(const NalUnit&) for every unit of an Annex B stream held in bytes (rewritten in place); the
-// result is that of the last ExtractNext: 0 when the stream ended with its last unit.
+// Where the first start code (00 00 01) of the bytes begins, or size when there is none.
+int32_t FirstStartCode(const uint8_t* bytes, int32_t size);
+
+// Calls visit(const NalUnit&) for every unit of an Annex B stream held in bytes (rewritten in place); bytes
+// before the first start code belong to no unit and are passed over. The result is that of the last
+// ExtractNext: 0 when the stream ended with its last unit.
 template <class Visit>
 int32_t ForEachNalUnit(uint8_t* bytes, int32_t size, Visit&& visit) {
     AnnexbNALU reader;
     NalUnit unit;
-    unit.data = bytes;
-    unit.bytesAvailable = size;
+    const int32_t first = FirstStartCode(bytes, size);
+    unit.data = bytes + first;
+    unit.bytesAvailable = size - first;
     int32_t consumed;
     while ((consumed = reader.ExtractNext(unit)) > 0) {
         visit(static_cast<const NalUnit&>(unit));

@@ -58,4 +58,11 @@ TEST(CaseStreamsThreads, EdgesBetweenDifferentReferencesWithTheSameOrderCountAre
     ExpectBothPathsGiveFfmpegsPictures({"MR4_TANDBERG_C-52.264"});
 }
 
+// Baseline intra pictures with SEI units before the parameter sets, the sets repeated before every IDR
+// picture and slice_type 7 (the stream as it was archived had its '@' bytes doubled and text before its
+// first start code; taken out of the archive it decodes exactly).
+TEST(CaseStreamsThreads, BaselineIntraPicturesWithSeiAndSliceType7) {
+    ExpectBothPathsGiveFfmpegsPictures({"intraforeman_qcif1-5.264"});
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ using h264_test::OutputFrame;
 
 struct Fed {
     std::vector<OutputFrame> frames;
-    int32_t statusBits = 0;  // every status bit seen
+    int32_t statusBits = 0;    // every status bit seen
+    bool unsupported = false;  // a Decode returned kDecodeUnsupportedStream
 };
 
 // Hands the decoder pieces of the bytes (sizes from nextSize), each again from where the previous call
@@ -40,7 +41,7 @@ void Feed(IVideoDecoder& decoder, const std::vector<uint8_t>& bytes, const std::
             input.size = static_cast<int32_t>(size - done);
             input.timeStamp = static_cast<int64_t>(at);
             VideoDecOutput output;
-            decoder.Decode(&input, &output);
+            fed.unsupported |= decoder.Decode(&input, &output) == kDecodeUnsupportedStream;
             fed.statusBits |= output.status;
             if (output.status & 3) fed.frames.push_back(h264_test::Capture(output));
             // A picture may come out before anything of this input was used (its first byte is the header
@@ -147,6 +148,34 @@ TEST(CollectingInputEdges, BytesBeforeTheFirstStartCodeAreDropped) {
     prefixed.insert(prefixed.end(), stream.begin(), stream.end());
     ExpectSamePictures(DecodeInPieces(prefixed, 0, [] { return size_t{333}; }).frames,
                        DecodeAccessUnits(stream));
+}
+
+// constraint_set4_flag and constraint_set5_flag (the bits after constraint_set3_flag, set by encoders of
+// progressive or constrained High streams and by two-view streams' base views) do not keep a sequence
+// parameter set out of the cache: the stream decodes as without them.
+TEST(CollectingInputEdges, ConstraintFlagsFourAndFiveKeepTheStream) {
+    const auto stream = test_support::ReadFileBytes(std::string(VISTRELLE_SOURCE_DIR) +
+                                                    "/h264/tests/fixtures/main_cabac.264");
+    auto flagged = stream;
+    for (const auto& [begin, end] : h264_test::NalUnitRanges(flagged))
+        if ((flagged[begin] & 0x1f) == 7) flagged[begin + 2] |= 0x0c;
+    ASSERT_NE(flagged, stream);
+    for (const uint32_t flags : {0u, kDecodeWorkerThreads})
+        ExpectSamePictures(DecodeInPieces(flagged, flags, [] { return size_t{333}; }).frames,
+                           DecodeAccessUnits(stream));
+}
+
+// A stream of a profile the decoder does not decode gives no picture, and Decode says so.
+TEST(CollectingInputEdges, AStreamOfAnotherProfileIsRefusedWithAnError) {
+    const auto stream = test_support::ReadFileBytes(std::string(VISTRELLE_SOURCE_DIR) +
+                                                    "/h264/tests/fixtures/main_cabac.264");
+    EXPECT_FALSE(DecodeInPieces(stream, 0, [] { return size_t{333}; }).unsupported);
+    auto otherProfile = stream;
+    for (const auto& [begin, end] : h264_test::NalUnitRanges(otherProfile))
+        if ((otherProfile[begin] & 0x1f) == 7) otherProfile[begin + 1] = 48;  // profile_idc
+    const Fed fed = DecodeInPieces(otherProfile, 0, [] { return size_t{333}; });
+    EXPECT_TRUE(fed.frames.empty());
+    EXPECT_TRUE(fed.unsupported);
 }
 
 TEST(CollectingInputEdges, EndOfStreamUnitMarksTheStatus) {

@@ -49,6 +49,25 @@ TEST_P(DamagedStreamsTest, TruncatedAndBitFlippedStreamsDecodeSafely) {
     }
 }
 
+// An access unit with bytes before its first start code (text, the end of a unit cut off) decodes as it would
+// without them: the picture is neither dropped nor damaged.
+TEST(DamagedStreams, BytesBeforeTheFirstStartCodeLeaveTheAccessUnitWhole) {
+    const auto units = h264_test::SplitAccessUnits(h264_test::ReadFile(kFixtures + "main_cabac.264"));
+    ASSERT_FALSE(units.empty());
+    auto prefixed = units;
+    static const uint8_t junk[] = {'h', 'e', 'a', 'd', '\n', 0x65, 0x88, 0, 0x40};
+    for (auto& unit : prefixed)
+        unit.insert(unit.begin(), std::begin(junk), std::end(junk));
+    auto stampOf = [](size_t i) { return int64_t(i); };
+    const auto expected = h264_test::DecodeAccessUnits(units, stampOf);
+    const auto frames = h264_test::DecodeAccessUnits(prefixed, stampOf);
+    ASSERT_EQ(frames.size(), expected.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].status, 1) << "picture " << i;
+        EXPECT_TRUE(frames[i].yuv == expected[i].yuv) << "picture " << i << " differs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedStreamsTest,
                          testing::Values("baseline_cavlc", "main_cabac", "high_crop_cavlc", "interlaced_crop",
                                          "intra_slices", "b_pyramid_mmco"));

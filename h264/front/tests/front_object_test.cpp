@@ -127,4 +127,50 @@ TEST(FrontObjectTest, TheCallersInputStaysAsItWas) {
     EXPECT_EQ(input, original);
 }
 
+// Decode's results for the access units of a stream, and the pictures that came of them (drained too).
+struct Results {
+    std::vector<int> results;
+    int pictures = 0;
+};
+
+Results DecodeResults(const std::vector<std::vector<uint8_t>>& units) {
+    Front front;
+    Results out;
+    for (auto unit : units) {
+        VideoDecInput input;
+        input.data = unit.data();
+        input.size = static_cast<int32_t>(unit.size());
+        VideoDecOutput output;
+        out.results.push_back(front.mgr->Decode(&input, &output));
+        out.pictures += output.status != 0;
+    }
+    for (int drained = 0; drained < 100 && front.Decode({}).status != 0; ++drained)
+        ++out.pictures;
+    return out;
+}
+
+// A stream the decoder does not decode (a profile other than 66, 77 and 100; data partitions) gives no
+// picture, and Decode says so instead of returning as if all were well.
+TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
+    auto units = h264_test::SplitAccessUnits(
+        h264_test::ReadFile(VISTRELLE_SOURCE_DIR "/h264/tests/fixtures/baseline_cavlc.264"));
+    ASSERT_FALSE(units.empty());
+    const Results plain = DecodeResults(units);
+    EXPECT_GT(plain.pictures, 0);
+    EXPECT_TRUE(std::all_of(plain.results.begin(), plain.results.end(), [](int r) { return r == 0; }));
+
+    auto otherProfile = units;
+    for (auto& unit : otherProfile)
+        for (const auto& [begin, end] : h264_test::NalUnitRanges(unit))
+            if ((unit[begin] & 0x1f) == 7) unit[begin + 1] = 48;  // profile_idc
+    const Results refused = DecodeResults(otherProfile);
+    EXPECT_EQ(refused.pictures, 0);
+    EXPECT_TRUE(std::all_of(refused.results.begin(), refused.results.end(),
+                            [](int r) { return r == kDecodeUnsupportedStream; }));
+
+    auto partitioned = units;
+    partitioned.back().insert(partitioned.back().end(), {0, 0, 0, 1, 0x62, 0x88, 0x80});  // partition A
+    EXPECT_EQ(DecodeResults(partitioned).results.back(), kDecodeUnsupportedStream);
+}
+
 }  // namespace

@@ -118,6 +118,27 @@ TEST(NalUnitReaderTest, RefusesBytesWithoutAStartCode) {
     }
 }
 
+// Bytes before the first start code (text, a cut-off unit) belong to no unit: the units after them are read.
+TEST(NalUnitReaderTest, PassesOverBytesBeforeTheFirstStartCode) {
+    struct Case {
+        Bytes in;
+        std::vector<int32_t> types;  // of the units read
+    };
+    const Case cases[] = {
+        {{'h', 'e', 'a', 'd', 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xce}, {7, 8}},
+        {{0x65, 0x88, 0, 1, 0, 0, 1, 0x41, 0x9a}, {1}},  // one zero byte is no start code
+        {{0x65, 0x88, 0, 0}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        Bytes buffer = c.in;
+        std::vector<int32_t> types;
+        ForEachNalUnit(buffer.data(), static_cast<int32_t>(buffer.size()),
+                       [&](const NalUnit& unit) { types.push_back(unit.nal_unit_type); });
+        EXPECT_EQ(types, c.types);
+    }
+}
+
 TEST(NalUnitReaderTest, StaysInsideTheBytesAvailable) {
     // A unit that goes on past the bytes the caller says are available (a NAL unit longer than its buffer):
     // the reader stops at the limit, reads and writes nothing beyond it. Under the address sanitizer a
