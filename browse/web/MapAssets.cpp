@@ -1,5 +1,6 @@
 #include "browse/web/MapAssets.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -98,7 +99,13 @@ std::optional<HttpReply> ServeMapLibraryFile(const std::string& folder, std::str
     if (folder.empty() || !IsSafeName(name)) {
         return std::nullopt;
     }
-    std::ifstream file(folder + "/" + std::string(name), std::ios::binary);
+    const std::string path = folder + "/" + std::string(name);
+    // A folder opens as a stream on this system but throws when read ("images" names one).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
