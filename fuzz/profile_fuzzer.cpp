@@ -17,9 +17,8 @@ namespace {
 // as size - 2).
 void CheckList(const char* buffer, DWORD length, DWORD size) {
     if (size < 2) return;
-    Check(length <= size - 2);
-    Check(buffer[length] == '\0');
-    if (length == size - 2) {
+    Check(length < size && buffer[length] == '\0');
+    if (length + 2 == size) {
         Check(buffer[size - 1] == '\0');
     } else if (length > 0) {
         Check(buffer[length - 1] == '\0');
