@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes as an INI file to the profile reader and to what reads the downloaded and local
 // settings through it: host.config's [server] section (ReadServerSection, the account server settings) and
 // storage.config. Every list the reader returns must be double-null-terminated inside its buffer.
-#include <cstring>
 #include <string>
 
 #include "cloud/account/AccountServerSettings.h"
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckList(buffer, keys, bufferSize);
         const DWORD value =
             GetPrivateProfileStringA("server", "finger", "none", buffer, bufferSize, path.c_str());
-        Check(value < bufferSize && std::strlen(buffer) == value);
+        Check(value < bufferSize && buffer[value] == '\0');  // values may hold nulls of their own
     }
     GetPrivateProfileIntA("server", "port", 7, path.c_str());
 
