@@ -12,16 +12,14 @@ using fuzz_support::Check;
 
 namespace {
 
-// A list ends with two nulls inside the buffer: after its last item, or at the end of a cut one (reported
-// as size - 2).
+// A list ends with two nulls inside the buffer: after its last item, or at the end of a cut one. Both a cut
+// list and one that just fits report size - 2.
 void CheckList(const char* buffer, DWORD length, DWORD size) {
     if (size < 2) return;
     Check(length < size && buffer[length] == '\0');
-    if (length + 2 == size) {
-        Check(buffer[size - 1] == '\0');
-    } else if (length > 0) {
-        Check(buffer[length - 1] == '\0');
-    }
+    if (length == 0) return;
+    const bool whole = buffer[length - 1] == '\0';
+    Check(whole || (length + 2 == size && buffer[size - 1] == '\0'));
 }
 
 }  // namespace
