@@ -409,7 +409,7 @@ TEST_F(WebServerThreads, MapLibraryFilesComeFromTheInstalledFolderOnly) {
               "image/png");
     for (const char* refused :
          {"/maplib/../maplib/leaflet.js", "/maplib/%2e%2e/leaflet.js", "/maplib/.hidden",
-          "/maplib/images/../../x", "/x/maplib/leaflet.js", "/maplib/absent.js"}) {
+          "/maplib/images/../../x", "/x/maplib/leaflet.js", "/maplib/absent.js", "/maplib/images"}) {
         EXPECT_EQ(webtest::RawExchange(server->Port(), "GET " + Prefix() + refused + " HTTP/1.0\r\nHost: " +
                                                            server->HostName() + "\r\n\r\n"),
                   k404)

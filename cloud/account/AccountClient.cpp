@@ -299,12 +299,25 @@ int CAccountClient::Post(const char* script) {
     }
 }
 
+int ReplyCode(const std::string& reply) {
+    return std::atoi(reply.c_str());
+}
+
+std::optional<std::vector<std::string>> ReplyFields(const std::string& reply) {
+    const std::unique_ptr<CStringSlotArray> parts = SplitString(reply.c_str(), ' ');
+    if (!parts) return std::nullopt;
+    std::vector<std::string> fields;
+    for (int i = 0; i < parts->highWater; ++i)
+        if (const char* part = (*parts)[i]) fields.emplace_back(part);
+    return fields;
+}
+
 int CAccountClient::GetReplyCode() {
     if (!reply_) {
         SetError(kTextAccountServerInternal);
         return -1;
     }
-    return std::atoi(reply_->c_str());
+    return ReplyCode(*reply_);
 }
 
 std::optional<std::vector<std::string>> CAccountClient::GetReplyFields() {
@@ -312,14 +325,8 @@ std::optional<std::vector<std::string>> CAccountClient::GetReplyFields() {
         SetError(kTextAccountServerInternal);
         return std::nullopt;
     }
-    const std::unique_ptr<CStringSlotArray> parts = SplitString(reply_->c_str(), ' ');
-    if (!parts) {
-        SetError(kTextAccountServerInternal);
-        return std::nullopt;
-    }
-    std::vector<std::string> fields;
-    for (int i = 0; i < parts->highWater; ++i)
-        if (const char* part = (*parts)[i]) fields.emplace_back(part);
+    std::optional<std::vector<std::string>> fields = ReplyFields(*reply_);
+    if (!fields) SetError(kTextAccountServerInternal);
     return fields;
 }
 

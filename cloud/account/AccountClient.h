@@ -28,6 +28,11 @@ inline constexpr const char* kTextAccountServerInternal = "Server encountered an
 // Percent-encodes every byte other than ASCII letters and digits as "%XX" (upper-case hex).
 std::string EncodeFormValue(const std::string& value);
 
+// A reply line of the account server: its leading result code (atoi's reading), and its space-separated
+// words (nothing when the line cannot be split).
+int ReplyCode(const std::string& reply);
+std::optional<std::vector<std::string>> ReplyFields(const std::string& reply);
+
 // Where the client finds its settings and the storage copy of host.config; configuration of the build and
 // of tests.
 struct AccountClientConfig {

@@ -3,22 +3,11 @@
 #include <charconv>
 #include <limits>
 
+#include "core/services/StringLists.h"
 #include "platform/system/Lzma.h"
 
 namespace cloud::layout {
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
 
 // A whole decimal number of the type's range; a sign only when allowed.
 template <typename Number>
@@ -77,10 +66,10 @@ std::string FormatMapText(const MapText& map) {
 }
 
 std::optional<MapText> ParseMapText(std::string_view text) {
-    const auto sections = Split(text, '|');
+    const auto sections = SplitView(text, '|');
     if (sections.size() < 2 || sections.size() > 3) return std::nullopt;
     MapText map;
-    const auto head = Split(sections[0], ',');
+    const auto head = SplitView(sections[0], ',');
     if (head.size() < 2) return std::nullopt;
     const auto headerCount = ParseDecimal<int32_t>(head[0]);
     if (!headerCount) return std::nullopt;
@@ -90,14 +79,14 @@ std::optional<MapText> ParseMapText(std::string_view text) {
         if (!length || *length <= 0) return std::nullopt;
         map.pieceLengths.push_back(*length);
     }
-    for (std::string_view part : Split(sections[1], ',')) {
+    for (std::string_view part : SplitView(sections[1], ',')) {
         const auto read = ParseReadRange(part);
         if (!read) return std::nullopt;
         map.reads.push_back(*read);
     }
     if (static_cast<size_t>(map.headerCount) > map.reads.size()) return std::nullopt;
     if (sections.size() == 3) {
-        for (std::string_view part : Split(sections[2], ',')) {
+        for (std::string_view part : SplitView(sections[2], ',')) {
             const auto frame = ParseKeyFrame(part);
             if (!frame) return std::nullopt;
             map.keyFrames.push_back(*frame);
@@ -109,7 +98,7 @@ std::optional<MapText> ParseMapText(std::string_view text) {
 std::optional<CountedList> ParseCountedList(std::string_view text) {
     const size_t bar = text.find('|');
     if (bar == std::string_view::npos) return std::nullopt;
-    const auto parts = Split(text.substr(0, bar), ',');
+    const auto parts = SplitView(text.substr(0, bar), ',');
     if (parts.size() < 2) return std::nullopt;
     CountedList list;
     const auto headerCount = ParseDecimal<int32_t>(parts[0]);

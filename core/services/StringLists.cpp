@@ -65,3 +65,15 @@ std::unique_ptr<CStringSlotArray> SplitFileNameList(const char* text) {
     }
     return list;
 }
+
+std::vector<std::string_view> SplitView(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -187,5 +188,7 @@ double ParseGpsCoordinate(const char* text, const char* reference) {
     double value = degrees + (minutes + seconds / 60.0) / 60.0;
     const char hemisphere = reference[0];
     if (hemisphere == 'S' || hemisphere == 's' || hemisphere == 'W' || hemisphere == 'w') value = -value;
-    return RoundTo6Decimals(value);
+    // "nan", "inf" and overflowing parts read as numbers; none of them is a place.
+    const double rounded = RoundTo6Decimals(value);
+    return std::isfinite(rounded) ? rounded : CMediaRecord::kNoCoordinate;
 }

@@ -36,5 +36,6 @@ std::string FormatFileTimeText(std::int64_t fileTime, int style);
 void FormatFileTimeText(std::int64_t fileTime, int style, char* buffer, size_t bufferSize);
 
 // Degrees from a coordinate text "d, m, s" and its reference (N/S/E/W): 0.0 for a null reference or an empty
-// text, 360.0 (none) when the text holds a single number; south and west are negative. Rounded to 6 decimals.
+// text, 360.0 (none) when the text holds a single number or a part that is no finite number; south and west
+// are negative. Rounded to 6 decimals.
 double ParseGpsCoordinate(const char* text, const char* reference);

@@ -351,8 +351,9 @@ int32_t PsdReadImageData(PsdContext* context) {
     if (planeSize > 0) {
         const int64_t remaining = std::max(0, PsdRemaining(context));
         // A file cut short shows what it holds, but the data must be able to fill the first plane before
-        // the planes and the picture its stated size asks for are allocated.
-        if (channels > 0 && !CanFillFirstPlane(method, remaining, channels, context->height, planeSize))
+        // the planes and the picture its stated size asks for are allocated (a document without channels
+        // has none to fill it).
+        if (channels <= 0 || !CanFillFirstPlane(method, remaining, channels, context->height, planeSize))
             return kPsdErrShort;
         const int64_t decodable = PsdMaxDecodedBytes(method, remaining);
         const int64_t held = std::min(channels, (decodable + planeSize - 1) / planeSize);

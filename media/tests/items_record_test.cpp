@@ -71,6 +71,10 @@ TEST(MediaRecordInfo, GpsCoordinateTexts) {
         {"", "N", 0.0},
         {"37, 25, 19.07", nullptr, 0.0},
         {nullptr, "N", 0.0},
+        // Parts that are no finite number of degrees give no coordinate, never NaN or infinity.
+        {"nan, 0, 0", "N", 360.0},
+        {"10, inf", "E", 360.0},
+        {"1e308, 0, 0", "S", 360.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ParseGpsCoordinate(c.text, c.reference), c.expected)

@@ -496,6 +496,7 @@ TEST(PsdCompositeTest, StatedSizesTheDataCannotFillAreRefusedBeforeAllocating) {
         // A full row table, but two bytes of runs for each row cannot fill rows of 8000.
         {"RGB run-length table only", 3, 3, 1, 8000, std::vector<uint8_t>(3 * 8000 * 2 + 64, 0)},
         {"grey zlib 8000", 1, 1, 2, 8000, PsdZlib({1, 2, 3})},
+        {"no channels at all", 3, 0, 0, 8000, std::vector<uint8_t>(10, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
