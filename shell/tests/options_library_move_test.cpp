@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/base/Drives.h"
+#include "platform/base/Profile.h"
 #include "platform/ui/AfxControls.h"
 #include "platform/ui/WinUser.h"
 #include "shell/app/LibraryFolder.h"
@@ -119,6 +120,48 @@ TEST_F(LibraryMoveTest, AFailedCopyLeavesTheLibraryOpenOnTheOldDrive) {
     EXPECT_TRUE(host_.db.GetConnection(FALSE) != nullptr) << "the old library is open again";
     EXPECT_EQ(RunSqlite(c_ + "/Vistrelle.dirs/.lib/mmdb", "SELECT x FROM moved;"), "42\n");
     EXPECT_FALSE(fs::exists(d_ + "/Vistrelle.dirs.moving")) << "the partial copy is removed";
+}
+
+// A full disk says so, in the words a user knows.
+TEST_F(LibraryMoveTest, AFullTargetIsReportedAsDiskFull) {
+    std::ofstream(c_ + "/Vistrelle.dirs/.lib/big", std::ios::binary) << std::string(512 * 1024, 'x');
+    ASSERT_EQ(mount("tmpfs", d_.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "the test mounts a small tmpfs (root)";
+    std::string error;
+    const LibraryMoveOutcome outcome = Move('D', error);
+    umount(d_.c_str());
+    EXPECT_EQ(outcome, LibraryMoveOutcome::CopyFailed);
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Input/output"), std::string::npos) << error;
+}
+
+// The settings (read at the next start) lie on a full disk: the move must not end with them naming the old
+// drive while the old copy is gone. The library stays where it was, open, and whole.
+TEST_F(LibraryMoveTest, SettingsThatCannotBeWrittenKeepTheOriginal) {
+    const std::string settings = dir_ / "settings";
+    fs::create_directories(settings);
+    ASSERT_EQ(mount("tmpfs", settings.c_str(), "tmpfs", 0, "size=16k"), 0) << "the test mounts a small tmpfs";
+    host_.settings = settings + "/Vistrelle.ini";
+    ASSERT_TRUE(::WritePrivateProfileStringA("Library", "Driver", std::to_string('C').c_str(),
+                                             host_.settings.c_str()));
+    {
+        std::ofstream filler(settings + "/filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler << block << std::flush;
+    }
+    std::string error;
+    const LibraryMoveOutcome outcome = Move('D', error);
+    std::string driver(8, '\0');
+    driver.resize(
+        ::GetPrivateProfileStringA("Library", "Driver", "", driver.data(), 8, host_.settings.c_str()));
+    umount(settings.c_str());
+    EXPECT_EQ(outcome, LibraryMoveOutcome::CopyFailed);
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(driver, std::to_string('C'));
+    EXPECT_EQ(host_.LibraryDrive(), 'C');
+    EXPECT_EQ(host_.openedAt, c_ + "/Vistrelle.dirs/.lib");
+    EXPECT_EQ(RunSqlite(c_ + "/Vistrelle.dirs/.lib/mmdb", "SELECT x FROM moved;"), "42\n");
 }
 
 TEST_F(LibraryMoveTest, ACopyOntoAnUnknownDriveFails) {
