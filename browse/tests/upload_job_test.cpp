@@ -265,6 +265,42 @@ TEST_F(UploadJob, ALibraryStoredWhoseReplyWasLostKeepsItsMedia) {
     EXPECT_EQ(StoredLibraryMediaCount(), "2\n");
 }
 
+// Records as the program does, with the job's own cloud connection made to lose its transaction at the third
+// medium the way a full disk makes SQLite roll back by itself (a temporary trigger raising ROLLBACK); the
+// import commits after every item, so two media were committed before.
+class FullDiskRecorder : public CWebLibraryUploadRecorder {
+  public:
+    FullDiskRecorder(HWND lists, WebLibraryBatch batch) : CWebLibraryUploadRecorder(lists, nullptr, batch) {}
+    std::optional<int> Record(CLibraryContext& library, int kind, std::vector<UploadItem>& items) override {
+        library.GetConnection(TRUE)->Execute(
+            "create temp trigger full_disk before insert on main.Tbl_Media when (select count(*) from "
+            "main.Tbl_Media)>=2 begin select raise(rollback,'database or disk is full'); end;");
+        const std::optional<int> recorded = CWebLibraryUploadRecorder::Record(library, kind, items);
+        committedBeforeTheFailure = test_support::CommandOutput("sqlite3 " + test_support::Quote(webdb) +
+                                                                " 'select count(*) from tbl_media;'");
+        return recorded;
+    }
+    std::string webdb;
+    std::string committedBeforeTheFailure;
+};
+
+TEST_F(UploadJob, AnImportThatFillsTheDiskAfterSomeCommitsKeepsNoneOfIt) {
+    const std::string rowsBefore = WebSql("select media_id, key from tbl_media;");
+    const std::vector<std::string> before = StoredKeys();
+    WebLibraryBatch batch;
+    batch.cloudShown = true;
+    batch.importRunning = true;
+    batch.commitEvery = 1;
+    auto recorder = std::make_shared<FullDiskRecorder>(lists_, batch);
+    recorder->webdb = db_.Paths().webdb;
+    CUploadWorker worker(cloud::kUploadJob, true);
+    EXPECT_EQ(Run(worker, PictureEntries(), recorder), std::make_pair(0, 0));
+    EXPECT_EQ(recorder->committedBeforeTheFailure, "2\n") << "two media were committed before the failure";
+    // The objects are deleted, so no row may name them: the committed part goes too.
+    EXPECT_EQ(StoredKeys(), before);
+    EXPECT_EQ(WebSql("select media_id, key from tbl_media;"), rowsBefore);
+}
+
 }  // namespace
 
 namespace {

@@ -188,6 +188,8 @@ int CUploadWorker::Job::StoreInLibrary(CCloudWorkerConnection& connection) {
     if (!recorded) {
         DeleteAllTransferred();
         connection.EndTransaction(nullptr, TRUE, TRUE);
+        // A cloud import commits as it goes: rows committed before the failure would name deleted objects.
+        PutBack(connection);
         return 0;
     }
     if (!connection.EndTransaction(nullptr, FALSE, TRUE)) {

@@ -1,5 +1,7 @@
 #include "core/db/AttribTable.h"
 
+#include <cstring>
+
 #include <string>
 
 #include "core/db/DbPath.h"
@@ -22,12 +24,11 @@ std::int64_t CurrentLocalFileTime() {
 std::int64_t CAttribTable::FindMediaId(int folderId, const char* fileName) {
     if (!fileName || folderId <= 0) return 0;
     return DbGuard<std::int64_t>(0, [&] {
-        CppSQLite3Format sql;
-        CppSQLite3Query q = m_db->Query(sql.Format(
-            "select a.media_id from Tbl_Attrib a,tbl_media b where a.path_id=%d and a.file_name=%Q "
-            "and b.status!=%d and a.media_id=b.media_id;",
-            folderId, fileName, 2));
-        return q.AtEnd() ? std::int64_t{0} : q.ColumnInt64(0);
+        CppSQLite3Statement find = m_db->Cached(
+            "select a.media_id from Tbl_Attrib a,tbl_media b where a.path_id=?1 and a.file_name=?2 and "
+            "b.status!=2 and a.media_id=b.media_id;");
+        find.Bind(1, folderId).BindText(2, fileName, static_cast<int>(std::strlen(fileName)));
+        return find.FirstInt64().value_or(0);
     });
 }
 
@@ -97,35 +98,22 @@ BOOL CAttribTable::InsertAttrib(CMediaRecord* record, int folderId) {
     const std::string fileName(dbpath::FileNameOf(record->path));
     record->importTime = CurrentLocalFileTime();
     const CMediaRecord& r = *record;
+    if (r.mediaType < 0 || r.mediaType > 2) return FALSE;
     return DbGuard<BOOL>(FALSE, [&] {
-        CppSQLite3Format sql;
-        switch (r.mediaType) {
-            case 0:
-                sql.Format(
-                    "insert into Tbl_Attrib(media_id,path_id,title,file_name,file_size,width,height,depth,"
-                    "importtime,createTime,modifyTime) values(%lld,%d,%Q,%Q,%lld,%d,%d,%d,%lld,%lld,%lld);",
-                    r.mediaId, folderId, TitleOrNull(r), fileName.c_str(), r.fileSize, r.width, r.height,
-                    r.depth, r.importTime, r.createTime, r.modifyTime);
-                break;
-            case 1:
-                sql.Format(
-                    "insert into "
-                    "Tbl_Attrib(media_id,path_id,title,file_name,file_size,width,height,importtime,"
-                    "createTime,modifyTime) values(%lld,%d,%Q,%Q,%lld,%d,%d,%lld,%lld,%lld);",
-                    r.mediaId, folderId, TitleOrNull(r), fileName.c_str(), r.fileSize, r.width, r.height,
-                    r.importTime, r.createTime, r.modifyTime);
-                break;
-            case 2:
-                sql.Format(
-                    "insert into Tbl_Attrib(media_id,path_id,title,file_name,file_size,importtime,createTime,"
-                    "modifyTime) values(%lld,%d,%Q,%Q,%lld,%lld,%lld,%lld);",
-                    r.mediaId, folderId, TitleOrNull(r), fileName.c_str(), r.fileSize, r.importTime,
-                    r.createTime, r.modifyTime);
-                break;
-            default:
-                return FALSE;
-        }
-        m_db->Execute(sql);
+        // One statement for every kind: the sizes a kind has no use for stay NULL (videos keep no depth,
+        // other files no dimensions), as the columns left out of an insert do.
+        CppSQLite3Statement insert = m_db->Cached(
+            "insert into Tbl_Attrib(media_id,path_id,title,file_name,file_size,width,height,depth,importtime,"
+            "createTime,modifyTime) values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11);");
+        const char* title = TitleOrNull(r);
+        insert.Bind(1, r.mediaId).Bind(2, folderId);
+        insert.BindText(3, title, title ? static_cast<int>(r.title.size()) : 0);
+        insert.BindText(4, fileName.c_str(), static_cast<int>(fileName.size()));
+        insert.Bind(5, r.fileSize);
+        if (r.mediaType != 2) insert.Bind(6, r.width).Bind(7, r.height);
+        if (r.mediaType == 0) insert.Bind(8, r.depth);
+        insert.Bind(9, r.importTime).Bind(10, r.createTime).Bind(11, r.modifyTime);
+        insert.Execute();
         return TRUE;
     });
 }

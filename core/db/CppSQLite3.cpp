@@ -213,6 +213,9 @@ void CppSQLite3DB::Open(const char* path) {
 }
 
 void CppSQLite3DB::Close() noexcept {
+    for (const auto& [sql, stmt] : m_cached)
+        sqlite3_finalize(stmt);
+    m_cached.clear();
     if (m_db) {
         // The _v2 form releases the handle even while a statement is still unfinalized, so no connection
         // outlives its owner's Close.
@@ -261,6 +264,62 @@ sqlite3_stmt* CppSQLite3DB::Prepare(const char* sql) {
     if (rc != SQLITE_OK) Throw(rc, sqlite3_errmsg(m_db));
     if (!stmt) Throw(CPPSQLITE_ERROR, "Empty statement");
     return stmt;
+}
+
+CppSQLite3Statement CppSQLite3DB::Cached(const char* sql) {
+    CheckOpen();
+    CheckTransaction();
+    auto found = m_cached.find(sql);
+    if (found == m_cached.end()) found = m_cached.emplace(sql, Prepare(sql)).first;
+    return CppSQLite3Statement(m_db, found->second);
+}
+
+// ---- CppSQLite3Statement ----
+
+CppSQLite3Statement::~CppSQLite3Statement() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void CppSQLite3Statement::Check(int rc) const {
+    if (rc != SQLITE_OK) Throw(rc, sqlite3_errmsg(m_db));
+}
+
+CppSQLite3Statement& CppSQLite3Statement::Bind(int parameter, std::int64_t value) {
+    Check(sqlite3_bind_int64(m_stmt, parameter, value));
+    return *this;
+}
+
+CppSQLite3Statement& CppSQLite3Statement::BindText(int parameter, const char* text, int length) {
+    Check(text ? sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_STATIC)
+               : sqlite3_bind_null(m_stmt, parameter));
+    return *this;
+}
+
+int CppSQLite3Statement::Execute() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        // The reset gives the statement's real error (and readies it for the next use).
+        const int code = sqlite3_reset(m_stmt);
+        Throw(code != SQLITE_OK ? code : rc, sqlite3_errmsg(m_db));
+    }
+    sqlite3_reset(m_stmt);
+    return sqlite3_changes(m_db);
+}
+
+std::optional<std::int64_t> CppSQLite3Statement::FirstInt64() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        const std::int64_t value = sqlite3_column_int64(m_stmt, 0);
+        sqlite3_reset(m_stmt);
+        return value;
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_reset(m_stmt);
+        Throw(code != SQLITE_OK ? code : rc, sqlite3_errmsg(m_db));
+    }
+    sqlite3_reset(m_stmt);
+    return std::nullopt;
 }
 
 CppSQLite3Query CppSQLite3DB::Query(const char* sql) {

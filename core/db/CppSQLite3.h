@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,31 @@ class CppSQLite3Query {
     bool m_ownsStatement = false;
 };
 
+// A write statement of the connection's cache with its values bound (text is not copied: it must outlive
+// Execute). Leaving it resets the statement and clears its values for the next user.
+class CppSQLite3Statement {
+  public:
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    CppSQLite3Statement(const CppSQLite3Statement&) = delete;
+    CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
+    ~CppSQLite3Statement();
+
+    // Parameters count from 1, as in the SQL text (?1, ?2, ...).
+    CppSQLite3Statement& Bind(int parameter, std::int64_t value);
+    // Null text binds SQL NULL.
+    CppSQLite3Statement& BindText(int parameter, const char* text, int length);
+    // Runs it to the end; the number of rows changed.
+    int Execute();
+    // The first column of its first row as an integer; empty when it gives no row.
+    std::optional<std::int64_t> FirstInt64();
+
+  private:
+    void Check(int rc) const;
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+};
+
 // One database connection. Used by one thread at a time.
 class CppSQLite3DB {
   public:
@@ -93,6 +120,9 @@ class CppSQLite3DB {
     bool IsOpen() const { return m_db != nullptr; }
 
     int Execute(const char* sql);
+    // The statement of that text, prepared on first use and kept until Close: for writes run many times
+    // (an import's inserts), whose values are then bound instead of formatted into new SQL text.
+    CppSQLite3Statement Cached(const char* sql);
     CppSQLite3Query Query(const char* sql);
     int QueryInt(const char* sql);
     std::int64_t QueryInt64(const char* sql);
@@ -117,6 +147,7 @@ class CppSQLite3DB {
 
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = 60000;
+    std::unordered_map<std::string, sqlite3_stmt*> m_cached;
 };
 
 // SQL text built with SQLite's own formatter (%Q quotes text or writes NULL, %lld 64-bit integers).

@@ -70,7 +70,7 @@ CAtomicScope::CAtomicScope(CppSQLite3DB* db, Lock lock) : m_db(db) {
     if (!m_db || TransactionLost(m_db)) return;
     if (m_db->m_bInTransaction) {
         m_ok = DbGuard(false, [&] {
-            m_db->Execute("savepoint atomic_scope;");
+            m_db->Cached("savepoint atomic_scope;").Execute();  // once per imported medium: kept prepared
             return true;
         });
         m_savepoint = m_ok;
@@ -100,7 +100,7 @@ BOOL CAtomicScope::Finish(bool success) {
     }
     if (success) {
         if (DbGuard(false, [&] {
-                m_db->Execute("release atomic_scope;");
+                m_db->Cached("release atomic_scope;").Execute();
                 return true;
             }))
             return TRUE;

@@ -129,9 +129,8 @@ std::int64_t CMediaTable::InsertMedia(CMediaRecord* record, const MediaThumbnail
     }
 
     const bool inserted = DbGuard(false, [&] {
-        CppSQLite3Format sql;
+        std::int64_t placeId = 0;  // videos have none
         if (record->mediaType == 0) {
-            std::int64_t placeId = 0;
             if (ValidCoordinates(record->longitude, record->latitude)) {
                 auto* places = dynamic_cast<CPlaceTable*>(m_library->GetTable("Tbl_Place", FALSE));
                 PlaceInfo place;
@@ -141,18 +140,14 @@ std::int64_t CMediaTable::InsertMedia(CMediaRecord* record, const MediaThumbnail
                 place.zoomLevel = 13;
                 if (places && GetOrInsertPlace(&place, places)) placeId = place.id;
             }
-            sql.Format(
-                "insert into Tbl_Media(media_type,file_type,place_id,thumb_id,picturetime) "
-                "values(%d,%d,%lld,%lld,%lld);",
-                record->mediaType, record->fileType, placeId, thumbId, record->pictureTime);
-        } else if (record->mediaType == 1) {
-            sql.Format(
-                "insert into Tbl_Media(media_type,file_type,thumb_id,picturetime) values(%d,%d,%lld,%lld);",
-                1, record->fileType, thumbId, record->pictureTime);
-        } else {
+        } else if (record->mediaType != 1) {
             return false;  // no importer makes other kinds
         }
-        if (m_db->Execute(sql) <= 0) return false;
+        CppSQLite3Statement insert = m_db->Cached(
+            "insert into Tbl_Media(media_type,file_type,place_id,thumb_id,picturetime) "
+            "values(?1,?2,?3,?4,?5);");
+        insert.Bind(1, record->mediaType).Bind(2, record->fileType).Bind(3, placeId).Bind(4, thumbId);
+        if (insert.Bind(5, record->pictureTime).Execute() <= 0) return false;
         record->mediaId = m_db->LastInsertId();
         return true;
     });

@@ -23,15 +23,14 @@ int CPathTable::GetFolderId(const char* path, BOOL removeFileName, BOOL insert) 
         folder = std::move(*parent);
     }
     return DbGuard(0, [&] {
-        CppSQLite3Format sql;
+        const int length = static_cast<int>(folder.size());
         // Linux folders differ by letter case and may hold '%' or '_': compare the text exactly.
-        CppSQLite3Query q =
-            m_db->Query(sql.Format("select path_id from Tbl_Path where path_name=%Q;", folder.c_str()));
-        if (!q.AtEnd()) return q.ColumnInt(0, 0);
-        q.Finish();
+        CppSQLite3Statement find = m_db->Cached("select path_id from Tbl_Path where path_name=?1;");
+        if (const auto id = find.BindText(1, folder.c_str(), length).FirstInt64())
+            return static_cast<int>(*id);
         if (!insert) return 0;
-        if (m_db->Execute(sql.Format("insert into Tbl_Path(path_name) values(%Q);", folder.c_str())) <= 0)
-            return 0;
+        CppSQLite3Statement add = m_db->Cached("insert into Tbl_Path(path_name) values(?1);");
+        if (add.BindText(1, folder.c_str(), length).Execute() <= 0) return 0;
         return static_cast<int>(m_db->LastInsertId());
     });
 }

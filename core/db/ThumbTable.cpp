@@ -34,28 +34,37 @@ void Fill(CppSQLite3Blob& blob, std::span<const BYTE> bytes) {
     blob.SetBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// ?1 the small thumbnail, ?2 the large one, ?3 the signature, each as its encoded text (NULL when empty);
+// a statement that leaves one out still numbers the others so.
+void BindEncoded(CppSQLite3Statement& statement, ThumbnailBlobs& blobs) {
+    CppSQLite3Blob* holders[] = {&blobs.small, &blobs.large, &blobs.signature};
+    for (int i = 0; i < 3; ++i) {
+        const char* text = holders[i]->IsEmpty() ? nullptr : holders[i]->EncodedText();
+        statement.BindText(i + 1, text, text ? holders[i]->EncodedLength() : 0);
+    }
+}
+
 }  // namespace
 
 std::int64_t CThumbTable::InsertItemThumbnails(ThumbnailBlobs& blobs) {
     if (blobs.large.IsEmpty() && blobs.small.IsEmpty()) return 0;
     return DbGuard<std::int64_t>(0, [&] {
+        // The encoded texts are bound, not copied into SQL text; the statement is kept by the connection.
         CppSQLite3Format sql;
-        // The literals are what %Q makes of each encoded text (NULL for an empty holder).
         if (m_idsAbove > 0) {
             sql.Format(
-                "insert into %s(Thumb_id,Thumbnail,big_thumbnail,Avgl) values(max(%lld,(select "
-                "ifnull(max(Thumb_id),0) from %s))+1,%s,%s,%s);",
-                RowTable(), m_idsAbove, RowTable(), blobs.small.QuotedText().c_str(),
-                blobs.large.QuotedText().c_str(), blobs.signature.QuotedText().c_str());
+                "insert into %s(Thumb_id,Thumbnail,big_thumbnail,Avgl) values(max(?4,(select "
+                "ifnull(max(Thumb_id),0) from %s))+1,?1,?2,?3);",
+                RowTable(), RowTable());
         } else if (!blobs.small.IsEmpty()) {
-            sql.Format("insert into %s(Thumbnail,big_thumbnail,Avgl) values(%s,%s,%s);", RowTable(),
-                       blobs.small.QuotedText().c_str(), blobs.large.QuotedText().c_str(),
-                       blobs.signature.QuotedText().c_str());
+            sql.Format("insert into %s(Thumbnail,big_thumbnail,Avgl) values(?1,?2,?3);", RowTable());
         } else {
-            sql.Format("insert into %s(big_thumbnail,Avgl) values(%s,%s);", RowTable(),
-                       blobs.large.QuotedText().c_str(), blobs.signature.QuotedText().c_str());
+            sql.Format("insert into %s(big_thumbnail,Avgl) values(?2,?3);", RowTable());
         }
-        if (m_db->Execute(sql) <= 0) return std::int64_t{0};
+        CppSQLite3Statement insert = m_db->Cached(sql);
+        BindEncoded(insert, blobs);
+        if (m_idsAbove > 0) insert.Bind(4, m_idsAbove);
+        if (insert.Execute() <= 0) return std::int64_t{0};
         return m_db->LastInsertId();
     });
 }
@@ -82,14 +91,14 @@ BOOL CThumbTable::UpdateThumbnails(const MediaThumbnails& thumbnails, std::int64
         CppSQLite3Format sql;
         if (!thumbnails.small.empty()) {
             Fill(blobs.small, thumbnails.small);
-            sql.Format("update %s set Thumbnail=%s,big_thumbnail=%s,Avgl=%s where Thumb_id=%lld;", RowTable(),
-                       blobs.small.QuotedText().c_str(), blobs.large.QuotedText().c_str(),
-                       blobs.signature.QuotedText().c_str(), thumbId);
+            sql.Format("update %s set Thumbnail=?1,big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
         } else {
-            sql.Format("update %s set big_thumbnail=%s,Avgl=%s where Thumb_id=%lld;", RowTable(),
-                       blobs.large.QuotedText().c_str(), blobs.signature.QuotedText().c_str(), thumbId);
+            sql.Format("update %s set big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
         }
-        return m_db->Execute(sql) > 0 ? TRUE : FALSE;
+        CppSQLite3Statement update = m_db->Cached(sql);
+        BindEncoded(update, blobs);
+        update.Bind(4, thumbId);
+        return update.Execute() > 0 ? TRUE : FALSE;
     });
 }
 

@@ -229,3 +229,26 @@ TEST(CppSQLite3DB, OpenFailureThrowsAndLeavesItClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept statement starts every use with no values bound, reports errors as exceptions and works again after
+// one; its text may hold quotes and NUL-free binary text, bound as it is.
+TEST_F(WrapperTest, CachedStatementsAreKeptAndStartClean) {
+    db.Execute("create unique index t_a on t(a);");
+    const char* insert = "insert into t values(?1,?2);";
+    const std::string text = "it's \"quoted\"";
+    db.Cached(insert).Bind(1, 5).BindText(2, text.c_str(), static_cast<int>(text.size())).Execute();
+    db.Cached(insert).Bind(1, 6).Execute();  // ?2 is not bound this time: NULL, not the last text
+    EXPECT_EQ(ThrownMessage([&] { db.Cached(insert).Bind(1, 5).Execute(); }).rfind("SQLITE_CONSTRAINT", 0),
+              0u);
+    EXPECT_EQ(db.Cached(insert).Bind(1, 7).BindText(2, "x", 1).Execute(), 1);
+    EXPECT_EQ(dbtest::Sqlite(folder.File("test.db"), "select a, quote(b) from t where a>=5 order by a;"),
+              "5|'it''s \"quoted\"'\n6|NULL\n7|'x'");
+    EXPECT_EQ(db.Cached("select a from t where b=?1;").BindText(1, "x", 1).FirstInt64(), 7);
+    EXPECT_FALSE(db.Cached("select a from t where b=?1;").BindText(1, "none", 4).FirstInt64());
+    db.Close();  // the kept statements go with the connection
+    EXPECT_FALSE(db.IsOpen());
+}
+
+}  // namespace

@@ -64,12 +64,12 @@ bool AppLibraryHost::CloseLibrary() {
     return library.Library().Close() != 0;
 }
 
+bool AppLibraryHost::SaveLibraryDrive(int driveLetter, std::string& error) {
+    return WriteLibraryDriveSetting(app_.OptionConfig().m_iniPath, driveLetter, error);
+}
+
 bool AppLibraryHost::OpenLibraryOn(int driveLetter) {
-    COptionConfig& options = app_.OptionConfig();
-    options.m_driveLetter = driveLetter;
-    if (!options.m_iniPath.empty())
-        ::WritePrivateProfileStringA("Library", "Driver", std::to_string(driveLetter).c_str(),
-                                     options.m_iniPath.c_str());
+    app_.OptionConfig().m_driveLetter = driveLetter;
     return app_.ReopenLibrary() != 0;
 }
 

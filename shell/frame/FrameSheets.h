@@ -16,6 +16,7 @@ class AppLibraryHost : public ILibraryHost {
     explicit AppLibraryHost(CMyApp& app) : app_(app) {}
     int LibraryDrive() const override;
     bool CloseLibrary() override;
+    bool SaveLibraryDrive(int driveLetter, std::string& error) override;
     bool OpenLibraryOn(int driveLetter) override;
 
   private:

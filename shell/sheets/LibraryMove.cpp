@@ -1,9 +1,14 @@
 #include "shell/sheets/LibraryMove.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "platform/base/Profile.h"
 #include "platform/ui/WinUser.h"
 #include "shell/app/LibraryFolder.h"
 
@@ -12,6 +17,82 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStagingSuffix = ".moving";
+
+// Copies one file's bytes with plain reads and writes, so a full disk is told as such (the library's copy
+// routine reports it as an input/output error).
+bool CopyFileBytes(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        ec.assign(errno, std::generic_category());
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) ec.assign(errno, std::generic_category());
+    char buffer[65536];
+    while (!ec) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) ec.assign(errno, std::generic_category());
+            break;
+        }
+        for (ssize_t done = 0; done < got && !ec;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ec.assign(put < 0 ? errno : ENOSPC, std::generic_category());
+            done += put > 0 ? put : 0;
+        }
+    }
+    if (out >= 0 && ::close(out) != 0 && !ec) ec.assign(errno, std::generic_category());
+    ::close(in);
+    return !ec;
+}
+
+// The folder `from` with everything in it as `to`.
+bool CopyTree(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (!fs::create_directory(to, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+    if (ec) return false;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        // The step to the next entry clears its error code: an entry's failure ends the walk here.
+        std::error_code entry;
+        const fs::path place = to / fs::relative(it->path(), from, entry);
+        if (!entry && it->is_symlink(entry)) {
+            fs::copy_symlink(it->path(), place, entry);
+        } else if (!entry && it->is_directory(entry)) {
+            fs::create_directory(place, entry);
+        } else if (!entry) {
+            CopyFileBytes(it->path(), place, entry);
+        }
+        if (entry) {
+            ec = entry;
+            return false;
+        }
+    }
+    return !ec;
+}
+
+// Flushes a file or folder to the disk; a folder's flush makes the names in it (renames included) durable.
+bool Sync(const fs::path& path, bool folder, std::error_code& ec) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0 || ::fsync(fd) != 0) ec.assign(errno, std::generic_category());
+    if (fd >= 0) ::close(fd);
+    return !ec;
+}
+
+// Every file and folder of the copy, the copy's folder and the folder holding it reach the disk before the
+// original may go: a crash or power loss afterwards finds the whole library on the new drive.
+bool SyncTree(const fs::path& root, std::string& error) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const bool folder = it->is_directory(ec);
+        if (ec || (!folder && !it->is_regular_file(ec))) continue;
+        if (!Sync(it->path(), folder, ec)) break;
+    }
+    if (!ec) Sync(root, true, ec);
+    if (!ec && root.has_parent_path()) Sync(root.parent_path(), true, ec);
+    if (ec) error = "The copy could not be written to the new drive: " + FileErrorText(ec) + ".";
+    return !ec;
+}
 
 bool SameBytes(const fs::path& a, const fs::path& b) {
     std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
@@ -55,11 +136,27 @@ bool PutInPlace(const fs::path& staging, const fs::path& target, std::string& er
         }
         if (!ec) fs::remove_all(staging, ec);
     }
-    if (ec) error = "The library could not be put in place on the new drive: " + ec.message() + ".";
+    if (ec) error = "The library could not be put in place on the new drive: " + FileErrorText(ec) + ".";
     return !ec;
 }
 
 }  // namespace
+
+std::string FileErrorText(const std::error_code& error) {
+    if (error == std::errc::no_space_on_device || error.value() == EDQUOT) return "disk full";
+    return error.message();
+}
+
+bool WriteLibraryDriveSetting(const std::string& iniPath, int driveLetter, std::string& error) {
+    if (iniPath.empty()) return true;  // a run without a settings file keeps the drive for itself
+    if (::WritePrivateProfileStringA("Library", "Driver", std::to_string(driveLetter).c_str(),
+                                     iniPath.c_str()))
+        return true;
+    const DWORD code = ::GetLastError();
+    error = "The settings could not be saved: " +
+            (code == ERROR_DISK_FULL ? std::string("disk full") : "error " + std::to_string(code)) + ".";
+    return false;
+}
 
 LibraryCopyResult CopyDriveDataDir(int fromLetter, int toLetter) {
     LibraryCopyResult result;
@@ -72,10 +169,11 @@ LibraryCopyResult CopyDriveDataDir(int fromLetter, int toLetter) {
     const fs::path staging = to + kStagingSuffix;
     std::error_code ec;
     fs::remove_all(staging, ec);  // what an earlier, interrupted move left
-    fs::copy(from, staging, fs::copy_options::recursive, ec);
+    CopyTree(from, staging, ec);
     if (ec) {
-        result.error = "The library could not be copied: " + ec.message() + ".";
-    } else if (SameTree(from, staging, result.error) && PutInPlace(staging, to, result.error)) {
+        result.error = "The library could not be copied: " + FileErrorText(ec) + ".";
+    } else if (SameTree(from, staging, result.error) && PutInPlace(staging, to, result.error) &&
+               SyncTree(to, result.error)) {
         result.ok = true;
         return result;
     }
@@ -117,6 +215,11 @@ LibraryMoveOutcome MoveLibrary(ILibraryHost& host, int toLetter, HWND window,
         return host.OpenLibraryOn(fromLetter) ? LibraryMoveOutcome::CopyFailed
                                               : LibraryMoveOutcome::ReopenFailed;
     }
+    // The next start must find the library where it now is; until the settings say so, the original stays
+    // the library (the copy on the new drive is left for a later move to replace).
+    if (!host.SaveLibraryDrive(toLetter, error))
+        return host.OpenLibraryOn(fromLetter) ? LibraryMoveOutcome::CopyFailed
+                                              : LibraryMoveOutcome::ReopenFailed;
     if (!host.OpenLibraryOn(toLetter)) return LibraryMoveOutcome::ReopenFailed;
     DeleteDriveDataDir(fromLetter);
     return LibraryMoveOutcome::Moved;

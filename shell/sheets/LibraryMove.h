@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/base/Types.h"
@@ -52,13 +53,23 @@ class ILibraryHost {
     virtual int LibraryDrive() const = 0;
     // Closes the library (every connection of the UI thread).
     virtual bool CloseLibrary() = 0;
-    // Makes the drive the library drive (settings included) and opens the library there.
+    // Records the drive as the library drive in the settings, which the next start reads; false (and why in
+    // `error`) when they could not be written, and then they still name the drive they named.
+    virtual bool SaveLibraryDrive(int driveLetter, std::string& error) = 0;
+    // Makes the drive the library drive of this run and opens the library there.
     virtual bool OpenLibraryOn(int driveLetter) = 0;
 };
 
+// Writes the library drive into the settings file (section "Library", key "Driver"); false with the reason
+// ("disk full" for a full disk) when the file could not be written.
+bool WriteLibraryDriveSetting(const std::string& iniPath, int driveLetter, std::string& error);
+
+// The words for a failed file operation: "disk full" for a full disk or quota, else the system's text.
+std::string FileErrorText(const std::error_code& error);
+
 enum class LibraryMoveOutcome {
     Moved,        // the library is open on the new drive, the old copy is gone
-    CopyFailed,   // the library is open on the old drive again
+    CopyFailed,   // the library is open on the old drive again (the copy or the settings failed)
     ReopenFailed  // nothing could be opened: the program has to end
 };
 

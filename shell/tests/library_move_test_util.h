@@ -33,6 +33,10 @@ class TestLibraryHost : public ILibraryHost {
         db.Close();
         return true;
     }
+    // Through the program's own settings writer, into `settings` when a test names a file.
+    bool SaveLibraryDrive(int letter, std::string& error) override {
+        return WriteLibraryDriveSetting(settings, letter, error);
+    }
     bool OpenLibraryOn(int letter) override {
         std::string folder;
         if (!CreateDriveDataDir(kLibraryFolderName, folder, letter)) return false;
@@ -41,6 +45,7 @@ class TestLibraryHost : public ILibraryHost {
         return db.Open(folder.c_str()) != 0;
     }
     MediaDb db;
+    std::string settings;
     std::string openedAt;
     int closes = 0;
 

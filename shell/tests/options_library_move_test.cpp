@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/Drives.h"
+#include "platform/base/Profile.h"
 #include "platform/ui/AfxControls.h"
 #include "platform/ui/WinUser.h"
 #include "shell/app/LibraryFolder.h"
 #include "shell/sheets/LibraryMove.h"
 #include "shell/tests/library_move_test_util.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Env.h"
+#include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -119,6 +123,89 @@ TEST_F(LibraryMoveTest, AFailedCopyLeavesTheLibraryOpenOnTheOldDrive) {
     EXPECT_TRUE(host_.db.GetConnection(FALSE) != nullptr) << "the old library is open again";
     EXPECT_EQ(RunSqlite(c_ + "/Vistrelle.dirs/.lib/mmdb", "SELECT x FROM moved;"), "42\n");
     EXPECT_FALSE(fs::exists(d_ + "/Vistrelle.dirs.moving")) << "the partial copy is removed";
+}
+
+// A full disk says so, in the words a user knows.
+TEST_F(LibraryMoveTest, AFullTargetIsReportedAsDiskFull) {
+    std::ofstream(c_ + "/Vistrelle.dirs/.lib/big", std::ios::binary) << std::string(512 * 1024, 'x');
+    ASSERT_EQ(mount("tmpfs", d_.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "the test mounts a small tmpfs (root)";
+    std::string error;
+    const LibraryMoveOutcome outcome = Move('D', error);
+    umount(d_.c_str());
+    EXPECT_EQ(outcome, LibraryMoveOutcome::CopyFailed);
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Input/output"), std::string::npos) << error;
+}
+
+// The settings (read at the next start) lie on a full disk: the move must not end with them naming the old
+// drive while the old copy is gone. The library stays where it was, open, and whole.
+TEST_F(LibraryMoveTest, SettingsThatCannotBeWrittenKeepTheOriginal) {
+    const std::string settings = dir_ / "settings";
+    fs::create_directories(settings);
+    ASSERT_EQ(mount("tmpfs", settings.c_str(), "tmpfs", 0, "size=16k"), 0) << "the test mounts a small tmpfs";
+    host_.settings = settings + "/Vistrelle.ini";
+    ASSERT_TRUE(::WritePrivateProfileStringA("Library", "Driver", std::to_string('C').c_str(),
+                                             host_.settings.c_str()));
+    {
+        std::ofstream filler(settings + "/filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler << block << std::flush;
+    }
+    std::string error;
+    const LibraryMoveOutcome outcome = Move('D', error);
+    std::string driver(8, '\0');
+    driver.resize(
+        ::GetPrivateProfileStringA("Library", "Driver", "", driver.data(), 8, host_.settings.c_str()));
+    umount(settings.c_str());
+    EXPECT_EQ(outcome, LibraryMoveOutcome::CopyFailed);
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(driver, std::to_string('C'));
+    EXPECT_EQ(host_.LibraryDrive(), 'C');
+    EXPECT_EQ(host_.openedAt, c_ + "/Vistrelle.dirs/.lib");
+    EXPECT_EQ(RunSqlite(c_ + "/Vistrelle.dirs/.lib/mmdb", "SELECT x FROM moved;"), "42\n");
+}
+
+// The body the tracer below runs in a process of its own.
+TEST_F(LibraryMoveTest, DISABLED_MoveUnderTheTracer) {
+    std::string error;
+    ASSERT_EQ(Move('D', error), LibraryMoveOutcome::Moved) << error;
+}
+
+// Watched by strace (-y names each flushed file): every file and folder of the copy, and the folder holding
+// it, are flushed to the disk before the original's files are removed, so a crash between the two never
+// leaves the library only in the page cache of the new drive.
+TEST_F(LibraryMoveTest, TheCopyReachesTheDiskBeforeTheOriginalGoes) {
+    if (!test_support::HaveProgram("strace")) VISTRELLE_FAIL_MISSING("strace is needed");
+    const std::string log = dir_ / "trace";
+    // The leak checker cannot work under a tracer; the other tests of this program check for leaks.
+    const test_support::CommandResult run = test_support::RunCommand(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -y -e "
+        "trace=fsync,unlink,unlinkat,rmdir -o " +
+        test_support::Quote(log) + " /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=LibraryMoveTest.DISABLED_MoveUnderTheTracer --gtest_also_run_disabled_tests "
+        "2>&1");
+    ASSERT_TRUE(run.Ok()) << run.output;
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The first successful call whose text holds `what` (a flushed file shows as "fsync(5</its/path>)").
+    const auto first = [&](const std::string& call, const std::string& what) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(call) != std::string::npos && lines[i].find(what) != std::string::npos &&
+                lines[i].find("= 0") != std::string::npos)
+                return i;
+        return lines.size();
+    };
+    // The original's mmdb (SQLite's own journals come and go before).
+    const size_t removed = first("unlinkat(", "/c/Vistrelle.dirs/.lib>, \"mmdb\"");
+    ASSERT_LT(removed, lines.size()) << "the original was not removed";
+    for (const char* copied : {"/d/Vistrelle.dirs/.lib/mmdb", "/d/Vistrelle.dirs/.lib/thumbdb",
+                               "/d/Vistrelle.dirs/.lib", "/d/Vistrelle.dirs", "/d"})
+        EXPECT_LT(first("fsync(", std::string(copied) + ">"), removed)
+            << copied << " is not flushed before the original goes";
 }
 
 TEST_F(LibraryMoveTest, ACopyOntoAnUnknownDriveFails) {
