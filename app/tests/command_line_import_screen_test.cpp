@@ -85,11 +85,27 @@ TEST(CommandLineImportScreen, FilesNotImportedAreToldAtTheEnd) {
     std::ofstream(folder / "empty.jpg").close();
     std::ofstream(folder / "notes.png") << "not a picture\n";
     const auto started = app_test::StartProgramOnScreen(dir, 1024, 700, {}, {folder.string()});
-    ASSERT_FALSE(app_test::WaitForMainFrame(*started).empty()) << "no main frame on the display";
+    const std::string frame = app_test::WaitForMainFrame(*started);
+    ASSERT_FALSE(frame.empty()) << "no main frame on the display";
     const std::string box = app_test::WaitForWindow(*started, "Import");
     ASSERT_FALSE(box.empty()) << "a box tells what was not imported";
+    // The box stands over the frame (its owner), not somewhere the frame covers it.
+    const app_test::WindowGeometry frameAt = app_test::GeometryOf(frame);
+    const app_test::WindowGeometry boxAt = app_test::GeometryOf(box);
+    EXPECT_TRUE(boxAt.x > frameAt.x && boxAt.y > frameAt.y &&
+                boxAt.x + boxAt.width < frameAt.x + frameAt.width &&
+                boxAt.y + boxAt.height < frameAt.y + frameAt.height)
+        << "box at " << boxAt.x << "," << boxAt.y << " frame at " << frameAt.x << "," << frameAt.y;
+    // On the screen the box is in front: its background fills most of it.
     const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/command-line-skips.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+    int shown = 0;
+    for (const auto deadline = app_test::Clock::now() + 20s; app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        shown = app_test::PixelsOfColour(shot, boxAt.x, boxAt.y, boxAt.width, boxAt.height, "#f6f5f4", 1);
+        if (shown * 2 > boxAt.width * boxAt.height) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_GT(shown * 2, boxAt.width * boxAt.height) << "the box is hidden behind the frame";
     // Its OK button spans its bottom edge.
     const auto [x, y, w, h] = app_test::GeometryOf(box);
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 20) + " " + std::to_string(y + h - 15) +
