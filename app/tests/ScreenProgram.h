@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/Child.h"
 #include "tests/support/Commands.h"
@@ -42,9 +43,11 @@ inline std::string BuiltProgram() {
 }
 
 // Makes the folders below dir (a home, the settings with Main.ini asking for the size and holding
-// `mainIniMore`, a private runtime folder) and starts the program of the build's program folder there.
+// `mainIniMore`, a private runtime folder) and starts the program of the build's program folder there, with
+// the command-line arguments given.
 inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& dir, int width, int height,
-                                                   const std::string& mainIniMore = {}) {
+                                                   const std::string& mainIniMore = {},
+                                                   const std::vector<std::string>& arguments = {}) {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "home/home");
     fs::create_directories(dir / "home/config/Vistrelle");
@@ -53,7 +56,9 @@ inline std::unique_ptr<Child> StartProgramOnScreen(const std::filesystem::path& 
     std::ofstream(dir / "home/config/Vistrelle/Main.ini")
         << "[UIConfig]\nMainWndMax=0\nMainWndWidth=" << width << "\nMainWndHeight=" << height << "\n"
         << mainIniMore;
-    return std::make_unique<Child>(std::vector<std::string>{BuiltProgram()}, ProgramEnvironment(dir));
+    std::vector<std::string> argv{BuiltProgram()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return std::make_unique<Child>(argv, ProgramEnvironment(dir));
 }
 
 // The first visible window of that exact title once it shows (at most 60 s); empty when the program ended or

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/tests/ScreenProbe.h"
 #include "app/tests/ScreenProgram.h"
@@ -53,6 +54,8 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(test_support::Magick(
         "convert", "-size 200x150 gradient:red-blue " + test_support::Quote(folder + "/one.jpg")));
+    // A file the import cannot take: its box stays up at the end of the import.
+    std::ofstream(folder + "/empty.jpg").close();
     auto program = app_test::StartProgramOnScreen(dir.Path(), 1280, 800);
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";

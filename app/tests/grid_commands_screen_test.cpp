@@ -54,11 +54,9 @@ class GridCommandsScreen : public ::testing::Test {
             "status integer default 0);"
             "insert into Tbl_Event(id,name,position) values(1,'Beach',1),(2,'Bear',2);");
         ASSERT_GT(std::atoi(Sql("select count(*) from Tbl_Media;").c_str()), 0) << "no sample library";
-        // The sample library names the program folder's pictures: the commands turn copies of them.
+        // The sample library names the user's copies of the pictures: the commands turn those, never the
+        // program folder's.
         const fs::path sample = fs::path(VISTRELLE_BUILT_PROGRAM_DIR) / "sample";
-        fs::copy(sample, dir / "pictures", fs::copy_options::recursive);
-        Sql("update Tbl_Path set path_name=" + test_support::Quote(dir / "pictures") +
-            " where path_name=" + test_support::Quote(sample.string()) + ";");
         ASSERT_EQ(Sql("select count(*) from Tbl_Path where path_name=" +
                       test_support::Quote(sample.string()) + ";"),
                   "0");

@@ -144,7 +144,7 @@ TEST(ImportScreen, TheChooserPreviewsThePickedPicture) {
         VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and exiftool");
     test_support::TempDir temp("import-screen-preview");
     const fs::path dir = temp.Path();
-    const fs::path pictures = dir / "home/home/Pictures";
+    const fs::path pictures = dir / "home/home/Zoo";
     ASSERT_TRUE(MakePicture(pictures / "zoo.jpg", "2022:02:01 09:00:00"));
     fs::create_directories(dir / "home/config/Vistrelle");
     std::ofstream(dir / "home/config/Vistrelle/Option.ini")

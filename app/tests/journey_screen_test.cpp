@@ -94,7 +94,7 @@ class JourneyScreen : public ::testing::Test {
             std::this_thread::sleep_for(200ms);
         }
         EXPECT_EQ(Sql("select distinct path_name from tbl_path p, tbl_attrib a where a.path_id=p.path_id;"),
-                  std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/sample");
+                  m_dir / "home/home/Pictures/Vistrelle samples");
         // The grid shows the sample pictures: anything but its empty grey in the first cell.
         const std::string shot = Shot("01-sample-library");
         for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {

@@ -119,7 +119,7 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
         EXPECT_EQ(Sql(library / name, "pragma integrity_check;"), "ok");
     }
     EXPECT_EQ(Sql(library / "mmdb", "select path_name from Tbl_Path where path_id=1;"),
-              std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/sample");
+              dir / "home/home/Pictures/Vistrelle samples");
 }
 
 }  // namespace

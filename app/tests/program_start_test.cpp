@@ -88,8 +88,9 @@ TEST_F(ProgramStart, TheFirstStartCopiesTheSampleLibraryAndTheNextOpensIt) {
     RunOnce();
     ASSERT_TRUE(fs::exists(Library() / "mmdb"));
     ASSERT_TRUE(fs::exists(Library() / "thumbdb"));
+    // The sample pictures are the user's own copies, not the program folder's.
     EXPECT_EQ(Sql(Library() / "mmdb", "select path_name from Tbl_Path where path_id=1;"),
-              (Program() / "sample").string());
+              m_dir / "home/home/Pictures/Vistrelle samples");
     EXPECT_GT(std::stoi(Sql(Library() / "mmdb", "select count(*) from Tbl_Media;")), 0);
     ExpectClosedCleanly();
     EXPECT_TRUE(fs::exists(m_dir / "home/config/Vistrelle/Main.ini"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/base/Drives.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/MyApp.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
@@ -61,6 +63,29 @@ TEST_F(StartLibraryTest, ALostThumbnailFileIsMadeAnewAndTheUserIsTold) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("thumbnails of 10 media"), std::string::npos) << m_messages[0];
     EXPECT_TRUE(fs::exists(library / "thumbdb"));
+}
+
+// The first start copies the sample pictures into the user's pictures folder and the library names that
+// copy: the program folder's pictures are never the library's.
+TEST_F(StartLibraryTest, TheSamplePicturesAreCopiedIntoTheUsersFolder) {
+    ASSERT_TRUE(StartOnce());
+    const fs::path copy = m_dir / "home/home/Pictures/Vistrelle samples";
+    const fs::path library = m_dir / "home/home/Vistrelle.dirs/.lib";
+    const std::string sql =
+        "select p.path_name||'/'||a.file_name from tbl_attrib a, tbl_path p where "
+        "a.path_id=p.path_id;";
+    const auto result = test_support::RunCommand("sqlite3 " + test_support::Quote(library / "mmdb") + " " +
+                                                 test_support::Quote(sql));
+    ASSERT_TRUE(result.Ok()) << result.errors;
+    std::istringstream rows(result.output);
+    int count = 0;
+    for (std::string row; std::getline(rows, row); ++count) {
+        EXPECT_EQ(fs::path(row).parent_path(), copy) << row;
+        EXPECT_TRUE(fs::is_regular_file(row)) << row;
+        EXPECT_EQ(fs::file_size(row),
+                  fs::file_size(fs::path(VISTRELLE_BUILT_PROGRAM_DIR) / "sample" / fs::path(row).filename()));
+    }
+    EXPECT_EQ(count, 10);
 }
 
 }  // namespace

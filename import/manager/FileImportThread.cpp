@@ -11,7 +11,9 @@
 #include "import/folders/FolderScan.h"
 #include "import/folders/TreeTopFolders.h"
 #include "import/manager/ImportThreadSlots.h"
+#include "import/manager/SkipReason.h"
 #include "import/manager/ThumbnailPool.h"
+#include "media/files/MediaFileType.h"
 #include "media/items/CreateMediaObject.h"
 #include "media/items/ImportProgressHook.h"
 #include "platform/base/Paths.h"
@@ -131,8 +133,22 @@ void CFileImportThread::TestAndImport(const std::string& path) {
     if (IsSupportedMediaFile(path.c_str())) {
         ImportOneFile(path.c_str());
     } else {
-        PostMessageA(m_resultWindow, WM_IMPORT_STATUS, kImportStatusSkipped, 0);
+        PostSkipped(kImportStatusSkipped, path, kUnsupportedTypeReason);
     }
+}
+
+void CFileImportThread::PostSkipped(WPARAM kind, const std::string& path, std::string reason) {
+    platform::ui::PostOwned(m_resultWindow, WM_IMPORT_STATUS, kind,
+                            std::make_unique<SkippedFile>(SkippedFile{path, std::move(reason)}));
+}
+
+void CFileImportThread::PostFailed(const std::string& path, int mediaType) {
+    const bool picture = mediaType == 0;
+    const int minWidth = !m_library ? 0 : picture ? m_library->m_minPictureWidth : m_library->m_minVideoWidth;
+    const int minHeight = !m_library ? 0
+                          : picture  ? m_library->m_minPictureHeight
+                                     : m_library->m_minVideoHeight;
+    PostSkipped(kImportStatusFailed, path, WhyNotImported(path, minWidth, minHeight));
 }
 
 void CFileImportThread::ScanFolder(const std::string& folder, bool includeSubfolders) {
@@ -162,9 +178,15 @@ int CFileImportThread::ImportOneFile(const char* path) {
             return 0;
         }
     }
-    if (!HasUsableExtension(path)) return 0;
+    if (!HasUsableExtension(path)) {
+        PostSkipped(kImportStatusFailed, path, kUnsupportedTypeReason);
+        return 0;
+    }
     std::unique_ptr<CMediaObject> object = CreateMediaObject(kMediaTypeUnknown, path);
-    if (!object) return 0;
+    if (!object) {
+        PostFailed(path, VideoTypeFromExtension(path) >= 0 ? 1 : 0);
+        return 0;
+    }
     if (!m_pool) m_pool = std::make_unique<ThumbnailPool>(kPoolThreads);
     if (Stopping()) return 1;
     ++m_scheduled;
@@ -190,6 +212,8 @@ void CFileImportThread::OnThumbnailProgress(CMediaObject* object, int code) {
     if (code == kImportProgressDone && object) {
         platform::ui::PostOwned(m_resultWindow, WM_IMPORT_ITEM, 0, std::unique_ptr<CMediaObject>(object));
     } else {
+        // Why, before the result that counts it: the window has the reason when the import ends.
+        if (object) PostFailed(object->path, object->mediaType);
         delete object;
         PostMessageA(m_resultWindow, WM_IMPORT_ITEM, 0, 0);
     }

@@ -57,6 +57,10 @@ class CFileImportThread : public CWorkerThread {
     void FinishPool();
     void PostFinished();
     void PostFolderStatus(const std::string& folder);
+    // Tells the window of a file the import did not take (kImportStatusSkipped or kImportStatusFailed).
+    void PostSkipped(WPARAM kind, const std::string& path, std::string reason);
+    // A supported file that gave no medium: the reason is worked out from the file.
+    void PostFailed(const std::string& path, int mediaType);
     // For a worker without a thread of its own (the device import): from BeginReports to EndReports it is
     // the worker the pool reports to, with the media objects' progress hook installed.
     void BeginReports();

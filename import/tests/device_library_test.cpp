@@ -74,6 +74,8 @@ class DeviceLibraryImport : public browsetest::ModelLibrary {
             case WM_IMPORT_STATUS:
                 if (wParam == kImportStatusFolder)
                     self->status = *platform::ui::AdoptPayload<std::string>(lParam);
+                else
+                    platform::ui::AdoptPayload<SkippedFile>(lParam);  // owned by the receiver
                 return 0;
             case WM_IMPORT_ITEM:
                 if (auto object = platform::ui::AdoptPayload<CMediaObject>(lParam))

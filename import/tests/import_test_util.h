@@ -93,6 +93,7 @@ inline const ImportTree& SharedImportTree() {
 struct ImportRecord {
     std::vector<std::string> folders;  // WM_IMPORT_STATUS 1
     int skipped = 0;                   // WM_IMPORT_STATUS 2
+    std::vector<std::string> reasons;  // WM_IMPORT_STATUS 2 and 3: "path: reason"
     std::vector<std::string> items;    // WM_IMPORT_ITEM with an object: its path
     int failedItems = 0;               // WM_IMPORT_ITEM without one
     int finished = -1;                 // WM_IMPORT_FINISHED's scheduled count
@@ -107,9 +108,11 @@ inline LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_IMPORT_STATUS:
             if (wParam == kImportStatusFolder) {
                 g_record->folders.push_back(*platform::ui::AdoptPayload<std::string>(lParam));
-            } else {
-                ++g_record->skipped;
+                return 0;
             }
+            if (wParam == kImportStatusSkipped) ++g_record->skipped;
+            if (auto file = platform::ui::AdoptPayload<SkippedFile>(lParam))
+                g_record->reasons.push_back(file->path + ": " + file->reason);
             return 0;
         case WM_IMPORT_ITEM:
             if (auto object = platform::ui::AdoptPayload<CMediaObject>(lParam)) {

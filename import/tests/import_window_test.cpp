@@ -14,8 +14,10 @@
 #include "import/manager/ImportManager.h"
 #include "import/tests/import_test_util.h"
 #include "import/window/ImportProgressWnd.h"
+#include "platform/base/MessageBox.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/SkinContainer.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace importtest {
 namespace {
@@ -275,6 +277,100 @@ TEST_F(ImportIntoLibrary, StopMidwayKeepsWhatWasImportedConsistent) {
               "0\n");
     EXPECT_EQ(CommandOutput("sqlite3 " + Quote(library + "/thumbdb") + " 'select count(*) from tbl_thumb;'"),
               std::to_string(rows) + "\n");
+}
+
+// The messages boxes shown while it lives, recorded instead of shown.
+class RecordedBoxes {
+  public:
+    RecordedBoxes()
+        : m_previous(platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
+              texts.emplace_back(text);
+              return IDOK;
+          })) {}
+    ~RecordedBoxes() { platform::SetMessageBoxHandler(m_previous); }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+    std::vector<std::string> texts;
+
+  private:
+    platform::MessageBoxHandler m_previous;
+};
+
+// A 20000 x 20000 PNG as far as its header goes.
+std::string HugePngHeader() {
+    std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    png += std::string("\0\0\x4E\x20\0\0\x4E\x20\x08\x02\0\0\0", 13);
+    return png + std::string(4, '\0');
+}
+
+// Files the import cannot take, picked by hand or found in a folder, are told at the end with the reason of
+// each, counted by reason; the library holds only the picture it could take.
+TEST_F(ImportIntoLibrary, SkippedFilesAreToldWithTheirReasons) {
+    const std::string picked = dir.File("picked");
+    ASSERT_TRUE(MakePicture(picked + "/fine.jpg", 150, 120, "2021:01:01 10:00:00"));
+    ASSERT_TRUE(MakePicture(picked + "/tiny.jpg", 40, 40, "2021:01:01 10:00:00"));
+    WriteBytes(picked + "/empty.jpg", "");
+    WriteBytes(picked + "/notes.png", "just some text\n");
+    WriteBytes(picked + "/huge.png", HugePngHeader());
+    WriteBytes(picked + "/readme.txt", "text\n");
+    std::filesystem::copy_file(s_tree->corruptJpeg, picked + "/broken.jpg");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"tiny.jpg", "smaller than 70 x 70 pixels"},
+        {"empty.jpg", "empty file"},
+        {"notes.png", "not a PNG picture"},
+        {"huge.png", "too large (20000 x 20000 pixels)"},
+        {"readme.txt", "not a picture or video type the program reads"},
+        {"broken.jpg", "damaged or unreadable picture"},
+    };
+    RecordedBoxes boxes;
+    auto files = std::make_unique<ImportFileList>();
+    files->push_back(picked + "/fine.jpg");
+    for (const auto& [name, reason] : expected)
+        files->push_back(picked + "/" + name);
+    ASSERT_TRUE(StartFileImportWindow(&frame.window, kImportFilesCommand, std::move(files), nullptr));
+    PumpUntil([&] { return frame.closings > 0; });
+    ASSERT_EQ(frame.closings, 1);
+    EXPECT_EQ(Sql("select file_name from tbl_attrib;"), "fine.jpg\n");
+    ASSERT_EQ(boxes.texts.size(), 1u) << "one box at the end";
+    const std::string& text = boxes.texts[0];
+    EXPECT_EQ(text.rfind("1 medium imported.\n6 files were not imported:\n", 0), 0u) << text;
+    for (const auto& [name, reason] : expected) {
+        EXPECT_NE(text.find(picked + "/" + name + ": " + reason + "\n"), std::string::npos) << name << "\n"
+                                                                                            << text;
+        EXPECT_NE(text.find("    1 " + reason + "\n"), std::string::npos) << reason;
+    }
+    // The same folder again: every file is told, the picture as already in the library.
+    boxes.texts.clear();
+    frame.closings = 0;
+    ImportFolder(picked);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(picked + "/fine.jpg: already in the library"), std::string::npos)
+        << boxes.texts[0];
+    EXPECT_EQ(boxes.texts[0].rfind("0 media imported.\n7 files were not imported:", 0), 0u) << boxes.texts[0];
+}
+
+// The library's files cannot grow (a full disk): the import says so at the end and counts nothing as
+// imported, and the library holds nothing of it.
+TEST_F(ImportIntoLibrary, AFullDiskIsToldAndNothingIsCountedAsImported) {
+    const std::string two = dir.File("two");
+    for (int i = 0; i < 2; ++i) {
+        std::filesystem::create_directories(two);
+        std::filesystem::copy_file(s_tree->pictures[static_cast<std::size_t>(i)],
+                                   two + "/p" + std::to_string(i) + ".jpg");
+    }
+    RecordedBoxes boxes;
+    CLibraryOps* ops = CLibraryOps::Acquire();
+    {
+        const auto size = [&](const char* name) { return std::filesystem::file_size(library + "/" + name); };
+        test_support::FileSizeLimit fullDisk(std::max(size("mmdb"), size("thumbdb")));
+        ImportFolder(two);
+    }
+    EXPECT_EQ(ops->ImportCount(), 0);
+    CLibraryOps::Release();
+    EXPECT_EQ(Sql("select count(*) from tbl_media;"), "0\n");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "0 media imported.\n2 media could not be stored in the library: disk full or not writable.\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
@@ -14,8 +15,10 @@
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
 #include "media/items/MediaObject.h"
+#include "platform/base/MessageBox.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/Messaging.h"
+#include "shell/app/AppFolders.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/SkinFonts.h"
 #include "shell/skin/SkinClassTables.h"
@@ -190,9 +193,12 @@ LRESULT CImportProgressWnd::OnImportStatus(WPARAM wParam, LPARAM lParam) {
     if (wParam == kImportStatusFolder) {
         const auto folder = platform::ui::AdoptPayload<std::string>(lParam);
         Update(kShowStatus, nullptr, 0, folder ? folder->c_str() : "");
-    } else if (wParam == kImportStatusSkipped) {
-        ++m_scanned;
-        Update(kShowCounter, nullptr, 0, nullptr);
+    } else if (wParam == kImportStatusSkipped || wParam == kImportStatusFailed) {
+        if (auto skipped = platform::ui::AdoptPayload<SkippedFile>(lParam)) m_report.Add(std::move(*skipped));
+        if (wParam == kImportStatusSkipped) {
+            ++m_scanned;
+            Update(kShowCounter, nullptr, 0, nullptr);
+        }
     }
     return 0;
 }
@@ -220,7 +226,9 @@ void CImportProgressWnd::AddToLibrary(std::unique_ptr<CMediaObject> object) {
         m_cloudQueue->Queue(std::move(object));
         return;
     }
-    if (m_ops) m_ops->ImportIntoFolderTag(object.get());
+    if (m_ops && !m_ops->ImportIntoFolderTag(object.get()) &&
+        m_ops->LastImportRefusal() == CLibraryOps::ImportRefusal::kAlreadyInLibrary)
+        m_report.Add({object->path, "already in the library"});
     Update(kShowMedium, shown.data(), shown.size(), object->path.c_str());
 }
 
@@ -261,7 +269,14 @@ void CImportProgressWnd::CompleteImport() {
     const WaitCursor wait;
     KillTimer(kResultWaitTimer);
     if (m_cloudQueue && m_cloudQueue->Size() > 0) UploadToCloud();
-    if (m_ops) m_ops->RefreshAfterImport();
+    int imported = 0;
+    if (m_ops) {
+        m_ops->RefreshAfterImport();
+        if (!m_cloudQueue) {
+            imported = m_ops->ImportCount();
+            m_report.SetNotStored(m_ops->ImportNotStored(), m_ops->ImportFailure());
+        }
+    }
     IBrowseFrame* frame = GetBrowseFrame();
     if (frame && m_scheduled > 0) frame->ReturnToThumbnailGrid();
     MSG msg;
@@ -276,11 +291,27 @@ void CImportProgressWnd::CompleteImport() {
     }
     EnableWindow(FALSE);
     if (CWnd* frameWindow = FrameWindowOrNull()) frameWindow->EnableWindow(TRUE);
+    ImportReport report = std::move(m_report);
     DestroyWindow();  // deletes this object
     if (frame) {
         frame->FocusCurrentView();
         frame->SetImportWindowOpen(FALSE);
     }
+    TellWhatWasNotImported(report, imported);
+}
+
+void TellWhatWasNotImported(const ImportReport& report, int imported) {
+    if (report.Empty()) return;
+    std::string listFile;
+    if (report.Skipped().size() > ImportReport::kListedFiles) {
+        listFile = GetUserDataFolder() + "/Files not imported.txt";
+        std::ofstream out(listFile, std::ios::trunc);
+        out << report.ListText();
+        if (!out) listFile.clear();
+    }
+    CWnd* frame = FrameWindowOrNull();
+    MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.Text(imported, listFile).c_str(), "Import",
+                MB_OK | MB_ICONWARNING);
 }
 
 void CImportProgressWnd::UploadToCloud() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "import/window/ImportReport.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/GraphStatic.h"
 #include "shell/skin/PreviewStatic.h"
@@ -51,6 +52,7 @@ class CImportProgressWnd : public CSkinWnd {
     std::string FileNameText() const;
     int ScannedCount() const { return m_scanned; }
     int ResultsCount() const { return m_results; }
+    const ImportReport& Report() const { return m_report; }
     bool Shown() const { return m_shown; }
     CPreviewStatic& Preview() { return m_preview; }
 
@@ -101,4 +103,10 @@ class CImportProgressWnd : public CSkinWnd {
     int m_scheduled = 0;
     // In the cloud library: the new media waiting for their upload at the end of the import.
     std::unique_ptr<CCloudImportQueue> m_cloudQueue;
+    // What the import did not take, told when it ends.
+    ImportReport m_report;
 };
+
+// The message box at the end of an import that did not take every file: the counts by reason and the files
+// (the whole list in a file of the user's data folder when it is long). Nothing when the report is empty.
+void TellWhatWasNotImported(const ImportReport& report, int imported);

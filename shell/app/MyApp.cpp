@@ -21,6 +21,7 @@
 #include "shell/app/ImportService.h"
 #include "shell/app/LibraryFolder.h"
 #include "shell/app/PreDispatch.h"
+#include "shell/app/SamplePictures.h"
 #include "shell/app/SiteSettings.h"
 #include "shell/app/SkinImage.h"
 #include "shell/app/SystemUtilities.h"
@@ -254,10 +255,12 @@ BOOL CMyApp::OpenLibraryDatabases() {
     if (!m_library || !m_library->Open(m_libraryFolder.c_str())) return 0;
     ShowLostThumbnails(m_library->LostThumbnails().size());
     if (sample) {
+        // The library names the user's copy of the pictures, never the program folder.
+        const std::string pictures = CopySamplePictures(sampleFolder, SamplePicturesFolder());
         try {
             CppSQLite3Format sql;
-            m_library->GetConnection(FALSE)->Execute(sql.Format(
-                "update or ignore Tbl_Path set path_name=%Q where path_id=1;", sampleFolder.c_str()));
+            m_library->GetConnection(FALSE)->Execute(
+                sql.Format("update or ignore Tbl_Path set path_name=%Q where path_id=1;", pictures.c_str()));
         } catch (const CppSQLite3Exception&) {
             // The sample pictures are then shown as missing; the library itself is sound.
         }

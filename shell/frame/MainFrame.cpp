@@ -25,6 +25,7 @@
 #include "import/entry/ImportEntry.h"
 #include "import/export/ExportCommand.h"
 #include "import/window/ImportProgressWnd.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/Resources.h"
 #include "playback/ui/PlayPane.h"
@@ -660,6 +661,9 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     if (!IsWindowEnabled()) return 0;
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
     m_forwarded.push_back(*command);
+    // At the first start the request comes before the frame reached the display: the windows and boxes of
+    // the import belong to the frame, so it is shown first and they come up over it, not behind it.
+    platform::ui::FlushDisplay();
     // A forwarded path is imported (a removable drive's root through the device import); a device event
     // starts a device import (16110) with the device.
     if (wParam == kForwardedPath) {
