@@ -2,13 +2,14 @@
 
 #include "core/db/EventTable.h"
 #include "core/db/MediaRecord.h"
+#include "media/items/MediaRecordInfo.h"
 
 std::string FolderNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return {};
     const size_t before = path.rfind('/', slash - 1);
     const size_t start = before == std::string::npos ? 0 : before + 1;
-    return path.substr(start, slash - start);
+    return DisplayNameOf(path.substr(start, slash - start));  // the tag's name is shown
 }
 
 std::int64_t FindOrMakeFolderTag(CEventTable* events, FolderTagCache& cache, const std::string& folderName) {

@@ -12,7 +12,8 @@ struct FolderTagCache {
     std::string name;
 };
 
-// The last component of the file's folder ("b" of "/a/b/c.jpg"); empty for a file at the root.
+// The last component of the file's folder ("b" of "/a/b/c.jpg") as it can be shown (DisplayNameOf: a name
+// that is not UTF-8 has its stray bytes read as Latin-1); empty for a file at the root.
 std::string FolderNameOf(const std::string& path);
 
 // The id of the tag of that folder name in the table, made when missing; 0 on failure. Names are looked up

@@ -291,6 +291,21 @@ TEST_F(LibraryOps, ALongFolderNameKeepsOneTag) {
         "5|1\n200|2\n");
 }
 
+// A folder named under an 8-bit locale gives a tag whose name can be shown (its stray byte read as Latin-1);
+// the file keeps its real path.
+TEST_F(LibraryOps, AFolderNameThatIsNotUtf8GivesATagThatCanBeShown) {
+    const std::string file = dir.File("caf\xE9/photo.jpg");
+    ASSERT_TRUE(MakeFixture(file, 124, "2022:03:04 05:06:07"));
+    ops.BeginImport();
+    db.BeginTransaction(nullptr, FALSE);
+    auto object = PreparedPicture(file);
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(ops.ImportIntoFolderTag(object.get()));
+    ops.RefreshAfterImport();
+    EXPECT_EQ(Sql("select hex(name) from tbl_event;"), "636166C3A9\n");  // "café" in UTF-8
+    EXPECT_EQ(object->path, file);
+}
+
 TEST_F(LibraryOps, FolderImportCommitsAsItGoes) {
     ops.SetImportCommitInterval(2);
     ops.BeginImport();

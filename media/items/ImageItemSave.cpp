@@ -67,9 +67,8 @@ int CImageItem::SaveAsJpeg(CImgBlock* block, const char* destination, int qualit
 
     // One start-of-image, the source's metadata segments as they are in its file (maker notes keep their
     // offsets), then the encoder's segments after its own start-of-image.
-    const auto source = platform::ToNativePath(path.c_str());
-    std::vector<JpegSegment> segments = SegmentsForRewrittenPicture(
-        ReadJpegFileMetadata(source ? source->c_str() : nullptr), block->width, block->height);
+    std::vector<JpegSegment> segments =
+        SegmentsForRewrittenPicture(ReadJpegFileMetadata(path.c_str()), block->width, block->height);
     ThumbnailTheSavedPicture(segments, block);
     const std::string whole = InsertJpegSegments(bytes, size_t(length), segments);
     if (whole.empty()) return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "media/files/exif/ExifLayout.h"
+#include "platform/base/Files.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ int OrientationOfSegments(const std::vector<JpegSegment>& segments) {
 
 std::vector<JpegSegment> ReadJpegFileMetadata(const char* path) {
     std::vector<JpegSegment> segments;
-    if (!path) return segments;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    const auto native = platform::ToNativePath(path);
+    if (!native) return segments;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(native->c_str(), "rb"), &std::fclose);
     if (!file) return segments;
     auto read = [&](size_t offset, size_t count, uint8_t* out) {
         return std::fseek(file.get(), long(offset), SEEK_SET) == 0 &&
