@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using app_test::At;
-using app_test::Clock;
 using namespace std::chrono_literals;
 
 constexpr int kWidth = 1280, kHeight = 800;
@@ -52,26 +50,15 @@ class PlacesMapScreen : public ::testing::Test {
         m_frame = app_test::GeometryOf(m_window);
     }
 
-    // The number of tile-green pixels in the centre of a new screenshot.
-    int MapPixels(const std::string& shot) {
-        app_test::Shoot(shot);
-        return app_test::PixelsOfColour(shot, m_frame.x + kCentreLeft, m_frame.y + kCentreTop, kCentreWidth,
-                                        kCentreHeight, kTileGreen, 2);
-    }
     // Takes screenshots until the centre shows the map (most of it tiles) or none of it (at most 30 s).
     bool MapShown(const std::string& name, bool shown) {
-        const std::string shot = (m_shots / (name + ".png")).string();
-        const int most = kCentreWidth * kCentreHeight / 2;
-        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
-            const int pixels = MapPixels(shot);
-            if (shown ? pixels > most : pixels == 0) return true;
-            std::this_thread::sleep_for(300ms);
-        }
-        return false;
+        return app_test::ShootUntil((m_shots / (name + ".png")).string(), [&](const std::string& shot) {
+            const int pixels = app_test::PixelsOfColour(shot, m_frame.x + kCentreLeft, m_frame.y + kCentreTop,
+                                                        kCentreWidth, kCentreHeight, kTileGreen, 2);
+            return shown ? pixels > kCentreWidth * kCentreHeight / 2 : pixels == 0;
+        });
     }
-    void Click(int x, int y) {
-        ASSERT_TRUE(app_test::Xdotool("mousemove --sync " + At(m_frame.x + x, m_frame.y + y) + " click 1"));
-    }
+    void Click(int x, int y) { ASSERT_TRUE(app_test::ClickInWindow(m_frame, x, y)); }
 
     maptest::FakeMapServices m_map;
     test_support::TempDir m_dir{"places-map-screen"};

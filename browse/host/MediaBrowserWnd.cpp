@@ -410,8 +410,12 @@ void CMediaBrowserWnd::CloseSingleView(GridPosition position) {
         ShowGridView(TRUE);
     } else if (m_current) {
         Place(m_current, Client(), false);
-        if (CMediaGridView* grid = Grid()) grid->SelectAndNotify(&position);
         m_current->ShowWindow(SW_SHOW);
+        // The closed view may have had the keyboard: the grid takes it, as when it is shown.
+        if (CMediaGridView* grid = Grid()) {
+            grid->SelectAndNotify(&position);
+            if (grid->GetSafeHwnd()) grid->SetFocus();
+        }
     }
     if (IBrowseFrame* frame = GetBrowseFrame())
         if (view) frame->SetThumbSizeSlider(view->thumbSize);
