@@ -170,6 +170,14 @@ void CMediaBrowserWnd::SetGridThumbSize(int size) {
     grid->SetThumbSize(size);
 }
 
+void CMediaBrowserWnd::SetSliderThumbSize(int size) {
+    if (m_single) {
+        if (CCategoryView* view = m_model->CurrentView()) view->thumbSize = size;
+        return;
+    }
+    SetGridThumbSize(size);
+}
+
 void CMediaBrowserWnd::RestoreThumbSize() {
     if (CCategoryView* view = m_model->CurrentView()) SetGridThumbSize(view->thumbSize);
 }
