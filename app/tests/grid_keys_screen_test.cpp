@@ -10,21 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "app/tests/Child.h"
+#include "app/tests/ProgramScreenTest.h"
 #include "app/tests/ScreenColour.h"
 #include "app/tests/ScreenProbe.h"
-#include "app/tests/ScreenProgram.h"
-#include "tests/support/Require.h"
-#include "tests/support/TempDir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using app_test::Clock;
 using namespace std::chrono_literals;
 
-constexpr int kWidth = 1280, kHeight = 800;
 // On the frame: the first cell of the grid (the sample's night sky), the grid's area, and a part of the
 // centre that only the single view's photo covers.
 constexpr int kFirstCellX = 336, kFirstCellY = 173;
@@ -33,18 +27,10 @@ constexpr int kViewerLeft = 900, kViewerTop = 300, kViewerWidth = 300, kViewerHe
 constexpr char kSelectionFrame[] = "#54dff7";
 constexpr char kGridBackground[] = "#e6e6e6";
 
-class GridKeysScreen : public ::testing::Test {
+class GridKeysScreen : public app_test::ProgramScreenTest {
   protected:
-    void SetUp() override {
-        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
-            !test_support::HaveMagick("import"))
-            VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
-        fs::create_directories(m_shots);
-        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight);
-        m_window = app_test::WaitForMainFrame(*m_program);
-        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
-        m_frame = app_test::GeometryOf(m_window);
-    }
+    GridKeysScreen() : ProgramScreenTest("grid-keys", "grid-keys-screen") {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartProgram()); }
 
     // Pixels of the cells' selection frames in the grid's area.
     int FramedPixels(const std::string& shot) const {
@@ -59,16 +45,9 @@ class GridKeysScreen : public ::testing::Test {
         return empty < kViewerWidth * kViewerHeight / 10;
     }
     bool ScreenShows(const std::string& name, const std::function<bool(const std::string&)>& condition) {
-        return app_test::ShootUntil((m_shots / (name + ".png")).string(), condition);
+        return app_test::ShootUntil(Shot(name), condition);
     }
-    void Click(int x, int y) { ASSERT_TRUE(app_test::ClickInWindow(m_frame, x, y)); }
     void Key(const std::string& keys) { ASSERT_TRUE(app_test::Xdotool("key " + keys)); }
-
-    test_support::TempDir m_dir{"grid-keys-screen"};
-    const fs::path m_shots = fs::path(VISTRELLE_SCREENSHOT_DIR) / "artefacts/grid-keys";
-    std::unique_ptr<app_test::Child> m_program;
-    std::string m_window;
-    app_test::WindowGeometry m_frame;
 };
 
 TEST_F(GridKeysScreen, EnterEscapeAndCtrlAWorkAsTheUserExpects) {

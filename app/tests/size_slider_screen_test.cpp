@@ -7,36 +7,22 @@
 #include <filesystem>
 #include <string>
 
-#include "app/tests/Child.h"
+#include "app/tests/ProgramScreenTest.h"
 #include "app/tests/ScreenColour.h"
 #include "app/tests/ScreenProbe.h"
-#include "app/tests/ScreenProgram.h"
-#include "tests/support/Require.h"
-#include "tests/support/TempDir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 800;
 // On the frame: a column of the grid right of the thumbnails (below the first header band), and the size
 // slider's thumb and track in the status line.
 constexpr int kColumnX = 900, kColumnTop = 110, kColumnBottom = 760;
 constexpr int kSliderThumbX = 1148, kSliderTrackLeftX = 1100, kSliderY = 780;
 constexpr char kHeaderBand[] = "#d5d5d5";
 
-class SizeSliderScreen : public ::testing::Test {
+class SizeSliderScreen : public app_test::ProgramScreenTest {
   protected:
-    void SetUp() override {
-        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
-            !test_support::HaveMagick("import"))
-            VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
-        fs::create_directories(m_shots);
-        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight);
-        m_window = app_test::WaitForMainFrame(*m_program);
-        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
-        m_frame = app_test::GeometryOf(m_window);
-    }
+    SizeSliderScreen() : ProgramScreenTest("size-slider", "size-slider-screen") {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartProgram()); }
 
     // The frame y of the first header band below the first row of thumbnails in a screenshot; -1 without one.
     int SecondHeaderTop(const std::string& shot) const {
@@ -49,7 +35,7 @@ class SizeSliderScreen : public ::testing::Test {
     template <class Condition>
     int HeaderTopWhen(const std::string& name, Condition condition) {
         int top = -1;
-        app_test::ShootUntil((m_shots / (name + ".png")).string(), [&](const std::string& shot) {
+        app_test::ShootUntil(Shot(name), [&](const std::string& shot) {
             top = SecondHeaderTop(shot);
             return condition(top);
         });
@@ -61,12 +47,6 @@ class SizeSliderScreen : public ::testing::Test {
                                  " mousedown 1 mousemove --sync " + std::to_string(m_frame.x + toX) + " " +
                                  y + " mouseup 1");
     }
-
-    test_support::TempDir m_dir{"size-slider-screen"};
-    const fs::path m_shots = fs::path(VISTRELLE_SCREENSHOT_DIR) / "artefacts/size-slider";
-    std::unique_ptr<app_test::Child> m_program;
-    std::string m_window;
-    app_test::WindowGeometry m_frame;
 };
 
 TEST_F(SizeSliderScreen, DraggingAndClickingTheSliderResizeTheThumbnails) {
@@ -79,7 +59,7 @@ TEST_F(SizeSliderScreen, DraggingAndClickingTheSliderResizeTheThumbnails) {
     EXPECT_GT(larger, start + 100) << "the thumbnails did not grow";
 
     // A click on the track left of the thumb pages it down: smaller thumbnails again.
-    ASSERT_TRUE(app_test::ClickInWindow(m_frame, kSliderTrackLeftX, kSliderY));
+    Click(kSliderTrackLeftX, kSliderY);
     const int smaller = HeaderTopWhen("03-track-click", [&](int top) { return top > 0 && top < larger; });
     EXPECT_LT(smaller, larger) << "the thumbnails did not shrink";
 }
