@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,23 @@ inline WindowGeometry GeometryOf(const std::string& window) {
         std::sscanf(shell.substr(start).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width,
                     &g.height);
     return g;
+}
+
+// Takes screenshots into the file until the condition holds of one (at most 30 s); false when none did.
+inline bool ShootUntil(const std::string& shot, const std::function<bool(const std::string&)>& condition) {
+    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+        if (condition(shot)) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// A left click at a point of the window (coordinates from its top left corner); false when xdotool failed.
+inline bool ClickInWindow(const WindowGeometry& window, int x, int y) {
+    return std::system(("xdotool mousemove --sync " + std::to_string(window.x + x) + " " +
+                        std::to_string(window.y + y) + " click 1")
+                           .c_str()) == 0;
 }
 
 // Takes screenshots into the file until the pixel has the colour (at most 30 s); the colour last seen.

@@ -6,27 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
-#include "app/tests/Child.h"
-#include "app/tests/ScreenColour.h"
+#include "app/tests/ProgramScreenTest.h"
 #include "app/tests/ScreenProbe.h"
-#include "app/tests/ScreenProgram.h"
 #include "browse/tests/map_fake_services.h"
-#include "tests/support/Require.h"
-#include "tests/support/TempDir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-using app_test::At;
-using app_test::Clock;
-using namespace std::chrono_literals;
-
-constexpr int kWidth = 1280, kHeight = 800;
 // On the frame: the left view's Tags tab, the places' globe and list buttons, and the centre right of the
 // left view.
 constexpr int kTagsTabX = 42, kTabY = 87;
@@ -35,50 +22,28 @@ constexpr int kCentreLeft = 280, kCentreTop = 110, kCentreWidth = 960, kCentreHe
 // The fake tiles' green.
 constexpr char kTileGreen[] = "rgb(46,139,87)";
 
-class PlacesMapScreen : public ::testing::Test {
+class PlacesMapScreen : public app_test::ProgramScreenTest {
   protected:
+    PlacesMapScreen() : ProgramScreenTest("places-map", "places-map-screen") {}
+
     void SetUp() override {
-        if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
-            !test_support::HaveMagick("import"))
-            VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
-        fs::create_directories(m_shots);
-        fs::create_directories(m_dir / "home/config/Vistrelle");
+        std::filesystem::create_directories(m_dir / "home/config/Vistrelle");
         std::ofstream(m_dir / "home/config/Vistrelle/Option.ini")
             << "[Map]\nTiles=" << m_map.TileTemplate()
             << "\nAttribution=Fake tiles\nGeocoder=" << m_map.Geocoder() << "\n";
-        m_program = app_test::StartProgramOnScreen(m_dir.Path(), kWidth, kHeight, "TagMode0=2\n");
-        m_window = app_test::WaitForMainFrame(*m_program);
-        ASSERT_FALSE(m_window.empty()) << "no main frame on the display";
-        m_frame = app_test::GeometryOf(m_window);
+        ASSERT_NO_FATAL_FAILURE(StartProgram("TagMode0=2\n"));
     }
 
-    // The number of tile-green pixels in the centre of a new screenshot.
-    int MapPixels(const std::string& shot) {
-        app_test::Shoot(shot);
-        return app_test::PixelsOfColour(shot, m_frame.x + kCentreLeft, m_frame.y + kCentreTop, kCentreWidth,
-                                        kCentreHeight, kTileGreen, 2);
-    }
     // Takes screenshots until the centre shows the map (most of it tiles) or none of it (at most 30 s).
     bool MapShown(const std::string& name, bool shown) {
-        const std::string shot = (m_shots / (name + ".png")).string();
-        const int most = kCentreWidth * kCentreHeight / 2;
-        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
-            const int pixels = MapPixels(shot);
-            if (shown ? pixels > most : pixels == 0) return true;
-            std::this_thread::sleep_for(300ms);
-        }
-        return false;
-    }
-    void Click(int x, int y) {
-        ASSERT_TRUE(app_test::Xdotool("mousemove --sync " + At(m_frame.x + x, m_frame.y + y) + " click 1"));
+        return app_test::ShootUntil(Shot(name), [&](const std::string& shot) {
+            const int pixels = app_test::PixelsOfColour(shot, m_frame.x + kCentreLeft, m_frame.y + kCentreTop,
+                                                        kCentreWidth, kCentreHeight, kTileGreen, 2);
+            return shown ? pixels > kCentreWidth * kCentreHeight / 2 : pixels == 0;
+        });
     }
 
     maptest::FakeMapServices m_map;
-    test_support::TempDir m_dir{"places-map-screen"};
-    const fs::path m_shots = fs::path(VISTRELLE_SCREENSHOT_DIR) / "artefacts/places-map";
-    std::unique_ptr<app_test::Child> m_program;
-    std::string m_window;
-    app_test::WindowGeometry m_frame;
 };
 
 TEST_F(PlacesMapScreen, ListAndGlobeButtonsAndTheTabsTakeTheMapAwayAndBack) {

@@ -36,6 +36,21 @@ void GridSelection::SelectOnly(GridPosition position) {
     m_focus = position;
 }
 
+bool GridSelection::SelectAll(const Counts& counts) {
+    std::vector<GridPosition> all;
+    for (int group = 0; group < static_cast<int>(counts.size()); ++group)
+        for (int item = 0; item < CountOf(counts, group); ++item)
+            all.push_back(GridPosition{group, item});
+    if (all == m_positions) return false;
+    m_positions = std::move(all);
+    if (m_positions.empty()) {
+        m_focus = GridPosition{};
+    } else if (!IsSelected(m_focus)) {
+        m_focus = m_positions.front();
+    }
+    return true;
+}
+
 void GridSelection::Add(GridPosition position) {
     if (!IsSelected(position)) m_positions.push_back(position);
 }

@@ -27,6 +27,9 @@ class GridSelection {
     void SelectOnly(GridPosition position);
     // Appends a position not yet listed.
     void Add(GridPosition position);
+    // Every cell in order (Ctrl+A); the focus stays where it is, or goes to the first cell. True when the
+    // selection changed.
+    bool SelectAll(const Counts& counts);
 
     // A plain press on a cell: a selected cell keeps the selection (a multi-selection can be dragged),
     // another becomes the only one; the focus moves there. True when the selection changed.

@@ -10,6 +10,7 @@
 #include "browse/grid/ThumbWorker.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/MiniMapView.h"
+#include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
 #include "cloud/client/ConnectionLost.h"
@@ -242,9 +243,36 @@ void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
             OnMediaCommand(GetKeyState(VK_CONTROL) < 0 ? gridcmd::kDeleteToTrash
                                                        : gridcmd::kRemoveFromLibrary);
             break;
+        case VK_RETURN:
+            // The shortcut the context menu shows beside "View + Edit" / "Play" (Ctrl+Enter comes as the
+            // frame's accelerator).
+            if (GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
+                OnMediaCommand(gridcmd::kViewOrPlay);
+            break;
+        case 'A':
+            if (GetKeyState(VK_CONTROL) < 0 && m_selection.SelectAll(m_layout.Counts())) {
+                RedrawAllCells();
+                NotifyFocus(true);
+            }
+            break;
+        case VK_ESCAPE:
+            OnEscapeKey();
+            break;
         default:
             break;
     }
+}
+
+// Escape leaves the single view beside the grid, or else drops the selection.
+void CMediaGridView::OnEscapeKey() {
+    IBrowseFrame* frame = GetBrowseFrame();
+    if (CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr) {
+        single->PostMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+        return;
+    }
+    if (!m_selection.Clear()) return;
+    RedrawAllCells();
+    if (frame) frame->UpdateStatusText(nullptr, 2);
 }
 
 void CMediaGridView::OnTimer(UINT_PTR id) {

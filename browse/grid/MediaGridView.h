@@ -211,6 +211,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void RepaintScrollBar();
     void UpdateImportButton();
     void NotifyFocus(bool compareWithShown);
+    void OnEscapeKey();
     void RedrawAllCells();
     void UpdateRubberBand(int x, int y);
     void FinishRubberBand(int x, int y);

@@ -170,6 +170,14 @@ void CMediaBrowserWnd::SetGridThumbSize(int size) {
     grid->SetThumbSize(size);
 }
 
+void CMediaBrowserWnd::SetSliderThumbSize(int size) {
+    if (m_single) {
+        if (CCategoryView* view = m_model->CurrentView()) view->thumbSize = size;
+        return;
+    }
+    SetGridThumbSize(size);
+}
+
 void CMediaBrowserWnd::RestoreThumbSize() {
     if (CCategoryView* view = m_model->CurrentView()) SetGridThumbSize(view->thumbSize);
 }
@@ -410,8 +418,12 @@ void CMediaBrowserWnd::CloseSingleView(GridPosition position) {
         ShowGridView(TRUE);
     } else if (m_current) {
         Place(m_current, Client(), false);
-        if (CMediaGridView* grid = Grid()) grid->SelectAndNotify(&position);
         m_current->ShowWindow(SW_SHOW);
+        // The closed view may have had the keyboard: the grid takes it, as when it is shown.
+        if (CMediaGridView* grid = Grid()) {
+            grid->SelectAndNotify(&position);
+            if (grid->GetSafeHwnd()) grid->SetFocus();
+        }
     }
     if (IBrowseFrame* frame = GetBrowseFrame())
         if (view) frame->SetThumbSizeSlider(view->thumbSize);

@@ -43,6 +43,10 @@ class CMediaBrowserWnd : public CWnd {
     // The single view's close: back to the grid (or the map arrangement) with the closed medium selected.
     void CloseSingleView(GridPosition position);
 
+    // The size slider's thumbnail size: the grid shows it at once, or takes it back from the current view
+    // when the single view beside it closes.
+    void SetSliderThumbSize(int size);
+
     // The earth view's run-time state (not saved): orientation and whether the grid shows beside the map.
     void SetEarthLayout(int orientation, bool gridShown);
     int EarthOrientation() const { return m_earthOrientation; }

@@ -212,6 +212,14 @@ void CSingleBrowserWnd::OnNext() {
     OpenMedia(kNext);
 }
 
+BOOL CSingleBrowserWnd::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        PostMessage(WM_COMMAND, kClose, 0);
+        return TRUE;
+    }
+    return CSkinWnd::PreTranslateMessage(msg);
+}
+
 void CSingleBrowserWnd::OnCloseView() {
     // The host destroys this window and keeps the object until its handlers have returned; only copies are
     // used from here on.

@@ -44,6 +44,9 @@ class CSingleBrowserWnd : public CSkinWnd {
     ISingleMediaPane* Pane() const { return m_pane.get(); }
     int PaneType() const { return m_paneType; }
 
+    // Escape pressed over the view or its pane closes the view, as its close button does.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -39,12 +39,14 @@ class ColourLoader : public IThumbLoader {
 class RecordingWnd : public CWnd {
   public:
     int opened = 0;
+    int closed = 0;  // the single browser's close command (103)
 
   protected:
     afx_msg LRESULT OnOpen(WPARAM, LPARAM) {
         ++opened;
         return 0;
     }
+    afx_msg void OnClose() { ++closed; }
     DECLARE_MESSAGE_MAP()
 };
 

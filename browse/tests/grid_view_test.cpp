@@ -5,6 +5,7 @@
 namespace gridtest {
 BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
 ON_MESSAGE(WM_OPEN_FOCUSED_MEDIA, OnOpen)
+ON_COMMAND(103, OnClose)
 END_MESSAGE_MAP()
 }  // namespace gridtest
 
@@ -221,6 +222,47 @@ TEST_F(GridViewWindow, DoubleClickOpensTheSingleViewAndPostsTheFocusedMedium) {
     frame.singleShown = false;
     ClickOn({0, 2});
     EXPECT_EQ(frame.lastStatus, list[0]->children->at(2));
+    single.DestroyWindow();
+}
+
+// The keys the grid's users reach for: Enter opens the focused medium in the single view (the shortcut its
+// context menu shows), Ctrl+A selects every medium, Escape drops the selection, and with the single view open
+// Escape closes it.
+TEST_F(GridViewWindow, EnterCtrlAAndEscapeOpenSelectAllAndLeave) {
+    FakeFrame frame;
+    RecordingWnd single;
+    single.CreateEx(0, AfxRegisterWndClass(0), "single", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    frame.single = &single;
+    ScopedBrowseFrame registered(&frame);
+    ClickOn({2, 3});
+
+    headless::PressKey(VK_CONTROL);
+    headless::PressKey('A');
+    test_support::PumpFor(5);
+    headless::ReleaseKey('A');
+    headless::ReleaseKey(VK_CONTROL);
+    Settle();
+    EXPECT_EQ(grid.Selection().Positions().size(), 7u + 12u + 30u + 3u);
+    EXPECT_TRUE(grid.Selection().IsSelected({0, 0}));
+    EXPECT_TRUE(grid.Selection().IsSelected({4, 2}));
+    EXPECT_EQ(grid.Selection().Focus(), (GridPosition{2, 3}));
+
+    headless::PressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_TRUE(grid.Selection().Empty());
+    EXPECT_FALSE(grid.Selection().HasFocus());
+    EXPECT_FALSE(frame.singleShown);
+
+    ClickOn({2, 4});
+    headless::PressKey(VK_RETURN);
+    Settle();
+    EXPECT_TRUE(frame.singleShown) << "Enter did not open the single view";
+    EXPECT_EQ(grid.Selection().Positions(), (Positions{{2, 4}}));
+
+    headless::PressKey(VK_ESCAPE);
+    Settle();
+    EXPECT_EQ(single.closed, 1) << "Escape did not close the single view";
+    EXPECT_EQ(grid.Selection().Positions(), (Positions{{2, 4}}));
     single.DestroyWindow();
 }
 

@@ -3,12 +3,35 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 constexpr int kSilentFrames = 1024;
+
+enum NoDeviceNotice { kNoFailure, kUntold, kTold };
+std::atomic<int> gNoDeviceNotice{kNoFailure};
+
+// ALSA prints every step of a failed open to the standard error; the device says it once instead.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
+}
+
+void NoteNoDevice() {
+    int expected = kNoFailure;
+    gNoDeviceNotice.compare_exchange_strong(expected, kUntold);
+}
 }  // namespace
+
+bool CSoundDevice::TakeNoDeviceNotice() {
+    int expected = kUntold;
+    return gNoDeviceNotice.compare_exchange_strong(expected, kTold);
+}
 
 // The ALSA side: one period per segment; writes block until the card has room, which paces the player.
 class CSoundDevice::Backend {
@@ -18,6 +41,7 @@ class CSoundDevice::Backend {
     }
 
     bool Open(int sampleRate, int bits, int channels, int segmentFrames) {
+        QuietAlsaErrors();
         if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
             pcm = nullptr;
             return false;
@@ -108,7 +132,10 @@ bool CSoundDevice::Create(int rate, int sampleBits, double framesPerSecond, int 
     quit = false;
     if (output == Output::Any) {
         auto alsa = std::make_unique<Backend>();
-        if (alsa->Open(sampleRate, bits, channels, segmentBytes / blockAlign)) backend = std::move(alsa);
+        if (alsa->Open(sampleRate, bits, channels, segmentBytes / blockAlign))
+            backend = std::move(alsa);
+        else
+            NoteNoDevice();
     }
     thread = std::thread([this] { PlayThread(); });
     return true;

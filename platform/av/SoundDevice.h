@@ -36,6 +36,10 @@ class CSoundDevice {
     bool IsPlaying() const;
     // True when a real sound card plays (false for the silent device).
     bool IsAudible() const;
+    // True for the first caller after a device of Output::Any found no sound card it could open (the sound
+    // then plays silently), once per process: the user is told once. ALSA's own complaints are kept off the
+    // standard error.
+    static bool TakeNoDeviceNotice();
 
     // Fills every segment with silence and puts the cursor at 0.
     void Clear();

@@ -18,6 +18,7 @@
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "media/files/MediaFileType.h"
+#include "platform/av/SoundDevice.h"
 #include "platform/ui/Messaging.h"
 #include "play_pane_test_support.h"
 #include "playback/FramePlayer.h"
@@ -26,10 +27,12 @@
 #include "playback/ui/CloudStream.h"
 #include "playback/ui/PlayPane.h"
 #include "shell/app/LibraryMode.h"
+#include "shell/popups/BalloonMsg.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinContainer.h"
 #include "shell/skin/SkinSlider.h"
 #include "tests/support/Commands.h"
+#include "tests/support/Env.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -237,6 +240,26 @@ TEST_F(PlayPaneTest, PositionMessagesMoveTheSliderAndTheEndStopsAndRewinds) {
         EXPECT_EQ(slider->Position(), CPlayPane::kSeekRange);
         EXPECT_TRUE(m_pane->Button(CPlayPane::kPlayButton)->IsChecked());
     }
+}
+
+// When the player found no sound card (here ALSA's configuration names none) the user is told once, by a
+// balloon over the picture, and not again at the next position.
+TEST_F(PlayPaneTest, NoSoundCardIsToldOnceOverThePicture) {
+    const std::string config = m_dir.Path() + "/asound.conf";
+    std::ofstream(config) << "";
+    test_support::ScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
+    {
+        CSoundDevice device;
+        ASSERT_TRUE(device.Create(44100, 16, 25, 2));
+        ASSERT_FALSE(device.IsAudible());
+    }
+    ASSERT_TRUE(m_pane->OpenMedia(AddVideo("clip.mp4", 10000), nullptr));
+    EXPECT_FALSE(CBalloonMsg::IsShown());
+    m_pane->SendMessage(WM_PLAYER_POSITION, 1000, 40);
+    ASSERT_TRUE(CBalloonMsg::IsShown()) << "no word of the missing sound";
+    CBalloonMsg::Hide();
+    m_pane->SendMessage(WM_PLAYER_POSITION, 2000, 40);
+    EXPECT_FALSE(CBalloonMsg::IsShown()) << "told twice";
 }
 
 TEST_F(PlayPaneTest, PlayPauseAndStopFollowThePlayer) {

@@ -6,6 +6,7 @@
 #include "core/db/MediaTable.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/files/MediaFileType.h"
+#include "platform/av/SoundDevice.h"
 #include "playback/DShowPlayer.h"
 #include "playback/FramePlayer.h"
 #include "playback/PlayerMessages.h"
@@ -14,6 +15,7 @@
 #include "playback/ui/CloudStream.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/SharedLibrary.h"
+#include "shell/popups/BalloonMsg.h"
 #include "shell/popups/TipPopupWnd.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
@@ -361,6 +363,10 @@ void CPlayPane::SeekTo(int targetMs) {
 
 LRESULT CPlayPane::OnPlayerPosition(WPARAM position, LPARAM) {
     if (!m_player || m_busy) return 0;
+    // The player found no sound card and plays silently: said once, over the picture (the controls stay
+    // free); the balloon goes at the first click or key.
+    if (CSoundDevice::TakeNoDeviceNotice() && m_videoWindow.m_hWnd)
+        CBalloonMsg::Show(nullptr, kNoSoundText, "Sound", m_videoWindow.m_hWnd, m_hWnd, kBalloonIconWarning);
     CSkinSlider* slider = SeekSlider();
     const auto ms = static_cast<uint32_t>(position);
     if (position == kPlayerPositionEnd || ms >= m_durationMs) {

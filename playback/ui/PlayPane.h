@@ -47,6 +47,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     // Control ids of the skin.
     static constexpr UINT kSeekSlider = 101;
     static constexpr UINT kVolumeButton = 105;
+    static constexpr const char* kNoSoundText = "No sound device could be opened: videos play without sound.";
     static constexpr UINT kPlayButton = 106;
     static constexpr UINT kStopButton = 107;
     static constexpr UINT kActualSize = 110;

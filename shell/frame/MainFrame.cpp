@@ -514,11 +514,12 @@ void CMyFrameWnd::SetThumbSizeSlider(int thumbSize) {
 void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     CSkinSlider* slider = SizeSlider();
     if (!slider || reinterpret_cast<CWnd*>(bar) != static_cast<CWnd*>(slider)) return;
-    if (code != SB_THUMBPOSITION && code != SB_ENDSCROLL) return;
+    // A click on the track pages the thumb (SB_PAGEUP, SB_PAGEDOWN): what it sizes follows, as after a drag.
+    if (code != SB_THUMBPOSITION && code != SB_ENDSCROLL && code != SB_PAGEUP && code != SB_PAGEDOWN) return;
     // While the editor shows a photo the slider zooms it; at its minimum the photo fits the view.
     if (CImageEditView* view = ShownEditView()) {
         CWaitCursorScope wait;
-        // The thumb's own position: GetPos still reports the one before a jump.
+        // The thumb's own position: GetPos still reports the one before a jump or a page.
         const int percent = slider->Position();
         if (percent <= slider->Minimum()) {
             view->SetFitToWindow(true);
@@ -528,8 +529,10 @@ void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
         return;
     }
     // The grid takes the size when it exists; the settings keep it for the next start.
-    m_thumbSliderPosition = slider->GetPos();
-    if (CUIConfig* config = Config()) config->m_thumbSize = SliderPositionToThumbSize(m_thumbSliderPosition);
+    m_thumbSliderPosition = slider->Position();
+    const int size = SliderPositionToThumbSize(m_thumbSliderPosition);
+    if (CUIConfig* config = Config()) config->m_thumbSize = size;
+    if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->SetSliderThumbSize(size);
 }
 
 void CMyFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -1,11 +1,18 @@
 // The sound device's segment layout, volume curve and its clock when no card plays.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "platform/av/SoundDevice.h"
+#include "tests/support/Env.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -29,6 +36,35 @@ TEST(SoundDeviceLayout, SegmentSizes) {
     EXPECT_EQ(device.BufferBytes(), 46080);
     EXPECT_FALSE(device.Create(0, 16, 25, 2));
     EXPECT_FALSE(device.Create(44100, 12, 25, 2));
+}
+
+// Without a sound card ALSA can open (here its configuration names none) the device plays silently and says
+// so once, to the first one who asks, while ALSA's own complaints stay off the standard error.
+TEST(SoundDeviceFallback, NoCardIsToldOnceAndAlsaStaysOffTheStandardError) {
+    test_support::TempDir dir("sound-device");
+    const std::string config = dir.File("asound.conf");
+    test_support::WriteFileText(config, "");
+    test_support::ScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
+    const std::string errors = dir.File("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    bool audible = true;
+    {
+        CSoundDevice device;
+        const bool created = device.Create(44100, 16, 25, 2);
+        audible = !created || device.IsAudible();
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_FALSE(audible);
+    EXPECT_EQ(test_support::ReadFileText(errors), "");
+    EXPECT_TRUE(CSoundDevice::TakeNoDeviceNotice());
+    EXPECT_FALSE(CSoundDevice::TakeNoDeviceNotice());
 }
 
 TEST(SoundDeviceLayout, VolumeCurveInHundredthsOfDecibel) {
