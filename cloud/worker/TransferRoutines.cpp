@@ -30,8 +30,10 @@ bool OpenTarget(CTransferTask& task) {
            (task.openMode != CTransferTask::kOpenExisting || Seek(task.file.get(), task.fileOffset));
 }
 
-s3::S3Callbacks Completing(CTransferTask& task) {
+// The task's callbacks; `stopped` (may be empty) ends a running request within about a second.
+s3::S3Callbacks Completing(CTransferTask& task, std::function<bool()> stopped) {
     s3::S3Callbacks callbacks;
+    callbacks.stopped = std::move(stopped);
     task.eTag.clear();
     task.serviceError = false;
     task.serviceMessage.clear();
@@ -114,7 +116,7 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
     options.md5 = task.contentMd5;
     options.ifMatchETag = task.ifMatch;
     options.metadata = task.metadata;
-    s3::S3Callbacks callbacks = Completing(task);
+    s3::S3Callbacks callbacks = Completing(task, [this] { return IsStopping(); });
     callbacks.supplyData = [&](size_t wanted, char* out) -> int64_t {
         if (IsStopping()) return -1;
         const int64_t count = source.Supply(wanted, out);
@@ -137,7 +139,7 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
 
 S3Status CCloudWorker::GetAttempt(CTransferTask& task) {
     const bool toFile = !task.localPath.empty();
-    s3::S3Callbacks callbacks = Completing(task);
+    s3::S3Callbacks callbacks = Completing(task, [this] { return IsStopping(); });
     callbacks.receiveData = [&](size_t count, const char* bytes) {
         if (IsStopping()) return S3Status::AbortedByCallback;
         if (toFile) {
@@ -221,8 +223,10 @@ void CCloudWorker::DeleteObjectTask(CTransferTask& task, bool abortWhenStopping)
     rule.attempts = kDeleteAttempts;
     rule.pause = kDeleteRetryPause;
     if (abortWhenStopping) rule.stopped = [this] { return IsStopping(); };
+    std::function<bool()> stopped;
+    if (abortWhenStopping) stopped = [this] { return IsStopping(); };
     task.status = RetryWhileRetryable(rule, [&] {
-        s3::S3DeleteObject(AccessFor(task.objectKey), Completing(task), task.objectKey);
+        s3::S3DeleteObject(AccessFor(task.objectKey), Completing(task, stopped), task.objectKey);
         return task.status;
     });
 }
@@ -232,7 +236,8 @@ void CCloudWorker::HeadObjectTask(CTransferTask& task) {
     rule.stopped = [this] { return IsStopping(); };
     task.wantMetadata = true;
     task.status = RetryWhileRetryable(rule, [&] {
-        s3::S3HeadObject(AccessFor(task.objectKey), Completing(task), task.objectKey);
+        s3::S3HeadObject(AccessFor(task.objectKey), Completing(task, [this] { return IsStopping(); }),
+                         task.objectKey);
         return task.status;
     });
 }
