@@ -162,12 +162,18 @@ CloudLibraryWriteResult Write(CCloudWorker& worker, const CloudLibraryWrite& wri
             return result;
         }
         const std::string md5Hex = layout::LowerHex(md5Bytes->data(), md5Bytes->size());
+        const auto sha256 = layout::ComputeFileDigest(files.packed, layout::FileDigestKind::Sha256);
+        if (!sha256) {
+            result.status = S3Status::InternalError;
+            return result;
+        }
         CTransferTask put;
         put.objectKey = write.objectKey;
         put.localPath = files.packed;
         put.worker = &worker;
         put.contentLength = size;
         put.contentMd5 = md5;
+        put.metadata = {{kLibraryDigestMeta, layout::LowerHex(sha256->data(), sha256->size())}};
         if (const std::optional<std::string> base = ReadLibraryBaseETag(write.webdb); base && !base->empty())
             put.ifMatch = *base;
         worker.PutObjectTask(put);
