@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "cloud/layout/ObjectKeys.h"
 #include "cloud/s3/S3Encoding.h"
 
 namespace cloud::layout {
@@ -170,6 +171,12 @@ bool MatchesPlainETag(const std::string& eTag, const std::string& md5Hex) {
     for (size_t i = 0; i < 32; ++i)
         if (std::tolower(static_cast<unsigned char>(text[i])) != md5Hex[i]) return false;
     return true;
+}
+
+bool MediumMatchesItsKey(const std::string& path, std::string_view objectKey) {
+    if (!IsMediaObjectKey(objectKey)) return false;
+    std::string key;
+    return ComputeMediaKey(path, key) > 0 && key == CacheFileName(objectKey);
 }
 
 std::optional<std::string> ComputeFileContentMd5(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cloud::layout {
@@ -18,6 +19,10 @@ inline constexpr size_t kMediaKeyBlockBytes = 16384;
 // Returns the file size with the key in `key`; -1 when the file cannot be opened or its size read; 0 for an
 // empty file, a read error or a digest failure.
 int64_t ComputeMediaKey(const std::string& path, std::string& key);
+
+// Whether a downloaded medium's bytes are the ones its key names: the key is a medium's key and the file's
+// media key is the one in it.
+bool MediumMatchesItsKey(const std::string& path, std::string_view objectKey);
 
 // Where the extra block of a file above 50 MiB is read: the low 32 bits of the size less 50 MiB, taken as a
 // signed 32-bit number, as every stored key was made. Nothing when that number is negative: the block that
