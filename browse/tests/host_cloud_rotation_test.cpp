@@ -10,6 +10,7 @@
 
 #include "browse/host/CloudRotation.h"
 #include "browse/tests/cloud_library_support.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/ui/UploadProgressWnd.h"
@@ -34,8 +35,6 @@ using cloud::s3::S3Status;
 
 class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
   protected:
-    static constexpr const char* kKey = "89abcdef0123456789abcdef0123456789abcdef";
-
     void SetUp() override {
         CloudLibraryOnS3rver::SetUp();
         if (HasFatalFailure()) return;
@@ -62,12 +61,14 @@ class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
     std::int64_t AddFileRow(const std::string& file, int fileType) {
         std::ifstream in(file, std::ios::binary);
         body_ = std::string(std::istreambuf_iterator<char>(in), {});
-        return AddRow(kKey, fileType, static_cast<std::int64_t>(body_.size()));
+        // The key is the file's media key: a download is checked against it.
+        EXPECT_GT(cloud::layout::ComputeMediaKey(file, key_), 0);
+        return AddRow(key_, fileType, static_cast<std::int64_t>(body_.size()));
     }
     std::string Cached() const {
         std::string cache;
         EXPECT_TRUE(CreateDriveDataDir(kDriveCacheFolderName, cache, 'D'));
-        return (fs::path(cache) / cloud::layout::CacheFileName(kKey)).string();
+        return (fs::path(cache) / cloud::layout::CacheFileName(key_)).string();
     }
     int Rotate(std::int64_t id, const std::string& cachedPath = {}) {
         CloudRotationRequest request;
@@ -81,6 +82,7 @@ class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
 
     std::optional<test_support::ScopedEnv> drives_;
     std::string body_;
+    std::string key_;
     bool uploadSucceeds_ = true;
     std::vector<std::string> seen_;
     std::vector<std::string> told_;
@@ -90,7 +92,7 @@ TEST_F(CloudRotationOnS3rver, ThePhotoIsFetchedTurnedInTheCacheAndReUploadedWith
     ASSERT_EQ(std::system(("convert -size 60x40 gradient:red-blue '" + dir_.File("p.jpg") + "'").c_str()), 0);
     const std::int64_t id = AddFileRow(dir_.File("p.jpg"), kMediaTypeJpeg);
     ASSERT_GT(id, 0);
-    ASSERT_EQ(PutObject(kKey, body_), S3Status::OK);
+    ASSERT_EQ(PutObject(key_, body_), S3Status::OK);
     EXPECT_EQ(Rotate(id), 1);
     EXPECT_EQ(seen_, std::vector<std::string>{"kind 2 id " + std::to_string(id) + " mode 1"});
     EXPECT_EQ(test_support::CommandOutput("identify -format '%wx%h' '" + Cached() + "'"), "40x60");
@@ -111,7 +113,7 @@ TEST_F(CloudRotationOnS3rver, AnAnimatedGifIsRefusedBeforeAnyTransfer) {
 TEST_F(CloudRotationOnS3rver, AFailedUploadMarksTheCloudLibraryChanged) {
     ASSERT_EQ(std::system(("convert -size 60x40 gradient:red-blue '" + dir_.File("p.jpg") + "'").c_str()), 0);
     const std::int64_t id = AddFileRow(dir_.File("p.jpg"), kMediaTypeJpeg);
-    ASSERT_EQ(PutObject(kKey, body_), S3Status::OK);
+    ASSERT_EQ(PutObject(key_, body_), S3Status::OK);
     uploadSucceeds_ = false;
     EXPECT_EQ(Rotate(id), 3);
     EXPECT_EQ(scope_->boxes, std::vector<std::string>{"Cloud server encountered an internal error."});

@@ -7,7 +7,9 @@
 #include "cloud/account/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
+#include "cloud/worker/CloudLibraryWrite.h"
 #include "cloud/worker/LibraryFiles.h"
 #include "cloud/worker/TransferTask.h"
 #include "core/db/MediaDb.h"
@@ -102,10 +104,26 @@ std::string CloudLibraryKey() {
     return prefix.empty() ? std::string() : layout::LibraryDatabaseKey(prefix);
 }
 
+namespace {
+
+// The packed library's digest stored beside it, when the object carries one (libraries written before it
+// was stored have none), against the bytes that arrived.
+bool DigestMatches(const CTransferTask& download) {
+    const int index = FindMetaIndex(&download, kLibraryDigestMeta);
+    if (index < 0) return true;
+    const auto digest = layout::ComputeFileDigest(download.localPath, layout::FileDigestKind::Sha256);
+    return digest && layout::LowerHex(digest->data(), digest->size()) ==
+                         download.metadata[static_cast<size_t>(index)].value;
+}
+
+}  // namespace
+
 std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download) {
     std::string failure;
     const std::string& packedPath = download.localPath;
-    if (download.status == s3::S3Status::OK || IsMissingLibrary(download)) {
+    if (download.status == s3::S3Status::OK && !DigestMatches(download)) {
+        failure = kTextLibraryDamaged;
+    } else if (download.status == s3::S3Status::OK || IsMissingLibrary(download)) {
         std::error_code error;
         const auto size = std::filesystem::file_size(packedPath, error);
         const bool unpack = download.status == s3::S3Status::OK && !error && size > 0;

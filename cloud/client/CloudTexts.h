@@ -17,6 +17,8 @@ inline constexpr const char* kTextMediaMissing = "The media on cloud is missing.
 inline constexpr const char* kTextCloudKeyInvalid = "Cloud Key is invalid.";
 inline constexpr const char* kTextCloudAccessKeyInvalid = "Cloud Access Key is invalid.";
 inline constexpr const char* kTextLibraryRefused = "Cloud server refused access to your media library.";
+inline constexpr const char* kTextLibraryDamaged =
+    "The media library downloaded from the cloud is damaged. Please try again.";
 
 // NameLookupError and FailedToConnect: the machine is not online.
 bool IsNoConnection(s3::S3Status status);

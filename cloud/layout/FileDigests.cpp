@@ -3,9 +3,12 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
+#include "cloud/layout/ObjectKeys.h"
 #include "cloud/s3/S3Encoding.h"
 
 namespace cloud::layout {
@@ -101,6 +104,79 @@ std::optional<std::vector<unsigned char>> ComputeFileDigest(const std::string& p
     unsigned digestSize = 0;
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &digestSize) != 1) return std::nullopt;
     return std::vector<unsigned char>(digest.begin(), digest.begin() + digestSize);
+}
+
+std::optional<std::string> ComputeRangeContentMd5(const std::string& path, uint64_t offset, uint64_t length) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return std::nullopt;
+    DigestPtr context = StartDigest(EVP_md5());
+    if (!context) return std::nullopt;
+    std::array<unsigned char, 16384> block;
+    while (length > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(length, block.size()));
+        const size_t read = std::fread(block.data(), 1, want, file.get());
+        if (read != want || EVP_DigestUpdate(context.get(), block.data(), read) != 1) return std::nullopt;
+        length -= read;
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+    unsigned digestSize = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &digestSize) != 1) return std::nullopt;
+    return s3::Base64Encode(digest.data(), digestSize);
+}
+
+std::string ContentMd5Of(const void* bytes, size_t count) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    if (EVP_Digest(bytes, count, digest, &digestSize, EVP_md5(), nullptr) != 1) return {};
+    return s3::Base64Encode(digest, digestSize);
+}
+
+struct StreamMd5::Context {
+    DigestPtr digest;
+    bool failed = false;
+};
+
+StreamMd5::StreamMd5() : context_(std::make_unique<Context>()) {
+    Restart();
+}
+
+StreamMd5::~StreamMd5() = default;
+
+void StreamMd5::Restart() {
+    context_->digest = StartDigest(EVP_md5());
+    context_->failed = !context_->digest;
+}
+
+void StreamMd5::Add(const void* bytes, size_t count) {
+    if (!context_->failed && EVP_DigestUpdate(context_->digest.get(), bytes, count) != 1)
+        context_->failed = true;
+}
+
+std::string StreamMd5::Hex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+    unsigned digestSize = 0;
+    if (context_->failed || EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &digestSize) != 1)
+        return {};
+    context_->failed = true;  // finished: a second Hex has nothing to give
+    return LowerHex(digest.data(), digestSize);
+}
+
+bool MatchesPlainETag(const std::string& eTag, const std::string& md5Hex) {
+    std::string_view text = eTag;
+    if (text.size() == 34 && text.front() == '"' && text.back() == '"') text = text.substr(1, 32);
+    if (text.size() != 32) return true;
+    for (const char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return true;
+    if (md5Hex.size() != 32) return false;
+    for (size_t i = 0; i < 32; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != md5Hex[i]) return false;
+    return true;
+}
+
+bool MediumMatchesItsKey(const std::string& path, std::string_view objectKey) {
+    if (!IsMediaObjectKey(objectKey)) return false;
+    std::string key;
+    return ComputeMediaKey(path, key) > 0 && key == CacheFileName(objectKey);
 }
 
 std::optional<std::string> ComputeFileContentMd5(const std::string& path) {

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cloud::layout {
@@ -18,6 +20,10 @@ inline constexpr size_t kMediaKeyBlockBytes = 16384;
 // empty file, a read error or a digest failure.
 int64_t ComputeMediaKey(const std::string& path, std::string& key);
 
+// Whether a downloaded medium's bytes are the ones its key names: the key is a medium's key and the file's
+// media key is the one in it.
+bool MediumMatchesItsKey(const std::string& path, std::string_view objectKey);
+
 // Where the extra block of a file above 50 MiB is read: the low 32 bits of the size less 50 MiB, taken as a
 // signed 32-bit number, as every stored key was made. Nothing when that number is negative: the block that
 // follows the first 50 MiB is read instead.
@@ -29,6 +35,33 @@ std::string LowerHex(const unsigned char* bytes, size_t count);
 enum class FileDigestKind { Md5, Sha256 };
 // The digest of the whole file; nothing when it cannot be opened or read.
 std::optional<std::vector<unsigned char>> ComputeFileDigest(const std::string& path, FileDigestKind kind);
+
+// The base64 MD5 (the Content-MD5 of a PUT) of `length` bytes of the file from `offset`; nothing when they
+// cannot all be read.
+std::optional<std::string> ComputeRangeContentMd5(const std::string& path, uint64_t offset, uint64_t length);
+// The base64 MD5 of bytes in memory.
+std::string ContentMd5Of(const void* bytes, size_t count);
+
+// The MD5 of bytes that arrive piece by piece (a download), as lower-case hex.
+class StreamMd5 {
+  public:
+    StreamMd5();
+    ~StreamMd5();
+    StreamMd5(const StreamMd5&) = delete;
+    StreamMd5& operator=(const StreamMd5&) = delete;
+    void Restart();
+    void Add(const void* bytes, size_t count);
+    // Empty when the digest failed.
+    std::string Hex();
+
+  private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
+// Whether a whole object's bytes match its ETag, when the ETag is the plain MD5 of the bytes (an object put
+// in one piece: 32 hex digits, with or without quotes). True for any other ETag: it names no content hash.
+bool MatchesPlainETag(const std::string& eTag, const std::string& md5Hex);
 
 // The 24-character base64 text of the MD5 of the whole file; nothing when it cannot be opened or read.
 std::optional<std::string> ComputeFileContentMd5(const std::string& path);

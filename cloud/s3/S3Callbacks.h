@@ -24,6 +24,9 @@ struct S3Callbacks {
     std::function<int64_t(size_t size, char* buffer)> supplyData;
     // GET: takes the next bytes of the body; a failure status stops the request.
     std::function<S3Status(size_t count, const char* bytes)> receiveData;
+    // Asked at least once a second while the request runs, connecting included: true ends it
+    // (AbortedByCallback). May be empty.
+    std::function<bool()> stopped;
 };
 
 }  // namespace cloud::s3

@@ -21,6 +21,7 @@ S3Callbacks WithBodyRoad(const S3Callbacks& callbacks) {
     S3Callbacks own;
     own.onHeaders = callbacks.onHeaders;
     own.onComplete = callbacks.onComplete;
+    own.stopped = callbacks.stopped;
     return own;
 }
 

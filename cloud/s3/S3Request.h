@@ -32,7 +32,11 @@ struct S3TransferCallbacks {
     curl_write_callback header = nullptr;
     curl_read_callback read = nullptr;
     curl_write_callback write = nullptr;
+    curl_xferinfo_callback progress = nullptr;
 };
+
+// The longest a connect may take; the account server's client waits as long.
+inline constexpr long kConnectTimeoutSeconds = 20;
 
 struct S3Request {
     CurlEasy curl;

@@ -57,6 +57,7 @@ enum class S3Status : int {
     AbortedByCallback = 47,
     // Service error codes 48..110 follow in the order of ServiceErrorCodes(); a few are named for callers.
     ErrorAccessDenied = 48,
+    ErrorBadDigest = 51,
     ErrorBucketAlreadyExists = 52,
     ErrorExpiredToken = 59,
     ErrorIncompleteBody = 60,

@@ -27,8 +27,12 @@ S3Status CommonHttpStatus(long httpCode) {
             return S3Status::ErrorInternalError;
         case 501:
             return S3Status::ErrorNotImplemented;
+        case 502:  // a gateway in front of the service: tried again like a busy service
+            return S3Status::ErrorInternalError;
         case 503:
             return S3Status::ErrorSlowDown;
+        case 504:
+            return S3Status::ErrorRequestTimeout;
         default:
             return S3Status::HttpErrorUnknown;
     }
@@ -78,6 +82,8 @@ S3Status CurlCodeToS3Status(CURLcode code) {
             return S3Status::ConnectionFailed;
         case CURLE_OUT_OF_MEMORY:
             return S3Status::OutOfMemory;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return S3Status::AbortedByCallback;
         case CURLE_PEER_FAILED_VERIFICATION:
             return S3Status::ServerFailedVerification;
         default:

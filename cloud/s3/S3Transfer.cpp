@@ -81,6 +81,15 @@ size_t OnWriteBody(char* bytes, size_t size, size_t count, void* data) {
     return request.status == S3Status::OK ? length : 0;
 }
 
+// libcurl's progress call, about once a second at the least and during the connect too: the caller's stop.
+int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    S3Request& request = RecordOf(data);
+    const auto& stopped = request.callbacks->stopped;
+    if (!stopped || !stopped()) return 0;
+    if (request.status == S3Status::OK) request.status = S3Status::AbortedByCallback;
+    return 1;
+}
+
 // A 2xx transfer that moved fewer bytes than it announced is broken, whatever libcurl says: a body shorter
 // than the final reply's Content-Length, or a PUT whose supply ran dry before the content length.
 S3Status ShortTransferStatus(const S3Request& request, S3RequestKind kind) {
@@ -126,7 +135,9 @@ void S3PerformRequest(const S3RequestSpec& spec, const S3Callbacks& callbacks) {
         InitResponseHeaders(request->responseHeaders);
         request->bodyBytesReceived = 0;
         request->bytesLeftToSend = spec.kind == S3RequestKind::Put ? spec.contentLength : 0;
-        status = SetupTransfer(*request, spec.kind, composed, {OnHeaderLine, OnReadBody, OnWriteBody});
+        status =
+            SetupTransfer(*request, spec.kind, composed,
+                          {OnHeaderLine, OnReadBody, OnWriteBody, callbacks.stopped ? OnProgress : nullptr});
     }
     if (status != S3Status::OK) {
         request.reset();  // a half set-up handle is not reused

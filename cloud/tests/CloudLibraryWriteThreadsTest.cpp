@@ -55,6 +55,7 @@ class CloudLibraryWriteThreads : public CloudOnS3rver {
         ASSERT_EQ(worker.Start(), 1);
         auto task = MakeDownloadTask(kLibraryKey, window_);
         task->localPath = program.WebDb() + ".zzz";
+        task->wantMetadata = true;  // the digest stored beside the library, as the login reads it
         ReceivedMessages().clear();
         worker.QueueDownload(std::move(task), true);
         ASSERT_TRUE(PumpUntil([] { return CountOf(WM_TRANSFER_ITEM_DONE) == 1; }));
@@ -64,6 +65,9 @@ class CloudLibraryWriteThreads : public CloudOnS3rver {
             if (r.message == WM_TRANSFER_ITEM_DONE) done = std::move(r.task);
         ASSERT_TRUE(done);
         ASSERT_EQ(OpenDownloadedLibrary(program.db, *done), "");
+        if (done->status == s3::S3Status::OK) {
+            EXPECT_GE(FindMetaIndex(done.get(), kLibraryDigestMeta), 0);
+        }
         // The tables are made when the program first uses them, as showing the library does.
         for (const char* table : {"Tbl_Media", "Tbl_Place", "Tbl_Event"})
             ASSERT_NE(program.db.GetTable(table, TRUE), nullptr) << table;

@@ -74,8 +74,8 @@ inline size_t CountOf(UINT message) {
 }
 
 // Puts `body` as `key` over HTTP with a plain request of the storage layer.
-inline s3::S3Status PutObjectBytes(const CS3Storage& storage, const std::string& key,
-                                   const std::string& body) {
+inline s3::S3Status PutObjectBytes(const CS3Storage& storage, const std::string& key, const std::string& body,
+                                   const s3::S3PutOptions* options = nullptr) {
     s3::S3Status status = s3::S3Status::InternalError;
     s3::S3Callbacks callbacks;
     callbacks.onComplete = [&status](s3::S3Status result, const s3::S3ErrorInfo*) { status = result; };
@@ -87,7 +87,7 @@ inline s3::S3Status PutObjectBytes(const CS3Storage& storage, const std::string&
         return static_cast<int64_t>(count);
     };
     s3::S3PutObject(storage.AccessFor(key, s3::S3Protocol::Http, s3::S3UriStyle::Path), callbacks, key,
-                    body.size(), nullptr);
+                    body.size(), options);
     return status;
 }
 

@@ -69,7 +69,9 @@ TEST(S3StatusTest, HttpCodeTables) {
         {418, S3Status::HttpErrorUnknown, S3Status::HttpErrorUnknown},
         {500, S3Status::ErrorInternalError, S3Status::ErrorInternalError},
         {501, S3Status::ErrorNotImplemented, S3Status::ErrorNotImplemented},
+        {502, S3Status::ErrorInternalError, S3Status::ErrorInternalError},
         {503, S3Status::ErrorSlowDown, S3Status::ErrorSlowDown},
+        {504, S3Status::ErrorRequestTimeout, S3Status::ErrorRequestTimeout},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RequestHttpStatus(c.code), c.request) << c.code;

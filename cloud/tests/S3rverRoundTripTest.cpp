@@ -9,6 +9,7 @@
 #include "cloud/s3/S3Endpoints.h"
 #include "cloud/s3/S3Layer.h"
 #include "cloud/s3/S3Operations.h"
+#include "cloud/tests/FaultProxy.h"
 #include "cloud/tests/S3rverProcess.h"
 #include "tests/support/Require.h"
 
@@ -202,6 +203,40 @@ TEST_F(S3rverRoundTrip, CreatingAnExistingBucketSaysSo) {
     S3CreateBucket("photos", credentials_, 2, S3Protocol::Http, Recording(again));
     EXPECT_EQ(again.status, S3Status::ErrorBucketAlreadyExists)
         << S3StatusName(again.status);  // ErrorBucketAlreadyExists
+}
+
+// A redirect is never followed: the request ends with the redirect's status, and the tokens and the
+// signature never reach the other host.
+TEST_F(S3rverRoundTrip, RedirectsAreNotFollowed) {
+    ASSERT_EQ(Put("photo.jpg", "picture").status, S3Status::OK);
+    testing::FaultProxy redirecting(server_.Port());
+    testing::FaultProxy elsewhere(server_.Port());
+    ASSERT_TRUE(redirecting.Started()) << redirecting.Error();
+    ASSERT_TRUE(elsewhere.Started()) << elsewhere.Error();
+    const std::string host = redirecting.EndpointHost();
+    SetEndpointHosts({host, host, host, host});
+    access_.securityToken1 = "session-token";
+    struct Case {
+        const char* method;
+        std::string action;
+        S3Status expected;
+    };
+    const std::string target = "http://" + elsewhere.EndpointHost();
+    for (const Case& c : {Case{"GET", "redirect:" + target, S3Status::HttpErrorMovedTemporarily},
+                          Case{"PUT", "redirect:" + target, S3Status::HttpErrorMovedTemporarily},
+                          Case{"HEAD", "redirect:" + target, S3Status::HttpErrorMovedTemporarily}}) {
+        SCOPED_TRACE(c.method);
+        redirecting.Clear();
+        redirecting.Add(c.method, "photo", c.action, 0);
+        const std::string method = c.method;
+        const Outcome outcome = method == "GET"   ? Get("photo.jpg")
+                                : method == "PUT" ? Put("photo.jpg", "other picture")
+                                                  : Head("photo.jpg");
+        EXPECT_EQ(outcome.status, c.expected) << S3StatusName(outcome.status);
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "a request followed the redirect";
+    redirecting.Clear();
+    EXPECT_EQ(Get("photo.jpg").body, "picture");
 }
 
 }  // namespace

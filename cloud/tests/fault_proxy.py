@@ -8,7 +8,7 @@ matching requests the rule takes (0: all). The first rule that matches and has r
     403:CODE        a 403 with the service's error document for CODE
     403, 502, ...   that status without a body
     drop            the request reaches the server, its reply is never sent (the connection closes)
-    short           the server's reply, but the connection closes half-way through the body
+    short           the first half of the server's reply body, under a Content-Length of that half
     redirect:URL    a 307 to URL (the request path appended) without asking the server
 Every request is logged as one line: METHOD, path, Content-MD5, whether a security token came, action.
 The proxy also holds a port that never answers a connect (its backlog is full); it is written to the port
@@ -95,15 +95,10 @@ class Proxy(BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             return
         if action == "short" and method == "GET" and len(reply) > 1:
-            self.send_response(status)
-            for name, value in headers:
-                self.send_header(name, value)
-            self.end_headers()
-            self.wfile.write(reply[: len(reply) // 2])
-            self.wfile.flush()
-            self.close_connection = True
-            self.connection.shutdown(socket.SHUT_RDWR)
-            return
+            # A reply that says it is whole: the Content-Length announces only the bytes that are sent.
+            reply = reply[: len(reply) // 2]
+            headers = [(name, value) for name, value in headers if name.lower() != "content-length"]
+            headers.append(("Content-Length", str(len(reply))))
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)

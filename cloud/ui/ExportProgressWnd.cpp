@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cloud/client/CloudTexts.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/s3/S3Encoding.h"
 #include "core/db/WebMediaTable.h"
@@ -225,6 +226,14 @@ void CExportProgressWnd::OnItemDone(WPARAM, std::unique_ptr<CTransferTask> task)
     }
     download->received += bytes;
     if (download->received < download->size) return;
+    // The bytes must be the ones the medium's key names: a damaged download is never exported.
+    if (!download->failed &&
+        !layout::MediumMatchesItsKey(download->path, m_media[download->index].objects.objectKey)) {
+        m_ending = true;
+        TellTransfer(m_hWnd, kTextMediaIncomplete, MB_ICONERROR);
+        PostCancel();
+        return;
+    }
     FinishMedia(*download);
     --m_inFlight;
     QueueNextDownload();

@@ -220,6 +220,7 @@ bool CLoginWnd::StartLibraryDownload() {
     task->localPath = PackedLibraryPath(*m_library);
     task->window = m_hWnd;
     task->status = s3::S3Status::InternalError;
+    task->wantMetadata = true;  // the digest stored beside the library
     worker->QueueDownload(std::move(task), true);
     m_download = std::move(worker);
     return true;

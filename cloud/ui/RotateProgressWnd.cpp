@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cloud/client/CloudTexts.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/ui/UploadProgressWnd.h"
 #include "media/items/CreateMediaObject.h"
 #include "platform/base/MessageBox.h"
@@ -91,6 +92,13 @@ void CRotateProgressWnd::OnItemDone(WPARAM fromCache, std::unique_ptr<CTransferT
     m_rate.Add(task->received, 0, Now());
     ShowRate();
     if (static_cast<std::uint64_t>(m_rate.Received()) < m_size) return;
+    // Bytes that are not the ones the key names never enter the cache.
+    if (!layout::MediumMatchesItsKey(m_path, m_medium.objects.objectKey)) {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+        Fail(kTextMediaIncomplete, kLoadFailed);
+        return;
+    }
     // The download is complete: the cache file loses its partial-download extension.
     const std::string complete = fs::path(m_path).replace_extension().string();
     std::error_code error;

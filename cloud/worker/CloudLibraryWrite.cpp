@@ -6,6 +6,7 @@
 
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/layout/FileDigests.h"
+#include "cloud/s3/S3Encoding.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/LibraryFiles.h"
 #include "cloud/worker/LibraryMerge.h"
@@ -140,8 +141,8 @@ CloudLibraryWriteResult Write(CCloudWorker& worker, const CloudLibraryWrite& wri
     for (int round = 0; round < kLibraryWriteRounds; ++round) {
         // Unknown (no base): the write goes ahead as it stands and makes the base.
         const std::optional<std::string> expected = ReadLibraryBaseETag(write.webdb);
+        std::string current;  // the version the PUT replaces, when one is known to be there
         if (expected) {
-            std::string current;
             result.status = HeadETag(worker, write.objectKey, current);
             if (result.status != S3Status::OK) return result;
             if (!current.empty() && !SameETag(current, *expected)) {
@@ -150,26 +151,26 @@ CloudLibraryWriteResult Write(CCloudWorker& worker, const CloudLibraryWrite& wri
                 result.merged = true;
             }
         }
-        const std::optional<std::string> md5 = platform::LzmaFileCompress(write.webdb, files.packed)
-                                                   ? layout::ComputeFileContentMd5(files.packed)
-                                                   : std::nullopt;
-        const auto md5Bytes =
-            md5 ? layout::ComputeFileDigest(files.packed, layout::FileDigestKind::Md5) : std::nullopt;
+        const bool packed = platform::LzmaFileCompress(write.webdb, files.packed);
+        const auto md5 =
+            packed ? layout::ComputeFileDigest(files.packed, layout::FileDigestKind::Md5) : std::nullopt;
+        const auto sha256 =
+            packed ? layout::ComputeFileDigest(files.packed, layout::FileDigestKind::Sha256) : std::nullopt;
         std::error_code error;
         const uint64_t size = std::filesystem::file_size(files.packed, error);
-        if (!md5Bytes || error) {
+        if (!md5 || !sha256 || error) {
             result.status = S3Status::InternalError;
             return result;
         }
-        const std::string md5Hex = layout::LowerHex(md5Bytes->data(), md5Bytes->size());
+        const std::string md5Hex = layout::LowerHex(md5->data(), md5->size());
         CTransferTask put;
         put.objectKey = write.objectKey;
         put.localPath = files.packed;
         put.worker = &worker;
         put.contentLength = size;
-        put.contentMd5 = md5;
-        if (const std::optional<std::string> base = ReadLibraryBaseETag(write.webdb); base && !base->empty())
-            put.ifMatch = *base;
+        put.contentMd5 = s3::Base64Encode(md5->data(), md5->size());
+        put.metadata = {{kLibraryDigestMeta, layout::LowerHex(sha256->data(), sha256->size())}};
+        if (!current.empty()) put.ifMatch = current;
         worker.PutObjectTask(put);
         if (put.status != S3Status::OK && put.status != S3Status::ErrorPreconditionFailed) {
             // The service may have stored it and the reply been lost: what it holds now decides.

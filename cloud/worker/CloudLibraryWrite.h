@@ -28,6 +28,9 @@ struct CloudLibraryWriteResult {
     bool merged = false;
 };
 
+// The metadata that carries the packed library's SHA-256 (hex) beside it; the login checks it.
+inline constexpr const char* kLibraryDigestMeta = "sha256";
+
 // The most rounds of merging before a write gives up (ErrorPreconditionFailed).
 inline constexpr int kLibraryWriteRounds = 5;
 

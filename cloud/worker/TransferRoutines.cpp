@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cloud/client/Retry.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/s3/S3Operations.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
@@ -30,8 +31,10 @@ bool OpenTarget(CTransferTask& task) {
            (task.openMode != CTransferTask::kOpenExisting || Seek(task.file.get(), task.fileOffset));
 }
 
-s3::S3Callbacks Completing(CTransferTask& task) {
+// The task's callbacks; `stopped` (may be empty) ends a running request within about a second.
+s3::S3Callbacks Completing(CTransferTask& task, std::function<bool()> stopped) {
     s3::S3Callbacks callbacks;
+    callbacks.stopped = std::move(stopped);
     task.eTag.clear();
     task.serviceError = false;
     task.serviceMessage.clear();
@@ -108,13 +111,30 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
             return;
         }
     }
+    // Every PUT names its bytes' MD5, so the service refuses a body damaged on the way.
+    if (!task.contentMd5) {
+        if (task.localPath.empty())
+            task.contentMd5 =
+                task.contentLength <= task.data.size()
+                    ? layout::ContentMd5Of(task.data.data(), static_cast<size_t>(task.contentLength))
+                    : std::string();
+        else
+            task.contentMd5 =
+                layout::ComputeRangeContentMd5(task.localPath, task.fileOffset, task.contentLength);
+        if (!task.contentMd5 || task.contentMd5->empty()) {
+            task.contentMd5.reset();
+            task.file.reset();
+            task.status = S3Status::InternalError;
+            return;
+        }
+    }
     PutSource source(task);
     source.Rewind();
     s3::S3PutOptions options;
     options.md5 = task.contentMd5;
     options.ifMatchETag = task.ifMatch;
     options.metadata = task.metadata;
-    s3::S3Callbacks callbacks = Completing(task);
+    s3::S3Callbacks callbacks = Completing(task, [this] { return IsStopping(); });
     callbacks.supplyData = [&](size_t wanted, char* out) -> int64_t {
         if (IsStopping()) return -1;
         const int64_t count = source.Supply(wanted, out);
@@ -137,8 +157,13 @@ void CCloudWorker::PutObjectTask(CTransferTask& task) {
 
 S3Status CCloudWorker::GetAttempt(CTransferTask& task) {
     const bool toFile = !task.localPath.empty();
-    s3::S3Callbacks callbacks = Completing(task);
+    // From the first byte the bytes may be the whole object (a file GET without a range, a memory GET that
+    // ends before its capacity): then they must match the object's content hash.
+    const bool mayBeWhole = task.rangeStart == 0 && (!toFile || task.rangeLength == 0);
+    layout::StreamMd5 md5;
+    s3::S3Callbacks callbacks = Completing(task, [this] { return IsStopping(); });
     callbacks.receiveData = [&](size_t count, const char* bytes) {
+        if (mayBeWhole) md5.Add(bytes, count);
         if (IsStopping()) return S3Status::AbortedByCallback;
         if (toFile) {
             // A server that sends more than the range asked for would write over the next range's bytes.
@@ -161,6 +186,10 @@ S3Status CCloudWorker::GetAttempt(CTransferTask& task) {
     // finished piece of the file.
     if (task.status == S3Status::OK && toFile && task.rangeLength > 0 && task.received != task.rangeLength)
         task.status = S3Status::ErrorIncompleteBody;
+    // A body cut short under a Content-Length that says it is whole, or damaged on the way.
+    const bool whole = mayBeWhole && (toFile || task.received < task.rangeLength);
+    if (task.status == S3Status::OK && whole && !layout::MatchesPlainETag(task.eTag, md5.Hex()))
+        task.status = S3Status::ErrorBadDigest;
     if (toFile && task.status == S3Status::OK && fflush(task.file.get()) != 0)
         task.status = S3Status::AbortedByCallback;
     return task.status;
@@ -221,8 +250,10 @@ void CCloudWorker::DeleteObjectTask(CTransferTask& task, bool abortWhenStopping)
     rule.attempts = kDeleteAttempts;
     rule.pause = kDeleteRetryPause;
     if (abortWhenStopping) rule.stopped = [this] { return IsStopping(); };
+    std::function<bool()> stopped;
+    if (abortWhenStopping) stopped = [this] { return IsStopping(); };
     task.status = RetryWhileRetryable(rule, [&] {
-        s3::S3DeleteObject(AccessFor(task.objectKey), Completing(task), task.objectKey);
+        s3::S3DeleteObject(AccessFor(task.objectKey), Completing(task, stopped), task.objectKey);
         return task.status;
     });
 }
@@ -232,7 +263,8 @@ void CCloudWorker::HeadObjectTask(CTransferTask& task) {
     rule.stopped = [this] { return IsStopping(); };
     task.wantMetadata = true;
     task.status = RetryWhileRetryable(rule, [&] {
-        s3::S3HeadObject(AccessFor(task.objectKey), Completing(task), task.objectKey);
+        s3::S3HeadObject(AccessFor(task.objectKey), Completing(task, [this] { return IsStopping(); }),
+                         task.objectKey);
         return task.status;
     });
 }

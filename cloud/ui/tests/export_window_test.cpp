@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 
+#include "cloud/client/CloudTexts.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/ui/ExportProgressWnd.h"
@@ -51,7 +53,13 @@ class ExportWindowOnS3rver : public cloud::testing::CloudOnS3rver {
         medium.mediaId = number;
         medium.fileType = kMediaTypeJpeg;
         medium.displayName = name;
-        medium.objects.objectKey = "0123456789abcdef0123456789abcdef012345" + std::to_string(10 + number);
+        // The key a medium of these bytes has: a download is checked against it.
+        const fs::path bytes = root_ / ("key-" + std::to_string(number));
+        std::ofstream(bytes, std::ios::binary) << body;
+        std::string mediaKey;
+        EXPECT_GT(cloud::layout::ComputeMediaKey(bytes.string(), mediaKey), 0);
+        fs::remove(bytes);
+        medium.objects.objectKey = mediaKey;
         medium.objects.pieceCount = 1;
         medium.objects.size = static_cast<std::int64_t>(body.size());
         return medium;
@@ -123,6 +131,21 @@ TEST_F(ExportWindowOnS3rver, DownloadsTakeTheirSourceNamesAndAMissingMediumLeave
     EXPECT_EQ(Names(root_ / "out"), (std::set<std::string>{"cached.jpg", "Été_0001.JPG"}));
     EXPECT_TRUE(ReadFile(root_ / "out" / "Été_0001.JPG") == big);
     EXPECT_EQ(scope_->host.calls, (std::vector<std::string>{"pause", "resume"}));
+}
+
+// Bytes that are not the ones the medium's key names (damaged on the way or in the cloud) are not exported:
+// the user is told and nothing is left in the folder.
+TEST_F(ExportWindowOnS3rver, ADownloadThatDoesNotMatchItsKeyIsNotExported) {
+    const std::string body = Pattern(5000, 4);
+    const ExportMedium stored = Photo(1, "stored", body);
+    std::string damaged = body;
+    damaged[2500] ^= 0x40;
+    Store(stored, damaged, cloud::layout::UploadNameMetadata("/photos/damaged.jpg"));
+    int exported = 0;
+    Export({stored}, &exported);
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(scope_->boxes, std::vector<std::string>{cloud::kTextMediaIncomplete});
+    EXPECT_TRUE(Names(root_ / "out").empty());
 }
 
 TEST_F(ExportWindowOnS3rver, AKeyThatWouldLeadOutOfTheFolderIsNotExported) {

@@ -105,7 +105,7 @@ class LoginWindowTest : public ::testing::Test {
     }
 
     // Puts a packed cloud library holding one tag named `tag` as the account's library object.
-    void PutCloudLibrary(const std::string& tag) {
+    void PutCloudLibrary(const std::string& tag, const std::string& digest = {}) {
         const TempDir source("cloud-source");
         MediaDb other;
         ASSERT_TRUE(other.Open(source.Path().c_str()));
@@ -117,7 +117,13 @@ class LoginWindowTest : public ::testing::Test {
         ASSERT_TRUE(platform::LzmaFileCompress(source / "webdb", source / "webdb.zzz"));
         std::ifstream in(source / "webdb.zzz", std::ios::binary);
         const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(cloud::testing::PutObjectBytes(*storage_, "m/pfx", body), s3::S3Status::OK);
+        if (digest.empty()) {
+            ASSERT_EQ(cloud::testing::PutObjectBytes(*storage_, "m/pfx", body), s3::S3Status::OK);
+            return;
+        }
+        s3::S3PutOptions options;
+        options.metadata = {{"sha256", digest}};
+        ASSERT_EQ(cloud::testing::PutObjectBytes(*storage_, "m/pfx", body, &options), s3::S3Status::OK);
     }
     std::string WebDb() const { return libraryFolder_ + "/webdb"; }
 
@@ -192,6 +198,16 @@ TEST_F(LoginWindowTest, AFailedLibraryDownloadRefusesTheLogin) {
     boxes_.clear();
     EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 1) << (boxes_.empty() ? "" : boxes_.back());
     EXPECT_EQ(Sql(WebDb(), "select title from Tbl_Media;"), "from the cloud\n");
+}
+
+// The digest stored beside the packed library must match the bytes that arrived, or the login is refused.
+TEST_F(LoginWindowTest, ALibraryWhoseDigestDoesNotMatchRefusesTheLogin) {
+    PutCloudLibrary("from the cloud", std::string(64, '0'));
+    EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 2);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.front(), kTextLibraryDamaged);
+    EXPECT_FALSE(account_->IsLoggedIn());
+    EXPECT_EQ(library_.GetConnection(TRUE), nullptr);
 }
 
 TEST_F(LoginWindowTest, RefusedLoginShowsTheTextAndLeavesNobodyLoggedIn) {

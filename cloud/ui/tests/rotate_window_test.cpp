@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/ui/RotateProgressWnd.h"
@@ -42,10 +43,13 @@ class RotateWindowOnS3rver : public cloud::testing::CloudOnS3rver {
                   0);
         std::ifstream in(source, std::ios::binary);
         photo_ = std::string(std::istreambuf_iterator<char>(in), {});
+        // A download is checked against the key, so the key is the photo's.
+        std::string mediaKey;
+        ASSERT_GT(cloud::layout::ComputeMediaKey(source.string(), mediaKey), 0);
         fs::remove(source);
         medium_.mediaId = 55;
         medium_.fileType = kMediaTypeJpeg;
-        medium_.objects.objectKey = "0123456789abcdef0123456789abcdef01234567";
+        medium_.objects.objectKey = mediaKey;
         medium_.objects.pieceCount = 1;
         medium_.objects.size = static_cast<std::int64_t>(photo_.size());
     }
@@ -107,6 +111,19 @@ TEST_F(RotateWindowOnS3rver, MissingPhotoEndsWithFiveWithoutUploading) {
     EXPECT_EQ(RunWindow(scope, true, false, &seen), CRotateProgressWnd::kLoadFailed);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(scope.boxes, std::vector<std::string>{"Cloud server encountered an internal error."});
+    EXPECT_FALSE(fs::exists(Complete()));
+}
+
+// A photo whose stored bytes are not the ones its key names is neither turned nor cached nor uploaded.
+TEST_F(RotateWindowOnS3rver, APhotoThatDoesNotMatchItsKeyIsNotTurned) {
+    std::string damaged = photo_;
+    damaged[damaged.size() / 2] ^= 0x40;
+    ASSERT_EQ(PutObject(medium_.objects.objectKey, damaged), S3Status::OK);
+    cloud::ui::testing::TransferWindowScope scope;
+    std::vector<std::string> seen;
+    EXPECT_EQ(RunWindow(scope, true, false, &seen), CRotateProgressWnd::kLoadFailed);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(scope.boxes, std::vector<std::string>{"The media on cloud is incomplete."});
     EXPECT_FALSE(fs::exists(Complete()));
 }
 
