@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t newline = text.find('\n');
     const std::string target = text.substr(0, newline);
     const std::string body = newline == std::string::npos ? std::string() : text.substr(newline + 1);
-    HandleRequest(server, target, body);
+    // A route that answers later answers no one here: its responder is not tied to a connection.
+    const HttpResponder nobody(nullptr);
+    HandleRequest(server, target, body, nobody);
 
     if (const auto reply = ServeMapLibraryFile(LibraryFolder(), target)) Check(reply->content != "secret");
     return 0;
