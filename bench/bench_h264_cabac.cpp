@@ -1,7 +1,7 @@
 // Decoding a 1920x1080 high-profile CABAC stream (x264: the 8x8 transform, B pyramid, several references,
-// weighted prediction) on the decoder's path without workers, against ffmpeg decoding the same stream with
-// one thread to a null output in the same run. ffmpeg runs as a process: its start-up, measured on a
-// one-picture stream of the same size, is subtracted before the ratio ours / ffmpeg is printed.
+// weighted prediction) on the decoder's path without workers, against libavcodec's decoder with one thread
+// in the same process on the same access units, the two interleaved round by round. Both run on the calling
+// thread alone: their CPU time is that thread's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "FfmpegBaseline.h"
 #include "H264DecodeRun.h"
+#include "PeerRounds.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 
@@ -38,29 +38,16 @@ std::string StreamFile(int frames) {
     return file;
 }
 
-void Ours(benchmark::State& state) {
-    const std::string file = StreamFile(kFrames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    h264bench::DecodeWithoutWorkers(state, file, kFrames);
-}
-
-void Ffmpeg(benchmark::State& state, int frames) {
-    const std::string file = StreamFile(frames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    ffmpegbaseline::DecodeToNull(state, file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    ffmpegbaseline::Register(std::string("Ours_") + kName, Ours);
-    ffmpegbaseline::Register(std::string("Ffmpeg_") + kName, Ffmpeg, kFrames);
-    ffmpegbaseline::Register(std::string("FfmpegStartUp_") + kName, Ffmpeg, 1);
-    benchstats::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d pictures; ffmpeg -threads 1 to null, its one-picture start-up subtracted\n", kFrames);
-    ffmpegbaseline::PrintRatio(reporter, kName);
+    peerbench::Register(kName, "libavcodec_t1", {}, [] {
+        return h264bench::Sides(StreamFile(kFrames), kFrames, kDecodeOneAccessUnit, 1);
+    });
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%d pictures; ours without workers, libavcodec with one thread, per round\n", kFrames);
+    peerbench::PrintResults();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,16 @@
 // Decoding CAVLC streams of 1280x720 and 1920x1080 (x264 without CABAC, B pictures) and 1920x1080 MBAFF
-// streams (CAVLC and CABAC) on the decoder's path without workers, against ffmpeg decoding the same streams
-// with one thread to a null output in the same run. ffmpeg runs as a process: its start-up, measured on a
-// one-picture stream of the same size, is subtracted before the ratio ours / ffmpeg is printed.
+// streams (CAVLC and CABAC) on the decoder's path without workers, against libavcodec's decoder with one
+// thread in the same process on the same access units, the two interleaved round by round. Both run on the
+// calling thread alone: their CPU time is that thread's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "FfmpegBaseline.h"
 #include "H264DecodeRun.h"
+#include "PeerRounds.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 
@@ -51,37 +50,18 @@ std::string StreamFile(const Stream& s, int frames) {
     return file;
 }
 
-void Ours(benchmark::State& state, const Stream& s) {
-    const std::string file = StreamFile(s, kFrames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    h264bench::DecodeWithoutWorkers(state, file, kFrames);
-}
-
-void Ffmpeg(benchmark::State& state, const Stream& s, int frames) {
-    const std::string file = StreamFile(s, frames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    ffmpegbaseline::DecodeToNull(state, file);
-}
-
-void Register() {
-    for (const Stream& s : kStreams) {
-        ffmpegbaseline::Register(std::string("Ours_") + s.name, Ours, s);
-        ffmpegbaseline::Register(std::string("Ffmpeg_") + s.name, Ffmpeg, s, kFrames);
-        ffmpegbaseline::Register(std::string("FfmpegStartUp_") + s.name, Ffmpeg, s, 1);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Register();
-    benchstats::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d pictures per stream; ffmpeg -threads 1 to null, its one-picture start-up subtracted\n",
-                kFrames);
     for (const Stream& s : kStreams)
-        ffmpegbaseline::PrintRatio(reporter, s.name);
+        peerbench::Register(s.name, "libavcodec_t1", {}, [&s] {
+            return h264bench::Sides(StreamFile(s, kFrames), kFrames, kDecodeOneAccessUnit, 1);
+        });
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%d pictures per stream; ours without workers, libavcodec with one thread, per round\n",
+                kFrames);
+    peerbench::PrintResults();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,9 @@
 // The decoder's worker path (two picture workers beside the caller's thread) on 1920x1080 CAVLC streams of
-// x264 with B pictures, against ffmpeg decoding the same file with two threads to a null output in the same
-// run; the path without workers against ffmpeg with one thread for reference. Three B pictures between
-// reference pictures pair up among themselves; with two, each reference picture is decoded beside a B
-// picture. ffmpeg runs as a process: its start-up, measured on a one-picture stream of the same size, is
-// subtracted before the ratios are printed.
+// x264 with B pictures, against libavcodec's decoder with two frame threads in the same process on the same
+// access units, the two interleaved round by round; the path without workers against libavcodec with one
+// thread for reference. Three B pictures between reference pictures pair up among themselves; with two,
+// each reference picture is decoded beside a B picture. With threads, CPU time is the whole process's and
+// wall time is what the worker path is for.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "FfmpegBaseline.h"
 #include "H264DecodeRun.h"
+#include "PeerRounds.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "h264/front/VideoDecoder.h"
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kFrames = 60;
+constexpr uint32_t kWorkers = kDecodeOneAccessUnit | kDecodeWorkerThreads;
 
 bench::TempFolder& Folder() {
     static bench::TempFolder folder("h264threads");
@@ -41,64 +42,44 @@ std::string StreamFile(int frames, int bFrames) {
     return file;
 }
 
-void Ours(benchmark::State& state, uint32_t flags, int bFrames) {
-    const std::string file = StreamFile(kFrames, bFrames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    h264bench::Decode(state, file, kFrames, flags);
+void Register(const char* label, uint32_t flags, int bFrames, int peerThreads) {
+    const auto clock = peerThreads > 1 ? peerbench::CpuClock::Process : peerbench::CpuClock::Thread;
+    const std::string peer = "libavcodec_t" + std::to_string(peerThreads);
+    peerbench::Register(label, peer, {clock}, [=] {
+        return h264bench::Sides(StreamFile(kFrames, bFrames), kFrames, flags, peerThreads);
+    });
 }
 
-void Ffmpeg(benchmark::State& state, int threads, int frames, int bFrames) {
-    const std::string file = StreamFile(frames, bFrames);
-    if (file.empty()) return state.SkipWithError("x264 through ffmpeg is not available");
-    ffmpegbaseline::DecodeToNull(state, file, threads);
-}
-
-using ffmpegbaseline::Register;
-
-void PrintRatio(const benchstats::SpreadReporter& reporter, const char* label, const std::string& ours,
-                const std::string& theirs, const std::string& startUp) {
-    const auto* a = reporter.Find(ours);
-    const auto* b = reporter.Find(theirs);
-    const auto* s = reporter.Find(startUp);
-    if (!a || !b || !s) return;
-    benchstats::PrintRatio(label, "ms", *a, benchstats::Spread{b->median - s->median, b->p90 - s->median});
-}
-
-// How many times faster the worker path is than the path without workers on the same stream.
-void PrintSpeedUp(const benchstats::SpreadReporter& reporter, const char* label, const std::string& with,
-                  const std::string& without) {
-    const auto* a = reporter.Find(with);
-    const auto* b = reporter.Find(without);
-    if (a && b) std::printf("%-30s median %.2f p90 %.2f\n", label, b->median / a->median, b->p90 / a->p90);
+// How many times faster in wall time our worker path is than our path without workers on the same stream.
+void PrintSpeedUp(const char* label, const std::string& with, const std::string& without) {
+    const peerbench::Comparison* a = nullptr;
+    const peerbench::Comparison* b = nullptr;
+    for (const auto& c : peerbench::Results()) {
+        if (c.label == with) a = &c;
+        if (c.label == without) b = &c;
+    }
+    if (!a || !b) return;
+    const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
+    std::printf("%-30s wall median %.2f p90 %.2f\n", label, at(b->wall.ours, 0.5) / at(a->wall.ours, 0.5),
+                at(b->wall.ours, 0.9) / at(a->wall.ours, 0.9));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Register("OursWorkers_1080p", Ours, kDecodeOneAccessUnit | kDecodeWorkerThreads, 3);
-    Register("Ffmpeg2Threads_1080p", Ffmpeg, 2, kFrames, 3);
-    Register("Ffmpeg2ThreadsStartUp_1080p", Ffmpeg, 2, 1, 3);
-    Register("OursNoWorkers_1080p", Ours, kDecodeOneAccessUnit, 3);
-    Register("Ffmpeg1Thread_1080p", Ffmpeg, 1, kFrames, 3);
-    Register("Ffmpeg1ThreadStartUp_1080p", Ffmpeg, 1, 1, 3);
-    Register("OursWorkers_1080p_b2", Ours, kDecodeOneAccessUnit | kDecodeWorkerThreads, 2);
-    Register("Ffmpeg2Threads_1080p_b2", Ffmpeg, 2, kFrames, 2);
-    Register("OursNoWorkers_1080p_b2", Ours, kDecodeOneAccessUnit, 2);
-    benchstats::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Register("workers_1080p", kWorkers, 3, 2);
+    Register("no_workers_1080p", kDecodeOneAccessUnit, 3, 1);
+    Register("workers_1080p_b2", kWorkers, 2, 2);
+    Register("no_workers_1080p_b2", kDecodeOneAccessUnit, 2, 1);
+    benchmark::RunSpecifiedBenchmarks();
     std::printf(
-        "\n%d pictures of 1920x1080 (CAVLC, 3 or 2 B pictures between references); ffmpeg to null, its "
-        "one-picture start-up subtracted\n",
+        "\n%d pictures of 1920x1080 (CAVLC, 3 or 2 B pictures between references); workers against "
+        "libavcodec with two frame threads (process CPU), no workers against one thread (thread CPU)\n",
         kFrames);
-    PrintRatio(reporter, "workers_vs_ffmpeg_threads2", "OursWorkers_1080p", "Ffmpeg2Threads_1080p",
-               "Ffmpeg2ThreadsStartUp_1080p");
-    PrintRatio(reporter, "no_workers_vs_ffmpeg_threads1", "OursNoWorkers_1080p", "Ffmpeg1Thread_1080p",
-               "Ffmpeg1ThreadStartUp_1080p");
-    PrintRatio(reporter, "b2_workers_vs_ffmpeg_threads2", "OursWorkers_1080p_b2", "Ffmpeg2Threads_1080p_b2",
-               "Ffmpeg2ThreadsStartUp_1080p");
-    PrintSpeedUp(reporter, "workers_speed_up", "OursWorkers_1080p", "OursNoWorkers_1080p");
-    PrintSpeedUp(reporter, "b2_workers_speed_up", "OursWorkers_1080p_b2", "OursNoWorkers_1080p_b2");
+    peerbench::PrintResults();
+    PrintSpeedUp("workers_speed_up", "workers_1080p", "no_workers_1080p");
+    PrintSpeedUp("b2_workers_speed_up", "workers_1080p_b2", "no_workers_1080p_b2");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,18 +1,20 @@
 // Decoding a 720x576 MPEG-2 stream (progressive and interlaced, B pictures) with our MPEG-1/2 video decoder,
-// against ffmpeg decoding the same file with one thread to a null output in the same run. ffmpeg runs as a
-// process: its start-up, measured on a one-picture stream of the same size, is subtracted before the ratio
-// ours / ffmpeg is printed. The streams are long enough that the decode outweighs that start-up. Our
-// decoder runs at the SIMD level the machine detects.
+// against libavcodec's decoder with one thread in the same process, the two interleaved round by round.
+// Both read the same elementary stream from memory and find its pictures themselves (libavcodec through
+// its parser); both leave the pictures in their own stores, unconverted. Both run on the calling thread
+// alone: their CPU time is that thread's. Our decoder runs at the SIMD level the machine detects.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "FfmpegBaseline.h"
+#include "LibavcodecDecoder.h"
+#include "PeerRounds.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "core/services/CpuLevel.h"
@@ -45,54 +47,45 @@ std::string StreamFile(const Stream& s, int frames) {
     return file;
 }
 
-void Ours(benchmark::State& state, const Stream& s) {
+std::string Ours(const std::vector<std::uint8_t>& bytes) {
+    mpeg::MemoryVideoInput input(bytes);
+    mpeg::MpegVideoDecoder decoder;
+    if (!decoder.Open(input)) return "the stream did not open";
+    decoder.SetOutput(0, mpeg::MpegVideoDecoder::kOutputPlanar, 0);
+    int pictures = 0;
+    while (decoder.NextPicture(mpeg::MpegVideoDecoder::kAnyPicture, false)) {
+        decoder.DecodePicture();
+        ++pictures;
+    }
+    decoder.Close();
+    return pictures == kFrames ? "" : "not every picture was decoded by ours";
+}
+
+peerbench::Sides Sides(const Stream& s) {
     const std::string file = StreamFile(s, kFrames);
-    if (file.empty()) return state.SkipWithError("ffmpeg could not make the stream");
+    if (file.empty()) return {{}, {}, "ffmpeg could not make the stream"};
     std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    for (auto _ : state) {
-        mpeg::MemoryVideoInput input(bytes);
-        mpeg::MpegVideoDecoder decoder;
-        if (!decoder.Open(input)) return state.SkipWithError("the stream did not open");
-        decoder.SetOutput(0, mpeg::MpegVideoDecoder::kOutputPlanar, 0);
-        // Like ffmpeg's null output, the pictures are decoded into the stores, not converted.
-        int pictures = 0;
-        while (decoder.NextPicture(mpeg::MpegVideoDecoder::kAnyPicture, false)) {
-            decoder.DecodePicture();
-            ++pictures;
-        }
-        decoder.Close();
-        if (pictures != kFrames) return state.SkipWithError("not every picture was decoded");
-    }
-}
-
-void Ffmpeg(benchmark::State& state, const Stream& s, int frames) {
-    const std::string file = StreamFile(s, frames);
-    if (file.empty()) return state.SkipWithError("ffmpeg could not make the stream");
-    ffmpegbaseline::DecodeToNull(state, file);
-}
-
-void Register() {
-    for (const Stream& s : kStreams) {
-        ffmpegbaseline::Register(std::string("Ours_") + s.name, Ours, s);
-        ffmpegbaseline::Register(std::string("Ffmpeg_") + s.name, Ffmpeg, s, kFrames);
-        ffmpegbaseline::Register(std::string("FfmpegStartUp_") + s.name, Ffmpeg, s, 1);
-    }
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                         std::istreambuf_iterator<char>());
+    return {[=] { return Ours(*bytes); },
+            [=]() -> std::string {
+                return libavpeer::DecodeStream(AV_CODEC_ID_MPEG2VIDEO, 1, *bytes) == kFrames
+                           ? ""
+                           : "not every picture was decoded by libavcodec";
+            },
+            ""};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Register();
-    benchstats::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf(
-        "\n%d pictures per stream at SIMD level %d; ffmpeg -threads 1 to null, its one-picture start-up "
-        "subtracted\n",
-        kFrames, CachedCpuSimdLevel());
     for (const Stream& s : kStreams)
-        ffmpegbaseline::PrintRatio(reporter, s.name);
+        peerbench::Register(s.name, "libavcodec_t1", {}, [&s] { return Sides(s); });
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%d pictures per stream at SIMD level %d; libavcodec with one thread, per round\n", kFrames,
+                CachedCpuSimdLevel());
+    peerbench::PrintResults();
     benchmark::Shutdown();
     return 0;
 }

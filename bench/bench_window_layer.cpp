@@ -58,6 +58,9 @@ void PumpFor(int ms) {
 #ifdef VISTRELLE_BENCH_GTK
 
 constexpr int kWidth = 1920, kHeight = 1080;
+// The idle before each timed frame of the repaint latency and of its floor: longer than GTK's frame clock
+// period, so neither waits for the next frame tick and the floor stays below what it floors.
+constexpr int kIdleBeforeFrameMs = 20;
 
 COLORREF g_fill = RGB(0, 0, 0);
 // With a picture, WM_PAINT copies it in with SetDIBitsToDevice (its first and last pixels set to the fill
@@ -190,7 +193,7 @@ void BM_FullRepaintPresented(benchmark::State& state) {
     int i = 0;
     LatencySamples total, paint, present;
     for (auto _ : state) {
-        PumpFor(20);
+        PumpFor(kIdleBeforeFrameMs);
         const auto start = Clock::now();
         const auto end = shown.RepaintAndWait(NextColour(++i));
         if (!end) {
@@ -250,7 +253,7 @@ void BM_EmptyPresent(benchmark::State& state) {
     const COLORREF same = GetPixel(dc, 0, 0);
     LatencySamples samples;
     for (auto _ : state) {
-        PumpFor(5);  // idle between frames, as the repaint latency benchmark does
+        PumpFor(kIdleBeforeFrameMs);
         const auto start = Clock::now();
         SetPixel(dc, 0, 0, same);
         if (!platform::ui::FlushDisplay()) {
