@@ -113,7 +113,10 @@ bool CMediaDownloadWorker::LoadMap() {
     mapTask_->worker = this;
     GetObjectNow(*mapTask_);
     if (IsStopping()) return false;
-    if (mapTask_->status != S3Status::OK) return FailWith(MediaDownloadErrorText(mapTask_->status));
+    if (mapTask_->status != S3Status::OK) {
+        SetErrorStatus(mapTask_->status);  // the pane tells a missing medium by it
+        return FailWith(MediaDownloadErrorText(mapTask_->status));
+    }
     const std::string_view packed = mapTask_->ReceivedData();
     const std::optional<std::string> text =
         layout::UnpackMapText(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());

@@ -2,7 +2,7 @@
 // through: a reader thread reads the file as a demultiplexer does, through the pane's stream, and checks
 // every read's bytes against the stored video. Reading starts before the download ends, a starved player
 // brings the wait state and buffering messages both ways, and a seek to a part not yet downloaded is served
-// before the download ends.
+// before the download ends. A medium whose description is missing on the cloud is marked missing in the grid.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -99,7 +99,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         }
     }
 
-    bool StartStreaming() {
+    bool StartStreaming(const std::string& key = {}) {
         auto item = std::make_unique<CVideoItem>(m_target.c_str());
         item->mediaId = 7;
         item->mediaType = 1;
@@ -108,7 +108,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         item->av.duration = item->av.duration2 = 10'000;
         auto worker = std::make_unique<cloud::CMediaDownloadWorker>();
         worker->SetProtocol(cloud::s3::S3Protocol::Http);
-        worker->SetTarget(m_target, m_key);
+        worker->SetTarget(m_target, key.empty() ? m_key : key);
         if (!m_pane->StartCloudPlayback(std::move(item), std::move(worker))) return false;
         return PumpUntil([this] { return m_pane->Stream() != nullptr || !m_pane->Item(); },
                          std::chrono::seconds(30)) &&
@@ -188,6 +188,12 @@ TEST_F(CloudStreamingThreads, PlaybackReadsBeforeTheDownloadEndsWaitsWhenDryAndS
     EXPECT_GE(m_log.Count("Pause 0"), 1);
     EXPECT_FALSE(m_pane->IsWaitShown());
     EXPECT_TRUE(m_pane->messages.empty());
+}
+
+TEST_F(CloudStreamingThreads, AMediumWhoseDescriptionIsMissingOnTheCloudIsMarkedMissing) {
+    EXPECT_FALSE(StartStreaming(std::string(40, 'd')));  // nothing stored under this key
+    EXPECT_EQ(m_pane->messages, std::vector<std::string>{"The media on cloud is incomplete."});
+    EXPECT_EQ(m_pane->missingMarks, std::vector<size_t>{0});
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     virtual int StartDownload(cloud::CMediaDownloadWorker& worker);
     // The streaming player has nothing left to decode, so a wait for data shows (demultiplexer thread).
     virtual bool IsPlayerStarved();
+    // The cloud reported the shown medium missing or incomplete: the viewer's grid item is marked so.
+    virtual void MarkViewedMediaMissing();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);

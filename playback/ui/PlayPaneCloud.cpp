@@ -3,6 +3,8 @@
 // is dry, and seeks run on a thread of their own.
 #include <cstdlib>
 
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/MediaCacheFolder.h"
 #include "cloud/client/S3Storage.h"
 #include "core/db/AVInfoFields.h"
@@ -31,6 +33,13 @@ namespace {
 
 constexpr const char* kTextStreamConnection = "Cloud server encountered an connection error.";
 constexpr BYTE kDimAlpha = 160;
+
+// The statuses by which the cloud says the medium is gone or has lost pieces.
+bool IsCloudMediumMissing(int status) {
+    using cloud::s3::S3Status;
+    const auto code = static_cast<S3Status>(status);
+    return code == S3Status::InvalidBucketNameTooShort || code == S3Status::ErrorNoSuchKey;
+}
 
 }  // namespace
 
@@ -305,6 +314,7 @@ void CPlayPane::ShowCloudError(int status) {
         code = static_cast<int>(m_downloadWorker->ErrorStatus());
         workerText = m_downloadWorker->ErrorText();
     }
+    if (IsCloudMediumMissing(code)) MarkViewedMediaMissing();
     ShowMessage(CloudPlaybackErrorText(code, workerText));
     CloseMedia();
     CloseViewer();
@@ -318,6 +328,11 @@ bool CPlayPane::IsPlayerStarved() {
     const CPacketQueue* video = demux->VideoQueue();
     const CPacketQueue* audio = demux->AudioQueue();
     return (video && video->Count() == 0) || (audio && audio->Count() == 0);
+}
+
+void CPlayPane::MarkViewedMediaMissing() {
+    if (IBrowseFrame* frame = GetBrowseFrame())
+        if (CSingleBrowserWnd* single = frame->GetSingleBrowser()) single->MarkViewedMediaMissing();
 }
 
 int CPlayPane::StartDownload(cloud::CMediaDownloadWorker& worker) {
