@@ -13,6 +13,7 @@
 
 #include "browse/host/MediaPane.h"
 #include "core/db/SceneTable.h"
+#include "playback/DemuxStreaming.h"
 #include "playback/ui/TimeDisplay.h"
 #include "playback/ui/VideoWnd.h"
 #include "playback/ui/VolumeCtrl.h"
@@ -207,3 +208,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
 // access disabled, or the connection error for any other status; the worker's own text for status 0 (the
 // local failure text when it has none).
 std::string CloudPlaybackErrorText(int status, const std::string& workerText);
+// What the streaming player's demultiplexer is given: the worker's chunks as its pieces, the key frames as
+// its seek index, and the callbacks that pause the download and move its read-ahead to the piece a seek
+// needs.
+DemuxStreaming CloudDemuxStreaming(cloud::CMediaDownloadWorker& worker);

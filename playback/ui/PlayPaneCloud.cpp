@@ -57,6 +57,18 @@ std::string CloudPlaybackErrorText(int status, const std::string& workerText) {
     return text.empty() ? cloud::kTextLocalInternal : text;
 }
 
+DemuxStreaming CloudDemuxStreaming(cloud::CMediaDownloadWorker& worker) {
+    DemuxStreaming streaming;
+    cloud::CMediaDownloadWorker* downloads = &worker;
+    streaming.pauseDownload = [downloads](bool pause) { downloads->Pause(pause); };
+    streaming.selectPiece = [downloads](int piece) { downloads->SelectPiece(piece); };
+    for (const auto& chunk : worker.Table().Chunks())
+        streaming.pieces.push_back({chunk->start, static_cast<int32_t>(chunk->end - chunk->start)});
+    for (const auto& frame : worker.KeyFrames())
+        streaming.seekIndex.push_back({frame.offset, frame.time});
+    return streaming;
+}
+
 bool CPlayPane::OpenCloudMedium() {
     const std::int64_t id = m_sceneSource ? m_sceneSource->mediaId : m_mediaId;
     SharedLibrary library;
@@ -155,16 +167,7 @@ bool CPlayPane::StartStreamingPlayer() {
     m_player->SetPosition(m_startPosition);
     m_player->SetVolume(m_volume.PlayerVolume());
     if (!m_player->Start(true)) return false;
-    if (player) {
-        DemuxStreaming streaming;
-        streaming.pauseDownload = [worker](bool pause) { worker->Pause(pause); };
-        streaming.selectPiece = [](int) {};  // the worker follows the reads' requests itself
-        for (const auto& chunk : worker->Table().Chunks())
-            streaming.pieces.push_back({chunk->start, static_cast<int32_t>(chunk->end - chunk->start)});
-        for (const auto& frame : worker->KeyFrames())
-            streaming.seekIndex.push_back({frame.offset, frame.time});
-        player->SetDemuxStreaming(std::move(streaming));
-    }
+    if (player) player->SetDemuxStreaming(CloudDemuxStreaming(*worker));
     m_seekDisabled = !IsSeekable();
     if (CSkinSlider* slider = SeekSlider()) slider->SetPos(0);
     m_busy = false;
