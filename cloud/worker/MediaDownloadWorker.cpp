@@ -54,6 +54,7 @@ bool CMediaDownloadWorker::PrepareJob() {
     ReleaseResources();
     headerCount_ = 0;
     nextRange_ = 0;
+    rangesSkipped_ = false;
     return EnableQueue();
 }
 
@@ -62,6 +63,22 @@ void CMediaDownloadWorker::RequestChunk(MediaChunk& chunk) {
     int expected = MediaChunk::kNotRequested;
     if (!chunk.state.compare_exchange_strong(expected, MediaChunk::kRequested)) return;
     QueueDownload(ChunkTask(chunk), false);
+}
+
+void CMediaDownloadWorker::SelectPiece(int chunkIndex) {
+    const auto& chunks = table_.Chunks();
+    if (chunkIndex < 0 || static_cast<size_t>(chunkIndex) >= chunks.size()) return;
+    const MediaChunk* chunk = chunks[static_cast<size_t>(chunkIndex)].get();
+    const std::vector<MediaReadRange>& ranges = table_.Ranges();
+    const size_t first = static_cast<size_t>(std::max(headerCount_, 0));
+    size_t chosen = ranges.size();
+    for (size_t r = first; r < ranges.size() && chosen == ranges.size(); ++r)
+        if (std::find(ranges[r].chunks.begin(), ranges[r].chunks.end(), chunk) != ranges[r].chunks.end())
+            chosen = r;
+    for (size_t r = first; r < ranges.size() && chosen == ranges.size(); ++r)
+        if (ranges[r].start >= chunk->start) chosen = r;
+    if (chosen >= ranges.size()) return;
+    if (chosen > nextRange_.exchange(chosen)) rangesSkipped_.store(true);
 }
 
 std::unique_ptr<CTransferTask> CMediaDownloadWorker::ChunkTask(MediaChunk& chunk) {
@@ -113,7 +130,10 @@ bool CMediaDownloadWorker::LoadMap() {
     mapTask_->worker = this;
     GetObjectNow(*mapTask_);
     if (IsStopping()) return false;
-    if (mapTask_->status != S3Status::OK) return FailWith(MediaDownloadErrorText(mapTask_->status));
+    if (mapTask_->status != S3Status::OK) {
+        SetErrorStatus(mapTask_->status);  // the pane tells a missing medium by it
+        return FailWith(MediaDownloadErrorText(mapTask_->status));
+    }
     const std::string_view packed = mapTask_->ReceivedData();
     const std::optional<std::string> text =
         layout::UnpackMapText(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
@@ -173,15 +193,23 @@ void CMediaDownloadWorker::RunJob() {
             Pool()->WaitUntilAtMost(limit);
             if (GetState() != kStateRun) continue;
         }
-        if (nextRange_ < ranges.size()) {
-            for (MediaChunk* chunk : ranges[nextRange_].chunks) {
+        size_t range = nextRange_.load();
+        // At the end, ranges a seek forward jumped over are fetched after all.
+        if (range >= ranges.size() && rangesSkipped_.exchange(false)) {
+            const size_t restart = static_cast<size_t>(headerCount_);
+            nextRange_.compare_exchange_strong(range, restart);
+            range = nextRange_.load();
+        }
+        if (range < ranges.size()) {
+            for (MediaChunk* chunk : ranges[range].chunks) {
+                if (nextRange_.load() != range) break;  // a seek chose another place: go there at once
                 if (!ScheduleChunk(*chunk)) {
                     running = false;
                     break;
                 }
                 Pool()->WaitUntilAtMost(limit);
             }
-            ++nextRange_;
+            nextRange_.compare_exchange_strong(range, range + 1);
         }
         std::this_thread::sleep_for(5ms);
     }

@@ -4,6 +4,7 @@
 // needs next (RequestChunk), which jump the queue.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "cloud/layout/MapText.h"
@@ -30,6 +31,10 @@ class CMediaDownloadWorker : public CCloudWorker {
 
     // The player's request: a located chunk not yet requested is fetched next.
     void RequestChunk(MediaChunk& chunk);
+    // The player moved (a seek): the read-ahead goes on from the first read after the header that uses the
+    // chunk of that index (or, when none does, the first that starts after it). Ranges a seek forward skips
+    // are fetched once the read-ahead reaches the end, so the file still completes. Any thread.
+    void SelectPiece(int chunkIndex);
 
     void ReleaseResources() override;
 
@@ -52,7 +57,8 @@ class CMediaDownloadWorker : public CCloudWorker {
     std::string objectKey_;
     std::unique_ptr<CTransferTask> mapTask_;  // the ".map" GET with the medium's metadata
     int headerCount_ = 0;
-    size_t nextRange_ = 0;
+    std::atomic<size_t> nextRange_{0};
+    std::atomic<bool> rangesSkipped_{false};
     ChunkTable table_;
     std::vector<layout::KeyFrame> keyFrames_;
 };

@@ -115,6 +115,9 @@ class TestPlayPane : public CPlayPane {
     std::atomic<bool> starved{false};
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::vector<std::string> messages;
+    // Each mark comes before the message it goes with: the message count at each mark.
+    void MarkViewedMediaMissing() override { missingMarks.push_back(messages.size()); }
+    std::vector<size_t> missingMarks;
 
   private:
     PlayerLog& m_log;

@@ -1,7 +1,7 @@
 // A TCP proxy on 127.0.0.1 that passes every connection through to a local port and lets the answers back,
 // all connections together, no faster than a given number of bytes a second, so that a download takes long
-// enough for a test to act while it runs. Requests pass unthrottled. Header-only; stopped and joined by its
-// destructor.
+// enough for a test to act while it runs. Requests pass unthrottled and are noted (path and byte range) in
+// the order they arrive. Header-only; stopped and joined by its destructor.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,10 +15,17 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace playpane_test {
+
+// One request that passed the proxy: its path and the first byte of its range (-1 without a range).
+struct ProxiedGet {
+    std::string path;
+    int64_t rangeStart = -1;
+};
 
 class ThrottlingProxy {
   public:
@@ -47,6 +54,10 @@ class ThrottlingProxy {
     // 0 when the proxy could not listen.
     int Port() const { return m_port; }
     int64_t BytesToClients() const { return m_toClients.load(); }
+    std::vector<ProxiedGet> Requests() const {
+        std::lock_guard lock(m_requestsMutex);
+        return m_requests;
+    }
 
   private:
     static constexpr int kPollMs = 20;
@@ -78,15 +89,38 @@ class ThrottlingProxy {
         }
     }
 
+    // Notes every request whose head has arrived whole in `pending` (what the client sent so far).
+    void NoteRequests(std::string& pending) {
+        for (size_t end = pending.find("\r\n\r\n"); end != std::string::npos;
+             end = pending.find("\r\n\r\n")) {
+            const std::string head = pending.substr(0, end);
+            pending.erase(0, end + 4);
+            ProxiedGet request;
+            const size_t pathStart = head.find(' ');
+            const size_t pathEnd = head.find(' ', pathStart + 1);
+            if (pathStart == std::string::npos || pathEnd == std::string::npos) continue;
+            request.path = head.substr(pathStart + 1, pathEnd - pathStart - 1);
+            const std::string range = "\r\nRange: bytes=";
+            if (const size_t at = head.find(range); at != std::string::npos)
+                request.rangeStart = std::stoll(head.substr(at + range.size()));
+            std::lock_guard lock(m_requestsMutex);
+            m_requests.push_back(std::move(request));
+        }
+    }
+
     // Both directions of one connection until either side closes or the proxy stops.
     void Relay(int client, int server) {
         std::vector<char> buffer(kSlice);
+        std::string pending;  // the requests' heads (GETs carry no body)
         while (!m_stop.load()) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (poll(ends, 2, kPollMs) <= 0) continue;
             if (ends[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = recv(client, buffer.data(), buffer.size(), 0);
-                if (n <= 0 || !SendAll(server, buffer.data(), size_t(n))) break;
+                if (n <= 0) break;
+                pending.append(buffer.data(), size_t(n));
+                NoteRequests(pending);
+                if (!SendAll(server, buffer.data(), size_t(n))) break;
             }
             if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = recv(server, buffer.data(), buffer.size(), 0);
@@ -118,6 +152,8 @@ class ThrottlingProxy {
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_toClients{0};
+    mutable std::mutex m_requestsMutex;
+    std::vector<ProxiedGet> m_requests;
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::thread m_acceptor;
     std::mutex m_mutex;

@@ -2,12 +2,15 @@
 // through: a reader thread reads the file as a demultiplexer does, through the pane's stream, and checks
 // every read's bytes against the stored video. Reading starts before the download ends, a starved player
 // brings the wait state and buffering messages both ways, and a seek to a part not yet downloaded is served
-// before the download ends.
+// before the download ends. A seek far ahead moves the download there at once; a medium whose description is
+// missing on the cloud is marked missing in the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "cloud/layout/MapText.h"
@@ -99,7 +102,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         }
     }
 
-    bool StartStreaming() {
+    bool StartStreaming(const std::string& key = {}) {
         auto item = std::make_unique<CVideoItem>(m_target.c_str());
         item->mediaId = 7;
         item->mediaType = 1;
@@ -108,7 +111,8 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         item->av.duration = item->av.duration2 = 10'000;
         auto worker = std::make_unique<cloud::CMediaDownloadWorker>();
         worker->SetProtocol(cloud::s3::S3Protocol::Http);
-        worker->SetTarget(m_target, m_key);
+        worker->SetTarget(m_target, key.empty() ? m_key : key);
+        m_worker = worker.get();
         if (!m_pane->StartCloudPlayback(std::move(item), std::move(worker))) return false;
         return PumpUntil([this] { return m_pane->Stream() != nullptr || !m_pane->Item(); },
                          std::chrono::seconds(30)) &&
@@ -155,6 +159,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
     PlayerLog m_log;
     CWnd m_viewer;
     std::unique_ptr<TestPlayPane> m_pane;
+    cloud::CMediaDownloadWorker* m_worker = nullptr;  // the pane's, while it streams
 };
 
 TEST_F(CloudStreamingThreads, PlaybackReadsBeforeTheDownloadEndsWaitsWhenDryAndSeeksAhead) {
@@ -188,6 +193,103 @@ TEST_F(CloudStreamingThreads, PlaybackReadsBeforeTheDownloadEndsWaitsWhenDryAndS
     EXPECT_GE(m_log.Count("Pause 0"), 1);
     EXPECT_FALSE(m_pane->IsWaitShown());
     EXPECT_TRUE(m_pane->messages.empty());
+}
+
+// The stored pieces' first bytes in the file, by the names of their objects.
+int64_t FileOffsetOf(const ProxiedGet& get, const std::string& key, const std::vector<int64_t>& pieces) {
+    const size_t at = get.path.rfind(key + "-");
+    if (at == std::string::npos || get.rangeStart < 0) return -1;
+    const size_t piece = std::stoul(get.path.substr(at + key.size() + 1));
+    int64_t offset = get.rangeStart;
+    for (size_t n = 0; n < piece && n < pieces.size(); ++n)
+        offset += pieces[n];
+    return offset;
+}
+
+TEST_F(CloudStreamingThreads, ASeekFarAheadMovesTheDownloadThereAndPlaybackResumesWithinItsPieces) {
+    constexpr int64_t kFarSeek = 5'000'000;  // in the last piece, far beyond the read-ahead
+    const std::vector<int64_t> pieces = {2'000'000, 2'400'000, 1'600'000};
+    ASSERT_TRUE(StartStreaming()) << m_pane->messages.size();
+    CCloudStream* stream = m_pane->Stream();
+    const DemuxStreaming streaming = CloudDemuxStreaming(*m_worker);
+
+    // The reader is the demultiplexer: it opens the file, then seeks as it does for the player (the download
+    // paused while the piece holding the new place is chosen), reads that piece and plays on to the end.
+    size_t requestsAtSeek = 0;
+    std::vector<ProxiedGet> requestsWhenServed;
+    ReaderReport report;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        std::ifstream file(m_target, std::ios::binary);
+        std::vector<char> bytes(kReadSize);
+        auto readAt = [&](int64_t position) {
+            const int64_t size = std::min<int64_t>(kReadSize, kSize - position);
+            ++report.reads;
+            if (!stream->Read(position, size)) {
+                ++report.failedReads;
+                return false;
+            }
+            file.seekg(position);
+            file.read(bytes.data(), size);
+            report.wrongBytes +=
+                std::string(bytes.data(), size_t(size)) != m_video.substr(size_t(position), size_t(size));
+            return true;
+        };
+        if (readAt(0)) {
+            streaming.pauseDownload(true);
+            requestsAtSeek = m_proxy->Requests().size();
+            int piece = -1;
+            for (size_t n = 0; n < streaming.pieces.size(); ++n)
+                if (kFarSeek >= streaming.pieces[n].offset &&
+                    kFarSeek < streaming.pieces[n].offset + streaming.pieces[n].size)
+                    piece = int(n);
+            if (piece >= 0) streaming.selectPiece(piece);
+            streaming.pauseDownload(false);
+            stream->seeking.store(true);
+            const bool served = readAt(kFarSeek);
+            stream->seeking.store(false);
+            requestsWhenServed = m_proxy->Requests();
+            for (int64_t position = kFarSeek + kReadSize; served && position < kSize; position += kReadSize)
+                if (!readAt(position)) break;
+        }
+        done.store(true);
+    });
+    const bool finished = PumpUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    if (!finished) stream->Stop();
+    reader.join();
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(report.failedReads, 0);
+    EXPECT_EQ(report.wrongBytes, 0) << "a read passed before its bytes were in the file";
+    ASSERT_GT(requestsWhenServed.size(), requestsAtSeek);
+    // After the seek the download asks for the new place: of the old place only the fetches already open
+    // when it came (at most the worker's limit) are still asked for before the seek is served.
+    int oldPlace = 0;
+    int newPlace = 0;
+    for (size_t n = requestsAtSeek; n < requestsWhenServed.size(); ++n) {
+        const int64_t offset = FileOffsetOf(requestsWhenServed[n], m_key, pieces);
+        oldPlace += offset >= 0 && offset < kFarSeek;
+        newPlace += offset >= kFarSeek;
+    }
+    // Of the old place only what was under way when the seek came is still asked for: the worker's limit of
+    // open fetches, the one it had just scheduled beyond it and the one it was about to.
+    EXPECT_LE(oldPlace, cloud::CMediaDownloadWorker::kPendingLimit + 2);
+    EXPECT_GE(newPlace, 1);
+    // What the seek jumped over is fetched after all once the read-ahead reached the end: the file completes.
+    const auto& chunks = m_worker->Table().Chunks();
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(chunks.begin(), chunks.end(),
+                           [&](const auto& chunk) { return stream->IsDone(chunk.get()); });
+    }));
+    std::ifstream file(m_target, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(file), {}, m_video.begin(), m_video.end()));
+    EXPECT_TRUE(m_pane->messages.empty());
+}
+
+TEST_F(CloudStreamingThreads, AMediumWhoseDescriptionIsMissingOnTheCloudIsMarkedMissing) {
+    EXPECT_FALSE(StartStreaming(std::string(40, 'd')));  // nothing stored under this key
+    EXPECT_EQ(m_pane->messages, std::vector<std::string>{"The media on cloud is incomplete."});
+    EXPECT_EQ(m_pane->missingMarks, std::vector<size_t>{0});
 }
 
 }  // namespace

@@ -522,4 +522,37 @@ TEST_F(CloudPlayPaneTest, AFailedPieceShowsItsTextAndClosesTheMediumAndTheViewer
     EXPECT_TRUE(ViewerAskedToClose());
 }
 
+TEST_F(CloudPlayPaneTest, AMediumMissingOrIncompleteOnTheCloudIsMarkedSoInTheGrid) {
+    using cloud::s3::S3Status;
+    const struct {
+        S3Status status;
+        bool marked;
+        const char* text;
+    } cases[] = {
+        {S3Status::InvalidBucketNameTooShort, true, "The media on cloud is missing."},
+        {S3Status::ErrorNoSuchKey, true, "The media on cloud is incomplete."},
+        {S3Status::ErrorUnknown, false, "All access to this object has been disabled."},
+        {S3Status::FailedToConnect, false,
+         "Could not connect to server, please check your internet connection."},
+        {S3Status::InternalError, false, "Cloud server encountered an connection error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        m_pane->messages.clear();
+        m_pane->missingMarks.clear();
+        StartPlaying();
+        auto task = std::make_unique<cloud::CTransferTask>();
+        task->status = c.status;
+        ASSERT_TRUE(
+            platform::ui::PostOwned(m_pane->m_hWnd, cloud::WM_TRANSFER_ITEM_DONE, 0, std::move(task)));
+        MSG msg;
+        while (PeekMessageA(&msg, m_pane->m_hWnd, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(m_pane->messages, std::vector<std::string>{c.text});
+        EXPECT_EQ(m_pane->missingMarks, c.marked ? std::vector<size_t>{0} : std::vector<size_t>{});
+        EXPECT_EQ(m_pane->Item(), nullptr);
+        EXPECT_TRUE(ViewerAskedToClose());
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "browse/host/MediaPane.h"
 #include "core/db/SceneTable.h"
+#include "playback/DemuxStreaming.h"
 #include "playback/ui/TimeDisplay.h"
 #include "playback/ui/VideoWnd.h"
 #include "playback/ui/VolumeCtrl.h"
@@ -122,6 +123,8 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     virtual int StartDownload(cloud::CMediaDownloadWorker& worker);
     // The streaming player has nothing left to decode, so a wait for data shows (demultiplexer thread).
     virtual bool IsPlayerStarved();
+    // The cloud reported the shown medium missing or incomplete: the viewer's grid item is marked so.
+    virtual void MarkViewedMediaMissing();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
@@ -206,3 +209,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
 // access disabled, or the connection error for any other status; the worker's own text for status 0 (the
 // local failure text when it has none).
 std::string CloudPlaybackErrorText(int status, const std::string& workerText);
+// What the streaming player's demultiplexer is given: the worker's chunks as its pieces, the key frames as
+// its seek index, and the callbacks that pause the download and move its read-ahead to the piece a seek
+// needs.
+DemuxStreaming CloudDemuxStreaming(cloud::CMediaDownloadWorker& worker);

@@ -3,6 +3,8 @@
 // is dry, and seeks run on a thread of their own.
 #include <cstdlib>
 
+#include "browse/host/BrowseFrame.h"
+#include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/MediaCacheFolder.h"
 #include "cloud/client/S3Storage.h"
 #include "core/db/AVInfoFields.h"
@@ -32,6 +34,13 @@ namespace {
 constexpr const char* kTextStreamConnection = "Cloud server encountered an connection error.";
 constexpr BYTE kDimAlpha = 160;
 
+// The statuses by which the cloud says the medium is gone or has lost pieces.
+bool IsCloudMediumMissing(int status) {
+    using cloud::s3::S3Status;
+    const auto code = static_cast<S3Status>(status);
+    return code == S3Status::InvalidBucketNameTooShort || code == S3Status::ErrorNoSuchKey;
+}
+
 }  // namespace
 
 std::string CloudPlaybackErrorText(int status, const std::string& workerText) {
@@ -46,6 +55,18 @@ std::string CloudPlaybackErrorText(int status, const std::string& workerText) {
         text = known ? cloud::MediaDownloadErrorText(code) : kTextStreamConnection;
     }
     return text.empty() ? cloud::kTextLocalInternal : text;
+}
+
+DemuxStreaming CloudDemuxStreaming(cloud::CMediaDownloadWorker& worker) {
+    DemuxStreaming streaming;
+    cloud::CMediaDownloadWorker* downloads = &worker;
+    streaming.pauseDownload = [downloads](bool pause) { downloads->Pause(pause); };
+    streaming.selectPiece = [downloads](int piece) { downloads->SelectPiece(piece); };
+    for (const auto& chunk : worker.Table().Chunks())
+        streaming.pieces.push_back({chunk->start, static_cast<int32_t>(chunk->end - chunk->start)});
+    for (const auto& frame : worker.KeyFrames())
+        streaming.seekIndex.push_back({frame.offset, frame.time});
+    return streaming;
 }
 
 bool CPlayPane::OpenCloudMedium() {
@@ -146,16 +167,7 @@ bool CPlayPane::StartStreamingPlayer() {
     m_player->SetPosition(m_startPosition);
     m_player->SetVolume(m_volume.PlayerVolume());
     if (!m_player->Start(true)) return false;
-    if (player) {
-        DemuxStreaming streaming;
-        streaming.pauseDownload = [worker](bool pause) { worker->Pause(pause); };
-        streaming.selectPiece = [](int) {};  // the worker follows the reads' requests itself
-        for (const auto& chunk : worker->Table().Chunks())
-            streaming.pieces.push_back({chunk->start, static_cast<int32_t>(chunk->end - chunk->start)});
-        for (const auto& frame : worker->KeyFrames())
-            streaming.seekIndex.push_back({frame.offset, frame.time});
-        player->SetDemuxStreaming(std::move(streaming));
-    }
+    if (player) player->SetDemuxStreaming(CloudDemuxStreaming(*worker));
     m_seekDisabled = !IsSeekable();
     if (CSkinSlider* slider = SeekSlider()) slider->SetPos(0);
     m_busy = false;
@@ -305,6 +317,7 @@ void CPlayPane::ShowCloudError(int status) {
         code = static_cast<int>(m_downloadWorker->ErrorStatus());
         workerText = m_downloadWorker->ErrorText();
     }
+    if (IsCloudMediumMissing(code)) MarkViewedMediaMissing();
     ShowMessage(CloudPlaybackErrorText(code, workerText));
     CloseMedia();
     CloseViewer();
@@ -318,6 +331,11 @@ bool CPlayPane::IsPlayerStarved() {
     const CPacketQueue* video = demux->VideoQueue();
     const CPacketQueue* audio = demux->AudioQueue();
     return (video && video->Count() == 0) || (audio && audio->Count() == 0);
+}
+
+void CPlayPane::MarkViewedMediaMissing() {
+    if (IBrowseFrame* frame = GetBrowseFrame())
+        if (CSingleBrowserWnd* single = frame->GetSingleBrowser()) single->MarkViewedMediaMissing();
 }
 
 int CPlayPane::StartDownload(cloud::CMediaDownloadWorker& worker) {
