@@ -31,6 +31,8 @@ class HwSurfacePool {
     void SetSurfacesOffered(int count) { surfacesOffered_ = count; }
     int SurfacesOffered() const { return surfacesOffered_; }
 
+    // Rebuilds the records for a sequence. Pictures still waiting for output and surfaces the caller holds
+    // keep their records (out of the references), to come out before the new sequence's pictures.
     int Init(int widthInMbs, int heightInMbs, int maxFrameNum, int numRefFrames);
     void FreeRecords();
 
@@ -73,6 +75,7 @@ class HwSurfacePool {
     int maxFrameNum_ = 0;
     int maxLongTermFrameIdx_ = -1;
     int numRefFrames_ = 0;
+    int widthInMbs_ = 0, heightInMbs_ = 0;  // of the sequence the pool was built for
     std::vector<std::unique_ptr<HwSurface>> records_;
     int currentIndex_ = -1;
     int cursor_ = -1;

@@ -21,7 +21,7 @@ void HostParseLayer::OnSequenceActivated(const HwGeometry& geometry) {
                             8 * geometry.PicWidthInMbs, 8 * geometry.FrameHeightInMbs, false};
     if (g.width == geometry_.width && g.height == geometry_.height) return;
     geometry_ = g;
-    shadows_.clear();
+    DropShadows();
 }
 
 void HostParseLayer::OnPictureStarted(const HwSliceContext& first) {
@@ -30,7 +30,7 @@ void HostParseLayer::OnPictureStarted(const HwSliceContext& first) {
     const bool withFields = first.sps.frame_mbs_only_flag == 0;
     if (withFields != geometry_.withFields) {
         geometry_.withFields = withFields;
-        shadows_.clear();
+        DropShadows();
     }
     context_.decodeCounter += 2;  // the parse starts its picture state anew
 }
@@ -70,6 +70,12 @@ DecodedPicture* HostParseLayer::Shadow(const HwSurface& surface, int parity) {
         field->BottomField = fields[1];
     }
     return parity == kHwFrame ? frame : fields[parity - 1];
+}
+
+void HostParseLayer::DropShadows() {
+    // The picture last parsed goes with them: nothing may finish a shadow that no longer exists.
+    lastStore_ = nullptr;
+    shadows_.clear();
 }
 
 void HostParseLayer::FinishShadow() {

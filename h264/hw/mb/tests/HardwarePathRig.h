@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,36 @@ struct HardwareRun {
     std::vector<std::string> failures, breaches;
 };
 
-// `residualBytes` is the size of the accelerator's residual buffers.
+struct HardwareRunSetup {
+    int width = 0, height = 0;           // the crop of every picture; 0 for each picture's reported size
+    uint32_t residualBytes = 96 * 1024;  // the size of the accelerator's residual buffers
+    uint32_t surfaces = 16;
+    std::optional<PictureGeometry> surfaceGeometry;  // the first sequence's coded size when absent
+};
+
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& run);
+
 inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, int width, int height,
                                            uint32_t residualBytes = 96 * 1024) {
+    HardwareRunSetup setup;
+    setup.width = width;
+    setup.height = height;
+    setup.residualBytes = residualBytes;
+    return DecodeOnTheHardwarePath(stream, setup);
+}
+
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& how) {
     DspKernels kernels;
     FillDspKernels(kernels, 0);
     const std::vector<CompBufferInfo> types =
-        RecordingAccelerator::StandardTypes(3, 64 * 1024, residualBytes);
-    SoftwareAccelerator accelerator(types, CodedGeometryOf(stream, width, height), 16, kernels);
+        RecordingAccelerator::StandardTypes(3, 64 * 1024, how.residualBytes);
+    SoftwareAccelerator accelerator(
+        types, how.surfaceGeometry.value_or(CodedGeometryOf(stream, how.width, how.height)), how.surfaces,
+        kernels);
     HwDecoder decoder;
     HwDecoderSetup setup;
     setup.accelerator = &accelerator;
-    setup.surfaceCount = 16;
+    setup.surfaceCount = static_cast<int32_t>(how.surfaces);
     setup.bufferInfo = types.data();
     setup.bufferTypeCount = static_cast<int32_t>(types.size());
     EXPECT_EQ(decoder.Setup(&setup), 0);
@@ -63,7 +82,9 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, i
         if (!request.pictureOut) return;
         run.damaged += request.damaged;
         const DecodedPicture* frame = accelerator.Frame(static_cast<uint32_t>(request.surfaceIndex));
-        if (frame) run.pictures.push_back(SurfacePlanes(*frame, width, height));
+        if (frame)
+            run.pictures.push_back(SurfacePlanes(*frame, how.width ? how.width : request.width,
+                                                 how.height ? how.height : request.height));
         decoder.UnlockSurface(request.surfaceIndex);
     };
     for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
