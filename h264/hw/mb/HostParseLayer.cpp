@@ -172,8 +172,12 @@ void HostParseLayer::Parsed(const DecodingContext& c) {
         left = &parsed_[static_cast<std::size_t>(addr - 2)];
     parsed_[static_cast<std::size_t>(addr)] = mb.hw;
     sliceOf_[static_cast<std::size_t>(addr)] = sliceStamp_;
+    // The parse worked out the implicit weights of the slice from the shadows' order counts: of the frame
+    // lists, and in MBAFF frames of each position's field lists.
+    const SliceWeights& pairs = lists == 0 ? c.macroblocks->weights : c.macroblocks->fieldWeights[lists - 1];
+    const ImplicitPairs* implicit = slice_->params.implicitWeights ? &pairs.pair[0] : nullptr;
     if (SendMacroblock(mb, c.macroblocks->mb.work.coefficients, lists_[lists], slice_->params,
-                       slice_->submitter, mbaff, left) != 0)
+                       slice_->submitter, mbaff, left, implicit) != 0)
         unsent_ = true;
     else
         ++sent_;

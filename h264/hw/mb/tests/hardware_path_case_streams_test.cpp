@@ -63,4 +63,13 @@ TEST(HardwarePathCaseStreams, ASequenceOfAnotherSizeInsideAPicture) {
     ExpectFfmpegsPictures(run, FfmpegUnfiltered(file), {2});
 }
 
+// weighted_bipred_idc 2: the host works out the implicit weights of each pair of references from their
+// order counts and writes them into the records of bi-predicted blocks.
+TEST(HardwarePathCaseStreams, ImplicitlyWeightedBiPrediction) {
+    const std::string file = kCases + "hw-implicit-weighted-bipred.264";
+    const HardwareRun run = DecodeOnTheHardwarePath(h264_test::ReadFile(file), 176, 144);
+    ASSERT_EQ(run.pictures.size(), 4u);
+    ExpectFfmpegsPictures(run, FfmpegUnfiltered(file));
+}
+
 }  // namespace
