@@ -179,9 +179,11 @@ int HwDecoder::ActivateSets(int ppsId) {
         // Rebuilding the records loses every picture, the current one included.
         current_ = nullptr;
         state_ = State::NewPicture;
-        pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
+        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
         if (layer_) layer_->OnSequenceActivated(g);
     }
+    // Without surface records no picture of the sequence could start: say so instead of dropping each.
+    if (poolResult_ != kHwPoolOk) return kHwTooFewSurfaces;
     if (changed.pictureChanged) {
         BuildDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), *dequant_);
         if (pps.num_slice_groups_minus1 > 0 && !groups_.Build(sps, pps, 0)) return kHwHeaderRefused;

@@ -40,6 +40,7 @@ inline PictureGeometry CodedGeometryOf(const std::vector<uint8_t>& stream, int w
 struct HardwareRun {
     std::vector<std::vector<uint8_t>> pictures;  // cropped Y, U, V of each reported picture
     int damaged = 0;                             // pictures reported as not decoded completely
+    std::vector<int> refusals;                   // results of units the decoder refused
     std::vector<std::string> failures, breaches;
 };
 
@@ -48,6 +49,7 @@ struct HardwareRunSetup {
     uint32_t residualBytes = 96 * 1024;  // the size of the accelerator's residual buffers
     uint32_t surfaces = 16;
     std::optional<PictureGeometry> surfaceGeometry;  // the first sequence's coded size when absent
+    bool refusalsExpected = false;                   // else every unit must decode
 };
 
 inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& run);
@@ -94,7 +96,8 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, c
         HwNalRequest request;
         request.data = unit.data();
         request.size = static_cast<int32_t>(unit.size());
-        EXPECT_EQ(decoder.DecodeNalUnit(request), 0);
+        const int result = decoder.DecodeNalUnit(request);
+        if (result != 0) run.refusals.push_back(result);
         collect(request);
     }
     for (int i = 0; i < 32; ++i) {
@@ -102,6 +105,9 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, c
         decoder.DecodeNalUnit(request);
         if (!request.pictureOut) break;
         collect(request);
+    }
+    if (!how.refusalsExpected) {
+        EXPECT_TRUE(run.refusals.empty()) << "result " << run.refusals.front();
     }
     run.failures = accelerator.Failures();
     run.breaches = accelerator.Breaches();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "h264/front/tests/DecoderHarness.h"
+#include "h264/hw/mb/tests/EncodedComparison.h"
 #include "h264/hw/mb/tests/HardwarePathRig.h"
 #include "tests/support/Commands.h"
 
@@ -70,6 +71,31 @@ TEST(HardwarePathCaseStreams, ImplicitlyWeightedBiPrediction) {
     const HardwareRun run = DecodeOnTheHardwarePath(h264_test::ReadFile(file), 176, 144);
     ASSERT_EQ(run.pictures.size(), 4u);
     ExpectFfmpegsPictures(run, FfmpegUnfiltered(file));
+}
+
+// max_num_ref_frames 16 needs 21 surfaces (the references, the output delay and the current picture): with
+// 21 the pictures are the software path's; with 20 the sequence is refused with an error, not left to give
+// no picture at all.
+TEST(HardwarePathCaseStreams, SixteenReferencesNeedTwentyOneSurfaces) {
+    const std::vector<uint8_t> stream = h264_hw_test::EncodeToBytes(
+        {"sixteen_refs", "176x144", "main", "ref=16:bframes=0:weightp=0:no-deblock=1", ""});
+    const auto software = h264_hw_test::SoftwarePictures(stream);
+    ASSERT_EQ(software.size(), 12u);
+    HardwareRunSetup setup;
+    setup.width = 176;
+    setup.height = 144;
+    setup.surfaces = 21;
+    const HardwareRun enough = DecodeOnTheHardwarePath(stream, setup);
+    ASSERT_EQ(enough.pictures.size(), software.size());
+    for (std::size_t i = 0; i < software.size(); ++i)
+        EXPECT_TRUE(enough.pictures[i] == software[i].yuv) << "picture " << i;
+
+    setup.surfaces = 20;
+    setup.refusalsExpected = true;
+    const HardwareRun tooFew = DecodeOnTheHardwarePath(stream, setup);
+    EXPECT_TRUE(tooFew.pictures.empty());
+    ASSERT_FALSE(tooFew.refusals.empty());
+    EXPECT_EQ(tooFew.refusals.front(), kHwTooFewSurfaces);
 }
 
 }  // namespace
