@@ -104,7 +104,8 @@ int HwSurfacePool::NextOutput(HwSurface** out, bool drain, int* waiting) {
     HwSurface* first = nullptr;
     int n = 0;
     for (auto& record : records_) {
-        if ((record->state & kHwLockBits) != kHwLockBits) continue;
+        // A picture reported already waits only for the caller to give it back (it may be on screen).
+        if ((record->state & kHwLockBits) != kHwLockBits || (record->state & kHwReported)) continue;
         ++n;
         if (!first || record->PicOrderCnt[kHwFrame] < first->PicOrderCnt[kHwFrame]) first = record.get();
     }

@@ -45,8 +45,9 @@ class HwSurfacePool {
     // The record for a picture that starts: the record of its first field for a second field, else a free
     // one. kHwPoolNoFreeSurface with *out null when every record is in use.
     int NewPicture(int structure, HwSurface** out);
-    // The decoded picture with the smallest order count, once kHwOutputDelay wait (or at once when
-    // draining). The record is marked reported; it stays a candidate until the caller unlocks it.
+    // The decoded picture with the smallest order count among those not reported yet, once kHwOutputDelay
+    // wait (or at once when draining). The record is marked reported and keeps its surface until the caller
+    // unlocks it.
     int NextOutput(HwSurface** out, bool drain, int* waiting);
     int MarkPicture(HwSurface& current, int structure, const HwMarking& marking);
 

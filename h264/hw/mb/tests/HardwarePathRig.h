@@ -50,6 +50,7 @@ struct HardwareRunSetup {
     uint32_t surfaces = 16;
     std::optional<PictureGeometry> surfaceGeometry;  // the first sequence's coded size when absent
     bool refusalsExpected = false;                   // else every unit must decode
+    bool holdShownSurface = false;  // a player's way: each surface is given back when the next comes out
 };
 
 inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& run);
@@ -80,6 +81,7 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, c
     EXPECT_EQ(decoder.Setup(&setup), 0);
     decoder.SetMacroblockLayer(std::make_unique<HostParseLayer>());
     HardwareRun run;
+    int shown = -1;
     const auto collect = [&](const HwNalRequest& request) {
         if (!request.pictureOut) return;
         run.damaged += request.damaged;
@@ -87,7 +89,9 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, c
         if (frame)
             run.pictures.push_back(SurfacePlanes(*frame, how.width ? how.width : request.width,
                                                  how.height ? how.height : request.height));
-        decoder.UnlockSurface(request.surfaceIndex);
+        if (!how.holdShownSurface) return decoder.UnlockSurface(request.surfaceIndex);
+        if (shown >= 0) decoder.UnlockSurface(shown);
+        shown = request.surfaceIndex;
     };
     for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
         std::vector<uint8_t> unit = {0, 0, 1};

@@ -98,4 +98,22 @@ TEST(HardwarePathCaseStreams, SixteenReferencesNeedTwentyOneSurfaces) {
     EXPECT_EQ(tooFew.refusals.front(), kHwTooFewSurfaces);
 }
 
+// A player gives each surface back only when the next picture comes out: the surface it still shows is
+// never reported again, and the pictures come out in display order (x264 with a B pyramid).
+TEST(HardwarePathCaseStreams, TheSurfaceStillShownIsNotReportedAgain) {
+    const std::vector<uint8_t> stream = h264_hw_test::EncodeToBytes(
+        {"pyramid_held", "176x144", "main",
+         "bframes=3:b-pyramid=normal:b-adapt=0:ref=3:weightb=0:no-deblock=1", ""});
+    const auto software = h264_hw_test::SoftwarePictures(stream);
+    ASSERT_EQ(software.size(), 12u);
+    HardwareRunSetup setup;
+    setup.width = 176;
+    setup.height = 144;
+    setup.holdShownSurface = true;
+    const HardwareRun run = DecodeOnTheHardwarePath(stream, setup);
+    ASSERT_EQ(run.pictures.size(), software.size());
+    for (std::size_t i = 0; i < software.size(); ++i)
+        EXPECT_TRUE(run.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
+}
+
 }  // namespace
