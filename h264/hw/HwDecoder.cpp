@@ -176,7 +176,7 @@ int HwDecoder::ActivateSets(int ppsId) {
             setup_.pictureSize(setup_.callbackValue,
                                {g.PicWidthInMbs * 16, g.FrameHeightInMbs * 16,
                                 sps.frame_mbs_only_flag ? 0 : 1, sps.sar_width, sps.sar_height});
-        // Rebuilding the records loses every picture, the current one included.
+        // The records are rebuilt: the references are gone, pictures still waiting for output come out first.
         current_ = nullptr;
         state_ = State::NewPicture;
         poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
