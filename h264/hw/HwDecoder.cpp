@@ -176,12 +176,14 @@ int HwDecoder::ActivateSets(int ppsId) {
             setup_.pictureSize(setup_.callbackValue,
                                {g.PicWidthInMbs * 16, g.FrameHeightInMbs * 16,
                                 sps.frame_mbs_only_flag ? 0 : 1, sps.sar_width, sps.sar_height});
-        // Rebuilding the records loses every picture, the current one included.
+        // The records are rebuilt: the references are gone, pictures still waiting for output come out first.
         current_ = nullptr;
         state_ = State::NewPicture;
-        pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
+        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
         if (layer_) layer_->OnSequenceActivated(g);
     }
+    // Without surface records no picture of the sequence could start: say so instead of dropping each.
+    if (poolResult_ != kHwPoolOk) return kHwTooFewSurfaces;
     if (changed.pictureChanged) {
         BuildDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), *dequant_);
         if (pps.num_slice_groups_minus1 > 0 && !groups_.Build(sps, pps, 0)) return kHwHeaderRefused;

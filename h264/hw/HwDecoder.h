@@ -50,6 +50,9 @@ enum HwDecodeResult : int {
     kHwHeaderRefused = 1,
     kHwDataPartition = 2,
     kHwMarkingRefused = 6,
+    // The surfaces offered cannot hold the sequence's references beside the output delay (or their records
+    // could not be made): every slice of the sequence is refused.
+    kHwTooFewSurfaces = 11,
 };
 
 class HwDecoder {
@@ -128,6 +131,7 @@ class HwDecoder {
     int32_t sliceCount_ = 0;
     uint32_t pictureFlags_ = 0;  // 0x20 slice groups, 0x40 MBAFF frame, 0x80 weighted prediction
     int32_t lastPictureCount_ = -256;
+    int poolResult_ = 0;  // of the pool's rebuild for the active sequence
     bool skipping_ = false;
     bool sawFirstMb_ = false;  // a slice of the open picture began at macroblock 0
 };

@@ -2,8 +2,8 @@
 // prediction weight table that the macroblock command records read. A picture holds at most kMaxHwSlices
 // slices; the decoder leaves a further one out (the picture ends damaged), so a record exists for every
 // slice parsed. The records carry no deblocking parameters (disable_deblocking_filter_idc and the alpha and
-// beta offsets) and no implicit weights: an accelerator filters every edge with the default offsets and
-// predicts implicitly weighted slices unweighted, where the software decoder's pictures differ.
+// beta offsets): an accelerator filters every edge with the default offsets. Implicit weights are worked out
+// per pair of references by the host parse and written into the records of bi-predicted blocks.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct HwSliceParams {
     uint8_t luma_log2_weight_denom = 0;
     uint8_t chroma_log2_weight_denom = 0;
     uint8_t explicitWeights = 0;
-    // Implicit weights are not carried by any record: the accelerator predicts such slices unweighted.
+    // weighted_bipred_idc 2 in a B slice: the records of bi-predicted blocks carry the implicit pair.
     uint8_t implicitWeights = 0;
     uint8_t slice_type = kHwSliceP;
 };

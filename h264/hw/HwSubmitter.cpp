@@ -69,6 +69,7 @@ void HwSubmitter::StartFrame(const PictureRecord& record) {
         stream.Clear();
     batchCount_ = {};
     damaged_ = !accelerator_;
+    recordSent_ = false;
     frameOpen_ = static_cast<bool>(accelerator_);
     if (!frameOpen_) return;  // no accelerator took the setup: nothing can be drawn
     const uint32_t surface = record.surface;
@@ -77,6 +78,10 @@ void HwSubmitter::StartFrame(const PictureRecord& record) {
 
 void HwSubmitter::FinishFrame() {
     if (!frameOpen_) return;
+    // A picture that ended before either batch filled (cut short, damaged) has sent no picture-level
+    // record yet: the accelerator cannot place records without one.
+    if (!recordSent_ && (BatchCount(HwBatch::Motion) > 0 || BatchCount(HwBatch::Intra) > 0))
+        SubmitPictureRecord();
     if (BatchCount(HwBatch::Motion) > 0) SubmitBatch(HwBatch::Motion);
     if (BatchCount(HwBatch::Intra) > 0) SubmitBatch(HwBatch::Intra);
     const uint32_t surface = picture_.surface;
@@ -96,6 +101,7 @@ int32_t HwSubmitter::SubmitPictureRecord() {
     BufferDescription description{kPictureRecordBuffer, 0, 0, sizeof(PictureRecord), 0, 0, 0, 0, 0, 0};
     const int32_t result = ExecuteBuffers(&description, 1);
     accelerator_->ReleaseBuffer(kPictureRecordBuffer, LastIndex(kPictureRecordBuffer));
+    recordSent_ = true;
     return result;
 }
 

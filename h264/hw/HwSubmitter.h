@@ -90,6 +90,7 @@ class HwSubmitter {
     int capacity_ = 0;
     PictureRecord picture_{};
     bool frameOpen_ = false;
+    bool recordSent_ = false;  // the open frame's picture-level record went to the accelerator
     bool damaged_ = false;
     Sleeper sleep_;
 };

@@ -1,15 +1,34 @@
 #include "h264/hw/HwSurfacePool.h"
 
+#include <algorithm>
 #include <new>
 
 int HwSurfacePool::Init(int widthInMbs, int heightInMbs, int maxFrameNum, int numRefFrames) {
+    // Pictures of the sequence before that still wait for output, and surfaces the caller holds, stay as
+    // they are: they come out (or are given back) before the surface is used again.
+    std::vector<std::unique_ptr<HwSurface>> kept = std::move(records_);
     FreeRecords();
     if (surfacesOffered_ < numRefFrames + kHwSpareSurfaces) return kHwPoolTooFewSurfaces;
     maxFrameNum_ = maxFrameNum;
     numRefFrames_ = numRefFrames;
+    widthInMbs_ = widthInMbs;
+    heightInMbs_ = heightInMbs;
+    int latest = -1;
+    for (const auto& record : kept)
+        if (record->state & kHwLockBits) latest = std::max(latest, record->PicOrderCnt[kHwFrame]);
     try {
         records_.reserve(static_cast<size_t>(surfacesOffered_));
         for (int i = 0; i < surfacesOffered_; ++i) {
+            const auto at = static_cast<size_t>(i);
+            if (at < kept.size() && (kept[at]->state & (kHwLockBits | kHwReported | kHwHandedOut))) {
+                HwSurface& record = *kept[at];
+                record.state &= kHwLockBits | kHwReported | kHwHandedOut | kHwSkipped;
+                // Ahead of every picture of the new sequence, in their own order.
+                for (int& count : record.PicOrderCnt)
+                    count -= latest + 512;
+                records_.push_back(std::move(kept[at]));
+                continue;
+            }
             auto record = std::make_unique<HwSurface>();
             record->surfaceIndex = i;
             record->Allocate(widthInMbs, heightInMbs);
@@ -67,6 +86,9 @@ int HwSurfacePool::NewPicture(int structure, HwSurface** out) {
     for (int n = 0; n < Count(); ++n) {
         HwSurface& record = *records_[(cursor_ + n) % Count()];
         if (record.state != 0) continue;
+        // A surface kept from a sequence of another size gets motion areas of this one.
+        if (record.width != widthInMbs_ || record.height != heightInMbs_)
+            record.Allocate(widthInMbs_, heightInMbs_);
         for (int s = 0; s < 3; ++s)
             record.FrameNum[s] = record.LongTermFrameIdx[s] = -1;
         record.timeStamp = kHwNoTimeStamp;
@@ -82,7 +104,8 @@ int HwSurfacePool::NextOutput(HwSurface** out, bool drain, int* waiting) {
     HwSurface* first = nullptr;
     int n = 0;
     for (auto& record : records_) {
-        if ((record->state & kHwLockBits) != kHwLockBits) continue;
+        // A picture reported already waits only for the caller to give it back (it may be on screen).
+        if ((record->state & kHwLockBits) != kHwLockBits || (record->state & kHwReported)) continue;
         ++n;
         if (!first || record->PicOrderCnt[kHwFrame] < first->PicOrderCnt[kHwFrame]) first = record.get();
     }

@@ -31,6 +31,8 @@ class HwSurfacePool {
     void SetSurfacesOffered(int count) { surfacesOffered_ = count; }
     int SurfacesOffered() const { return surfacesOffered_; }
 
+    // Rebuilds the records for a sequence. Pictures still waiting for output and surfaces the caller holds
+    // keep their records (out of the references), to come out before the new sequence's pictures.
     int Init(int widthInMbs, int heightInMbs, int maxFrameNum, int numRefFrames);
     void FreeRecords();
 
@@ -43,8 +45,9 @@ class HwSurfacePool {
     // The record for a picture that starts: the record of its first field for a second field, else a free
     // one. kHwPoolNoFreeSurface with *out null when every record is in use.
     int NewPicture(int structure, HwSurface** out);
-    // The decoded picture with the smallest order count, once kHwOutputDelay wait (or at once when
-    // draining). The record is marked reported; it stays a candidate until the caller unlocks it.
+    // The decoded picture with the smallest order count among those not reported yet, once kHwOutputDelay
+    // wait (or at once when draining). The record is marked reported and keeps its surface until the caller
+    // unlocks it.
     int NextOutput(HwSurface** out, bool drain, int* waiting);
     int MarkPicture(HwSurface& current, int structure, const HwMarking& marking);
 
@@ -73,6 +76,7 @@ class HwSurfacePool {
     int maxFrameNum_ = 0;
     int maxLongTermFrameIdx_ = -1;
     int numRefFrames_ = 0;
+    int widthInMbs_ = 0, heightInMbs_ = 0;  // of the sequence the pool was built for
     std::vector<std::unique_ptr<HwSurface>> records_;
     int currentIndex_ = -1;
     int cursor_ = -1;

@@ -21,7 +21,7 @@ void HostParseLayer::OnSequenceActivated(const HwGeometry& geometry) {
                             8 * geometry.PicWidthInMbs, 8 * geometry.FrameHeightInMbs, false};
     if (g.width == geometry_.width && g.height == geometry_.height) return;
     geometry_ = g;
-    shadows_.clear();
+    DropShadows();
 }
 
 void HostParseLayer::OnPictureStarted(const HwSliceContext& first) {
@@ -30,7 +30,7 @@ void HostParseLayer::OnPictureStarted(const HwSliceContext& first) {
     const bool withFields = first.sps.frame_mbs_only_flag == 0;
     if (withFields != geometry_.withFields) {
         geometry_.withFields = withFields;
-        shadows_.clear();
+        DropShadows();
     }
     context_.decodeCounter += 2;  // the parse starts its picture state anew
 }
@@ -70,6 +70,12 @@ DecodedPicture* HostParseLayer::Shadow(const HwSurface& surface, int parity) {
         field->BottomField = fields[1];
     }
     return parity == kHwFrame ? frame : fields[parity - 1];
+}
+
+void HostParseLayer::DropShadows() {
+    // The picture last parsed goes with them: nothing may finish a shadow that no longer exists.
+    lastStore_ = nullptr;
+    shadows_.clear();
 }
 
 void HostParseLayer::FinishShadow() {
@@ -166,8 +172,12 @@ void HostParseLayer::Parsed(const DecodingContext& c) {
         left = &parsed_[static_cast<std::size_t>(addr - 2)];
     parsed_[static_cast<std::size_t>(addr)] = mb.hw;
     sliceOf_[static_cast<std::size_t>(addr)] = sliceStamp_;
+    // The parse worked out the implicit weights of the slice from the shadows' order counts: of the frame
+    // lists, and in MBAFF frames of each position's field lists.
+    const SliceWeights& pairs = lists == 0 ? c.macroblocks->weights : c.macroblocks->fieldWeights[lists - 1];
+    const ImplicitPairs* implicit = slice_->params.implicitWeights ? &pairs.pair[0] : nullptr;
     if (SendMacroblock(mb, c.macroblocks->mb.work.coefficients, lists_[lists], slice_->params,
-                       slice_->submitter, mbaff, left) != 0)
+                       slice_->submitter, mbaff, left, implicit) != 0)
         unsent_ = true;
     else
         ++sent_;

@@ -40,11 +40,13 @@ class HostParseLayer final : public HwMacroblockLayer, private MacroblockObserve
     DecodedPicture* Shadow(const HwSurface& surface, int parity);
     // The picture last parsed is complete: its kinds and field bits are carried over to its other views.
     void FinishShadow();
+    // Every shadow is given up (another picture size or field layout); lastStore_ with them.
+    void DropShadows();
 
     DspKernels kernels_{};  // the slice driver's signature; nothing is reconstructed
     PictureGeometry geometry_{};
     std::vector<std::unique_ptr<FrameStore>> shadows_;  // by surface index
-    FrameStore* lastStore_ = nullptr;                   // the shadow of the picture last parsed
+    FrameStore* lastStore_ = nullptr;  // the shadow of the picture last parsed, in shadows_ or null
     int32_t lastStructure_ = 0;
     bool lastMbaff_ = false;
     DecodingContext context_;

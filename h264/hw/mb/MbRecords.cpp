@@ -1,4 +1,5 @@
 #include "h264/hw/mb/MbRecords.h"
+#include <optional>
 
 #include <cstddef>
 
@@ -89,8 +90,23 @@ std::size_t WeightIndex(const Entry& entry, const RecordPlace& place) {
     return static_cast<std::size_t>(place.mbaffField ? entry.refIdx >> 1 : entry.refIdx);
 }
 
+// The implicit weights of a bi-predicted record; none for one list or without implicit weighting. Indices
+// beyond the tables (only damaged motion reaches them) predict as weights 32 and 32 do.
+std::optional<SliceWeights::Pair> ImplicitPairOf(const RecordMotion& m, const ImplicitPairs* pairs) {
+    if (!pairs || !m.bi) return std::nullopt;
+    const int32_t i = m.entry[0].refIdx, j = m.entry[1].refIdx;
+    if (i < 0 || j < 0 || i >= kMaxWeightRefs || j >= kMaxWeightRefs) return SliceWeights::Pair{32, 32};
+    return (*pairs)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+}
+
+int32_t PairWeight(const SliceWeights::Pair& pair, std::size_t entry) {
+    return entry == 0 ? pair.w0 : pair.w1;
+}
+
 void WriteLumaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const RecordRect& r,
-                     const RecordMotion& m, const HwSliceParams& w, const RecordPlace& place, int following) {
+                     const RecordMotion& m, const HwSliceParams& w,
+                     const std::optional<SliceWeights::Pair>& implicit, const RecordPlace& place,
+                     int following) {
     rec[0] = static_cast<uint8_t>(kRecordMotion | (m.bi ? kRecordBi : 0) | place.flagBits);
     rec[1] = static_cast<uint8_t>((mb.codedPattern & 0xF) | (following << 4));
     rec[2] = PositionByte(r.x, r.y);
@@ -101,6 +117,7 @@ void WriteLumaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Recor
         const std::size_t base = e == 0 ? 12 : 20;  // vector, weight, offset, (denominator)
         PutEntryReference(rec, 8 + 2 * e, entry);
         PutMv(rec, base, entry.mv);
+        if (implicit) PutLe16(rec, base + 4, static_cast<uint16_t>(PairWeight(*implicit, e)));
         if (!w.explicitWeights) continue;
         const auto l = static_cast<std::size_t>(entry.list);
         const std::size_t i = WeightIndex(entry, place);
@@ -110,11 +127,14 @@ void WriteLumaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Recor
         else
             PutLe16(rec, 26, static_cast<uint16_t>(w.lumaOffset[l][i]));
     }
-    rec[19] = w.explicitWeights ? w.luma_log2_weight_denom : uint8_t{0xFF};
+    rec[19] = w.explicitWeights ? w.luma_log2_weight_denom
+              : implicit        ? uint8_t{kImplicitLogWD}
+                                : uint8_t{0xFF};
 }
 
 void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const RecordRect& r,
-                       const RecordMotion& m, const HwSliceParams& w, const RecordPlace& place,
+                       const RecordMotion& m, const HwSliceParams& w,
+                       const std::optional<SliceWeights::Pair>& implicit, const RecordPlace& place,
                        int following) {
     rec[0] = static_cast<uint8_t>(kRecordMotion | kRecordChroma | (m.bi ? kRecordBi : 0) | place.flagBits);
     rec[1] = static_cast<uint8_t>(((mb.codedPattern & 0x30) ? 3 : 0) | (following << 4));
@@ -131,7 +151,7 @@ void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Rec
         const int16_t weights[2] = {w.cbWeight[l][i], w.crWeight[l][i]};
         const int8_t offsets[2] = {w.cbOffset[l][i], w.crOffset[l][i]};
         for (std::size_t c = 0; c < 2; ++c) {
-            const int16_t weight = w.explicitWeights ? weights[c] : int16_t{1};
+            const int32_t weight = w.explicitWeights ? weights[c] : implicit ? PairWeight(*implicit, e) : 1;
             const int16_t offset = w.explicitWeights ? offsets[c] : int16_t{0};
             PutLe16(rec, base + 4 + 2 * c, static_cast<uint16_t>(weight));
             if (e == 0)
@@ -141,6 +161,7 @@ void WriteChromaRecord(std::span<uint8_t> rec, const HwMacroblock& mb, const Rec
         }
     }
     if (w.explicitWeights) PutLe16(rec, 22, w.chroma_log2_weight_denom);
+    if (implicit) PutLe16(rec, 22, kImplicitLogWD);
 }
 
 }  // namespace
@@ -264,7 +285,8 @@ int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HwHostSt
 
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
                        const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma) {
+                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma,
+                       const ImplicitPairs* implicitPairs) {
     const RecordRects rects = MotionRecordRects(mb);
     std::array<RecordMotion, 16> resolved = {};
     for (int i = 0; i < rects.count; ++i)
@@ -277,11 +299,12 @@ int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
     std::array<uint8_t, 16 * kMotionChromaRecordSize> chromaBuffer{};
     for (std::size_t i = 0; i < n; ++i) {
         const int following = rects.count - 1 - static_cast<int>(i);
+        const std::optional<SliceWeights::Pair> implicit = ImplicitPairOf(resolved[i], implicitPairs);
         WriteLumaRecord(std::span(lumaBuffer).subspan(i * kMotionLumaRecordSize, kMotionLumaRecordSize), mb,
-                        rects.rect[i], resolved[i], weights, place, following);
+                        rects.rect[i], resolved[i], weights, implicit, place, following);
         WriteChromaRecord(
             std::span(chromaBuffer).subspan(i * kMotionChromaRecordSize, kMotionChromaRecordSize), mb,
-            rects.rect[i], resolved[i], weights, place, following);
+            rects.rect[i], resolved[i], weights, implicit, place, following);
     }
     luma.Append(lumaBuffer.data(), kMotionLumaRecordSize * n);
     chroma.Append(chromaBuffer.data(), kMotionChromaRecordSize * n);

@@ -58,12 +58,14 @@ RecordPlace PlaceOf(const HwMacroblock& mb, bool previousIntra, bool mbaff, cons
 int WriteIntraRecords(const HwMacroblock& mb, const RecordPlace& place, HwHostStream& luma,
                       HwHostStream& chroma);
 
-// Motion records of every other macroblock; explicit weights come from the slice's record, any other
-// weighting gives the default fields. 0, or -1 with nothing written when a partition's reference index
-// selects no entry of its list or the streams cannot take the records.
+// Motion records of every other macroblock; explicit weights come from the slice's record, implicit ones
+// (`implicitPairs`, null without them) go into the records of bi-predicted blocks, any other weighting
+// gives the default fields. 0, or -1 with nothing written when a partition's reference index selects no
+// entry of its list or the streams cannot take the records.
 int WriteMotionRecords(const HwMacroblock& mb, const MacroblockMotion& motion,
                        const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma);
+                       const RecordPlace& place, HwHostStream& luma, HwHostStream& chroma,
+                       const ImplicitPairs* implicitPairs = nullptr);
 
 // Bytes of luma and of chroma records the macroblock writes.
 std::size_t LumaRecordBytes(const HwMacroblock& mb);

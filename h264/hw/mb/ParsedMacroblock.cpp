@@ -31,7 +31,8 @@ ParsedMacroblock DescribeParsed(const DecodingContext& c) {
 
 int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coefficients,
                    const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                   HwSubmitter& submitter, bool mbaff, const HwMacroblock* leftMb) {
+                   HwSubmitter& submitter, bool mbaff, const HwMacroblock* leftMb,
+                   const ImplicitPairs* implicitPairs) {
     const bool intra = IsIntra(mb.hw);
     const HwBatch batch = intra ? HwBatch::Intra : HwBatch::Motion;
     const HwMacroblockBytes bytes{LumaRecordBytes(mb.hw), LumaResidualBytes(mb.hw), ChromaRecordBytes(mb.hw),
@@ -40,9 +41,9 @@ int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coe
     const RecordPlace place = PlaceOf(mb.hw, submitter.previousIntra != 0, mbaff, leftMb);
     HwHostStream& lumaRecords = submitter.Records(batch, HwPlane::Luma);
     HwHostStream& chromaRecords = submitter.Records(batch, HwPlane::Chroma);
-    const int written =
-        intra ? WriteIntraRecords(mb.hw, place, lumaRecords, chromaRecords)
-              : WriteMotionRecords(mb.hw, mb.motion, lists, weights, place, lumaRecords, chromaRecords);
+    const int written = intra ? WriteIntraRecords(mb.hw, place, lumaRecords, chromaRecords)
+                              : WriteMotionRecords(mb.hw, mb.motion, lists, weights, place, lumaRecords,
+                                                   chromaRecords, implicitPairs);
     if (written != 0) return -1;
     // EnsureRoom made room for the residual as well, so it goes in whole after the records.
     WriteResidual(mb.hw, ResidualOf(mb.hw, coefficients), submitter.Residual(batch, HwPlane::Luma),

@@ -25,9 +25,11 @@ ParsedMacroblock DescribeParsed(const DecodingContext& context);
 // Makes room in the macroblock's batch, writes its records and residual and counts it. In MBAFF frames
 // (`mbaff`) `leftMb` is the macroblock of the left pair in the same row, null when that pair lies outside
 // the picture or the slice. 0, or -1 when the macroblock cannot be sent (no room even after submitting, or
-// a reference index beyond its list): nothing of it is written then.
+// a reference index beyond its list): nothing of it is written then. `implicitPairs` are the implicit
+// weights of the lists the macroblock names, null unless the slice has weighted_bipred_idc 2.
 int SendMacroblock(const ParsedMacroblock& mb, std::span<const int16_t, 384> coefficients,
                    const std::array<HwReferenceList, 2>& lists, const HwSliceParams& weights,
-                   HwSubmitter& submitter, bool mbaff = false, const HwMacroblock* leftMb = nullptr);
+                   HwSubmitter& submitter, bool mbaff = false, const HwMacroblock* leftMb = nullptr,
+                   const ImplicitPairs* implicitPairs = nullptr);
 
 }  // namespace h264_hw

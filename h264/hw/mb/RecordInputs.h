@@ -1,10 +1,13 @@
 // What the record writers read besides the macroblock's own state: the reference identifiers of the
-// slice's lists, the explicit weight tables, the macroblock's motion, and where its records go.
+// slice's lists, the explicit weight tables and implicit weight pairs, the macroblock's motion, and where its
+// records go.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "h264/front/InterPrediction.h"
 
 namespace h264_hw {
 
@@ -30,6 +33,12 @@ struct MacroblockMotion {
     std::array<std::array<int32_t, 16>, 2> mv = {};
     std::array<std::array<int8_t, 4>, 2> refIdx = {};
 };
+
+// The implicit weights (weighted_bipred_idc 2) of the lists a macroblock names: w0 and w1 per pair of list-0
+// and list-1 reference indices, with denominator 5 and offsets 0. The host works them out from the order
+// counts; the records of bi-predicted blocks carry them.
+using ImplicitPairs = std::array<std::array<SliceWeights::Pair, kMaxWeightRefs>, kMaxWeightRefs>;
+inline constexpr int kImplicitLogWD = 5;
 
 // Where the macroblock's records go and what byte 0 says of the surroundings.
 struct RecordPlace {

@@ -40,6 +40,7 @@ SoftwareAccelerator::SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes
     : RecordingAccelerator(std::move(bufferTypes)), geometry_(geometry), kernels_(kernels) {
     // Field views where fields can exist: frames of an even number of macroblock rows.
     geometry_.withFields = geometry.height % 32 == 0;
+    capacity_ = int64_t{geometry.width} * geometry.height;
     for (uint32_t i = 0; i < surfaces; ++i)
         surfaces_.push_back(CreateFrameStore(geometry_));
 }
@@ -92,9 +93,22 @@ void SoftwareAccelerator::TakePictureRecord(const ExecutedBuffer& buffer, uint32
         structure != kPictureBottomField)
         return Fail("a picture structure outside the vocabulary");
     const bool field = structure & kPictureTopField;
+    const int32_t frameHeight = field ? 2 * height : height;
+    if (width != geometry_.width || frameHeight != geometry_.height) {
+        // A sequence of another size: its pictures get surfaces of that size as they come to them (a
+        // surface keeps a picture of the size before until it is decoded into again), within the memory
+        // of the size the accelerator was made for.
+        if (width <= 0 || frameHeight <= 0 || width % 16 != 0 || frameHeight % 16 != 0 ||
+            int64_t{width} * frameHeight > capacity_)
+            return Fail("picture of another size");
+        geometry_ = {width, frameHeight, width / 2, frameHeight / 2, frameHeight % 32 == 0};
+    }
     if (structure != kPictureFrame && !geometry_.withFields) return Fail("fields in frames without fields");
-    const int32_t pictureHeight = field ? geometry_.height / 2 : geometry_.height;
-    if (width != geometry_.width || height != pictureHeight) return Fail("picture of another size");
+    const DecodedPicture* frame = MutableFrame(surface);
+    if (frame && (frame->Width != geometry_.width || frame->Height != geometry_.height)) {
+        surfaces_[surface] = CreateFrameStore(geometry_);
+        if (!surfaces_[surface]) return Fail("no memory for a surface of the picture's size");
+    }
     structure_ = structure;
     haveRecord_ = true;
 }

@@ -22,7 +22,7 @@ class SoftwareAccelerator final : public RecordingAccelerator {
   public:
     // `surfaces` frames of the geometry, each with its two field views (planes of their own) when the
     // height allows fields, reconstructed with the kernels; buffer types as the recording accelerator takes
-    // them.
+    // them. Pictures of another size no larger than the geometry get surfaces of their size.
     SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes, const PictureGeometry& geometry,
                         uint32_t surfaces, const DspKernels& kernels);
 
@@ -43,7 +43,8 @@ class SoftwareAccelerator final : public RecordingAccelerator {
     // The frame or field view of a surface a picture record's structure names.
     DecodedPicture* MutablePicture(uint32_t surface, uint32_t structure);
 
-    PictureGeometry geometry_;
+    PictureGeometry geometry_;  // of the pictures decoded last
+    int64_t capacity_ = 0;      // luma samples of a surface at the size the accelerator was made for
     std::vector<std::unique_ptr<FrameStore>> surfaces_;
     const DspKernels& kernels_;
     InterScratch scratch_{};

@@ -98,15 +98,29 @@ TEST(HwSubmitter, AFullIntraBatchSendsThePictureRecordThenTheMotionBatchFirst) {
     EXPECT_EQ(intraResidual.bytes.size(), 32u);
 }
 
-TEST(HwSubmitter, ThePictureEndSendsOnlyWhatTheBatchesHoldWithoutARecord) {
+TEST(HwSubmitter, ThePictureEndSendsOnlyWhatTheBatchesHoldWithoutAFurtherRecord) {
+    Rig rig;
+    rig.submitter.SetCapacityFor(72);
+    rig.submitter.StartFrame(kPicture);
+    for (uint8_t tag = 1; tag <= 5; ++tag)
+        rig.AddMacroblock(HwBatch::Intra, tag);
+    rig.submitter.FinishFrame();
+    EXPECT_EQ(rig.accel.Transcript(),
+              "Begin(5) Execute(1) Release(1,1) Execute(2,3) Release(2,1) Release(3,1) Execute(2,3) "
+              "Release(2,2) Release(3,2) Execute(2,3) Release(2,0) Release(3,0) Execute(2,3) Release(2,1) "
+              "Release(3,1) End(5)");
+}
+
+// A picture that ends before either batch filled (cut short) sends its picture-level record first.
+TEST(HwSubmitter, APictureEndingBeforeABatchFilledSendsItsPictureRecordFirst) {
     Rig rig;
     rig.submitter.SetCapacityFor(72);
     rig.submitter.StartFrame(kPicture);
     rig.AddMacroblock(HwBatch::Intra, 1);
     rig.submitter.FinishFrame();
     EXPECT_EQ(rig.accel.Transcript(),
-              "Begin(5) Execute(2,3) Release(2,1) Release(3,1) Execute(2,3) Release(2,2) "
-              "Release(3,2) End(5)");
+              "Begin(5) Execute(1) Release(1,1) Execute(2,3) Release(2,1) Release(3,1) Execute(2,3) "
+              "Release(2,2) Release(3,2) End(5)");
 }
 
 TEST(HwSubmitter, SmallPicturesSubmitEveryMacroblockAfterAPictureRecord) {

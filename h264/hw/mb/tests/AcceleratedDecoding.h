@@ -45,7 +45,7 @@ class AcceleratedDecoding final : public MacroblockObserver {
         }
         const HostView v = ViewOf(c, identifier);
         if (SendMacroblock({v.hw, v.motion}, c.macroblocks->mb.work.coefficients, v.lists, v.weights,
-                           submitter_) != 0)
+                           submitter_, false, nullptr, v.implicitPairs) != 0)
             ++tally.unsent;
     }
 

@@ -1,6 +1,5 @@
 // An x264 encoding decoded by the software decoder and through the whole hardware path: the pictures must
-// be equal, except that with implicit weighted bi-prediction (which travels in no record) the bi-predicted
-// pictures differ while the intra picture stays equal.
+// be equal, implicitly weighted bi-prediction included.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,7 +29,6 @@ inline std::vector<h264_test::OutputFrame> SoftwarePictures(const std::vector<ui
 
 struct EncodedCase {
     h264_test::Encoding encoding;
-    bool implicitWeights;  // weighted_bipred_idc 2: the listed gap
 };
 
 inline void ExpectSoftwareDecodersPictures(const EncodedCase& c) {
@@ -43,17 +41,8 @@ inline void ExpectSoftwareDecodersPictures(const EncodedCase& c) {
     EXPECT_TRUE(hardware.breaches.empty()) << hardware.breaches.front();
     EXPECT_EQ(hardware.damaged, 0);
     ASSERT_EQ(hardware.pictures.size(), software.size());
-    int same = 0;
-    for (std::size_t i = 0; i < software.size(); ++i) {
-        same += hardware.pictures[i] == software[i].yuv;
-        if (!c.implicitWeights) {
-            EXPECT_TRUE(hardware.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
-        }
-    }
-    if (c.implicitWeights) {
-        EXPECT_GE(same, 1);  // the intra picture at least
-        EXPECT_LT(same, static_cast<int>(software.size()));
-    }
+    for (std::size_t i = 0; i < software.size(); ++i)
+        EXPECT_TRUE(hardware.pictures[i] == software[i].yuv) << "picture " << i << " in output order";
 }
 
 }  // namespace h264_hw_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,32 +40,58 @@ inline PictureGeometry CodedGeometryOf(const std::vector<uint8_t>& stream, int w
 struct HardwareRun {
     std::vector<std::vector<uint8_t>> pictures;  // cropped Y, U, V of each reported picture
     int damaged = 0;                             // pictures reported as not decoded completely
+    std::vector<int> refusals;                   // results of units the decoder refused
     std::vector<std::string> failures, breaches;
 };
 
-// `residualBytes` is the size of the accelerator's residual buffers.
+struct HardwareRunSetup {
+    int width = 0, height = 0;           // the crop of every picture; 0 for each picture's reported size
+    uint32_t residualBytes = 96 * 1024;  // the size of the accelerator's residual buffers
+    uint32_t surfaces = 16;
+    std::optional<PictureGeometry> surfaceGeometry;  // the first sequence's coded size when absent
+    bool refusalsExpected = false;                   // else every unit must decode
+    bool holdShownSurface = false;  // a player's way: each surface is given back when the next comes out
+};
+
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& run);
+
 inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, int width, int height,
                                            uint32_t residualBytes = 96 * 1024) {
+    HardwareRunSetup setup;
+    setup.width = width;
+    setup.height = height;
+    setup.residualBytes = residualBytes;
+    return DecodeOnTheHardwarePath(stream, setup);
+}
+
+inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, const HardwareRunSetup& how) {
     DspKernels kernels;
     FillDspKernels(kernels, 0);
     const std::vector<CompBufferInfo> types =
-        RecordingAccelerator::StandardTypes(3, 64 * 1024, residualBytes);
-    SoftwareAccelerator accelerator(types, CodedGeometryOf(stream, width, height), 16, kernels);
+        RecordingAccelerator::StandardTypes(3, 64 * 1024, how.residualBytes);
+    SoftwareAccelerator accelerator(
+        types, how.surfaceGeometry.value_or(CodedGeometryOf(stream, how.width, how.height)), how.surfaces,
+        kernels);
     HwDecoder decoder;
     HwDecoderSetup setup;
     setup.accelerator = &accelerator;
-    setup.surfaceCount = 16;
+    setup.surfaceCount = static_cast<int32_t>(how.surfaces);
     setup.bufferInfo = types.data();
     setup.bufferTypeCount = static_cast<int32_t>(types.size());
     EXPECT_EQ(decoder.Setup(&setup), 0);
     decoder.SetMacroblockLayer(std::make_unique<HostParseLayer>());
     HardwareRun run;
+    int shown = -1;
     const auto collect = [&](const HwNalRequest& request) {
         if (!request.pictureOut) return;
         run.damaged += request.damaged;
         const DecodedPicture* frame = accelerator.Frame(static_cast<uint32_t>(request.surfaceIndex));
-        if (frame) run.pictures.push_back(SurfacePlanes(*frame, width, height));
-        decoder.UnlockSurface(request.surfaceIndex);
+        if (frame)
+            run.pictures.push_back(SurfacePlanes(*frame, how.width ? how.width : request.width,
+                                                 how.height ? how.height : request.height));
+        if (!how.holdShownSurface) return decoder.UnlockSurface(request.surfaceIndex);
+        if (shown >= 0) decoder.UnlockSurface(shown);
+        shown = request.surfaceIndex;
     };
     for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
         std::vector<uint8_t> unit = {0, 0, 1};
@@ -73,7 +100,8 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, i
         HwNalRequest request;
         request.data = unit.data();
         request.size = static_cast<int32_t>(unit.size());
-        EXPECT_EQ(decoder.DecodeNalUnit(request), 0);
+        const int result = decoder.DecodeNalUnit(request);
+        if (result != 0) run.refusals.push_back(result);
         collect(request);
     }
     for (int i = 0; i < 32; ++i) {
@@ -81,6 +109,9 @@ inline HardwareRun DecodeOnTheHardwarePath(const std::vector<uint8_t>& stream, i
         decoder.DecodeNalUnit(request);
         if (!request.pictureOut) break;
         collect(request);
+    }
+    if (!how.refusalsExpected) {
+        EXPECT_TRUE(run.refusals.empty()) << "result " << run.refusals.front();
     }
     run.failures = accelerator.Failures();
     run.breaches = accelerator.Breaches();

@@ -28,19 +28,20 @@ using namespace h264_hw;
 
 struct Tally {
     int intra = 0, motion = 0;
-    int refused = 0;             // records or residual could not be written or read back
-    int mismatched = 0;          // the reconstruction from records differs
-    int implicitMismatched = 0;  // ... in a bi-predicted macroblock of a slice with implicit weights
+    int refused = 0;     // records or residual could not be written or read back
+    int mismatched = 0;  // the reconstruction from records differs
     std::string firstMismatch;
 };
 
 // What the host writes of the parsed macroblock: its state, motion, the lists as identifiers (given per
-// picture by `identifier`) and the slice's weights as the slice record holds them.
+// picture by `identifier`), the slice's weights as the slice record holds them and the implicit weights of
+// the lists the macroblock names (null without them).
 struct HostView {
     HwMacroblock hw;
     MacroblockMotion motion;
     std::array<HwReferenceList, 2> lists;
     HwSliceParams weights;
+    const ImplicitPairs* implicitPairs = nullptr;
 };
 
 template <class Identifier>
@@ -68,6 +69,8 @@ HostView ViewOf(const DecodingContext& c, Identifier identifier) {
     HwSliceParams& w = v.weights;
     w.explicitWeights = (!b && pps.weighted_pred_flag) || (b && pps.weighted_bipred_idc == 1);
     w.implicitWeights = b && pps.weighted_bipred_idc == 2;
+    if (w.implicitWeights)
+        v.implicitPairs = base == 0 ? &st.weights.pair[0] : &st.fieldWeights[(base - 2) / 2].pair[0];
     w.luma_log2_weight_denom = static_cast<uint8_t>(st.weights.lumaLogWD);
     w.chroma_log2_weight_denom = static_cast<uint8_t>(st.weights.chromaLogWD);
     for (std::size_t l = 0; l < 2; ++l)
@@ -115,9 +118,9 @@ class RecordedReconstruction final : public MacroblockObserver {
         const RecordPlace place = PlaceOf(hw, previousIntra_, c.slice.header.MbaffFrameFlag != 0, nullptr);
         const bool intra = IsIntra(hw);
         previousIntra_ = intra;
-        const int written =
-            intra ? WriteIntraRecords(hw, place, lumaRecords, chromaRecords)
-                  : WriteMotionRecords(hw, motion, lists, weights, place, lumaRecords, chromaRecords);
+        const int written = intra ? WriteIntraRecords(hw, place, lumaRecords, chromaRecords)
+                                  : WriteMotionRecords(hw, motion, lists, weights, place, lumaRecords,
+                                                       chromaRecords, v.implicitPairs);
         const MbResidual residual = ResidualOf(hw, std::span<const int16_t, 384>(mbc.work.coefficients));
         if (written != 0 || WriteResidual(hw, residual, lumaResidual, chromaResidual) != 0) {
             ++tally.refused;
@@ -146,15 +149,14 @@ class RecordedReconstruction final : public MacroblockObserver {
         ++(intra ? tally.intra : tally.motion);
         mine_ = MacroblockSamples(*c.picture, hw.mbX, hw.mbY);
         hw_ = hw;
-        implicitBi_ = weights.implicitWeights && (hw.flags & 0xF0000) && (hw.flags & 0xF000);
         compare_ = true;
     }
 
     void Reconstructed(const DecodingContext& c) override {
         if (!compare_) return;
         if (MacroblockSamples(*c.picture, hw_.mbX, hw_.mbY) == mine_) return;
-        ++(implicitBi_ ? tally.implicitMismatched : tally.mismatched);
-        if (!implicitBi_ && tally.firstMismatch.empty())
+        ++tally.mismatched;
+        if (tally.firstMismatch.empty())
             tally.firstMismatch = "macroblock " + std::to_string(c.macroblocks->mb.work.CurrMbAddr) +
                                   " flags " + std::to_string(hw_.flags) + " sub " +
                                   std::to_string(hw_.subMbTypes);
@@ -173,7 +175,7 @@ class RecordedReconstruction final : public MacroblockObserver {
     InterScratch scratch_{};
     std::array<uint8_t, 384> mine_{};
     HwMacroblock hw_;
-    bool compare_ = false, previousIntra_ = false, implicitBi_ = false;
+    bool compare_ = false, previousIntra_ = false;
 };
 
 // The tally of a whole stream decoded by the software decoder with every macroblock checked.

@@ -1,9 +1,8 @@
 // The CABAC macroblock layer of the hardware path on whole streams. The x264 encodings the software decoder
 // is checked on, made without the deblocking filter, decode through the hardware decoder object and the
-// software accelerator to the software decoder's pictures exactly. The named gaps: the filter's settings
-// travel in no record (the committed, filtered streams are checked macroblock by macroblock before the
-// filter instead), nor do implicit bi-predictive weights (weightb=1 encodings differ in their bi-predicted
-// macroblocks).
+// software accelerator to the software decoder's pictures exactly, implicitly weighted bi-prediction
+// included. The named gap: the filter's settings travel in no record (the committed, filtered streams are
+// checked macroblock by macroblock before the filter instead).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,39 +26,30 @@ namespace {
 // weighted bi-prediction off (x264's default is implicit) where the encoding does not ask for it.
 const h264_hw_test::EncodedCase kCases[] = {
     {{"main_spatial", "176x144", "main",
-      "bframes=3:b-pyramid=normal:direct=spatial:ref=3:partitions=all:weightb=0:no-deblock=1", ""},
-     false},
+      "bframes=3:b-pyramid=normal:direct=spatial:ref=3:partitions=all:weightb=0:no-deblock=1", ""}},
     {{"main_temporal", "176x144", "main",
-      "bframes=2:b-pyramid=none:direct=temporal:ref=2:partitions=all:weightb=0:no-deblock=1", ""},
-     false},
-    {{"weightp2", "176x144", "main", "bframes=2:weightp=2:ref=4:weightb=0:no-deblock=1", "fade=in:0:8"},
-     false},
-    {{"weightb", "176x144", "main", "bframes=3:weightb=1:direct=auto:b-pyramid=strict:no-deblock=1", ""},
-     true},
+      "bframes=2:b-pyramid=none:direct=temporal:ref=2:partitions=all:weightb=0:no-deblock=1", ""}},
+    {{"weightp2", "176x144", "main", "bframes=2:weightp=2:ref=4:weightb=0:no-deblock=1", "fade=in:0:8"}},
+    {{"weightb", "176x144", "main", "bframes=3:weightb=1:direct=auto:b-pyramid=strict:no-deblock=1", ""}},
     {{"high_8x8_jvt", "176x144", "high",
-      "bframes=2:8x8dct=1:cqm=jvt:partitions=all:ref=3:weightb=0:no-deblock=1", ""},
-     false},
+      "bframes=2:8x8dct=1:cqm=jvt:partitions=all:ref=3:weightb=0:no-deblock=1", ""}},
     {{"high_cif_temporal", "352x288", "high",
       "bframes=3:b-pyramid=normal:8x8dct=1:direct=temporal:ref=5:weightp=2:partitions=all:weightb=0:no-"
       "deblock=1",
-      ""},
-     false},
+      ""}},
     {{"high_cif_spatial_jvt", "352x288", "high",
-      "bframes=2:8x8dct=1:cqm=jvt:direct=spatial:ref=4:weightb=1:no-deblock=1", ""},
-     true},
+      "bframes=2:8x8dct=1:cqm=jvt:direct=spatial:ref=4:weightb=1:no-deblock=1", ""}},
     {{"slices_constrained", "176x144", "high",
-      "slices=3:constrained-intra=1:chroma-qp-offset=-3:bframes=1:weightb=0:no-deblock=1", ""},
-     false},
-    {{"low_qp", "176x144", "high", "qp=3:bframes=2:8x8dct=1:ref=2:weightb=0:no-deblock=1", ""}, false},
-    {{"high_qp", "176x144", "main", "qp=48:bframes=2:ref=2:weightb=0:no-deblock=1", ""}, false},
+      "slices=3:constrained-intra=1:chroma-qp-offset=-3:bframes=1:weightb=0:no-deblock=1", ""}},
+    {{"low_qp", "176x144", "high", "qp=3:bframes=2:8x8dct=1:ref=2:weightb=0:no-deblock=1", ""}},
+    {{"high_qp", "176x144", "main", "qp=48:bframes=2:ref=2:weightb=0:no-deblock=1", ""}},
     {{"odd_crop", "170x98", "high", "bframes=2:8x8dct=1:sar=12/11:chroma-qp-offset=5:weightb=0:no-deblock=1",
-      ""},
-     false},
+      ""}},
 };
 
 class HardwarePathCabac : public ::testing::TestWithParam<h264_hw_test::EncodedCase> {};
 
-TEST_P(HardwarePathCabac, PicturesEqualTheSoftwareDecodersOrDifferOnlyByImplicitWeights) {
+TEST_P(HardwarePathCabac, PicturesEqualTheSoftwareDecoders) {
     h264_hw_test::ExpectSoftwareDecodersPictures(GetParam());
 }
 
@@ -69,26 +59,16 @@ INSTANTIATE_TEST_SUITE_P(X264CabacWithoutFilter, HardwarePathCabac, ::testing::V
 // The committed CABAC streams are filtered: each macroblock the software decoder parses is written as
 // records and residual and rebuilt from those bytes, equal to its reconstruction before the filter.
 TEST(HardwarePathCabacFixtures, RecordsRebuildEveryMacroblockOfTheCommittedStreams) {
-    struct Fixture {
-        const char* name;
-        bool implicitWeights;
-    };
-    for (const Fixture f :
-         {Fixture{"main_cabac.264", false}, Fixture{"high_jvt.264", false},
-          Fixture{"high_cqmfile.264", false}, Fixture{"intra_slices.264", false},
-          Fixture{"b_pyramid_mmco.264", true}, Fixture{"sar_table.264", false},
-          Fixture{"cabac_high_temporal.264", false}, Fixture{"cabac_main_spatial_cif.264", true}}) {
-        SCOPED_TRACE(f.name);
+    // b_pyramid_mmco.264 and cabac_main_spatial_cif.264 have implicit weights.
+    for (const char* name :
+         {"main_cabac.264", "high_jvt.264", "high_cqmfile.264", "intra_slices.264", "b_pyramid_mmco.264",
+          "sar_table.264", "cabac_high_temporal.264", "cabac_main_spatial_cif.264"}) {
+        SCOPED_TRACE(name);
         const h264_hw_test::Tally t = h264_hw_test::CheckStream(
-            h264_test::ReadFile(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/" + f.name));
+            h264_test::ReadFile(std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/fixtures/" + name));
         EXPECT_GT(t.intra + t.motion, 0);
         EXPECT_EQ(t.refused, 0);
         EXPECT_EQ(t.mismatched, 0) << t.firstMismatch;
-        if (f.implicitWeights) {
-            EXPECT_GT(t.implicitMismatched, 0);
-        } else {
-            EXPECT_EQ(t.implicitMismatched, 0);
-        }
     }
 }
 

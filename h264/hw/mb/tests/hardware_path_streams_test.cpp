@@ -4,6 +4,7 @@
 // (the one setting the records cannot carry).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,6 +48,29 @@ TEST(HardwarePathStreams, AMacroblockThatCannotBeSentLeavesItsPictureDamaged) {
     EXPECT_TRUE(tight.breaches.empty()) << tight.breaches.front();
     EXPECT_EQ(tight.pictures.size(), 12u);
     EXPECT_GT(tight.damaged, 0);
+}
+
+// A picture cut short before either batch filled still has its picture-level record ahead of its records:
+// the IDR picture's slice keeps only its first bytes, the picture ends damaged at the next one, and the
+// accelerator is never handed records of a picture it was not told of.
+TEST(HardwarePathStreams, APictureEndingBeforeABatchFilledHasItsPictureRecord) {
+    const std::vector<uint8_t> stream = Fixture("no_deblock.264");
+    std::vector<uint8_t> cut;
+    bool cutOne = false;
+    for (const auto& [begin, end] : h264_test::NalUnitRanges(stream)) {
+        const bool idr = (stream[begin] & 0x1F) == 5;
+        const std::size_t keep = idr && !cutOne ? std::min<std::size_t>(end - begin, 12) : end - begin;
+        cutOne = cutOne || idr;
+        cut.insert(cut.end(), {0, 0, 1});
+        cut.insert(cut.end(), stream.begin() + static_cast<std::ptrdiff_t>(begin),
+                   stream.begin() + static_cast<std::ptrdiff_t>(begin + keep));
+    }
+    ASSERT_TRUE(cutOne);
+    const HardwareRun run = DecodeOnTheHardwarePath(cut, 176, 144);
+    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+    EXPECT_TRUE(run.breaches.empty()) << run.breaches.front();
+    EXPECT_EQ(run.pictures.size(), 12u);
+    EXPECT_GE(run.damaged, 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The hardware path's macroblock layer on whole CAVLC streams: every macroblock that the software decoder
 // parses is described, written as command records and residual, and reconstructed from those bytes alone;
-// the result must equal the software decoder's own reconstruction of the macroblock. The one known gap:
-// implicit bi-predictive weights travel in no record, so bi-predicted macroblocks of such slices differ.
+// the result must equal the software decoder's own reconstruction of the macroblock, implicitly weighted
+// bi-prediction included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,23 +33,21 @@ TEST(MacroblockLayerStreams, RecordsRebuildEveryMacroblockOfTheSoftwareDecoder) 
         const std::vector<uint8_t> stream = Fixture(name);
         ASSERT_FALSE(stream.empty()) << name;
         const Tally t = CheckStream(stream);
-        std::printf("%s intra %d motion %d refused %d mism %d impl %d\n", name, t.intra, t.motion, t.refused,
-                    t.mismatched, t.implicitMismatched);
+        std::printf("%s intra %d motion %d refused %d mism %d\n", name, t.intra, t.motion, t.refused,
+                    t.mismatched);
         EXPECT_GT(t.intra, 0) << name;
         EXPECT_GT(t.motion, 100) << name;
         EXPECT_EQ(t.refused, 0) << name;
         EXPECT_EQ(t.mismatched, 0) << name << ": first at " << t.firstMismatch;
-        EXPECT_EQ(t.implicitMismatched, 0) << name;
     }
 }
 
-TEST(MacroblockLayerStreams, ImplicitWeightsAreTheListedGap) {
+// The records of bi-predicted blocks carry the implicit weights the host works out.
+TEST(MacroblockLayerStreams, ImplicitWeightsTravelInTheRecords) {
     const Tally t = CheckStream(Fixture("b_implicit_weights.264"));
+    EXPECT_GT(t.motion, 100);
     EXPECT_EQ(t.refused, 0);
     EXPECT_EQ(t.mismatched, 0) << t.firstMismatch;
-    std::printf("impl: intra %d motion %d mism %d impl %d\n", t.intra, t.motion, t.mismatched,
-                t.implicitMismatched);
-    EXPECT_GT(t.implicitMismatched, 0);  // the records carry no implicit weights
 }
 
 TEST(MacroblockLayerStreams, PcmSkipsFieldsAndLongTermReferences) {

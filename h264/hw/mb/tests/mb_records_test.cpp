@@ -258,6 +258,39 @@ TEST(MotionRecords, ExplicitWeightsOfEachEntryLandInTheirFields) {
     EXPECT_EQ(S16(c, 34), 3);
 }
 
+// Implicit weights: a bi-predicted record carries the pair of its two reference indices with denominator 5
+// and offsets 0; a record of one list predicts unweighted (luma denominator FF, chroma weights 1).
+TEST(MotionRecords, ImplicitPairsGoIntoBiPredictedRecords) {
+    HwSliceParams w;
+    w.implicitWeights = 1;
+    ImplicitPairs pairs{};
+    pairs[1][0] = {40, 24};
+    HwHostStream luma = Stream(kBig), chroma = Stream(kBig);
+    ASSERT_EQ(WriteMotionRecords(Inter(0xFFF008), Motion(), Lists(4, 4), w, {}, luma, chroma, &pairs), 0);
+    const auto l = Contents(luma);
+    const auto c = Contents(chroma);
+    EXPECT_EQ(S16(l, 16), 40);
+    EXPECT_EQ(S16(l, 24), 24);
+    EXPECT_EQ(l[18], 0);
+    EXPECT_EQ(S16(l, 26), 0);
+    EXPECT_EQ(l[19], 5);
+    for (const std::size_t at : {16u, 18u})
+        EXPECT_EQ(S16(c, at), 40);
+    for (const std::size_t at : {28u, 30u})
+        EXPECT_EQ(S16(c, at), 24);
+    EXPECT_EQ(S16(c, 20), 0);
+    EXPECT_EQ(S16(c, 32), 0);
+    EXPECT_EQ(S16(c, 34), 0);
+    EXPECT_EQ(S16(c, 22), 5);
+
+    HwHostStream oneLuma = Stream(kBig), oneChroma = Stream(kBig);
+    ASSERT_EQ(WriteMotionRecords(Inter(0xF0F010), Motion(), Lists(4, 4), w, {}, oneLuma, oneChroma, &pairs),
+              0);
+    EXPECT_EQ(Contents(oneLuma)[19], 0xFF);
+    EXPECT_EQ(S16(Contents(oneChroma), 16), 1);
+    EXPECT_EQ(S16(Contents(oneChroma), 22), 0);
+}
+
 TEST(MotionRecords, DirectQuadrantWithoutOneVectorIsSentPerBlock) {
     HwMacroblock mb = Inter(kFlag8x8 | kFlagDirect | 0xFF000 | SingleVectorBit(1) | SingleVectorBit(2) |
                             SingleVectorBit(3));
