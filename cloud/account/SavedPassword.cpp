@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "cloud/account/AccountFiles.h"
 #include "platform/base/Folders.h"
+#include "platform/base/ReplaceFile.h"
 #include "platform/system/DataProtection.h"
 
 namespace cloud {
@@ -47,11 +49,9 @@ bool StoreSavedPassword(const std::string& password, const std::string& email) {
     XorWithPosition(scrambled);
     const auto blob = platform::ProtectBytes({scrambled.begin(), scrambled.end()});
     if (!blob) return false;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(blob->data()), static_cast<std::streamsize>(blob->size()));
-    out.close();
-    return !out.fail();
+    // Replaced whole: a failed write keeps the password saved before.
+    return platform::ReplaceFile(
+               *path, std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())) == 0;
 }
 
 std::optional<std::string> ReadSavedPassword(const std::string& email) {

@@ -12,6 +12,7 @@
 #include "cloud/account/SavedPassword.h"
 #include "platform/system/DataProtection.h"
 #include "tests/support/Env.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace cloud {
@@ -92,6 +93,15 @@ TEST_F(AccountFilesTest, KeyFileHoldsTheProtectedScrambledPassword) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(*plain, (std::vector<uint8_t>{0x61, 0x63, 0x61}));
     EXPECT_EQ(ReadSavedPassword("user@example.com"), "abc");
+}
+
+TEST_F(AccountFilesTest, AFailedWriteKeepsThePasswordSavedBefore) {
+    ASSERT_TRUE(StoreSavedPassword("first", "user@example.com"));
+    {
+        const test_support::FileSizeLimit fullDisk(8);
+        EXPECT_FALSE(StoreSavedPassword("a second password", "user@example.com"));
+    }
+    EXPECT_EQ(ReadSavedPassword("user@example.com"), "first");
 }
 
 TEST_F(AccountFilesTest, TwoAddressesKeepTwoFiles) {
