@@ -18,7 +18,7 @@ BOOL CTable::Exists() {
 BOOL CTable::Drop() {
     return DbGuard<BOOL>(FALSE, [&] {
         CppSQLite3Format sql;
-        m_db->Execute(sql.Format("drop table %s;", m_name));
+        m_db->Execute(sql.Format("drop table %Q;", m_name));
         return TRUE;
     });
 }
@@ -37,7 +37,7 @@ BOOL CTable::IsEmpty() {
 BOOL CTable::Clear() {
     return DbGuard<BOOL>(FALSE, [&] {
         CppSQLite3Format sql;
-        m_db->Execute(sql.Format("delete from %s;", m_name));
+        m_db->Execute(sql.Format("delete from %Q;", m_name));
         return TRUE;
     });
 }

@@ -190,7 +190,7 @@ BOOL CTagTable::GetIdsByPosition(IdList* ids) {
     if (!ids) return FALSE;
     return DbGuard<BOOL>(FALSE, [&] {
         CppSQLite3Format sql;
-        for (CppSQLite3Query q = m_db->Query(sql.Format("select id from %s order by position desc;", m_name));
+        for (CppSQLite3Query q = m_db->Query(sql.Format("select id from %Q order by position desc;", m_name));
              !q.AtEnd(); q.Advance())
             ids->push_back(q.ColumnInt64(0));
         return TRUE;

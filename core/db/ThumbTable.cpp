@@ -53,13 +53,13 @@ std::int64_t CThumbTable::InsertItemThumbnails(ThumbnailBlobs& blobs) {
         CppSQLite3Format sql;
         if (m_idsAbove > 0) {
             sql.Format(
-                "insert into %s(Thumb_id,Thumbnail,big_thumbnail,Avgl) values(max(?4,(select "
-                "ifnull(max(Thumb_id),0) from %s))+1,?1,?2,?3);",
+                "insert into %Q(Thumb_id,Thumbnail,big_thumbnail,Avgl) values(max(?4,(select "
+                "ifnull(max(Thumb_id),0) from %Q))+1,?1,?2,?3);",
                 RowTable(), RowTable());
         } else if (!blobs.small.IsEmpty()) {
-            sql.Format("insert into %s(Thumbnail,big_thumbnail,Avgl) values(?1,?2,?3);", RowTable());
+            sql.Format("insert into %Q(Thumbnail,big_thumbnail,Avgl) values(?1,?2,?3);", RowTable());
         } else {
-            sql.Format("insert into %s(big_thumbnail,Avgl) values(?2,?3);", RowTable());
+            sql.Format("insert into %Q(big_thumbnail,Avgl) values(?2,?3);", RowTable());
         }
         CppSQLite3Statement insert = m_db->Cached(sql);
         BindEncoded(insert, blobs);
@@ -91,9 +91,9 @@ BOOL CThumbTable::UpdateThumbnails(const MediaThumbnails& thumbnails, std::int64
         CppSQLite3Format sql;
         if (!thumbnails.small.empty()) {
             Fill(blobs.small, thumbnails.small);
-            sql.Format("update %s set Thumbnail=?1,big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
+            sql.Format("update %Q set Thumbnail=?1,big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
         } else {
-            sql.Format("update %s set big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
+            sql.Format("update %Q set big_thumbnail=?2,Avgl=?3 where Thumb_id=?4;", RowTable());
         }
         CppSQLite3Statement update = m_db->Cached(sql);
         BindEncoded(update, blobs);
@@ -107,7 +107,7 @@ BOOL CThumbTable::LoadThumbnailBlobs(std::int64_t thumbId, ThumbnailBlobs* blobs
     return DbGuard<BOOL>(FALSE, [&] {
         CppSQLite3Format sql;
         CppSQLite3Query q = m_db->Query(sql.Format(
-            "select Thumbnail,big_thumbnail,Avgl from %s where Thumb_id=%lld;", RowTable(), thumbId));
+            "select Thumbnail,big_thumbnail,Avgl from %Q where Thumb_id=%lld;", RowTable(), thumbId));
         if (q.AtEnd()) return FALSE;
         CppSQLite3Blob* holders[] = {&blobs->small, &blobs->large, &blobs->signature};
         for (int column = 0; column < 3; ++column) {
