@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/services/FileStream.h"
+#include "media/files/FilePSD.h"
 #include "media/files/bmp/FileBMP.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/files/jpeg/JpegMetadata.h"
@@ -15,7 +16,6 @@
 #include "media/image/PictureTransform.h"
 #include "media/image/PixelOps.h"
 #include "media/image/kernels/Resample.h"
-#include "media/psd/FilePSD.h"
 
 namespace {
 

@@ -9,6 +9,14 @@
 #include "media/items/ImportProgressHook.h"
 #include "media/signature/ColourSignature.h"
 
+int ComputeImageSignature(CImgBlock* block, CMediaObject* object) {
+    if (!object) return 0;
+    double signature[3];
+    if (!ComputeImageSignature(block, signature)) return 0;
+    std::memcpy(object->signature, signature, sizeof(signature));
+    return 1;
+}
+
 namespace {
 
 // The import limits for a medium of this media type, read from the shared library manager.

@@ -9,7 +9,6 @@
 #include "media/image/BlockBlit.h"
 #include "media/image/ImgBlock.h"
 #include "media/image/kernels/ResampleCore.h"
-#include "media/items/MediaObject.h"
 
 namespace {
 
@@ -144,12 +143,4 @@ int ComputeImageSignature(CImgBlock* block, double (&signature)[3]) {
         return SignatureOfYuvBlock(yuv, signature);
     }
     return SignatureOfRgbBlock(block, signature);
-}
-
-int ComputeImageSignature(CImgBlock* block, CMediaObject* object) {
-    if (!object) return 0;
-    double signature[3];
-    if (!ComputeImageSignature(block, signature)) return 0;
-    std::memcpy(object->signature, signature, sizeof(signature));
-    return 1;
 }

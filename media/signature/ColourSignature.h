@@ -13,7 +13,8 @@ inline constexpr int kSignatureSide = 128;
 inline constexpr int kSignatureValues = kSignatureSide * kSignatureSide;
 
 // Stores (Y, I, Q) in the object. 0 for a null block, or when the reduced picture cannot be made or locked
-// (the object is then unchanged); 1 otherwise. The result is the same at every CPU level.
+// (the object is then unchanged); 1 otherwise. The result is the same at every CPU level. Defined beside the
+// media object (media/items), so the signature's own code needs nothing of the media objects.
 int ComputeImageSignature(CImgBlock* block, CMediaObject* object);
 // The same into three doubles.
 int ComputeImageSignature(CImgBlock* block, double (&signature)[3]);

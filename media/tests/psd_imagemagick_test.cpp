@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "media/files/Factory.h"
-#include "media/psd/FilePSD.h"
+#include "media/files/FilePSD.h"
 #include "media/tests/psd_test_util.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "media/psd/FilePSD.h"
+#include "media/files/FilePSD.h"
 #include "media/psd/PsdInternal.h"
 #include "media/tests/psd_test_util.h"
 #include "tests/support/PeakMemory.h"

@@ -1,4 +1,4 @@
-#include "media/psd/FilePSD.h"
+#include "media/files/FilePSD.h"
 
 #include <sys/stat.h>
 
