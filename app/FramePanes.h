@@ -1,6 +1,6 @@
 // The panes the main frame hosts, made from the browse module for the frame of the shell.
 #pragma once
 
-#include "shell/frame/FramePaneMakers.h"
+#include "frame/FramePaneMakers.h"
 
 FramePaneMakers BrowsePaneMakers();

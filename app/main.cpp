@@ -8,12 +8,12 @@
 
 #include "app/FramePanes.h"
 #include "browse/web/ContactPageWnd.h"
+#include "frame/MainFrame.h"
 #include "import/manager/ImportManager.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
 #include "shell/app/ExitSignals.h"
 #include "shell/app/MyApp.h"
-#include "shell/frame/MainFrame.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "cloud/tests/AccountServerSetup.h"
 #include "cloud/tests/FakeAccountServer.h"
 #include "cloud/tests/S3rverProcess.h"
-#include "cloud/ui/TransferHost.h"
+#include "cloud_ui/TransferHost.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinContainer.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fuzz/InputFile.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/UpdateVersion.h"
 
 using fuzz_support::Check;
 

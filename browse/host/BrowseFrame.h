@@ -1,5 +1,5 @@
 // What the panes of browse/ and the modules above it reach of the main frame: its panes and the operations
-// the panes ask of it. The main frame (shell/frame, above browse) implements it and registers itself for as
+// the panes ask of it. The main frame (frame, above browse) implements it and registers itself for as
 // long as it exists; tests register a fake of their own. Every accessor answers null when the pane is
 // missing.
 #pragma once

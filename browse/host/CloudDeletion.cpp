@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cloud/ui/DeleteProgressWnd.h"
-#include "cloud/ui/SinglePutProgressWnd.h"
-#include "cloud/ui/TransferHost.h"
+#include "cloud_ui/DeleteProgressWnd.h"
+#include "cloud_ui/SinglePutProgressWnd.h"
+#include "cloud_ui/TransferHost.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 #include "platform/ui/Afx.h"

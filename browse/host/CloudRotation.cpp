@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "browse/host/CloudMediaCache.h"
-#include "cloud/ui/RotateProgressWnd.h"
-#include "cloud/ui/TransferHost.h"
+#include "cloud_ui/RotateProgressWnd.h"
+#include "cloud_ui/TransferHost.h"
 #include "core/db/WebMediaTable.h"
 #include "media/edit/ImageFileRotation.h"
 #include "platform/ui/Afx.h"

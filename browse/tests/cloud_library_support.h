@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cloud/tests/CloudWorkerSupport.h"
-#include "cloud/ui/tests/transfer_window_support.h"
+#include "cloud_ui/tests/transfer_window_support.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 #include "shell/app/LibraryMode.h"

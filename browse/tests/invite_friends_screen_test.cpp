@@ -15,7 +15,7 @@
 #include "browse/web/ContactPageWnd.h"
 #include "browse/web/HttpListener.h"
 #include "cloud/tests/AccountServerSetup.h"
-#include "cloud/ui/FriendListDlg.h"
+#include "cloud_ui/FriendListDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/Backend.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "browse/web/PageViewWnd.h"
-#include "cloud/ui/InviteDlg.h"
+#include "cloud_ui/InviteDlg.h"
 
 inline constexpr UINT WM_CONTACTS_READY = WM_USER + 1218;  // contact view -> its page window
 inline constexpr const char* kTextNoFriendFound = "No friend found.";

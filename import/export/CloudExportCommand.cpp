@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "browse/host/CloudMediaCache.h"
-#include "cloud/ui/ExportProgressWnd.h"
-#include "cloud/ui/TransferHost.h"
+#include "cloud_ui/ExportProgressWnd.h"
+#include "cloud_ui/TransferHost.h"
 #include "core/db/WebMediaTable.h"
 #include "import/export/ExportDialog.h"
 #include "platform/devices/RemovableVolumes.h"

@@ -6,9 +6,9 @@
 #include "cloud/account/AccountInfo.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
-#include "cloud/ui/UploadCommand.h"
-#include "cloud/ui/UploadProgressWnd.h"
 #include "cloud/worker/VideoParseJob.h"
+#include "cloud_ui/UploadCommand.h"
+#include "cloud_ui/UploadProgressWnd.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 

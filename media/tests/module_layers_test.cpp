@@ -1,13 +1,16 @@
-// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- cloud/ui <-
-// (browse, update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, the frame
-// (shell/frame) on all of them, and inside h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower
-// module includes no header of a higher one and its CMake target names none of them, so each can be built and
-// tested without what sits above it.
+// The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- cloud_ui <-
+// (browse, update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, and inside
+// h264: front/syntax <- pipeline <- front <- hw/mb and pipeline <- hw <- hw/mb. A lower module includes no
+// header of a higher one and its CMake target names none of them, so each can be built and tested without
+// what sits above it. Inside a module, the subfolders include each other in one direction only.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kAboveMedia = {"shell", "import", "cloud", "playback", "browse", "h264", "app"};
+const std::set<std::string> kAboveMedia = {"shell",  "import", "cloud", "cloud_ui", "playback",
+                                           "browse", "h264",   "app",   "update",   "frame"};
 
 std::set<std::string> With(std::set<std::string> modules, std::initializer_list<const char*> more) {
     modules.insert(more.begin(), more.end());
@@ -35,7 +39,8 @@ struct Layer {
 // The h264 modules may name each other's targets in their one CMakeLists; the includes keep the order.
 const std::set<std::string> kH264Targets = {"core",       "media",   "h264_syntax", "h264_pipeline",
                                             "h264_front", "h264_hw", "h264_hw_mb"};
-const std::set<std::string> kAboveH264 = {"shell", "import", "cloud", "playback", "browse", "app"};
+const std::set<std::string> kAboveH264 = {"shell",  "import", "cloud",  "cloud_ui", "playback",
+                                          "browse", "app",    "update", "frame"};
 
 const std::vector<Layer>& Layers() {
     static const std::vector<Layer> layers = {
@@ -48,34 +53,32 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
+        // The software decoder's front knows nothing of the hardware path, which fills its registration
+        // point.
+        {"h264/front", With(kAboveH264, {"h264/hw"}), kH264Targets, {}, {"h264/front/syntax"}},
         {"h264/hw", With(kAboveH264, {"h264/hw/mb"}), kH264Targets, {}, {"h264/hw/mb"}},
         {"cloud",
-         {"shell", "browse", "import", "playback", "app", "cloud/ui"},
-         {"core", "media", "cloud"},
-         {},
-         {"cloud/ui"}},
+         {"shell", "browse", "import", "playback", "app", "cloud_ui", "update", "frame"},
+         {"core", "media", "cloud"}},
         // The cloud library's windows stand on the storage client and the shell's skinned windows.
-        {"cloud/ui",
-         {"browse", "import", "playback", "app", "shell/frame", "shell/update"},
+        {"cloud_ui",
+         {"browse", "import", "playback", "app", "frame", "update"},
          {"core", "media", "cloud", "shell"}},
         {"shell",
-         {"browse", "import", "playback", "app", "cloud", "shell/update"},
-         {"core", "media", "shell"},
-         {},
-         {"shell/frame", "shell/update"}},
+         {"browse", "import", "playback", "app", "cloud", "cloud_ui", "update", "frame"},
+         {"core", "media", "shell"}},
         // The update check stands on the storage client's transfers: above cloud and shell, below the frame.
-        {"shell/update",
-         {"browse", "import", "playback", "app", "shell/frame"},
+        {"update",
+         {"browse", "import", "playback", "app", "frame"},
          {"core", "media", "cloud", "shell", "update"}},
-        {"browse",
-         {"import", "playback", "app", "shell/frame"},
-         {"core", "media", "cloud", "shell", "browse"}},
-        {"import",
-         {"playback", "app", "shell/frame"},
-         {"core", "media", "cloud", "shell", "browse", "import"}},
+        {"browse", {"import", "playback", "app", "frame"}, {"core", "media", "cloud", "shell", "browse"}},
+        {"import", {"playback", "app", "frame"}, {"core", "media", "cloud", "shell", "browse", "import"}},
         {"playback",
-         {"import", "app", "shell/frame"},
+         {"import", "app", "frame"},
          {"core", "media", "cloud", "shell", "browse", "h264_front", "playback"}},
+        {"frame",
+         {"app"},
+         {"core", "media", "cloud", "shell", "browse", "import", "playback", "update", "frame"}},
     };
     return layers;
 }
@@ -145,6 +148,100 @@ std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Laye
     return found;
 }
 
+// Include edges between the subfolders of one module: from -> to -> the first "file:line" that makes it.
+// Files directly in the module's folder are the subfolder ".". Tests, screen tests and nested modules are
+// left out.
+using SubfolderGraph = std::map<std::string, std::map<std::string, std::string>>;
+
+std::optional<std::string> SubfolderOf(const std::string& module, const std::string& path) {
+    if (!path.starts_with(module + "/")) return std::nullopt;
+    const std::string rest = path.substr(module.size() + 1);
+    const auto slash = rest.find('/');
+    return slash == std::string::npos ? std::string(".") : rest.substr(0, slash);
+}
+
+SubfolderGraph SubfolderIncludes(const fs::path& root, const std::string& module,
+                                 const std::set<std::string>& nested = {}) {
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+))");
+    SubfolderGraph graph;
+    for (const auto& entry : fs::recursive_directory_iterator(root / module)) {
+        if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+        const std::string file = fs::relative(entry.path(), root).generic_string();
+        const std::string from = *SubfolderOf(module, file);
+        if (from == "tests" || from == "screen" || IsInside(file, nested)) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include) || IsInside(match[1].str(), nested)) continue;
+            const auto to = SubfolderOf(module, match[1].str());
+            if (to && *to != from) graph[from].emplace(*to, file + ":" + std::to_string(number));
+        }
+    }
+    return graph;
+}
+
+// One circle of the graph as "a -> b (file:line)" lines, or nothing when it has none.
+std::vector<std::string> CircleIn(const SubfolderGraph& graph) {
+    std::map<std::string, int> state;  // 1 while on the path, 2 when done
+    std::vector<std::string> path;
+    std::vector<std::string> circle;
+    auto visit = [&](auto& self, const std::string& node) -> bool {
+        state[node] = 1;
+        path.push_back(node);
+        if (const auto edges = graph.find(node); edges != graph.end()) {
+            for (const auto& [next, where] : edges->second) {
+                if (state[next] == 1) {
+                    const auto start = std::find(path.begin(), path.end(), next);
+                    std::vector<std::string> nodes(start, path.end());
+                    nodes.push_back(next);
+                    for (size_t i = 0; i + 1 < nodes.size(); ++i)
+                        circle.push_back(nodes[i] + " -> " + nodes[i + 1] + " (" +
+                                         graph.at(nodes[i]).at(nodes[i + 1]) + ")");
+                    return true;
+                }
+                if (state[next] == 0 && self(self, next)) return true;
+            }
+        }
+        state[node] = 2;
+        path.pop_back();
+        return false;
+    };
+    for (const auto& [node, edges] : graph)
+        if (state[node] == 0 && visit(visit, node)) break;
+    return circle;
+}
+
+struct ModuleFolder {
+    std::string folder;
+    std::set<std::string> nested = {};  // folders inside it that are modules of their own
+};
+
+// browse, import, shell and cloud are not listed: their subfolders still reach each other (the panes through
+// the frame's interface, the cloud session and its workers both ways).
+const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
+    static const std::vector<ModuleFolder> modules = {
+        {"platform/base"},
+        {"platform/ui"},
+        {"platform/gfx"},
+        {"platform/system"},
+        {"platform/devices"},
+        {"platform/av"},
+        {"core"},
+        {"media"},
+        {"h264/pipeline"},
+        {"h264/front", {"h264/front/syntax"}},
+        {"h264/hw", {"h264/hw/mb"}},
+        {"h264/hw/mb"},
+        {"cloud_ui"},
+        {"update"},
+        {"playback"},
+        {"frame"},
+        {"app"},
+    };
+    return modules;
+}
+
 std::string Lines(const std::vector<std::string>& items) {
     std::string text;
     for (const auto& item : items)
@@ -206,5 +303,37 @@ TEST(ModuleLayers, ScanTellsNestedLayersApart) {
     const Layer pipeline{"h264/pipeline", {"h264/front"}, {}, {"h264/front/syntax"}};
     EXPECT_EQ(IncludesOfHigherModules(root, pipeline),
               (std::vector<std::string>{"h264/pipeline/a.cpp:2: #include \"h264/front/H264Decoder.h\""}));
+    fs::remove_all(root);
+}
+
+TEST(ModuleLayers, SubfoldersOfAModuleIncludeEachOtherOneWay) {
+    const fs::path root = VISTRELLE_SOURCE_DIR;
+    for (const ModuleFolder& module : ModulesWithOrderedSubfolders()) {
+        ASSERT_TRUE(fs::is_directory(root / module.folder)) << module.folder;
+        const auto circle = CircleIn(SubfolderIncludes(root, module.folder, module.nested));
+        EXPECT_TRUE(circle.empty()) << module.folder << " has subfolders that include each other:\n"
+                                    << Lines(circle);
+    }
+}
+
+// The subfolder scan finds a circle through the module's own folder and names the includes that make it;
+// tests and nested modules do not count.
+TEST(ModuleLayers, ScanFindsCirclesBetweenSubfolders) {
+    const fs::path root = fs::temp_directory_path() / ("vistrelle-circles-" + std::to_string(::getpid()));
+    fs::create_directories(root / "mod/a");
+    fs::create_directories(root / "mod/b");
+    fs::create_directories(root / "mod/tests");
+    fs::create_directories(root / "mod/inner");
+    std::ofstream(root / "mod/Top.h") << "#include \"mod/a/A.h\"\n";
+    std::ofstream(root / "mod/a/A.cpp") << "#include \"mod/a/A.h\"\n#include \"mod/b/B.h\"\n";
+    std::ofstream(root / "mod/b/B.cpp") << "#include \"mod/tests/T.h\"\n#include \"mod/inner/I.h\"\n";
+    std::ofstream(root / "mod/tests/T.cpp") << "#include \"mod/a/A.h\"\n";
+    std::ofstream(root / "mod/inner/I.cpp") << "#include \"mod/b/B.h\"\n";
+    EXPECT_TRUE(CircleIn(SubfolderIncludes(root, "mod", {"mod/inner"})).empty());
+
+    std::ofstream(root / "mod/b/B.h") << "#include \"mod/Top.h\"\n";
+    EXPECT_EQ(
+        CircleIn(SubfolderIncludes(root, "mod", {"mod/inner"})),
+        (std::vector<std::string>{". -> a (mod/Top.h:1)", "a -> b (mod/a/A.cpp:2)", "b -> . (mod/b/B.h:1)"}));
     fs::remove_all(root);
 }

@@ -73,7 +73,7 @@ class CMyApp : public CWinApp {
     // failed).
     void Shutdown();
 
-    // The main frame's window once it exists (the frame is Part of shell/frame).
+    // The main frame's window once it exists (the frame is Part of frame).
     CWnd* MainFrame() const { return m_pMainWnd; }
     // The one tooltip control of the program (always tip, no prefix, automatic delay 700 ms, tips up to 32000
     // pixels wide), made over the owner and handed to the skin library for the tips of all skinned controls.
@@ -105,7 +105,7 @@ class CMyApp : public CWinApp {
 
   protected:
     // Creates the main frame, makes it m_pMainWnd and shows it; false when its creation failed. The program's
-    // own application object (app/) makes the frame of shell/frame; tests make theirs.
+    // own application object (app/) makes the frame of frame; tests make theirs.
     virtual bool CreateMainFrame();
     // The removal's first question (dialog 1009): IDOK to delete the library.
     virtual int AskToDeleteLibrary();

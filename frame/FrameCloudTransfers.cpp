@@ -1,0 +1,81 @@
+// The frame's side of the cloud transfers: what the transfer windows ask of it (the grid's thumbnail loader,
+// the grid's thumbnails, the pending cloud library upload), and the cloud library reminder with the library
+// update window it runs.
+#include "browse/grid/GridThumbCache.h"
+#include "browse/grid/MediaGridView.h"
+#include "cloud_ui/SinglePutProgressWnd.h"
+#include "cloud_ui/TransferHost.h"
+#include "core/db/MediaDb.h"
+#include "frame/MainFrame.h"
+#include "frame/StatusText.h"
+#include "frame/WebDbReminder.h"
+#include "shell/app/LibraryMode.h"
+#include "shell/app/SharedLibrary.h"
+
+namespace {
+
+class CFrameTransferHost final : public cloud::ui::CAccountTransferHost {
+  public:
+    explicit CFrameTransferHost(CMyFrameWnd& frame) : m_frame(frame) {}
+    void PauseThumbLoader(bool pause) override { m_frame.PauseGridThumbLoading(pause ? TRUE : FALSE); }
+    void CancelThumbDownloads() override {
+        if (CGridThumbCache* cache = m_frame.GetGridThumbCache()) cache->CancelDownloads();
+    }
+    void UpdateGridThumbnail(std::int64_t mediaId, const unsigned char* data, std::size_t size) override {
+        m_frame.UpdateShownThumbnail(mediaId, data, static_cast<int>(size));
+    }
+    void SetWebDbDirty(bool dirty) override { m_frame.SetWebDbDirty(dirty ? TRUE : FALSE); }
+
+  private:
+    CMyFrameWnd& m_frame;
+};
+
+}  // namespace
+
+void CMyFrameWnd::InitCloudTransfers() {
+    m_webDbReminder = std::make_unique<CWebDbReminder>(*this);
+    m_transferHost = std::make_unique<CFrameTransferHost>(*this);
+    m_transferHostScope = std::make_unique<cloud::ui::ScopedTransferHost>(m_transferHost.get());
+}
+
+POINT CMyFrameWnd::WebDbReminderAnchor() const {
+    // 20 pixels right of the status line's left edge, 5 above its bottom edge.
+    CRect status = m_panes.leftStatus;
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&status), 2);
+    return {status.left + 20, status.bottom - 5};
+}
+
+void CMyFrameWnd::SetWebDbDirty(BOOL dirty) {
+    if (m_webDbReminder && m_hWnd)
+        m_webDbReminder->SetDirty(dirty != FALSE, IsCloudLibraryShown(), WebDbReminderAnchor());
+}
+
+BOOL CMyFrameWnd::IsWebDbDirty() {
+    return m_webDbReminder && m_webDbReminder->Dirty() ? TRUE : FALSE;
+}
+
+void CMyFrameWnd::ShowWebDbReminder(BOOL show) {
+    if (m_webDbReminder && m_hWnd) m_webDbReminder->Show(show != FALSE, WebDbReminderAnchor());
+}
+
+LRESULT CMyFrameWnd::OnCloudLibraryChanged(WPARAM dirty, LPARAM) {
+    if (IsCloudLibraryShown()) SetWebDbDirty(dirty ? TRUE : FALSE);
+    return 0;
+}
+
+void CMyFrameWnd::SyncWebDb() {
+    if (!m_webDbReminder || !m_webDbReminder->Dirty()) {
+        SetWebDbDirty(FALSE);
+        return;
+    }
+    std::string webdb;
+    {
+        SharedLibrary library;
+        webdb = library.Library().Paths().webdb;
+    }
+    // The window clears the pending flag through the transfer host when its upload succeeds.
+    cloud::ui::CLibraryUpdateProgressWnd window(webdb, cloud::ui::TransferHost().AccountKeyPrefix());
+    window.DoModal(this, TRUE);
+    if (!IsWindowEnabled()) EnableWindow(TRUE);
+    ::BringWindowToTop(m_hWnd);
+}

@@ -1,0 +1,19 @@
+#include "frame/ModalLoops.h"
+
+#include "platform/ui/Afx.h"
+#include "platform/ui/Backend.h"
+
+int EndModalLoops() {
+    int asked = 0;
+    EnumWindows(
+        [](HWND hwnd, LPARAM count) -> BOOL {
+            if (CWnd* window = CWnd::FromHandlePermanent(hwnd); window && window->ContinueModal()) {
+                window->EndModalLoop(IDCANCEL);
+                ++*reinterpret_cast<int*>(count);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&asked));
+    // Plain message boxes on the display run the toolkit's own loop.
+    return asked + platform::ui::CloseMessageBoxesOnDisplay();
+}
