@@ -1,28 +1,25 @@
-// The editor's sharpen, blur and red-eye removal on a 4000 x 3000 picture, with ImageMagick's -sharpen and
-// -blur on the same picture in the same run. ImageMagick runs as a subprocess, one thread
-// (`convert -limit thread 1`), reading a PPM copy of the picture from /tmp and writing to null:. Its
-// start-up and reading cost is measured on its own (the same command without the filter: a PPM is decoded
-// in full, unlike a memory-mapped .mpc, which a no-op never touches) and subtracted; both the raw and the
-// net times are printed. The kernels of the two sides match in support:
-// our 3 x 3 sharpen against -sharpen 1x1 (radius 1), the 3-tap blur against -blur 1x1, the 5-tap blur
-// against -blur 2x1. Our times include making the new block, as the editor does. Red-eye removal has no
-// ImageMagick counterpart; its times are printed alone.
+// The editor's sharpen, blur and red-eye removal on a 4000 x 3000 picture, beside libvips doing the same
+// convolutions in the same process, round by round (PeerRounds.h): our 3 x 3 sharpen against vips_conv with
+// our own mask, the 3-tap and 5-tap binomial blurs against vips_convsep with the same taps, all on the same
+// 4-band 8-bit pixels. libvips runs with one worker thread and without its operation cache; both sides are
+// timed in process CPU time (libvips works on a thread of its own) and in wall time. Each side writes into a
+// fresh buffer that it does not clear, as the filters write every pixel. Red-eye removal has no libvips
+// counterpart; its times are printed alone.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <vips/vips.h>
+
+#include "PeerRounds.h"
 #include "core/services/CpuLevel.h"
 #include "media/edit/RedEye.h"
 #include "media/edit/SharpenBlur.h"
@@ -67,22 +64,38 @@ CDIB& Photo() {
     return *photo;
 }
 
-// ---- ours ----
-
-void SharpenOurs(benchmark::State& state) {
-    for (auto _ : state) {
-        CDIB target(32, kWidth, kHeight, true);
-        SharpenBlock(&Photo(), &target, 100);
-        benchmark::DoNotOptimize(target.pixels);
+// A 32-bit block over a buffer it does not clear: the filters write every pixel of their target.
+class UnclearedDib : public CDIB {
+  public:
+    UnclearedDib() : CDIB(NoBuffer{}), storage_(new uint8_t[size_t(kWidth) * kHeight * 4]) {
+        kind = kBlockDib;
+        width = kWidth;
+        height = kHeight;
+        bitsPerPixel = 32;
+        rowBytes = stride = kWidth * 4;
+        size = stride * kHeight;
+        pixels = storage_.get();
+        ownsPixels = 0;
     }
+
+  private:
+    std::unique_ptr<uint8_t[]> storage_;
+};
+
+constexpr int kSharpenAmount = 100;
+
+std::string SharpenOurs() {
+    UnclearedDib target;
+    SharpenBlock(&Photo(), &target, kSharpenAmount);
+    benchmark::DoNotOptimize(target.pixels);
+    return "";
 }
 
-void BlurOurs(benchmark::State& state, bool strong) {
-    for (auto _ : state) {
-        CDIB target(32, kWidth, kHeight, true);
-        BlurBlock(&Photo(), &target, strong);
-        benchmark::DoNotOptimize(target.pixels);
-    }
+std::string BlurOurs(bool strong) {
+    UnclearedDib target;
+    BlurBlock(&Photo(), &target, strong);
+    benchmark::DoNotOptimize(target.pixels);
+    return "";
 }
 
 // Red-eye works in place: each run gets a fresh copy of the selection's rows (not timed).
@@ -102,74 +115,71 @@ void RedEyeOurs(benchmark::State& state, RECT selection) {
     if (found != 1) state.SkipWithError("no eye found");
 }
 
-// ---- ImageMagick ----
+// ---- libvips ----
 
-std::string TempBase() {
-    return (std::filesystem::temp_directory_path() / ("vistrelle_bench_edit_" + std::to_string(::getpid())))
-        .string();
+using VipsImagePtr = std::unique_ptr<VipsImage, decltype(&g_object_unref)>;
+
+VipsImagePtr Wrap(VipsImage* image) {
+    return VipsImagePtr(image, &g_object_unref);
 }
 
-// The picture as a PPM, written once.
-const std::string& MagickInput() {
-    static const std::string path = [] {
-        const std::string ppm = TempBase() + ".ppm";
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-        std::vector<char> row(size_t(kWidth) * 3);
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* p = Photo().pixels + ptrdiff_t(y) * Photo().stride;
-            for (int x = 0; x < kWidth; ++x) {
-                row[size_t(x) * 3] = char(p[x * 4 + 2]);
-                row[size_t(x) * 3 + 1] = char(p[x * 4 + 1]);
-                row[size_t(x) * 3 + 2] = char(p[x * 4]);
-            }
-            out.write(row.data(), std::streamsize(row.size()));
-        }
-        return out ? ppm : std::string();
-    }();
-    return path;
+// The photo's pixels as a libvips image, without a copy.
+VipsImagePtr VipsPhoto() {
+    return Wrap(vips_image_new_from_memory(Photo().pixels, size_t(Photo().size), kWidth, kHeight, 4,
+                                           VIPS_FORMAT_UCHAR));
 }
 
-void RemoveMagickFiles() {
-    std::filesystem::remove(TempBase() + ".ppm");
+// A mask of integer taps and the scale they are divided by.
+VipsImagePtr Mask(int width, int height, const std::vector<double>& taps, double scale) {
+    VipsImagePtr mask = Wrap(vips_image_new_matrix_from_array(width, height, taps.data(), int(taps.size())));
+    vips_image_set_double(mask.get(), "scale", scale);
+    return mask;
 }
 
-void Magick(benchmark::State& state, const std::string& operation) {
-    if (std::system("convert -version > /dev/null 2>&1") != 0 || MagickInput().empty()) {
-        state.SkipWithError("ImageMagick's convert is not available");
-        return;
-    }
-    const std::string command = "convert -limit thread 1 " + MagickInput() + " " + operation + " null:";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError(("failed: " + command).c_str());
-            return;
-        }
-    }
+// Our sharpen's mask at the same amount: centre 256 + 8k, each neighbour -k, over 256.
+VipsImagePtr SharpenMask() {
+    const double k = (kSharpenAmount * 96) >> 8;
+    return Mask(3, 3, {-k, -k, -k, -k, 256 + 8 * k, -k, -k, -k, -k}, 256);
 }
 
-BENCHMARK_CAPTURE(Magick, StartUp, std::string(""))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK(SharpenOurs)->Name("Sharpen_Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Magick, Sharpen, std::string("-sharpen 1x1"))
-    ->Name("Sharpen_Magick")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BlurOurs, Normal, false)->Name("Blur3_Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Magick, Blur3, std::string("-blur 1x1"))
-    ->Name("Blur3_Magick")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BlurOurs, Strong, true)->Name("Blur5_Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Magick, Blur5, std::string("-blur 2x1"))
-    ->Name("Blur5_Magick")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+VipsImagePtr BlurMask(bool strong) {
+    return strong ? Mask(5, 1, {1, 4, 6, 4, 1}, 16) : Mask(3, 1, {1, 2, 1}, 4);
+}
+
+// Runs one convolution of the photo into a fresh buffer of libvips' own.
+std::string RunVips(bool separable, VipsImage* mask) {
+    const VipsImagePtr in = VipsPhoto();
+    VipsImage* out = nullptr;
+    const int failed = separable
+                           ? vips_convsep(in.get(), &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr)
+                           : vips_conv(in.get(), &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    if (failed) return vips_error_buffer();
+    const VipsImagePtr result = Wrap(out);
+    size_t bytes = 0;
+    void* pixels = vips_image_write_to_memory(result.get(), &bytes);
+    if (!pixels) return vips_error_buffer();
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    return bytes == size_t(Photo().size) ? "" : "libvips gave a picture of another size";
+}
+
+// Both sides of one filter; the masks live as long as the rounds.
+peerbench::Sides FilterSides(std::function<std::string()> ours, bool separable, VipsImagePtr mask) {
+    if (!mask) return {{}, {}, "libvips could not make the mask"};
+    auto shared = std::shared_ptr<VipsImage>(mask.release(), &g_object_unref);
+    return {std::move(ours), [separable, shared] { return RunVips(separable, shared.get()); }, ""};
+}
+
+void RegisterComparisons() {
+    const peerbench::Plan plan{peerbench::CpuClock::Process};
+    peerbench::Register("Sharpen3x3", "libvips_t1", plan,
+                        [] { return FilterSides(SharpenOurs, false, SharpenMask()); });
+    peerbench::Register("Blur3", "libvips_t1", plan,
+                        [] { return FilterSides([] { return BlurOurs(false); }, true, BlurMask(false)); });
+    peerbench::Register("Blur5", "libvips_t1", plan,
+                        [] { return FilterSides([] { return BlurOurs(true); }, true, BlurMask(true)); });
+}
+
 BENCHMARK_CAPTURE(RedEyeOurs, EyeSelection, kEyeSelection)
     ->Name("RedEye300x300_Ours")
     ->Unit(benchmark::kMillisecond)
@@ -179,50 +189,22 @@ BENCHMARK_CAPTURE(RedEyeOurs, WholePicture, (RECT{0, 0, kWidth, kHeight}))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Console output plus the time per iteration of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0])) {
+        std::fprintf(stderr, "libvips did not start: %s\n", vips_error_buffer());
+        return 1;
+    }
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    RemoveMagickFiles();
-
-    const auto& t = reporter.times;
-    const auto startUp = t.find("Magick/StartUp/iterations:5/real_time");
-    std::printf("\n%d x %d, 32-bit; CPU SIMD level %d; ImageMagick one thread.\n", kWidth, kHeight,
-                CachedCpuSimdLevel());
-    if (startUp != t.end()) {
-        std::printf("ImageMagick start-up and PPM read (null: output), subtracted below: %.1f ms\n",
-                    startUp->second);
-    }
-    std::printf("ratio = ours / ImageMagick net (below 1.0: ours is faster)\n");
-    for (const char* name : {"Sharpen", "Blur3", "Blur5"}) {
-        const auto ours = t.find(std::string(name) + "_Ours/real_time");
-        const auto theirs = t.find(std::string(name) + "_Magick/iterations:3/real_time");
-        if (ours == t.end() || theirs == t.end() || startUp == t.end()) continue;
-        const double net = theirs->second - startUp->second;
-        std::printf("%-8s ours %8.2f ms   ImageMagick raw %8.1f ms, net %8.1f ms   ratio %.3f (raw %.3f)\n",
-                    name, ours->second, theirs->second, net, net > 0 ? ours->second / net : 0.0,
-                    ours->second / theirs->second);
-    }
-    for (const char* name : {"RedEye300x300_Ours/real_time", "RedEyeWholePicture_Ours/real_time"}) {
-        if (const auto run = t.find(name); run != t.end()) {
-            std::printf("%-34s %8.2f ms (no ImageMagick counterpart)\n", name, run->second);
-        }
-    }
+    RegisterComparisons();
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%d x %d, 32-bit; CPU SIMD level %d; libvips with one worker thread, per round\n", kWidth,
+                kHeight, CachedCpuSimdLevel());
+    peerbench::PrintResults();
     benchmark::Shutdown();
+    vips_shutdown();
     return 0;
 }
