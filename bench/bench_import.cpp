@@ -1,9 +1,9 @@
 // A whole import, end to end: 1,000 camera-sized JPEGs (4000 x 3000, 4:2:0, quality 90, with an EXIF block)
 // imported from a folder into an empty library through the import manager, its pool of 5 threads and the
 // import window on a headless user-interface thread, until the window has closed (rows, thumbnails and
-// folder tags committed). In the same run, vipsthumbnail makes a 320 x 320 thumbnail of each of the same
-// files with 5 jobs in parallel. Prints the median and p90 of both, the ratio ours / vipsthumbnail (aim:
-// at most 1.2) and our peak resident memory (aim: below 500 MB).
+// folder tags committed). In the same run, libvips in the same process makes a 320 x 320 thumbnail of each of
+// the same files on as many threads as our pool (VipsThumbnails.h). Prints the median and p90 of both, the
+// ratio ours / libvips (aim: at most 1.2) and our peak resident memory (aim: below 500 MB).
 //
 // The photos are made once into <temp folder>/vistrelle-bench-import-1000 (or VISTRELLE_BENCH_CACHE) and kept
 // for later runs. Not below the cache folder: an import passes over the programs' cache.
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/VipsThumbnails.h"
 #include "bench/bench_statistics.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
@@ -91,6 +92,15 @@ class BenchFrame : public IBrowseFrame {
     bool ended = false;
 };
 
+long PeakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The peak of the process while only the import had run (libvips' thumbnails come after it).
+long importPeakMb = 0;
+
 void ImportOurs(benchmark::State& state, std::string photos) {
     if (photos.empty()) {
         state.SkipWithError("ImageMagick and exiftool could not make the photos");
@@ -136,10 +146,14 @@ void ImportOurs(benchmark::State& state, std::string photos) {
     CLibraryOps::Release();
     CImportManager::Release();
     MediaDb::Release();
+    importPeakMb = PeakResidentMb();
 }
 
-void Vipsthumbnail(benchmark::State& state, std::string photos) {
-    if (photos.empty()) {
+void VipsThumbnails(benchmark::State& state, std::string photos) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(photos))
+        if (entry.path().extension() == ".JPG") files.push_back(entry.path().string());
+    if (files.size() != size_t(kPhotos)) {
         state.SkipWithError("no photos");
         return;
     }
@@ -149,26 +163,22 @@ void Vipsthumbnail(benchmark::State& state, std::string photos) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         state.ResumeTiming();
-        // Each job makes the thumbnails of its share of the files, one process per 50 files.
-        if (!Run("cd '" + photos + "' && ls *.JPG | xargs -P " + std::to_string(kParallelJobs) +
-                 " -n 50 env VIPS_CONCURRENCY=1 vipsthumbnail -s 320x320 -o '" + out + "/%s.jpg'")) {
-            state.SkipWithError("vipsthumbnail failed");
+        if (const std::string error = bench::MakeVipsThumbnails(files, out, kParallelJobs); !error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
     }
     std::filesystem::remove_all(out);
 }
 
-long PeakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (!bench::StartVips(argv[0])) {
+        std::fprintf(stderr, "libvips did not start\n");
+        return 1;
+    }
     const std::string photos = PhotoFolder();
     const auto spread = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)
@@ -179,17 +189,16 @@ int main(int argc, char** argv) {
             ->DisplayAggregatesOnly(true);
     };
     spread(benchmark::RegisterBenchmark("ImportOurs", ImportOurs, photos));
-    spread(benchmark::RegisterBenchmark("Vipsthumbnail", Vipsthumbnail, photos));
+    spread(benchmark::RegisterBenchmark("VipsThumbnails", VipsThumbnails, photos));
     benchstats::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto* ours = reporter.Find("ImportOurs");
-    const auto* vips = reporter.Find("Vipsthumbnail");
-    std::printf(
-        "\n%d photos of %s; vipsthumbnail with %d parallel jobs; ratio = ours / vipsthumbnail (aim <= 1.2)\n",
-        kPhotos, kPhotoSize, kParallelJobs);
+    const auto* vips = reporter.Find("VipsThumbnails");
+    std::printf("\n%d photos of %s; libvips on %d threads in process; ratio = ours / libvips (aim <= 1.2)\n",
+                kPhotos, kPhotoSize, kParallelJobs);
     if (ours && vips) benchstats::PrintRatio("import end to end", "ms", *ours, *vips);
-    // The children (ImageMagick, vipsthumbnail) are not counted: this is the import's own process.
-    std::printf("peak resident memory of the import: %ld MB (aim < 500 MB)\n", PeakResidentMb());
+    // The photos' maker (ImageMagick) is a process of its own, so it is not counted.
+    std::printf("peak resident memory of the import: %ld MB (aim < 500 MB)\n", importPeakMb);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,8 @@
 // A user's day, step by step, on a library of 10,000 photos with 200 tags and 50 places, each step timed
 // through the functions the program runs for it (no display needed) and labelled with its aim:
 //  1. start: the library opened and the first view's lists built (tags, places, dates, all media);
-//  2. import: ten 2-megapixel JPEGs imported with their thumbnails, beside `vipsthumbnail` making a
-//     thumbnail of each of the same files in the same run (the import's floor);
+//  2. import: ten 2-megapixel JPEGs imported with their thumbnails on one thread, beside libvips in the same
+//     process making a thumbnail of each of the same files on one thread (the import's floor);
 //  3. tag: two media attached to a tag, the model's marks kept current;
 //  4. search: the suggestions for a typed name, and the search's result groups for Enter;
 //  5. geotag: two media attached to a place;
@@ -32,6 +32,7 @@
 #include "bench/LatencySamples.h"
 #include "bench/LibraryGenerator.h"
 #include "bench/TempFolder.h"
+#include "bench/VipsThumbnails.h"
 #include "browse/host/CloudDeletion.h"
 #include "browse/lists/DateSearch.h"
 #include "browse/lists/TagNameLookup.h"
@@ -186,21 +187,19 @@ void BM_2_Import(benchmark::State& state) {
         samples.Add(Clock::now() - start);
     }
     samples.Report(state, "ms");
-    state.SetLabel("aim: within 1.2x of vipsthumbnail (next line)");
+    state.SetLabel("aim: within 1.2x of libvips (next line)");
 }
 BENCHMARK(BM_2_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// Floor: vipsthumbnail making a 320x320 thumbnail of each of the same files.
-void BM_2_ImportFloorVipsthumbnail(benchmark::State& state) {
+// Floor: libvips making a 320x320 thumbnail of each of the same files, on one thread as the import above.
+void BM_2_ImportFloorVips(benchmark::State& state) {
+    if (!bench::StartVips("bench_journey")) return state.SkipWithError("libvips did not start");
     bench::TempFolder out("bench-journey-vips");
-    std::string command = "vipsthumbnail --size 320x320 -o " + out.Path() + "/%s.jpg";
-    for (const std::string& photo : Photos())
-        command += " " + photo;
     bench::TimeEach(state, [&] {
-        if (std::system(command.c_str()) != 0) std::abort();
+        if (!bench::MakeVipsThumbnails(Photos(), out.Path(), 1).empty()) std::abort();
     });
 }
-BENCHMARK(BM_2_ImportFloorVipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_2_ImportFloorVips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Two media attached to a tag or place as the grid's command does: the rows, then the model's marks.
 void AttachTwo(benchmark::State& state, int kind, int count) {
