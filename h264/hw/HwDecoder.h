@@ -30,7 +30,7 @@
 struct HwPictureSize {
     int32_t width = 0, height = 0, interlaced = 0, sar_width = 0, sar_height = 0;
 };
-using HwPictureSizeCallback = void (*)(int32_t value, const HwPictureSize& size);
+using HwPictureSizeCallback = void (*)(intptr_t value, const HwPictureSize& size);
 
 struct HwNalHeader;
 
@@ -41,7 +41,7 @@ struct HwDecoderSetup {
     const CompBufferInfo* bufferInfo = nullptr;  // one entry per buffer type, index = type
     int32_t bufferTypeCount = 0;
     HwPictureSizeCallback pictureSize = nullptr;
-    int32_t callbackValue = 0;
+    intptr_t callbackValue = 0;
 };
 
 // Results of DecodeNalUnit besides 0; any of them makes the caller replace the decoder.

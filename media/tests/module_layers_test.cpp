@@ -48,6 +48,8 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
+        // The front object reaches the hardware path only through the maker that hw/mb installs.
+        {"h264/front", With(kAboveH264, {"h264/hw"}), kH264Targets, {}, {"h264/front/syntax"}},
         {"h264/hw", With(kAboveH264, {"h264/hw/mb"}), kH264Targets, {}, {"h264/hw/mb"}},
         {"cloud",
          {"shell", "browse", "import", "playback", "app", "cloud/ui"},
