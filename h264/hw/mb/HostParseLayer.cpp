@@ -179,7 +179,8 @@ void HostParseLayer::Parsed(const DecodingContext& c) {
     if (SendMacroblock(mb, c.macroblocks->mb.work.coefficients, lists_[lists], slice_->params,
                        slice_->submitter, mbaff, left, implicit) != 0)
         unsent_ = true;
-    else
+    else if (!c.errorFlag)  // from a macroblock read with an error on, they go out but leave the picture
+                            // damaged
         ++sent_;
 }
 
