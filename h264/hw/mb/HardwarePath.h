@@ -22,6 +22,9 @@ class HardwarePathDecoder final : public HardwareDecoding {
   public:
     // Null when the configuration names no accelerator or one the decoder object refuses.
     static std::unique_ptr<HardwarePathDecoder> Create(const VideoDecConfig& config);
+    // Its decoder maker and the picture-size report hold on to this object.
+    HardwarePathDecoder(const HardwarePathDecoder&) = delete;
+    HardwarePathDecoder& operator=(const HardwarePathDecoder&) = delete;
 
     int Reconfigure(const VideoDecConfig& config) override;
     void Decode(const VideoDecInput& input, VideoDecOutput& output) override;

@@ -31,13 +31,16 @@ std::vector<uint8_t> HardwareFixture(const std::string& name) {
 // A front object on the hardware path with the given accelerator; released at the end.
 struct HardwareFront {
     IVideoDecoder* decoder = nullptr;
-    explicit HardwareFront(VideoAccelerator* accelerator) {
+    explicit HardwareFront(VideoAccelerator* accelerator, PictureSizeCallback callback = nullptr,
+                           intptr_t callbackValue = 0) {
         RegisterHardwarePath();
         EXPECT_EQ(CreateH264Decoder(&decoder), 0);
         VideoDecConfig config;
         config.flags = kDecodeHardware;
         config.accelerator = accelerator;
         config.surfaceCount = kSurfaces;
+        config.callback = callback;
+        config.callbackValue = callbackValue;
         decoder->Configure(&config);
     }
     ~HardwareFront() { decoder->Release(); }
@@ -48,12 +51,13 @@ struct HardwareFront {
 // in again from where it stopped), then ended; each reported surface's picture cropped to width x height,
 // in output order, and given back.
 HardwareRun DecodeThroughTheFront(const std::vector<uint8_t>& stream, int width, int height,
-                                  std::size_t piece) {
+                                  std::size_t piece, PictureSizeCallback callback = nullptr,
+                                  intptr_t callbackValue = 0) {
     DspKernels kernels;
     FillDspKernels(kernels, 0);
     SoftwareAccelerator accelerator(RecordingAccelerator::StandardTypes(3, 64 * 1024, 96 * 1024),
                                     h264_hw_test::CodedGeometryOf(stream, width, height), kSurfaces, kernels);
-    HardwareFront front(&accelerator);
+    HardwareFront front(&accelerator, callback, callbackValue);
     HardwareRun run;
     const auto collect = [&](const VideoDecOutput& out) {
         if (out.status == 0) return false;
@@ -136,6 +140,21 @@ TEST(FrontObjectHardwarePath, CommittedStreamsGiveFfmpegsUnfilteredPictures) {
         EXPECT_EQ(run.pictures.size(), software.size());
         h264_hw_test::ExpectFfmpegsPictures(run, h264_hw_test::FfmpegUnfiltered(file));
     }
+}
+
+// The picture-size callback of the configuration hears of each sequence the hardware path activates.
+TEST(FrontObjectHardwarePath, ThePictureSizeCallbackHearsOfTheSequence) {
+    std::vector<PictureSizeRecord> sizes;
+    const PictureSizeCallback note = [](intptr_t value, const PictureSizeRecord* size) {
+        reinterpret_cast<std::vector<PictureSizeRecord>*>(value)->push_back(*size);
+    };
+    const HardwareRun run = DecodeThroughTheFront(HardwareFixture("no_deblock.264"), 176, 144, 4096, note,
+                                                  reinterpret_cast<intptr_t>(&sizes));
+    EXPECT_EQ(run.pictures.size(), 12u);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].width, 176);
+    EXPECT_EQ(sizes[0].height, 144);
+    EXPECT_EQ(sizes[0].interlaced, 0);
 }
 
 // Forwards to the software accelerator but claims more buffer types than the decoder's array holds, and
