@@ -23,7 +23,7 @@
 #include "h264/hw/HwSubmitter.h"
 #include "h264/hw/HwSurfacePool.h"
 #include "h264/pipeline/DequantTables.h"
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 
 // Told the picture size whenever a sequence becomes active: width and height in samples, 1 for a sequence
 // with fields, and the aspect ratio (0:0 on this path).
@@ -109,7 +109,7 @@ class HwDecoder {
     HwSurfacePool pool_;
     HwSubmitter submitter_;
     HwRefLists lists_;
-    SliceGroupMap groups_;
+    H264MbToSliceGroup groups_;
     std::unique_ptr<DequantTables> dequant_;
     std::unique_ptr<HwMacroblockLayer> layer_;
     std::array<HwSliceParams, kMaxHwSlices> slices_{};
