@@ -10,8 +10,8 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/PictureOrderCount.h"
 #include "h264/front/syntax/SliceHeader.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 #include "h264/pipeline/NalUnitReader.h"
-#include "h264/pipeline/SliceGroupMap.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void CheckRanges(const SliceHeader& h) {
 // Builds the slice-group map and walks the slice's group from its first macroblock to the picture's end.
 void WalkSliceGroup(const SeqParamSet& sps, const PicParamSet& pps, const SliceHeader& h) {
     if (pps.num_slice_groups_minus1 == 0) return;
-    SliceGroupMap map;
+    H264MbToSliceGroup map;
     if (!map.Build(sps, pps, h.slice_group_change_cycle)) return;
     const int32_t picSizeInMbs =
         static_cast<int32_t>(map.MapUnits().size()) * (2 - sps.frame_mbs_only_flag) / (1 + h.field_pic_flag);

@@ -31,15 +31,15 @@ bool Still(const DecodedPicture& c, ColBlock b, bool longTermTest) {
 void FetchBlock(const DirectSlice& slice, const DecodedPicture& c, ColBlock b, int q, int slot,
                 bool longTermTest, bool fetchReference, ColocatedMotion& col) {
     if (slice.spatial) {
-        col.moving[slot] = Still(c, b, longTermTest) ? 0 : 1;
+        col.ColMoving[slot] = Still(c, b, longTermTest) ? 0 : 1;
         return;
     }
     const int list = c.RefIdx[0][b.row8][b.col8] < 0 ? 1 : 0;
     if (fetchReference) {
-        col.refIdx[q] = c.RefIdx[list][b.row8][b.col8];
-        col.refId[q] = c.RefId[list][b.row8][b.col8];
+        col.ColRefIdx[q] = c.RefIdx[list][b.row8][b.col8];
+        col.ColRefId[q] = c.RefId[list][b.row8][b.col8];
     }
-    col.mv[slot] = c.Mv[list][b.row4][b.col4];
+    col.ColMv[slot] = c.Mv[list][b.row4][b.col4];
 }
 
 constexpr int kQuadrantSlot[4] = {0, 2, 8, 10};
@@ -51,7 +51,7 @@ bool DirectQuadrant(const MbInfo& mb, int q) {
 // Frame-to-frame or field-to-field.
 void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c, int32_t y,
                         int32_t x4, ColocatedMotion& col) {
-    col.isField = c.FieldMb[y / 4][x4 / 4];
+    col.ColIsField = c.FieldMb[y / 4][x4 / 4];
     for (int q = 0; q < 4; ++q) {
         if (!DirectQuadrant(mb, q)) continue;
         if (slice.direct8x8Inference) {
@@ -77,7 +77,7 @@ void FetchCorners(const DirectSlice& slice, const MbInfo& mb, const DecodedPictu
 void ScaleVertical(const MbInfo& mb, ColocatedMotion& col, bool toField) {
     for (int q = 0; q < 4; ++q) {
         if (!DirectQuadrant(mb, q)) continue;
-        int32_t& mv = col.mv[kQuadrantSlot[q]];
+        int32_t& mv = col.ColMv[kQuadrantSlot[q]];
         const int32_t y = MvY(mv);
         mv = PackMv(MvX(mv), static_cast<int16_t>(toField ? y / 2 : y * 2));
     }
@@ -86,7 +86,7 @@ void ScaleVertical(const MbInfo& mb, ColocatedMotion& col, bool toField) {
 // Current field (or field macroblock) over co-located frame macroblocks; y is the field's 4x4 row.
 void FetchFrameToField(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& frame, int32_t y,
                        int32_t x4, ColocatedMotion& col) {
-    col.isField = 0;
+    col.ColIsField = 0;
     const int32_t upper = 2 * y, lower = 2 * y + 6, left = x4, right = x4 + 3;
     const std::array<ColBlock, 4> corners = {
         ColBlock{upper, left, y, left / 2}, ColBlock{upper, right, y, right / 2},
@@ -98,7 +98,7 @@ void FetchFrameToField(const DirectSlice& slice, const MbInfo& mb, const Decoded
 // Current frame macroblock over a co-located field.
 void FetchFieldToFrame(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& field, int32_t y4,
                        int32_t x4, ColocatedMotion& col) {
-    col.isField = 1;
+    col.ColIsField = 1;
     const int32_t m = y4 / 4, upper = y4 / 2, lower = y4 / 2 + 1, left = x4, right = x4 + 3;
     const std::array<ColBlock, 4> corners = {
         ColBlock{upper, left, m, left / 2}, ColBlock{upper, right, m, right / 2},
@@ -106,7 +106,7 @@ void FetchFieldToFrame(const DirectSlice& slice, const MbInfo& mb, const Decoded
     FetchCorners(slice, mb, field, corners, col);
     if (slice.spatial) return;
     ScaleVertical(mb, col, false);
-    for (int32_t& id : col.refId)
+    for (int32_t& id : col.ColRefId)
         id &= ~1;  // the frame of the referenced field
 }
 

@@ -81,7 +81,7 @@ uint8_t DeriveSpatial(const QuadrantWriter& writer, const RefPicListView* lists,
         }
         writer.Reference(list, refIdx, lists[list].entries[refIdx]->RefPicId);
         for (int b = 0; b < 4; ++b) {
-            const bool still = refIdx == 0 && shortTermCol && col.moving[ColSlot(q, b, perBlock)] == 0;
+            const bool still = refIdx == 0 && shortTermCol && col.ColMoving[ColSlot(q, b, perBlock)] == 0;
             writer.Vector(list, b, still ? 0 : prediction.mv[list]);
         }
     }
@@ -96,15 +96,15 @@ int16_t ScaledComponent(int32_t factor, int16_t colComponent) {
 uint8_t DeriveTemporal(const DirectSlice& slice, const QuadrantWriter& writer, const MbLists& mbLists,
                        bool fieldMb, const ColocatedMotion& col, int q, bool perBlock) {
     const RefPicListView* lists = mbLists.lists;
-    if (col.refIdx[q] < 0) return DefaultBoth(writer, lists);
+    if (col.ColRefIdx[q] < 0) return DefaultBoth(writer, lists);
     // A field macroblock of an MBAFF frame has twice the active entries, as in its reference indices.
     const int32_t active = slice.mbaff && fieldMb ? 2 * slice.numRefIdxL0Active : slice.numRefIdxL0Active;
     const int32_t searched = std::min(active, lists[0].count);
-    const bool clearParity = fieldMb && !col.isField;
+    const bool clearParity = fieldMb && !col.ColIsField;
     int8_t refIdxL0 = 0;
     for (int32_t i = 0; i < searched; ++i) {
         const DecodedPicture* entry = lists[0].entries[i];
-        if (entry && (clearParity ? entry->RefPicId & ~1 : entry->RefPicId) == col.refId[q]) {
+        if (entry && (clearParity ? entry->RefPicId & ~1 : entry->RefPicId) == col.ColRefId[q]) {
             refIdxL0 = static_cast<int8_t>(i);
             break;
         }
@@ -113,7 +113,7 @@ uint8_t DeriveTemporal(const DirectSlice& slice, const QuadrantWriter& writer, c
     const int32_t factor = mbLists.scaleFactors ? mbLists.scaleFactors[refIdxL0] : kNoScaleFactor;
     const bool unscaled = factor == kNoScaleFactor || ref0.LongTerm;
     for (int b = 0; b < 4; ++b) {
-        const int32_t mvCol = col.mv[ColSlot(q, b, perBlock)];
+        const int32_t mvCol = col.ColMv[ColSlot(q, b, perBlock)];
         if (unscaled) {
             writer.Vector(0, b, mvCol);
             writer.Vector(1, b, 0);

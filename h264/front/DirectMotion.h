@@ -41,12 +41,12 @@ struct DirectSlice {
 
 // The co-located motion of one macroblock.
 struct ColocatedMotion {
-    std::array<int32_t, 16> moving =
+    std::array<int32_t, 16> ColMoving =
         {};  // per 4x4 block in raster order; 8x8 granularity: blocks 0, 2, 8, 10
-    std::array<int32_t, 16> mv = {};
-    std::array<int32_t, 4> refId = {};  // per quadrant
-    std::array<int8_t, 4> refIdx = {};  // per quadrant, -1 for an intra co-located block
-    int32_t isField = 0;
+    std::array<int32_t, 16> ColMv = {};
+    std::array<int32_t, 4> ColRefId = {};  // per quadrant
+    std::array<int8_t, 4> ColRefIdx = {};  // per quadrant, -1 for an intra co-located block
+    int32_t ColIsField = 0;
 };
 
 // DistScaleFactor of a list-0 reference at order count poc0 with the list-1 picture at poc1 (8.4.1.2.3), or

@@ -1,5 +1,6 @@
 #include "h264/front/H264Mgr.h"
 
+#include <cstdio>
 #include <new>
 
 #include "h264/front/CpuFeatures.h"
@@ -16,10 +17,12 @@ int CH264Mgr::Configure(const VideoDecConfig* config) {
     const bool hardwareBefore = config_.flags & kDecodeHardware;
     const bool hardwareNow = config->flags & kDecodeHardware;
     config_ = *config;
-    if (hardwareNow != hardwareBefore) {
-        // A change of path replaces the inner decoder at once (the hardware path is not built: none is made).
-        decoder_.reset();
-        if (!hardwareNow) CreateInnerDecoder();
+    if (hardwareNow && hardwareBefore) {
+        // The decoder in use takes the new accelerator settings; what it decoded survives.
+        if (hardware_) hardware_->Reconfigure(config_);
+    } else if (hardwareNow != hardwareBefore) {
+        // A change of path replaces the inner decoder at once.
+        CreateInnerDecoder();
     }
     return 0;
 }
@@ -27,7 +30,12 @@ int CH264Mgr::Configure(const VideoDecConfig* config) {
 int CH264Mgr::CreateInnerDecoder() {
     collecting_.StartNewStream();
     decoder_.reset();
-    if (config_.flags & kDecodeHardware) return 0;
+    hardware_.reset();
+    if (config_.flags & kDecodeHardware) {
+        if (const HardwareDecodingMaker make = CurrentHardwareDecodingMaker()) hardware_ = make(config_);
+        if (!hardware_) std::fputs("Create decoder failed!\n", stdout);
+        return hardware_ ? 1 : 0;
+    }
     H264Decoder::Params params;
     params.threads = workerThreads_;
     params.outputDelaySwitch = 1;
@@ -51,14 +59,21 @@ int CH264Mgr::Decode(VideoDecInput* input, VideoDecOutput* output) {
     }
     kind5_ = now;
     au_.unsupported = 0;
-    // The hardware path is not built: its inputs give no picture.
     if (config_.flags & kDecodeHardware)
-        output->status = 0;
+        DecodeHardware(*input, *output);
     else if (config_.flags & kDecodeOneAccessUnit)
         DecodeOneAccessUnit(*input, *output);
     else
         DecodeCollecting(*input, *output);
     return au_.unsupported ? kDecodeUnsupportedStream : 0;
+}
+
+void CH264Mgr::DecodeHardware(const VideoDecInput& input, VideoDecOutput& output) {
+    output.status = 0;
+    output.picturesWaiting = 0;
+    // A decoder that could not be made is tried again with each input.
+    if (!hardware_ && !CreateInnerDecoder()) return;
+    hardware_->Decode(input, output);
 }
 
 void CH264Mgr::DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output) {
@@ -105,18 +120,23 @@ void CH264Mgr::FillOutput(VideoDecOutput& output) const {
     output.sar_height = au_.sar_height;
 }
 
-int CH264Mgr::GetSurface(int*) {
-    return 1;
+int CH264Mgr::GetSurface(int* out) {
+    if (!(config_.flags & kDecodeHardware)) return 1;
+    return hardware_ ? hardware_->GetSurface(out) : 1;
 }
-int CH264Mgr::ReleaseSurface(int) {
+
+int CH264Mgr::ReleaseSurface(int index) {
+    if (hardware_) hardware_->ReleaseSurface(index);
     return 0;
 }
-int CH264Mgr::UnlockSurface(unsigned) {
+
+int CH264Mgr::UnlockSurface(unsigned index) {
+    if (hardware_) hardware_->UnlockSurface(index);
     return 0;
 }
 
 int CH264Mgr::Flush() {
-    if (decoder_ && !kind5_) CreateInnerDecoder();
+    if ((decoder_ || hardware_) && !kind5_) CreateInnerDecoder();
     return 0;
 }
 

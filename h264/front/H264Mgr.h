@@ -1,10 +1,11 @@
-// CH264Mgr, the front object behind IVideoDecoder: it keeps the configuration, owns one inner decoder and
-// hands each input to it as one access unit.
+// CH264Mgr, the front object behind IVideoDecoder: it keeps the configuration, owns one inner decoder (the
+// software decoder, or the hardware path's decoder when flag bit 0 is set) and hands each input to it.
 #pragma once
 #include <memory>
 
 #include "h264/front/CollectingInput.h"
 #include "h264/front/H264Decoder.h"
+#include "h264/front/HardwareDecoding.h"
 #include "h264/front/VideoDecoder.h"
 
 class CH264Mgr final : public IVideoDecoder {
@@ -19,10 +20,13 @@ class CH264Mgr final : public IVideoDecoder {
 
     // The software decoder, when one exists (for tests and diagnostics).
     const H264Decoder* InnerDecoder() const { return decoder_.get(); }
+    // The hardware path's decoder, when one exists.
+    const HardwareDecoding* HardwareDecoder() const { return hardware_.get(); }
 
   private:
     // 1 when an inner decoder exists afterwards.
     int CreateInnerDecoder();
+    void DecodeHardware(const VideoDecInput& input, VideoDecOutput& output);
     void DecodeOneAccessUnit(const VideoDecInput& input, VideoDecOutput& output);
     // The picture of au_ (when it holds one) into the output record.
     void FillOutput(VideoDecOutput& output) const;
@@ -35,6 +39,7 @@ class CH264Mgr final : public IVideoDecoder {
 
     VideoDecConfig config_{};
     std::unique_ptr<H264Decoder> decoder_;
+    std::unique_ptr<HardwareDecoding> hardware_;
     AccessUnit au_{};
     int32_t workerThreads_ = 0;
     int32_t kind5_ = 0;

@@ -12,9 +12,9 @@
 #include "h264/front/InterPrediction.h"
 #include "h264/front/PictureMotionRows.h"
 #include "h264/pipeline/DequantTables.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 #include "h264/pipeline/H264SyntaxReader.h"
 #include "h264/pipeline/MbContext.h"
-#include "h264/pipeline/SliceGroupMap.h"
 
 struct SliceDecoderState {
     MbContext mb;
@@ -29,7 +29,7 @@ struct SliceDecoderState {
     std::array<int32_t, 33> scaleFactors{};              // temporal direct, per RefPicList0 entry
     DirectSlice direct;                                  // what direct prediction reads of the slice
     std::vector<int32_t> directShape;                    // per macroblock address
-    SliceGroupMap sliceGroups;                           // of the active sets when they have slice groups
+    H264MbToSliceGroup sliceGroups;                      // of the active sets when they have slice groups
     const PicParamSet* sliceGroupsPps = nullptr;         // the set the map was built for
     int32_t pictureCounter = -1;                         // decode counter of the picture the state is for
     bool readerMbaff = false;                            // the reader is the one of MBAFF frames

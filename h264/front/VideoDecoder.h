@@ -39,15 +39,17 @@ struct VideoDecOutput {
     int32_t consumed = 0;
     int32_t status = 0;  // 0 no picture, 1 a picture, 2 a damaged or skipped picture
     int32_t reserved = 0;
-    int32_t width = 0, height = 0;  // cropped
+    int32_t width = 0, height = 0;  // cropped; on the hardware path the surface's coded size
+    int32_t surfaceIndex = -1;      // hardware path: the accelerator surface of the picture
     int64_t timeStamp = 0;
     int64_t endTime = 0;  // timeStamp + 50000
     int64_t reserved2 = 0;
     int32_t structure = 0;  // 3 frames only; else 1 top field first, 0 bottom first
     int32_t picturesWaiting = 0;
     int32_t command = 0;
-    const uint8_t* planes[3] = {};  // cropped Y, U, V origins, owned by the decoder
-    int32_t stride = 0;             // luma; chroma planes use half
+    const uint8_t* planes[3] =
+        {};              // cropped Y, U, V origins, owned by the decoder (null on the hardware path)
+    int32_t stride = 0;  // luma; chroma planes use half
     int32_t sar_width = 0, sar_height = 0;
 };
 

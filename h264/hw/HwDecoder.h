@@ -23,14 +23,14 @@
 #include "h264/hw/HwSubmitter.h"
 #include "h264/hw/HwSurfacePool.h"
 #include "h264/pipeline/DequantTables.h"
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 
 // Told the picture size whenever a sequence becomes active: width and height in samples, 1 for a sequence
 // with fields, and the aspect ratio (0:0 on this path).
 struct HwPictureSize {
     int32_t width = 0, height = 0, interlaced = 0, sar_width = 0, sar_height = 0;
 };
-using HwPictureSizeCallback = void (*)(int32_t value, const HwPictureSize& size);
+using HwPictureSizeCallback = void (*)(intptr_t value, const HwPictureSize& size);
 
 struct HwNalHeader;
 
@@ -41,7 +41,7 @@ struct HwDecoderSetup {
     const CompBufferInfo* bufferInfo = nullptr;  // one entry per buffer type, index = type
     int32_t bufferTypeCount = 0;
     HwPictureSizeCallback pictureSize = nullptr;
-    int32_t callbackValue = 0;
+    intptr_t callbackValue = 0;
 };
 
 // Results of DecodeNalUnit besides 0; any of them makes the caller replace the decoder.
@@ -109,7 +109,7 @@ class HwDecoder {
     HwSurfacePool pool_;
     HwSubmitter submitter_;
     HwRefLists lists_;
-    SliceGroupMap groups_;
+    H264MbToSliceGroup groups_;
     std::unique_ptr<DequantTables> dequant_;
     std::unique_ptr<HwMacroblockLayer> layer_;
     std::array<HwSliceParams, kMaxHwSlices> slices_{};

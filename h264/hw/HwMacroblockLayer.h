@@ -17,7 +17,7 @@ struct HwSurface;
 class HwRefLists;
 class HwSubmitter;
 class HwSurfacePool;
-class SliceGroupMap;
+class H264MbToSliceGroup;
 
 // Everything one slice's macroblocks are parsed with.
 struct HwSliceContext {
@@ -35,7 +35,7 @@ struct HwSliceContext {
     HwSurface& surface;
     HwSurfacePool& pool;
     const HwRefLists& lists;
-    const SliceGroupMap* groups;  // null with one slice group
+    const H264MbToSliceGroup* groups;  // null with one slice group
     const DequantTables& dequant;
     HwSubmitter& submitter;
     int32_t& decodedMbs;  // macroblocks decoded in the picture; the layer adds its own

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "h264/front/syntax/BitReader.h"
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 
 void HwSliceLoop::OnSequenceActivated(const HwGeometry& geometry) {
     const auto mbs = static_cast<size_t>(geometry.FrameSizeInMbs());

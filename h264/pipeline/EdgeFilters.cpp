@@ -124,14 +124,14 @@ void ChromaMixedFieldMb(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pit
 
 DeblockKernels PlainDeblockKernels() {
     DeblockKernels kernels;
-    kernels.lumaVertical = LumaVerticalPlain;
-    kernels.lumaHorizontal = LumaHorizontalPlain;
-    kernels.chromaVertical = ChromaVerticalPlain;
-    kernels.chromaHorizontal = ChromaHorizontalPlain;
-    kernels.lumaMixedFrameMb = LumaMixedFrameMb;
-    kernels.lumaMixedFieldMb = LumaMixedFieldMb;
-    kernels.chromaMixedFrameMb = ChromaMixedFrameMb;
-    kernels.chromaMixedFieldMb = ChromaMixedFieldMb;
+    kernels.LumaVerticalEdge = LumaVerticalPlain;
+    kernels.LumaHorizontalEdge = LumaHorizontalPlain;
+    kernels.ChromaVerticalEdge = ChromaVerticalPlain;
+    kernels.ChromaHorizontalEdge = ChromaHorizontalPlain;
+    kernels.LumaMixedEdgeFrameMb = LumaMixedFrameMb;
+    kernels.LumaMixedEdgeFieldMb = LumaMixedFieldMb;
+    kernels.ChromaMixedEdgeFrameMb = ChromaMixedFrameMb;
+    kernels.ChromaMixedEdgeFieldMb = ChromaMixedFieldMb;
     return kernels;
 }
 

@@ -21,17 +21,17 @@ using ChromaEdgeFilter = void (*)(uint8_t* cbQ0, uint8_t* crQ0, const uint8_t* b
                                   const EdgeParams& params);
 
 struct DeblockKernels {
-    LumaEdgeFilter lumaVertical = nullptr;        // 16 rows, bS[row / 4]
-    LumaEdgeFilter lumaHorizontal = nullptr;      // 16 columns, bS[column / 4]
-    ChromaEdgeFilter chromaVertical = nullptr;    // 8 rows of Cb and of Cr, bS[row / 2]
-    ChromaEdgeFilter chromaHorizontal = nullptr;  // 8 columns of Cb and of Cr, bS[column / 2]
+    LumaEdgeFilter LumaVerticalEdge = nullptr;        // 16 rows, bS[row / 4]
+    LumaEdgeFilter LumaHorizontalEdge = nullptr;      // 16 columns, bS[column / 4]
+    ChromaEdgeFilter ChromaVerticalEdge = nullptr;    // 8 rows of Cb and of Cr, bS[row / 2]
+    ChromaEdgeFilter ChromaHorizontalEdge = nullptr;  // 8 columns of Cb and of Cr, bS[column / 2]
     // MBAFF left edges, bS[16]: a frame macroblock beside a field pair takes pair (row & 1) per luma row;
     // a field macroblock beside a frame pair takes pair 0 for its first 8 rows, pair 1 for the rest.
-    LumaEdgeFilter lumaMixedFrameMb = nullptr;
-    LumaEdgeFilter lumaMixedFieldMb = nullptr;
+    LumaEdgeFilter LumaMixedEdgeFrameMb = nullptr;
+    LumaEdgeFilter LumaMixedEdgeFieldMb = nullptr;
     // Chroma row i: bS[4 * (i >> 1) + (i & 1)] with pair (i & 1), or bS[2 * i] with pair (i >= 4).
-    ChromaEdgeFilter chromaMixedFrameMb = nullptr;
-    ChromaEdgeFilter chromaMixedFieldMb = nullptr;
+    ChromaEdgeFilter ChromaMixedEdgeFrameMb = nullptr;
+    ChromaEdgeFilter ChromaMixedEdgeFieldMb = nullptr;
 };
 
 // The table for a CPU with these feature flags (CpuFeatures.h); every form gives the plain form's samples.

@@ -221,10 +221,10 @@ void ChromaHorizontalSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t p
 }  // namespace
 
 void AddVectorEdgeFilters(DeblockKernels& kernels) {
-    kernels.lumaVertical = LumaVerticalSse2;
-    kernels.lumaHorizontal = LumaHorizontalSse2;
-    kernels.chromaVertical = ChromaVerticalSse2;
-    kernels.chromaHorizontal = ChromaHorizontalSse2;
+    kernels.LumaVerticalEdge = LumaVerticalSse2;
+    kernels.LumaHorizontalEdge = LumaHorizontalSse2;
+    kernels.ChromaVerticalEdge = ChromaVerticalSse2;
+    kernels.ChromaHorizontalEdge = ChromaHorizontalSse2;
 }
 
 #else

@@ -136,8 +136,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             const MbView p = leftView(mbAddr - 2);
             const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
-                kernels_.lumaVertical(q.luma, bS.data(), q.lumaPitch, params(p));
-                FilterChromaEdge(kernels_.chromaVertical, q.cb, q.cr, bS.data(), q.chromaPitch, params(p),
+                kernels_.LumaVerticalEdge(q.luma, bS.data(), q.lumaPitch, params(p));
+                FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb, q.cr, bS.data(), q.chromaPitch, params(p),
                                  crParams(p));
             }
         } else {
@@ -154,13 +154,15 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             const EdgeParams chroma = MixedParams(first, second, true);
             const EdgeParams cr = MixedParams(crParams(upper), crParams(lower), true);
             if (q.field) {
-                kernels_.lumaMixedFieldMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
-                FilterChromaEdge(kernels_.chromaMixedFieldMb, q.cb, q.cr, bS.data(), q.chromaPitch, chroma,
-                                 cr);
+                kernels_.LumaMixedEdgeFieldMb(q.luma, bS.data(), q.lumaPitch,
+                                              MixedParams(first, second, false));
+                FilterChromaEdge(kernels_.ChromaMixedEdgeFieldMb, q.cb, q.cr, bS.data(), q.chromaPitch,
+                                 chroma, cr);
             } else {
-                kernels_.lumaMixedFrameMb(q.luma, bS.data(), q.lumaPitch, MixedParams(first, second, false));
-                FilterChromaEdge(kernels_.chromaMixedFrameMb, q.cb, q.cr, bS.data(), q.chromaPitch, chroma,
-                                 cr);
+                kernels_.LumaMixedEdgeFrameMb(q.luma, bS.data(), q.lumaPitch,
+                                              MixedParams(first, second, false));
+                FilterChromaEdge(kernels_.ChromaMixedEdgeFrameMb, q.cb, q.cr, bS.data(), q.chromaPitch,
+                                 chroma, cr);
             }
         }
     }
@@ -171,9 +173,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = inner[edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.lumaVertical(q.luma + 4 * edge, bS.data(), q.lumaPitch, own);
+        kernels_.LumaVerticalEdge(q.luma + 4 * edge, bS.data(), q.lumaPitch, own);
         if (edge == 2)
-            FilterChromaEdge(kernels_.chromaVertical, q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own,
+            FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own,
                              ownCr);
     }
 
@@ -183,8 +185,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const auto horizontal = [&](const MbView& p, const EdgeStrength& bS, int32_t line, int32_t lumaPitch,
                                     int32_t chromaPitch) {
             if (!AnyStrength(bS)) return;
-            kernels_.lumaHorizontal(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params(p));
-            FilterChromaEdge(kernels_.chromaHorizontal, q.cb + line * picture.chromaPitch,
+            kernels_.LumaHorizontalEdge(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params(p));
+            FilterChromaEdge(kernels_.ChromaHorizontalEdge, q.cb + line * picture.chromaPitch,
                              q.cr + line * picture.chromaPitch, bS.data(), chromaPitch, params(p),
                              crParams(p));
         };
@@ -221,9 +223,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = inner[kHorizontalRows + edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.lumaHorizontal(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own);
+        kernels_.LumaHorizontalEdge(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own);
         if (edge == 2)
-            FilterChromaEdge(kernels_.chromaHorizontal, q.cb + 4 * q.chromaPitch, q.cr + 4 * q.chromaPitch,
-                             bS.data(), q.chromaPitch, own, ownCr);
+            FilterChromaEdge(kernels_.ChromaHorizontalEdge, q.cb + 4 * q.chromaPitch,
+                             q.cr + 4 * q.chromaPitch, bS.data(), q.chromaPitch, own, ownCr);
     }
 }

@@ -129,17 +129,17 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     if (flags.left && AnyStrength(strength_[0])) {
         const MbInfo& p = picture.mbInfo[mbAddr - 1];
         const EdgeParams params = EdgeParamsBetween(p, mb, offset);
-        kernels_.lumaVertical(luma, strength_[0].data(), lumaPitch, params);
-        FilterChromaEdge(kernels_.chromaVertical, cb, cr, strength_[0].data(), chromaPitch, params,
+        kernels_.LumaVerticalEdge(luma, strength_[0].data(), lumaPitch, params);
+        FilterChromaEdge(kernels_.ChromaVerticalEdge, cb, cr, strength_[0].data(), chromaPitch, params,
                          EdgeParamsBetween(p, mb, crOffset));
     }
     if (innerEdges) {
         for (int edge = 1; edge < 4; ++edge) {
             const EdgeStrength& bS = strength_[edge];
             if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-            kernels_.lumaVertical(luma + 4 * edge, bS.data(), lumaPitch, inner);
+            kernels_.LumaVerticalEdge(luma + 4 * edge, bS.data(), lumaPitch, inner);
             if (edge == 2)
-                FilterChromaEdge(kernels_.chromaVertical, cb + 4, cr + 4, bS.data(), chromaPitch, inner,
+                FilterChromaEdge(kernels_.ChromaVerticalEdge, cb + 4, cr + 4, bS.data(), chromaPitch, inner,
                                  innerCr);
         }
     }
@@ -147,17 +147,17 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     if (flags.top && AnyStrength(top)) {
         const MbInfo& p = picture.mbInfo[mbAddr - picture.picWidthInMbs];
         const EdgeParams params = EdgeParamsBetween(p, mb, offset);
-        kernels_.lumaHorizontal(luma, top.data(), lumaPitch, params);
-        FilterChromaEdge(kernels_.chromaHorizontal, cb, cr, top.data(), chromaPitch, params,
+        kernels_.LumaHorizontalEdge(luma, top.data(), lumaPitch, params);
+        FilterChromaEdge(kernels_.ChromaHorizontalEdge, cb, cr, top.data(), chromaPitch, params,
                          EdgeParamsBetween(p, mb, crOffset));
     }
     if (!innerEdges) return;
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = strength_[kHorizontalRows + edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.lumaHorizontal(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner);
+        kernels_.LumaHorizontalEdge(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner);
         if (edge == 2)
-            FilterChromaEdge(kernels_.chromaHorizontal, cb + 4 * chromaPitch, cr + 4 * chromaPitch, bS.data(),
-                             chromaPitch, inner, innerCr);
+            FilterChromaEdge(kernels_.ChromaHorizontalEdge, cb + 4 * chromaPitch, cr + 4 * chromaPitch,
+                             bS.data(), chromaPitch, inner, innerCr);
     }
 }

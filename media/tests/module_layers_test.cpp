@@ -53,8 +53,7 @@ const std::vector<Layer>& Layers() {
          With(kAboveH264, {"h264/front", "h264/pipeline"}),
          kH264Targets,
          {"h264/front/syntax"}},
-        // The software decoder's front knows nothing of the hardware path, which fills its registration
-        // point.
+        // The front object reaches the hardware path only through the maker that hw/mb installs.
         {"h264/front", With(kAboveH264, {"h264/hw"}), kH264Targets, {}, {"h264/front/syntax"}},
         {"h264/hw", With(kAboveH264, {"h264/hw/mb"}), kH264Targets, {}, {"h264/hw/mb"}},
         {"cloud",

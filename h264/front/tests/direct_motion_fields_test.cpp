@@ -30,7 +30,7 @@ TEST(TemporalDirectFields, FrameMacroblockOverAFieldPairDoublesTheVerticalVector
         SetFieldCorner(c.topChosen ? *col.TopField : *col.BottomField, 5, 3);
         SetFieldCorner(c.topChosen ? *col.BottomField : *col.TopField, 40, 40);
         ASSERT_EQ(f.Derive(), 0);
-        EXPECT_EQ(f.colocated.isField, 1);
+        EXPECT_EQ(f.colocated.ColIsField, 1);
         // mvCol (5, 6) after doubling; DistScaleFactor 128; the referenced field's frame is RefPicList0[0].
         EXPECT_EQ(f.RefIdx(0, 0), 0) << c.topPoc;
         EXPECT_EQ(f.Mv(0, 0, 0), PackMv(3, 3)) << c.topPoc;
@@ -68,8 +68,8 @@ TEST(TemporalDirectFields, FieldOverTheOtherFieldOfAFrameCodedPictureHalvesTheFr
     f.work.CurrMbAddr = 1;
     f.mb.subKind = {kSubDirect, kSubDirect, kSubDirect, kSubDirect};
     ASSERT_EQ(SelectColocated(f.slice, f.mb, f.work, f.colocated), 0);
-    EXPECT_EQ(f.colocated.isField, 0);
-    EXPECT_EQ(f.colocated.mv[0], PackMv(4, -3)) << "the vertical component halved toward 0";
+    EXPECT_EQ(f.colocated.ColIsField, 0);
+    EXPECT_EQ(f.colocated.ColMv[0], PackMv(4, -3)) << "the vertical component halved toward 0";
     ASSERT_EQ(DeriveDirectMotion(f.slice, f.caches, f.work, 0, f.colocated, f.mb), 0);
     const DecodedPicture& field = *f.current->TopField;
     EXPECT_EQ(field.RefIdx[0][0][2], 0);

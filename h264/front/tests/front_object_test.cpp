@@ -173,4 +173,30 @@ TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
     EXPECT_EQ(DecodeResults(partitioned).results.back(), kDecodeUnsupportedStream);
 }
 
+// Without a hardware path installed, configuring flag bit 0 makes no decoder and says so, each input tries
+// again and gives no picture, and the surface operations answer as off the path.
+TEST(FrontObjectTest, TheHardwarePathWithoutAMakerGivesNoPicture) {
+    SetHardwareDecodingMaker(nullptr);
+    IVideoDecoder* decoder = nullptr;
+    ASSERT_EQ(CreateH264Decoder(&decoder), 0);
+    VideoDecConfig config;
+    config.flags = kDecodeHardware;
+    testing::internal::CaptureStdout();
+    decoder->Configure(&config);
+    std::vector<uint8_t> bytes = ThreePictures().front();
+    VideoDecInput input;
+    input.data = bytes.data();
+    input.size = static_cast<int32_t>(bytes.size());
+    VideoDecOutput output;
+    EXPECT_EQ(decoder->Decode(&input, &output), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Create decoder failed!\nCreate decoder failed!\n");
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(static_cast<CH264Mgr*>(decoder)->HardwareDecoder(), nullptr);
+    int surface = 0;
+    EXPECT_EQ(decoder->GetSurface(&surface), 1);
+    EXPECT_EQ(decoder->ReleaseSurface(0), 0);
+    EXPECT_EQ(decoder->UnlockSurface(0), 0);
+    decoder->Release();
+}
+
 }  // namespace

@@ -154,9 +154,35 @@ int HostParseLayer::DecodeSlice(HwSliceContext& s) {
     return result == 0 && !unsent_ && !c.errorFlag ? 0 : 1;
 }
 
+namespace {
+
+// The flags word of a surface's macroblock in the rows of a structure; null outside them.
+uint32_t* MbFlagsAt(HwSurface& surface, int structure, int mbX, int mbY) {
+    if (surface.mbFlags.empty() || mbX < 0 || mbX >= surface.width || mbY < 0 ||
+        mbY >= surface.MbRows(structure))
+        return nullptr;
+    return surface.MbFlagsRow(structure, mbY) + mbX;
+}
+
+}  // namespace
+
+std::optional<uint32_t> HostParseLayer::ColocatedFlags(const DecodingContext& c) const {
+    if (slice_->header.slice_type != kSliceB || slice_->lists.Length(1) < 1) return std::nullopt;
+    const HwRefEntry& colocated = slice_->lists.List(1)[0];
+    if (!colocated.surface) return std::nullopt;
+    const MbWorkArea& work = c.macroblocks->mb.work;
+    const uint32_t* flags = MbFlagsAt(*colocated.surface, colocated.parity, work.mb_x, work.mb_y);
+    return flags ? std::optional<uint32_t>(*flags) : std::nullopt;
+}
+
+void HostParseLayer::KeepFlags(const HwMacroblock& mb) const {
+    if (uint32_t* flags = MbFlagsAt(slice_->surface, slice_->structure, mb.mbX, mb.mbY)) *flags = mb.flags;
+}
+
 void HostParseLayer::Parsed(const DecodingContext& c) {
     if (unsent_) return;  // the slice's records stop at the first macroblock that could not be sent
-    const ParsedMacroblock mb = DescribeParsed(c);
+    const ParsedMacroblock mb = DescribeParsed(c, ColocatedFlags(c));
+    KeepFlags(mb.hw);
     const int32_t addr = c.macroblocks->mb.work.CurrMbAddr;
     const bool mbaff = slice_->mbaff;
     // MBAFF: a field macroblock names the field lists of its position in the pair; the records tell of the
@@ -179,7 +205,7 @@ void HostParseLayer::Parsed(const DecodingContext& c) {
     if (SendMacroblock(mb, c.macroblocks->mb.work.coefficients, lists_[lists], slice_->params,
                        slice_->submitter, mbaff, left, implicit) != 0)
         unsent_ = true;
-    else
+    else if (!c.errorFlag)  // from a macroblock read with an error on, they go out uncounted: damaged
         ++sent_;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "h264/front/CpuFeatures.h"
@@ -38,6 +39,11 @@ class HostParseLayer final : public HwMacroblockLayer, private MacroblockObserve
     // The shadow picture of a surface's frame (parity 0) or field (1 top, 2 bottom), its order counts
     // brought up to date from the surface record.
     DecodedPicture* Shadow(const HwSurface& surface, int parity);
+    // HwMbFlags of the co-located macroblock (RefPicList1[0], in the rows of its own structure) at the
+    // parsed macroblock's place; unknown outside B slices or beyond the surface's rows.
+    std::optional<uint32_t> ColocatedFlags(const DecodingContext& context) const;
+    // The macroblock's flags into its surface's rows, for the pictures that take it as co-located.
+    void KeepFlags(const HwMacroblock& mb) const;
     // The picture last parsed is complete: its kinds and field bits are carried over to its other views.
     void FinishShadow();
     // Every shadow is given up (another picture size or field layout); lastStore_ with them.

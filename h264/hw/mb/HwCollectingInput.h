@@ -30,9 +30,10 @@ class HwCollectingInput final : private CollectedUnitDecoder {
 
     // The decoder in use; null before the first picture and after a failure until the next one starts.
     HwDecoder* Decoder() const { return decoder_.get(); }
+    // Makes the decoder now when there is none; false when the factory gives none.
+    bool MakeDecoder() override;
 
   private:
-    bool MakeDecoder() override;
     void DecodeReplayed(const uint8_t* unit, std::size_t size, int64_t timeStamp) override;
     int DecodeCollected(const uint8_t* unit, std::size_t size, int64_t timeStamp) override;
     int DecodeUnit(const uint8_t* unit, std::size_t size, int64_t timeStamp, HwNalRequest& out);

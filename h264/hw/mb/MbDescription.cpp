@@ -62,6 +62,40 @@ void DescribeIntra(const MbInfo& mb, const MbWorkArea& work, bool cabac, HwMacro
     }
 }
 
+constexpr uint32_t kPartitionFlags = kFlag16x16 | kFlag16x8 | kFlag8x16 | kFlag8x8;
+
+// The co-located macroblock is known and of the macroblock's own kind (both frame or both field
+// macroblocks).
+bool SameKindColocated(const DescribeSettings& settings) {
+    return settings.colocatedFlags &&
+           ((*settings.colocatedFlags & kFlagField) != 0) == settings.fieldPicture &&
+           (*settings.colocatedFlags & (kIntraFlags | kPartitionFlags)) != 0;
+}
+
+// The partition and single-vector bits of B_Skip and B_Direct_16x16.
+uint32_t DirectShape(const DescribeSettings& settings) {
+    if (!settings.colocatedFlags) {
+        if (settings.directOneMotion) return kFlag16x16 | kAllSingleVectors;
+        return kFlag8x8 | (settings.direct8x8Inference ? kAllSingleVectors : 0);
+    }
+    // Of the other kind (or never parsed): four quadrants of one vector each, as a stream mixing frame and
+    // field macroblocks has direct_8x8_inference_flag.
+    if (!SameKindColocated(settings)) return kFlag8x8 | kAllSingleVectors;
+    const uint32_t col = *settings.colocatedFlags;
+    if (col & (kIntraFlags | kFlag16x16)) return kFlag16x16 | kAllSingleVectors;
+    return (col & (kFlag16x8 | kFlag8x16 | kFlag8x8 | kAllSingleVectors)) |
+           (settings.direct8x8Inference ? kAllSingleVectors : 0);
+}
+
+// A direct quadrant of B_8x8 takes one vector from one co-located block.
+bool DirectQuadrantSingle(const DescribeSettings& settings, int q) {
+    if (settings.direct8x8Inference) return true;
+    if (!settings.colocatedFlags) return false;
+    if (!SameKindColocated(settings)) return true;
+    const uint32_t col = *settings.colocatedFlags;
+    return (col & (SingleVectorBit(q) | kIntraFlags | kFlag16x16 | kFlag16x8 | kFlag8x16)) != 0;
+}
+
 void DescribeQuadrants(const MbInfo& mb, const DescribeSettings& settings, HwMacroblock& hw) {
     hw.flags |= kFlag8x8;
     for (int q = 0; q < 4; ++q) {
@@ -69,7 +103,7 @@ void DescribeQuadrants(const MbInfo& mb, const DescribeSettings& settings, HwMac
         const uint8_t kind = mb.subKind[qi];
         uint8_t byte = 0x61;  // direct: both lists named, no size bit
         if (kind != kSubDirect) byte = SubMbByteOf(kind, mb.predFlags[qi]);
-        if (kind == kSub8x8 || (kind == kSubDirect && settings.direct8x8Inference))
+        if (kind == kSub8x8 || (kind == kSubDirect && DirectQuadrantSingle(settings, q)))
             hw.flags |= SingleVectorBit(q);
         hw.subMbTypes |= uint32_t{byte} << (8 * q);
     }
@@ -123,11 +157,7 @@ HwMacroblock DescribeMacroblock(const MbInfo& mb, const MbWorkArea& work, const 
                     hw.flags |= kFlag16x16;
                 } else {
                     hw.subMbTypes = kAllQuadrantsDirect;
-                    hw.flags |= kFlagDirect;
-                    if (settings.directOneMotion)
-                        hw.flags |= kFlag16x16 | kAllSingleVectors;
-                    else
-                        hw.flags |= kFlag8x8 | (settings.direct8x8Inference ? kAllSingleVectors : 0);
+                    hw.flags |= kFlagDirect | DirectShape(settings);
                 }
                 break;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "h264/hw/mb/HwMacroblock.h"
 #include "h264/hw/mb/RecordInputs.h"
@@ -20,7 +21,10 @@ struct DescribeSettings {
     bool fieldPicture = false;        // a macroblock of a field picture
     bool direct8x8Inference = false;  // direct_8x8_inference_flag of the sequence
     bool directOneMotion = false;     // a direct macroblock whose motion is one 16x16 partition
-    bool cabac = false;               // parsed with CABAC (entropy_coding_mode_flag)
+    // HwMbFlags of the co-located macroblock (RefPicList1[0] at the macroblock's place) of a direct
+    // macroblock or quadrant; unknown when absent (then directOneMotion and the inference flag decide).
+    std::optional<uint32_t> colocatedFlags;
+    bool cabac = false;  // parsed with CABAC (entropy_coding_mode_flag)
 };
 
 // The macroblock's motion in the picture's arrays (its 4x4 blocks and 8x8 blocks).

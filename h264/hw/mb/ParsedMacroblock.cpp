@@ -9,7 +9,7 @@
 
 namespace h264_hw {
 
-ParsedMacroblock DescribeParsed(const DecodingContext& c) {
+ParsedMacroblock DescribeParsed(const DecodingContext& c, std::optional<uint32_t> colocatedFlags) {
     const SliceDecoderState& st = *c.macroblocks;
     const MbContext& mbc = st.mb;
     const auto addr = static_cast<std::size_t>(mbc.work.CurrMbAddr);
@@ -23,6 +23,7 @@ ParsedMacroblock DescribeParsed(const DecodingContext& c) {
     settings.direct8x8Inference = st.direct.direct8x8Inference;
     settings.directOneMotion = st.directShape[addr] == 1;
     settings.cabac = c.activePps->entropy_coding_mode_flag != 0;
+    if (b) settings.colocatedFlags = colocatedFlags;
     ParsedMacroblock parsed;
     parsed.motion = MotionOf(mbc.motion, mbc.work);
     parsed.hw = DescribeMacroblock(mb, mbc.work, parsed.motion, settings);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "h264/front/DecodingContext.h"
@@ -19,8 +20,10 @@ struct ParsedMacroblock {
     MacroblockMotion motion;
 };
 
-// The macroblock the context's slice parse has just parsed (its state in context.macroblocks).
-ParsedMacroblock DescribeParsed(const DecodingContext& context);
+// The macroblock the context's slice parse has just parsed (its state in context.macroblocks);
+// `colocatedFlags` are the HwMbFlags of its co-located macroblock in a B slice, when known.
+ParsedMacroblock DescribeParsed(const DecodingContext& context,
+                                std::optional<uint32_t> colocatedFlags = std::nullopt);
 
 // Makes room in the macroblock's batch, writes its records and residual and counts it. In MBAFF frames
 // (`mbaff`) `leftMb` is the macroblock of the left pair in the same row, null when that pair lies outside

@@ -19,7 +19,7 @@ Line FilterLuma(const Line& line, uint8_t bS, int indexA, int indexB) {
         std::copy(line.begin(), line.end(), rows.begin() + 8 * r);
     const uint8_t strengths[4] = {bS, bS, bS, bS};
     EdgeParams params{indexA, indexB, 0, 0};
-    PlainDeblockKernels().lumaVertical(rows.data() + 4, strengths, 8, params);
+    PlainDeblockKernels().LumaVerticalEdge(rows.data() + 4, strengths, 8, params);
     Line out;
     std::copy(rows.begin(), rows.begin() + 8, out.begin());
     return out;
@@ -31,7 +31,7 @@ Line FilterChroma(const Line& line, uint8_t bS, int indexA, int indexB) {
         std::copy(line.begin(), line.end(), cb.begin() + 8 * r);
     const uint8_t strengths[4] = {bS, bS, bS, bS};
     EdgeParams params{0, 0, indexA, indexB};
-    PlainDeblockKernels().chromaVertical(cb.data() + 4, cr.data() + 4, strengths, 8, params);
+    PlainDeblockKernels().ChromaVerticalEdge(cb.data() + 4, cr.data() + 4, strengths, 8, params);
     Line out;
     std::copy(cb.begin(), cb.begin() + 8, out.begin());
     return out;
@@ -106,8 +106,8 @@ TEST(EdgeFilters, HorizontalEqualsVerticalTransposed) {
     const uint8_t strengths[4] = {1, 0, 2, 3};
     const EdgeParams params{45, 45, 0, 0};
     const DeblockKernels kernels = PlainDeblockKernels();
-    kernels.lumaVertical(block.data() + 8, strengths, 16, params);
-    kernels.lumaHorizontal(transposed.data() + 8 * 16, strengths, 16, params);
+    kernels.LumaVerticalEdge(block.data() + 8, strengths, 16, params);
+    kernels.LumaHorizontalEdge(transposed.data() + 8 * 16, strengths, 16, params);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(transposed[16 * x + y], block[16 * y + x]) << x << "," << y;
@@ -130,8 +130,8 @@ TEST(EdgeFilters, MixedEdgesTakeTheirRowsParameterPair) {
             if (luma[8 * r + 4] != 70) changed.push_back(r);
         return changed;
     };
-    EXPECT_EQ(changedRows(kernels.lumaMixedFrameMb), (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15}));
-    EXPECT_EQ(changedRows(kernels.lumaMixedFieldMb), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(changedRows(kernels.LumaMixedEdgeFrameMb), (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15}));
+    EXPECT_EQ(changedRows(kernels.LumaMixedEdgeFieldMb), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
 
     // ChromaMixedEdgeFieldMb row i reads bS[2 i]: only row 5 (bS[10], pair 1) is enabled.
     std::vector<uint8_t> cb(8 * 8), cr(8 * 8);
@@ -141,7 +141,7 @@ TEST(EdgeFilters, MixedEdgesTakeTheirRowsParameterPair) {
     }
     bS.fill(0);
     bS[10] = 4;
-    kernels.chromaMixedFieldMb(cb.data() + 4, cr.data() + 4, bS.data(), 8, pairs);
+    kernels.ChromaMixedEdgeFieldMb(cb.data() + 4, cr.data() + 4, bS.data(), 8, pairs);
     for (int r = 0; r < 8; ++r)
         EXPECT_EQ(cb[8 * r + 4] != 70, r == 5) << r;
     for (int r = 0; r < 8; ++r)

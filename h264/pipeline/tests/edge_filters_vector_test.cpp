@@ -39,7 +39,7 @@ std::array<uint8_t, 4> RandomStrengths(std::mt19937& random) {
 TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
     const DeblockKernels plain = PlainDeblockKernels();
     const DeblockKernels vector = DeblockKernelsFor(4);
-    ASSERT_NE(vector.lumaVertical, plain.lumaVertical) << "the SSE flag selects the vector forms";
+    ASSERT_NE(vector.LumaVerticalEdge, plain.LumaVerticalEdge) << "the SSE flag selects the vector forms";
     std::mt19937 random(20261214);
     for (int round = 0; round < 4000; ++round) {
         const bool vertical = round % 2 == 0;
@@ -52,19 +52,19 @@ TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
         const int origin = 16 * kPitch + 16;
         const int chromaOrigin = vertical ? 8 * kPitch + 16 : 16 * kPitch + 8;
         if (vertical) {
-            plain.lumaVertical(lumaPlain.data() + origin - 8 * kPitch, bS.data(), kPitch, params);
-            vector.lumaVertical(lumaVector.data() + origin - 8 * kPitch, bS.data(), kPitch, params);
-            plain.chromaVertical(cbPlain.data() + chromaOrigin, crPlain.data() + chromaOrigin, bS.data(),
-                                 kPitch, params);
-            vector.chromaVertical(cbVector.data() + chromaOrigin, crVector.data() + chromaOrigin, bS.data(),
-                                  kPitch, params);
+            plain.LumaVerticalEdge(lumaPlain.data() + origin - 8 * kPitch, bS.data(), kPitch, params);
+            vector.LumaVerticalEdge(lumaVector.data() + origin - 8 * kPitch, bS.data(), kPitch, params);
+            plain.ChromaVerticalEdge(cbPlain.data() + chromaOrigin, crPlain.data() + chromaOrigin, bS.data(),
+                                     kPitch, params);
+            vector.ChromaVerticalEdge(cbVector.data() + chromaOrigin, crVector.data() + chromaOrigin,
+                                      bS.data(), kPitch, params);
         } else {
-            plain.lumaHorizontal(lumaPlain.data() + origin - 8, bS.data(), kPitch, params);
-            vector.lumaHorizontal(lumaVector.data() + origin - 8, bS.data(), kPitch, params);
-            plain.chromaHorizontal(cbPlain.data() + chromaOrigin, crPlain.data() + chromaOrigin, bS.data(),
-                                   kPitch, params);
-            vector.chromaHorizontal(cbVector.data() + chromaOrigin, crVector.data() + chromaOrigin, bS.data(),
-                                    kPitch, params);
+            plain.LumaHorizontalEdge(lumaPlain.data() + origin - 8, bS.data(), kPitch, params);
+            vector.LumaHorizontalEdge(lumaVector.data() + origin - 8, bS.data(), kPitch, params);
+            plain.ChromaHorizontalEdge(cbPlain.data() + chromaOrigin, crPlain.data() + chromaOrigin,
+                                       bS.data(), kPitch, params);
+            vector.ChromaHorizontalEdge(cbVector.data() + chromaOrigin, crVector.data() + chromaOrigin,
+                                        bS.data(), kPitch, params);
         }
         ASSERT_EQ(lumaVector, lumaPlain) << "round " << round;
         ASSERT_EQ(cbVector, cbPlain) << "round " << round;
@@ -74,9 +74,10 @@ TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
 
 TEST(EdgeFiltersVector, PlainTableWithoutSse) {
     const DeblockKernels none = DeblockKernelsFor(0), plain = PlainDeblockKernels();
-    EXPECT_EQ(none.lumaVertical, plain.lumaVertical);
-    EXPECT_EQ(none.chromaHorizontal, plain.chromaHorizontal);
-    EXPECT_EQ(DeblockKernelsFor(4).lumaMixedFrameMb, plain.lumaMixedFrameMb) << "mixed edges are plain only";
+    EXPECT_EQ(none.LumaVerticalEdge, plain.LumaVerticalEdge);
+    EXPECT_EQ(none.ChromaHorizontalEdge, plain.ChromaHorizontalEdge);
+    EXPECT_EQ(DeblockKernelsFor(4).LumaMixedEdgeFrameMb, plain.LumaMixedEdgeFrameMb)
+        << "mixed edges are plain only";
 }
 
 }  // namespace

@@ -33,17 +33,18 @@ Call Record(bool luma, bool vertical, const uint8_t* q0, const uint8_t* bS, cons
 
 DeblockKernels RecordingKernels() {
     DeblockKernels kernels;
-    kernels.lumaVertical = [](uint8_t* q0, const uint8_t* bS, int32_t, const EdgeParams& params) {
+    kernels.LumaVerticalEdge = [](uint8_t* q0, const uint8_t* bS, int32_t, const EdgeParams& params) {
         calls.push_back(Record(true, true, q0, bS, params));
     };
-    kernels.lumaHorizontal = [](uint8_t* q0, const uint8_t* bS, int32_t, const EdgeParams& params) {
+    kernels.LumaHorizontalEdge = [](uint8_t* q0, const uint8_t* bS, int32_t, const EdgeParams& params) {
         calls.push_back(Record(true, false, q0, bS, params));
     };
-    kernels.chromaVertical = [](uint8_t* cb, uint8_t*, const uint8_t* bS, int32_t, const EdgeParams& params) {
+    kernels.ChromaVerticalEdge = [](uint8_t* cb, uint8_t*, const uint8_t* bS, int32_t,
+                                    const EdgeParams& params) {
         calls.push_back(Record(false, true, cb, bS, params));
     };
-    kernels.chromaHorizontal = [](uint8_t* cb, uint8_t*, const uint8_t* bS, int32_t,
-                                  const EdgeParams& params) {
+    kernels.ChromaHorizontalEdge = [](uint8_t* cb, uint8_t*, const uint8_t* bS, int32_t,
+                                      const EdgeParams& params) {
         calls.push_back(Record(false, false, cb, bS, params));
     };
     return kernels;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "h264/front/syntax/ParamSets.h"
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 #include "h264/pipeline/tests/support/MbTestPicture.h"
 
 namespace {
@@ -71,7 +71,7 @@ std::vector<GroupCase> GroupCases() {
 
 // Decodes one picture: per slice group, its macroblocks in NextMbAddress order, cut into slices of
 // alternately 3 and 2 macroblocks; checks every macroblock's neighbours A, B, C and D.
-void DecodeAndCheck(MbTestPicture& picture, const SliceGroupMap& groups, const std::string& name) {
+void DecodeAndCheck(MbTestPicture& picture, const H264MbToSliceGroup& groups, const std::string& name) {
     const int size = kWidth * kHeight;
     std::vector<int> sliceOf(static_cast<size_t>(size), 0);  // 0: not decoded yet in this picture
     int slice = 0;
@@ -112,12 +112,12 @@ void DecodeAndCheck(MbTestPicture& picture, const SliceGroupMap& groups, const s
 
 TEST(NeighbourAvailabilityTest, SlicesOfEverySliceGroupMapTypeOverSuccessivePictures) {
     for (const GroupCase& c : GroupCases()) {
-        SliceGroupMap groups;
+        H264MbToSliceGroup groups;
         ASSERT_TRUE(groups.Build(Sps(), c.pps, c.cycle)) << c.name;
         MbTestPicture picture(kWidth, kHeight, kSliceP);
         // A first picture of one slice, then the slice groups: a neighbour that this picture has not decoded
         // yet must not look available through the number it had in the picture before.
-        SliceGroupMap single;
+        H264MbToSliceGroup single;
         ASSERT_TRUE(single.Build(Sps(), PicParamSet{}, 0));
         DecodeAndCheck(picture, single, c.name + " (first picture)");
         DecodeAndCheck(picture, groups, c.name);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "h264/front/syntax/ParamSets.h"
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ PicParamSet Pps(int groups, int type) {
 }
 
 std::vector<int32_t> Build(const SeqParamSet& sps, const PicParamSet& pps, int cycle = 0) {
-    SliceGroupMap map;
+    H264MbToSliceGroup map;
     EXPECT_TRUE(map.Build(sps, pps, cycle));
     return map.MapUnits();
 }
@@ -77,7 +77,7 @@ TEST(SliceGroupMapTest, ForegroundRectanglesOutsideThePictureOrInvertedAreRefuse
         PicParamSet pps = Pps(2, 2);
         pps.top_left[0] = c.topLeft;
         pps.bottom_right[0] = c.bottomRight;
-        SliceGroupMap map;
+        H264MbToSliceGroup map;
         EXPECT_EQ(map.Build(Sps(4, 3), pps, 0), c.ok) << c.topLeft << " to " << c.bottomRight;
     }
 }
@@ -129,7 +129,7 @@ TEST(SliceGroupMapTest, ExplicitMapMustCoverThePicture) {
     pps.pic_size_in_map_units_minus1 = 5;
     pps.slice_group_id = {0, 1, 1, 0, 0, 1};
     EXPECT_EQ(Build(Sps(3, 2), pps), pps.slice_group_id);
-    SliceGroupMap map;
+    H264MbToSliceGroup map;
     EXPECT_FALSE(map.Build(Sps(3, 3), pps, 0)) << "six ids for nine map units";
     EXPECT_TRUE(map.MapUnits().empty());
 }
@@ -140,7 +140,7 @@ TEST(SliceGroupMapTest, MacroblocksOfFramesWithFieldMapUnitsAndTheNextAddress) {
     PicParamSet pps = Pps(2, 6);
     pps.pic_size_in_map_units_minus1 = 3;
     pps.slice_group_id = {0, 1, 1, 0};
-    SliceGroupMap map;
+    H264MbToSliceGroup map;
     ASSERT_TRUE(map.Build(sps, pps, 0));
     // A frame without MBAFF: rows 0 and 1 share map row 0.
     std::vector<int32_t> frame;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 #include "h264/tests/support/ExactStream.h"
 
 namespace h264_test {
@@ -212,7 +212,7 @@ inline std::vector<std::pair<std::string, ExactStream>> SliceGroupStreams() {
         // An I picture and a P picture (the evolving maps at another change cycle), one slice per group, each
         // group's macroblocks in the order of the slice-group map.
         for (int picture = 0; picture < 2; ++picture) {
-            SliceGroupMap map;
+            H264MbToSliceGroup map;
             const int cycle = 1 + 2 * picture;
             if (!map.Build(s.sps, groups, cycle))
                 throw std::logic_error("the slice groups do not fit: " + name);

@@ -103,12 +103,16 @@ struct PcmSamples {
     std::array<uint8_t, 64> cb = {}, cr = {};
 };
 
-// An inter macroblock of one 16x16 partition, or B_Direct_16x16, with coded_block_pattern 0.
+// An inter macroblock of one 16x16 partition, B_Direct_16x16, or B_8x8 of direct quadrants, with
+// coded_block_pattern 0.
 struct InterMb {
-    int mbType = 0;                              // P: 0 (P_L0_16x16); B: 0 direct, 1 list 0, 2 list 1, 3 both
-    std::array<int, 2> refIdx = {};              // per list
+    int mbType = 0;                  // P: 0 (P_L0_16x16); B: 0 direct, 1 list 0, 2 list 1, 3 both, 22 B_8x8
+    std::array<int, 2> refIdx = {};  // per list
     std::array<std::array<int, 2>, 2> mvd = {};  // per list: x, y in quarter samples
+    // B_8x8: sub_mb_type of each quadrant, 0 (direct) or a value beyond the table (read as direct too).
+    std::array<int, 4> subMbTypes = {};
 };
+inline constexpr int kMbTypeB8x8 = 22;
 
 // One macroblock of a slice, in the slice's order: skipped (P and B slices), I_PCM with these samples, or
 // inter.
@@ -125,6 +129,12 @@ inline void WriteRefIdx(BitWriter& w, int refIdx, int active) {
 
 inline void WriteInterMb(BitWriter& w, int32_t slice_type, const InterMb& mb, std::array<int, 2> active) {
     w.UE(static_cast<uint64_t>(mb.mbType));
+    if (slice_type == kSliceB && mb.mbType == kMbTypeB8x8) {
+        for (const int subMbType : mb.subMbTypes)
+            w.UE(static_cast<uint64_t>(subMbType));
+        w.UE(0);  // direct quadrants carry no ref_idx or mvd; coded_block_pattern 0
+        return;
+    }
     const int predFlags = slice_type == kSliceP ? 1 : mb.mbType;  // bit 0 list 0, bit 1 list 1
     for (size_t l = 0; l < 2; ++l)
         if ((predFlags >> l) & 1) WriteRefIdx(w, mb.refIdx[l], active[l]);

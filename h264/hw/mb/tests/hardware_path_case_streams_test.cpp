@@ -10,45 +10,16 @@
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/hw/mb/tests/EncodedComparison.h"
 #include "h264/hw/mb/tests/HardwarePathRig.h"
-#include "tests/support/Commands.h"
 
 using h264_hw_test::DecodeOnTheHardwarePath;
+using h264_hw_test::ExpectFfmpegsPictures;
+using h264_hw_test::FfmpegUnfiltered;
 using h264_hw_test::HardwareRun;
 using h264_hw_test::HardwareRunSetup;
 
 namespace {
 
 const std::string kCases = VISTRELLE_SOURCE_DIR "/h264/tests/cases/";
-
-// ffmpeg's pictures of the stream without the loop filter, each at its own size, one after another.
-std::vector<uint8_t> FfmpegUnfiltered(const std::string& file) {
-    const auto result = test_support::RunCommand(
-        "ffmpeg -v error -nostdin -threads 1 -flags2 +showall -skip_loop_filter all -i " +
-        test_support::Quote(file) + " -autoscale 0 -f rawvideo -pix_fmt yuv420p -");
-    EXPECT_TRUE(result.Ok());
-    return std::vector<uint8_t>(result.output.begin(), result.output.end());
-}
-
-// The run's pictures against ffmpeg's, one after another; pictures reported damaged (`damaged` by their
-// place in output order) are compared by size only, as ffmpeg conceals what is missing.
-void ExpectFfmpegsPictures(const HardwareRun& run, const std::vector<uint8_t>& expected,
-                           const std::vector<std::size_t>& damaged = {}) {
-    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
-    EXPECT_TRUE(run.breaches.empty()) << run.breaches.front();
-    EXPECT_EQ(run.damaged, static_cast<int>(damaged.size()));
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < run.pictures.size(); ++i) {
-        const std::vector<uint8_t>& picture = run.pictures[i];
-        ASSERT_LE(offset + picture.size(), expected.size()) << "picture " << i;
-        if (std::find(damaged.begin(), damaged.end(), i) == damaged.end()) {
-            EXPECT_TRUE(std::equal(picture.begin(), picture.end(),
-                                   expected.begin() + static_cast<std::ptrdiff_t>(offset)))
-                << "picture " << i << " in output order";
-        }
-        offset += picture.size();
-    }
-    EXPECT_EQ(offset, expected.size());
-}
 
 // A new sequence of another size arrives while a picture still lacks half its slices: that picture ends
 // damaged, the pictures before it still come out, and the new size decodes (176x144, the third picture cut

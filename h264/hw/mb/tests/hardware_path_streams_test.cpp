@@ -12,6 +12,7 @@
 
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/hw/mb/tests/HardwarePathRig.h"
+#include "h264/tests/support/ExactStream.h"
 
 using h264_hw_test::DecodeOnTheHardwarePath;
 using h264_hw_test::HardwareRun;
@@ -48,6 +49,31 @@ TEST(HardwarePathStreams, AMacroblockThatCannotBeSentLeavesItsPictureDamaged) {
     EXPECT_TRUE(tight.breaches.empty()) << tight.breaches.front();
     EXPECT_EQ(tight.pictures.size(), 12u);
     EXPECT_GT(tight.damaged, 0);
+}
+
+// A macroblock that the parse reads with an error (here a B_8x8 macroblock whose sub_mb_type values lie
+// beyond the table, read as direct quadrants) still goes out, but it is not counted as decoded: its picture
+// comes out damaged, as the software decoder reports it.
+TEST(HardwarePathStreams, AMacroblockParsedWithAnErrorLeavesItsPictureDamaged) {
+    using namespace h264_test;
+    ExactStream s(Sps(77, 2, 2), {Pps()});
+    s.Picture(Header(kSliceI, 5, 3, 0, 0), Planes::Random(32, 32, 5), AllMbs);
+    SliceHeader b = Header(kSliceB, 1, 0, 1, 2);
+    b.direct_spatial_mv_pred_flag = 1;
+    InterMb refused;
+    refused.mbType = kMbTypeB8x8;
+    refused.subMbTypes = {13, 0, 0, 0};
+    s.Slice(b, {{nullptr, &refused}, {}, {}, {}});
+    const auto software = DecodeAccessUnits(SplitAccessUnits(s.bytes), [](size_t i) { return int64_t(i); });
+    ASSERT_EQ(software.size(), 2u);
+    EXPECT_EQ(software[0].status, 1);
+    EXPECT_EQ(software[1].status, 2);
+    const HardwareRun run = DecodeOnTheHardwarePath(s.bytes, 32, 32);
+    EXPECT_TRUE(run.failures.empty()) << run.failures.front();
+    EXPECT_TRUE(run.breaches.empty()) << run.breaches.front();
+    ASSERT_EQ(run.pictures.size(), 2u);
+    EXPECT_EQ(run.damaged, 1);
+    EXPECT_EQ(run.pictures[0], software[0].yuv);
 }
 
 // A picture cut short before either batch filled still has its picture-level record ahead of its records:

@@ -121,6 +121,64 @@ TEST(MbDescription, SkippedAndDirectMacroblocks) {
     EXPECT_EQ(DescribeMacroblock(mb, MbWorkArea{}, motion, b).flags, 0xFF0140u);
 }
 
+// A direct macroblock whose co-located macroblock is of the same kind (frame or field) takes that
+// macroblock's shape: its 16x8, 8x16 or 8x8 partition bit and its single-vector bits (all four with
+// direct_8x8_inference_flag); one 16x16 partition when the co-located macroblock is intra or 16x16. A
+// co-located macroblock of the other kind gives four 8x8 quadrants of one vector each.
+TEST(MbDescription, DirectMacroblocksTakeTheColocatedShape) {
+    const uint32_t field = kFlagField;
+    struct Case {
+        const char* name;
+        uint32_t colocated;
+        bool inference;
+        uint32_t shape;  // the partition and single-vector bits of the direct macroblock
+    };
+    const Case cases[] = {
+        {"16x8", kFlag16x8 | kAllSingleVectors, false, kFlag16x8 | kAllSingleVectors},
+        {"8x16", kFlag8x16 | kAllSingleVectors, false, kFlag8x16 | kAllSingleVectors},
+        {"8x8, quadrants 0 and 3 of one vector", kFlag8x8 | SingleVectorBit(0) | SingleVectorBit(3), false,
+         kFlag8x8 | SingleVectorBit(0) | SingleVectorBit(3)},
+        {"8x8 with inference", kFlag8x8, true, kFlag8x8 | kAllSingleVectors},
+        {"16x16", kFlag16x16 | kAllSingleVectors, false, kFlag16x16 | kAllSingleVectors},
+        {"intra", kFlagIntra16x16, false, kFlag16x16 | kAllSingleVectors},
+        {"I_PCM", kFlagIpcm, true, kFlag16x16 | kAllSingleVectors},
+        {"a field macroblock", field | kFlag16x8 | kAllSingleVectors, true, kFlag8x8 | kAllSingleVectors},
+    };
+    MbInfo mb;  // B_Skip
+    MacroblockMotion motion;
+    motion.refIdx[0].fill(0);
+    motion.refIdx[1].fill(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DescribeSettings b;
+        b.bSlice = true;
+        b.direct8x8Inference = c.inference;
+        b.colocatedFlags = c.colocated;
+        const HwMacroblock hw = DescribeMacroblock(mb, MbWorkArea{}, motion, b);
+        EXPECT_EQ(hw.flags, kFlagDirect | kFlagSkipped | 0xFF000u | c.shape);
+        EXPECT_EQ(hw.subMbTypes, kAllQuadrantsDirect);
+    }
+}
+
+// A direct quadrant of B_8x8 has one vector when the co-located macroblock is not 8x8, when its quadrant
+// has one, or with direct_8x8_inference_flag.
+TEST(MbDescription, DirectQuadrantsTakeTheColocatedSingleVectors) {
+    MbInfo mb;
+    mb.kind = kMb8x8;  // every quadrant direct
+    MacroblockMotion motion;
+    motion.refIdx[0].fill(0);
+    motion.refIdx[1].fill(0);
+    DescribeSettings b;
+    b.bSlice = true;
+    b.colocatedFlags = kFlag8x8 | SingleVectorBit(2);
+    EXPECT_EQ(DescribeMacroblock(mb, MbWorkArea{}, motion, b).flags & kAllSingleVectors, SingleVectorBit(2));
+    b.colocatedFlags = kFlag16x8 | kAllSingleVectors;
+    EXPECT_EQ(DescribeMacroblock(mb, MbWorkArea{}, motion, b).flags & kAllSingleVectors, kAllSingleVectors);
+    b.colocatedFlags = kFlag8x8;
+    b.direct8x8Inference = true;
+    EXPECT_EQ(DescribeMacroblock(mb, MbWorkArea{}, motion, b).flags & kAllSingleVectors, kAllSingleVectors);
+}
+
 TEST(MbDescription, EightByEightTransformSetsWholeGroupsOfCodedBlocks) {
     MbInfo mb;
     mb.kind = kMb16x16;

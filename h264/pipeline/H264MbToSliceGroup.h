@@ -8,7 +8,7 @@
 struct SeqParamSet;
 struct PicParamSet;
 
-class SliceGroupMap {
+class H264MbToSliceGroup {
   public:
     // Fills the map (8.2.2.1 to 8.2.2.7). False, with an empty map, when the set's slice groups do not fit
     // the picture: a rectangle outside it or inverted, or an explicit map of another size.

@@ -1,4 +1,4 @@
-#include "h264/pipeline/SliceGroupMap.h"
+#include "h264/pipeline/H264MbToSliceGroup.h"
 
 #include <algorithm>
 
@@ -82,7 +82,8 @@ void BoxOut(int64_t width, int64_t height, int d, int64_t unitsInGroup0, std::ve
 
 }  // namespace
 
-bool SliceGroupMap::Build(const SeqParamSet& sps, const PicParamSet& pps, int32_t slice_group_change_cycle) {
+bool H264MbToSliceGroup::Build(const SeqParamSet& sps, const PicParamSet& pps,
+                               int32_t slice_group_change_cycle) {
     const int64_t width = int64_t{sps.pic_width_in_mbs_minus1} + 1;
     const int64_t height = int64_t{sps.pic_height_in_map_units_minus1} + 1;
     const int64_t size = width * height;  // PicSizeInMapUnits
@@ -136,15 +137,16 @@ bool SliceGroupMap::Build(const SeqParamSet& sps, const PicParamSet& pps, int32_
     return true;
 }
 
-int32_t SliceGroupMap::SliceGroupOfMb(int32_t mbAddr, int32_t field_pic_flag, int32_t MbaffFrameFlag) const {
+int32_t H264MbToSliceGroup::SliceGroupOfMb(int32_t mbAddr, int32_t field_pic_flag,
+                                           int32_t MbaffFrameFlag) const {
     // 8.2.2.8.
     if (frameMbsOnly_ || field_pic_flag) return map_[mbAddr];
     if (MbaffFrameFlag) return map_[mbAddr / 2];
     return map_[(mbAddr / (2 * width_)) * width_ + (mbAddr % width_)];
 }
 
-int32_t SliceGroupMap::NextMbAddress(int32_t mbAddr, int32_t picSizeInMbs, int32_t field_pic_flag,
-                                     int32_t MbaffFrameFlag) const {
+int32_t H264MbToSliceGroup::NextMbAddress(int32_t mbAddr, int32_t picSizeInMbs, int32_t field_pic_flag,
+                                          int32_t MbaffFrameFlag) const {
     const int32_t group = SliceGroupOfMb(mbAddr, field_pic_flag, MbaffFrameFlag);
     int32_t next = mbAddr + 1;
     while (next < picSizeInMbs && SliceGroupOfMb(next, field_pic_flag, MbaffFrameFlag) != group)
