@@ -3,6 +3,8 @@
 // Both read the same elementary stream from memory and find its pictures themselves (libavcodec through
 // its parser); both leave the pictures in their own stores, unconverted. Both run on the calling thread
 // alone: their CPU time is that thread's. Our decoder runs at the SIMD level the machine detects.
+// Beside it, the prediction of reduced-scale blocks (4 and 2 samples wide, and their chroma) by the plain
+// member and by the vector member, on the same blocks, positions and vectors.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "TempFolder.h"
 #include "bench_statistics.h"
 #include "core/services/CpuLevel.h"
+#include "playback/mpeg/MpegKernels.h"
 #include "playback/mpeg/MpegVideoDecoder.h"
 
 namespace {
@@ -75,6 +78,50 @@ peerbench::Sides Sides(const Stream& s) {
             },
             ""};
 }
+
+// A 176 x 144 reference and target (a quarter-scale 704 x 576 picture); every half-sample position and both
+// averaging modes over the blocks of a row of macroblocks, frame rows.
+void ReducedPrediction(benchmark::State& state, mpeg::PredictionKernel kernel, int width) {
+    constexpr int kW = 176, kH = 144;
+    std::vector<std::uint8_t> reference(kW * kH * 3 / 2), target(kW * kH * 3 / 2);
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        reference[i] = static_cast<std::uint8_t>(i * 7 + i / 13);
+    const mpeg::PlaneSizes sizes{kW, kH, kW / 2, kH / 2};
+    mpeg::PredictionRequest r;
+    r.source.plane = {reference.data(), reference.data() + kW * kH, reference.data() + kW * kH * 5 / 4};
+    r.target.plane = {target.data(), target.data() + kW * kH, target.data() + kW * kH * 5 / 4};
+    r.lx = r.lx2 = kW;
+    r.w = r.h = width;
+    for (auto _ : state) {
+        for (int y = width; y + 2 * width < kH; y += width)
+            for (int x = width; x + 2 * width < kW; x += width) {
+                r.x = x;
+                r.y = y;
+                r.dx = (x / width) % 5 - 2;
+                r.dy = (y / width) % 5 - 2;
+                r.average = (x / width) & 1;
+                kernel(r, sizes);
+            }
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+void BM_ReducedPrediction4_Plain(benchmark::State& s) {
+    ReducedPrediction(s, mpeg::FormPrediction, 4);
+}
+void BM_ReducedPrediction4_Simd(benchmark::State& s) {
+    ReducedPrediction(s, mpeg::FormPredictionSimd, 4);
+}
+void BM_ReducedPrediction2_Plain(benchmark::State& s) {
+    ReducedPrediction(s, mpeg::FormPrediction, 2);
+}
+void BM_ReducedPrediction2_Simd(benchmark::State& s) {
+    ReducedPrediction(s, mpeg::FormPredictionSimd, 2);
+}
+BENCHMARK(BM_ReducedPrediction4_Plain)->Unit(benchmark::kMicrosecond)->Apply(benchstats::MedianAndP90);
+BENCHMARK(BM_ReducedPrediction4_Simd)->Unit(benchmark::kMicrosecond)->Apply(benchstats::MedianAndP90);
+BENCHMARK(BM_ReducedPrediction2_Plain)->Unit(benchmark::kMicrosecond)->Apply(benchstats::MedianAndP90);
+BENCHMARK(BM_ReducedPrediction2_Simd)->Unit(benchmark::kMicrosecond)->Apply(benchstats::MedianAndP90);
 
 }  // namespace
 

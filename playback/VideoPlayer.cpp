@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "playback/AudioOutput.h"
 #include "playback/Deinterlace.h"
@@ -69,6 +70,9 @@ class CVideoPlayerEngine : public IPlaybackClock {
     SwsContext* scaler = nullptr;
     bool draining = false;
     int32_t ownWaiting = 0;  // pictures the own H.264 decoder still holds
+    // The own decoder rewrites its input: it decodes a copy, so that the packet stays whole for FFmpeg's
+    // decoder should it refuse the stream.
+    std::vector<uint8_t> ownInput;
     std::mutex decodeLock;
     std::mutex clockLock;
     PresentTiming timing;
@@ -243,10 +247,23 @@ bool CVideoPlayer::TakeOwnDecoderPicture(VideoDecOutput& own) {
             continue;
         }
         const AVPacket& packet = *engine->packet;
-        input.data = packet.data;
+        engine->ownInput.assign(packet.data, packet.data + packet.size);
+        engine->ownInput.resize(static_cast<size_t>(packet.size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        input.data = engine->ownInput.data();
         input.size = packet.size;
         input.timeStamp = packet.pts == AV_NOPTS_VALUE ? -1 : packet.pts;
-        decoder->Decode(&input, &own);
+        if (decoder->Decode(&input, &own) == kDecodeUnsupportedStream) {
+            // A stream the own decoder does not decode (another profile, data partitions) plays through
+            // FFmpeg's, from the packet it refused on.
+            if (source->FallBackToFfmpegVideoDecoder()) {
+                avcodec_send_packet(source->VideoCodec(), engine->packet.get());
+                av_packet_unref(engine->packet.get());
+                engine->ownWaiting = 0;
+                std::lock_guard clock(engine->clockLock);
+                engine->stats.fellBackToFfmpeg = true;
+                return false;
+            }
+        }
         av_packet_unref(engine->packet.get());
         engine->ownWaiting = own.picturesWaiting;
         if (own.status != 0) return true;
@@ -274,9 +291,14 @@ void CVideoPlayer::ConvertToSurface(const uint8_t* const planes[3], const int st
 bool CVideoPlayer::DecodeNextFrame() {
     std::lock_guard guard(engine->decodeLock);
     CVideoSource* source = engine->source;
-    const bool own = source->OwnH264Decoder() != nullptr;
+    bool own = source->OwnH264Decoder() != nullptr;
     VideoDecOutput ownPicture;
-    if (own ? !TakeOwnDecoderPicture(ownPicture) : !TakeFfmpegPicture()) return false;
+    bool took = own ? TakeOwnDecoderPicture(ownPicture) : TakeFfmpegPicture();
+    if (!took && own && !source->OwnH264Decoder()) {
+        own = false;  // refused by the own decoder: FFmpeg's goes on
+        took = TakeFfmpegPicture();
+    }
+    if (!took) return false;
     if (engine->audio && !engine->audio->IsReleased()) engine->audio->Release();
     const AVRational timeBase = source->VideoStream()->time_base;
     AVFrame* frame = engine->frame.get();

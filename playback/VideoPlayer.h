@@ -23,6 +23,8 @@ struct PlaybackStats {
     double meanAbsDrift = 0.0;
     // Pictures that the system's own H.264 decoder handed out (H.264 in transport streams).
     int ownDecoderPictures = 0;
+    // The own decoder refused the stream and FFmpeg's took it over.
+    bool fellBackToFfmpeg = false;
 };
 
 class CVideoPlayer : public CFramePlayer {

@@ -269,6 +269,16 @@ bool CVideoSource::OpenCodecs(bool grab) {
     return true;
 }
 
+bool CVideoSource::FallBackToFfmpegVideoDecoder() {
+    std::lock_guard guard(lock);
+    if (!input || !h264Decoder || videoIndex < 0) return false;
+    AVCodecContext* context = nullptr;
+    if (!OpenDecoder(videoIndex, false, &context)) return false;
+    videoCodec = context;
+    h264Decoder.reset();
+    return true;
+}
+
 void CVideoSource::CloseCodecs() {
     std::lock_guard guard(lock);
     if (!input || !codecsOpen) return;

@@ -54,6 +54,9 @@ class CVideoSource {
     void CloseCodecs();
     // Opens the decoders for playback and starts the demultiplexer. false when nothing is open.
     bool StartPlayback();
+    // The own H.264 decoder refused the stream: FFmpeg's decoder takes the video stream over (the own one is
+    // released). false when FFmpeg's cannot be opened either.
+    bool FallBackToFfmpegVideoDecoder();
 
     // The next key frame converted into a 32- or 24-bit block of the video's size.
     bool DecodeKeyFrame(CImgBlock* block);

@@ -185,6 +185,20 @@ void CGeotagPopup::OnSearch() {
     FocusMap();
 }
 
+BOOL CGeotagPopup::PreTranslateMessage(MSG* msg) {
+    const bool dialogKey =
+        msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+    if (!dialogKey || !GetSafeHwnd() || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+        return CSkinPopupWnd::PreTranslateMessage(msg);
+    const UINT command = msg->wParam == VK_RETURN ? ConfirmCommand() : CancelCommand();
+    // As a click on the button: a disabled one is not pressed.
+    CWnd* button = Layout() ? Layout()->GetControl(static_cast<int>(command)) : nullptr;
+    if (!button || button->IsWindowEnabled())
+        SendMessage(WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+    return TRUE;
+}
+
 void CGeotagPopup::OnDestroy() {
     if (m_map && m_map->GetSafeHwnd() && ::IsChild(m_hWnd, m_map->m_hWnd)) GiveMapBack();
     CSkinPopupWnd::OnDestroy();

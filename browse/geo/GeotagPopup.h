@@ -66,7 +66,13 @@ class CGeotagPopup : public CSkinPopupWnd {
     // WM_MAP_ADDRESS. Blank text does nothing.
     void OnSearch();
 
+    // Dialog keys anywhere in the popup: Enter presses its confirming button, Escape its cancelling one (the
+    // search edit keeps its own Enter, which searches, and its Escape while suggestions show).
+    BOOL PreTranslateMessage(MSG* msg) override;
+
   protected:
+    virtual UINT ConfirmCommand() const = 0;
+    virtual UINT CancelCommand() const = 0;
     // The named item of the skin in window coordinates of the design size; false when missing.
     bool ReadItemRect(const char* name, CRect* rect) const;
     // The search edit (control 1) at the rectangle with its colours, font, limit and suggestions.

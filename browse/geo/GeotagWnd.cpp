@@ -267,9 +267,8 @@ int ShowGeotagWindow(CTagModel* model, CLibraryOps* ops) {
         CGeotagWnd window(model, ops);
         const int x = (::GetSystemMetrics(SM_CXSCREEN) - CGeotagWnd::kWidth) / 2;
         const int y = (::GetSystemMetrics(SM_CYSCREEN) - CGeotagWnd::kHeight) / 2;
-        // The owner is dimmed only on systems before the desktop compositor; the version class here is
-        // always later.
-        result = window.DoModal(owner, x, y, CGeotagWnd::kWidth, CGeotagWnd::kHeight, FALSE);
+        // The frame is dimmed behind the window while it runs: no compositor here shades it instead.
+        result = window.DoModal(owner, x, y, CGeotagWnd::kWidth, CGeotagWnd::kHeight, TRUE);
     }
     if (result < 0) {
         if (!owner->IsWindowEnabled()) owner->EnableWindow(TRUE);

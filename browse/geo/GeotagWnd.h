@@ -45,6 +45,8 @@ class CGeotagWnd : public CGeotagPopup {
     bool ListShown() const;
 
   protected:
+    UINT ConfirmCommand() const override { return kSaveButton; }
+    UINT CancelCommand() const override { return kCloseButton; }
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
     afx_msg void OnPaint();

@@ -34,6 +34,8 @@ class CMiniGeotagPane : public CGeotagPopup {
     void OnCancel();
 
   protected:
+    UINT ConfirmCommand() const override { return kOkButton; }
+    UINT CancelCommand() const override { return kCancelButton; }
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int width, int height);
     afx_msg void OnPaint();

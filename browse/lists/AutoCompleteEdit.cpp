@@ -158,6 +158,8 @@ bool CAutoCompleteEdit::HandleKey(UINT key) {
             NotifyParent();
             return true;
         case VK_ESCAPE:
+            // Without suggestions up, Escape is the window's (a dialog closes).
+            if (!ListShown()) return false;
             HideList();
             return true;
         case VK_UP:

@@ -55,6 +55,46 @@ class MiniGeotag : public geotest::GeotagLibrary {
     static void Press(CMiniGeotagPane& pane, UINT id) { pane.SendMessage(WM_COMMAND, id, 0); }
 };
 
+// Enter saves and Escape cancels wherever the focus is (the map has it first); in the search edit Enter
+// searches, and Escape without suggestions up cancels too.
+TEST_F(MiniGeotag, DialogKeysSaveOrCancelAndTheSearchEditKeepsItsEnter) {
+    auto home = AddPlace("Home", 2.2945, 48.8584, 15);
+    MarkerAt("2.2945", "48.8584", 11);
+    struct Case {
+        const char* name;
+        bool inSearchEdit;
+        const char* typed;  // into the edit first
+        std::vector<UINT> keys;
+        int result;
+        size_t searches;
+    };
+    const Case cases[] = {
+        {"Enter on the map", false, "", {VK_RETURN}, CMiniGeotagPane::kSavedUnchanged, 0},
+        {"Escape on the map", false, "", {VK_ESCAPE}, 2, 0},
+        {"Escape in the edit", true, "", {VK_ESCAPE}, 2, 0},
+        // The search gives the map the focus: the Escape after it is the map's.
+        {"Enter in the edit, then Escape", true, "Home", {VK_RETURN, VK_ESCAPE}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        page.calls.clear();
+        CMiniGeotagPane pane(home.get(), &model);
+        const int result = Run(pane, [&](CMiniGeotagPane& p) {
+            PageLoaded(p);
+            if (c.inSearchEdit) {
+                p.SearchEdit().SetFocus();
+                for (const char* ch = c.typed; *ch; ++ch)
+                    p.SearchEdit().SendMessage(WM_CHAR, static_cast<unsigned char>(*ch), 0);
+            } else
+                EXPECT_EQ(::GetFocus(), p.Map()->m_hWnd) << c.name;
+            PressKeysInPopup(p, c.keys);
+        });
+        EXPECT_EQ(result, c.result) << c.name;
+        // A stored place's name searched moves the map there.
+        EXPECT_EQ(page.CallsOf("gotoPoint").size(), c.searches) << c.name;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(MiniGeotag, SavingAnUnmovedMarkerEndsWith5AndChangesNothing) {
     auto home = AddPlace("Home", 2.2945, 48.8584, 15);
     MarkerAt("2.2945", "48.8584", 11);

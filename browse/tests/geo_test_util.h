@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/db/PlaceTable.h"
+#include "platform/ui/Headless.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinContainer.h"
@@ -81,6 +83,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
             });
     }
     void TearDown() override {
+        StopKeyPresses();
         platform::SetMessageBoxHandler(previousBoxes);
         model.DropGeoBrowser(IGeoBrowser::kTaggingPage);
         model.SetGeoBrowserHooks({});
@@ -119,6 +122,16 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         const int result = run();
         current = nullptr;
         return result;
+    }
+
+    // Presses and releases the keys on the focused window, each once the popup's own loop has handled what
+    // the one before led to. Should the popup still run a generous while after the last (the keys did
+    // nothing), it ends with -2, so that a test shows the failure instead of hanging.
+    static void PressKeysInPopup(CSkinPopupWnd& popup, const std::vector<UINT>& keys) {
+        StopKeyPresses();
+        KeyPresses().popup = &popup;
+        KeyPresses().pending.assign(keys.begin(), keys.end());
+        ::SetTimer(nullptr, 0, 0, &PressNextKey);
     }
 
     // Answers the geotag name dialog (the active window) with the name once it is up.
@@ -161,6 +174,41 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         std::vector<CMedia*> items;
         grid.GetSelectedItems(&items);
         ASSERT_EQ(items.size(), selected.size());
+    }
+
+    struct KeyPressState {
+        CSkinPopupWnd* popup = nullptr;
+        std::deque<UINT> pending;
+        UINT_PTR giveUp = 0;
+    };
+    static KeyPressState& KeyPresses() {
+        static KeyPressState state;
+        return state;
+    }
+    static void StopKeyPresses() {
+        KeyPressState& state = KeyPresses();
+        if (state.giveUp) ::KillTimer(nullptr, state.giveUp);
+        state = KeyPressState{};
+    }
+    // A timer fires only when the queue is empty: what the key before posted has been handled.
+    static void CALLBACK PressNextKey(HWND, UINT, UINT_PTR timer, DWORD) {
+        ::KillTimer(nullptr, timer);
+        KeyPressState& state = KeyPresses();
+        CSkinPopupWnd* popup = state.popup;
+        if (!popup || !popup->GetSafeHwnd() || !popup->ContinueModal()) return;
+        if (state.pending.empty()) {
+            state.giveUp = ::SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+                CSkinPopupWnd* stuck = KeyPresses().popup;
+                StopKeyPresses();
+                if (stuck && stuck->GetSafeHwnd() && stuck->ContinueModal()) stuck->EndModalLoop(-2);
+            });
+            return;
+        }
+        const UINT key = state.pending.front();
+        state.pending.pop_front();
+        platform::ui::headless::PressKey(key);
+        platform::ui::headless::ReleaseKey(key);
+        ::SetTimer(nullptr, 0, 0, &PressNextKey);
     }
 
     test_support::ScopedFixedPitchScreen screen{800, 600};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "browse/geo/GeoMapHolderWnd.h"
@@ -152,6 +153,64 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
     EXPECT_EQ(Sql("select loc_name,status from Tbl_Location order by loc_id;"),
               "Fake Square|32768\nFake Square, Fake Town|0\n");
     EXPECT_EQ(frame.earthRefreshes, 1);
+}
+
+// While the window runs the frame lies dimmed behind it; Escape pressed on the display closes the window,
+// and the frame shows as before. Screenshots: geotag_frame_dimmed.png, geotag_frame_after.png.
+TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
+    // A frame larger than the window, which covers its top-left part.
+    owner.MoveWindow(0, 0, 1200, 900);
+    ShowGridSelecting({1});
+    const std::string placesBefore = Sql("select group_concat(place_id) from Tbl_Media;");
+    CRect frameRect, windowRect;
+    owner.GetWindowRect(&frameRect);
+    const std::string beforeShot = Screenshot("geotag_frame_before.png");
+    int x = 0, y = 0;  // a point of the frame that the window leaves uncovered
+    static std::future<bool> escape;
+    static CGeotagWnd* running = nullptr;
+    UINT_PTR giveUp = 0;
+    std::string dimmed, dimmedShot;
+    bool overlayShown = false;
+    gWindowSteps = [&] {
+        running = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        ASSERT_TRUE(running);
+        ASSERT_TRUE(PumpUntil([&] { return running->Holder()->MapShown(); }, 40)) << "the page never started";
+        overlayShown = running->Overlay() && running->Overlay()->IsWindowVisible();
+        running->GetWindowRect(&windowRect);
+        for (const CPoint p : {CPoint(frameRect.left + 20, frameRect.top + 20),
+                               CPoint(frameRect.right - 20, frameRect.bottom - 20)})
+            if (!windowRect.PtInRect(p)) x = p.x, y = p.y;
+        dimmedShot = Screenshot("geotag_frame_dimmed.png");
+        dimmed = PixelAt(dimmedShot, x, y);
+        // The key goes to the window under the pointer; the window's own loop must handle it (no pumping
+        // here, which would dispatch it past the window's dialog keys).
+        escape = std::async(std::launch::async, [centre = Centre(*running)] {
+            return test_support::RunQuiet("timeout 20 xdotool mousemove " + centre + " key Escape");
+        });
+        // Should the key do nothing, the window ends all the same and the result shows it.
+        giveUp = ::SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (running && running->GetSafeHwnd() && running->ContinueModal()) running->EndModalLoop(-2);
+        });
+    };
+    const int shown = [&] {
+        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            if (gWindowSteps) gWindowSteps();
+        });
+        return ShowGeotagWindow(&model, &ops);
+    }();
+    ::KillTimer(nullptr, giveUp);
+    running = nullptr;
+    gWindowSteps = nullptr;
+    EXPECT_TRUE(escape.valid() && escape.get());
+    EXPECT_EQ(shown, 1) << "Escape did not close the window";
+    EXPECT_TRUE(overlayShown);
+    ASSERT_FALSE(windowRect.PtInRect(CPoint(x, y)));
+    const std::string before = PixelAt(beforeShot, x, y);
+    EXPECT_NE(dimmed, before) << "see " << dimmedShot;
+    EXPECT_EQ(PixelAt(Screenshot("geotag_frame_after.png"), x, y), before);
+    EXPECT_EQ(Sql("select group_concat(place_id) from Tbl_Media;"), placesBefore);
+    EXPECT_EQ(frame.earthRefreshes, 0);
 }
 
 }  // namespace

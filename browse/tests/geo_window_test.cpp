@@ -56,6 +56,54 @@ class GeotagWindow : public geotest::GeotagLibrary {
     static inline std::function<void(CGeotagWnd&)> action;
 };
 
+// While the window runs, the frame lies under a dimming overlay, which goes with the window; Escape closes
+// the window and Enter saves, wherever the focus is (the map has it first).
+TEST_F(GeotagWindow, TheFrameIsDimmedMeanwhileAndTheDialogKeysCloseOrSave) {
+    ShowGridSelecting({0, 2});
+    const auto home = AddPlace("Home", 13.405, 52.52, 15);
+    MarkerAt("13.405", "52.52");
+    const std::string placesBefore = PlacesOf({0, 2});
+    const auto run = [&](UINT key) {
+        static std::function<void(CGeotagWnd&)> steps;
+        HWND overlay = nullptr;
+        steps = [&](CGeotagWnd& w) {
+            PageLoaded(w);
+            EXPECT_EQ(::GetFocus(), w.Holder()->Map()->m_hWnd);
+            ASSERT_TRUE(w.Overlay());
+            overlay = w.Overlay()->m_hWnd;
+            CRect dimmed, under;
+            ::GetWindowRect(overlay, &dimmed);
+            owner.GetWindowRect(&under);
+            EXPECT_EQ(dimmed, under);
+            EXPECT_TRUE(::IsWindowVisible(overlay));
+            EXPECT_FALSE(::IsWindowEnabled(overlay)) << "it takes no input of its own";
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            COLORREF colour = 0;
+            EXPECT_TRUE(::GetLayeredWindowAttributes(overlay, &colour, &alpha, &flags));
+            EXPECT_EQ(alpha, 128);
+            EXPECT_EQ(flags, DWORD{LWA_ALPHA});
+            PressKeysInPopup(w, {key});
+        };
+        ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            ::KillTimer(nullptr, timer);
+            if (auto* w = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow())))
+                steps(*w);
+        });
+        const int shown = ShowGeotagWindow(&model, &ops);
+        EXPECT_TRUE(overlay && !::IsWindow(overlay)) << "the overlay outlived the window";
+        return shown;
+    };
+    EXPECT_EQ(run(VK_ESCAPE), 1);
+    EXPECT_EQ(PlacesOf({0, 2}), placesBefore);
+    EXPECT_EQ(frame.earthRefreshes, 0);
+    EXPECT_EQ(run(VK_RETURN), 1);
+    const std::string id = std::to_string(home->id);
+    EXPECT_EQ(PlacesOf({0, 2}), id + "," + id + "\n");
+    EXPECT_EQ(frame.earthRefreshes, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(GeotagWindow, WithoutASelectionNothingOpens) {
     EXPECT_EQ(ShowGeotagWindow(&model, &ops), 0);
     ShowGridSelecting({});

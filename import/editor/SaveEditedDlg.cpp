@@ -21,6 +21,7 @@ constexpr int kQualityStep = 5;
 BEGIN_MESSAGE_MAP(CSaveEditedDlg, CDialog)
 ON_COMMAND_RANGE(CSaveEditedDlg::kOverPhoto, CSaveEditedDlg::kNewFile, OnChoose)
 ON_WM_HSCROLL()
+ON_NOTIFY(NM_CUSTOMDRAW, CSaveEditedDlg::kQualitySlider, OnSliderCustomDraw)
 END_MESSAGE_MAP()
 
 CSaveEditedDlg::CSaveEditedDlg(CWnd* parent, IEditedPhotoSaver& saver, std::string photoPath,

@@ -9,6 +9,7 @@
 
 #include "import/editor/EditSave.h"
 #include "platform/ui/Afx.h"
+#include "platform/ui/CustomDraw.h"
 
 class CImgBlock;
 
@@ -60,6 +61,8 @@ class CSaveEditedDlg : public CDialog {
     void OnOK() override;
     afx_msg void OnChoose(UINT id);
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    // The quality slider is drawn as it draws itself.
+    afx_msg void OnSliderCustomDraw(NMHDR*, LRESULT* result) { *result = CDRF_DODEFAULT; }
     DECLARE_MESSAGE_MAP()
 
   private:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "import/tests/editor_test_util.h"
@@ -192,6 +193,32 @@ TEST_F(SaveEditedDialog, DraggingTheQualityShowsEveryStepAndTheEstimateFollowsOn
     EXPECT_LT(std::stoi(at90), std::stoi(at95));
     // The estimate is what the encoder writes at that quality, in kilobytes rounded.
     EXPECT_EQ(at95, std::to_string((GetJpegEncodedSize(saver.image.get(), 95) + 500) / 1024) + " KB");
+}
+
+// Each paint of the quality slider is announced to the dialog, which leaves the drawing to the slider.
+TEST_F(SaveEditedDialog, TheQualitySliderDrawsItselfAfterAskingTheDialog) {
+    struct Watched : CSaveEditedDlg {
+        using CSaveEditedDlg::CSaveEditedDlg;
+        std::vector<std::pair<DWORD, LRESULT>> notices;  // stage and the dialog's answer
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            const LRESULT answer = CSaveEditedDlg::WindowProc(message, wParam, lParam);
+            const auto* notice = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+            if (message == WM_NOTIFY && notice->hdr.code == NM_CUSTOMDRAW &&
+                notice->hdr.idFrom == UINT_PTR{kQualitySlider})
+                notices.emplace_back(notice->dwDrawStage, answer);
+            return answer;
+        }
+    };
+    Watched watched(&parent, saver, jpeg, kMediaTypeJpeg, kSaveNewFile);
+    ASSERT_TRUE(watched.Create(CSaveEditedDlg::kTemplate, &parent));
+    watched.ShowWindow(SW_SHOW);
+    const HWND slider = ::GetDlgItem(watched.m_hWnd, CSaveEditedDlg::kQualitySlider);
+    Pump();
+    watched.notices.clear();
+    ::InvalidateRect(slider, nullptr, FALSE);
+    ::UpdateWindow(slider);
+    EXPECT_EQ(watched.notices, (std::vector<std::pair<DWORD, LRESULT>>{{CDDS_PREPAINT, CDRF_DODEFAULT}}));
+    watched.DestroyWindow();
 }
 
 TEST_F(SaveEditedDialog, OverThePhotoSavesThroughTheViewAndAFailureKeepsTheDialogOpen) {

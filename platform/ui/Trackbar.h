@@ -1,11 +1,13 @@
 // The trackbar control ("msctls_trackbar32"): a thumb on a channel between a minimum and a maximum. The
 // parent hears of every move as WM_HSCROLL (WM_VSCROLL for TBS_VERT) with a TB_ code in the low word,
 // the position in the high word for TB_THUMBTRACK and TB_THUMBPOSITION, and the control's window as lParam;
-// every gesture (a drag, a click on the channel, a key press) ends with TB_ENDTRACK.
+// every gesture (a drag, a click on the channel, a key press) ends with TB_ENDTRACK. Each paint is announced
+// to the parent as NM_CUSTOMDRAW (CustomDraw.h), with the parts below as items when the parent asks.
 #pragma once
 
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
+#include "platform/ui/CustomDraw.h"
 
 #define TRACKBAR_CLASSA "msctls_trackbar32"
 
@@ -48,6 +50,11 @@
 #define TB_TOP 6
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
+
+// The parts of a trackbar that custom drawing names (dwItemSpec of its item notices).
+#define TBCD_TICS 0x0001
+#define TBCD_THUMB 0x0002
+#define TBCD_CHANNEL 0x0003
 
 namespace platform::ui {
 void RegisterTrackbarClass();

@@ -71,8 +71,9 @@ struct KernelTable {
 };
 
 void FormPrediction(const PredictionRequest& request, const PlaneSizes& sizes);
-// The SSE2 member: 16- and 8-sample rows with byte averages; averaged half-sample predictions round
-// differently from the plain member (see MpegPrediction.cpp). Narrower blocks use the plain rows.
+// The SSE2 member: 16-sample rows, and the 4- and 2-sample rows of reduced-scale decoding, as the plain
+// member predicts them; 8-sample rows with byte averages, which round half-sample positions in both
+// directions differently (see MpegPrediction.cpp). Single samples use the plain rows.
 void FormPredictionSimd(const PredictionRequest& request, const PlaneSizes& sizes);
 void AddBlock(const BlockAddRequest& request);
 void AddBlockSse2(const BlockAddRequest& request);

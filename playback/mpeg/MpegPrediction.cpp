@@ -1,6 +1,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "playback/mpeg/MpegKernels.h"
 
@@ -165,6 +167,98 @@ void PredictRows8(const RowsRequest& r) {
     }
 }
 
+// Blocks 4 or 2 samples wide (reduced-scale decoding): up to four rows of a block go into one vector,
+// gathered and scattered through general registers. The plain kernel's roundings are kept: byte averages
+// where they are exact (half a sample in one direction, averaging with the target), the mean of four in 16
+// bits.
+template <int W>
+std::uint64_t LoadRow(const std::uint8_t* p) {
+    std::conditional_t<W == 4, std::uint32_t, std::uint16_t> row;
+    std::memcpy(&row, p, W);
+    return row;
+}
+
+template <int W>
+void StoreRow(std::uint8_t* p, std::uint64_t row) {
+    std::conditional_t<W == 4, std::uint32_t, std::uint16_t> narrow = static_cast<decltype(narrow)>(row);
+    std::memcpy(p, &narrow, W);
+}
+
+constexpr int kNarrowRowsPerVector = 4;
+
+// The first `rows` rows (at most four), one after the other from the vector's first byte; the rest zero.
+template <int W>
+__m128i GatherRows(const std::uint8_t* p, std::ptrdiff_t stride, int rows) {
+    constexpr int kBits = 8 * W;
+    std::uint64_t low = LoadRow<W>(p), high = 0;
+    if (rows > 1) low |= LoadRow<W>(p + stride) << kBits;
+    if constexpr (W == 4) {
+        if (rows > 2) high = LoadRow<W>(p + 2 * stride);
+        if (rows > 3) high |= LoadRow<W>(p + 3 * stride) << kBits;
+    } else {
+        if (rows > 2) low |= LoadRow<W>(p + 2 * stride) << (2 * kBits);
+        if (rows > 3) low |= LoadRow<W>(p + 3 * stride) << (3 * kBits);
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+template <int W>
+void ScatterRows(std::uint8_t* p, std::ptrdiff_t stride, int rows, __m128i v) {
+    constexpr int kBits = 8 * W;
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+    StoreRow<W>(p, low);
+    if (rows > 1) StoreRow<W>(p + stride, low >> kBits);
+    if constexpr (W == 4) {
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+        if (rows > 2) StoreRow<W>(p + 2 * stride, high);
+        if (rows > 3) StoreRow<W>(p + 3 * stride, high >> kBits);
+    } else {
+        if (rows > 2) StoreRow<W>(p + 2 * stride, low >> (2 * kBits));
+        if (rows > 3) StoreRow<W>(p + 3 * stride, low >> (3 * kBits));
+    }
+}
+
+template <int W, bool HalfX, bool HalfY, bool Average>
+void PredictRowsNarrow(const RowsRequest& r) {
+    static_assert(W == 4 || W == 2);
+    const __m128i zero = _mm_setzero_si128();
+    for (int first = 0; first < r.h; first += kNarrowRowsPerVector) {
+        const int rows = std::min(kNarrowRowsPerVector, r.h - first);
+        const std::uint8_t* src = r.src + static_cast<std::ptrdiff_t>(first) * r.lx2;
+        std::uint8_t* dst = r.dst + static_cast<std::ptrdiff_t>(first) * r.lx2;
+        const auto gather = [&](const std::uint8_t* p) { return GatherRows<W>(p, r.lx2, rows); };
+        const __m128i s = gather(src);
+        __m128i v;
+        if constexpr (!HalfX && !HalfY) {
+            v = s;
+        } else if constexpr (!HalfX || !HalfY) {
+            v = _mm_avg_epu8(s, gather(src + (HalfX ? 1 : r.lx)));
+        } else {
+            const __m128i s1 = gather(src + 1), s2 = gather(src + r.lx), s3 = gather(src + r.lx + 1);
+            const __m128i bias = _mm_set1_epi16(2);
+            const auto mean = [&](auto unpack) {
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(unpack(s, zero), unpack(s1, zero)),
+                                                  _mm_add_epi16(unpack(s2, zero), unpack(s3, zero)));
+                return _mm_srli_epi16(_mm_add_epi16(sum, bias), 2);
+            };
+            const __m128i low = mean([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
+            // Two-sample rows fill only the low half.
+            const __m128i high =
+                W == 4 ? mean([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); }) : zero;
+            v = _mm_packus_epi16(low, high);
+        }
+        if constexpr (Average) v = _mm_avg_epu8(v, gather(dst));
+        ScatterRows<W>(dst, r.lx2, rows, v);
+    }
+}
+
+template <int W>
+constexpr RowsKernel kNarrowRows[8] = {
+    PredictRowsNarrow<W, false, false, false>, PredictRowsNarrow<W, false, false, true>,
+    PredictRowsNarrow<W, false, true, false>,  PredictRowsNarrow<W, false, true, true>,
+    PredictRowsNarrow<W, true, false, false>,  PredictRowsNarrow<W, true, false, true>,
+    PredictRowsNarrow<W, true, true, false>,   PredictRowsNarrow<W, true, true, true>};
+
 void SimdPrediction(const RowsRequest& r) {
     static constexpr RowsKernel rows16[8] = {
         PredictRows16<false, false, false>, PredictRows16<false, false, true>,
@@ -173,6 +267,9 @@ void SimdPrediction(const RowsRequest& r) {
         PredictRows16<true, true, false>,   PredictRows16<true, true, true>};
     if (r.w == 16) return rows16[(r.halfX << 2) | (r.halfY << 1) | r.average](r);
     if (r.w == 8) return PredictRows8(r);
+    const int kernel = (r.halfX << 2) | (r.halfY << 1) | r.average;
+    if (r.w == 4) return kNarrowRows<4>[kernel](r);
+    if (r.w == 2) return kNarrowRows<2>[kernel](r);
     PlainPrediction(r);
 }
 

@@ -55,6 +55,10 @@ inline const ClipRecipe kClips[] = {
      "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=1 -f lavfi -i sine=frequency=440:sample_rate=44100:"
      "duration=1 -ac 2 -c:v libx264 -x264-params cabac=0:bframes=2:b-adapt=0:keyint=25 -pix_fmt yuv420p "
      "-c:a aac"},
+    // H.264 High 4:2:2 in a transport stream: a profile the system's own decoder refuses.
+    {"h264_high422.ts",
+     "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -c:v libx264 -profile:v high422 -pix_fmt yuv422p "
+     "-x264-params keyint=25 -an"},
     {"tiny_160.mp4",
      "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p -an"},
 };

@@ -83,6 +83,37 @@ TEST_F(MpegVideoOutputTest, KernelLevelsPickTheirMembersAndDecodeAlike) {
     EXPECT_GE(WorstPsnr(plain, sse2), 48);
 }
 
+// At quarter and eighth scale the prediction's vector member (4- and 2-sample rows) decodes every picture
+// exactly as the plain one, frame and field predictions alike: the MMX level differs from the plain level
+// there only in its prediction member.
+TEST_F(MpegVideoOutputTest, ReducedScalesDecodeAlikeWithTheVectorPrediction) {
+    ASSERT_EQ(mpeg::KernelsForLevel(2).formPrediction, &mpeg::FormPredictionSimd);
+    ASSERT_EQ(mpeg::KernelsForLevel(2).idctQuarter, &mpeg::IdctQuarter);
+    for (const auto& [name, args] :
+         {std::pair<std::string, std::string>{"simd_frames.m2v",
+                                              "-c:v mpeg2video -q:v 4 -bf 2 -g 9 -f mpeg2video"},
+          {"simd_fields.m2v", "-c:v mpeg2video -q:v 4 -bf 2 -g 9 -flags +ilme+ildct -top 1 -f mpeg2video"}}) {
+        const auto stream = Stream(name, 176, 144, 9, args);
+        for (const int shift : {2, 3}) {
+            std::vector<mpegvideo_test::Picture> plain, vector;
+            {
+                ScopedSimdLevel level(0);
+                plain = DecodeAll(stream, shift);
+            }
+            {
+                ScopedSimdLevel level(2);
+                vector = DecodeAll(stream, shift);
+            }
+            ASSERT_EQ(plain.size(), 9u) << name;
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_EQ(plain[i].y, vector[i].y) << name << " shift " << shift << " picture " << i;
+                EXPECT_EQ(plain[i].cb, vector[i].cb) << name << " shift " << shift << " picture " << i;
+                EXPECT_EQ(plain[i].cr, vector[i].cr) << name << " shift " << shift << " picture " << i;
+            }
+        }
+    }
+}
+
 // Reduced-scale decoding approximates the full picture reduced by box means: intra pictures to within
 // rounding (eighth scale exactly), predicted ones less closely, since their half-sample predictions at the
 // reduced scale and their scaled vectors drift from it along the group (measured 31.5, 27.1 and 20.5 dB on

@@ -155,6 +155,61 @@ TEST(MpegVideoPredictionTest, SimdMemberRoundsChromaDifferentlyOnly) {
     EXPECT_GT(chromaDiffering, 0);
 }
 
+// Reduced-scale blocks (4 and 2 samples wide, and their 2-sample chroma) predict exactly as the plain
+// member, however they are placed: every full or half-sample position in each direction, averaged or not,
+// frame or field rows, heights that fill the vector's rows or leave some over, and blocks at the picture's
+// edges with vectors held inside it.
+TEST(MpegVideoPredictionTest, NarrowSimdRowsPredictExactlyAsThePlainOnes) {
+    constexpr int kWidth = 24, kHeight = 24;
+    std::mt19937 random(11);
+    ExactPlanes source(kWidth, kHeight, 0);
+    for (auto& plane : source.memory)
+        for (auto& v : plane)
+            v = static_cast<std::uint8_t>(random());
+    struct Placement {
+        const char* name;
+        bool field;
+        int x, y, steps;  // steps: whole-sample part of the vector in both directions
+    };
+    const Placement placements[] = {
+        {"top left", false, 0, 0, 0},     {"inside", false, 8, 8, 1},
+        {"inside back", false, 8, 8, -1}, {"right edge", false, 20, 4, 1},
+        {"bottom edge", false, 4, 16, 3}, {"held far out", false, 12, 12, 40},
+        {"field rows", true, 8, 4, 1},    {"field edge", true, 20, 6, 2},
+    };
+    int compared = 0;
+    for (const int w : {4, 2})
+        for (const int h : {1, 2, 3, 4, 6, 8, 9})
+            for (const Placement& at : placements)
+                for (int half = 0; half < 4; ++half)
+                    for (const bool average : {false, true})
+                        for (int field = 0; field < (at.field ? 2 : 1); ++field) {
+                            ExactPlanes plain(kWidth, kHeight, 0), simd(kWidth, kHeight, 0);
+                            for (std::size_t c = 0; c < 3; ++c)
+                                for (std::size_t i = 0; i < plain.memory[c].size(); ++i)
+                                    plain.memory[c][i] = simd.memory[c][i] =
+                                        static_cast<std::uint8_t>(random());
+                            PredictionRequest r =
+                                FramePrediction(source, plain, field, at.x, at.y, 2 * at.steps + (half & 1),
+                                                2 * at.steps + (half >> 1));
+                            r.lx = r.lx2 = at.field ? 2 * kWidth : kWidth;
+                            r.w = w;
+                            r.h = h;
+                            r.average = average;
+                            mpeg::FormPrediction(r, source.sizes);
+                            r.target = simd.planes;
+                            mpeg::FormPredictionSimd(r, source.sizes);
+                            const std::string name = std::string(at.name) + " w " + std::to_string(w) +
+                                                     " h " + std::to_string(h) + " half " +
+                                                     std::to_string(half) + (average ? " averaged" : "") +
+                                                     " field " + std::to_string(field);
+                            for (std::size_t c = 0; c < 3; ++c)
+                                ASSERT_EQ(plain.memory[c], simd.memory[c]) << name << ", plane " << c;
+                            ++compared;
+                        }
+    EXPECT_EQ(compared, 2 * 7 * (6 + 2 * 2) * 4 * 2);
+}
+
 TEST(MpegVideoPredictionTest, BlockAddClampsAndPlacesFieldBlocks) {
     alignas(16) std::int16_t blocks[6 * 64] = {};
     ExactPlanes target(16, 16, 0);

@@ -105,6 +105,7 @@ SourcePixels SourcePixels::Of(const Surface& s) {
 
 bool CopyPixels(const Dc& dst, const RECT& area, const SourcePixels& source, const SourceIndex& column,
                 const SourceIndex& row, WhenOverlapping overlap) {
+    const PixelsGuard pixels(dst);
     const Surface t = dst.Target();
     if (!t.Valid()) return true;  // nothing to draw on, as on the per-pixel path
     if (t.mono || (t.bytesPerPixel != 3 && t.bytesPerPixel != 4)) return false;

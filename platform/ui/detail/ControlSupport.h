@@ -7,6 +7,17 @@ namespace platform::ui::detail {
 
 // WM_COMMAND (control id, code) with the control's window to its parent.
 void NotifyParent(HWND control, WORD code);
+// WM_NOTIFY to the control's parent with a notice that begins with its NMHDR (filled in here: the control,
+// its id and the code); the parent's answer, 0 without a parent.
+template <typename Notice>
+LRESULT NotifyParent(HWND control, UINT code, Notice& notice) {
+    HWND parent = GetParent(control);
+    if (!parent) return 0;
+    notice.hdr.hwndFrom = control;
+    notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    notice.hdr.code = code;
+    return SendMessageA(parent, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+}
 // WM_DRAWITEM of the whole control to its parent; ODS_DISABLED is added for a disabled control.
 void SendDrawItem(HWND control, UINT controlType, UINT state, HDC dc, const RECT& rect);
 

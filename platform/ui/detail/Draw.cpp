@@ -137,6 +137,7 @@ std::uint32_t PenPixel(const Dc& dc) {
 
 template <class F>
 void ForEachPixel(const Dc& dc, const Region& area, F&& f) {
+    const gdi::PixelsGuard pixels(dc);
     const Surface t = dc.Target();
     if (!t.Valid()) return;
     const Region drawn = area.Intersect(dc.Clip());
@@ -290,6 +291,7 @@ SourceBlock ReadSource(const Dc& src, int x, int y, int w, int h) {
     b.height = h;
     b.pixels.assign(static_cast<size_t>(w) * h, 0);
     b.valid.assign(static_cast<size_t>(w) * h, false);
+    const gdi::PixelsGuard pixels(src);
     const Surface s = src.Target();
     b.mono = s.mono;
     const POINT o = src.ToSurface(x, y);
@@ -389,6 +391,7 @@ int Within(long long index, int size) {
 // area, as row copies. False when the per-pixel path must do it (monochrome surfaces).
 bool CopyFromDc(const Dc& dst, const RECT& area, const Dc& src, POINT origin, int sw, int sh, bool flipX,
                 bool flipY) {
+    const gdi::PixelsGuard pixels(src);
     const Surface s = src.Target();
     if (!s.Valid() || s.mono) return false;
     const int dw = area.right - area.left, dh = area.bottom - area.top;
@@ -513,6 +516,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     auto dc = LookupDc(hdc);
     if (!dc) return CLR_INVALID;
     const POINT p = dc->ToSurface(x, y);
+    const gdi::PixelsGuard pixels(*dc);
     const Surface t = dc->Target();
     if (!t.Valid() || !dc->Clip().Contains(p.x, p.y)) return CLR_INVALID;
     std::uint32_t v = ColorToPixel(color);
@@ -530,6 +534,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     auto dc = LookupDc(hdc);
     if (!dc) return CLR_INVALID;
     const POINT p = dc->ToSurface(x, y);
+    const gdi::PixelsGuard pixels(*dc);
     const Surface t = dc->Target();
     if (!t.Valid() || !dc->Clip().Contains(p.x, p.y)) return CLR_INVALID;
     return PixelToColor(t.Get(p.x, p.y));

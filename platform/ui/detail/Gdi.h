@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/WinGdi.h"
+#include "platform/ui/detail/PainterLock.h"
 #include "platform/ui/detail/Region.h"
 #include "platform/ui/detail/State.h"
 
@@ -139,6 +140,23 @@ struct Dc final : Object {
     // Every primitive that changed pixels of a window DC says where (surface coordinates, already
     // clipped), so the display shows them at its next pump even while the DC is still held.
     void Touched(const RECT& area) const;
+};
+
+// Held by a drawing call for as long as it reads or writes a window DC's pixels (a memory DC's are its own):
+// the screen is shown those pixels under the same lock (PainterLock.h).
+class PixelsGuard {
+  public:
+    explicit PixelsGuard(const Dc& dc) : m_held(!dc.memory && dc.backing) {
+        if (m_held) detail::Painters().lock();
+    }
+    ~PixelsGuard() {
+        if (m_held) detail::Painters().unlock();
+    }
+    PixelsGuard(const PixelsGuard&) = delete;
+    PixelsGuard& operator=(const PixelsGuard&) = delete;
+
+  private:
+    bool m_held;
 };
 
 HGDIOBJ Register(std::shared_ptr<Object> object);

@@ -216,17 +216,12 @@ void ScrollBy(HWND hwnd, ListState& s, int delta) {
 
 // A state change of the item to the parent (LVN_ITEMCHANGING or LVN_ITEMCHANGED); the parent's answer.
 LRESULT NotifyStateChange(HWND hwnd, UINT code, int item, UINT oldState, UINT newState) {
-    HWND parent = GetParent(hwnd);
-    if (!parent) return 0;
     NMLISTVIEW nm{};
-    nm.hdr.hwndFrom = hwnd;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-    nm.hdr.code = code;
     nm.iItem = item;
     nm.uOldState = oldState;
     nm.uNewState = newState;
     nm.uChanged = LVIF_STATE;
-    return SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    return platform::ui::detail::NotifyParent(hwnd, code, nm);
 }
 
 void SetRowState(HWND hwnd, ListState& s, int item, UINT state, UINT mask) {

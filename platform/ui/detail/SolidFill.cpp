@@ -31,6 +31,7 @@ void FillRun24(std::uint8_t* out, std::uint32_t pixel, int count) {
 }  // namespace
 
 bool FillSolid(const Dc& dc, const Region& area, std::uint32_t pixel) {
+    const PixelsGuard pixels(dc);
     const Surface t = dc.Target();
     if (!t.Valid()) return true;  // nothing to draw on, as on the per-pixel path
     if (t.mono || (t.bytesPerPixel != 3 && t.bytesPerPixel != 4)) return false;

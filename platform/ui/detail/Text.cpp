@@ -18,6 +18,7 @@ const LOGFONTA& FontOf(const Dc& dc) {
 
 // Paints a line whose box starts at (x, y) in logical coordinates.
 void PaintLine(const Dc& dc, int x, int y, std::string_view text, const RECT* clipLogical, bool opaque) {
+    const gdi::PixelsGuard pixels(dc);
     const Surface t = dc.Target();
     if (!t.Valid() || text.empty()) return;
     TextEngine& engine = GetTextEngine();

@@ -144,6 +144,15 @@ bool KeyMove(const TrackState& t, UINT key, int* position, WORD* code) {
     }
 }
 
+// The band the ticks take beside the thumb; empty without ticks.
+RECT TicksRect(HWND hwnd, const RECT& thumb) {
+    if (GetWindowLongPtrA(hwnd, GWL_STYLE) & TBS_NOTICKS) return RECT{};
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return Vertical(hwnd) ? RECT{thumb.right + 1, client.top, thumb.right + 4, client.bottom}
+                          : RECT{client.left, thumb.bottom + 1, client.right, thumb.bottom + 4};
+}
+
 void DrawTicks(HWND hwnd, HDC dc, const TrackState& t, const RECT& thumb) {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
     if (style & TBS_NOTICKS) return;
@@ -161,30 +170,83 @@ void DrawTicks(HWND hwnd, HDC dc, const TrackState& t, const RECT& thumb) {
             tick(position);
 }
 
+void DrawChannel(HDC dc, RECT channel) {
+    FillRect(dc, &channel, GetSysColorBrush(COLOR_BTNSHADOW));
+    InflateRect(&channel, -1, -1);
+    FillRect(dc, &channel, GetSysColorBrush(COLOR_WINDOW));
+}
+
+void DrawThumb(HWND hwnd, HDC dc, const TrackState& t, const RECT& thumb) {
+    FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT face = thumb;
+    InflateRect(&face, -1, -1);
+    FillRect(dc, &face,
+             GetSysColorBrush(!IsWindowEnabled(hwnd) ? COLOR_BTNFACE
+                              : t.dragging           ? COLOR_HIGHLIGHT
+                                                     : COLOR_3DLIGHT));
+}
+
+// One paint's custom-draw notices to the parent: the answer to the paint's notice says whether the control
+// draws at all, whether the parent hears of each part and of the paint's end.
+class CustomDrawNotices {
+  public:
+    CustomDrawNotices(HWND hwnd, HDC dc, UINT state) : m_hwnd(hwnd), m_dc(dc), m_state(state) {}
+
+    // False when the parent drew the whole control itself.
+    bool Begin(const RECT& client) {
+        m_answer = Send(CDDS_PREPAINT, client, 0, m_state);
+        return !(m_answer & CDRF_SKIPDEFAULT);
+    }
+    // Draws a part unless the parent, asked about it, draws it itself.
+    template <typename Draw>
+    void Part(DWORD_PTR part, const RECT& rect, UINT state, Draw draw) {
+        const LRESULT answer =
+            (m_answer & CDRF_NOTIFYITEMDRAW) ? Send(CDDS_ITEMPREPAINT, rect, part, state) : CDRF_DODEFAULT;
+        if (!(answer & CDRF_SKIPDEFAULT)) draw();
+        if (answer & CDRF_NOTIFYPOSTPAINT) Send(CDDS_ITEMPOSTPAINT, rect, part, state);
+    }
+    void End(const RECT& client) {
+        if (m_answer & CDRF_NOTIFYPOSTPAINT) Send(CDDS_POSTPAINT, client, 0, m_state);
+    }
+
+  private:
+    LRESULT Send(DWORD stage, const RECT& rect, DWORD_PTR part, UINT state) const {
+        NMCUSTOMDRAW notice{};
+        notice.dwDrawStage = stage;
+        notice.hdc = m_dc;
+        notice.rc = rect;
+        notice.dwItemSpec = part;
+        notice.uItemState = state;
+        return platform::ui::detail::NotifyParent(m_hwnd, NM_CUSTOMDRAW, notice);
+    }
+
+    HWND m_hwnd;
+    HDC m_dc;
+    UINT m_state;
+    LRESULT m_answer = CDRF_DODEFAULT;
+};
+
 void Paint(HWND hwnd, HDC dc, const RECT& client) {
     const TrackState t = Snapshot(hwnd);
+    const bool focused = GetFocus() == hwnd;
+    const UINT state = (focused ? CDIS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : CDIS_DISABLED);
+    CustomDrawNotices notices(hwnd, dc, state);
+    if (!notices.Begin(client)) return;
     HWND parent = GetParent(hwnd);
     auto background =
         reinterpret_cast<HBRUSH>(SendMessageA(parent ? parent : hwnd, WM_CTLCOLORSTATIC,
                                               reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     FillRect(dc, &client, background ? background : GetSysColorBrush(COLOR_BTNFACE));
-    RECT channel = ChannelRect(hwnd);
-    FillRect(dc, &channel, GetSysColorBrush(COLOR_BTNSHADOW));
-    InflateRect(&channel, -1, -1);
-    FillRect(dc, &channel, GetSysColorBrush(COLOR_WINDOW));
+    const RECT channel = ChannelRect(hwnd);
+    notices.Part(TBCD_CHANNEL, channel, state, [&] { DrawChannel(dc, channel); });
     const RECT thumb = ThumbRect(hwnd, t);
-    DrawTicks(hwnd, dc, t, thumb);
-    if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & TBS_NOTHUMB)) {
-        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNSHADOW));
-        RECT face = thumb;
-        InflateRect(&face, -1, -1);
-        const bool enabled = IsWindowEnabled(hwnd);
-        FillRect(dc, &face,
-                 GetSysColorBrush(!enabled     ? COLOR_BTNFACE
-                                  : t.dragging ? COLOR_HIGHLIGHT
-                                               : COLOR_3DLIGHT));
-    }
-    if (GetFocus() == hwnd) DrawFocusRect(dc, &client);
+    if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & TBS_NOTICKS))
+        notices.Part(TBCD_TICS, TicksRect(hwnd, thumb), state, [&] { DrawTicks(hwnd, dc, t, thumb); });
+    if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & TBS_NOTHUMB))
+        notices.Part(TBCD_THUMB, thumb, state | (t.dragging ? CDIS_SELECTED : 0),
+                     [&] { DrawThumb(hwnd, dc, t, thumb); });
+    if (focused) DrawFocusRect(dc, &client);
+    notices.End(client);
 }
 
 void OnButtonDown(HWND hwnd, LPARAM lParam) {

@@ -17,12 +17,33 @@
 
 #include "platform/ui/Headless.h"
 #include "platform/ui/detail/Internal.h"
+#include "platform/ui/detail/PainterLock.h"
 #include "platform/ui/gtk/GtkFiles.h"
 #include "platform/ui/gtk/GtkHost.h"
 #include "platform/ui/gtk/GtkSaveChooser.h"  // save chooser
 #include "platform/ui/gtk/GtkTray.h"
 
 namespace platform::ui {
+
+void PresentWindowPixels(HWND topLevel, cairo_t* cr) {
+    std::shared_ptr<detail::BackingStore> backing;
+    {
+        std::lock_guard lock(detail::S().mutex);
+        if (detail::Window* w = detail::FindLocked(topLevel)) backing = w->backing;
+    }
+    if (!backing || backing->width <= 0 || backing->height <= 0) return;
+    // Between two drawing calls: a picture that another thread is drawing is shown whole or not at all.
+    std::lock_guard painters(detail::Painters());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(backing->pixels.data()), CAIRO_FORMAT_RGB24, backing->width,
+        backing->height, backing->width * 4);
+    // Our pixels replace what is there: no blending, so cairo copies them.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(surface);
+}
+
 namespace {
 
 using namespace detail;
@@ -78,20 +99,7 @@ POINT ToScreen(double xRoot, double yRoot) {
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
     HWND hwnd = HwndOf(widget);
     if (auto it = gBackend->shown.find(hwnd); it != gBackend->shown.end()) it->second.framePending = false;
-    std::shared_ptr<BackingStore> backing;
-    {
-        std::lock_guard lock(S().mutex);
-        if (Window* w = FindLocked(hwnd)) backing = w->backing;
-    }
-    if (!backing || backing->width <= 0 || backing->height <= 0) return TRUE;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(backing->pixels.data()), CAIRO_FORMAT_RGB24, backing->width,
-        backing->height, backing->width * 4);
-    // Our pixels replace what is there: no blending, so cairo copies them.
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(surface);
+    PresentWindowPixels(hwnd, cr);
     return TRUE;
 }
 

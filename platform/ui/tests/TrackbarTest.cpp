@@ -1,5 +1,6 @@
 // The trackbar: its range and position, moves by mouse and keyboard reported as WM_HSCROLL with an ending
-// TB_ENDTRACK, and its thumb drawn where its position is.
+// TB_ENDTRACK, its thumb drawn where its position is, and its custom-draw notices to the parent.
+#include <functional>
 #include <vector>
 
 #include "platform/ui/Trackbar.h"
@@ -16,9 +17,24 @@ struct Scroll {
     HWND from;
 };
 
+struct DrawNotice {
+    DWORD stage;
+    DWORD_PTR part;
+    RECT rect;
+    UINT state;
+    UINT_PTR from;
+    bool operator==(const DrawNotice& o) const {
+        return stage == o.stage && part == o.part && EqualRect(&rect, &o.rect) && state == o.state &&
+               from == o.from;
+    }
+};
+
 class TrackSink : public CWnd {
   public:
     std::vector<Scroll> scrolls;
+    std::vector<DrawNotice> notices;
+    // The parent's answer to a custom-draw notice (it may draw on the notice's DC); default drawing without.
+    std::function<LRESULT(const NMCUSTOMDRAW&)> answer;
     std::vector<int> Codes() const {
         std::vector<int> codes;
         for (const Scroll& s : scrolls)
@@ -31,6 +47,12 @@ class TrackSink : public CWnd {
         if (message == WM_HSCROLL)
             scrolls.push_back(
                 {LOWORD(wParam), static_cast<short>(HIWORD(wParam)), reinterpret_cast<HWND>(lParam)});
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == NM_CUSTOMDRAW) {
+            const auto& notice = *reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+            notices.push_back(
+                {notice.dwDrawStage, notice.dwItemSpec, notice.rc, notice.uItemState, notice.hdr.idFrom});
+            return answer ? answer(notice) : CDRF_DODEFAULT;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -176,4 +198,103 @@ TEST_F(TrackbarTest, DialogTemplatesMakeTrackbarsOfTheirClassName) {
     ::SendMessageA(made, TBM_SETRANGEMAX, FALSE, 10);
     ::SendMessageA(made, TBM_SETPOS, FALSE, 7);
     EXPECT_EQ(::SendMessageA(made, TBM_GETPOS, 0, 0), 7);
+}
+
+namespace {
+
+std::uint32_t Pixel(COLORREF c) {
+    return std::uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
+}  // namespace
+
+// Each paint is announced to the parent; its answers choose what the trackbar draws and what else it hears.
+TEST_F(TrackbarTest, CustomDrawNoticesLetTheParentDrawAnyPart) {
+    track.SetPos(50);
+    track.SetFocus();
+    Pump();
+    RECT client{0, 0, kWidth, kHeight}, thumb{}, channel{};
+    ::SendMessageA(track.m_hWnd, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    ::SendMessageA(track.m_hWnd, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const auto repaint = [&] {
+        ::InvalidateRect(track.m_hWnd, nullptr, FALSE);
+        return headless::CaptureWindow(track.m_hWnd);
+    };
+    const COLORREF parentRed = RGB(200, 0, 0);
+    const auto paintRed = [&](const NMCUSTOMDRAW& n) {
+        HBRUSH red = CreateSolidBrush(parentRed);
+        FillRect(n.hdc, &n.rc, red);
+        DeleteObject(red);
+    };
+    struct Case {
+        const char* name;
+        std::function<LRESULT(const NMCUSTOMDRAW&)> answer;
+        std::vector<DrawNotice> notices;
+        COLORREF atThumb;
+    };
+    const UINT focus = CDIS_FOCUS;
+    const Case cases[] = {
+        {"default drawing", nullptr, {{CDDS_PREPAINT, 0, client, focus, 1005}}, GetSysColor(COLOR_3DLIGHT)},
+        {"the parent draws it all",
+         [&](const NMCUSTOMDRAW& n) {
+             paintRed(n);
+             return LRESULT{CDRF_SKIPDEFAULT};
+         },
+         {{CDDS_PREPAINT, 0, client, focus, 1005}},
+         parentRed},
+        {"every part and the end",
+         [](const NMCUSTOMDRAW& n) {
+             return n.dwDrawStage == CDDS_PREPAINT ? LRESULT{CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT}
+                                                   : LRESULT{CDRF_DODEFAULT};
+         },
+         {{CDDS_PREPAINT, 0, client, focus, 1005},
+          {CDDS_ITEMPREPAINT, TBCD_CHANNEL, channel, focus, 1005},
+          {CDDS_ITEMPREPAINT, TBCD_THUMB, thumb, focus, 1005},
+          {CDDS_POSTPAINT, 0, client, focus, 1005}},
+         GetSysColor(COLOR_3DLIGHT)},
+        {"the parent draws the thumb",
+         [&](const NMCUSTOMDRAW& n) {
+             if (n.dwDrawStage == CDDS_PREPAINT) return LRESULT{CDRF_NOTIFYITEMDRAW};
+             if (n.dwDrawStage == CDDS_ITEMPREPAINT && n.dwItemSpec == TBCD_THUMB) {
+                 paintRed(n);
+                 return LRESULT{CDRF_SKIPDEFAULT | CDRF_NOTIFYPOSTPAINT};
+             }
+             return LRESULT{CDRF_DODEFAULT};
+         },
+         {{CDDS_PREPAINT, 0, client, focus, 1005},
+          {CDDS_ITEMPREPAINT, TBCD_CHANNEL, channel, focus, 1005},
+          {CDDS_ITEMPREPAINT, TBCD_THUMB, thumb, focus, 1005},
+          {CDDS_ITEMPOSTPAINT, TBCD_THUMB, thumb, focus, 1005}},
+         parentRed},
+    };
+    for (const Case& c : cases) {
+        sink.answer = c.answer;
+        sink.notices.clear();
+        const auto image = repaint();
+        EXPECT_EQ(sink.notices, c.notices) << c.name;
+        EXPECT_EQ(image.At(CentreX(50), 7), Pixel(c.atThumb)) << c.name;
+        // Outside the thumb the channel is the trackbar's own unless the parent took over everything.
+        EXPECT_EQ(image.At(CentreX(0), kHeight / 2) == Pixel(parentRed),
+                  c.atThumb == parentRed && c.notices.size() == 1)
+            << c.name;
+    }
+    // The thumb being dragged is the selected item; a disabled trackbar says so.
+    sink.answer = [](const NMCUSTOMDRAW& n) {
+        return n.dwDrawStage == CDDS_PREPAINT ? LRESULT{CDRF_NOTIFYITEMDRAW} : LRESULT{CDRF_DODEFAULT};
+    };
+    headless::PressButton(WM_LBUTTONDOWN, CentreX(50), 14);
+    Pump();
+    sink.notices.clear();
+    repaint();
+    ASSERT_FALSE(sink.notices.empty());
+    EXPECT_EQ(sink.notices.back().part, DWORD_PTR{TBCD_THUMB});
+    EXPECT_TRUE(sink.notices.back().state & CDIS_SELECTED);
+    headless::ReleaseButton(WM_LBUTTONUP, CentreX(50), 14);
+    Pump();
+    track.EnableWindow(FALSE);
+    sink.notices.clear();
+    repaint();
+    ASSERT_FALSE(sink.notices.empty());
+    EXPECT_TRUE(sink.notices.front().state & CDIS_DISABLED);
+    sink.answer = nullptr;
 }
