@@ -26,16 +26,16 @@ bool ChunkTable::Build(const layout::MapText& map, const std::function<bool()>& 
     return true;
 }
 
-int64_t ChunkTable::Locate(MediaChunk& chunk) const {
+int64_t ChunkTable::Locate(CMediaChunk& chunk) const {
     if (pieceEnds_.size() == 1) {
-        chunk.piece = MediaChunk::kSingleObject;
+        chunk.piece = CMediaChunk::kSingleObject;
         chunk.offsetInPiece = chunk.start;
         return chunk.end;
     }
     // The first piece whose end lies after the chunk's start holds it.
     const auto holder = std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), chunk.start);
     if (holder == pieceEnds_.end() || chunk.start < 0) {
-        chunk.piece = MediaChunk::kNotLocated;
+        chunk.piece = CMediaChunk::kNotLocated;
         return chunk.end;
     }
     const int64_t pieceStart = holder == pieceEnds_.begin() ? 0 : *(holder - 1);
@@ -57,7 +57,7 @@ void ChunkTable::Split(MediaReadRange& range, int64_t start, int64_t end) {
             continue;
         }
         const int64_t gapEnd = next == chunks_.end() ? end : std::min(end, (*next)->start);
-        auto chunk = std::make_unique<MediaChunk>(start, gapEnd);
+        auto chunk = std::make_unique<CMediaChunk>(start, gapEnd);
         // A chunk is fetched from one stored piece: one that would run past its piece's end is cut there.
         chunk->end = std::min(gapEnd, Locate(*chunk));
         start = chunk->end;
