@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(chunk.offsetInPiece + (chunk.end - chunk.start) <= map->pieceLengths[size_t(chunk.piece)]);
         }
     }
-    for (const cloud::MediaReadRange& range : table.Ranges()) {
+    for (const cloud::CMediaReadRange& range : table.Ranges()) {
         Check(!range.chunks.empty());
         Check(range.chunks.front()->start <= range.start);
         for (size_t i = 1; i < range.chunks.size(); ++i)

@@ -27,7 +27,7 @@ struct CMediaChunk {
     std::atomic<int> state{kNotRequested};  // only moves from not requested to requested
 };
 
-struct MediaReadRange {
+struct CMediaReadRange {
     int64_t start = 0;
     int32_t length = 0;
     std::vector<CMediaChunk*> chunks;  // ordered by start, covering the range; owned by the table
@@ -40,18 +40,18 @@ class ChunkTable {
     bool Build(const layout::MapText& map, const std::function<bool()>& stopped = {});
 
     const std::vector<std::unique_ptr<CMediaChunk>>& Chunks() const { return chunks_; }
-    std::vector<MediaReadRange>& Ranges() { return ranges_; }
-    const std::vector<MediaReadRange>& Ranges() const { return ranges_; }
+    std::vector<CMediaReadRange>& Ranges() { return ranges_; }
+    const std::vector<CMediaReadRange>& Ranges() const { return ranges_; }
 
   private:
-    void Split(MediaReadRange& range, int64_t start, int64_t end);
+    void Split(CMediaReadRange& range, int64_t start, int64_t end);
     // Sets the chunk's piece and offset in it, and gives the end of that piece (the chunk's end when the
     // video is one object or the chunk lies beyond the pieces).
     int64_t Locate(CMediaChunk& chunk) const;
 
     std::vector<int64_t> pieceEnds_;                    // running sums of the piece lengths
     std::vector<std::unique_ptr<CMediaChunk>> chunks_;  // ordered by start, disjoint
-    std::vector<MediaReadRange> ranges_;
+    std::vector<CMediaReadRange> ranges_;
 };
 
 }  // namespace cloud

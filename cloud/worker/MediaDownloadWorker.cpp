@@ -69,7 +69,7 @@ void CMediaDownloadWorker::SelectPiece(int chunkIndex) {
     const auto& chunks = table_.Chunks();
     if (chunkIndex < 0 || static_cast<size_t>(chunkIndex) >= chunks.size()) return;
     const CMediaChunk* chunk = chunks[static_cast<size_t>(chunkIndex)].get();
-    const std::vector<MediaReadRange>& ranges = table_.Ranges();
+    const std::vector<CMediaReadRange>& ranges = table_.Ranges();
     const size_t first = static_cast<size_t>(std::max(headerCount_, 0));
     size_t chosen = ranges.size();
     for (size_t r = first; r < ranges.size() && chosen == ranges.size(); ++r)
@@ -151,7 +151,7 @@ bool CMediaDownloadWorker::LoadMap() {
 }
 
 bool CMediaDownloadWorker::FetchInitialChunks() {
-    std::vector<MediaReadRange>& ranges = table_.Ranges();
+    std::vector<CMediaReadRange>& ranges = table_.Ranges();
     for (; nextRange_ < static_cast<size_t>(headerCount_) && !IsStopping(); ++nextRange_)
         for (CMediaChunk* chunk : ranges[nextRange_].chunks)
             if (!ScheduleChunk(*chunk)) return false;
@@ -174,7 +174,7 @@ void CMediaDownloadWorker::RunJob() {
     bool running = LoadMap() && FetchInitialChunks();
     if (running && !IsStopping())
         PostMessageA(Window(), WM_DOWNLOAD_STARTED, 0, reinterpret_cast<LPARAM>(mapTask_.get()));
-    std::vector<MediaReadRange>& ranges = table_.Ranges();
+    std::vector<CMediaReadRange>& ranges = table_.Ranges();
     const size_t limit = static_cast<size_t>(PendingLimit());
     while (running && !IsStopping()) {
         if (GetState() == kStatePause) {
