@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!table.Build(*map)) return 0;
     const auto& chunks = table.Chunks();
     for (size_t i = 0; i < chunks.size(); ++i) {
-        const cloud::MediaChunk& chunk = *chunks[i];
+        const cloud::CMediaChunk& chunk = *chunks[i];
         Check(chunk.start < chunk.end);
         if (i > 0) Check(chunks[i - 1]->end <= chunk.start);
         if (chunk.piece >= 0) {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(chunk.offsetInPiece + (chunk.end - chunk.start) <= map->pieceLengths[size_t(chunk.piece)]);
         }
     }
-    for (const cloud::MediaReadRange& range : table.Ranges()) {
+    for (const cloud::CMediaReadRange& range : table.Ranges()) {
         Check(!range.chunks.empty());
         Check(range.chunks.front()->start <= range.start);
         for (size_t i = 1; i < range.chunks.size(); ++i)

@@ -15,7 +15,8 @@ inline constexpr UINT WM_IMPORT_ITEM = WM_USER + 801;
 // wParam kImportStatusFolder with an owned std::string (the folder or device scanned);
 // kImportStatusSkipped for an unsupported file (counted as scanned); kImportStatusFailed for a supported
 // file that gave no medium (its WM_IMPORT_ITEM without an object follows when it was scheduled). Both with
-// an owned SkippedFile (or 0).
+// an owned SkippedFile (or 0). kImportStatusSourceGone: the device of a device import went before all its
+// media were copied, with an owned SkippedFile naming the device (its label) and why the import ended.
 inline constexpr UINT WM_IMPORT_STATUS = WM_USER + 802;
 // wParam: the number of media objects the worker scheduled; posted once as the worker's last act.
 inline constexpr UINT WM_IMPORT_FINISHED = WM_USER + 803;
@@ -23,6 +24,7 @@ inline constexpr UINT WM_IMPORT_FINISHED = WM_USER + 803;
 inline constexpr WPARAM kImportStatusFolder = 1;
 inline constexpr WPARAM kImportStatusSkipped = 2;
 inline constexpr WPARAM kImportStatusFailed = 3;
+inline constexpr WPARAM kImportStatusSourceGone = 4;
 
 // A file the import did not take, and why.
 struct SkippedFile {

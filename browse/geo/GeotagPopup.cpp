@@ -177,7 +177,7 @@ void CGeotagPopup::OnSearch() {
         CLocationTable* locations = LocalLocations();
         if (locations && locations->FindCoordinatesByName(text.c_str(), &longitude, &latitude)) {
             GotoPoint(longitude, latitude, text.c_str(), m_map);
-        } else if (ScriptBridge* bridge = m_map ? m_map->Bridge() : nullptr) {
+        } else if (CScriptBridge* bridge = m_map ? m_map->Bridge() : nullptr) {
             bridge->Call("findAddress", {text});
         }
     }

@@ -238,7 +238,7 @@ LRESULT CGeotagWnd::OnMapReady(WPARAM fresh, LPARAM) {
         return 0;
     }
     const MapPosition last = LastMapPosition();
-    if (ScriptBridge* bridge = m_map->Bridge())
+    if (CScriptBridge* bridge = m_map->Bridge())
         bridge->Call("makeMarker", {last.latitude, last.longitude, last.zoomLevel});
     m_holder->ShowMap();
     m_mapShown = true;

@@ -93,7 +93,7 @@ void CMiniGeotagPane::OnPaint() {
 }
 
 void CMiniGeotagPane::PlaceMarker() {
-    ScriptBridge* bridge = m_map ? m_map->Bridge() : nullptr;
+    CScriptBridge* bridge = m_map ? m_map->Bridge() : nullptr;
     if (!bridge) return;
     const MapPosition last = LastMapPosition();
     double latitude = last.latitude, longitude = last.longitude;

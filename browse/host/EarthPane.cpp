@@ -220,7 +220,7 @@ LRESULT CEarthPane::OnMapReady(WPARAM fromModel, LPARAM) {
         LeaveMapLayout(kOpenFailed);
         return 0;
     }
-    if (ScriptBridge* bridge = m_view->Bridge()) {
+    if (CScriptBridge* bridge = m_view->Bridge()) {
         CUIConfig* config = Config();
         const double latitude = config ? config->m_latitude : CUIConfig::kDefaultLatitude;
         const double longitude = config ? config->m_longitude : CUIConfig::kDefaultLongitude;
@@ -256,7 +256,7 @@ LRESULT CEarthPane::OnMapFailed(WPARAM scriptError, LPARAM) {
 // ---- markers ----
 
 bool CEarthPane::ReadViewBounds(PlaceBounds* bounds) {
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     const auto fields = bridge ? bridge->CallObject("getViewBounds") : std::nullopt;
     if (!fields) return false;
     double values[4];
@@ -322,7 +322,7 @@ void CEarthPane::UpdateMarkers() {
 }
 
 bool CEarthPane::AdjustMarkers(const std::vector<std::int64_t>& removed, const earth::MarkerList& added) {
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     if (!bridge) return false;
     auto textOrNull = [](std::string text) {
         return text.empty() ? ScriptArgument(nullptr) : ScriptArgument(std::move(text));
@@ -386,7 +386,7 @@ void CEarthPane::RenumberGrid() {
 // ---- the operations of other panes ----
 
 bool CEarthPane::ClearMarkers() {
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     return bridge && bridge->Call("clearMarkers").has_value();
 }
 
@@ -416,7 +416,7 @@ CTagTree* CEarthPane::FindMarker(std::int64_t placeId) const {
 
 bool CEarthPane::SelectPlace(std::int64_t placeId) {
     if (m_markers.empty()) return false;
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     if (!bridge) return false;
     const bool found = FindMarker(placeId) != nullptr;
     // The id goes as a decimal text: the page keeps ids as texts, exact for every 64-bit value.
@@ -435,7 +435,7 @@ int CEarthPane::GotoPlace(double latitude, double longitude, int zoomLevel) {
         }
         return 1;
     }
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     if (!bridge) return 0;
     CWaitCursorScope wait;
     return bridge->Call("gotoPlace", {latitude, longitude}).has_value() ? 1 : 0;
@@ -453,7 +453,7 @@ std::unique_ptr<CImgBlock> CEarthPane::GetMarkerThumbnail(const CTagTree* marker
 
 void CEarthPane::OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int size) {
     if (!record || !jpeg || size <= 0) return;
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     for (const auto& marker : m_markers) {
         if (!earth::HasMedia(marker.get())) continue;
         const auto* first = dynamic_cast<const CMedia*>(marker->children->front());
@@ -478,7 +478,7 @@ void CEarthPane::LocateText(const std::string& text) {
                     : nullptr;
         if (locations && locations->FindCoordinatesByName(text.c_str(), &longitude, &latitude)) {
             GotoPlace(latitude, longitude, -1);
-        } else if (ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr) {
+        } else if (CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr) {
             bridge->Call("findAddress", {text});
         }
     }
@@ -509,7 +509,7 @@ LRESULT CEarthPane::OnMarkerClicked(WPARAM placeId, LPARAM) {
 }
 
 LRESULT CEarthPane::OnMarkerMenu(WPARAM, LPARAM) {
-    ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
+    CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     if (!bridge || !m_pageReady) return 0;
     m_selectedId = 0;
     if (const auto json = bridge->Call("getSelectedID")) m_selectedId = JsonPlaceId(*json).value_or(0);

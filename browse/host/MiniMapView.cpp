@@ -267,7 +267,7 @@ int CMiniMapView::ShowCurrentMedia() {
     auto textOrNull = [](const std::string& text) {
         return text.empty() ? ScriptArgument(nullptr) : ScriptArgument(text);
     };
-    if (ScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr)
+    if (CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr)
         bridge->Call("makeViewMarker",
                      {static_cast<int>(shown.right - shown.left), static_cast<int>(shown.bottom - shown.top),
                       latitude, longitude, zoom, textOrNull(place.name), textOrNull(displayName)});

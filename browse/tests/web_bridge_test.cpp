@@ -57,7 +57,7 @@ TEST(ScriptBridgeText, StandInViewAnswersNoCall) {
     EXPECT_FALSE(view->IsLive());
     view->Navigate("http://127.0.0.1:1/page");
     EXPECT_EQ(view->Url(), "http://127.0.0.1:1/page");
-    ScriptBridge bridge(*view);
+    CScriptBridge bridge(*view);
     EXPECT_FALSE(bridge.CallInt("ready").has_value());
     EXPECT_FALSE(bridge.CallObject("getViewBounds").has_value());
     DestroyWindow(window);

@@ -80,7 +80,7 @@ TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
 
         // The page's "openmap" request reaches the target window as its message.
         ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
-        ScriptBridge& bridge = host.Bridge();
+        CScriptBridge& bridge = host.Bridge();
         EXPECT_EQ(bridge.CallInt("ready"), 1);
         EXPECT_EQ(bridge.CallInt("initialize", {48.853, 2.349, 12}), 1);
         const auto bounds = bridge.CallObject("getViewBounds");
@@ -182,7 +182,7 @@ TEST_F(MapPageScreen, PageOneMovesItsMarkerAndShowsTheFocusedMedia) {
     HtmlViewHost host(pane, pane);
     host.Navigate(server.PageUrl(CWebServer::kTaggingPage));
     ASSERT_TRUE(PumpUntil([] { return Posted(WM_MAP_READY, 0); }, 30));
-    ScriptBridge& bridge = host.Bridge();
+    CScriptBridge& bridge = host.Bridge();
     EXPECT_EQ(bridge.CallInt("ready"), 1);
     EXPECT_EQ(bridge.CallInt("makeMarker", {40.25, -3.5, 10, std::string("Spot")}), 1);
     EXPECT_EQ(bridge.CallObject("getMarkerPoint"),

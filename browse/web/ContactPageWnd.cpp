@@ -55,15 +55,15 @@ void CContactWebView::OnDocumentComplete(bool loaded) {
     if (!page) return;
     // The document's own title on the title line, as plain text.
     const std::optional<std::string> title =
-        Host()->View().Evaluate("document.title", ScriptBridge::kDefaultDeadline);
+        Host()->View().Evaluate("document.title", CScriptBridge::kDefaultDeadline);
     if (const std::optional<std::string> text = title ? JsonText(*title) : std::nullopt;
         text && !text->empty())
         page->SendMessage(WM_PAGEVIEW_SET_TITLE, 0, reinterpret_cast<LPARAM>(text->c_str()));
     // A page of the service without the function is one before the list (the user signing in): it stays.
-    const std::optional<std::string> hasList =
-        Host()->View().Evaluate("typeof window.getFriendList === 'function'", ScriptBridge::kDefaultDeadline);
+    const std::optional<std::string> hasList = Host()->View().Evaluate(
+        "typeof window.getFriendList === 'function'", CScriptBridge::kDefaultDeadline);
     if (hasList && *hasList == "false") return;
-    ScriptBridge& bridge = Host()->Bridge();
+    CScriptBridge& bridge = Host()->Bridge();
     const std::optional<std::string> list = bridge.CallText("getFriendList");
     if (!list || list->size() < kFriendListLeast) {
         ::MessageBoxA(page->m_hWnd, kTextNoFriendFound, "Vistrelle", MB_OK | MB_ICONINFORMATION);

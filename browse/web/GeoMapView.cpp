@@ -43,7 +43,7 @@ int CGeoMapView::NavigateToPage(int page) {
     return 1;
 }
 
-ScriptBridge* CGeoMapView::Bridge() const {
+CScriptBridge* CGeoMapView::Bridge() const {
     return Host() ? &Host()->Bridge() : nullptr;
 }
 
@@ -79,7 +79,7 @@ BOOL CGeoMapView::PreTranslateMessage(MSG* msg) {
 
 int CGeoMapView::WaitForReady() {
     if (m_pageReady) return 1;
-    ScriptBridge* bridge = Bridge();
+    CScriptBridge* bridge = Bridge();
     const auto giveUp = std::chrono::steady_clock::now() + m_readyLimit;
     int answer = -1;
     while (bridge) {
@@ -97,7 +97,7 @@ int WaitForReady(CGeoMapView* view) {
 }
 
 int ReadMarkerPoint(CGeoMapView* view, double* longitude, double* latitude, int* zoomLevel) {
-    ScriptBridge* bridge = view ? view->Bridge() : nullptr;
+    CScriptBridge* bridge = view ? view->Bridge() : nullptr;
     if (!bridge) return 0;
     const auto point = bridge->CallObject("getMarkerPoint");
     if (!point) return 0;
@@ -119,7 +119,7 @@ int ReadMarkerPoint(CGeoMapView* view, double* longitude, double* latitude, int*
 }
 
 bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView* view) {
-    ScriptBridge* bridge = view ? view->Bridge() : nullptr;
+    CScriptBridge* bridge = view ? view->Bridge() : nullptr;
     if (!bridge) return false;
     CWaitCursorScope wait;
     const ScriptArgument title = name ? ScriptArgument(std::string(name)) : ScriptArgument(nullptr);

@@ -13,7 +13,7 @@
 #include "browse/model/GeoBrowser.h"
 #include "browse/web/WebPageView.h"
 
-class ScriptBridge;
+class CScriptBridge;
 
 class CGeoMapView : public CWebPageView, public IGeoBrowser {
   public:
@@ -45,7 +45,7 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     void ShowView(bool show);
 
     // The page's script bridge (null before creation).
-    ScriptBridge* Bridge() const;
+    CScriptBridge* Bridge() const;
 
     // IGeoBrowser
     bool IsPageReady() const override { return m_pageReady != FALSE; }

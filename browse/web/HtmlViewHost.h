@@ -38,7 +38,7 @@ class HtmlViewHost {
     bool IsLoaded() const { return loaded; }
     int DialogCount() const { return dialogs; }
     platform::ui::HtmlView& View() { return *view; }
-    ScriptBridge& Bridge() { return bridge; }
+    CScriptBridge& Bridge() { return bridge; }
 
   private:
     platform::ui::HtmlViewEvents ViewEvents();
@@ -48,5 +48,5 @@ class HtmlViewHost {
     bool loaded = false;
     int dialogs = 0;
     std::unique_ptr<platform::ui::HtmlView> view;
-    ScriptBridge bridge;
+    CScriptBridge bridge;
 };

@@ -181,24 +181,24 @@ std::optional<std::map<std::string, double>> JsonNumberFields(const std::string&
     }
 }
 
-std::optional<std::string> ScriptBridge::Call(const std::string& function,
-                                              const std::vector<ScriptArgument>& arguments) {
+std::optional<std::string> CScriptBridge::Call(const std::string& function,
+                                               const std::vector<ScriptArgument>& arguments) {
     return view.Evaluate(ScriptCallText(function, arguments), deadline);
 }
 
-std::optional<int> ScriptBridge::CallInt(const std::string& function,
-                                         const std::vector<ScriptArgument>& arguments) {
+std::optional<int> CScriptBridge::CallInt(const std::string& function,
+                                          const std::vector<ScriptArgument>& arguments) {
     const std::optional<std::string> json = Call(function, arguments);
     return json ? JsonInt32(*json) : std::nullopt;
 }
 
-std::optional<std::string> ScriptBridge::CallText(const std::string& function,
-                                                  const std::vector<ScriptArgument>& arguments) {
+std::optional<std::string> CScriptBridge::CallText(const std::string& function,
+                                                   const std::vector<ScriptArgument>& arguments) {
     const std::optional<std::string> json = Call(function, arguments);
     return json ? JsonText(*json) : std::nullopt;
 }
 
-std::optional<std::map<std::string, double>> ScriptBridge::CallObject(
+std::optional<std::map<std::string, double>> CScriptBridge::CallObject(
     const std::string& function, const std::vector<ScriptArgument>& arguments) {
     const std::optional<std::string> json = Call(function, arguments);
     return json ? JsonNumberFields(*json) : std::nullopt;

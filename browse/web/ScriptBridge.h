@@ -15,11 +15,12 @@
 // One argument of a script call; a null string is passed as null.
 using ScriptArgument = std::variant<int, double, std::string, std::nullptr_t>;
 
-class ScriptBridge {
+class CScriptBridge {
   public:
     static constexpr std::chrono::milliseconds kDefaultDeadline{5000};
 
-    explicit ScriptBridge(platform::ui::HtmlView& view, std::chrono::milliseconds deadline = kDefaultDeadline)
+    explicit CScriptBridge(platform::ui::HtmlView& view,
+                           std::chrono::milliseconds deadline = kDefaultDeadline)
         : view(view), deadline(deadline) {}
 
     // The value as JSON; nothing when the function is missing, throws, or the deadline passes.

@@ -26,7 +26,8 @@ std::string AccountDigest(const AccountKeys& account, KeyMode mode) {
     return LowerHex(digest, sizeof digest);
 }
 
-std::optional<std::string> ObjectKeyFor(KeyMode mode, std::string_view mediaKey, const AccountKeys* account) {
+std::optional<std::string> BuildPrefixedObjectKey(KeyMode mode, std::string_view mediaKey,
+                                                  const AccountKeys* account) {
     if (mode == KeyMode::MediaKeyOnly) return std::string(mediaKey);
     if (!account || account->keyPrefix.empty()) return std::nullopt;
     const char* letter = mode == KeyMode::GigabyteAccount ? "u/" : "a/";

@@ -25,7 +25,8 @@ struct AccountKeys {
 std::string AccountDigest(const AccountKeys& account, KeyMode mode);
 
 // The object key of a medium; nothing for a prefixed mode without an account or with an empty key prefix.
-std::optional<std::string> ObjectKeyFor(KeyMode mode, std::string_view mediaKey, const AccountKeys* account);
+std::optional<std::string> BuildPrefixedObjectKey(KeyMode mode, std::string_view mediaKey,
+                                                  const AccountKeys* account);
 
 // A key whose second character is "/" lies in the region's shared bucket, any other in the account's own.
 bool LiesInSharedBucket(std::string_view objectKey);

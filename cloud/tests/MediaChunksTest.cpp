@@ -9,9 +9,9 @@ namespace cloud {
 namespace {
 
 // "start-end@piece+offset" for each chunk.
-std::string Describe(const std::vector<MediaChunk*>& chunks) {
+std::string Describe(const std::vector<CMediaChunk*>& chunks) {
     std::string text;
-    for (const MediaChunk* c : chunks) {
+    for (const CMediaChunk* c : chunks) {
         if (!text.empty()) text += " ";
         text += std::to_string(c->start) + "-" + std::to_string(c->end) + "@" + std::to_string(c->piece) +
                 "+" + std::to_string(c->offsetInPiece);
@@ -59,7 +59,7 @@ TEST(MediaChunksTest, SplittingTable) {
         map.reads = c.reads;
         ChunkTable table;
         ASSERT_TRUE(table.Build(map));
-        std::vector<MediaChunk*> all;
+        std::vector<CMediaChunk*> all;
         for (const auto& chunk : table.Chunks())
             all.push_back(chunk.get());
         EXPECT_EQ(Describe(all), c.chunks);

@@ -103,7 +103,7 @@ TEST_F(MediaDownloadWorkerThreads, AVideoInPiecesComesBackWholeHeaderFirst) {
     EXPECT_EQ(written, uint64_t(kSize));  // every byte fetched once
     EXPECT_EQ(ReadFile(target_), video_);
     for (const auto& chunk : worker_.Table().Chunks()) {
-        EXPECT_EQ(chunk->state.load(), MediaChunk::kRequested);
+        EXPECT_EQ(chunk->state.load(), CMediaChunk::kRequested);
         worker_.RequestChunk(*chunk);  // already requested: nothing more
     }
     EXPECT_EQ(worker_.QueuedDownloads(), 0u);
@@ -118,7 +118,7 @@ TEST_F(MediaDownloadWorkerThreads, AVideoOfOneObjectIsFetchedByRanges) {
     ASSERT_TRUE(PumpUntil([] { return CountOf(WM_DOWNLOAD_STARTED) == 1; })) << worker_.ErrorText();
     ASSERT_TRUE(PumpUntil([] { return CountOf(WM_TRANSFER_ITEM_DONE) == 3; }));
     for (const auto& chunk : worker_.Table().Chunks())
-        EXPECT_EQ(chunk->piece, MediaChunk::kSingleObject);
+        EXPECT_EQ(chunk->piece, CMediaChunk::kSingleObject);
     EXPECT_EQ(ReadFile(target_), video_);
 }
 

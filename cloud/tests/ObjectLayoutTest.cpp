@@ -25,19 +25,19 @@ std::string Sha1sumOf(const std::string& text) {
 
 TEST(ObjectKeys, PrefixedKeysUseTheAccountDigest) {
     const AccountKeys account{"prefix-7", "second"};
-    EXPECT_EQ(ObjectKeyFor(KeyMode::MediaKeyOnly, kMediaKey, nullptr), kMediaKey);
-    const auto a = ObjectKeyFor(KeyMode::Account, kMediaKey, &account);
-    const auto u = ObjectKeyFor(KeyMode::GigabyteAccount, kMediaKey, &account);
+    EXPECT_EQ(BuildPrefixedObjectKey(KeyMode::MediaKeyOnly, kMediaKey, nullptr), kMediaKey);
+    const auto a = BuildPrefixedObjectKey(KeyMode::Account, kMediaKey, &account);
+    const auto u = BuildPrefixedObjectKey(KeyMode::GigabyteAccount, kMediaKey, &account);
     ASSERT_TRUE(a && u);
     EXPECT_EQ(*a, "a/" + Sha1sumOf("prefix-7") + "/" + kMediaKey);
     EXPECT_EQ(*u, "u/" + Sha1sumOf("prefix-7second") + "/" + kMediaKey);
     EXPECT_EQ(u->size(), kMaxObjectKeyCharacters);
     const AccountKeys noSecondary{"prefix-7", ""};
-    EXPECT_EQ(ObjectKeyFor(KeyMode::GigabyteAccount, kMediaKey, &noSecondary),
+    EXPECT_EQ(BuildPrefixedObjectKey(KeyMode::GigabyteAccount, kMediaKey, &noSecondary),
               "u/" + Sha1sumOf("prefix-7") + "/" + kMediaKey);
     const AccountKeys empty{"", "second"};
-    EXPECT_FALSE(ObjectKeyFor(KeyMode::Account, kMediaKey, &empty));
-    EXPECT_FALSE(ObjectKeyFor(KeyMode::GigabyteAccount, kMediaKey, nullptr));
+    EXPECT_FALSE(BuildPrefixedObjectKey(KeyMode::Account, kMediaKey, &empty));
+    EXPECT_FALSE(BuildPrefixedObjectKey(KeyMode::GigabyteAccount, kMediaKey, nullptr));
 }
 
 TEST(ObjectKeys, NamesBucketsAndCache) {

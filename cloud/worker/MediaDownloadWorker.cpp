@@ -58,18 +58,18 @@ bool CMediaDownloadWorker::PrepareJob() {
     return EnableQueue();
 }
 
-void CMediaDownloadWorker::RequestChunk(MediaChunk& chunk) {
-    if (chunk.piece == MediaChunk::kNotLocated) return;
-    int expected = MediaChunk::kNotRequested;
-    if (!chunk.state.compare_exchange_strong(expected, MediaChunk::kRequested)) return;
+void CMediaDownloadWorker::RequestChunk(CMediaChunk& chunk) {
+    if (chunk.piece == CMediaChunk::kNotLocated) return;
+    int expected = CMediaChunk::kNotRequested;
+    if (!chunk.state.compare_exchange_strong(expected, CMediaChunk::kRequested)) return;
     QueueDownload(ChunkTask(chunk), false);
 }
 
 void CMediaDownloadWorker::SelectPiece(int chunkIndex) {
     const auto& chunks = table_.Chunks();
     if (chunkIndex < 0 || static_cast<size_t>(chunkIndex) >= chunks.size()) return;
-    const MediaChunk* chunk = chunks[static_cast<size_t>(chunkIndex)].get();
-    const std::vector<MediaReadRange>& ranges = table_.Ranges();
+    const CMediaChunk* chunk = chunks[static_cast<size_t>(chunkIndex)].get();
+    const std::vector<CMediaReadRange>& ranges = table_.Ranges();
     const size_t first = static_cast<size_t>(std::max(headerCount_, 0));
     size_t chosen = ranges.size();
     for (size_t r = first; r < ranges.size() && chosen == ranges.size(); ++r)
@@ -81,8 +81,8 @@ void CMediaDownloadWorker::SelectPiece(int chunkIndex) {
     if (chosen > nextRange_.exchange(chosen)) rangesSkipped_.store(true);
 }
 
-std::unique_ptr<CTransferTask> CMediaDownloadWorker::ChunkTask(MediaChunk& chunk) {
-    const std::string object = chunk.piece == MediaChunk::kSingleObject
+std::unique_ptr<CTransferTask> CMediaDownloadWorker::ChunkTask(CMediaChunk& chunk) {
+    const std::string object = chunk.piece == CMediaChunk::kSingleObject
                                    ? objectKey_
                                    : layout::PieceObjectName(objectKey_, chunk.piece);
     auto task = MakeDownloadTask(object, Window());
@@ -110,10 +110,10 @@ void CMediaDownloadWorker::ScheduleTask(std::unique_ptr<CTransferTask> task) {
     Pool()->Schedule([this, shared] { GetMediaPieceTask(std::move(*shared)); });
 }
 
-bool CMediaDownloadWorker::ScheduleChunk(MediaChunk& chunk) {
-    if (chunk.state.load() != MediaChunk::kNotRequested) return true;
-    if (chunk.piece == MediaChunk::kNotLocated) return FailWith(kTextMediaIncomplete);
-    chunk.state.store(MediaChunk::kRequested);
+bool CMediaDownloadWorker::ScheduleChunk(CMediaChunk& chunk) {
+    if (chunk.state.load() != CMediaChunk::kNotRequested) return true;
+    if (chunk.piece == CMediaChunk::kNotLocated) return FailWith(kTextMediaIncomplete);
+    chunk.state.store(CMediaChunk::kRequested);
     ScheduleTask(ChunkTask(chunk));
     return true;
 }
@@ -151,17 +151,17 @@ bool CMediaDownloadWorker::LoadMap() {
 }
 
 bool CMediaDownloadWorker::FetchInitialChunks() {
-    std::vector<MediaReadRange>& ranges = table_.Ranges();
+    std::vector<CMediaReadRange>& ranges = table_.Ranges();
     for (; nextRange_ < static_cast<size_t>(headerCount_) && !IsStopping(); ++nextRange_)
-        for (MediaChunk* chunk : ranges[nextRange_].chunks)
+        for (CMediaChunk* chunk : ranges[nextRange_].chunks)
             if (!ScheduleChunk(*chunk)) return false;
     Pool()->WaitUntilAtMost(0);
     if (IsStopping()) return true;
     if (ErrorStatus() != S3Status::OK) return FailWith(MediaDownloadErrorText(ErrorStatus()));
     int64_t budget = static_cast<int64_t>(kReadAheadBytes);
     for (; budget > 0 && nextRange_ < ranges.size() && !IsStopping(); ++nextRange_)
-        for (MediaChunk* chunk : ranges[nextRange_].chunks) {
-            if (chunk->state.load() != MediaChunk::kNotRequested) continue;
+        for (CMediaChunk* chunk : ranges[nextRange_].chunks) {
+            if (chunk->state.load() != CMediaChunk::kNotRequested) continue;
             budget -= chunk->end - chunk->start;
             if (!ScheduleChunk(*chunk)) return false;
         }
@@ -174,7 +174,7 @@ void CMediaDownloadWorker::RunJob() {
     bool running = LoadMap() && FetchInitialChunks();
     if (running && !IsStopping())
         PostMessageA(Window(), WM_DOWNLOAD_STARTED, 0, reinterpret_cast<LPARAM>(mapTask_.get()));
-    std::vector<MediaReadRange>& ranges = table_.Ranges();
+    std::vector<CMediaReadRange>& ranges = table_.Ranges();
     const size_t limit = static_cast<size_t>(PendingLimit());
     while (running && !IsStopping()) {
         if (GetState() == kStatePause) {
@@ -201,7 +201,7 @@ void CMediaDownloadWorker::RunJob() {
             range = nextRange_.load();
         }
         if (range < ranges.size()) {
-            for (MediaChunk* chunk : ranges[range].chunks) {
+            for (CMediaChunk* chunk : ranges[range].chunks) {
                 if (nextRange_.load() != range) break;  // a seek chose another place: go there at once
                 if (!ScheduleChunk(*chunk)) {
                     running = false;

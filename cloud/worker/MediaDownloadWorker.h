@@ -30,7 +30,7 @@ class CMediaDownloadWorker : public CCloudWorker {
     const std::vector<layout::KeyFrame>& KeyFrames() const { return keyFrames_; }
 
     // The player's request: a located chunk not yet requested is fetched next.
-    void RequestChunk(MediaChunk& chunk);
+    void RequestChunk(CMediaChunk& chunk);
     // The player moved (a seek): the read-ahead goes on from the first read after the header that uses the
     // chunk of that index (or, when none does, the first that starts after it). Ranges a seek forward skips
     // are fetched once the read-ahead reaches the end, so the file still completes. Any thread.
@@ -47,8 +47,8 @@ class CMediaDownloadWorker : public CCloudWorker {
     bool FetchInitialChunks();
     // Schedules the chunk's GET unless it was requested; false (with the error text) for a chunk that lies
     // beyond the pieces.
-    bool ScheduleChunk(MediaChunk& chunk);
-    std::unique_ptr<CTransferTask> ChunkTask(MediaChunk& chunk);
+    bool ScheduleChunk(CMediaChunk& chunk);
+    std::unique_ptr<CTransferTask> ChunkTask(CMediaChunk& chunk);
     void GetMediaPieceTask(std::unique_ptr<CTransferTask> task);
     void ScheduleTask(std::unique_ptr<CTransferTask> task);
     bool FailWith(std::string text);

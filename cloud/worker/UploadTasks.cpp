@@ -37,7 +37,8 @@ bool MakeObjectKey(CUploadEntry& entry, const PrepareSources& sources) {
     if (size <= 0) return false;
     entry.media->fileSize = size;
     const auto mode = static_cast<layout::KeyMode>(entry.keyMode);
-    const auto key = layout::ObjectKeyFor(mode, mediaKey, sources.account ? &sources.account->keys : nullptr);
+    const auto key =
+        layout::BuildPrefixedObjectKey(mode, mediaKey, sources.account ? &sources.account->keys : nullptr);
     if (!key) return false;
     entry.objectKey = *key;
     return true;

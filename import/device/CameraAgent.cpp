@@ -10,6 +10,7 @@
 #include "import/device/UniqueFileName.h"
 #include "platform/base/Errors.h"
 #include "platform/devices/Cameras.h"
+#include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Messaging.h"
 
 namespace {
@@ -85,8 +86,13 @@ HRESULT CCameraAgent::Transfer(TransferControl& control, const DeviceSource& cam
         const platform::devices::CameraItem& item = items[static_cast<std::size_t>(index)];
         if (!IsWindow(window)) return E_FAIL;
         if (!control.MayContinue()) return S_OK;
+        control.ItemStarting(item.folder + "/" + item.name);
         std::vector<std::uint8_t> data;
-        if (!connection->Download(item, data)) return E_FAIL;
+        if (!connection->Download(item, data)) {
+            // A camera unplugged during the transfer is no longer listed on its port.
+            if (!platform::devices::IsCameraOnPort(camera.deviceId)) control.EndedByRemoval();
+            return E_FAIL;
+        }
         const std::string path =
             MakeUniqueFileName(folder, WithoutExtension(item.name) + CameraFileExtension(item.mimeType));
         if (!WriteFileSynced(path, data.data(), data.size())) return E_FAIL;

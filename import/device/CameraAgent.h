@@ -21,7 +21,9 @@ class CCameraAgent {
     // Copies every file of a known type from the camera into `folder`, announcing each to `window`
     // (WM_IMPORT_DEVICE_FILE, wParam 1) and, with `deleteAfter`, deleting it from the camera once its copy is
     // written and synced to disk. S_OK, or E_FAIL when the camera cannot be opened or listed, has nothing to
-    // transfer, or a file cannot be read or written (what arrived before stays).
+    // transfer, or a file cannot be read or written (what arrived before stays). A camera that goes during
+    // the transfer (the platform's notice, or a download failing while the camera is no longer listed) ends
+    // it, and the control records that it was cut short by the removal.
     static HRESULT Transfer(TransferControl& control, const DeviceSource& camera, HWND window,
                             const std::string& folder, bool deleteAfter);
 

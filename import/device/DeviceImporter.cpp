@@ -14,9 +14,11 @@ void DeviceTransferThreadProc(std::shared_ptr<TransferControl> control, DeviceSo
                               std::string folder, int option) {
     if (source.flags & kSourceCamera) {
         const HRESULT result = CCameraAgent::Transfer(*control, source, window, folder, option != 0);
-        if (FAILED(result) || control->state.load() != kTransferStop)
+        if (FAILED(result) || control->state.load() != kTransferStop) {
+            if (control->CutShortByRemoval()) PostSourceGone(window, source);
             PostMessage(window, WM_IMPORT_DEVICE_DONE, static_cast<WPARAM>(control->itemCount.load()),
                         kSourceCamera);
+        }
     } else if (source.flags & kSourceDrive) {
         DriveCopy::CopyFromDrive(source, *control, window, folder, option);
     }
@@ -59,6 +61,7 @@ HRESULT CDeviceImporter::StartTransfer(HWND window, const DeviceSource& source, 
                                        int option) {
     if (control_->threadRunning.load()) return E_FAIL;  // one transfer at a time
     control_->state.exchange(kTransferRun);
+    control_->BeginTransferFrom((source.flags & kSourceDrive) ? source.root : source.deviceId);
     std::error_code ignored;
     if (folder.empty()) return E_FAIL;
     if (!std::filesystem::is_directory(folder, ignored)) CreateDirectoryChain(folder.c_str());
@@ -67,6 +70,7 @@ HRESULT CDeviceImporter::StartTransfer(HWND window, const DeviceSource& source, 
         return scanner_->StartAcquire(window, folder, source);
     }
     if (thread_.joinable()) thread_.join();  // the previous transfer has ended: its flag is clear
+    control_->itemStarting = itemObserver_;
     control_->threadRunning.store(true);
     try {
         thread_ = std::thread(DeviceTransferThreadProc, control_, source, window, folder, option);
@@ -90,6 +94,7 @@ BOOL CDeviceImporter::WaitForTransfer(std::chrono::milliseconds limit) {
             // A thread cannot be ended from outside: it is let go and finds the transfer stopped. It holds
             // its own share of the control record, and the next transfer gets a new one.
             thread_.detach();
+            const std::lock_guard lock(controlLock_);
             control_ = std::make_shared<TransferControl>();
             return FALSE;
         }
@@ -97,6 +102,15 @@ BOOL CDeviceImporter::WaitForTransfer(std::chrono::milliseconds limit) {
     }
     thread_.join();
     return TRUE;
+}
+
+void CDeviceImporter::OnDeviceGone(const std::string& name) {
+    std::shared_ptr<TransferControl> control;
+    {
+        const std::lock_guard lock(controlLock_);
+        control = control_;
+    }
+    control->NoticeDeviceGone(name);
 }
 
 HRESULT CDeviceImporter::ProcessTwainMessage(const MSG* message) {

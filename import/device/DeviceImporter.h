@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +43,16 @@ class CDeviceImporter {
     // Asks the running transfer to stop and waits for its thread at most `limit`: TRUE when the thread
     // ended by itself, FALSE when there was none or it was given up (left to end on its own).
     BOOL WaitForTransfer(std::chrono::milliseconds limit = kTransferStopLimit);
+    // The platform's notice that a drive (its mount point) or a camera (its port) went, from any thread: the
+    // running transfer from that device ends after the item it is copying and tells the user why.
+    void OnDeviceGone(const std::string& name);
     // Called for every message of the frame's loop: S_OK when the scanner agent consumed it, else E_FAIL.
     HRESULT ProcessTwainMessage(const MSG* message);
+
+    // Called on the transfer thread as each file's copy begins (for tests, which pull a device out there).
+    void SetItemObserver(std::function<void(const std::string& item)> observer) {
+        itemObserver_ = std::move(observer);
+    }
 
     // Enters scanner mode with this agent (mode bit 2). Nothing in the import does this.
     void SetScannerAgent(std::unique_ptr<CScannerAgent> agent);
@@ -57,7 +67,10 @@ class CDeviceImporter {
     std::unique_ptr<CScannerAgent> scanner_;
     std::unique_ptr<CDriveAgent> drives_;
     std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();
+    // Guards control_ against its replacement while a device notice (another thread) reads it.
+    std::mutex controlLock_;
     std::thread thread_;
+    std::function<void(const std::string& item)> itemObserver_;
     int mode_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "media/files/MediaFileType.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Files.h"
+#include "platform/base/Paths.h"
 #include "platform/ui/Messaging.h"
 
 DeviceSource MakeDriveSource(const platform::devices::RemovableVolume& volume) {
@@ -46,17 +47,33 @@ HRESULT CDriveAgent::EnumDrives() {
     return S_OK;
 }
 
-void DriveCopy::CopyFromDrive(const DeviceSource& source, const TransferControl& control, HWND window,
+bool IsDriveStillThere(const std::string& root) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(root.c_str()), closedir);
+    if (!dir) return false;
+    const auto volumes = platform::devices::ListRemovableVolumes();
+    return std::any_of(volumes.begin(), volumes.end(),
+                       [&](const auto& volume) { return volume.root == root; });
+}
+
+void DriveCopy::CopyFromDrive(const DeviceSource& source, TransferControl& control, HWND window,
                               const std::string& folder, int option) {
     // A drive that cannot be written keeps its files whatever the option says.
-    DriveCopy copy(control, window, folder, option != 0 && source.Writable());
+    DriveCopy copy(control, window, source.root, folder, option != 0 && source.Writable());
     copy.CopyFolder(source.root);
-    if (control.state.load() != kTransferStop) PostMessage(window, WM_IMPORT_DEVICE_DONE, 0, kSourceDrive);
+    if (control.state.load() == kTransferStop) return;
+    if (control.CutShortByRemoval()) PostSourceGone(window, source);
+    PostMessage(window, WM_IMPORT_DEVICE_DONE, 0, kSourceDrive);
+}
+
+bool DriveCopy::DriveWent() {
+    if (IsDriveStillThere(root_)) return false;
+    control_.EndedByRemoval();
+    return true;
 }
 
 bool DriveCopy::CopyFolder(const std::string& folder) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) return true;
+    if (!dir) return !DriveWent();
     std::vector<std::pair<std::string, bool>> entries;  // name, is a directory
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
@@ -74,20 +91,23 @@ bool DriveCopy::CopyFolder(const std::string& folder) {
         if (isDirectory) {
             if (path != folder_ && !CopyFolder(path)) return false;  // never walk into our own copies
         } else if (MediaTypeFromExtension(path.c_str()) >= 0 || VideoTypeFromExtension(path.c_str()) >= 0) {
-            CopyOneFile(path);
+            if (!CopyOneFile(path)) return false;
         }
     }
     return true;
 }
 
-void DriveCopy::CopyOneFile(const std::string& file) {
+bool DriveCopy::CopyOneFile(const std::string& file) {
+    control_.ItemStarting(file);
     const std::string destination = MakeUniqueFileName(folder_, FileNameOf(file));
-    if (move_)
-        MoveFile(file.c_str(), destination.c_str());
-    else
-        CopyFile(file.c_str(), destination.c_str(), FALSE);
+    // Both write the copy under another name and rename it into place: a failed copy leaves nothing.
+    const BOOL copied = move_ ? MoveFile(file.c_str(), destination.c_str())
+                              : CopyFile(file.c_str(), destination.c_str(), FALSE);
+    // A move whose copy arrived but whose original could not be deleted still brought the file.
+    if (!copied && !PathFileExistsA(destination.c_str()) && DriveWent()) return false;
     // A file that could not be copied is still announced; its import then fails quietly.
     auto record = std::make_unique<DeviceFileRecord>();
     record->path = destination;
     platform::ui::PostOwned(window_, WM_IMPORT_DEVICE_FILE, kSourceDrive, std::move(record));
+    return true;
 }

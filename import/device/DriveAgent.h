@@ -28,22 +28,36 @@ class CDriveAgent {
 
 // The copy of one drive, run on the transfer thread: every file of a known media type below the root is
 // copied (or moved, when the option asks and the drive is writable) into the folder under a name no other
-// file there has, and announced to the window with WM_IMPORT_DEVICE_FILE.
+// file there has, and announced to the window with WM_IMPORT_DEVICE_FILE. A drive that goes during the copy
+// (the platform's notice, or a copy failing while its volume is no longer there) ends it; the file whose
+// copy failed is not announced, and the window is told why the transfer ended early.
 class DriveCopy {
   public:
-    DriveCopy(const TransferControl& control, HWND window, std::string folder, bool move)
-        : control_(control), window_(window), folder_(std::move(folder)), move_(move) {}
+    DriveCopy(TransferControl& control, HWND window, std::string root, std::string folder, bool move)
+        : control_(control),
+          window_(window),
+          root_(std::move(root)),
+          folder_(std::move(folder)),
+          move_(move) {}
 
     // Copies the whole drive; then, unless stopped, posts WM_IMPORT_DEVICE_DONE (0, 4).
-    static void CopyFromDrive(const DeviceSource& source, const TransferControl& control, HWND window,
+    static void CopyFromDrive(const DeviceSource& source, TransferControl& control, HWND window,
                               const std::string& folder, int option);
-    // False when the transfer was stopped.
+    // False when the transfer was stopped or the drive went.
     bool CopyFolder(const std::string& folder);
-    void CopyOneFile(const std::string& file);
+    // False when the drive went.
+    bool CopyOneFile(const std::string& file);
 
   private:
-    const TransferControl& control_;
+    // After a failure: true (and the transfer marked as ended by the removal) when the drive is gone.
+    bool DriveWent();
+
+    TransferControl& control_;
     HWND window_;
+    std::string root_;
     std::string folder_;
     bool move_;
 };
+
+// Whether the volume mounted at `root` is still there: its root opens and the removable table lists it.
+bool IsDriveStillThere(const std::string& root);

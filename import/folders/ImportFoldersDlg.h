@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "import/folders/DirTreeCtrl.h"
 #include "import/folders/FolderSelectionStore.h"
-#include "import/folders/FolderTreeCtrl.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/PreviewStatic.h"
 
@@ -29,7 +29,7 @@ class CImportHDDlg : public CDialog {
     // The store reads and writes this file (the default store file when empty).
     explicit CImportHDDlg(CWnd* parent, std::string storeFile = {});
 
-    CFolderTreeCtrl& Tree() { return m_tree; }
+    CDirTreeCtrl& Tree() { return m_tree; }
     CFolderSelectionStore& Store() { return m_store; }
     CPreviewStatic& Preview() { return m_preview; }
     // The path shown under the tree.
@@ -47,7 +47,7 @@ class CImportHDDlg : public CDialog {
     HWND PathLabel() const;
 
     CFolderSelectionStore m_store;
-    CFolderTreeCtrl m_tree{m_store};
+    CDirTreeCtrl m_tree{m_store};
     CPreviewStatic m_preview;
     std::string m_shownPath;
 };

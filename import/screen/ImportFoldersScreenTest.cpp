@@ -65,7 +65,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     CImportHDDlg dialog(nullptr, dir / "DudozIdovuz.ini");
     ASSERT_TRUE(dialog.Create(CImportHDDlg::kTemplate, nullptr));
     dialog.ShowWindow(SW_SHOW);
-    CFolderTreeCtrl& tree = dialog.Tree();
+    CDirTreeCtrl& tree = dialog.Tree();
     FolderTreeItem* pictures = tree.Model().Find(dir / "home/Pictures");
     for (int i = 0; i < 20 && !pictures; ++i) {
         PumpFor(50);

@@ -67,7 +67,7 @@ class CloudImport : public cloud::testing::CloudOnS3rver {
     std::string Key(const std::string& path) {
         std::string mediaKey;
         cloud::layout::ComputeMediaKey(path, mediaKey);
-        return *cloud::layout::ObjectKeyFor(cloud::layout::KeyMode::Account, mediaKey, &keys_);
+        return *cloud::layout::BuildPrefixedObjectKey(cloud::layout::KeyMode::Account, mediaKey, &keys_);
     }
     std::vector<std::string> StoredKeys() const { return ListKeys(kShared); }
 

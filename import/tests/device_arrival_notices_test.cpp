@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,15 @@ void PumpForEvents(std::size_t count, std::chrono::milliseconds limit) {
     }
 }
 
-TEST(DeviceArrivalNotices, APluggedCardOpensTheDeviceImportWithItsMountPoint) {
+// The frame's stand-in, with nothing received yet.
+HWND MakeFrame() {
     Received().clear();
     test_support::RegisterWhiteWindowClass("ArrivalFrame", FrameProcedure);
-    const HWND frame =
-        CreateWindowExA(0, "ArrivalFrame", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "ArrivalFrame", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(DeviceArrivalNotices, APluggedCardOpensTheDeviceImportWithItsMountPoint) {
+    const HWND frame = MakeFrame();
     ASSERT_TRUE(frame);
     device_test::FakeCards cards;
     test_support::TempDir trigger("trigger"), card("card"), second("second");
@@ -69,6 +74,42 @@ TEST(DeviceArrivalNotices, APluggedCardOpensTheDeviceImportWithItsMountPoint) {
         }
         EXPECT_EQ(Received().size(), 1u);
     }
+    DestroyWindow(frame);
+}
+
+// A card that goes is told to the device importer's side, even while the frame is disabled (an import runs).
+TEST(DeviceArrivalNotices, ACardThatGoesIsToldToTheImporter) {
+    const HWND frame = MakeFrame();
+    ASSERT_TRUE(frame);
+    device_test::FakeCards cards;
+    test_support::TempDir trigger("trigger"), card("card");
+    cards.Add(card.Path(), false);
+    std::mutex lock;
+    std::vector<std::string> gone;
+    {
+        auto watcher = WatchDeviceArrivals(
+            frame, [](const std::string&) { return false; },
+            [&](const std::string& name) {
+                const std::lock_guard hold(lock);
+                gone.push_back(name);
+            });
+        ASSERT_TRUE(watcher->WatchesVolumes());
+        EnableWindow(frame, FALSE);
+        cards.Remove(card.Path());
+        {
+            device_test::ScopedTmpfs tmpfs(trigger.Path());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                {
+                    const std::lock_guard hold(lock);
+                    if (!gone.empty()) break;
+                }
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            }
+        }
+    }
+    EXPECT_EQ(gone, std::vector<std::string>{card.Path()});
+    EXPECT_TRUE(Received().empty());
     DestroyWindow(frame);
 }
 

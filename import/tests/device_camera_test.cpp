@@ -97,3 +97,37 @@ TEST_F(DeviceCameraTest, FileThatCannotBeWrittenWholeIsNotDeletedFromTheCamera) 
     EXPECT_EQ(CameraFiles().size(), 3u);
     EXPECT_TRUE(fs::is_empty(dest.Path()));
 }
+
+// The camera is unplugged as the second picture's download begins (its folder goes, so libgphoto2 no longer
+// lists it): the transfer ends with the picture that came before, tells why, and leaves no partial file.
+TEST_F(DeviceCameraTest, CameraUnpluggedDuringTheTransferEndsItWithWhatCameBefore) {
+    const DeviceSource source = TheCamera();
+    int items = 0;
+    importer.SetItemObserver([&](const std::string&) {
+        if (++items == 2) fs::remove_all(camera.Path());
+    });
+    ASSERT_EQ(importer.StartTransfer(receiver.window, source, dest.Path(), /*option=*/0), S_OK);
+    ASSERT_TRUE(receiver.PumpUntilDone());
+    ASSERT_EQ(receiver.files.size(), 1u);
+    ASSERT_EQ(receiver.sourcesGone.size(), 1u);
+    EXPECT_EQ(receiver.sourcesGone[0].path, "Directory Browse");
+    EXPECT_EQ(receiver.sourcesGone[0].reason, "the device was removed before all its media were copied");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(dest.Path()))
+        kept.push_back(entry.path().string());
+    EXPECT_EQ(kept, std::vector<std::string>{receiver.files[0].record.path});
+    EXPECT_EQ(ReadFileText(kept[0]), std::string(4000, 'a'));
+}
+
+// A camera whose download fails while it is still there ends the transfer as before, without the removal.
+TEST_F(DeviceCameraTest, FailedDownloadOfACameraStillThereIsNoRemoval) {
+    const DeviceSource source = TheCamera();
+    int items = 0;
+    importer.SetItemObserver([&](const std::string&) {
+        if (++items == 2) fs::remove(camera / "DCIM/101TEST/IMG_0001.JPG");
+    });
+    ASSERT_EQ(importer.StartTransfer(receiver.window, source, dest.Path(), /*option=*/0), S_OK);
+    ASSERT_TRUE(receiver.PumpUntilDone());
+    EXPECT_EQ(receiver.files.size(), 1u);
+    EXPECT_TRUE(receiver.sourcesGone.empty());
+}

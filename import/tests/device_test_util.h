@@ -48,6 +48,7 @@ class TransferReceiver {
 
     HWND window = nullptr;
     std::vector<ReceivedFile> files;
+    std::vector<SkippedFile> sourcesGone;  // WM_IMPORT_STATUS kImportStatusSourceGone
     bool done = false;
     WPARAM doneCount = 0;
     LPARAM doneKind = 0;
@@ -61,6 +62,12 @@ class TransferReceiver {
         TransferReceiver* self = Instance();
         if (self && message == WM_IMPORT_DEVICE_FILE) {
             self->files.push_back({wParam, *platform::ui::AdoptPayload<DeviceFileRecord>(lParam)});
+            return 0;
+        }
+        if (self && message == WM_IMPORT_STATUS) {
+            if (auto status = platform::ui::AdoptPayload<SkippedFile>(lParam);
+                status && wParam == kImportStatusSourceGone)
+                self->sourcesGone.push_back(*status);
             return 0;
         }
         if (self && message == WM_IMPORT_DEVICE_DONE) {

@@ -21,7 +21,7 @@ bool CCloudImportQueue::Queue(std::unique_ptr<CMediaObject> object) {
     std::string mediaKey;
     const cloud::layout::AccountKeys keys = account->Keys();
     if (cloud::layout::ComputeMediaKey(entry->media->path, mediaKey) > 0) {
-        if (const auto key = cloud::layout::ObjectKeyFor(mode, mediaKey, &keys)) {
+        if (const auto key = cloud::layout::BuildPrefixedObjectKey(mode, mediaKey, &keys)) {
             auto* web = dynamic_cast<CWebMediaTable*>(m_library.GetTable("Tbl_Media", TRUE));
             if (web && web->FindMedia(cloud::layout::StoreObjectKey(*key).text.c_str()) > 0) return false;
             entry->objectKey = *key;

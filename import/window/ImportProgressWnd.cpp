@@ -193,6 +193,9 @@ LRESULT CImportProgressWnd::OnImportStatus(WPARAM wParam, LPARAM lParam) {
     if (wParam == kImportStatusFolder) {
         const auto folder = platform::ui::AdoptPayload<std::string>(lParam);
         Update(kShowStatus, nullptr, 0, folder ? folder->c_str() : "");
+    } else if (wParam == kImportStatusSourceGone) {
+        if (auto source = platform::ui::AdoptPayload<SkippedFile>(lParam))
+            m_report.SetEndedEarly(std::move(*source));
     } else if (wParam == kImportStatusSkipped || wParam == kImportStatusFailed) {
         if (auto skipped = platform::ui::AdoptPayload<SkippedFile>(lParam)) m_report.Add(std::move(*skipped));
         if (wParam == kImportStatusSkipped) {

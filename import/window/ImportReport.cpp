@@ -16,7 +16,10 @@ void ImportReport::SetNotStored(int count, std::string reason) {
 }
 
 std::string ImportReport::Text(int imported, const std::string& listFile) const {
-    std::string text =
+    std::string text;
+    if (!m_endedEarly.path.empty())
+        text += "The import from \"" + m_endedEarly.path + "\" ended early: " + m_endedEarly.reason + ".\n";
+    text +=
         Counted(static_cast<std::size_t>(imported > 0 ? imported : 0), "medium", "media") + " imported.\n";
     if (m_notStored > 0) {
         text += Counted(static_cast<std::size_t>(m_notStored), "medium", "media") +

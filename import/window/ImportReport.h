@@ -15,12 +15,15 @@ class ImportReport {
     void Add(SkippedFile file) { m_skipped.push_back(std::move(file)); }
     // The library could not store that many media, for the reason given ("disk full").
     void SetNotStored(int count, std::string reason);
+    // The import ended early: `source.path` names what it read from (a device's label), `source.reason` why.
+    void SetEndedEarly(SkippedFile source) { m_endedEarly = std::move(source); }
 
-    bool Empty() const { return m_skipped.empty() && m_notStored <= 0; }
+    bool Empty() const { return m_skipped.empty() && m_notStored <= 0 && m_endedEarly.path.empty(); }
     const std::vector<SkippedFile>& Skipped() const { return m_skipped; }
 
-    // The end of the import in words: the media imported, the files not imported counted by reason, then
-    // the files with their reasons (the first kListedFiles; the rest are in `listFile` when it is given).
+    // The end of the import in words: why it ended early, the media imported, the files not imported counted
+    // by reason, then the files with their reasons (the first kListedFiles; the rest are in `listFile` when
+    // it is given).
     std::string Text(int imported, const std::string& listFile) const;
     // Every skipped file, one "path: reason" a line.
     std::string ListText() const;
@@ -29,4 +32,5 @@ class ImportReport {
     std::vector<SkippedFile> m_skipped;
     int m_notStored = 0;
     std::string m_notStoredReason;
+    SkippedFile m_endedEarly;
 };

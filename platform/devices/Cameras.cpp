@@ -19,8 +19,10 @@ std::vector<CameraInfo> TestCameras() {
     if (!dirs) return cameras;
     std::stringstream list(dirs);
     std::string dir;
+    std::error_code error;
     while (std::getline(list, dir, ';'))
-        if (!dir.empty()) cameras.push_back({kDirectoryModel, "disk:" + dir});
+        if (!dir.empty() && std::filesystem::is_directory(dir, error))
+            cameras.push_back({kDirectoryModel, "disk:" + dir});
     return cameras;
 }
 

@@ -1,6 +1,7 @@
 // Cameras and other still-picture devices, reached through libgphoto2. A camera is named by its model and
 // its port ("usb:001,007"); the port is its device id. VISTRELLE_CAMERA_DIRS="/a;/b" replaces, for tests, the
-// detected cameras by one camera per folder served by libgphoto2's directory driver.
+// detected cameras by one camera per folder served by libgphoto2's directory driver (a folder that is
+// gone is a camera unplugged).
 #pragma once
 
 #include <cstdint>

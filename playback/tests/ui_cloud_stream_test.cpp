@@ -51,8 +51,8 @@ class CloudStreamThreads : public ::testing::Test {
         ASSERT_EQ(m_table.Chunks().size(), 6u);
         m_window.CreateEx(0, AfxRegisterWndClass(0), "pane", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
         CCloudStream::Hooks hooks;
-        hooks.requestChunk = [this](cloud::MediaChunk& chunk) {
-            chunk.state.store(cloud::MediaChunk::kRequested);
+        hooks.requestChunk = [this](cloud::CMediaChunk& chunk) {
+            chunk.state.store(cloud::CMediaChunk::kRequested);
             m_requests.push_back(Index(&chunk));
         };
         hooks.playerStarved = [this] { return m_starved.load(); };
@@ -65,7 +65,7 @@ class CloudStreamThreads : public ::testing::Test {
         m_window.DestroyWindow();
     }
 
-    size_t Index(const cloud::MediaChunk* chunk) const {
+    size_t Index(const cloud::CMediaChunk* chunk) const {
         for (size_t i = 0; i < m_table.Chunks().size(); ++i)
             if (m_table.Chunks()[i].get() == chunk) return i;
         return SIZE_MAX;

@@ -46,7 +46,7 @@ size_t CCloudStream::FirstChunkEndingAfter(int64_t position) const {
     return static_cast<size_t>(it - chunks.begin());
 }
 
-size_t CCloudStream::IndexOf(const cloud::MediaChunk* chunk) const {
+size_t CCloudStream::IndexOf(const cloud::CMediaChunk* chunk) const {
     if (!chunk) return m_table.Chunks().size();
     const size_t index = FirstChunkEndingAfter(chunk->start);
     return index < m_table.Chunks().size() && m_table.Chunks()[index].get() == chunk
@@ -54,12 +54,12 @@ size_t CCloudStream::IndexOf(const cloud::MediaChunk* chunk) const {
                : m_table.Chunks().size();
 }
 
-void CCloudStream::MarkDone(const cloud::MediaChunk* chunk) {
+void CCloudStream::MarkDone(const cloud::CMediaChunk* chunk) {
     const size_t index = IndexOf(chunk);
     if (index < m_table.Chunks().size()) m_done[index].store(true);
 }
 
-bool CCloudStream::IsDone(const cloud::MediaChunk* chunk) const {
+bool CCloudStream::IsDone(const cloud::CMediaChunk* chunk) const {
     const size_t index = IndexOf(chunk);
     return index < m_table.Chunks().size() && m_done[index].load();
 }
@@ -87,7 +87,7 @@ bool CCloudStream::Read(int64_t position, int64_t size) {
         needed += chunks[i]->end - chunks[i]->start;
         if (m_done[i].load()) continue;
         allDone = false;
-        if (chunks[i]->state.load() == cloud::MediaChunk::kNotRequested && m_hooks.requestChunk)
+        if (chunks[i]->state.load() == cloud::CMediaChunk::kNotRequested && m_hooks.requestChunk)
             m_hooks.requestChunk(*chunks[i]);
     }
     if (allDone) return true;

@@ -25,7 +25,7 @@ class CCloudStream {
 
     struct Hooks {
         // Queues the chunk at the front of the worker's downloads (the worker ignores a requested one).
-        std::function<void(cloud::MediaChunk&)> requestChunk;
+        std::function<void(cloud::CMediaChunk&)> requestChunk;
         // The player has no packets left to decode: a wait now shows on screen.
         std::function<bool()> playerStarved;
         std::function<void()> pausePlayer;
@@ -42,8 +42,8 @@ class CCloudStream {
     bool Read(int64_t position, int64_t size);
 
     // A chunk's transfer ended well (UI thread).
-    void MarkDone(const cloud::MediaChunk* chunk);
-    bool IsDone(const cloud::MediaChunk* chunk) const;
+    void MarkDone(const cloud::CMediaChunk* chunk);
+    bool IsDone(const cloud::CMediaChunk* chunk) const;
     // Stops the reads: a read under way returns false; returns once no read is inside the hook.
     void Stop();
     void Resume() { m_active.store(true); }
@@ -59,7 +59,7 @@ class CCloudStream {
   private:
     // Index of the first chunk that ends after the position; the chunk count when there is none.
     size_t FirstChunkEndingAfter(int64_t position) const;
-    size_t IndexOf(const cloud::MediaChunk* chunk) const;
+    size_t IndexOf(const cloud::CMediaChunk* chunk) const;
     // Waits for the chunk; false when the stream stopped meanwhile.
     bool WaitFor(size_t index);
     void ReportDry();

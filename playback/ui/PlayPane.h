@@ -21,7 +21,7 @@
 
 namespace cloud {
 class CMediaDownloadWorker;
-struct MediaChunk;
+struct CMediaChunk;
 class CTransferTask;
 }  // namespace cloud
 class CCloudStream;
@@ -196,7 +196,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
 
     std::unique_ptr<cloud::CMediaDownloadWorker> m_downloadWorker;
     std::unique_ptr<CCloudStream> m_stream;
-    std::vector<const cloud::MediaChunk*> m_chunksBeforeStream;
+    std::vector<const cloud::CMediaChunk*> m_chunksBeforeStream;
     std::unique_ptr<CTipPopupWnd> m_waitPopup;
     std::unique_ptr<CWnd> m_dimOverlay;
     int m_cloudSeekTarget = 0;

@@ -140,7 +140,7 @@ LRESULT CPlayPane::OnDownloadStarted(WPARAM, LPARAM mapTask) {
 bool CPlayPane::StartStreamingPlayer() {
     CCloudStream::Hooks hooks;
     cloud::CMediaDownloadWorker* worker = m_downloadWorker.get();
-    hooks.requestChunk = [worker](cloud::MediaChunk& chunk) { worker->RequestChunk(chunk); };
+    hooks.requestChunk = [worker](cloud::CMediaChunk& chunk) { worker->RequestChunk(chunk); };
     m_playerKind = PlayerKind::FFmpeg;
     m_player = MakePlayer(m_playerKind);
     auto* player = dynamic_cast<CVideoPlayer*>(m_player.get());
@@ -150,7 +150,7 @@ bool CPlayPane::StartStreamingPlayer() {
     m_stream = std::make_unique<CCloudStream>(worker->Table(), m_hWnd, std::move(hooks));
     if (!RegisterCloudStream(m_stream.get())) return false;
     // The header chunks arrived before the stream existed.
-    for (const cloud::MediaChunk* chunk : m_chunksBeforeStream)
+    for (const cloud::CMediaChunk* chunk : m_chunksBeforeStream)
         m_stream->MarkDone(chunk);
     m_chunksBeforeStream.clear();
 
@@ -183,7 +183,7 @@ LRESULT CPlayPane::OnPieceDone(WPARAM fromCache, LPARAM taskParam) {
         if (!fromCache) ShowCloudError(0);
         return 0;
     }
-    const auto* chunk = static_cast<const cloud::MediaChunk*>(task->borrowedContext);
+    const auto* chunk = static_cast<const cloud::CMediaChunk*>(task->borrowedContext);
     if (m_stream)
         m_stream->MarkDone(chunk);
     else if (chunk)

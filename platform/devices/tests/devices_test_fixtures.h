@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "tests/support/Env.h"
@@ -50,6 +51,16 @@ class FakeCards {
         const std::string disk = std::string("sd") + static_cast<char>('b' + count_++);
         AddDisk(dir_ / "sys", disk, "pci0000:00/usb1/1-" + std::to_string(count_), "1", "60000");
         list_ += "/dev/" + disk + "1 " + folder + " vfat " + (readOnly ? "ro" : "rw") + ",nosuid 0 0\n";
+        test_support::WriteFileText(dir_ / "mounts", list_);
+    }
+    // Takes the card mounted at `folder` out of the mount list.
+    void Remove(const std::string& folder) {
+        const std::string mountedAt = " " + folder + " ";
+        std::string kept, line;
+        std::istringstream lines(list_);
+        while (std::getline(lines, line))
+            if (line.find(mountedAt) == std::string::npos) kept += line + "\n";
+        list_ = kept;
         test_support::WriteFileText(dir_ / "mounts", list_);
     }
 

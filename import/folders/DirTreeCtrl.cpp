@@ -1,4 +1,4 @@
-#include "import/folders/FolderTreeCtrl.h"
+#include "import/folders/DirTreeCtrl.h"
 
 #include <strings.h>
 
@@ -14,7 +14,7 @@
 #include "platform/ui/AfxGdi.h"
 #include "platform/ui/WinGdi.h"
 
-BEGIN_MESSAGE_MAP(CFolderTreeCtrl, CWnd)
+BEGIN_MESSAGE_MAP(CDirTreeCtrl, CWnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
@@ -42,21 +42,21 @@ std::vector<std::string> ScannableSubfolders(const std::string& folder) {
 
 }  // namespace
 
-CFolderTreeCtrl::CFolderTreeCtrl(CFolderSelectionStore& store)
+CDirTreeCtrl::CDirTreeCtrl(CFolderSelectionStore& store)
     : m_store(store), m_model(std::make_unique<CFolderTreeModel>(store)) {}
 
-bool CFolderTreeCtrl::HasSubfolders(const std::string& path) {
+bool CDirTreeCtrl::HasSubfolders(const std::string& path) {
     for (const FolderEntry& entry : ListFolderEntries(path))
         if (entry.isFolder && IsScannableEntry(entry) && !IsTreeTopFolder(entry.fullPath)) return true;
     return false;
 }
 
-void CFolderTreeCtrl::AddRoot(const std::string& path, const std::string& name) {
+void CDirTreeCtrl::AddRoot(const std::string& path, const std::string& name) {
     FolderTreeItem* item = m_model->AddRoot(path, name);
     if (HasSubfolders(path)) m_withChildren.push_back(item);
 }
 
-int CFolderTreeCtrl::Init() {
+int CDirTreeCtrl::Init() {
     m_model = std::make_unique<CFolderTreeModel>(m_store);
     m_withChildren.clear();
     m_selected = nullptr;
@@ -85,7 +85,7 @@ int CFolderTreeCtrl::Init() {
     return 1;
 }
 
-void CFolderTreeCtrl::InitWithRoots(const std::vector<std::string>& roots) {
+void CDirTreeCtrl::InitWithRoots(const std::vector<std::string>& roots) {
     m_model = std::make_unique<CFolderTreeModel>(m_store);
     m_withChildren.clear();
     m_selected = nullptr;
@@ -94,7 +94,7 @@ void CFolderTreeCtrl::InitWithRoots(const std::vector<std::string>& roots) {
     if (m_hWnd) Invalidate();
 }
 
-void CFolderTreeCtrl::Expand(FolderTreeItem* item) {
+void CDirTreeCtrl::Expand(FolderTreeItem* item) {
     CFolderTreeModel::RemoveChildren(item);
     for (const std::string& path : ScannableSubfolders(item->path)) {
         FolderTreeItem* child = m_model->AddChild(item, path, LastComponent(path));
@@ -104,7 +104,7 @@ void CFolderTreeCtrl::Expand(FolderTreeItem* item) {
     if (m_hWnd) Invalidate();
 }
 
-void CFolderTreeCtrl::Collapse(FolderTreeItem* item) {
+void CDirTreeCtrl::Collapse(FolderTreeItem* item) {
     if (m_selected && m_selected != item && m_selected->path.rfind(item->path + "/", 0) == 0) Select(item);
     std::erase_if(m_withChildren, [&](const FolderTreeItem* known) {
         for (const FolderTreeItem* up = known ? known->parent : nullptr; up; up = up->parent)
@@ -116,7 +116,7 @@ void CFolderTreeCtrl::Collapse(FolderTreeItem* item) {
     if (m_hWnd) Invalidate();
 }
 
-bool CFolderTreeCtrl::SelectPath(const std::string& path) {
+bool CDirTreeCtrl::SelectPath(const std::string& path) {
     FolderTreeItem* current = nullptr;
     for (const auto& root : m_model->Roots()) {
         const std::string& r = root->path;
@@ -138,12 +138,12 @@ bool CFolderTreeCtrl::SelectPath(const std::string& path) {
     return true;
 }
 
-void CFolderTreeCtrl::ClearAll() {
+void CDirTreeCtrl::ClearAll() {
     m_model->ClearAll();
     if (m_hWnd) Invalidate();
 }
 
-std::vector<CFolderTreeCtrl::Row> CFolderTreeCtrl::VisibleRows() const {
+std::vector<CDirTreeCtrl::Row> CDirTreeCtrl::VisibleRows() const {
     std::vector<Row> rows;
     const std::function<void(FolderTreeItem*, int)> add = [&](FolderTreeItem* item, int depth) {
         rows.push_back({item, depth});
@@ -156,7 +156,7 @@ std::vector<CFolderTreeCtrl::Row> CFolderTreeCtrl::VisibleRows() const {
     return rows;
 }
 
-RECT CFolderTreeCtrl::RowRect(const FolderTreeItem* item) const {
+RECT CDirTreeCtrl::RowRect(const FolderTreeItem* item) const {
     RECT client{};
     if (m_hWnd) ::GetClientRect(m_hWnd, &client);
     const std::vector<Row> rows = VisibleRows();
@@ -168,7 +168,7 @@ RECT CFolderTreeCtrl::RowRect(const FolderTreeItem* item) const {
     return {};
 }
 
-RECT CFolderTreeCtrl::ExpanderRect(const FolderTreeItem* item) const {
+RECT CDirTreeCtrl::ExpanderRect(const FolderTreeItem* item) const {
     RECT r = RowRect(item);
     if (r.bottom == r.top) return r;
     int depth = 0;
@@ -179,7 +179,7 @@ RECT CFolderTreeCtrl::ExpanderRect(const FolderTreeItem* item) const {
     return r;
 }
 
-RECT CFolderTreeCtrl::StateRect(const FolderTreeItem* item) const {
+RECT CDirTreeCtrl::StateRect(const FolderTreeItem* item) const {
     RECT r = ExpanderRect(item);
     if (r.bottom == r.top) return r;
     r.left = r.right;
@@ -187,7 +187,7 @@ RECT CFolderTreeCtrl::StateRect(const FolderTreeItem* item) const {
     return r;
 }
 
-CFolderTreeCtrl::Hit CFolderTreeCtrl::HitTest(POINT point) const {
+CDirTreeCtrl::Hit CDirTreeCtrl::HitTest(POINT point) const {
     Hit hit;
     const std::vector<Row> rows = VisibleRows();
     const int index = m_topRow + point.y / kRowHeight;
@@ -201,14 +201,14 @@ CFolderTreeCtrl::Hit CFolderTreeCtrl::HitTest(POINT point) const {
     return hit;
 }
 
-void CFolderTreeCtrl::Select(FolderTreeItem* item) {
+void CDirTreeCtrl::Select(FolderTreeItem* item) {
     if (m_selected == item) return;
     m_selected = item;
     if (m_hWnd) Invalidate();
     if (onSelChanged) onSelChanged(item);
 }
 
-void CFolderTreeCtrl::OnLButtonDown(UINT, CPoint point) {
+void CDirTreeCtrl::OnLButtonDown(UINT, CPoint point) {
     SetFocus();
     const Hit hit = HitTest(point);
     if (!hit.item) return;
@@ -225,7 +225,7 @@ void CFolderTreeCtrl::OnLButtonDown(UINT, CPoint point) {
     if (hit.onState && onStateClick) onStateClick(hit.item);
 }
 
-void CFolderTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
+void CDirTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
     const Hit hit = HitTest(point);
     if (hit.item && !hit.onState && !hit.onExpander) {
         if (hit.item->expanded)
@@ -237,20 +237,20 @@ void CFolderTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
     OnLButtonDown(flags, point);
 }
 
-BOOL CFolderTreeCtrl::OnMouseWheel(UINT, short delta, CPoint) {
+BOOL CDirTreeCtrl::OnMouseWheel(UINT, short delta, CPoint) {
     const int rows = static_cast<int>(VisibleRows().size());
     m_topRow = std::clamp(m_topRow - delta / 40, 0, std::max(0, rows - 1));
     Invalidate();
     return TRUE;
 }
 
-BOOL CFolderTreeCtrl::OnEraseBkgnd(CDC*) {
+BOOL CDirTreeCtrl::OnEraseBkgnd(CDC*) {
     return TRUE;  // OnPaint fills every pixel
 }
 
 // A box with a tick (imported), a box with a square (part imported), an empty box (not imported), a box with
 // a dash (part not imported: some sub-folder is).
-void CFolderTreeCtrl::DrawState(HDC dc, const RECT& box, std::uint8_t state) const {
+void CDirTreeCtrl::DrawState(HDC dc, const RECT& box, std::uint8_t state) const {
     const COLORREF ink = RGB(40, 70, 120);
     HBRUSH frame = CreateSolidBrush(ink);
     FrameRect(dc, &box, frame);
@@ -276,7 +276,7 @@ void CFolderTreeCtrl::DrawState(HDC dc, const RECT& box, std::uint8_t state) con
     DeleteObject(frame);
 }
 
-void CFolderTreeCtrl::OnPaint() {
+void CDirTreeCtrl::OnPaint() {
     CPaintDC paint(this);
     HDC dc = paint.m_hDC;
     RECT client{};

@@ -13,13 +13,13 @@
 #include "import/folders/FolderTreeModel.h"
 #include "platform/ui/Afx.h"
 
-class CFolderTreeCtrl : public CWnd {
+class CDirTreeCtrl : public CWnd {
   public:
     static constexpr int kRowHeight = 20;
     static constexpr int kIndent = 16;
     static constexpr int kStateWidth = 16;
 
-    explicit CFolderTreeCtrl(CFolderSelectionStore& store);
+    explicit CDirTreeCtrl(CFolderSelectionStore& store);
 
     // Builds the roots: the desktop and documents folders (recorded as the tree's top folders) and the
     // fixed drives that are not on USB. 0 when the drive list cannot be had.
