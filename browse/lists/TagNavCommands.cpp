@@ -14,7 +14,6 @@
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/PlaceTable.h"
-#include "platform/base/MessageBox.h"
 #include "shell/skin/SkinMenu.h"
 
 namespace {
@@ -47,8 +46,7 @@ void CTagNavList::TellLibraryFailure(const std::string& what, const DbFailure& f
     if (!failure.Failed()) return;
     const std::string message = FailureSentence(what, failure);
     if (m_inform) return m_inform(this, message);
-    CWnd* owner = GetParent() ? GetParent() : this;
-    MessageBoxA(owner->GetSafeHwnd(), message.c_str(), "Library", MB_OK | MB_ICONWARNING);
+    navlist::TellLibraryWarning(GetParent() ? GetParent() : this, message);
 }
 
 void CTagNavList::OnRButtonDown(UINT flags, CPoint point) {
