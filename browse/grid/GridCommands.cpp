@@ -101,6 +101,11 @@ void CMediaGridView::Tell(const std::string& text) {
     CommandHooks().tell(text);
 }
 
+void CMediaGridView::TellLibraryFailure(const std::string& what, const DbFailure& failure,
+                                        const std::string& after) {
+    if (failure.Failed()) Tell(FailureSentence(what, failure) + after);
+}
+
 std::vector<std::int64_t> CMediaGridView::SelectedIds() const {
     std::vector<CMedia*> media;
     GetSelectedItems(&media);

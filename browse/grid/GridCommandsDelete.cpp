@@ -1,7 +1,8 @@
 // Deleting the grid's selected media: out of the library (files kept), or out of the library and into the
-// desktop's Trash. The rows go first, so the lists never show a medium whose file is already gone; a file the
-// Trash then cannot take stays where it was and is named to the user, so none is left silently outside the
-// library.
+// desktop's Trash. The rows go first, so the lists never show a medium whose file is already gone; rows the
+// library could not delete (a damaged file, a lock held by another program) keep their files, and the user is
+// told why; a file the Trash then cannot take stays where it was and is named to the user, so none is left
+// silently outside the library.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -55,10 +56,17 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     std::vector<std::string> paths;
     if (!keepFiles && !cloud) {
         if (!Ask("Are you sure you want to send the selected file to the Trash?", "Delete")) return 1;
+        const DbFailureWatch lookup;
         auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", FALSE));
         for (const std::int64_t id : ids) {
             std::string path;
             if (table && table->GetFilePath(id, path)) paths.push_back(path);
+        }
+        if (lookup.Failed()) {
+            // A medium whose file is not known would leave the library with its file outside the Trash.
+            TellLibraryFailure("The files of the media could not be looked up", lookup.First(),
+                               " Nothing was deleted.");
+            return 0;
         }
         if (paths.empty()) return 1;
     }
@@ -68,10 +76,15 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
         single->Pane()->CloseMedia();
     // The operations keep no state of their own between calls: a set over the grid's model does.
     CLibraryOps ops(m_model->Library(), *m_model);
-    if (ids.size() > 1) {
-        ops.DeleteMediaList(ids, m_model->CurrentKind());
-    } else {
-        ops.DeleteMedia(ids.front());
+    const DbFailure removal = CheckedDbCall([&] {
+        return ids.size() > 1 ? ops.DeleteMediaList(ids, m_model->CurrentKind())
+                              : ops.DeleteMedia(ids.front());
+    });
+    if (removal.Failed()) {
+        // The media stay in the library, so their files stay where it finds them.
+        TellLibraryFailure("The media could not be removed from the library", removal,
+                           paths.empty() ? "" : " Their files were not moved to the Trash.");
+        return 0;
     }
     if (cloud) UploadCloudLibrary(m_model->Library(), owner);
     m_cache->Clear();

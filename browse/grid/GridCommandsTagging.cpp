@@ -36,6 +36,11 @@ std::vector<std::int64_t> IdsOf(const std::vector<CMedia*>& media) {
     return ids;
 }
 
+// "The tag" or "The place", as the user is told of a failed change.
+std::string ThingOf(int kind) {
+    return kind == kPlaceCategory ? "The place" : "The tag";
+}
+
 // Closes the single-media view when the grid has no medium left to show in it.
 void CloseSingleViewWhenEmpty(CMediaGridView& grid) {
     IBrowseFrame* frame = GetBrowseFrame();
@@ -75,8 +80,12 @@ BOOL CMediaGridView::AttachSelectionToCategory(const CPoint* point, std::int64_t
             media.push_back(entry);
             positions.push_back(position);
         }
+        const DbFailureWatch watch;
         CMediaTable* table = MediaTableOf(m_model);
-        if (!media.empty() && table && table->AddListToTag(id, kind, &media, m_model->CloudShown())) {
+        const bool attached =
+            !media.empty() && table && table->AddListToTag(id, kind, &media, m_model->CloudShown());
+        if (!attached) TellLibraryFailure(ThingOf(kind) + " could not be attached", watch.First());
+        if (attached) {
             result = 1;
             if (kind == kPlaceCategory) {
                 NodeList* places = m_model->GetCategoryList(kPlaceCategory, false);
@@ -161,8 +170,12 @@ BOOL CMediaGridView::DetachTagFromSelection(const CTagTree* tag) {
     std::vector<CMedia*> media;
     if (!GetSelectedItems(&media) || media.empty()) return 0;
     const int kind = m_model->CurrentKind();
+    const DbFailureWatch watch;
     CMediaTable* table = MediaTableOf(m_model);
-    if (!table || !table->RemoveListFromTag(tag->id, kind, &media)) return 0;
+    if (!table || !table->RemoveListFromTag(tag->id, kind, &media)) {
+        TellLibraryFailure(ThingOf(kind) + " could not be detached", watch.First());
+        return 0;
+    }
     const std::int64_t tagId = tag->id;  // the node may go with the entries below
     const std::vector<std::int64_t> ids = IdsOf(media);
     NodeList* shown = GetShownList();
@@ -209,10 +222,15 @@ BOOL CMediaGridView::DetachAllFromSelection() {
              places ? "Detach GeoTag" : "Detach Tag"))
         return 0;
     CWaitCursorScope wait;
+    const DbFailureWatch watch;
     CMediaTable* table = MediaTableOf(m_model);
     // Dates detach the tags (the kind the table takes for events).
     const int tableKind = places ? kPlaceCategory : kTagCategory;
-    if (!table || !table->RemoveListFromAllTags(tableKind, &media)) return 0;
+    if (!table || !table->RemoveListFromAllTags(tableKind, &media)) {
+        TellLibraryFailure(places ? "The places could not be detached" : "The tags could not be detached",
+                           watch.First());
+        return 0;
+    }
     const std::vector<std::int64_t> ids = IdsOf(media);
     IBrowseFrame* frame = GetBrowseFrame();
     const bool listChanges = places || (kind == kTagCategory && frame && frame->NavSelectedTag() > 0);
@@ -236,8 +254,12 @@ BOOL CMediaGridView::DetachAllFromSelection() {
 
 BOOL CMediaGridView::DetachTagFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId) {
     if (mediaId <= 0 || tagId <= 0 || !m_model) return 0;
+    const DbFailureWatch watch;
     CMediaTable* table = MediaTableOf(m_model);
-    if (!table || !table->RemoveFromTag(kind, tagId, mediaId)) return 0;
+    if (!table || !table->RemoveFromTag(kind, tagId, mediaId)) {
+        TellLibraryFailure(ThingOf(kind) + " could not be detached", watch.First());
+        return 0;
+    }
     IBrowseFrame* frame = GetBrowseFrame();
     if (kind == kTagCategory) {
         NodeList* shown = GetShownList();

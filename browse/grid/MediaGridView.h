@@ -279,6 +279,9 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     GridCommandHooks& CommandHooks();
     bool Ask(const std::string& text, const std::string& caption);
     void Tell(const std::string& text);
+    // Tells "<what>: <reason>.<after>" when the library met a failure (a full disk, a damaged file, a lock
+    // held by another program); nothing when it only found nothing to change.
+    void TellLibraryFailure(const std::string& what, const DbFailure& failure, const std::string& after = {});
     int MediaFileTypeOf(std::int64_t mediaId) const;
     std::string FocusedFilePath() const;
     void RotateFocused(bool counterClockwise);

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "browse/host/BrowseFrame.h"
+#include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNameLookup.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/CppSQLite3.h"
 #include "core/db/MediaDb.h"
+#include "core/db/Table.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 
@@ -133,17 +135,16 @@ void CAttachTagPopup::AttachToTag(std::int64_t tagId) {
     frame->AttachSelectionToTag(tagId);
 }
 
-std::int64_t CAttachTagPopup::TagIdByName(const std::string& name) {
+DbResult<std::int64_t> CAttachTagPopup::TagIdByName(const std::string& name) {
     CppSQLite3DB* db = m_model.Library().GetConnection(m_model.CloudShown());
-    if (!db) return 0;
-    try {
+    if (!db) return {DbStatus::None, 0};
+    return DbTry<std::int64_t>([&]() -> std::optional<std::int64_t> {
         CppSQLite3Format sql;
         CppSQLite3Query q =
             db->Query(sql.Format("select id from %Q where name=%Q;", "Tbl_Event", name.c_str()));
-        return q.AtEnd() ? 0 : q.ColumnInt64(0);
-    } catch (const CppSQLite3Exception&) {
-        return 0;
-    }
+        if (q.AtEnd()) return std::nullopt;
+        return q.ColumnInt64(0);
+    });
 }
 
 std::int64_t CAttachTagPopup::InsertTag(const std::string& name) {
@@ -151,11 +152,20 @@ std::int64_t CAttachTagPopup::InsertTag(const std::string& name) {
     tag->SetName(name.c_str());
     const CTagTree* made = tag.get();  // alive in the cached list or still in `tag`
     BOOL inserted = FALSE;
-    if (!m_ops.InsertCategoryItem(tag, nullptr, kTagCategory, &inserted)) return 0;
+    const DbFailureWatch watch;
+    if (!m_ops.InsertCategoryItem(tag, nullptr, kTagCategory, &inserted)) {
+        TellLibraryFailure("The tag could not be added", watch.First());
+        return 0;
+    }
     const std::int64_t id = made->id;
     if (m_model.CurrentKind() == kTagCategory)
         if (IBrowseFrame* frame = GetBrowseFrame()) frame->NavTagsChanged();
     return id;
+}
+
+void CAttachTagPopup::TellLibraryFailure(const std::string& what, const DbFailure& failure) {
+    if (!failure.Failed()) return;
+    navlist::TellLibraryWarning(GetParent() ? GetParent() : this, FailureSentence(what, failure));
 }
 
 bool CAttachTagPopup::OnNew() {
@@ -164,8 +174,10 @@ bool CAttachTagPopup::OnNew() {
     std::int64_t id = 0;
     {
         const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        id = TagIdByName(name);
-        if (id == 0) id = InsertTag(name);
+        const DbResult<std::int64_t> found = TagIdByName(name);
+        // A name that could not be looked up may well be a tag already: none is made for it.
+        if (found.Failed()) TellLibraryFailure("The tag could not be looked up", LastDbFailure());
+        id = found.Found() ? found.value : found.status == DbStatus::None ? InsertTag(name) : 0;
         SetCursor(previous);
     }
     AttachToTag(id);

@@ -8,6 +8,7 @@
 
 #include "browse/lists/AutoCompleteEdit.h"
 #include "browse/lists/SuggestionList.h"
+#include "core/db/DbStatus.h"
 #include "shell/skin/SkinPopupWnd.h"
 
 class CTagModel;
@@ -52,8 +53,11 @@ class CAttachTagPopup : public CSkinPopupWnd {
 
   private:
     bool BuildList();
-    std::int64_t TagIdByName(const std::string& name);
+    // The tag of that name; None when there is none, a failure when it could not be looked up.
+    DbResult<std::int64_t> TagIdByName(const std::string& name);
     std::int64_t InsertTag(const std::string& name);
+    // Tells "<what>: <reason>." when the library met a failure.
+    void TellLibraryFailure(const std::string& what, const DbFailure& failure);
 
     CTagModel& m_model;
     CLibraryOps& m_ops;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/MessageBox.h"
 #include "shell/popups/SkinMessageBox.h"
 
 namespace navlist {
@@ -47,6 +48,10 @@ bool AskYesNo(CWnd* owner, const std::string& message) {
     box.m_title = "Confirm";
     box.m_buttonSet = CSkinMessageBox::kYesNo;
     return box.DoModal(owner) == 1;
+}
+
+void TellLibraryWarning(CWnd* owner, const std::string& message) {
+    MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, message.c_str(), "Library", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace navlist

@@ -29,5 +29,7 @@ void FillSolid(HDC dc, const RECT& rect, COLORREF colour);
 void FrameSolid(HDC dc, const RECT& rect, COLORREF colour);
 // Asks with the skinned yes/no box over the owner; true for Yes.
 bool AskYesNo(CWnd* owner, const std::string& message);
+// Tells the user why a change did not reach the library, in a warning box over the owner.
+void TellLibraryWarning(CWnd* owner, const std::string& message);
 
 }  // namespace navlist

@@ -42,6 +42,13 @@ bool CTagNavList::Ask(const std::string& message) {
     return navlist::AskYesNo(GetParent() ? GetParent() : this, message);
 }
 
+void CTagNavList::TellLibraryFailure(const std::string& what, const DbFailure& failure) {
+    if (!failure.Failed()) return;
+    const std::string message = FailureSentence(what, failure);
+    if (m_inform) return m_inform(this, message);
+    navlist::TellLibraryWarning(GetParent() ? GetParent() : this, message);
+}
+
 void CTagNavList::OnRButtonDown(UINT flags, CPoint point) {
     if (GetDlgItem(CTagNameEdit::kChildId)) return;
     const Hit hit = HitTest(point);
@@ -113,14 +120,18 @@ BOOL CTagNavList::RunCommand(UINT id, CTagTree* node) {
 }
 
 BOOL CTagNavList::InsertNew(CTagTree* anchor) {
+    const DbFailureWatch watch;
     CTagTable* table = Table();
     if (!table) return 0;
     auto tag = std::make_unique<CTagTree>(FALSE);
     tag->SetName(kNewTagName);
-    if (!MakeUniqueName(table, tag.get())) return 0;
     CTagTree* added = tag.get();
     BOOL inserted = FALSE;
-    if (!m_ops.InsertCategoryItem(tag, anchor, kTagCategory, &inserted)) return 0;
+    if (!MakeUniqueName(table, tag.get()) ||
+        !m_ops.InsertCategoryItem(tag, anchor, kTagCategory, &inserted)) {
+        TellLibraryFailure("The tag could not be added", watch.First());
+        return 0;
+    }
     if (!inserted) added = nullptr;  // the list was not cached: the node stays ours and goes
     Refresh(-1);
     if (added) StartRename(CellOfNode(added->id));
@@ -143,7 +154,11 @@ BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
     if (!place) return 0;
     CWaitCursorScope wait;
     BOOL inserted = FALSE;
-    if (!m_ops.InsertCategoryItem(place, anchor, kPlaceCategory, &inserted)) return 0;
+    const DbFailureWatch watch;
+    if (!m_ops.InsertCategoryItem(place, anchor, kPlaceCategory, &inserted)) {
+        TellLibraryFailure("The place could not be added", watch.First());
+        return 0;
+    }
     Refresh(-1);
     UpdateStatusTotals();
     return 1;
@@ -170,7 +185,11 @@ BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
     if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) return 0;
     if (result != 1) return 1;
     CWaitCursorScope wait;
-    if (!UpdateLocation(node, dynamic_cast<CPlaceTable*>(Table()))) return 0;
+    const DbFailureWatch watch;
+    if (!UpdateLocation(node, dynamic_cast<CPlaceTable*>(Table()))) {
+        TellLibraryFailure("The place could not be moved", watch.First());
+        return 0;
+    }
     IBrowseFrame* frame = GetBrowseFrame();
     if (frame && EarthLayout()) frame->RefreshEarthMarkers();
     if (frame && Cloud() && frame->FrameWindow())
@@ -185,7 +204,11 @@ BOOL CTagNavList::DeleteNode(CTagTree* node) {
                           (node->name ? node->name : "") + "\"?";
     if (!Ask(message)) return 0;
     const bool wasSelected = node->id == m_selectedId;
-    if (!m_ops.DeleteCategoryItem(node, kind)) return 0;
+    const DbFailureWatch watch;
+    if (!m_ops.DeleteCategoryItem(node, kind)) {
+        TellLibraryFailure(std::string("The ") + what + " could not be deleted", watch.First());
+        return 0;
+    }
     if (wasSelected) m_selectedId = 0;
     Refresh(-1);
     if (wasSelected && kind == kTagCategory) {
@@ -202,7 +225,11 @@ BOOL CTagNavList::DeleteNode(CTagTree* node) {
 BOOL CTagNavList::DeleteEmptyTags() {
     if (Kind() != kTagCategory) return 0;
     if (!Ask("Are you sure you want to delete all Empty Tag?")) return 1;
-    if (!m_ops.DeleteEmptyTags()) return 0;
+    const DbFailureWatch watch;
+    if (!m_ops.DeleteEmptyTags()) {
+        TellLibraryFailure("The empty tags could not be deleted", watch.First());
+        return 0;
+    }
     Refresh(-1);
     SelectTab(kAllTab);
     UpdateStatusTotals();
@@ -231,6 +258,7 @@ BOOL CTagNavList::ApplyRename(CTagTree* node, const char* text) {
     if (!node || !text || !m_hWnd) return 0;
     const std::string name = CTagNameEdit::Trimmed(text);
     if (name.empty() || (node->name && name == node->name)) return 0;
+    const DbFailureWatch watch;
     CTagTable* table = Table();
     const std::int64_t owner = table ? table->GetIdByName(name.c_str()) : 0;
     if (owner != 0 && owner != node->id) return 0;
@@ -238,6 +266,9 @@ BOOL CTagNavList::ApplyRename(CTagTree* node, const char* text) {
     node->SetName(name.c_str());
     if (!m_ops.RenameCategoryItem(node)) {
         node->SetName(before.c_str());
+        TellLibraryFailure(
+            Kind() == kPlaceCategory ? "The place could not be renamed" : "The tag could not be renamed",
+            watch.First());
         return 0;
     }
     const int width = MeasureName(node->name);

@@ -44,6 +44,8 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
 
     // Asked before a destructive command; true to go on.
     using Confirm = std::function<bool(CWnd* owner, const std::string& message)>;
+    // Tells the user what went wrong (a change the library could not store).
+    using Inform = std::function<void(CWnd* owner, const std::string& message)>;
 
     CTagNavList(CTagModel& model, CLibraryOps& ops);
     ~CTagNavList() override;
@@ -93,6 +95,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     // Gives the node the new name (trailing blanks cut); false when nothing was stored.
     BOOL ApplyRename(CTagTree* node, const char* text);
     void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    void SetInform(Inform inform) { m_inform = std::move(inform); }
 
     // ---- drag and drop ----
     // Moves the dragged node in front of the target, in the database and in the list; false when nothing
@@ -190,6 +193,8 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     BOOL DeleteNode(CTagTree* node);
     BOOL DeleteEmptyTags();
     bool Ask(const std::string& message);
+    // Tells "<what>: <reason>." when the library met a failure; nothing when it only found nothing to do.
+    void TellLibraryFailure(const std::string& what, const DbFailure& failure);
     void StartRename(int cell);
 
     CTagModel& m_model;
@@ -220,6 +225,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     std::string m_searchText;
     std::string m_caption;
     Confirm m_confirm;
+    Inform m_inform;
     std::unique_ptr<CAutoCompleteEdit> m_searchEdit;
     // The drag picture's parts (loaded once), the picture of the running drag and its showing.
     std::unique_ptr<CDIB> m_handImage;

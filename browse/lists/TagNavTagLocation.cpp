@@ -42,14 +42,22 @@ BOOL CTagNavList::LocateTag(CTagTree* tag, int cell) {
     const int result = RunGeotagPaneAtCell(place, cell);
     if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) return 0;
     CWaitCursorScope wait;
+    const DbFailureWatch watch;
     if (result == 1) {
         BOOL inserted = FALSE;
         const BOOL stored = place->id > 0 ? UpdateLocation(place, places)
                                           : m_ops.InsertCategoryItem(own, nullptr, kPlaceCategory, &inserted);
-        if (!stored) return 0;
+        if (!stored) {
+            TellLibraryFailure("The place could not be stored", watch.First());
+            return 0;
+        }
     }
     // A position kept on a place that was never stored gives the media nothing.
-    if (place->id <= 0 || !AssignPlaceToTagMedia(places, place->id, tag->id)) return 0;
+    if (place->id <= 0) return 0;
+    if (!AssignPlaceToTagMedia(places, place->id, tag->id)) {
+        TellLibraryFailure("The place could not be given to the tag's media", watch.First());
+        return 0;
+    }
     ReloadPlaceMedia(places, place->id);
     CTagTable::IdList media;
     auto* tags = dynamic_cast<CTagTable*>(m_model.Library().GetTable("Tbl_Event", Cloud()));

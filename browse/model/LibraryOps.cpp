@@ -37,18 +37,13 @@ void RenumberFrom(CTagTable::NodeList& list, size_t first) {
         list[i]->index = static_cast<int>(i);
 }
 
-// Why a write of the import failed, in the words the user reads: the first database error since the write
-// began (its clean-up may have failed after it), else the connection's last one.
-std::string WriteFailureOf(CppSQLite3DB* db) {
+// Why a write of the import failed, in the words the user reads: the first database failure the watch saw
+// (a clean-up may have failed after it), else the connection's last error.
+std::string WriteFailureOf(const DbFailureWatch& watch, CppSQLite3DB* db) {
     sqlite3* handle = db ? db->Handle() : nullptr;
     if (!handle) return "the library is not open";
-    int code = FirstDatabaseError() & 0xFF;
-    if (code == SQLITE_OK) code = sqlite3_errcode(handle) & 0xFF;
-    if (code == SQLITE_FULL) return "disk full";
-    // A file that may not grow (a quota, a size limit) fails its write rather than reporting a full disk.
-    if (code == SQLITE_IOERR) return "disk full or not writable";
-    if (code == SQLITE_READONLY) return "the library is read-only";
-    return code == SQLITE_OK ? "the library could not be written" : sqlite3_errstr(code);
+    const DbFailure failure = watch.Failed() ? watch.First() : DbFailureOf(sqlite3_errcode(handle));
+    return failure.Failed() ? failure.Text() : "the library could not be written";
 }
 
 }  // namespace
@@ -255,8 +250,8 @@ void CLibraryOps::BeginImport() {
     m_lastRefusal = ImportRefusal::kNone;
 }
 
-void CLibraryOps::LoseUncommittedImports(CppSQLite3DB* db) {
-    if (m_importFailure.empty()) m_importFailure = WriteFailureOf(db);
+void CLibraryOps::LoseUncommittedImports(const DbFailureWatch& watch, CppSQLite3DB* db) {
+    if (m_importFailure.empty()) m_importFailure = WriteFailureOf(watch, db);
     m_importNotStored += m_importCount - m_importCommitted;
     m_importCount = m_importCommitted;
     // The folder tag may have been made in the transaction that is gone.
@@ -265,12 +260,12 @@ void CLibraryOps::LoseUncommittedImports(CppSQLite3DB* db) {
 
 bool CLibraryOps::CommitImport(CppSQLite3DB* db) {
     if (!db || !db->m_bInTransaction) return true;
-    ResetFirstDatabaseError();
+    const DbFailureWatch watch;
     const bool committed = m_library.EndTransaction(db, FALSE, FALSE) != FALSE;
     if (committed) {
         m_importCommitted = m_importCount;
     } else {
-        LoseUncommittedImports(db);
+        LoseUncommittedImports(watch, db);
         m_library.EndTransaction(db, TRUE, FALSE);
     }
     m_library.BeginTransaction(db, FALSE);
@@ -278,6 +273,8 @@ bool CLibraryOps::CommitImport(CppSQLite3DB* db) {
 }
 
 BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
+    // From the start: the tables are made on first use, which takes the write lock.
+    const DbFailureWatch watch;
     m_lastRefusal = ImportRefusal::kNone;
     if (!object || Cloud()) return FALSE;
     if (!IsNewMedia(object)) {
@@ -292,15 +289,14 @@ BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
         ++m_importNotStored;
         if (TransactionLost(db)) {
             // SQLite gave the whole transaction up: nothing of it since the last commit is kept.
-            LoseUncommittedImports(db);
+            LoseUncommittedImports(watch, db);
             m_library.EndTransaction(db, TRUE, FALSE);
             m_library.BeginTransaction(db, FALSE);
         } else if (m_importFailure.empty()) {
-            m_importFailure = WriteFailureOf(db);
+            m_importFailure = WriteFailureOf(watch, db);
         }
         return FALSE;
     };
-    ResetFirstDatabaseError();
     if (!events || !media) return notStored();
     const std::int64_t tagId = FindOrMakeFolderTag(events, m_folderTag, FolderNameOf(object->path));
     if (tagId <= 0) return notStored();
@@ -317,12 +313,12 @@ BOOL CLibraryOps::RefreshAfterImport() {
     CppSQLite3DB* db = m_library.GetConnection(FALSE);
     bool committed = true;
     if (db && db->m_bInTransaction) {
-        ResetFirstDatabaseError();
+        const DbFailureWatch watch;
         committed = m_library.EndTransaction(db, FALSE, FALSE) != FALSE;
         if (committed) {
             m_importCommitted = m_importCount;
         } else {
-            LoseUncommittedImports(db);
+            LoseUncommittedImports(watch, db);
             m_library.EndTransaction(db, TRUE, FALSE);
         }
     }

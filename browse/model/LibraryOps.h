@@ -101,7 +101,7 @@ class CLibraryOps {
     std::function<void(int)> m_groupInserted;
     // The import's media since its last commit are gone: they count as not stored, for the reason the
     // connection gives.
-    void LoseUncommittedImports(CppSQLite3DB* db);
+    void LoseUncommittedImports(const DbFailureWatch& watch, CppSQLite3DB* db);
     // Commits the import's media so far and begins the next transaction; false when the commit failed.
     bool CommitImport(CppSQLite3DB* db);
 

@@ -11,6 +11,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/tests/geo_test_util.h"
 #include "core/db/EventTable.h"
+#include "tests/support/SqliteTrouble.h"
 
 namespace {
 
@@ -145,6 +146,27 @@ TEST_F(GeoNavPlaces, TagLocationGivesTheNewPlaceToTheTagsMediaWithoutOne) {
     EXPECT_EQ(place->childCount, 1);
     EXPECT_EQ(places->front()->position, totalBefore + 1);
     EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// Another program holds the library's lock when the tag's place is saved: the list says why, and no medium
+// gets a place.
+TEST_F(GeoNavPlaces, TagLocationTheLibraryCannotTakeIsTold) {
+    TagTwoPictures();
+    OpenList(kTagCategory);
+    std::vector<std::string> told;
+    list->SetInform([&](CWnd*, const std::string& message) { told.push_back(message); });
+    const std::string before = PlaceOf(second);
+    MarkerAt("{\"longitude\":2.3522,\"latitude\":48.8566,\"zoomlevel\":12}");
+    SaveOnceUp();
+    db.GetConnection(FALSE)->SetBusyTimeout(20);
+    {
+        test_support::HeldWriteLock other(library + "/mmdb");
+        EXPECT_EQ(list->RunCommand(CTagNavList::kLocationCommand, Tag("Paris")), 0);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "The place could not be stored: the library is in use by another program."});
+    EXPECT_EQ(PlaceOf(second), before);
+    EXPECT_EQ(Sql("select count(*) from Tbl_Place where name='Paris';"), "0\n");
 }
 
 // With the place already there and its position kept, the tag's media still get it; nothing else moves.

@@ -8,10 +8,12 @@
 #include "browse/host/BrowseFrame.h"
 #include "browse/lists/AttachTagPopup.h"
 #include "browse/tests/browse_test_util.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
 #include "shell/skin/SkinContainer.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
+#include "tests/support/SqliteTrouble.h"
 
 namespace {
 
@@ -136,6 +138,39 @@ TEST_F(AttachTag, ANewNameMakesATagAtTheTopAndAttachesToIt) {
     EXPECT_EQ(frame.attached, std::vector<std::int64_t>{std::stoll(id)});
     EXPECT_EQ(Sql("select name from Tbl_Event order by position desc limit 1;"), "Sea 50%\n");
     EXPECT_EQ(frame.navChanges, 1);
+}
+
+// A new tag the library cannot take (another program holds its lock), or a name that cannot be looked up
+// (the tag table is damaged): the user is told why and nothing is attached, where before the popup closed
+// without a word.
+TEST_F(AttachTag, ATagTheLibraryCannotTakeOrLookUpIsToldAndNothingIsAttached) {
+    AddTags(200);
+    model.SetCurrentView(kDateCategory);
+    std::vector<std::string> boxes;
+    const platform::MessageBoxHandler previous =
+        platform::SetMessageBoxHandler([&](HWND, const char* text, const char*, UINT) {
+            boxes.emplace_back(text);
+            return IDOK;
+        });
+    db.GetConnection(FALSE)->SetBusyTimeout(20);
+    {
+        test_support::HeldWriteLock other(library + "/mmdb");
+        CAttachTagPopup popup(model, ops, anchor);
+        EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "Sea"); }), 1);
+    }
+    test_support::DamagePage(library + "/mmdb",
+                             std::stoi(Sql("select rootpage from sqlite_master where name='Tbl_Event';")),
+                             std::stoi(Sql("pragma page_size;")));
+    {
+        CAttachTagPopup popup(model, ops, anchor);
+        EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "tag150"); }), 1);
+    }
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "The tag could not be added: the library is in use by another program.",
+                         "The tag could not be looked up: the library file is damaged.",
+                     }));
+    EXPECT_TRUE(frame.attached.empty());
 }
 
 TEST_F(AttachTag, OnlySpacesDoNothingAndTheShownTagIsNotAttachedAgain) {

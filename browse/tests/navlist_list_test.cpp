@@ -10,6 +10,7 @@
 #include "browse/tests/navlist_test_util.h"
 #include "platform/ui/TextEngine.h"
 #include "tests/support/Pump.h"
+#include "tests/support/SqliteTrouble.h"
 
 namespace browsetest {
 namespace {
@@ -248,6 +249,31 @@ TEST_F(NavList, AddingTwiceGivesUniqueNamesAndRenamingStoresTheName) {
     EXPECT_EQ(list->ApplyRename(Node(ids[0]), "Hike"), 0);  // another tag's name
     EXPECT_EQ(list->ApplyRename(Node(ids[0]), "   "), 0);
     EXPECT_EQ(Sql("select name from Tbl_Event where id=" + std::to_string(ids[0]) + ";"), "Sea\n");
+}
+
+// Another program holds the library's write lock: adding, renaming and deleting tags say so and change
+// nothing, where before they failed without a word.
+TEST_F(NavList, ChangesTheLibraryCannotTakeAreToldWithTheReason) {
+    const auto ids = AddTags({{"Beach", {0}}, {"Empty", {}}});
+    OpenList();
+    std::vector<std::string> told;
+    list->SetConfirm([](CWnd*, const std::string&) { return true; });
+    list->SetInform([&](CWnd*, const std::string& message) { told.push_back(message); });
+    db.GetConnection(FALSE)->SetBusyTimeout(20);
+    {
+        test_support::HeldWriteLock other(library + "/mmdb");
+        EXPECT_EQ(list->RunCommand(CTagNavList::kAddTagCommand, nullptr), 0);
+        EXPECT_EQ(list->ApplyRename(Node(ids[0]), "Sea"), 0);
+        EXPECT_EQ(list->RunCommand(CTagNavList::kDeleteCommand, Node(ids[0])), 0);
+        EXPECT_EQ(list->RunCommand(CTagNavList::kDeleteEmptyCommand, nullptr), 0);
+    }
+    const std::string busy = ": the library is in use by another program.";
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "The tag could not be added" + busy, "The tag could not be renamed" + busy,
+                  "The tag could not be deleted" + busy, "The empty tags could not be deleted" + busy}));
+    EXPECT_EQ(Sql("select name from Tbl_Event order by position desc;"), "Beach\nEmpty\n");
+    EXPECT_EQ(Node(ids[0])->name, std::string("Beach"));
 }
 
 TEST_F(NavList, InsertingPutsTheNewTagBeforeTheAnchor) {

@@ -13,6 +13,7 @@
 #include "core/db/PlaceTable.h"
 #include "core/db/WebMediaTable.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SqliteTrouble.h"
 
 namespace browsetest {
 namespace {
@@ -381,6 +382,29 @@ TEST_F(LibraryOps, AFailedLastCommitOfAnImportIsTold) {
     EXPECT_EQ(ops.ImportFailure(), "disk full or not writable");
     EXPECT_FALSE(db.GetConnection(FALSE)->m_bInTransaction);
     EXPECT_EQ(Sql("select count(*) from tbl_media;"), "0\n");
+}
+
+// Another program holds the library's lock, or a page of its file is damaged: the import says which, where
+// it gave SQLite's own words before.
+TEST_F(LibraryOps, AnImportThatMeetsALockOrADamagedFileSaysWhich) {
+    db.GetConnection(FALSE)->SetBusyTimeout(20);
+    const auto import = [&](size_t i) {
+        ops.BeginImport();
+        auto object = PreparedPicture(FixturePath(FixturePictures()[i].path));
+        EXPECT_TRUE(object);
+        EXPECT_FALSE(object && ops.ImportIntoFolderTag(object.get()));
+        EXPECT_EQ(ops.LastImportRefusal(), CLibraryOps::ImportRefusal::kNotStored);
+        return ops.ImportFailure();
+    };
+    {
+        test_support::HeldWriteLock other(library + "/mmdb");
+        EXPECT_EQ(import(0), "the library is in use by another program");
+    }
+    EXPECT_EQ(Sql("select count(*) from tbl_media;"), "0\n");
+    test_support::DamagePage(library + "/mmdb",
+                             std::stoi(Sql("select rootpage from sqlite_master where name='Tbl_Attrib';")),
+                             std::stoi(Sql("pragma page_size;")));
+    EXPECT_EQ(import(1), "the library file is damaged");
 }
 
 TEST_F(LibraryOps, NewMediaAreThoseNotInTheShownLibrary) {

@@ -16,20 +16,7 @@ namespace {
 
 // ---- CppSQLite3Exception ----
 
-namespace {
-thread_local int t_firstDatabaseError = 0;
-}  // namespace
-
-int FirstDatabaseError() {
-    return t_firstDatabaseError;
-}
-
-void ResetFirstDatabaseError() {
-    t_firstDatabaseError = 0;
-}
-
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* detail) : m_errorCode(errorCode) {
-    if (t_firstDatabaseError == 0) t_firstDatabaseError = errorCode;
     char* text = sqlite3_mprintf("%s[%d]: %s", ErrorCodeAsString(errorCode), errorCode, detail ? detail : "");
     if (text) {
         m_message = text;

@@ -1,5 +1,5 @@
 // A small class layer over the SQLite C interface. Every failure is thrown as a CppSQLite3Exception;
-// the table classes catch it and turn it into their failure value.
+// the table classes catch it and turn it into their failure value, noting its kind (DbStatus.h).
 #pragma once
 
 #include <sqlite3.h>
@@ -33,11 +33,6 @@ class CppSQLite3Exception : public std::exception {
     int m_errorCode;
     std::string m_message;
 };
-
-// The code of the first CppSQLite3Exception made on this thread since the last ResetFirstDatabaseError (0
-// when none): an operation that fails and then cleans up reports the failure, not the cleanup's own error.
-int FirstDatabaseError();
-void ResetFirstDatabaseError();
 
 // One prepared statement being stepped. Exactly one query owns a statement; moving hands it over.
 class CppSQLite3Query {

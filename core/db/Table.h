@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/db/CppSQLite3.h"
+#include "core/db/DbStatus.h"
 #include "platform/base/Types.h"
 
 class CLibraryContext;
@@ -49,12 +50,32 @@ class CTable {
     BOOL CreateUnder(const std::function<bool()>& exists, std::initializer_list<const char*> statements);
 };
 
-// Runs body and turns a database exception into the failure value.
+// Runs body and turns a database exception into the failure value; the failure's kind is noted for the
+// thread (LastDbFailure, DbFailureWatch).
 template <typename Result, typename Body>
 Result DbGuard(Result failure, Body&& body) {
     try {
         return std::forward<Body>(body)();
-    } catch (const CppSQLite3Exception&) {
+    } catch (const CppSQLite3Exception& e) {
+        NoteDbFailure(e.ErrorCode());
         return failure;
+    }
+}
+
+// The checked form: body's value with status Ok, or the failure's kind (noted as DbGuard does). A body that
+// returns an optional gives None when it is empty.
+template <typename T, typename Body>
+DbResult<T> DbTry(Body&& body) {
+    try {
+        if constexpr (requires { body().has_value(); }) {
+            auto found = std::forward<Body>(body)();
+            if (!found) return {DbStatus::None, T{}};
+            return {DbStatus::Ok, std::move(*found)};
+        } else {
+            return {DbStatus::Ok, std::forward<Body>(body)()};
+        }
+    } catch (const CppSQLite3Exception& e) {
+        NoteDbFailure(e.ErrorCode());
+        return {DbStatusOf(e.ErrorCode()), T{}};
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -15,9 +17,13 @@
 #include "import/tests/import_test_util.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/base/MessageBox.h"
+#include "shell/app/AppFolders.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/SkinContainer.h"
+#include "tests/support/Env.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace importtest {
 namespace {
@@ -371,6 +377,37 @@ TEST_F(ImportIntoLibrary, AFullDiskIsToldAndNothingIsCountedAsImported) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0],
               "0 media imported.\n2 media could not be stored in the library: disk full or not writable.\n");
+}
+
+// The list of files not imported replaces the last one whole or not at all: a disk that fills up while it is
+// written leaves the earlier list as it was, and the box does not point at a list that was not written.
+TEST(ImportReportList, AListThatCannotBeWrittenLeavesTheEarlierOne) {
+    test_support::TempDir home("import-list");
+    test_support::ScopedEnv scoped("VISTRELLE_HOME", home.Path());
+    const std::string listFile = GetUserDataFolder() + "/Files not imported.txt";
+    std::filesystem::create_directories(GetUserDataFolder());
+    const std::string earlier = "/earlier/a.jpg: unreadable\n";
+    {
+        std::ofstream out(listFile, std::ios::binary);
+        out << earlier;
+    }
+    ImportReport report;
+    for (int i = 0; i < 40; ++i)
+        report.Add({"/pictures/" + std::string(60, 'p') + std::to_string(i) + ".jpg", "unreadable"});
+    RecordedBoxes boxes;
+    {
+        test_support::FileSizeLimit fullDisk(200);
+        TellWhatWasNotImported(report, 0);
+    }
+    EXPECT_EQ(test_support::ReadFileText(listFile), earlier);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].find(listFile), std::string::npos) << boxes.texts[0];
+
+    // With room, the list is written whole and named.
+    TellWhatWasNotImported(report, 0);
+    EXPECT_EQ(test_support::ReadFileText(listFile), report.ListText());
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_NE(boxes.texts[1].find(listFile), std::string::npos) << boxes.texts[1];
 }
 
 }  // namespace

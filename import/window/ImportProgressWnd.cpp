@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
@@ -17,6 +16,7 @@
 #include "media/items/MediaObject.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Paths.h"
+#include "platform/base/ReplaceFile.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/LibraryMode.h"
@@ -308,9 +308,8 @@ void TellWhatWasNotImported(const ImportReport& report, int imported) {
     std::string listFile;
     if (report.Skipped().size() > ImportReport::kListedFiles) {
         listFile = GetUserDataFolder() + "/Files not imported.txt";
-        std::ofstream out(listFile, std::ios::trunc);
-        out << report.ListText();
-        if (!out) listFile.clear();
+        // Whole or not at all: a full disk leaves the last list as it was, and the box names no list.
+        if (platform::ReplaceFile(listFile, report.ListText()) != 0) listFile.clear();
     }
     CWnd* frame = FrameWindowOrNull();
     MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.Text(imported, listFile).c_str(), "Import",
