@@ -36,6 +36,10 @@ constexpr UINT kTagsCommand = 103, kPlacesCommand = 104, kDatesCommand = 105;
 constexpr int kStatusLibraryTotals = 1;
 constexpr int kLayoutButtons[2] = {600, 601};
 
+UINT CategoryCommand(int kind) {
+    return kind == kPlaceCategory ? kPlacesCommand : kind == kDateCategory ? kDatesCommand : kTagsCommand;
+}
+
 // A set holding copies of the images the layout gave the button.
 std::unique_ptr<ButtonImageSet> CopyLayoutImages(const CGraphButton& button) {
     auto set = std::make_unique<ButtonImageSet>();
@@ -99,9 +103,7 @@ void CMyFrameWnd::SwitchLibrary(int button) {
     // The reminder of a pending cloud library upload shows only over the cloud library.
     ShowWebDbReminder(toCloud ? TRUE : FALSE);
     const int shownKind = config ? (toCloud ? config->m_tagMode1 : config->m_tagMode0) : kTagCategory;
-    SendMessage(WM_COMMAND, shownKind == kPlaceCategory  ? kPlacesCommand
-                            : shownKind == kDateCategory ? kDatesCommand
-                                                         : kTagsCommand);
+    SendMessage(WM_COMMAND, CategoryCommand(shownKind));
     UpdateLibraryTotals();
     UpdateStatusText(kStatusLibraryTotals);
     // The size slider and the upload button serve the local library only.
@@ -111,6 +113,21 @@ void CMyFrameWnd::SwitchLibrary(int button) {
             dynamic_cast<CGraphButton*>(m_layout->GetControl(toCloud ? kLocalButton : kCloudButton)))
         other->SetCheck(FALSE);
     if (pressed) pressed->SetCheck(TRUE);
+    SetCursor(previous);
+}
+
+void CMyFrameWnd::ReloadShownLibrary() {
+    // As a switch of libraries does, without the switch: the views let go of the lists, which are read anew
+    // when the category shown is shown again.
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ModelHandle model(nullptr);
+    const int kind = model->CurrentKind();
+    if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->DropLibraryViews();
+    if (CDateListView* dates = GetDateListView()) dates->Reset();
+    model->FreeLists();
+    SendMessage(WM_COMMAND, CategoryCommand(kind));
+    UpdateLibraryTotals();
+    UpdateStatusText(kStatusLibraryTotals);
     SetCursor(previous);
 }
 

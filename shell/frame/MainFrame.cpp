@@ -131,6 +131,7 @@ ON_COMMAND(502, OnCheckForUpdate)
 ON_MESSAGE(WM_UPDATE_CHECK_DONE, OnUpdateCheckDone)
 ON_MESSAGE(WM_TIPPOPUP_CLICKED, OnTipPopupClicked)
 ON_MESSAGE(kCloudLibraryChangedMessage, OnCloudLibraryChanged)
+ON_MESSAGE(kLibraryChangedMessage, OnLibraryChanged)
 ON_MESSAGE(WM_UPDATER_NOTIFY, OnUpdaterNotify)
 // geotag
 ON_COMMAND(107, OnGeotagCommand)

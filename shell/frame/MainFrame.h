@@ -187,6 +187,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // ---- cloud transfers: the cloud library reminder (FrameCloudTransfers.cpp) ----
     // The pending cloud library upload, kept only in the cloud library; set shows the reminder popup.
     void SetWebDbDirty(BOOL dirty) override;
+    void ReloadShownLibrary() override;
     void ShowWebDbReminder(BOOL show);
     // The cloud library has changes not yet uploaded.
     BOOL IsWebDbDirty() override;
@@ -247,6 +248,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
     // cloud transfers
     afx_msg LRESULT OnCloudLibraryChanged(WPARAM dirty, LPARAM);
+    afx_msg LRESULT OnLibraryChanged(WPARAM, LPARAM change);
     // upload: command 120
     afx_msg void OnUpload();
     DECLARE_MESSAGE_MAP()
