@@ -22,6 +22,7 @@
 #include "shell/app/UIConfig.h"
 #include "shell/frame/FrameCommands.h"
 #include "shell/frame/MainFrame.h"
+#include "shell/frame/ModalLoops.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinContainer.h"
@@ -35,6 +36,8 @@ constexpr int kUploadButton = 120;
 constexpr UINT kTagsCommand = 103, kPlacesCommand = 104, kDatesCommand = 105;
 constexpr int kStatusLibraryTotals = 1;
 constexpr int kLayoutButtons[2] = {600, 601};
+constexpr UINT_PTR kReloadTimer = 1;
+constexpr UINT kReloadRetryMs = 250;
 
 UINT CategoryCommand(int kind) {
     return kind == kPlaceCategory ? kPlacesCommand : kind == kDateCategory ? kDatesCommand : kTagsCommand;
@@ -117,6 +120,18 @@ void CMyFrameWnd::SwitchLibrary(int button) {
 }
 
 void CMyFrameWnd::ReloadShownLibrary() {
+    // Never under a modal loop: the window running it may stand on the views about to go (the editor's save
+    // popup, the rotate window). The reload waits until the loops have ended, and is dropped when the other
+    // library shows by then (its lists are read anew anyway).
+    if (!m_reloadPending) m_reloadCloud = IsCloudLibraryShown();
+    if (ModalLoopRunning() || !IsWindowEnabled()) {
+        m_reloadPending = true;
+        SetTimer(kReloadTimer, kReloadRetryMs, nullptr);
+        return;
+    }
+    KillTimer(kReloadTimer);
+    m_reloadPending = false;
+    if (m_reloadCloud != IsCloudLibraryShown()) return;
     // As a switch of libraries does, without the switch: the views let go of the lists, which are read anew
     // when the category shown is shown again.
     const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -129,6 +144,11 @@ void CMyFrameWnd::ReloadShownLibrary() {
     UpdateLibraryTotals();
     UpdateStatusText(kStatusLibraryTotals);
     SetCursor(previous);
+}
+
+void CMyFrameWnd::OnTimer(UINT_PTR id) {
+    if (id != kReloadTimer) return CFrameWnd::OnTimer(id);
+    if (m_reloadPending) ReloadShownLibrary();
 }
 
 void CMyFrameWnd::SetLayoutButtons(int kind) {

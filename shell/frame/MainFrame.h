@@ -249,6 +249,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // cloud transfers
     afx_msg LRESULT OnCloudLibraryChanged(WPARAM dirty, LPARAM);
     afx_msg LRESULT OnLibraryChanged(WPARAM, LPARAM change);
+    afx_msg void OnTimer(UINT_PTR id);
     // upload: command 120
     afx_msg void OnUpload();
     DECLARE_MESSAGE_MAP()
@@ -318,6 +319,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CFrameUploads> m_uploads;
     POINT WebDbReminderAnchor() const;
     std::unique_ptr<CWebDbReminder> m_webDbReminder;
+    // A reload of the library shown (ReloadShownLibrary) waiting for the modal loops to end; the library.
+    bool m_reloadPending = false;
+    bool m_reloadCloud = false;
     std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
     std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
 };
