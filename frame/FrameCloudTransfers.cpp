@@ -1,8 +1,7 @@
 // The frame's side of the cloud transfers: what the transfer windows ask of it (the grid's thumbnail loader,
-// the grid's thumbnails, the pending cloud library upload), and the cloud library reminder with the library
-// update window it runs.
-#include "browse/grid/GridThumbCache.h"
-#include "browse/grid/MediaGridView.h"
+// the grid's thumbnails, the pending cloud library upload, the cloud library taken anew after a merge), the
+// workers' library changes, and the cloud library reminder with the library update window it runs.
+#include "browse/host/BrowseTransferHost.h"
 #include "cloud_ui/SinglePutProgressWnd.h"
 #include "cloud_ui/TransferHost.h"
 #include "core/db/MediaDb.h"
@@ -12,29 +11,9 @@
 #include "shell/app/LibraryMode.h"
 #include "shell/app/SharedLibrary.h"
 
-namespace {
-
-class CFrameTransferHost final : public cloud::ui::CAccountTransferHost {
-  public:
-    explicit CFrameTransferHost(CMyFrameWnd& frame) : m_frame(frame) {}
-    void PauseThumbLoader(bool pause) override { m_frame.PauseGridThumbLoading(pause ? TRUE : FALSE); }
-    void CancelThumbDownloads() override {
-        if (CGridThumbCache* cache = m_frame.GetGridThumbCache()) cache->CancelDownloads();
-    }
-    void UpdateGridThumbnail(std::int64_t mediaId, const unsigned char* data, std::size_t size) override {
-        m_frame.UpdateShownThumbnail(mediaId, data, static_cast<int>(size));
-    }
-    void SetWebDbDirty(bool dirty) override { m_frame.SetWebDbDirty(dirty ? TRUE : FALSE); }
-
-  private:
-    CMyFrameWnd& m_frame;
-};
-
-}  // namespace
-
 void CMyFrameWnd::InitCloudTransfers() {
     m_webDbReminder = std::make_unique<CWebDbReminder>(*this);
-    m_transferHost = std::make_unique<CFrameTransferHost>(*this);
+    m_transferHost = std::make_unique<CBrowseTransferHost>(*this);
     m_transferHostScope = std::make_unique<cloud::ui::ScopedTransferHost>(m_transferHost.get());
 }
 
@@ -60,6 +39,11 @@ void CMyFrameWnd::ShowWebDbReminder(BOOL show) {
 
 LRESULT CMyFrameWnd::OnCloudLibraryChanged(WPARAM dirty, LPARAM) {
     if (IsCloudLibraryShown()) SetWebDbDirty(dirty ? TRUE : FALSE);
+    return 0;
+}
+
+LRESULT CMyFrameWnd::OnLibraryChanged(WPARAM, LPARAM change) {
+    TakeFrameLibraryChange(*this, change);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "cloud_ui/PasswordDialogs.h"
 #include "frame/FrameCommands.h"
 #include "frame/MainFrame.h"
+#include "frame/ModalLoops.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/MyApp.h"
@@ -35,6 +36,12 @@ constexpr int kUploadButton = 120;
 constexpr UINT kTagsCommand = 103, kPlacesCommand = 104, kDatesCommand = 105;
 constexpr int kStatusLibraryTotals = 1;
 constexpr int kLayoutButtons[2] = {600, 601};
+constexpr UINT_PTR kReloadTimer = 1;
+constexpr UINT kReloadRetryMs = 250;
+
+UINT CategoryCommand(int kind) {
+    return kind == kPlaceCategory ? kPlacesCommand : kind == kDateCategory ? kDatesCommand : kTagsCommand;
+}
 
 // A set holding copies of the images the layout gave the button.
 std::unique_ptr<ButtonImageSet> CopyLayoutImages(const CGraphButton& button) {
@@ -99,9 +106,7 @@ void CMyFrameWnd::SwitchLibrary(int button) {
     // The reminder of a pending cloud library upload shows only over the cloud library.
     ShowWebDbReminder(toCloud ? TRUE : FALSE);
     const int shownKind = config ? (toCloud ? config->m_tagMode1 : config->m_tagMode0) : kTagCategory;
-    SendMessage(WM_COMMAND, shownKind == kPlaceCategory  ? kPlacesCommand
-                            : shownKind == kDateCategory ? kDatesCommand
-                                                         : kTagsCommand);
+    SendMessage(WM_COMMAND, CategoryCommand(shownKind));
     UpdateLibraryTotals();
     UpdateStatusText(kStatusLibraryTotals);
     // The size slider and the upload button serve the local library only.
@@ -112,6 +117,38 @@ void CMyFrameWnd::SwitchLibrary(int button) {
         other->SetCheck(FALSE);
     if (pressed) pressed->SetCheck(TRUE);
     SetCursor(previous);
+}
+
+void CMyFrameWnd::ReloadShownLibrary() {
+    // Never under a modal loop: the window running it may stand on the views about to go (the editor's save
+    // popup, the rotate window). The reload waits until the loops have ended, and is dropped when the other
+    // library shows by then (its lists are read anew anyway).
+    if (!m_reloadPending) m_reloadCloud = IsCloudLibraryShown();
+    if (ModalLoopRunning() || !IsWindowEnabled()) {
+        m_reloadPending = true;
+        SetTimer(kReloadTimer, kReloadRetryMs, nullptr);
+        return;
+    }
+    KillTimer(kReloadTimer);
+    m_reloadPending = false;
+    if (m_reloadCloud != IsCloudLibraryShown()) return;
+    // As a switch of libraries does, without the switch: the views let go of the lists, which are read anew
+    // when the category shown is shown again.
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ModelHandle model(nullptr);
+    const int kind = model->CurrentKind();
+    if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->DropLibraryViews();
+    if (CDateListView* dates = GetDateListView()) dates->Reset();
+    model->FreeLists();
+    SendMessage(WM_COMMAND, CategoryCommand(kind));
+    UpdateLibraryTotals();
+    UpdateStatusText(kStatusLibraryTotals);
+    SetCursor(previous);
+}
+
+void CMyFrameWnd::OnTimer(UINT_PTR id) {
+    if (id != kReloadTimer) return CFrameWnd::OnTimer(id);
+    if (m_reloadPending) ReloadShownLibrary();
 }
 
 void CMyFrameWnd::SetLayoutButtons(int kind) {

@@ -19,7 +19,8 @@ CFrameUploads::CFrameUploads(CWnd& frame) {
         auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
         WebLibraryBatch batch;
         batch.cloudShown = IsCloudLibraryShown();
-        worker->SetLibrary(MakeCloudUploadLibrary(database, nullptr, frame.GetSafeHwnd(), batch));
+        // The frame takes the recorder's library changes too (a library the job put back is read again).
+        worker->SetLibrary(MakeCloudUploadLibrary(database, frame.GetSafeHwnd(), frame.GetSafeHwnd(), batch));
         return worker;
     });
 }

@@ -187,6 +187,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // ---- cloud transfers: the cloud library reminder (FrameCloudTransfers.cpp) ----
     // The pending cloud library upload, kept only in the cloud library; set shows the reminder popup.
     void SetWebDbDirty(BOOL dirty) override;
+    void ReloadShownLibrary() override;
     void ShowWebDbReminder(BOOL show);
     // The cloud library has changes not yet uploaded.
     BOOL IsWebDbDirty() override;
@@ -247,6 +248,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     afx_msg void OnGeotagCommand() { ShowGeotagWindow(); }
     // cloud transfers
     afx_msg LRESULT OnCloudLibraryChanged(WPARAM dirty, LPARAM);
+    afx_msg LRESULT OnLibraryChanged(WPARAM, LPARAM change);
+    afx_msg void OnTimer(UINT_PTR id);
     // upload: command 120
     afx_msg void OnUpload();
     DECLARE_MESSAGE_MAP()
@@ -316,6 +319,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CFrameUploads> m_uploads;
     POINT WebDbReminderAnchor() const;
     std::unique_ptr<CWebDbReminder> m_webDbReminder;
+    // A reload of the library shown (ReloadShownLibrary) waiting for the modal loops to end; the library.
+    bool m_reloadPending = false;
+    bool m_reloadCloud = false;
     std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
     std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
 };

@@ -17,3 +17,16 @@ int EndModalLoops() {
     // Plain message boxes on the display run the toolkit's own loop.
     return asked + platform::ui::CloseMessageBoxesOnDisplay();
 }
+
+bool ModalLoopRunning() {
+    bool running = false;
+    EnumWindows(
+        [](HWND hwnd, LPARAM found) -> BOOL {
+            CWnd* window = CWnd::FromHandlePermanent(hwnd);
+            if (!window || !window->ContinueModal()) return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&running));
+    return running;
+}

@@ -6,3 +6,6 @@
 // the number asked.
 // The loops end once control is back in them: the caller comes back to what it wanted after they returned.
 int EndModalLoops();
+
+// Whether a modal loop runs over one of the program's top-level windows.
+bool ModalLoopRunning();

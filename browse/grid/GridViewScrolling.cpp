@@ -215,9 +215,13 @@ void CMediaGridView::SyncWithCurrentView(bool force) {
     if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetThumbSizeSlider(m_layout.ThumbSize());
 }
 
-void CMediaGridView::OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrollBar) {
+void CMediaGridView::ForgetView() {
     m_viewIndex = -1;
     m_view = nullptr;
+}
+
+void CMediaGridView::OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrollBar) {
+    ForgetView();
     if (!leavingCloud) StoreThumbSizeSetting(m_layout.ThumbSize());
     m_layout.SetThumbSize(0);
     SetScrollBar(newScrollBar);

@@ -113,6 +113,8 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void SyncRenderedPosition();
     void SyncWithCurrentView(bool force);
     void OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrollBar);
+    // The lists shown are about to be freed: the grid shows no view until it syncs with the current one.
+    void ForgetView();
 
     // ---- selection ----
     const GridSelection& Selection() const { return m_selection; }

@@ -151,6 +151,9 @@ class IBrowseFrame {
     virtual void UploadSelectedMedia(const std::vector<std::int64_t>& /*mediaIds*/) {}
     // The cloud library was changed here and is to be sent back to the cloud.
     virtual void SetWebDbDirty(BOOL /*dirty*/) {}
+    // The library shown was taken anew from its database (another program's changes merged into it): its
+    // lists are read again and shown in the category shown.
+    virtual void ReloadShownLibrary() {}
     // The related-tags pane of the left view: the tags of the medium (0 none), or those of its medium again.
     virtual void ShowRelatedTags(std::int64_t /*mediaId*/) {}
     virtual void RefreshRelatedTags() {}

@@ -190,13 +190,18 @@ bool CMediaBrowserWnd::SwitchToPanel(CMediaScrollWnd* target) {
     return true;
 }
 
-BOOL CMediaBrowserWnd::SwitchLibraryView() {
+void CMediaBrowserWnd::DropLibraryViews() {
     m_model->SetShownList(false, nullptr);
     m_earthGridShown = false;
     m_earth.reset();
     if (m_single) m_single->CloseMedia();
     DropSplitter();
     DropSingleBrowser();
+    if (CMediaGridView* grid = Grid()) grid->ForgetView();
+}
+
+BOOL CMediaBrowserWnd::SwitchLibraryView() {
+    DropLibraryViews();
     const bool leavingCloud = IsCloudLibraryShown();
     CMediaScrollWnd* target = m_local.get();
     if (!leavingCloud) {

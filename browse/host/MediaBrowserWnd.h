@@ -36,6 +36,9 @@ class CMediaBrowserWnd : public CWnd {
     // ---- the arrangements: 1 on success, 0 when a window cannot be made ----
     // Moves the grid to the other library's panel (the frame calls it before it changes its cloud flag).
     BOOL SwitchLibraryView();
+    // Lets go of everything that shows the model's lists (the map, the single-media view, the grid's view),
+    // before the frame frees them: they are shown again from new lists.
+    void DropLibraryViews();
     BOOL ShowGridView(BOOL reload);
     BOOL ShowEarthView();
     BOOL ShowSingleView();

@@ -5,6 +5,7 @@
 // with sqlite3. Headless, with a fake main frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -312,6 +313,38 @@ TEST_F(BrowserHost, MapBesideAboveAndAloneAndLeavingIt) {
     EXPECT_FALSE(::PeekMessageA(&msg, earth->m_hWnd, WM_USER + 1800, WM_USER + 1810, PM_NOREMOVE));
     EXPECT_FALSE(earth->IsWindowVisible());
     EXPECT_EQ(host->Splitter(), nullptr);
+}
+
+// The frame reads the library shown again (another program's changes were merged into it): the views let go
+// of the lists before they are freed, and the grid shows the new lists.
+TEST_F(BrowserHost, TheViewsLetGoOfTheListsThatAreReadAgain) {
+    const auto shownIds = [this] {
+        std::vector<std::int64_t> shown;
+        for (int group = 0; group < 100; ++group)
+            for (int item = 0; CMedia* media = host->Grid()->GetItemAt({group, item}); ++item)
+                shown.push_back(media->mediaId);
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    frame.makesPanes = true;
+    ShowAllMedia(1, 132);
+    std::vector<std::int64_t> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(shownIds(), expected);
+    const GridPosition first{0, 0};
+    ASSERT_TRUE(host->Grid()->SelectAndNotify(&first));
+    ASSERT_TRUE(host->ShowSingleView());
+    Pump();
+    SqlWrite("delete from Tbl_Media where media_id=" + std::to_string(expected.front()) + ";");
+    expected.erase(expected.begin());
+
+    host->DropLibraryViews();
+    EXPECT_EQ(host->SingleBrowser(), nullptr);
+    model.FreeLists();
+    host->Grid()->Invalidate();
+    Pump();  // a paint meanwhile finds no view to draw
+    ShowAllMedia(1, 132);
+    EXPECT_EQ(shownIds(), expected);
 }
 
 TEST_F(BrowserHost, CloudPanelIsMadeOnceAndTakesTheGrid) {

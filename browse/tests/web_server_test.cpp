@@ -343,6 +343,40 @@ TEST_F(WebServerThreads, BusyUiThreadHoldsUpOnlyTheRoutesThatNeedIt) {
     EXPECT_EQ(answeredMeanwhile, server->MapConfig() + " 200");
 }
 
+// Requests for the same marker that arrive while the UI thread is busy share one read on it (each still gets
+// the whole picture); another marker has a read of its own.
+TEST_F(WebServerThreads, RequestsForTheSameThumbnailShareOneReadOnTheUiThread) {
+    StartServer(std::chrono::milliseconds(120000));  // the hand-over limit plays no part here
+    std::atomic<int> reads[2] = {0, 0};
+    server->SetThumbnailSource(
+        WebThumbnailSource{nullptr, [&](std::int64_t place) -> std::unique_ptr<CImgBlock> {
+                               ++reads[place == 5 ? 0 : 1];
+                               return SolidBlock(32, 24);
+                           }});
+    std::vector<std::future<std::string>> thumbs;
+    for (const char* route : {"/thumb5", "/thumb5", "/thumb5", "/thumb5", "/thumb6"}) {
+        thumbs.push_back(std::async(std::launch::async, [url = Url(route)] {
+            return test_support::CommandOutput(
+                "curl -s -o /dev/null -w '%{http_code} %{content_type} %{size_download}' '" + url + "'");
+        }));
+    }
+    // This thread dispatches nothing until all five wait for it.
+    while (server->WaitingThumbnailRequests() < thumbs.size())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::string> answers;
+    for (auto& thumb : thumbs) {
+        while (thumb.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            webtest::DispatchQueued();
+        answers.push_back(thumb.get());
+    }
+    EXPECT_EQ(reads[0], 1);
+    EXPECT_EQ(reads[1], 1);
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, answers.front());
+    EXPECT_EQ(answers.front().rfind("200 image/jpeg ", 0), 0u) << answers.front();
+    EXPECT_EQ(server->WaitingThumbnailRequests(), 0u);
+}
+
 TEST_F(WebServerThreads, AFolderOfTheMapLibraryIs404AndTheServerGoesOn) {
     server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
     ASSERT_TRUE(std::filesystem::is_directory(VISTRELLE_MAPLIB_DIR "/images"));

@@ -1,5 +1,6 @@
 #include "browse/web/WebServer.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -203,27 +204,65 @@ void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
     thumbnails = std::move(source);
 }
 
-void CWebServer::AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later) {
-    // The answer is made on an I/O thread, which ends before this server does.
-    const auto work = [this, read = std::move(read), later] {
-        if (!later.Wanted()) {
-            return;  // timed out or its client left while the UI thread was busy
+namespace {
+
+// The JPEG of one read for every request that shares it, encoded by the first of their I/O threads to need
+// it.
+class SharedJpeg {
+  public:
+    SharedJpeg(ThumbnailJpegs& jpegs, std::shared_ptr<CImgBlock> block)
+        : jpegs(jpegs), block(std::move(block)) {}
+    std::optional<std::string> Get() {
+        std::call_once(once, [this] { jpeg = jpegs.Encode(block.get()); });
+        return jpeg;
+    }
+
+  private:
+    ThumbnailJpegs& jpegs;
+    const std::shared_ptr<CImgBlock> block;
+    std::once_flag once;
+    std::optional<std::string> jpeg;
+};
+
+void AnswerAll(const std::vector<HttpResponder>& requests, int status) {
+    for (const HttpResponder& request : requests) {
+        request.Answer([status] { return MakeStockReply(status); });
+    }
+}
+
+}  // namespace
+
+void CWebServer::AnswerFromUi(const PendingThumbnailReads::Key& key,
+                              std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later) {
+    if (!pendingReads.Join(key, later)) {
+        return;  // the read on its way answers this request too
+    }
+    // The answers are made on I/O threads, which end before this server does.
+    const auto work = [this, key, read = std::move(read)] {
+        const std::vector<HttpResponder> requests = pendingReads.Take(key);
+        if (std::none_of(requests.begin(), requests.end(),
+                         [](const HttpResponder& r) { return r.Wanted(); })) {
+            return;  // timed out or their clients left while the UI thread was busy
         }
         std::shared_ptr<CImgBlock> block;
         try {
             block = read();
         } catch (...) {
-            return later.Answer([] { return MakeStockReply(500); });
+            return AnswerAll(requests, 500);
         }
-        later.Answer([this, block] { return ThumbnailReply(thumbnailJpegs.Encode(block.get())); });
+        const auto jpeg = std::make_shared<SharedJpeg>(thumbnailJpegs, std::move(block));
+        for (const HttpResponder& request : requests) {
+            request.Answer([jpeg] { return ThumbnailReply(jpeg->Get()); });
+        }
     };
     if (!uiCall || !uiCall->Post(work)) {
-        later.Answer([] { return MakeStockReply(503); });
+        AnswerAll(pendingReads.Take(key), 503);
     }
 }
 
 void CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
     AnswerFromUi(
+        {0, 0},
         [this]() -> std::unique_ptr<CImgBlock> {
             std::function<std::unique_ptr<CImgBlock>()> source;
             {
@@ -237,6 +276,7 @@ void CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
 
 void CWebServer::AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later) {
     AnswerFromUi(
+        {1, placeId},
         [this, placeId]() -> std::unique_ptr<CImgBlock> {
             std::function<std::unique_ptr<CImgBlock>(std::int64_t)> source;
             {

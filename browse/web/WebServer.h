@@ -16,6 +16,7 @@
 
 #include "browse/web/HttpListener.h"
 #include "browse/web/MapAssets.h"
+#include "browse/web/PendingThumbnailReads.h"
 #include "browse/web/ThumbnailJpegs.h"
 #include "platform/base/Types.h"
 
@@ -77,20 +78,24 @@ class CWebServer {
     std::optional<HttpReply> MapLibraryFile(std::string_view name);
 
     void SetThumbnailSource(WebThumbnailSource source);
-    // Reads the thumbnail on the UI thread and answers with its JPEG (404 when there is none), encoded on an
-    // I/O thread; the I/O threads serve other requests meanwhile, and a UI thread that does not take the
-    // work within the hand-over limit gets the request a 503.
+    // Reads the thumbnail on the UI thread and answers with its JPEG (404 when there is none), encoded once
+    // on an I/O thread; requests for the same thumbnail that arrive before the read share it. The I/O threads
+    // serve other requests meanwhile, and a UI thread that does not take the work within the hand-over limit
+    // gets the request a 503.
     void AnswerFocusedMediaThumbnail(const HttpResponder& later);
     void AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later);
 
     // For tests: limits of the connections and of the hand-over, set before Start.
     void SetLimits(HttpListenerLimits limits, std::chrono::milliseconds uiCallLimit);
     void SetPreferredPort(unsigned short preferred) { preferredPort = preferred; }
+    // For tests: the thumbnail requests waiting for the UI thread.
+    std::size_t WaitingThumbnailRequests() const { return pendingReads.Waiting(); }
 
   private:
     std::optional<HttpReply> Serve(const HttpRequestHead& head, std::string_view body,
                                    const HttpResponder& later);
-    void AnswerFromUi(std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later);
+    void AnswerFromUi(const PendingThumbnailReads::Key& key, std::function<std::unique_ptr<CImgBlock>()> read,
+                      const HttpResponder& later);
 
     const std::string secret;
     unsigned short preferredPort = kPreferredPort;
@@ -98,6 +103,7 @@ class CWebServer {
     bool stopped = false;
     HttpListenerLimits limits;  // answerLimit is the hand-over limit
     ThumbnailJpegs thumbnailJpegs;
+    PendingThumbnailReads pendingReads;
     std::unique_ptr<UiThreadCall> uiCall;
     std::unique_ptr<HttpListener> listener;
 

@@ -125,10 +125,7 @@ std::optional<std::string> ComputeRangeContentMd5(const std::string& path, uint6
 }
 
 std::string ContentMd5Of(const void* bytes, size_t count) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned digestSize = 0;
-    if (EVP_Digest(bytes, count, digest, &digestSize, EVP_md5(), nullptr) != 1) return {};
-    return s3::Base64Encode(digest, digestSize);
+    return s3::ContentMd5(std::string_view(static_cast<const char*>(bytes), count));
 }
 
 struct StreamMd5::Context {

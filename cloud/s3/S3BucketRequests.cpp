@@ -1,5 +1,7 @@
 #include "cloud/s3/S3BucketRequests.h"
 
+#include "cloud/s3/S3Encoding.h"
+
 namespace cloud::s3 {
 namespace {
 
@@ -52,10 +54,12 @@ S3RequestSpec CreateBucketRequest(const std::string& bucketName, const S3Credent
     S3RequestSpec spec;
     spec.kind = S3RequestKind::Put;
     spec.access = AccessOf(bucketName, credentials, regionCode, protocol, S3UriStyle::Path);
+    const std::string body = CreateBucketBody(regionCode);
     S3PutOptions options;
     options.expires = 0;
+    options.md5 = ContentMd5(body);  // like every PUT: a body damaged on the way is refused
     spec.putOptions = options;
-    spec.contentLength = CreateBucketBody(regionCode).size();
+    spec.contentLength = body.size();
     return spec;
 }
 

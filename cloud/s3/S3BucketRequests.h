@@ -22,7 +22,7 @@ S3RequestSpec BucketLocationRequest(const std::string& bucketName, const S3Crede
 
 // PUT of the bucket on the region's endpoint, path style like the other bucket requests (the own bucket's
 // name is checked in path style, which allows names no host name could carry), with Expires at time 0. The
-// body (see CreateBucketBody) sets the content length.
+// body (see CreateBucketBody) sets the content length and the Content-MD5.
 S3RequestSpec CreateBucketRequest(const std::string& bucketName, const S3Credentials& credentials,
                                   int regionCode, S3Protocol protocol);
 std::string CreateBucketBody(int regionCode);

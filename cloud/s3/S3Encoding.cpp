@@ -90,6 +90,13 @@ std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view data) {
     return digest;
 }
 
+std::string ContentMd5(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestSize, EVP_md5(), nullptr) != 1) return {};
+    return Base64Encode(digest, digestSize);
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }

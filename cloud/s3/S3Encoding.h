@@ -1,4 +1,5 @@
-// Byte-level encodings of the request layer: key and metadata percent-encoding, base64 and HMAC-SHA1.
+// Byte-level encodings of the request layer: key and metadata percent-encoding, base64, HMAC-SHA1 and the
+// Content-MD5 of a body.
 #pragma once
 
 #include <array>
@@ -26,6 +27,9 @@ std::string Base64Encode(const uint8_t* bytes, size_t count);
 
 // HMAC-SHA1 as RFC 2104 defines it, for keys of any length.
 std::array<uint8_t, 20> HmacSha1(std::string_view key, std::string_view data);
+
+// The base64 MD5 of a body, as a PUT's Content-MD5 carries it; empty when the digest fails.
+std::string ContentMd5(std::string_view bytes);
 
 // ASCII texts equal apart from letter case (header names, service error codes).
 bool EqualNoCase(std::string_view a, std::string_view b);

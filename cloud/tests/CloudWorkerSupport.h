@@ -91,28 +91,44 @@ inline s3::S3Status PutObjectBytes(const CS3Storage& storage, const std::string&
     return status;
 }
 
+inline constexpr const char* kS3rverSharedBucket = "shared-us";
+inline constexpr const char* kS3rverOwnBucket = "own-bucket";
+
+// Acquires the storage client (into `storage`), points it at s3rver over HTTP and makes its shared and own
+// buckets there. For fixtures of other modules too; DisconnectStorage undoes it.
+inline void ConnectStorageToS3rver(const S3rverProcess& server, CS3Storage*& storage) {
+    const std::string host = server.EndpointHost();
+    s3::SetEndpointHosts({host, host, host, host});
+    SetSecureTransfer(false);
+    CS3Storage::SetSharedBucketNames(kS3rverSharedBucket, "shared-eu");
+    storage = CS3Storage::Acquire();
+    ASSERT_EQ(storage->EnsureInitialized(), 0);
+    storage->SetLocation("us");
+    storage->SetKeyPair(S3rverProcess::kAccessKeyId, S3rverProcess::kSecretAccessKey, true);
+    storage->SetKeyPair(S3rverProcess::kAccessKeyId, S3rverProcess::kSecretAccessKey, false);
+    ASSERT_EQ(storage->SetBucketName(kS3rverOwnBucket), 1);
+    for (const char* bucket : {kS3rverSharedBucket, kS3rverOwnBucket}) {
+        std::string finalName;
+        ASSERT_EQ(storage->CreateBucket(bucket, &finalName, nullptr), s3::S3Status::OK) << bucket;
+    }
+}
+
+inline void DisconnectStorage() {
+    CS3Storage::Release();
+    s3::ResetEndpointHosts();
+    SetSecureTransfer(true);
+}
+
 // s3rver with the shared bucket and the own bucket, the storage client pointing at them over HTTP.
 class CloudOnS3rver : public ::testing::Test {
   protected:
-    static constexpr const char* kShared = "shared-us";
-    static constexpr const char* kOwn = "own-bucket";
+    static constexpr const char* kShared = kS3rverSharedBucket;
+    static constexpr const char* kOwn = kS3rverOwnBucket;
 
     void SetUp() override {
         if (!server_.Started()) VISTRELLE_FAIL_MISSING(server_.Error());
-        const std::string host = server_.EndpointHost();
-        s3::SetEndpointHosts({host, host, host, host});
-        SetSecureTransfer(false);
-        CS3Storage::SetSharedBucketNames(kShared, "shared-eu");
-        storage_ = CS3Storage::Acquire();
-        ASSERT_EQ(storage_->EnsureInitialized(), 0);
-        storage_->SetLocation("us");
-        storage_->SetKeyPair(S3rverProcess::kAccessKeyId, S3rverProcess::kSecretAccessKey, true);
-        storage_->SetKeyPair(S3rverProcess::kAccessKeyId, S3rverProcess::kSecretAccessKey, false);
-        ASSERT_EQ(storage_->SetBucketName(kOwn), 1);
-        for (const char* bucket : {kShared, kOwn}) {
-            std::string finalName;
-            ASSERT_EQ(storage_->CreateBucket(bucket, &finalName, nullptr), s3::S3Status::OK) << bucket;
-        }
+        ConnectStorageToS3rver(server_, storage_);
+        if (HasFatalFailure()) return;
         ReceivedMessages().clear();
         window_ = MakeReceiver();
         ASSERT_NE(window_, nullptr);
@@ -120,9 +136,7 @@ class CloudOnS3rver : public ::testing::Test {
     void TearDown() override {
         if (window_ && IsWindow(window_)) DestroyWindow(window_);
         ReceivedMessages().clear();
-        CS3Storage::Release();
-        s3::ResetEndpointHosts();
-        SetSecureTransfer(true);
+        DisconnectStorage();
     }
 
     // Puts `body` as `key` with a plain request (the worker's PUT is tested on its own).

@@ -1,10 +1,12 @@
 // The media download worker against s3rver: a video stored in pieces comes back byte-identical through it,
-// the header chunks before the start is announced.
+// the header chunks before the start is announced; a video whose stored bytes are not the ones its key names
+// ends the download with the incomplete text once the last chunk is in, and leaves no file behind.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/MapText.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
@@ -29,12 +31,18 @@ class MediaDownloadWorkerThreads : public CloudOnS3rver {
         CloudOnS3rver::SetUp();
         if (HasFatalFailure()) return;
         video_ = Pattern(kSize, 7);
+        // A finished download is checked against the key, so the key is the video's.
+        const std::string original = folder_.Path() + "/original";
+        std::ofstream(original, std::ios::binary) << video_;
+        ASSERT_EQ(layout::ComputeMediaKey(original, key_), kSize);
+        std::filesystem::remove(original);
         target_ = folder_.Path() + "/" + key_ + ".sing";
         ASSERT_TRUE(CreateFileOfLength(target_, kSize));
     }
-    // Stores the video as pieces of these lengths with the map of these reads.
+    // Stores the video (or other bytes under its key) as pieces of these lengths with the map of these reads.
     void Store(const std::vector<int64_t>& pieces, int headerCount,
-               const std::vector<layout::ReadRange>& reads) {
+               const std::vector<layout::ReadRange>& reads, const std::string* stored = nullptr) {
+        if (!stored) stored = &video_;
         layout::MapText map;
         map.headerCount = headerCount;
         map.pieceLengths = pieces;
@@ -47,7 +55,7 @@ class MediaDownloadWorkerThreads : public CloudOnS3rver {
         int64_t offset = 0;
         for (size_t n = 0; n < pieces.size(); ++n) {
             const std::string object = pieces.size() == 1 ? key_ : layout::PieceObjectName(key_, int64_t(n));
-            ASSERT_EQ(PutObject(object, video_.substr(size_t(offset), size_t(pieces[n]))), S3Status::OK);
+            ASSERT_EQ(PutObject(object, stored->substr(size_t(offset), size_t(pieces[n]))), S3Status::OK);
             offset += pieces[n];
         }
     }
@@ -58,7 +66,7 @@ class MediaDownloadWorkerThreads : public CloudOnS3rver {
         ASSERT_EQ(worker_.Start(), 1) << worker_.ErrorText();
     }
 
-    std::string key_ = std::string(40, 'e');
+    std::string key_;
     std::string video_;
     test_support::TempDir folder_;
     std::string target_;
@@ -156,6 +164,24 @@ TEST_F(MediaDownloadWorkerThreads, FailuresEndTheThreadWithTheirText) {
         EXPECT_EQ(worker_.ErrorText(), c.text);
         worker_.Stop();
     }
+}
+
+// Bytes the player may already have shown, but never taken for the video: the stream ends with the text the
+// play pane shows, and the partial file goes.
+TEST_F(MediaDownloadWorkerThreads, AVideoThatDoesNotMatchItsKeyEndsAsIncomplete) {
+    std::string damaged = video_;
+    damaged[2'500'000] ^= 0x40;
+    Store({1'000'000, 1'200'000, 800'000}, 2, PlayerReads(), &damaged);
+    StartWorker();
+    ASSERT_TRUE(PumpUntil([] {
+        return !ReceivedMessages().empty() && ReceivedMessages().back().message == WM_TRANSFER_ITEM_DONE &&
+               ReceivedMessages().back().lParam == 0;
+    })) << worker_.ErrorText();
+    EXPECT_EQ(CountOf(WM_DOWNLOAD_STARTED), 1u);
+    EXPECT_EQ(CountOf(WM_TRANSFER_ITEM_DONE), worker_.Table().Chunks().size() + 1);
+    EXPECT_EQ(worker_.ErrorText(), "The media on cloud is incomplete.");
+    EXPECT_FALSE(std::filesystem::exists(target_));
+    worker_.Stop();
 }
 
 }  // namespace

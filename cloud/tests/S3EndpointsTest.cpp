@@ -136,9 +136,12 @@ TEST(S3BucketRequestsTest, ShapesOfTheBucketRequests) {
     EXPECT_EQ(
         body,
         "<CreateBucketConfiguration><LocationConstraint>EU</LocationConstraint></CreateBucketConfiguration>");
-    ASSERT_GE(create.headerLines.size(), 3u);
+    ASSERT_GE(create.headerLines.size(), 4u);
     EXPECT_EQ(create.headerLines[0], "Content-Length: " + std::to_string(body.size()));
-    EXPECT_EQ(create.headerLines[2], "Expires: Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(create.headerLines[2], "Content-MD5: eDqbWK26sJr6zHAc7TYK7Q==");
+    EXPECT_EQ(create.headerLines[3], "Expires: Thu, 01 Jan 1970 00:00:00 GMT");
+    // The digest is signed with the request.
+    EXPECT_NE(create.stringToSign.find("PUT\neDqbWK26sJr6zHAc7TYK7Q==\n"), std::string::npos);
     EXPECT_EQ(create.stringToSign.find("x-amz-storage-class"), std::string::npos);
     EXPECT_EQ(CreateBucketBody(0), "");
     EXPECT_EQ(CreateBucketBody(7), "");

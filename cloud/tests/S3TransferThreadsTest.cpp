@@ -317,24 +317,37 @@ TEST_F(S3TransferThreads, BucketLocationReadsTheWholeReply) {
     EXPECT_EQ(server_.Requests().at(0).target, "/photos?location");
 }
 
-TEST_F(S3TransferThreads, CreateBucketSendsTheConstraint) {
+TEST_F(S3TransferThreads, CreateBucketSendsTheConstraintAndItsDigest) {
     const std::string host = "localhost:" + server_.HostAndPort().substr(server_.HostAndPort().find(':') + 1);
     SetEndpointHosts({host, host, host, host});
-    server_.Queue(FakeReply::Status(200));
-    Outcome outcome;
-    S3CreateBucket("photos", {access_.accessKeyId, access_.secretAccessKey, {}, {}}, 2, S3Protocol::Http,
-                   Recording(outcome));
-    EXPECT_EQ(outcome.completions, 1);
-    EXPECT_EQ(outcome.status, S3Status::OK) << S3StatusName(outcome.status);
-    const FakeRequest request = server_.Requests().at(0);
-    EXPECT_EQ(request.method, "PUT");
-    EXPECT_EQ(request.Header("Host"), host);
-    EXPECT_EQ(request.target, "/photos");
-    EXPECT_EQ(
-        request.body,
-        "<CreateBucketConfiguration><LocationConstraint>EU</LocationConstraint></CreateBucketConfiguration>");
-    EXPECT_EQ(request.Header("Expires"), "Thu, 01 Jan 1970 00:00:00 GMT");
-    EXPECT_EQ(request.Header("x-amz-acl"), "");
+    struct Case {
+        int regionCode;
+        std::string body;
+        std::string contentMd5;  // by `openssl md5 -binary | base64`
+    };
+    const std::vector<Case> cases = {
+        {2,
+         "<CreateBucketConfiguration><LocationConstraint>EU</LocationConstraint></CreateBucketConfiguration>",
+         "eDqbWK26sJr6zHAc7TYK7Q=="},
+        {0, "", "1B2M2Y8AsgTpgAmY7PhCfg=="},  // the standard region: no body, still its digest
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        server_.Queue(FakeReply::Status(200));
+        Outcome outcome;
+        S3CreateBucket("photos", {access_.accessKeyId, access_.secretAccessKey, {}, {}}, c.regionCode,
+                       S3Protocol::Http, Recording(outcome));
+        EXPECT_EQ(outcome.completions, 1);
+        EXPECT_EQ(outcome.status, S3Status::OK) << S3StatusName(outcome.status);
+        const FakeRequest request = server_.Requests().at(i);
+        EXPECT_EQ(request.method, "PUT");
+        EXPECT_EQ(request.Header("Host"), host);
+        EXPECT_EQ(request.target, "/photos");
+        EXPECT_EQ(request.body, c.body);
+        EXPECT_EQ(request.Header("Content-MD5"), c.contentMd5) << c.regionCode;
+        EXPECT_EQ(request.Header("Expires"), "Thu, 01 Jan 1970 00:00:00 GMT");
+        EXPECT_EQ(request.Header("x-amz-acl"), "");
+    }
 }
 
 TEST_F(S3TransferThreads, BucketAclIsParsedAndLimited) {

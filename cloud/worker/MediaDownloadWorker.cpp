@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "cloud/client/CloudTexts.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/TransferMessages.h"
 #include "platform/ui/Messaging.h"
@@ -123,6 +125,21 @@ bool CMediaDownloadWorker::FailWith(std::string text) {
     return false;
 }
 
+bool CMediaDownloadWorker::AllChunksFetched() {
+    if (QueuedDownloads() > 0 || ErrorStatus() != S3Status::OK) return false;
+    for (const auto& chunk : table_.Chunks())
+        if (chunk->state.load() == MediaChunk::kNotRequested) return false;
+    Pool()->WaitUntilAtMost(0);
+    return QueuedDownloads() == 0 && ErrorStatus() == S3Status::OK;
+}
+
+bool CMediaDownloadWorker::CheckFinishedFile() {
+    if (layout::MediumMatchesItsKey(targetPath_, objectKey_)) return true;
+    std::error_code ignored;
+    std::filesystem::remove(targetPath_, ignored);
+    return FailWith(kTextMediaIncomplete);
+}
+
 bool CMediaDownloadWorker::LoadMap() {
     mapTask_ = MakeDownloadTask(layout::MapObjectName(objectKey_), nullptr);
     mapTask_->rangeLength = kMapBuffer;
@@ -176,6 +193,7 @@ void CMediaDownloadWorker::RunJob() {
         PostMessageA(Window(), WM_DOWNLOAD_STARTED, 0, reinterpret_cast<LPARAM>(mapTask_.get()));
     std::vector<CMediaReadRange>& ranges = table_.Ranges();
     const size_t limit = static_cast<size_t>(PendingLimit());
+    bool checked = false;  // the finished file against the key, once
     while (running && !IsStopping()) {
         if (GetState() == kStatePause) {
             SetActive(false);
@@ -210,6 +228,11 @@ void CMediaDownloadWorker::RunJob() {
                 Pool()->WaitUntilAtMost(limit);
             }
             nextRange_.compare_exchange_strong(range, range + 1);
+        }
+        if (!checked && nextRange_.load() >= ranges.size() && !rangesSkipped_.load() && AllChunksFetched() &&
+            !IsStopping()) {
+            checked = true;
+            running = CheckFinishedFile();
         }
         std::this_thread::sleep_for(5ms);
     }

@@ -1,7 +1,8 @@
 // Fetches one cloud video into a local file in the order the player reads it, so that playback can start
 // before the whole file is there: the header chunks first, then 2 MiB of read-ahead, then announcing the
 // start (WM_DOWNLOAD_STARTED), then reading ahead range by range while the player asks for the chunks it
-// needs next (RequestChunk), which jump the queue.
+// needs next (RequestChunk), which jump the queue. Once every chunk is in, the file is checked against the
+// video's key: bytes that are not the ones it names end the download as incomplete and the file is removed.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,10 @@ class CMediaDownloadWorker : public CCloudWorker {
     void GetMediaPieceTask(std::unique_ptr<CTransferTask> task);
     void ScheduleTask(std::unique_ptr<CTransferTask> task);
     bool FailWith(std::string text);
+    // Every chunk fetched well: all requested, none queued or under way, no failure (waits for the pool).
+    bool AllChunksFetched();
+    // False (the file removed, the error text set) when the finished file is not the one the key names.
+    bool CheckFinishedFile();
 
     std::string targetPath_;
     std::string objectKey_;

@@ -221,6 +221,10 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     void EndCloudDownload();
     void StopDownloadWorker();
     void FailCloudDownload(int status);
+    // Ends the download, tells the user and closes the viewer.
+    void EndCloudDownloadWith(const std::string& text);
+    // The last piece is in: the photo shows when its bytes are the ones its key names.
+    void FinishCloudDownload();
     void ResumeGridLoading();
 
     // The cloud transfer under way (an upload, or the download of a cloud opening) and the busy popup of
@@ -231,6 +235,7 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     std::unique_ptr<CTipPopupWnd> m_downloadPopup;
     std::unique_ptr<CCaptionPopup> m_caption;
     bool m_paneDisabled = false;  // by the download, which enables it again
+    std::string m_cloudKey;       // the object key of the medium downloading
     std::uint64_t m_fileSize = 0;
     std::uint64_t m_received = 0;
     std::uint64_t m_finishedBytes = 0;

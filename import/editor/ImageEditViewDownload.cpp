@@ -1,6 +1,6 @@
 // Opening a cloud photo in the image edit view: the medium downloads into the local cache under a busy popup
-// with a progress caption, and shows once its bytes are all there; a failed piece tells the user and closes
-// the viewer.
+// with a progress caption, and shows once its bytes are all there and are the ones its key names; a failed
+// piece or other bytes tell the user and close the viewer.
 #include <cstdio>
 #include <filesystem>
 
@@ -10,6 +10,7 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
+#include "cloud/layout/FileDigests.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "core/db/WebMediaTable.h"
@@ -127,6 +128,7 @@ BOOL CImageEditView::StartCloudDownload() {
 
     cloud::CloudMedium medium;
     CloudMediumOf(m_mediaId, &medium);
+    m_cloudKey = medium.objectKey;
     std::string path;  // empty: the local cache
     m_fileSize =
         m_worker->QueueMediaDownload(path, medium, false, m_hWnd, false,
@@ -214,13 +216,22 @@ LRESULT CImageEditView::OnTransferItemDone(WPARAM complete, LPARAM lParam) {
         return 0;
     }
     m_finishedBytes += task->received;
-    if (m_finishedBytes < m_fileSize || ShowLoadedMedia()) return 0;
-    FailCloudDownload(0);
+    if (m_finishedBytes >= m_fileSize) FinishCloudDownload();
     return 0;
 }
 
+void CImageEditView::FinishCloudDownload() {
+    // Bytes that are not the ones the key names never show nor enter the cache.
+    if (!cloud::layout::MediumMatchesItsKey(m_media->path, m_cloudKey)) {
+        std::error_code ignored;
+        fs::remove(m_media->path, ignored);
+        EndCloudDownloadWith(cloud::kTextMediaIncomplete);
+        return;
+    }
+    if (!ShowLoadedMedia()) FailCloudDownload(0);
+}
+
 void CImageEditView::FailCloudDownload(int status) {
-    EndCloudDownload();
     using cloud::s3::S3Status;
     const auto code = static_cast<S3Status>(status);
     std::string text = kTextConnection;
@@ -233,6 +244,11 @@ void CImageEditView::FailCloudDownload(int status) {
     } else if (code == S3Status::ErrorUnknown) {
         text = cloud::kTextAccessDisabled;
     }
+    EndCloudDownloadWith(text);
+}
+
+void CImageEditView::EndCloudDownloadWith(const std::string& text) {
+    EndCloudDownload();
     MessageBoxA(GetSafeHwnd(), text.c_str(), "Vistrelle", MB_OK | MB_ICONERROR);
     PostCloseViewerCommand();
 }

@@ -1,7 +1,8 @@
 // Opening a cloud photo in the image edit view: a medium complete in the local cache shows at once; a partial
 // download shows the progress caption, takes the pieces as they finish and shows the photo (the cache file
 // losing its ".sing") when the last one is there; a failed piece tells the user; without a download worker
-// nothing opens. The download worker is a fake that queues without a thread.
+// nothing opens. The download worker is a fake that queues without a thread, or the view's own against
+// s3rver, where a photo whose stored bytes are not the ones its key names is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "browse/host/CaptionPopup.h"
 #include "cloud/client/S3Storage.h"
+#include "cloud/layout/FileDigests.h"
+#include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "import/tests/editor_test_util.h"
@@ -38,6 +41,7 @@ class CloudOpenView : public LibraryView {
     cloud::MediaCacheAnswer cache;
     cloud::CloudMedium medium{kCloudKey, 1, 0};
     bool haveWorker = true;
+    bool ownWorker = false;  // the view's own download worker instead of the fake
 
   protected:
     CMediaTable* CloudMediaTable() override {
@@ -48,6 +52,7 @@ class CloudOpenView : public LibraryView {
         return true;
     }
     std::unique_ptr<cloud::CCloudWorker> MakeDownloadWorker() override {
+        if (ownWorker) return CImageEditView::MakeDownloadWorker();
         return haveWorker ? std::make_unique<FakeDownload>() : nullptr;
     }
     cloud::MediaCacheAnswer CloudCacheAnswer(const cloud::CloudMedium&) override { return cache; }
@@ -68,6 +73,8 @@ class EditorCloudOpen : public EditorFixture {
         ASSERT_TRUE(view->Create(&m_parent, CRect(0, 0, 640, 480)));
         m_view = std::move(view);
         cloudView->medium.size = std::int64_t(bytes.size());
+        // A finished download is checked against the key, so the key is the photo's.
+        ASSERT_GT(cloud::layout::ComputeMediaKey(PathOf("photo.jpg"), cloudView->medium.objectKey), 0);
         SetCloudLibraryShown(true);
     }
     void TearDown() override {
@@ -166,6 +173,58 @@ TEST_F(EditorCloudOpen, WithoutADownloadWorkerNothingOpens) {
     EXPECT_FALSE(cloudView->OpenMediaById(photo));
     EXPECT_FALSE(cloudView->Media());
     EXPECT_TRUE(m_parent.IsWindowEnabled());
+}
+
+// The view's own download worker against s3rver: the photo stored under its key shows; stored with a byte
+// changed it is refused as incomplete, and neither the partial nor a complete cache file is left.
+class EditorCloudDownloadOnS3rver : public EditorCloudOpen {
+  protected:
+    void SetUp() override {
+        EditorCloudOpen::SetUp();
+        if (HasFatalFailure()) return;
+        if (!server.Started()) VISTRELLE_FAIL_MISSING(server.Error());
+        cloud::testing::ConnectStorageToS3rver(server, storage);
+        if (HasFatalFailure()) return;
+        cloudView->ownWorker = true;
+        cloudView->cache = {false, PathOf("cached.jpg.sing")};
+    }
+    void TearDown() override {
+        EditorCloudOpen::TearDown();  // the view and its worker go first
+        cloud::testing::DisconnectStorage();
+    }
+    cloud::testing::S3rverProcess server;
+    cloud::CS3Storage* storage = nullptr;
+};
+
+TEST_F(EditorCloudDownloadOnS3rver, OnlyBytesThatMatchTheKeyAreShownAndCached) {
+    struct Case {
+        const char* what;
+        bool damaged;
+    };
+    for (const Case c : {Case{"a changed byte", true}, Case{"as stored", false}}) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        std::string stored(bytes.begin(), bytes.end());
+        if (c.damaged) stored[stored.size() / 2] ^= 0x40;
+        ASSERT_EQ(cloud::testing::PutObjectBytes(*storage, cloudView->medium.objectKey, stored),
+                  cloud::s3::S3Status::OK);
+        ASSERT_TRUE(cloudView->OpenMediaById(photo));
+        ASSERT_TRUE(test_support::PumpUntil([&] { return cloudView->DisplayCopy() || !messages.empty(); },
+                                            std::chrono::seconds(60)));
+        if (c.damaged) {
+            EXPECT_EQ(messages, std::vector<std::string>{"The media on cloud is incomplete."});
+            EXPECT_FALSE(cloudView->DisplayCopy());
+            EXPECT_FALSE(fs::exists(PathOf("cached.jpg.sing")));
+            EXPECT_FALSE(fs::exists(PathOf("cached.jpg")));
+        } else {
+            EXPECT_TRUE(messages.empty());
+            ASSERT_TRUE(cloudView->Media());
+            EXPECT_EQ(cloudView->Media()->path, PathOf("cached.jpg"));
+            EXPECT_EQ(test_support::ReadFileBytes(PathOf("cached.jpg")), bytes);
+        }
+        EXPECT_EQ(cloudView->DownloadCaption(), nullptr);
+        EXPECT_TRUE(m_parent.IsWindowEnabled());
+    }
 }
 
 // The view's own download worker: none without the storage client, a download queue once the client is

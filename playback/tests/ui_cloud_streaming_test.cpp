@@ -3,7 +3,8 @@
 // every read's bytes against the stored video. Reading starts before the download ends, a starved player
 // brings the wait state and buffering messages both ways, and a seek to a part not yet downloaded is served
 // before the download ends. A seek far ahead moves the download there at once; a medium whose description is
-// missing on the cloud is marked missing in the grid.
+// missing on the cloud is marked missing in the grid, and one whose bytes are not the ones its key names is
+// told incomplete once they are all in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "cloud/layout/FileDigests.h"
 #include "cloud/layout/MapText.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
@@ -58,6 +60,11 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         SetSkinFolder(kSkin);
         SetCloudLibraryShown(true);
         m_video = Pattern(kSize, 11);
+        // A finished download is checked against the key, so the key is the video's.
+        const std::string original = m_folder.Path() + "/original";
+        std::ofstream(original, std::ios::binary) << m_video;
+        ASSERT_EQ(cloud::layout::ComputeMediaKey(original, m_key), kSize);
+        std::filesystem::remove(original);
         Store({2'000'000, 2'400'000, 1'600'000});
         m_proxy = std::make_unique<ThrottlingProxy>(server_.Port(), kRate);
         ASSERT_GT(m_proxy->Port(), 0);
@@ -152,7 +159,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
 
     test_support::ScopedFixedPitchScreen m_screen{800, 600};
     test_support::TempDir m_folder{"streaming"};
-    std::string m_key = std::string(40, 'c');
+    std::string m_key;
     std::string m_video;
     std::string m_target;
     std::unique_ptr<ThrottlingProxy> m_proxy;
@@ -284,6 +291,20 @@ TEST_F(CloudStreamingThreads, ASeekFarAheadMovesTheDownloadThereAndPlaybackResum
     std::ifstream file(m_target, std::ios::binary);
     EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(file), {}, m_video.begin(), m_video.end()));
     EXPECT_TRUE(m_pane->messages.empty());
+}
+
+// Stored bytes that are not the ones the key names may play, but once the last chunk is in the pane tells
+// the medium is incomplete and closes it, and the partial file is gone.
+TEST_F(CloudStreamingThreads, AVideoWhoseBytesDoNotMatchItsKeyEndsAsIncomplete) {
+    const std::string video = m_video;
+    m_video[4'500'000] ^= 0x40;
+    Store({2'000'000, 2'400'000, 1'600'000});
+    m_video = video;
+    ASSERT_TRUE(StartStreaming());
+    ASSERT_TRUE(PumpUntil([this] { return !m_pane->messages.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(m_pane->messages, std::vector<std::string>{"The media on cloud is incomplete."});
+    EXPECT_TRUE(m_pane->missingMarks.empty()) << "the medium is there, its bytes are not the right ones";
+    EXPECT_FALSE(std::filesystem::exists(m_target));
 }
 
 TEST_F(CloudStreamingThreads, AMediumWhoseDescriptionIsMissingOnTheCloudIsMarkedMissing) {
