@@ -14,8 +14,8 @@ class PictureWorkers {
     static constexpr int kWorkers = 2;
     using Body = std::function<void(int worker)>;
 
-    // Starts both threads, each pinned to a processor of its own when the system allows it (a refused pin
-    // is no failure). Count() is 0 when a thread could not be started.
+    // Starts both threads, free to run on any processor the process may use (pinned, they would wait behind
+    // other work on their processor). Count() is 0 when a thread could not be started.
     explicit PictureWorkers(Body body);
     // Wakes the threads for shutdown and joins them.
     ~PictureWorkers();
