@@ -5,11 +5,10 @@
 
 PictureWorkers::PictureWorkers(Body body) : body_(std::move(body)) {
     try {
-        for (int i = 0; i < kWorkers; ++i) {
+        for (int i = 1; i < kWorkers; ++i)
             threads_.emplace_back(&PictureWorkers::Loop, this, i);
-        }
     } catch (const std::system_error&) {
-        StopThreads();  // without both workers the caller's thread decodes everything
+        StopThreads();  // without both workers the caller's thread decodes everything alone
     }
 }
 
@@ -30,11 +29,21 @@ void PictureWorkers::StopThreads() {
 
 void PictureWorkers::Run(int count) {
     std::unique_lock lock(mutex_);
-    running_ = count;
-    for (int i = 0; i < count; ++i)
+    running_ = count - 1;
+    for (int i = 1; i < count; ++i)
         start_[static_cast<size_t>(i)] = true;
     wake_.notify_all();
+    lock.unlock();
+    // Worker 0 is the caller's own thread: it would only wait otherwise.
+    std::exception_ptr failure;
+    try {
+        body_(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
     finished_.wait(lock, [this] { return running_ == 0; });
+    if (failure && !failure_) failure_ = failure;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

@@ -1,7 +1,8 @@
-// The worker path (two picture workers besides the caller's thread) against the path without workers: the
-// same pictures, statuses and time stamps in the same order on every stream of the corpus, including
-// damaged ones; the workers really decode pictures two at a time; full-HD reference pictures are deblocked
-// on the workers; the workers run on any processor the process may use; queued pictures are freed undecoded.
+// The worker path (two picture workers: the caller's thread and a thread of their own) against the path
+// without workers: the same pictures, statuses and time stamps in the same order on every stream of the
+// corpus, including damaged ones; the workers really decode pictures two at a time; full-HD reference
+// pictures are deblocked on the workers; the workers run on any processor the process may use; queued
+// pictures are freed undecoded.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
