@@ -1,6 +1,7 @@
 #include "h264/front/CpuFeatures.h"
 
 #include "h264/pipeline/InterpolationAvx2.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 #include <atomic>
 #include <cstring>
@@ -134,6 +135,8 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     if ((features & kCpuSse2) && (features & kCpuAvx2)) {
         kernels.LumaMc16 = LumaMc16Avx2;
         kernels.ChromaMc8 = ChromaMc8Avx2;
+        kernels.WeightUni[0] = WeightUni16Avx2;
+        kernels.WeightBi[0] = WeightBi16Avx2;
     }
 #endif
 }

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VISTRELLE_H264_AVX2 1
+#include "h264/pipeline/Avx2Build.h"
+
+#if defined(VISTRELLE_H264_AVX2)
 void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
                   int32_t xFrac, int32_t yFrac, int32_t average);
 void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,

@@ -5,6 +5,7 @@
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/H264Decoder.h"
 #include "h264/pipeline/InterpolationAvx2.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ TEST(KernelTableTest, Avx2SelectsItsFormsOverSse2) {
     EXPECT_TRUE(Filled(k));
     EXPECT_EQ(k.LumaMc16, &LumaMc16Avx2);
     EXPECT_EQ(k.ChromaMc8, &ChromaMc8Avx2);
+    EXPECT_EQ(k.WeightUni[WeightIndex(16)], &WeightUni16Avx2);
+    EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBi16Avx2);
+    EXPECT_EQ(k.WeightBi[WeightIndex(8)], &WeightBiSse2<8>);
     EXPECT_EQ(k.LumaMc8, &LumaMc8Sse2);
     EXPECT_EQ(k.ChromaMc4, &ChromaMc4Sse2);
     EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
