@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_statistics.h"
@@ -12,6 +13,7 @@
 #include "h264/pipeline/InterpolationAvx2.h"
 #include "h264/pipeline/InverseTransforms.h"
 #include "h264/pipeline/WeightedPrediction.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 namespace {
 
@@ -132,20 +134,24 @@ BENCHMARK(BM_WeightBi16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90
 BENCHMARK(BM_WeightBi4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #endif
 #if defined(VISTRELLE_H264_AVX2)
-// Registered only where the processor has AVX2.
 void BM_LumaMc16_Avx2(benchmark::State& s) {
     LumaMc16(s, LumaMc16Avx2);
 }
 void BM_ChromaMc8_Avx2(benchmark::State& s) {
     ChromaMc(s, ChromaMc8Avx2, 8);
 }
-const bool kAvx2Registered = __builtin_cpu_supports("avx2") &&
-                             benchmark::RegisterBenchmark("BM_LumaMc16_Avx2", BM_LumaMc16_Avx2)
-                                 ->Unit(benchmark::kMicrosecond)
-                                 ->Apply(MedianAndP90) &&
-                             benchmark::RegisterBenchmark("BM_ChromaMc8_Avx2", BM_ChromaMc8_Avx2)
-                                 ->Unit(benchmark::kMicrosecond)
-                                 ->Apply(MedianAndP90);
+void BM_WeightBi16_Avx2(benchmark::State& s) {
+    WeightBi(s, WeightBi16Avx2, 16);
+}
+// Registered only where the processor has AVX2.
+const bool kAvx2Registered = [] {
+    if (!__builtin_cpu_supports("avx2")) return false;
+    for (const auto& [name, function] : {std::pair{"BM_LumaMc16_Avx2", &BM_LumaMc16_Avx2},
+                                         std::pair{"BM_ChromaMc8_Avx2", &BM_ChromaMc8_Avx2},
+                                         std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2}})
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+    return true;
+}();
 #endif
 
 }  // namespace
