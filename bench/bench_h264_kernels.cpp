@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_statistics.h"
 #include "h264/pipeline/Interpolation.h"
+#include "h264/pipeline/InterpolationAvx2.h"
 #include "h264/pipeline/InverseTransforms.h"
 #include "h264/pipeline/WeightedPrediction.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 namespace {
 
@@ -41,14 +44,15 @@ void LumaMc16(benchmark::State& state, LumaMcKernel kernel) {
     }
 }
 
-// Every eighth-sample position of a 4x4 chroma block of both planes, kBlocks blocks per iteration.
-void ChromaMc4(benchmark::State& state, ChromaMcKernel kernel) {
+// Every eighth-sample position of a chroma block of both planes (`rows` rows: 4 for 4x4 blocks, 8 for 8x8),
+// kBlocks blocks per iteration.
+void ChromaMc(benchmark::State& state, ChromaMcKernel kernel, int rows) {
     const Reference ref;
     alignas(16) std::array<uint8_t, 8 * 8> cb{}, cr{};
     for (auto _ : state) {
         for (int i = 0; i < kBlocks; ++i)
-            kernel(cb.data(), cr.data(), 8, ref.origin(i), ref.origin(i + 1), kStride, i & 7, (i >> 3) & 7, 4,
-                   i & 1);
+            kernel(cb.data(), cr.data(), 8, ref.origin(i), ref.origin(i + 1), kStride, i & 7, (i >> 3) & 7,
+                   rows, i & 1);
         benchmark::DoNotOptimize(cb.data());
         benchmark::DoNotOptimize(cr.data());
     }
@@ -82,8 +86,11 @@ void WeightBi(benchmark::State& state, WeightBiKernel kernel, int width) {
 void BM_LumaMc16_Plain(benchmark::State& s) {
     LumaMc16(s, LumaMc16Plain);
 }
+void BM_ChromaMc8_Plain(benchmark::State& s) {
+    ChromaMc(s, ChromaMc8Plain, 8);
+}
 void BM_ChromaMc4_Plain(benchmark::State& s) {
-    ChromaMc4(s, ChromaMc4Plain);
+    ChromaMc(s, ChromaMc4Plain, 4);
 }
 void BM_TransformAdd8x8_Plain(benchmark::State& s) {
     TransformAdd8x8(s, InverseTransformAdd8x8Plain);
@@ -95,6 +102,7 @@ void BM_WeightBi4_Plain(benchmark::State& s) {
     WeightBi(s, WeightBiPlain<4>, 4);
 }
 BENCHMARK(BM_LumaMc16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_ChromaMc8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
@@ -103,8 +111,11 @@ BENCHMARK(BM_WeightBi4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90
 void BM_LumaMc16_Sse2(benchmark::State& s) {
     LumaMc16(s, LumaMc16Sse2);
 }
+void BM_ChromaMc8_Sse2(benchmark::State& s) {
+    ChromaMc(s, ChromaMc8Sse2, 8);
+}
 void BM_ChromaMc4_Sse2(benchmark::State& s) {
-    ChromaMc4(s, ChromaMc4Sse2);
+    ChromaMc(s, ChromaMc4Sse2, 4);
 }
 void BM_TransformAdd8x8_Sse2(benchmark::State& s) {
     TransformAdd8x8(s, InverseTransformAdd8x8Sse2);
@@ -116,10 +127,31 @@ void BM_WeightBi4_Sse2(benchmark::State& s) {
     WeightBi(s, WeightBiSse2<4>, 4);
 }
 BENCHMARK(BM_LumaMc16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_ChromaMc8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+#endif
+#if defined(VISTRELLE_H264_AVX2)
+void BM_LumaMc16_Avx2(benchmark::State& s) {
+    LumaMc16(s, LumaMc16Avx2);
+}
+void BM_ChromaMc8_Avx2(benchmark::State& s) {
+    ChromaMc(s, ChromaMc8Avx2, 8);
+}
+void BM_WeightBi16_Avx2(benchmark::State& s) {
+    WeightBi(s, WeightBi16Avx2, 16);
+}
+// Registered only where the processor has AVX2.
+const bool kAvx2Registered = [] {
+    if (!__builtin_cpu_supports("avx2")) return false;
+    for (const auto& [name, function] : {std::pair{"BM_LumaMc16_Avx2", &BM_LumaMc16_Avx2},
+                                         std::pair{"BM_ChromaMc8_Avx2", &BM_ChromaMc8_Avx2},
+                                         std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2}})
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+    return true;
+}();
 #endif
 
 }  // namespace
@@ -129,14 +161,18 @@ int main(int argc, char** argv) {
     benchstats::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf(
-        "\n%d repetitions of %d blocks; ratio = SSE2 form / plain form (below 1.0: the vector form is "
+        "\n%d repetitions of %d blocks; ratio = vector form / plain form (below 1.0: the vector form is "
         "faster)\n",
         benchstats::kRepetitions, kBlocks);
-    for (const char* name : {"LumaMc16", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi4"}) {
+    for (const char* name :
+         {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi4"}) {
         const std::string base = std::string("BM_") + name;
-        const auto* vector = reporter.Find(base + "_Sse2");
         const auto* plain = reporter.Find(base + "_Plain");
-        if (vector && plain) benchstats::PrintRatio(name, "us", *vector, *plain);
+        for (const char* form : {"_Sse2", "_Avx2"}) {
+            const auto* vector = reporter.Find(base + form);
+            if (vector && plain)
+                benchstats::PrintRatio((std::string(name) + form).c_str(), "us", *vector, *plain);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,9 @@
-// The decoder's worker path (two picture workers beside the caller's thread) on 1920x1080 CAVLC streams of
-// x264 with B pictures, against libavcodec's decoder with two frame threads in the same process on the same
-// access units, the two interleaved round by round; the path without workers against libavcodec with one
-// thread for reference. Three B pictures between reference pictures pair up among themselves; with two,
-// each reference picture is decoded beside a B picture. With threads, CPU time is the whole process's and
-// wall time is what the worker path is for.
+// The decoder's worker path (two picture workers: the caller's thread and one more) on 1920x1080 CAVLC
+// streams of x264 with B pictures, against libavcodec's decoder with two frame threads in the same process on
+// the same access units, the two interleaved round by round; the path without workers against libavcodec
+// with one thread for reference. Three B pictures between reference pictures pair up among themselves; with
+// two, each reference picture is decoded beside a B picture. With threads, CPU time is the whole process's
+// and wall time is what the worker path is for.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

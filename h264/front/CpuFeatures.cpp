@@ -1,5 +1,8 @@
 #include "h264/front/CpuFeatures.h"
 
+#include "h264/pipeline/InterpolationAvx2.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -20,6 +23,17 @@ bool VendorIs(const char* vendor) {
     std::memcpy(name + 8, &ecx, 4);
     return std::strcmp(name, vendor) == 0;
 }
+
+// Whether the operating system saves the SSE and AVX register state (OSXSAVE, then XCR0 bits 1 and 2).
+bool SystemSavesAvxState() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const unsigned osxsave = 1u << 27, avx = 1u << 28;
+    if ((ecx & (osxsave | avx)) != (osxsave | avx)) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6u) == 6u;
+}
 #endif
 
 }  // namespace
@@ -38,6 +52,7 @@ uint32_t GetCpuFeatureFlags() {
         if (edx & (1u << 31)) flags |= k3DNow;
         if (edx & (1u << 30)) flags |= k3DNowExt;
     }
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & (1u << 5))) flags |= kCpuAvx2;
 #endif
     return flags;
 }
@@ -50,6 +65,9 @@ uint32_t GetUsableCpuFeatures() {
 #if defined(__i386__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & (1u << 24))) flags &= ~(kCpuSse | kCpuSse2);
+#endif
+#ifdef VISTRELLE_HAS_CPUID
+    if ((flags & kCpuAvx2) && !SystemSavesAvxState()) flags &= ~kCpuAvx2;
 #endif
     return flags | kCpuProbed;
 }
@@ -111,6 +129,14 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.WeightBi[0] = WeightBiSse2<16>;
         kernels.WeightBi[1] = WeightBiSse2<8>;
         kernels.WeightBi[2] = WeightBiSse2<4>;
+    }
+#endif
+#if defined(VISTRELLE_H264_AVX2)
+    if ((features & kCpuSse2) && (features & kCpuAvx2)) {
+        kernels.LumaMc16 = LumaMc16Avx2;
+        kernels.ChromaMc8 = ChromaMc8Avx2;
+        kernels.WeightUni[0] = WeightUni16Avx2;
+        kernels.WeightBi[0] = WeightBi16Avx2;
     }
 #endif
 }

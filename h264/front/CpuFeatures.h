@@ -16,11 +16,12 @@ inline constexpr uint32_t k3DNow = 16;
 inline constexpr uint32_t k3DNowExt = 32;
 inline constexpr uint32_t kCpuTsc = 64;
 inline constexpr uint32_t kCpuProbed = 128;  // the operating-system support test has run
+inline constexpr uint32_t kCpuAvx2 = 256;
 
 // The flags CPUID reports (0 on processors without CPUID).
 uint32_t GetCpuFeatureFlags();
 // The flags the program may use: the reported ones, less SSE and SSE2 when the operating system does not
-// save their registers, plus kCpuProbed.
+// save their registers and less AVX2 when it does not save the 256-bit registers, plus kCpuProbed.
 uint32_t GetUsableCpuFeatures();
 // The flags a new decoder fills its kernel tables from: the usable ones, unless a test has chosen a level.
 uint32_t KernelFeatureLevel();
@@ -55,6 +56,6 @@ constexpr int WeightIndex(int width) {
     return width == 16 ? 0 : width == 8 ? 1 : width == 4 ? 2 : 3;
 }
 
-// The plain forms, then the vector forms the flags allow. This build's vector forms are SSE2, chosen by the
-// SSE2 flag (an SSE2 processor has every older extension).
+// The plain forms, then the vector forms the flags allow: SSE2 forms by the SSE2 flag (an SSE2 processor has
+// every older extension), and over them AVX2 forms where the AVX2 flag is set as well.
 void FillDspKernels(DspKernels& kernels, uint32_t features);

@@ -1,41 +1,14 @@
 #include "h264/front/PictureWorkers.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <system_error>
 #include <utility>
 
-namespace {
-
-// Pins the thread to the index-th processor the process may run on. Small machines and restricted
-// containers refuse or lack it: the thread then runs wherever the system puts it.
-void PinToProcessor(std::thread& thread, int index) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    int seen = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        if (seen++ != index) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        pthread_setaffinity_np(thread.native_handle(), sizeof one, &one);
-        return;
-    }
-}
-
-}  // namespace
-
 PictureWorkers::PictureWorkers(Body body) : body_(std::move(body)) {
     try {
-        for (int i = 0; i < kWorkers; ++i) {
+        for (int i = 1; i < kWorkers; ++i)
             threads_.emplace_back(&PictureWorkers::Loop, this, i);
-            PinToProcessor(threads_.back(), i);
-        }
     } catch (const std::system_error&) {
-        StopThreads();  // without both workers the caller's thread decodes everything
+        StopThreads();  // without both workers the caller's thread decodes everything alone
     }
 }
 
@@ -56,11 +29,21 @@ void PictureWorkers::StopThreads() {
 
 void PictureWorkers::Run(int count) {
     std::unique_lock lock(mutex_);
-    running_ = count;
-    for (int i = 0; i < count; ++i)
+    running_ = count - 1;
+    for (int i = 1; i < count; ++i)
         start_[static_cast<size_t>(i)] = true;
     wake_.notify_all();
+    lock.unlock();
+    // Worker 0 is the caller's own thread: it would only wait otherwise.
+    std::exception_ptr failure;
+    try {
+        body_(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
     finished_.wait(lock, [this] { return running_ == 0; });
+    if (failure && !failure_) failure_ = failure;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

@@ -1,5 +1,5 @@
-// The two picture workers of the decoder: threads that each decode one queued picture per dispatch while the
-// caller's thread waits for both.
+// The two picture workers of the decoder: the caller's thread and one thread of their own, each decoding one
+// queued picture per dispatch.
 #pragma once
 #include <array>
 #include <condition_variable>
@@ -14,17 +14,18 @@ class PictureWorkers {
     static constexpr int kWorkers = 2;
     using Body = std::function<void(int worker)>;
 
-    // Starts both threads, each pinned to a processor of its own when the system allows it (a refused pin
-    // is no failure). Count() is 0 when a thread could not be started.
+    // Starts the thread of worker 1 (worker 0 is the caller's thread), free to run on any processor the
+    // process may use (pinned, it would wait behind other work on its processor). Count() is 0 when the
+    // thread could not be started.
     explicit PictureWorkers(Body body);
     // Wakes the threads for shutdown and joins them.
     ~PictureWorkers();
     PictureWorkers(const PictureWorkers&) = delete;
     PictureWorkers& operator=(const PictureWorkers&) = delete;
 
-    int Count() const { return static_cast<int>(threads_.size()); }
-    // Runs body(i) on worker i for every i below count (at most Count()), all at once, and returns when each
-    // is done. An exception thrown by a body is thrown again here.
+    int Count() const { return threads_.empty() ? 0 : static_cast<int>(threads_.size()) + 1; }
+    // Runs body(i) on worker i for every i below count (at most Count()), all at once: body(0) on the
+    // calling thread. Returns when each is done; an exception thrown by a body is thrown again here.
     void Run(int count);
 
   private:

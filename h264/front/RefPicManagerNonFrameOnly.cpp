@@ -468,6 +468,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
             for (int r = 0; r < hMb; ++r)
                 std::memset(f.FieldMb[r], 0, wMb);
         }
+        // Only reference pictures are predicted from as fields; the copy is a large part of a frame's cost.
+        if (f.Reference != 1) return;
         CopyPlanes(f, true);
         ExtendPictureBorders(t);
         ExtendPictureBorders(b);

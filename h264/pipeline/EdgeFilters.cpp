@@ -137,7 +137,8 @@ DeblockKernels PlainDeblockKernels() {
 
 DeblockKernels DeblockKernelsFor(uint32_t features) {
     DeblockKernels kernels = PlainDeblockKernels();
-    constexpr uint32_t kSse = 4;  // the SSE bit of the CPU feature flags (h264/front/CpuFeatures.h)
-    if (features & kSse) AddVectorEdgeFilters(kernels);
+    // The SSE and AVX2 bits of the CPU feature flags (h264/front/CpuFeatures.h).
+    constexpr uint32_t kSse = 4, kAvx2 = 256;
+    if (features & kSse) AddVectorEdgeFilters(kernels, (features & kAvx2) != 0);
     return kernels;
 }

@@ -3,12 +3,15 @@
 // bS selects, so any mix of bS values gives the plain form's result.
 #include "h264/pipeline/EdgeFiltersVector.h"
 
+#include "h264/pipeline/EdgeFiltersAvx2.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
 #include <cstddef>
 
 #include "h264/pipeline/DeblockTables.h"
+#include "h264/pipeline/Transpose8x8Sse2.h"
 
 namespace {
 
@@ -16,25 +19,6 @@ namespace {
 struct Positions {
     __m128i s[8];
 };
-
-void Transpose8x8(__m128i* r) {
-    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    r[0] = _mm_unpacklo_epi64(b0, b4);
-    r[1] = _mm_unpackhi_epi64(b0, b4);
-    r[2] = _mm_unpacklo_epi64(b1, b5);
-    r[3] = _mm_unpackhi_epi64(b1, b5);
-    r[4] = _mm_unpacklo_epi64(b2, b6);
-    r[5] = _mm_unpackhi_epi64(b2, b6);
-    r[6] = _mm_unpacklo_epi64(b3, b7);
-    r[7] = _mm_unpackhi_epi64(b3, b7);
-}
 
 __m128i Load8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
@@ -203,6 +187,31 @@ void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineS
                              false);
 }
 
+// Sixteen lines at once with AVX2.
+void LumaEdgeAvx2(uint8_t* q0, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
+                  const EdgeParams& params) {
+    if (!Filters(params.lumaIndexA, params.lumaIndexB)) return;
+    uint8_t lines[16];
+    LineStrengths(bS, 4, lines);
+    alignas(32) int16_t lineBs[16], tc0[16];
+    bool any = false;
+    for (int i = 0; i < 16; ++i) {
+        lineBs[i] = lines[i];
+        tc0[i] = kDeblockTc0[params.lumaIndexA][lines[i]];
+        any = any || lines[i] != 0;
+    }
+    if (!any) return;
+    FilterSixteenLumaLinesAvx2(q0, lineStep, acrossStep, lineBs, tc0, kDeblockAlpha[params.lumaIndexA],
+                               kDeblockBeta[params.lumaIndexB]);
+}
+
+void LumaVerticalAvx2(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeParams& params) {
+    LumaEdgeAvx2(q0, bS, pitch, 1, params);
+}
+void LumaHorizontalAvx2(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeParams& params) {
+    LumaEdgeAvx2(q0, bS, 1, pitch, params);
+}
+
 void LumaVerticalSse2(uint8_t* q0, const uint8_t* bS, int32_t pitch, const EdgeParams& params) {
     LumaEdgeSse2(q0, bS, pitch, 1, params);
 }
@@ -220,15 +229,16 @@ void ChromaHorizontalSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t p
 
 }  // namespace
 
-void AddVectorEdgeFilters(DeblockKernels& kernels) {
-    kernels.LumaVerticalEdge = LumaVerticalSse2;
-    kernels.LumaHorizontalEdge = LumaHorizontalSse2;
+void AddVectorEdgeFilters(DeblockKernels& kernels, bool avx2) {
+    const bool sixteen = avx2 && EdgeFiltersAvx2Built();
+    kernels.LumaVerticalEdge = sixteen ? LumaVerticalAvx2 : LumaVerticalSse2;
+    kernels.LumaHorizontalEdge = sixteen ? LumaHorizontalAvx2 : LumaHorizontalSse2;
     kernels.ChromaVerticalEdge = ChromaVerticalSse2;
     kernels.ChromaHorizontalEdge = ChromaHorizontalSse2;
 }
 
 #else
 
-void AddVectorEdgeFilters(DeblockKernels&) {}
+void AddVectorEdgeFilters(DeblockKernels&, bool) {}
 
 #endif

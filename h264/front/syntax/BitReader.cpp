@@ -65,10 +65,6 @@ void ByteAlign(BitReader& reader) {
     if (const int partial = reader.bits % 8) Remove(reader, partial);
 }
 
-int CountLeadingZeros(uint32_t value) {
-    return value >= 0x10000u ? std::countl_zero(value) : 16;
-}
-
 uint32_t ReadUE(BitReader& reader) {
     if (reader.window >= (1u << 27)) {  // at most 4 leading zeros: a code of at most 9 bits
         const int length = 2 * std::countl_zero(reader.window) + 1;

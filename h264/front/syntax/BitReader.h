@@ -2,6 +2,7 @@
 // first, through a 32-bit window refilled two bytes at a time, and the Exp-Golomb codes ue(v) and se(v).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct BitReader {
@@ -67,7 +68,10 @@ uint32_t ReadUEShort(BitReader& reader);
 // se(v) by Table 9-3 of ISO/IEC 14496-10.
 int32_t ReadSE(BitReader& reader);
 // Leading zero bits of a 32-bit value, counting at most 16 (the reader's window always holds 16 bits).
-int CountLeadingZeros(uint32_t value);
+// Inline: the CAVLC level prefix asks for it on every coefficient.
+inline int CountLeadingZeros(uint32_t value) {
+    return value >= 0x10000u ? std::countl_zero(value) : 16;
+}
 
 // Bits consumed since the start of the payload.
 int64_t BitsConsumed(const BitReader& reader);

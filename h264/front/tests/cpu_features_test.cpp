@@ -33,6 +33,8 @@ TEST(CpuFeaturesTest, FlagsMatchTheKernelsView) {
     EXPECT_EQ((flags & kCpuMmx) != 0, kernel.count("mmx") == 1);
     EXPECT_EQ((flags & kCpuSse) != 0, kernel.count("sse") == 1);
     EXPECT_EQ((flags & kCpuSse2) != 0, kernel.count("sse2") == 1);
+    // The system lists AVX2 only when it saves the 256-bit registers.
+    EXPECT_EQ((flags & kCpuAvx2) != 0, kernel.count("avx2") == 1);
     EXPECT_EQ((flags & kCpuTsc) != 0, kernel.count("tsc") == 1);
     EXPECT_EQ(GetCpuFeatureFlags() | kCpuProbed, flags);
     EXPECT_GE(LogicalProcessorCount(), 1);

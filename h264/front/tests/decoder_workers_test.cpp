@@ -1,11 +1,13 @@
-// The worker path (two picture workers besides the caller's thread) against the path without workers: the
-// same pictures, statuses and time stamps in the same order on every stream of the corpus, including
-// damaged ones; the workers really decode pictures two at a time; full-HD reference pictures are deblocked
-// on the workers; the workers run where the system lets them; queued pictures are freed undecoded.
+// The worker path (two picture workers: the caller's thread and a thread of their own) against the path
+// without workers: the same pictures, statuses and time stamps in the same order on every stream of the
+// corpus, including damaged ones; the workers really decode pictures two at a time; full-HD reference
+// pictures are deblocked on the workers; the workers run on any processor the process may use; queued
+// pictures are freed undecoded.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <array>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "h264/front/H264Mgr.h"
+#include "h264/front/PictureWorkers.h"
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/tests/DecoderHarness.h"
 #include "h264/front/tests/FfmpegExact.h"
@@ -387,7 +390,7 @@ TEST(DecoderWorkersThreads, FullHdReferencePicturesAreDeblocked) {
     }
 }
 
-// A process limited to one processor: the second worker cannot be pinned, and decoding goes on all the same.
+// A process limited to one processor: both workers share it, and decoding goes on all the same.
 TEST(DecoderWorkersThreads, OneProcessorIsEnoughForTheWorkers) {
     test_support::TempDir dir("workers");
     const std::vector<uint8_t> stream =
@@ -405,6 +408,25 @@ TEST(DecoderWorkersThreads, OneProcessorIsEnoughForTheWorkers) {
     EXPECT_TRUE(with.hadWorkers);
     EXPECT_GT(with.inParallel, 0);
     ExpectSameFrames(with.frames, without.frames);
+}
+
+// The workers share the machine with other work: each may run on every processor the process may use, so
+// the system moves it off a busy one.
+TEST(DecoderWorkersThreads, WorkersMayRunOnEveryProcessorOfTheProcess) {
+    cpu_set_t process;
+    CPU_ZERO(&process);
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    std::array<cpu_set_t, PictureWorkers::kWorkers> seen{};
+    PictureWorkers workers([&](int worker) {
+        CPU_ZERO(&seen[static_cast<size_t>(worker)]);
+        sched_getaffinity(0, sizeof(cpu_set_t), &seen[static_cast<size_t>(worker)]);
+    });
+    ASSERT_EQ(workers.Count(), PictureWorkers::kWorkers);
+    workers.Run(PictureWorkers::kWorkers);
+    for (int worker = 0; worker < PictureWorkers::kWorkers; ++worker)
+        EXPECT_TRUE(CPU_EQUAL(&seen[static_cast<size_t>(worker)], &process))
+            << "worker " << worker << " may use " << CPU_COUNT(&seen[static_cast<size_t>(worker)]) << " of "
+            << CPU_COUNT(&process) << " processors";
 }
 
 // Pictures still queued when the decoder goes are freed without being decoded (the leak check of the

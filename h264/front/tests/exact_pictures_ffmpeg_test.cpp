@@ -54,8 +54,9 @@ TEST_P(ExactPicturesFfmpeg, EveryPictureEqualsFfmpegs) {
 INSTANTIATE_TEST_SUITE_P(X264Cavlc, ExactPicturesFfmpeg, ::testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The decoder's kernel tables filled at the plain level and at the SSE2 level: the same pictures, and
-// ffmpeg's, on streams with I, P and B pictures, explicit and implicit weights and the 8x8 transform.
+// The decoder's kernel tables filled at the plain level, at the SSE2 level and at the processor's own level
+// (AVX2 where it has it): the same pictures, and ffmpeg's, on streams with I, P and B pictures, explicit and
+// implicit weights and the 8x8 transform.
 TEST(ExactPicturesFfmpegKernelLevels, PlainAndSse2TablesGiveFfmpegsPictures) {
     ASSERT_TRUE(GetUsableCpuFeatures() & kCpuSse2) << "this processor has no SSE2";
     struct LevelGuard {
@@ -73,10 +74,14 @@ TEST(ExactPicturesFfmpegKernelLevels, PlainAndSse2TablesGiveFfmpegsPictures) {
         const auto plain = DecodeFile(file);
         SetKernelFeatureLevelForTests(kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2);
         const auto sse2 = DecodeFile(file);
-        SetKernelFeatureLevelForTests(0);
+        SetKernelFeatureLevelForTests(0);  // the processor's own level: AVX2 where it has it
+        const auto usable = DecodeFile(file);
         ASSERT_EQ(plain.size(), sse2.size());
-        for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(plain.size(), usable.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
             EXPECT_TRUE(plain[i].yuv == sse2[i].yuv) << "picture " << i << " differs between the levels";
+            EXPECT_TRUE(plain[i].yuv == usable[i].yuv) << "picture " << i << " differs at the usable level";
+        }
         const std::vector<uint8_t> expected = FfmpegYuv(file);
         ExpectFramesEqual(plain, expected);
         ExpectFramesEqual(sse2, expected);

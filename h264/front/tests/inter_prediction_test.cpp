@@ -198,9 +198,12 @@ TEST_P(InterPredictionTest, MissingReferenceIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuLevels, InterPredictionTest,
-                         testing::Values(0u, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2),
+                         testing::Values(0u, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2,
+                                         GetUsableCpuFeatures() & ~kCpuProbed),
                          [](const testing::TestParamInfo<uint32_t>& info) {
-                             return info.param ? std::string("Sse2") : std::string("Plain");
+                             return info.index == 0   ? std::string("Plain")
+                                    : info.index == 1 ? std::string("Sse2")
+                                                      : std::string("Usable");
                          });
 
 }  // namespace

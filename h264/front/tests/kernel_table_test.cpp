@@ -1,8 +1,11 @@
-// The kernel table by CPU level: plain forms without flags, vector forms with SSE2, every entry filled.
+// The kernel table by CPU level: plain forms without flags, vector forms with SSE2 and AVX2, every entry
+// filled.
 #include <gtest/gtest.h>
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/H264Decoder.h"
+#include "h264/pipeline/InterpolationAvx2.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 namespace {
 
@@ -58,6 +61,26 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUniSse2<8>);
     EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
     EXPECT_EQ(k.WeightUni[WeightIndex(2)], &WeightUniPlain<2>);
+}
+#endif
+
+#if defined(VISTRELLE_H264_AVX2)
+// AVX2 forms stand over the SSE2 forms where they exist, and only with SSE2 as well.
+TEST(KernelTableTest, Avx2SelectsItsFormsOverSse2) {
+    DspKernels k;
+    FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2 | kCpuAvx2);
+    EXPECT_TRUE(Filled(k));
+    EXPECT_EQ(k.LumaMc16, &LumaMc16Avx2);
+    EXPECT_EQ(k.ChromaMc8, &ChromaMc8Avx2);
+    EXPECT_EQ(k.WeightUni[WeightIndex(16)], &WeightUni16Avx2);
+    EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBi16Avx2);
+    EXPECT_EQ(k.WeightBi[WeightIndex(8)], &WeightBiSse2<8>);
+    EXPECT_EQ(k.LumaMc8, &LumaMc8Sse2);
+    EXPECT_EQ(k.ChromaMc4, &ChromaMc4Sse2);
+    EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
+    FillDspKernels(k, kCpuAvx2);
+    EXPECT_EQ(k.LumaMc16, &LumaMc16Plain);
+    EXPECT_EQ(k.ChromaMc8, &ChromaMc8Plain);
 }
 #endif
 

@@ -1,6 +1,6 @@
-// The vector edge filters against the plain ones on random edges: every index pair, bS mixes per segment
-// (all 4 included), both directions, luma and chroma. Samples hover around a step so that every branch of
-// the filters is taken.
+// The vector edge filters (SSE2, and AVX2 where the processor has it) against the plain ones on random edges:
+// every index pair, bS mixes per segment (all 4 included), both directions, luma and chroma. Samples hover
+// around a step so that every branch of the filters is taken.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "h264/pipeline/EdgeFilters.h"
+#include "h264/pipeline/EdgeFiltersAvx2.h"
 
 namespace {
 
@@ -36,10 +37,20 @@ std::array<uint8_t, 4> RandomStrengths(std::mt19937& random) {
     return bS;
 }
 
-TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
+// The CPU levels whose tables hold vector forms: SSE (4), and SSE with AVX2 (256) where the processor has it.
+struct Level {
+    const char* name;
+    uint32_t features;
+};
+
+std::vector<Level> VectorLevels() {
+    std::vector<Level> levels = {{"Sse2", 4}};
+    if (EdgeFiltersAvx2Built() && __builtin_cpu_supports("avx2")) levels.push_back({"Avx2", 4 | 256});
+    return levels;
+}
+
+void ExpectPlainSamples(const DeblockKernels& vector) {
     const DeblockKernels plain = PlainDeblockKernels();
-    const DeblockKernels vector = DeblockKernelsFor(4);
-    ASSERT_NE(vector.LumaVerticalEdge, plain.LumaVerticalEdge) << "the SSE flag selects the vector forms";
     std::mt19937 random(20261214);
     for (int round = 0; round < 4000; ++round) {
         const bool vertical = round % 2 == 0;
@@ -70,6 +81,26 @@ TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
         ASSERT_EQ(cbVector, cbPlain) << "round " << round;
         ASSERT_EQ(crVector, crPlain) << "round " << round;
     }
+}
+
+TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
+    const DeblockKernels plain = PlainDeblockKernels();
+    for (const Level& level : VectorLevels()) {
+        SCOPED_TRACE(level.name);
+        const DeblockKernels vector = DeblockKernelsFor(level.features);
+        ASSERT_NE(vector.LumaVerticalEdge, plain.LumaVerticalEdge) << "the SSE flag selects the vector forms";
+        ExpectPlainSamples(vector);
+    }
+}
+
+// With AVX2 the luma edges take their sixteen-line forms; the chroma edges keep the SSE2 forms.
+TEST(EdgeFiltersVector, Avx2LevelTakesItsLumaForms) {
+    const DeblockKernels sse2 = DeblockKernelsFor(4), avx2 = DeblockKernelsFor(4 | 256);
+    EXPECT_EQ(avx2.LumaVerticalEdge != sse2.LumaVerticalEdge, EdgeFiltersAvx2Built());
+    EXPECT_EQ(avx2.LumaHorizontalEdge != sse2.LumaHorizontalEdge, EdgeFiltersAvx2Built());
+    EXPECT_EQ(avx2.ChromaVerticalEdge, sse2.ChromaVerticalEdge);
+    EXPECT_EQ(DeblockKernelsFor(256).LumaVerticalEdge, PlainDeblockKernels().LumaVerticalEdge)
+        << "AVX2 only with SSE";
 }
 
 TEST(EdgeFiltersVector, PlainTableWithoutSse) {

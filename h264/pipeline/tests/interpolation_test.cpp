@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "h264/pipeline/Interpolation.h"
+#include "h264/pipeline/InterpolationAvx2.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ std::vector<LumaForm> LumaForms() {
 #if defined(__SSE2__)
     forms.push_back({"Sse2_16", 16, LumaMc16Sse2});
     forms.push_back({"Sse2_8", 8, LumaMc8Sse2});
+#endif
+#if defined(VISTRELLE_H264_AVX2)
+    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_16", 16, LumaMc16Avx2});
 #endif
     return forms;
 }
@@ -202,6 +206,9 @@ std::vector<ChromaForm> ChromaForms() {
     forms.push_back({"Sse2_8", 8, ChromaMc8Sse2});
     forms.push_back({"Sse2_4", 4, ChromaMc4Sse2});
 #endif
+#if defined(VISTRELLE_H264_AVX2)
+    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_8", 8, ChromaMc8Avx2});
+#endif
     return forms;
 }
 
@@ -269,5 +276,69 @@ TEST(InterpolationTest, ChromaWorkedValuesAndOrigins) {
     EXPECT_EQ(left.xFrac, 3);
     EXPECT_EQ(left.y, 15);
 }
+
+// Each AVX2 form against the plain form of its entry on the same random blocks: every position, row count
+// and averaging, origins in the picture and in its borders.
+#if defined(VISTRELLE_H264_AVX2)
+TEST(InterpolationTest, Avx2FormsEqualThePlainForms) {
+    if (!__builtin_cpu_supports("avx2")) return;  // nothing to run them on; the table never takes them there
+    struct LumaPair {
+        const char* name;
+        LumaMcKernel plain, vector;
+        std::vector<int> rows;
+    };
+    const LumaPair lumaPairs[] = {{"LumaMc16", LumaMc16Plain, LumaMc16Avx2, {8, 16}}};
+    struct ChromaPair {
+        const char* name;
+        ChromaMcKernel plain, vector;
+        std::vector<int> rows;
+    };
+    const ChromaPair chromaPairs[] = {{"ChromaMc8", ChromaMc8Plain, ChromaMc8Avx2, {4, 8}}};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> sample(0, 255);
+    const auto randomBlock = [&] {
+        std::array<uint8_t, 16 * 16> block;
+        for (auto& s : block)
+            s = uint8_t(sample(random));
+        return block;
+    };
+    for (const bool extremes : {false, true}) {
+        const Plane ref = RandomPlane(kPicWidth, kPicHeight, random, extremes);
+        const Plane other = RandomPlane(kPicWidth, kPicHeight, random, !extremes);
+        std::uniform_int_distribution<int> origin(-20, kPicWidth + 1);
+        for (const LumaPair& pair : lumaPairs)
+            for (const int rows : pair.rows)
+                for (int frac = 0; frac < 16; ++frac)
+                    for (int round = 0; round < 16; ++round) {
+                        const int x = origin(random), y = origin(random) * kPicHeight / kPicWidth;
+                        alignas(16) auto plain = randomBlock();
+                        alignas(16) auto vector = plain;
+                        for (auto* out : {&plain, &vector})
+                            (out == &plain ? pair.plain : pair.vector)(out->data(), ref.ptr(x, y), rows, 16,
+                                                                       ref.stride, frac & 3, frac >> 2,
+                                                                       round & 1);
+                        ASSERT_TRUE(plain == vector)
+                            << pair.name << " rows " << rows << " fraction (" << (frac & 3) << ","
+                            << (frac >> 2) << ") average " << (round & 1);
+                    }
+        for (const ChromaPair& pair : chromaPairs)
+            for (const int rows : pair.rows)
+                for (int frac = 0; frac < 64; ++frac)
+                    for (int round = 0; round < 4; ++round) {
+                        const int x = origin(random) / 2, y = origin(random) * kPicHeight / kPicWidth / 2;
+                        alignas(16) std::array<std::array<uint8_t, 16 * 16>, 2> plain = {randomBlock(),
+                                                                                         randomBlock()};
+                        alignas(16) auto vector = plain;
+                        pair.plain(plain[0].data(), plain[1].data(), 8, ref.ptr(x, y), other.ptr(x, y),
+                                   ref.stride, frac & 7, frac >> 3, rows, round & 1);
+                        pair.vector(vector[0].data(), vector[1].data(), 8, ref.ptr(x, y), other.ptr(x, y),
+                                    ref.stride, frac & 7, frac >> 3, rows, round & 1);
+                        ASSERT_TRUE(plain == vector)
+                            << pair.name << " rows " << rows << " fraction (" << (frac & 7) << ","
+                            << (frac >> 3) << ") average " << (round & 1);
+                    }
+    }
+}
+#endif
 
 }  // namespace

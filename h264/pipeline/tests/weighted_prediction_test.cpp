@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "h264/pipeline/WeightedPrediction.h"
+#include "h264/pipeline/WeightedPredictionAvx2.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ std::vector<WeightForms> Forms() {
     forms.push_back({"Sse2_16", 16, WeightUniSse2<16>, WeightBiSse2<16>});
     forms.push_back({"Sse2_8", 8, WeightUniSse2<8>, WeightBiSse2<8>});
     forms.push_back({"Sse2_4", 4, WeightUniSse2<4>, WeightBiSse2<4>});
+#endif
+#if defined(VISTRELLE_H264_AVX2)
+    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_16", 16, WeightUni16Avx2, WeightBi16Avx2});
 #endif
     return forms;
 }

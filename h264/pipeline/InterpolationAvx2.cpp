@@ -1,0 +1,175 @@
+// AVX2 forms of the luma kernel of 16 samples and the chroma kernel of 8: a whole 16-sample luma row, or an
+// 8-sample row of both chroma planes, per step in the sixteen 16-bit lanes of one register; the centre taps
+// in 32-bit lanes. This file alone is compiled for AVX2 (see h264/CMakeLists.txt), so it includes no header
+// with inline functions shared with other files: a copy compiled here could stand in for theirs on a
+// processor without AVX2. The table takes these forms only when the processor and the system offer AVX2.
+#include "h264/pipeline/InterpolationAvx2.h"
+
+#if defined(VISTRELLE_H264_AVX2)
+#include <immintrin.h>
+
+#include "h264/pipeline/LumaInterpolationCases.h"
+
+namespace {
+
+using luma_mc::kMaxWidth;
+
+__m256i Load16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__m128i Pack16(__m256i words) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+void Store16(uint8_t* p, __m256i words) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Pack16(words));
+}
+
+// e - 5f + 20g + 20h - 5i + j over 16-bit lanes.
+__m256i Taps(__m256i e, __m256i f, __m256i g, __m256i h, __m256i i, __m256i j) {
+    const __m256i outer = _mm256_add_epi16(e, j);
+    const __m256i middle = _mm256_add_epi16(f, i);
+    const __m256i inner = _mm256_add_epi16(g, h);
+    const __m256i twenty = _mm256_mullo_epi16(inner, _mm256_set1_epi16(20));
+    const __m256i five = _mm256_mullo_epi16(middle, _mm256_set1_epi16(5));
+    return _mm256_add_epi16(_mm256_sub_epi16(outer, five), twenty);
+}
+
+__m256i HorizontalTaps(const uint8_t* s) {
+    return Taps(Load16(s - 2), Load16(s - 1), Load16(s), Load16(s + 1), Load16(s + 2), Load16(s + 3));
+}
+
+__m256i Round5(__m256i sum) {
+    return _mm256_srai_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(16)), 5);
+}
+
+// The row operations of LumaInterpolationCases.h for blocks 16 samples wide.
+struct Avx2Ops {
+    template <int width>
+    static void Copy(uint8_t* out, const uint8_t* src) {
+        static_assert(width == 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    }
+    template <int width>
+    static void HalfH(uint8_t* out, const uint8_t* s) {
+        Store16(out, Round5(HorizontalTaps(s)));
+    }
+    // The five rows above the next output row stay in registers.
+    template <int width>
+    static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
+        const uint8_t* c = s - 2 * st;
+        __m256i r0 = Load16(c), r1 = Load16(c + st), r2 = Load16(c + 2 * st), r3 = Load16(c + 3 * st),
+                r4 = Load16(c + 4 * st);
+        for (int y = 0; y < rows; ++y) {
+            const __m256i r5 = Load16(c + (y + 5) * st);
+            Store16(out + y * outStride, Round5(Taps(r0, r1, r2, r3, r4, r5)));
+            r0 = r1;
+            r1 = r2;
+            r2 = r3;
+            r3 = r4;
+            r4 = r5;
+        }
+    }
+    template <int width>
+    static void HalfHRaw(int16_t* out, const uint8_t* s) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), HorizontalTaps(s));
+    }
+    template <int width>
+    static void Centre(uint8_t* out, const int16_t* r) {
+        __m256i row[6];
+        for (int k = 0; k < 6; ++k)
+            row[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k * kMaxWidth));
+        // Pair sums fit 16 bits (at most 2 x 10710); the weighted sum needs 32. The unpacks and the pack
+        // work within each 128-bit half, so the samples come back in their order.
+        const __m256i outer = _mm256_add_epi16(row[0], row[5]);
+        const __m256i middle = _mm256_add_epi16(row[1], row[4]);
+        const __m256i inner = _mm256_add_epi16(row[2], row[3]);
+        const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>(0xFFFB0014));  // -5 << 16 | 20
+        const __m256i rounding = _mm256_set1_epi32(512);
+        const auto half = [&](__m256i im, __m256i o) {
+            const __m256i outer32 = _mm256_srai_epi32(o, 16);  // sign-extended
+            return _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(im, weights), outer32), rounding), 10);
+        };
+        const __m256i low = half(_mm256_unpacklo_epi16(inner, middle), _mm256_unpacklo_epi16(outer, outer));
+        const __m256i high = half(_mm256_unpackhi_epi16(inner, middle), _mm256_unpackhi_epi16(outer, outer));
+        Store16(out, _mm256_packs_epi32(low, high));
+    }
+    template <int width>
+    static void Average(uint8_t* out, const uint8_t* a, const uint8_t* b) {
+        const __m128i average = _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), average);
+    }
+};
+
+// Row y of an 8-wide chroma block at column x: Cb in the low eight lanes, Cr in the high eight.
+__m256i LoadBoth(const uint8_t* cb, const uint8_t* cr, int32_t at) {
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
+    return _mm256_cvtepu8_epi16(both);
+}
+
+void StoreBoth(uint8_t* cb, uint8_t* cr, int32_t at, __m256i words, int32_t average) {
+    __m128i value = Pack16(words);
+    if (average) {
+        const __m128i there = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
+        value = _mm_avg_epu8(value, there);
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + at), value);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + at), _mm_unpackhi_epi64(value, value));
+}
+
+}  // namespace
+
+void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
+                  int32_t xFrac, int32_t yFrac, int32_t average) {
+    luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
+}
+
+// The bilinear weighting of both planes at once; with a fraction 0, (8 s + 32) >> 6 equals (s + 4) >> 3 for
+// the two-tap sum s, so only two taps are read.
+void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
+                   const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
+                   int32_t average) {
+    if (xFrac == 0 && yFrac == 0) {
+        for (int y = 0; y < rows; ++y)
+            StoreBoth(dstCb, dstCr, y * dstStride, LoadBoth(srcCb, srcCr, y * srcStride), average);
+        return;
+    }
+    if (xFrac == 0 || yFrac == 0) {
+        const int32_t frac = xFrac + yFrac;
+        const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(8 - frac));
+        const __m256i far = _mm256_set1_epi16(static_cast<int16_t>(frac));
+        const int32_t step = xFrac == 0 ? srcStride : 1;
+        for (int y = 0; y < rows; ++y) {
+            const int32_t at = y * srcStride;
+            const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(near, LoadBoth(srcCb, srcCr, at)),
+                                                 _mm256_mullo_epi16(far, LoadBoth(srcCb, srcCr, at + step)));
+            StoreBoth(dstCb, dstCr, y * dstStride,
+                      _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(4)), 3), average);
+        }
+        return;
+    }
+    const __m256i a = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * (8 - yFrac)));
+    const __m256i b = _mm256_set1_epi16(static_cast<int16_t>(xFrac * (8 - yFrac)));
+    const __m256i c = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * yFrac));
+    const __m256i d = _mm256_set1_epi16(static_cast<int16_t>(xFrac * yFrac));
+    __m256i top = LoadBoth(srcCb, srcCr, 0), topRight = LoadBoth(srcCb, srcCr, 1);
+    for (int y = 0; y < rows; ++y) {
+        const int32_t below = (y + 1) * srcStride;
+        const __m256i bottom = LoadBoth(srcCb, srcCr, below), bottomRight = LoadBoth(srcCb, srcCr, below + 1);
+        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, top), _mm256_mullo_epi16(b, topRight));
+        sum = _mm256_add_epi16(
+            sum, _mm256_add_epi16(_mm256_mullo_epi16(c, bottom), _mm256_mullo_epi16(d, bottomRight)));
+        StoreBoth(dstCb, dstCr, y * dstStride,
+                  _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(32)), 6), average);
+        top = bottom;
+        topRight = bottomRight;
+    }
+}
+
+#endif
