@@ -128,7 +128,7 @@ bool CMediaDownloadWorker::FailWith(std::string text) {
 bool CMediaDownloadWorker::AllChunksFetched() {
     if (QueuedDownloads() > 0 || ErrorStatus() != S3Status::OK) return false;
     for (const auto& chunk : table_.Chunks())
-        if (chunk->state.load() == MediaChunk::kNotRequested) return false;
+        if (chunk->state.load() == CMediaChunk::kNotRequested) return false;
     Pool()->WaitUntilAtMost(0);
     return QueuedDownloads() == 0 && ErrorStatus() == S3Status::OK;
 }
