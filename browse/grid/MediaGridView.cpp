@@ -19,6 +19,8 @@
 #include "media/display/DDrawDisplay.h"
 #include "media/image/PixelOps.h"
 #include "media/text/BlockFrames.h"
+#include "platform/base/StartupTrace.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/TextDrawing.h"
@@ -495,6 +497,16 @@ void CMediaGridView::PresentFrom(int y) {
     if (!m_display || !m_bandA || !m_hWnd) return;
     const RECT source{0, y, m_width, y + m_height};
     m_display->BltToWindow(m_bandA.get(), 0, 0, &source, m_width, m_height);
+    if (!m_firstGridFrameMarked) MarkFirstGridFrame();
+}
+
+void CMediaGridView::MarkFirstGridFrame() {
+    // The start-up trace's last milestone: the first frame on the display whose cells all show their
+    // thumbnails.
+    if (!startup_trace::Enabled() || !m_cache->LaidOutCellsSettled()) return;
+    m_firstGridFrameMarked = true;
+    platform::ui::FlushDisplay();
+    startup_trace::Mark("grid-painted");
 }
 
 void CMediaGridView::OnPaint() {

@@ -202,6 +202,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void DrawNoMedia();
     void CopyShownToScreenCopy();
     void PresentFrom(int y);
+    void MarkFirstGridFrame();
     void StartAnimation(bool down, int distance);
     void AnimationTick();
     void ContinuousTick();
@@ -244,6 +245,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     Animation m_animation;
     bool m_continuous = false;
     bool m_presentPending = false;
+    bool m_firstGridFrameMarked = false;
     int m_bandOffset = 0;  // content y of band surface A's first row
     int m_finalY = 0;      // row of A the window shows when the animation ends
     int m_shownPos = -1;   // content y of surface B (what the window shows), -1 unknown
