@@ -199,6 +199,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void RenderBand();
     void RenderContent(int contentTop, int contentBottom, bool goingDown);
     void DrawGroupHeader(CTagTree* group, const RECT& header);
+    void DrawHeaderText(CTagTree* group, CDIBSurface* surface, int width, int height);
     void DrawNoMedia();
     void CopyShownToScreenCopy();
     void PresentFrom(int y);
@@ -221,6 +222,9 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     std::unique_ptr<CDDrawDisplay> m_display;
     std::unique_ptr<CDIBSurface> m_bandA;
     std::unique_ptr<CDIBSurface> m_bandB;
+    // A group header's text is drawn here and copied into band A: a text DC over band A would copy the
+    // whole band out and back for every header.
+    std::unique_ptr<CDIBSurface> m_headerStrip;
     std::unique_ptr<CGridThumbCache> m_cache;
     GridScrollModel m_ownScroll;
     IGridScrollBar* m_scrollBar = &m_ownScroll;
