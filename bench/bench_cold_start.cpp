@@ -2,10 +2,11 @@
 // made until the first frame of the grid with every shown thumbnail is on the display, with the sample
 // library and with a library of 100,000 photos; beside gThumb opening a folder of the same 100,000 photos.
 // The floor is a process of the same window layer that shows one empty window of the frame's size. The
-// program writes its milestones to VISTRELLE_STARTUP_REPORT (CLOCK_MONOTONIC); each start's milestones are
-// reported as counters (median ms after the process was made), which says where the seconds go. gThumb has no
-// milestones: it and, beside it, the program are also timed by what the screen shows (ScreenCoverage). The
-// photos and the library are made once into the temporary folder and kept for later runs.
+// program writes its milestones to VISTRELLE_STARTUP_REPORT (CLOCK_MONOTONIC, and its processor time); each
+// start's milestones are reported as counters (median ms after the process was made), which says where the
+// seconds go. gThumb has no milestones: it and, beside it, the program are also timed by what the screen
+// shows (ScreenCoverage). The photos and the library are made once into the temporary folder and kept for
+// later runs.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -71,21 +72,28 @@ constexpr const char* kLastMilestone = "grid-painted";
 // The milestones of one start: name and nanoseconds after the process was made.
 using Milestones = std::vector<std::pair<std::string, long long>>;
 
-Milestones ReadMilestones(const fs::path& report, long long started) {
+// The report's lines "<monotonic ns> <name> [<processor ns>]"; the processor time of the process at the last
+// one goes to *processor.
+Milestones ReadMilestones(const fs::path& report, long long started, long long* processor) {
     Milestones milestones;
     std::ifstream in(report);
-    long long at = 0;
-    std::string name;
-    while (in >> at >> name)
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long long at = 0, used = 0;
+        std::string name;
+        if (!(fields >> at >> name)) break;
+        if (fields >> used) *processor = used;
         milestones.emplace_back(name, at - started);
+    }
     return milestones;
 }
 
 // Starts argv with the extra environment and waits for `last` in its report (or, without a report, for the
 // screen to settle); then also for the screen when `watchScreen`. Ends the process.
 struct StartResult {
-    double seconds = -1;  // to the milestone `last`
-    double seen = -1;     // to the settled marker pixels on the screen
+    double seconds = -1;        // to the milestone `last`
+    double seen = -1;           // to the settled marker pixels on the screen
+    long long processorNs = 0;  // the processor time of the process at `last`
     Milestones milestones;
 };
 
@@ -102,7 +110,7 @@ StartResult TimedStart(const std::vector<std::string>& argv, const std::map<std:
     if (report != env.end()) {
         for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
              std::chrono::steady_clock::now() < deadline;) {
-            result.milestones = ReadMilestones(report->second, started);
+            result.milestones = ReadMilestones(report->second, started, &result.processorNs);
             if (!result.milestones.empty() && result.milestones.back().first == last) {
                 result.seconds = static_cast<double>(result.milestones.back().second) / 1e9;
                 break;
@@ -120,7 +128,10 @@ StartResult TimedStart(const std::vector<std::string>& argv, const std::map<std:
     return result;
 }
 
-const std::string kProgram = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle";
+// The built program, or another build of it named by VISTRELLE_BENCH_PROGRAM (to compare two builds).
+const std::string kProgram = std::getenv("VISTRELLE_BENCH_PROGRAM")
+                                 ? std::getenv("VISTRELLE_BENCH_PROGRAM")
+                                 : std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/vistrelle";
 
 bool HasDisplay(benchmark::State& state) {
     if (std::getenv("DISPLAY")) return true;
@@ -132,7 +143,7 @@ bool HasDisplay(benchmark::State& state) {
 void RunStarts(benchmark::State& state, const std::vector<std::string>& argv, const ProgramHome& home,
                const std::string& last, bool watchScreen) {
     if (!HasDisplay(state)) return;
-    bench::LatencySamples samples, seen;
+    bench::LatencySamples samples, seen, processor;
     std::map<std::string, bench::LatencySamples> milestones;
     const std::string report = (home.root / "first-frame").string();
     for (auto _ : state) {
@@ -147,11 +158,14 @@ void RunStarts(benchmark::State& state, const std::vector<std::string>& argv, co
         if (start.seen >= 0)
             seen.Add(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(start.seen)));
+        processor.Add(std::chrono::nanoseconds(start.processorNs));
         for (const auto& [name, ns] : start.milestones)
             milestones[name].Add(std::chrono::nanoseconds(ns));
     }
     samples.Report(state, "ms");
     if (watchScreen) state.counters["seen_median_ms"] = 1e3 * seen.Percentile(0.5);
+    // Processor time of the whole process from main() to the last milestone: the work, without the waiting.
+    state.counters["cpu_median_ms"] = 1e3 * processor.Percentile(0.5);
     for (auto& [name, times] : milestones)
         state.counters["at_" + name + "_ms"] = 1e3 * times.Percentile(0.5);
 }

@@ -21,6 +21,12 @@ struct TraceFile {
     std::mutex mutex;
 };
 
+long long Nanoseconds(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+}
+
 TraceFile& Trace() {
     static TraceFile trace;
     return trace;
@@ -35,11 +41,10 @@ bool Enabled() {
 void Mark(const char* milestone) {
     TraceFile& trace = Trace();
     if (!trace.file) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long now = Nanoseconds(CLOCK_MONOTONIC);
+    const long long processor = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const std::lock_guard lock(trace.mutex);
-    std::fprintf(trace.file, "%lld %s\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
-                 milestone);
+    std::fprintf(trace.file, "%lld %s %lld\n", now, milestone, processor);
     std::fflush(trace.file);
 }
 
