@@ -10,6 +10,7 @@
 #include "browse/web/ContactPageWnd.h"
 #include "frame/MainFrame.h"
 #include "import/manager/ImportManager.h"
+#include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
 #include "shell/app/ExitSignals.h"
@@ -39,6 +40,7 @@ bool OpenDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startup_trace::Mark("main");
     // First, so that every thread started later keeps the exit signals for the watcher.
     ExitSignals exitSignals;
     // Videos become media objects of the players before any import.
@@ -53,5 +55,6 @@ int main(int argc, char** argv) {
         platform::ui::ShowMessageBoxesOnDisplay();
     else
         std::fprintf(stderr, "vistrelle: no display could be opened; the program runs without windows\n");
+    startup_trace::Mark("display-open");
     return AfxWinMain();
 }

@@ -5,6 +5,7 @@
 // of the library to the other. The floor is an empty present of the same window. Medians and p90 of the
 // iterations are the median_ms and p90_ms counters.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -187,6 +188,39 @@ void BM_PageJumpDecodedInFrame(benchmark::State& state) {
     scene.grid.SetTagModel(scene.model.get(), true);
 }
 BENCHMARK(BM_PageJumpDecodedInFrame)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Page Down as a user holds it: 50 pages in a row, each until its thumbnails are drawn. The minor page
+// faults and the processor time of the whole process per page: a paint path that makes new buffers every
+// frame faults in fresh pages each time.
+void BM_PageDownFaults(benchmark::State& state) {
+    Scene& scene = Scene::Get();
+    constexpr int kPages = 50;
+    long faults = 0;
+    double cpuSeconds = 0;
+    const auto cpu = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.grid.ResetAndScrollTo(800'000);
+        scene.WaitForThumbnails();
+        state.ResumeTiming();
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        for (int page = 0; page < kPages; ++page) {
+            scene.grid.ScrollByPage(true);
+            scene.WaitForThumbnails();
+        }
+        getrusage(RUSAGE_SELF, &after);
+        faults += after.ru_minflt - before.ru_minflt;
+        cpuSeconds += cpu(after) - cpu(before);
+    }
+    const double pages = static_cast<double>(kPages) * static_cast<double>(state.iterations());
+    state.counters["minor_faults_per_page"] = static_cast<double>(faults) / pages;
+    state.counters["cpu_ms_per_page"] = 1e3 * cpuSeconds / pages;
+}
+BENCHMARK(BM_PageDownFaults)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Pages from the top to the bottom of the library; the resident memory a quarter, half way and at the end
 // (it must level off: the decoded thumbnails are bounded by the cache, the rest by the connections' page

@@ -18,6 +18,7 @@
 #include "core/db/MediaDb.h"
 #include "core/db/MediaEntries.h"
 #include "core/db/MediaTable.h"
+#include "core/db/TagTable.h"
 #include "platform/base/FileTime.h"
 
 namespace {
@@ -81,15 +82,22 @@ size_t LoadGridList(CppSQLite3DB* connection, std::vector<CTagTree*>& groups) {
     return total;
 }
 
+constexpr int kLoadedMedia = 100'000;
+
+// A library of kLoadedMedia media in a new temporary folder.
+std::unique_ptr<TempFolder> MakeLoadedLibrary() {
+    auto folder = std::make_unique<TempFolder>();
+    MediaDb db;
+    if (!db.Open(folder->Path().c_str())) std::abort();
+    InsertLibrary(db, kLoadedMedia, 600, 200);
+    return folder;
+}
+
 // A library of 100,000 media opened anew and its whole media list loaded.
 void BM_LoadLibrary(benchmark::State& state) {
-    constexpr int kMedia = 100'000;
-    TempFolder folder;
-    {
-        MediaDb db;
-        if (!db.Open(folder.Path().c_str())) std::abort();
-        InsertLibrary(db, kMedia, 600, 200);
-    }
+    constexpr int kMedia = kLoadedMedia;
+    const auto library = MakeLoadedLibrary();
+    const TempFolder& folder = *library;
     size_t loaded = 0;
     for (auto _ : state) {
         MediaDb db;
@@ -105,6 +113,27 @@ void BM_LoadLibrary(benchmark::State& state) {
     state.counters["media"] = static_cast<double>(loaded);
 }
 BENCHMARK(BM_LoadLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The same list as the program loads it for the grid at start (CTagTable::LoadMediaByPictureTime).
+void BM_LoadLibraryProductList(benchmark::State& state) {
+    constexpr int kMedia = kLoadedMedia;
+    const auto library = MakeLoadedLibrary();
+    const TempFolder& folder = *library;
+    std::int64_t loaded = 0;
+    for (auto _ : state) {
+        MediaDb db;
+        if (!db.Open(folder.Path().c_str())) std::abort();
+        auto* events = dynamic_cast<CTagTable*>(db.GetTable("Tbl_Event", FALSE));
+        CTagTable::NodeList groups;
+        if (!events || !events->LoadMediaByPictureTime(&groups)) std::abort();
+        loaded = groups.empty() ? 0 : groups.front()->position;
+        state.PauseTiming();
+        groups.clear();
+        state.ResumeTiming();
+    }
+    if (loaded != kMedia) state.SkipWithError("not every medium was loaded");
+}
+BENCHMARK(BM_LoadLibraryProductList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // ---- inserting into a library of 1,000,000 media ----
 

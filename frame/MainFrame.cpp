@@ -35,6 +35,7 @@
 #include "import/entry/ImportEntry.h"
 #include "import/export/ExportCommand.h"
 #include "import/window/ImportProgressWnd.h"
+#include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Messaging.h"
 #include "platform/ui/Resources.h"
@@ -182,10 +183,12 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (CFrameWnd::OnCreate(create) == -1) return -1;
     CMyApp* app = GetMyApp();
     if (app && !app->m_trayStart) ShowSplash();
+    startup_trace::Mark("splash-shown");
     if (!app || !app->StartLibrary()) return -1;
     // Before the controls: they register their tips with it.
     app->CreateSharedToolTip(this);
     if (!CreatePanes()) return -1;
+    startup_trace::Mark("panes-created");
     WireBrowseImages(true);
     // The previews of the import dialogs (a file chosen, a folder's first picture) are made from the files.
     SetPreviewLoader([](const char* path, int width, int height, int) {
@@ -216,6 +219,7 @@ bool CMyFrameWnd::CreatePanes() {
         return false;
     m_layout->CreateControls(m_hWnd);
     m_layout->Resize(client.Width(), client.Height());
+    startup_trace::Mark("frame-controls");
     if (SkinGroup* rightSpace = m_layout->FindGroup("RightSpace")) rightSpace->Show(TRUE);
     // The local library is shown first.
     if (auto* local = dynamic_cast<CGraphButton*>(m_layout->GetControl(kLocalButton))) local->SetCheck(TRUE);
@@ -223,8 +227,11 @@ bool CMyFrameWnd::CreatePanes() {
     if (SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
         searchGroup && m_paneMakers.searchBar)
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
+    startup_trace::Mark("search-bar");
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
+    startup_trace::Mark("centre-host");
     if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
+    startup_trace::Mark("left-view");
     if (m_leftView && m_centreHost) {
         m_splitter = CreateFrameSplitter(*m_layout, this, m_leftView.get(), m_centreHost.get());
         if (!m_splitter) return false;
@@ -288,6 +295,7 @@ void CMyFrameWnd::ShowAtStart() {
     SendMessage(WM_COMMAND, firstCategory == kPlaceCategory  ? 104
                             : firstCategory == kDateCategory ? 105
                                                              : 103);
+    startup_trace::Mark("category-shown");
     m_splash.reset();
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {

@@ -1,5 +1,5 @@
-// For the start-up benchmark: when VISTRELLE_STARTUP_REPORT names a file, the moment the main frame's first
-// picture reached the display is written there as CLOCK_MONOTONIC nanoseconds (a clock every process shares).
+// For the start-up benchmark: the moment the main frame's first picture reached the display is a milestone
+// of the start-up trace (platform/base/StartupTrace.h).
 #pragma once
 
 void ReportFirstFramePresented();

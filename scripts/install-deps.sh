@@ -33,6 +33,8 @@ packages=(
     python3 openssl xz-utils sqlite3 ffmpeg imagemagick libjpeg-turbo-progs libimage-exiftool-perl libraw-bin libvips-tools
     # the storage benchmark's peer client
     rclone
+    # the cold-start benchmark's peer
+    gthumb
     # watching the system calls of a library move (its copy reaches the disk before the original goes)
     strace
 )

@@ -178,6 +178,12 @@ int CGridThumbCache::OnThumbnailArrived(std::int64_t id, int mediaType, std::uni
     return redrawn;
 }
 
+bool CGridThumbCache::LaidOutCellsSettled() const {
+    return !m_cells.empty() && std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& cell) {
+        return cell.entry && cell.entry->requested;
+    });
+}
+
 void CGridThumbCache::FlushRequests() {
     if (m_worker && !m_requests.empty()) m_worker->Request(m_requests);
     m_requests.clear();

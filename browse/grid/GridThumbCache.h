@@ -137,6 +137,8 @@ class CGridThumbCache {
     const std::deque<Cell>& Cells() const { return m_cells; }
     const std::deque<Entry>& Entries() const { return m_entries; }
     size_t DecodedCount() const;
+    // True when cells are laid out and none of them waits for its thumbnail from the worker.
+    bool LaidOutCellsSettled() const;
 
   private:
     struct SnapshotCell {

@@ -19,6 +19,8 @@
 #include "media/display/DDrawDisplay.h"
 #include "media/image/PixelOps.h"
 #include "media/text/BlockFrames.h"
+#include "platform/base/StartupTrace.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/MyApp.h"
 #include "shell/app/TextDrawing.h"
@@ -331,7 +333,11 @@ bool CMediaGridView::EnsureBandSurfaces() {
         m_bandB = AsSurface(m_display->CreateSurface(0, m_width, m_height, m_systemMemory, kBlockDibSurface));
         m_shownPos = -1;
     }
-    return m_bandA && m_bandB;
+    if (!fits(m_headerStrip, m_width, GridLayout::kHeaderHeight)) {
+        m_headerStrip = AsSurface(m_display->CreateSurface(0, m_width, GridLayout::kHeaderHeight,
+                                                           m_systemMemory, kBlockDibSurface));
+    }
+    return m_bandA && m_bandB && m_headerStrip;
 }
 
 int CMediaGridView::BandOffset() const {
@@ -439,12 +445,25 @@ void CMediaGridView::RenderContent(int contentTop, int contentBottom, bool going
 }
 
 void CMediaGridView::DrawGroupHeader(CTagTree* group, const RECT& header) {
-    CDIBSurface* surface = m_bandA.get();
-    FillBlockRect(header.left, header.top, header.right - header.left, header.bottom - header.top,
-                  kHeaderColour, surface);
+    // The header is composed on the strip (its top rows when the band cuts it) and then copied into band A.
+    CDIBSurface* surface = m_headerStrip.get();
+    const int width = header.right - header.left;
+    if (!surface) return;
+    const int height = std::min({header.bottom - header.top, surface->height, m_bandA->height - header.top});
+    if (width <= 0 || width > surface->width || height <= 0) return;
+    FillBlockRect(0, 0, width, height, kHeaderColour, surface);
     const LOGFONTA font = HeaderFont();
-    if (!surface->BeginText(kHeaderText, &font)) return;
-    const RECT box{0, 0, header.right - header.left - 10, header.bottom - header.top};
+    if (surface->BeginText(kHeaderText, &font)) {
+        DrawHeaderText(group, surface, width, height);
+        surface->EndText();
+    }
+    const RECT from{0, 0, width, height};
+    const RECT to{header.left, header.top, header.left + width, header.top + height};
+    BltSurface(&to, m_bandA.get(), surface, &from);
+}
+
+void CMediaGridView::DrawHeaderText(CTagTree* group, CDIBSurface* surface, int width, int height) {
+    const RECT box{0, 0, width - 10, height};
     const bool first = m_layout.GroupCount() > 0 && group->index == 0;
     bool captionShown = !m_caption.empty() && first;
     if (captionShown) {
@@ -453,11 +472,7 @@ void CMediaGridView::DrawGroupHeader(CTagTree* group, const RECT& header) {
         const bool dates = m_model && m_model->CurrentKind() == kDateCategory;
         if (single && (dates || group->kind == 0 || group->kind == 3)) captionShown = false;
     }
-    if (captionShown) {
-        const RECT captionBox{0, 0, header.right - header.left - 10, header.bottom - header.top};
-        DrawTextAt(&captionBox, header.top, surface->textDC.get(), m_caption.c_str(), header.left + 10,
-                   kTextFlags);
-    }
+    if (captionShown) DrawTextAt(&box, 0, surface->textDC.get(), m_caption.c_str(), 10, kTextFlags);
     // A named group shows its name; a date of the dates category its date label; a month or import-day group
     // of the other categories its date and count.
     const char* named = group->textBuffer && *group->textBuffer ? group->textBuffer : group->name;
@@ -465,11 +480,7 @@ void CMediaGridView::DrawGroupHeader(CTagTree* group, const RECT& header) {
     const std::string right = named && *named ? std::string(named)
                               : datesCategory ? FormatDateNodeLabel(*group, MonthFirstDates())
                                               : FormatDateGroupCaption(*group, MonthFirstDates());
-    if (!right.empty()) {
-        DrawTextAt(&box, header.top, surface->textDC.get(), right.c_str(), header.left,
-                   kTextFlags | DT_RIGHT);
-    }
-    surface->EndText();
+    if (!right.empty()) DrawTextAt(&box, 0, surface->textDC.get(), right.c_str(), 0, kTextFlags | DT_RIGHT);
 }
 
 void CMediaGridView::DrawNoMedia() {
@@ -495,6 +506,16 @@ void CMediaGridView::PresentFrom(int y) {
     if (!m_display || !m_bandA || !m_hWnd) return;
     const RECT source{0, y, m_width, y + m_height};
     m_display->BltToWindow(m_bandA.get(), 0, 0, &source, m_width, m_height);
+    if (!m_firstGridFrameMarked) MarkFirstGridFrame();
+}
+
+void CMediaGridView::MarkFirstGridFrame() {
+    // The start-up trace's last milestone: the first frame on the display whose cells all show their
+    // thumbnails.
+    if (!startup_trace::Enabled() || !m_cache->LaidOutCellsSettled()) return;
+    m_firstGridFrameMarked = true;
+    platform::ui::FlushDisplay();
+    startup_trace::Mark("grid-painted");
 }
 
 void CMediaGridView::OnPaint() {

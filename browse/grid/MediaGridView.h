@@ -201,9 +201,11 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void RenderBand();
     void RenderContent(int contentTop, int contentBottom, bool goingDown);
     void DrawGroupHeader(CTagTree* group, const RECT& header);
+    void DrawHeaderText(CTagTree* group, CDIBSurface* surface, int width, int height);
     void DrawNoMedia();
     void CopyShownToScreenCopy();
     void PresentFrom(int y);
+    void MarkFirstGridFrame();
     void StartAnimation(bool down, int distance);
     void AnimationTick();
     void ContinuousTick();
@@ -222,6 +224,9 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     std::unique_ptr<CDDrawDisplay> m_display;
     std::unique_ptr<CDIBSurface> m_bandA;
     std::unique_ptr<CDIBSurface> m_bandB;
+    // A group header's text is drawn here and copied into band A: a text DC over band A would copy the
+    // whole band out and back for every header.
+    std::unique_ptr<CDIBSurface> m_headerStrip;
     std::unique_ptr<CGridThumbCache> m_cache;
     GridScrollModel m_ownScroll;
     IGridScrollBar* m_scrollBar = &m_ownScroll;
@@ -246,6 +251,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     Animation m_animation;
     bool m_continuous = false;
     bool m_presentPending = false;
+    bool m_firstGridFrameMarked = false;
     int m_bandOffset = 0;  // content y of band surface A's first row
     int m_finalY = 0;      // row of A the window shows when the animation ends
     int m_shownPos = -1;   // content y of surface B (what the window shows), -1 unknown

@@ -279,6 +279,29 @@ TEST_F(GridViewWindow, ASizeChangeKeepsTheFirstVisibleRowAtTheTop) {
     EXPECT_EQ(grid.ScrollBar().Position(), grid.Layout().Box(3).top + 28 + 140);
 }
 
+TEST_F(GridViewWindow, PagingReusesTheFrameBuffersAndMakesNoBitmapPerFrame) {
+    // Once every page has been shown, paging again draws headers and cells into the buffers it has: a new
+    // bitmap per frame (a copy of the band for the headers' text) costs a core and page faults when paging.
+    const auto pageThrough = [&] {
+        while (grid.ScrollByPage(true))
+            Settle();
+        while (grid.ScrollByPage(false))
+            Settle();
+    };
+    pageThrough();
+    const std::uint64_t made = headless::BitmapsMade();
+    pageThrough();
+    pageThrough();
+    EXPECT_EQ(headless::BitmapsMade(), made);
+    // The headers still show their text (dark pixels on the header colour).
+    const auto shot = Shot();
+    int text = 0;
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < 28; ++y)
+            text += shot.At(x, y) != 0xD5D5D5u;
+    EXPECT_GT(text, 20);
+}
+
 TEST_F(GridViewWindow, ServicesAnswerNullOrFalseForPositionsThatDoNotExist) {
     EXPECT_EQ(grid.GetItemAt({1, 0}), nullptr);
     EXPECT_EQ(grid.GetItemAt({9, 0}), nullptr);

@@ -2,7 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/db/LibraryContext.h"
 #include "core/db/MediaRecord.h"
@@ -29,6 +33,43 @@ void AppendMedia(CTagTree* group, const CppSQLite3Query& q, int idColumn, int ty
     media.release();
     ++group->childCount;
 }
+
+// The rows of one picture time in a month group, read in any order: put in descending position order (stable,
+// as SQLite leaves equal keys) once the run ends.
+class TieRun {
+  public:
+    // Notes the row about to be appended to group.
+    void Add(CTagTree* group, std::optional<std::int64_t> time, std::int64_t position) {
+        if (group != m_group || time != m_time) {
+            Close();
+            m_group = group;
+            m_time = time;
+            m_first = group->children->size();
+        }
+        m_positions.push_back(position);
+    }
+    void Close() {
+        if (m_group && m_positions.size() > 1) {
+            auto& children = *m_group->children;
+            std::vector<std::pair<std::int64_t, CLibraryEntry*>> rows;
+            rows.reserve(m_positions.size());
+            for (size_t i = 0; i < m_positions.size(); ++i)
+                rows.emplace_back(m_positions[i], children[m_first + i]);
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (size_t i = 0; i < rows.size(); ++i)
+                children[m_first + i] = rows[i].second;
+        }
+        m_group = nullptr;
+        m_positions.clear();
+    }
+
+  private:
+    CTagTree* m_group = nullptr;
+    std::optional<std::int64_t> m_time;
+    size_t m_first = 0;
+    std::vector<std::int64_t> m_positions;
+};
 
 // A single group of kind `kind` holding every row of the statement (columns media_id, media_type and
 // then place_id, status or status, place_id as given).
@@ -67,24 +108,33 @@ bool CTagTable::IsEventTable() const {
 BOOL CTagTable::LoadMediaByPictureTime(NodeList* list) {
     if (!list) return FALSE;
     return DbGuard<BOOL>(FALSE, [&] {
+        // Newest first, and of media with the same picture time the higher position first. The index on
+        // picture time gives the first order; the few runs of equal times are put in position order here,
+        // which costs far less than the temporary B-tree SQLite would sort every row through for it.
         CppSQLite3Query q = m_db->Query(
-            "select media_id,media_type,pictureTime,place_id,status from tbl_media order by pictureTime "
-            "desc,position desc;");
+            "select media_id,media_type,pictureTime,place_id,status,position from tbl_media order by "
+            "pictureTime desc;");
         CTagTree* group = nullptr;
         int groups = 0;
         std::int64_t total = 0;
         WORD year = 0, month = 0;
+        TieRun run;
         for (; !q.AtEnd(); q.Advance()) {
-            const SYSTEMTIME date = CalendarOfFileTime(q.ColumnInt64(2));
+            const std::optional<std::int64_t> time =
+                q.ColumnIsNull(2) ? std::nullopt : std::optional<std::int64_t>(q.ColumnInt64(2));
+            const SYSTEMTIME date = CalendarOfFileTime(time.value_or(0));
             if (!group || date.wYear != year || date.wMonth != month) {
+                run.Close();
                 if (group) total += group->childCount;
                 group = AppendGroup(*list, 3, groups++);
                 group->date = date;
                 year = date.wYear;
                 month = date.wMonth;
             }
+            run.Add(group, time, q.ColumnInt64(5));
             AppendMedia(group, q, 0, 1, 4, 3);
         }
+        run.Close();
         if (group) {
             total += group->childCount;
             list->front()->position = total;  // "All Media (%lld)"

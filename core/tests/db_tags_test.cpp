@@ -121,6 +121,8 @@ TEST_F(TagTableTest, MonthGroupsOfPictureTime) {
     AddMedium(3, FileTimeOf(2010, 2, 28), 1, 0, 0x8);
     AddMedium(4, 0, 9);  // no picture time: January 1601, last
     AddMedium(5, FileTimeOf(2010, 3, 1), 7);
+    AddMedium(6, FileTimeOf(2010, 3, 1), 9);
+    AddMedium(7, 0, 12);
     CTagTable::NodeList groups;
     ASSERT_TRUE(events->LoadMediaByPictureTime(&groups));
     ASSERT_EQ(groups.size(), 3u);
@@ -130,16 +132,16 @@ TEST_F(TagTableTest, MonthGroupsOfPictureTime) {
     EXPECT_EQ(march.date.wYear, 2010);
     EXPECT_EQ(march.date.wMonth, 3);
     EXPECT_EQ(march.date.wDay, 31);  // the newest medium of the group
-    EXPECT_EQ(march.childCount, 3);
-    EXPECT_EQ(ChildIds(march), (std::vector<std::int64_t>{1, 5, 2}));  // same time: higher position first
-    EXPECT_EQ(static_cast<CMedia*>((*march.children)[2])->status, CMedia::kHasPlace);
-    EXPECT_EQ(march.position, 5);  // all media loaded
+    EXPECT_EQ(march.childCount, 4);
+    EXPECT_EQ(ChildIds(march), (std::vector<std::int64_t>{1, 6, 5, 2}));  // same time: higher position first
+    EXPECT_EQ(static_cast<CMedia*>((*march.children)[3])->status, CMedia::kHasPlace);
+    EXPECT_EQ(march.position, 7);  // all media loaded
     EXPECT_EQ(groups[1]->date.wMonth, 2);
     EXPECT_EQ(groups[1]->index, 1);
     EXPECT_EQ(static_cast<CMedia*>((*groups[1]->children)[0])->status, 0x8);
     EXPECT_EQ(groups[2]->date.wYear, 1601);
     EXPECT_EQ(groups[2]->date.wMonth, 1);
-    EXPECT_EQ(ChildIds(*groups[2]), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(ChildIds(*groups[2]), (std::vector<std::int64_t>{7, 4}));
 }
 
 TEST_F(TagTableTest, DayGroupsOfImportTimeStopAtTheMaximum) {

@@ -48,4 +48,8 @@ bool WritePng(const Image& image, const std::string& path);
 bool RenderWindowToPng(HWND hwnd, const std::string& path);
 bool RenderScreenToPng(const std::string& path);
 
+// How many bitmaps with pixels (CreateBitmap, CreateCompatibleBitmap, CreateDIBSection) the layer has made so
+// far: tests check with it that a paint path reuses its buffers instead of making new ones every frame.
+std::uint64_t BitmapsMade();
+
 }  // namespace platform::ui::headless

@@ -15,6 +15,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Resources.h"
+#include "platform/base/StartupTrace.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/ExitSignals.h"
@@ -94,6 +95,7 @@ BOOL CMyApp::InitInstance() {
     if (RunUninstall()) return FALSE;
     m_trayStart = m_commandLine.tray ? 1 : 0;
     LoadUIConfig();
+    startup_trace::Mark("settings-loaded");
     try {
         if (!CreateMainFrame()) m_pMainWnd = nullptr;
     } catch (const EMyError& error) {
@@ -240,7 +242,10 @@ BOOL CMyApp::StartLibrary() {
     } else {
         ChooseLibraryDrive(m_libraryFolder);
     }
-    return OpenLibraryDatabases();
+    startup_trace::Mark("library-chosen");
+    const BOOL opened = OpenLibraryDatabases();
+    startup_trace::Mark("library-open");
+    return opened;
 }
 
 BOOL CMyApp::OpenLibraryDatabases() {

@@ -2,12 +2,15 @@
 #include "platform/ui/detail/Gdi.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/base/Errors.h"
+#include "platform/ui/Headless.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/detail/Internal.h"
 
@@ -606,8 +609,11 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 
 namespace {
 
+std::atomic<std::uint64_t> g_bitmapsMade{0};
+
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, int rowAlign) {
     if (width <= 0 || height <= 0 || (bpp != 1 && bpp != 24 && bpp != 32)) return nullptr;
+    ++g_bitmapsMade;
     auto b = std::make_shared<Bitmap>();
     b->width = width;
     b->height = height;
@@ -617,6 +623,16 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, int rowAlign) 
     b->storage.assign(static_cast<size_t>(b->stride) * height, 0);
     return b;
 }
+
+}  // namespace
+
+namespace platform::ui::headless {
+std::uint64_t BitmapsMade() {
+    return g_bitmapsMade.load();
+}
+}  // namespace platform::ui::headless
+
+namespace {
 
 // Bytes per row of the packed form GetBitmapBits and SetBitmapBits exchange (rows WORD-aligned).
 int PackedStride(const Bitmap& b) {

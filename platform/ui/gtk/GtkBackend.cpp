@@ -500,6 +500,9 @@ GtkWidget* GtkOverlayOf(HWND topLevel) {
 
 bool StartDisplayBackend() {
     if (gBackend) return true;
+    // The layer draws its windows itself; GDK's GL probe at display open only loads the GL driver, a tenth of
+    // a second of every start. A setting of the user's own wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) return false;
     gBackend = new Backend;
     gBackend->thread = GetCurrentThreadId();

@@ -120,6 +120,7 @@ Surface::Surface(const SurfaceShape& shape) : shape_(shape), layout_(LayoutOf(sh
 
 Surface::~Surface() {
     if (dc_) ReleaseDC(dc_);
+    DropDcBitmap();
     if (clipper_) clipper_->Release();
 }
 
@@ -535,28 +536,45 @@ HRESULT Surface::GetDC(HDC* hdc) {
         *hdc = dc_;
         return DD_OK;
     }
-    // GDI draws 32-bit pixels: the DC works on a copy that goes back into the surface at ReleaseDC.
-    Image32 image;
-    if (!ReadRgb(Whole(), image)) return DDERR_UNSUPPORTED;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = shape_.width;
-    info.bmiHeader.biHeight = -shape_.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    dcBitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dcBitmap_ || !bits) {
-        if (dcBitmap_) DeleteObject(dcBitmap_);
-        dcBitmap_ = nullptr;
-        return DDERR_OUTOFMEMORY;
+    // GDI draws 32-bit pixels: the DC works on a copy that goes back into the surface at ReleaseDC. A small
+    // surface keeps its copy's bitmap for the next DC (text strips take one for every line they draw).
+    if (!dcBitmap_) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = shape_.width;
+        info.bmiHeader.biHeight = -shape_.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        dcBitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dcBitmap_ || !bits) {
+            DropDcBitmap();
+            return DDERR_OUTOFMEMORY;
+        }
+        dcBits_ = static_cast<uint32_t*>(bits);
     }
-    dcBits_ = static_cast<uint32_t*>(bits);
-    std::copy(image.pixels.begin(), image.pixels.end(), dcBits_);
+    if (layout_ == Layout::Rgb32) {
+        for (int y = 0; y < shape_.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(Row(y));
+            uint32_t* to = dcBits_ + size_t(y) * size_t(shape_.width);
+            for (int x = 0; x < shape_.width; ++x)
+                to[x] = row[x] & 0xFFFFFF;
+        }
+    } else {
+        Image32 image;
+        if (!ReadRgb(Whole(), image)) return DDERR_UNSUPPORTED;
+        std::copy(image.pixels.begin(), image.pixels.end(), dcBits_);
+    }
     dc_ = CreateCompatibleDC(nullptr);
     dcOldBitmap_ = SelectObject(dc_, dcBitmap_);
     *hdc = dc_;
     return DD_OK;
+}
+
+void Surface::DropDcBitmap() {
+    if (dcBitmap_) DeleteObject(dcBitmap_);
+    dcBitmap_ = nullptr;
+    dcBits_ = nullptr;
 }
 
 HRESULT Surface::ReleaseDC(HDC hdc) {
@@ -578,10 +596,8 @@ HRESULT Surface::ReleaseDC(HDC hdc) {
     }
     SelectObject(dc_, dcOldBitmap_);
     DeleteDC(dc_);
-    DeleteObject(dcBitmap_);
     dc_ = nullptr;
-    dcBitmap_ = nullptr;
-    dcBits_ = nullptr;
+    if (size_t(shape_.width) * size_t(shape_.height) * 4 > kKeptDcBytes) DropDcBitmap();
     if (overlay_.shown) RenderOverlay();
     return DD_OK;
 }

@@ -132,6 +132,9 @@ class Surface final : public IDirectDrawSurface {
     // Gives the pixels the overlay covers back to the key colour, as a hidden overlay reveals it.
     void UncoverOverlay();
     std::optional<DDCOLORKEY> SourceKey(DWORD flags, const DDBLTFX* fx) const;
+    // The bitmap of the DC copy (GetDC), kept between DCs by surfaces of at most kKeptDcBytes.
+    static constexpr size_t kKeptDcBytes = size_t(1) << 20;
+    void DropDcBitmap();
     // A canvas of that size, kept between presentations of the same size; null when it cannot be made.
     MemoryCanvas* CanvasFor(int width, int height);
     std::optional<DDCOLORKEY> DestinationKey(DWORD flags, const DDBLTFX* fx) const;
