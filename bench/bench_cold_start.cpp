@@ -26,11 +26,13 @@
 #include <vector>
 
 #include "bench/LatencySamples.h"
-#include "bench/ScreenCoverage.h"
 #include "bench/StartupLibrary.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Backend.h"
 #include "tests/support/SpawnWithEnv.h"
+
+// Last: Xlib defines macros (None, Status, ...) that would rename the product headers' names.
+#include "bench/ScreenCoverage.h"
 
 namespace fs = std::filesystem;
 
