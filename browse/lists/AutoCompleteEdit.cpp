@@ -88,7 +88,7 @@ void CAutoCompleteEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
     m_typed = true;
     CSkinEdit::OnChar(ch, repeat, flags);
     if (!m_lookup) return;
-    const std::uint64_t now = platform::ui::GetClock().NowMs();
+    const std::uint64_t now = platform::GetClock()->NowMs();
     if (!m_everTyped || now - m_lastTick >= kLookupDelayMs) {
         if (m_timer) {
             KillTimer(m_timer);

@@ -1,35 +1,11 @@
-// The clock that drives timers, message times and hang detection. The process uses a monotonic clock; tests
-// install a FakeClock and move time by hand, so timer behaviour is exact and needs no sleeping.
+// The window layer reads the product clock (platform/base/Clock.h).
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <memory>
+#include "platform/base/Clock.h"
 
 namespace platform::ui {
-
-class Clock {
-  public:
-    virtual ~Clock() = default;
-    virtual std::uint64_t NowMs() const = 0;
-    // True when waits must not sleep until a deadline of this clock (time moves only by Advance).
-    virtual bool IsManual() const { return false; }
-};
-
-class FakeClock final : public Clock {
-  public:
-    explicit FakeClock(std::uint64_t startMs = 1000) : now_(startMs) {}
-    std::uint64_t NowMs() const override { return now_.load(); }
-    bool IsManual() const override { return true; }
-    // Moves time forward and wakes every message queue so due timers are seen.
-    void Advance(std::uint64_t ms);
-
-  private:
-    std::atomic<std::uint64_t> now_;
-};
-
-// Installs the clock for the whole window layer; nullptr restores the monotonic clock.
-void SetClock(std::shared_ptr<Clock> clock);
-const Clock& GetClock();
-
+using platform::Clock;
+using platform::FakeClock;
+using platform::GetClock;
+using platform::SetClock;
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/Headless.h"
@@ -221,7 +222,7 @@ void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
     self.waitingForMessages = true;
     if (self.waitHook) {
         std::optional<std::uint64_t> limit;
-        if (due && !S().clock->IsManual()) {
+        if (due && !platform::GetClock()->IsManual()) {
             const std::uint64_t now = NowMs();
             limit = *due > now ? *due - now : 0;
         }
@@ -229,7 +230,7 @@ void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
         lock.unlock();
         hook(limit);
         lock.lock();
-    } else if (due && !S().clock->IsManual()) {
+    } else if (due && !platform::GetClock()->IsManual()) {
         const std::uint64_t now = NowMs();
         const auto wait = std::chrono::milliseconds(*due > now ? *due - now : 0);
         S().mutex.WaitFor(self.cv, wait);

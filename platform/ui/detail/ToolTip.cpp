@@ -49,7 +49,7 @@ TipState& StateOf(HWND hwnd) {
 }
 
 std::uint64_t Now() {
-    return platform::ui::GetClock().NowMs();
+    return platform::GetClock()->NowMs();
 }
 
 bool Matches(const Tool& tool, const TOOLINFOA& info) {
