@@ -1,7 +1,7 @@
 #include "browse/lists/AutoCompleteEdit.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/Text.h"
-#include "platform/ui/Clock.h"
 
 BEGIN_MESSAGE_MAP(CAutoCompleteEdit, CSkinEdit)
 ON_WM_CHAR()

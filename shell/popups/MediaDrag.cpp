@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "shell/app/DragState.h"
 #include "shell/app/LibraryMode.h"
 

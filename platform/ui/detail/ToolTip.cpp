@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/ui/AfxControls.h"
-#include "platform/ui/Clock.h"
 #include "platform/ui/detail/ControlSupport.h"
 
 namespace {
