@@ -100,8 +100,9 @@ void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
 }
 
 // Handles one message sent from another thread, on the receiving thread.
-void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<LayerMutex>& lock,
-                ThreadQueue& self) {
+// The caller holds the layer lock; it is released while the procedure runs.
+void HandleSent(const std::shared_ptr<SentMessage>& sent, ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     Window* w = FindLocked(sent->hwnd);
     if (!w || sent->abandoned) {
         sent->done = sent->failed = !w;
@@ -111,9 +112,9 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<Layer
     WNDPROC proc = w->proc;
     sent->started = true;
     self.handling.push_back(sent);
-    lock.unlock();
+    S().mutex.unlock();
     const LRESULT result = CallProcedure(proc, sent->hwnd, sent->message, sent->wParam, sent->lParam);
-    lock.lock();
+    S().mutex.lock();
     self.handling.pop_back();
     if (!sent->done) {
         sent->result = result;
@@ -123,12 +124,12 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<Layer
 }
 
 // Runs every send waiting for this thread. Returns whether any ran.
-bool DrainSent(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
+bool DrainSent(ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
     bool any = false;
     while (!self.incoming.empty()) {
         auto sent = std::move(self.incoming.front());
         self.incoming.pop_front();
-        HandleSent(sent, lock, self);
+        HandleSent(sent, self);
         any = true;
     }
     return any;
@@ -215,7 +216,9 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
 }
 
 // Waits until something may have arrived: a post, a send, a wake, or the earliest timer.
-void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
+// The caller holds the layer lock; it is released while waiting.
+void WaitForWork(ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     std::optional<std::uint64_t> due;
     for (const auto& t : self.timers)
         due = due ? std::min(*due, t.due) : t.due;
@@ -227,9 +230,9 @@ void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
             limit = *due > now ? *due - now : 0;
         }
         auto hook = self.waitHook;
-        lock.unlock();
+        S().mutex.unlock();
         hook(limit);
-        lock.lock();
+        S().mutex.lock();
     } else if (due && !platform::GetClock()->IsManual()) {
         const std::uint64_t now = NowMs();
         const auto wait = std::chrono::milliseconds(*due > now ? *due - now : 0);
@@ -247,7 +250,7 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
     auto self = CurrentQueueLocked();
     for (;;) {
         self->lastPumpMs = NowMs();
-        DrainSent(lock, *self);
+        DrainSent(*self);
         OwnedPayload taken = NoPayload();
         const Found found = FindMessageLocked(*self, r, out, taken);
         if (found != Found::None) {
@@ -257,7 +260,7 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
             return found;
         }
         if (!wait) return Found::None;
-        WaitForWork(lock, *self);
+        WaitForWork(*self);
     }
 }
 
@@ -345,7 +348,7 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
         }
         // While waiting, messages sent to this thread are handled, so two threads sending to each other
         // cannot deadlock (unless the caller asked to block).
-        if (!(flags & SMTO_BLOCK) && DrainSent(lock, *self)) continue;
+        if (!(flags & SMTO_BLOCK) && DrainSent(*self)) continue;
         if (timeout == INFINITE) {
             S().mutex.Wait(self->cv);
             continue;
@@ -544,7 +547,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
             std::unique_lock lock(S().mutex);
             auto self = CurrentQueueLocked();
             self->lastPumpMs = NowMs();
-            DrainSent(lock, *self);
+            DrainSent(*self);
         }
         if (HIWORD(GetQueueStatus(wakeMask))) return WAIT_OBJECT_0 + count;
         const auto waited = std::chrono::steady_clock::now() - start;
