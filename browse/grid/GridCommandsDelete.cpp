@@ -30,6 +30,7 @@ std::string FileNameOf(const std::string& path) {
 }  // namespace
 
 BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
+    m_owner.AssertOwner();
     NodeList* shown = GetShownList();
     if (!shown || shown->empty() || !m_model) return 0;
     IBrowseFrame* frame = GetBrowseFrame();
@@ -122,6 +123,7 @@ void CMediaGridView::SendToTrash(const std::vector<std::string>& paths) {
 }
 
 void CMediaGridView::ShowAfterDelete(int group, int item) {
+    m_owner.AssertOwner();
     IBrowseFrame* frame = GetBrowseFrame();
     if (frame) frame->UpdateLibraryTotals();
     CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr;
