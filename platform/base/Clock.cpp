@@ -16,7 +16,8 @@ class MonotonicClock final : public Clock {
 };
 
 struct ClockState {
-    std::atomic<std::shared_ptr<const Clock>> clock{std::make_shared<MonotonicClock>()};
+    std::mutex clockMutex;
+    std::shared_ptr<const Clock> clock = std::make_shared<MonotonicClock>();  // guarded by clockMutex
     std::mutex listenersMutex;
     std::vector<ClockListener> listeners;
 };
@@ -45,13 +46,19 @@ void FakeClock::Advance(std::uint64_t ms) {
 }
 
 void SetClock(std::shared_ptr<Clock> clock) {
-    State().clock.store(clock ? std::shared_ptr<const Clock>(std::move(clock))
-                              : std::make_shared<MonotonicClock>());
+    std::shared_ptr<const Clock> installed =
+        clock ? std::shared_ptr<const Clock>(std::move(clock)) : std::make_shared<MonotonicClock>();
+    {
+        std::lock_guard lock(State().clockMutex);
+        State().clock.swap(installed);
+    }
+    // The clock replaced (`installed` now) is released outside the lock.
     TellListeners();
 }
 
 std::shared_ptr<const Clock> GetClock() {
-    return State().clock.load();
+    std::lock_guard lock(State().clockMutex);
+    return State().clock;
 }
 
 void AddClockListener(ClockListener listener) {
