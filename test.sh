@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors)
-# and runs every test; then the media and kernel tests again in an optimised build, and the threaded tests under
-# ThreadSanitizer. Exits non-zero on any failure.
+# Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors),
+# checks the lock annotations with clang and runs every test; then the media and kernel tests again in an
+# optimised build, and the threaded tests under ThreadSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +21,8 @@ run_ctest() {
 debug_dir=build/debug
 cmake -S . -B "$debug_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTRELLE_SANITIZE=ON -DVISTRELLE_WERROR=ON
 cmake --build "$debug_dir" -j"$jobs"
+# The lock rules the code states as annotations, checked by clang's thread-safety analysis (syntax only).
+scripts/check-thread-safety.sh "$debug_dir"
 run_ctest "$debug_dir"
 
 # Vectorised kernels and readers can go wrong only when optimised: run their tests in an optimised build too

@@ -17,8 +17,8 @@
 #include "browse/model/TagModel.h"
 #include "core/db/CppSQLite3.h"
 #include "core/db/MediaDb.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/Afx.h"
-#include "platform/ui/Clock.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ void BM_KeystrokeToSuggestions(benchmark::State& state) {
     MediaDb db;
     OpenLargeLibrary(db);
     CTagModel model(db);
-    auto clock = std::make_shared<platform::ui::FakeClock>();
-    platform::ui::SetClock(clock);
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::SetClock(clock);
     CWnd parent;
     parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 100), nullptr, 0);
     CAutoCompleteEdit edit;
@@ -67,7 +67,7 @@ void BM_KeystrokeToSuggestions(benchmark::State& state) {
     samples.Report(state, "ms");
     edit.DestroyWindow();
     parent.DestroyWindow();
-    platform::ui::SetClock(nullptr);
+    platform::SetClock(nullptr);
 }
 BENCHMARK(BM_KeystrokeToSuggestions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 

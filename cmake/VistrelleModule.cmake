@@ -3,9 +3,16 @@
 # shared leak suppressions of tests/support). Tests where threads meet (suites named ...Threads, and the
 # synchronisation and worker suites below) are labelled with the module's name and "_threads" (`ctest -L
 # <module>` still selects them, `ctest -L threads` selects all of them): they are the ones run under
-# ThreadSanitizer (VISTRELLE_TSAN). Suites named ...Screen show windows on the display: they are labelled
-# "gui" and hold the display's lock, so no two of them drive the pointer at once.
+# ThreadSanitizer (VISTRELLE_TSAN). Suites named ...Screen show windows on a display: they are labelled "gui"
+# and each runs on a virtual display of its own (vistrelle_own_display), so they run side by side.
 include(GoogleTest)
+
+# Test programs holding ...Screen suites run through scripts/own-display.sh, which gives the run of one such
+# test an Xvfb of its own and passes every other run (the listing, the other tests) straight through.
+function(vistrelle_own_display target)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-display.sh)
+endfunction()
+
 set(VISTRELLE_THREAD_TESTS
     "*Threads.*:ServicesWorkerTest.*:EventTest.*:CriticalSectionTest.*:InterlockedTest.*:ThreadTest.*")
 
@@ -35,6 +42,7 @@ function(vistrelle_add_module target dir)
     if(test_srcs)
         add_executable(${target}_tests ${test_srcs} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
         target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+        vistrelle_own_display(${target}_tests)
         target_compile_definitions(${target}_tests PRIVATE
             VISTRELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
             VISTRELLE_TEST_DIR="${PROJECT_SOURCE_DIR}/${dir}/tests")
@@ -45,7 +53,7 @@ function(vistrelle_add_module target dir)
             DISCOVERY_TIMEOUT 120)
         gtest_discover_tests(${target}_tests
             TEST_FILTER "*Screen.*-*DISABLED_*"
-            PROPERTIES LABELS gui RESOURCE_LOCK x_display
+            PROPERTIES LABELS gui
             DISCOVERY_TIMEOUT 120)
         gtest_discover_tests(${target}_tests
             TEST_FILTER "${VISTRELLE_THREAD_TESTS}-*DISABLED_*"

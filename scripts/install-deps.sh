@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
+    # clang: the thread-safety analysis of the lock annotations (scripts/check-thread-safety.sh)
+    clang
     # libraries the system calls
     libsqlite3-dev zlib1g-dev liblzma-dev libssl-dev libcurl4-openssl-dev libxml2-dev
     libjpeg62-turbo-dev libpng-dev libexif-dev libraw-dev libgif-dev libtiff-dev

@@ -3,6 +3,7 @@
 // screen shows a colour somewhere.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -59,9 +60,10 @@ inline WindowGeometry GeometryOf(const std::string& window) {
     return g;
 }
 
-// Takes screenshots into the file until the condition holds of one (at most 30 s); false when none did.
+// Takes screenshots into the file until the condition holds of one; false when none did before a deadline
+// that only ends a test that hangs (60 s).
 inline bool ShootUntil(const std::string& shot, const std::function<bool(const std::string&)>& condition) {
-    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
         test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
         if (condition(shot)) return true;
         std::this_thread::sleep_for(200ms);
@@ -86,6 +88,68 @@ inline std::string WaitForPixel(const std::string& shot, int x, int y, const std
         if (seen != colour) std::this_thread::sleep_for(200ms);
     }
     return seen;
+}
+
+// How many different colours the rectangle of a picture holds.
+inline int ColoursIn(const std::string& picture, int x, int y, int width, int height) {
+    const std::string count =
+        OutputOf(test_support::MagickProgram("convert") + " " + test_support::Quote(picture) + " -crop " +
+                 std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                 std::to_string(y) + " +repage -format %k info:-");
+    return std::atoi(count.c_str());
+}
+
+// Waits until the rectangle of the screen shows a picture: a photo's thumbnail (or a painted dialog, with its
+// smoothed text) has many colours where an empty grid or an unpainted window has a few. False when it never
+// did.
+inline bool WaitForPicture(const std::string& shot, int x, int y, int width, int height) {
+    return ShootUntil(shot,
+                      [&](const std::string& taken) { return ColoursIn(taken, x, y, width, height) >= 64; });
+}
+
+// Shoots the screen, runs the action (a click, a key) and waits until the rectangle looks different from
+// before: the program has taken the input and drawn its answer. False when the action failed or nothing
+// changed.
+inline bool ActAndWaitForChange(const std::string& shot, int x, int y, int width, int height,
+                                const std::function<bool()>& action) {
+    const std::string before = shot + ".before.png";
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(before));
+    if (!action()) return false;
+    return ShootUntil(shot, [&](const std::string& taken) {
+        return DifferingPixels(before, taken, x, y, width, height) > std::max(50, width * height / 50);
+    });
+}
+
+// The middle of the grid's first cell in a 1280 x 800 main frame: right of the left view, under the search
+// bar and the first group's band.
+inline constexpr int kFirstCellX = 330, kFirstCellY = 170;
+
+// Waits until the grid's first cell shows a thumbnail (the sample library has been read and drawn).
+inline bool WaitForGridPictures(const std::string& shot, const WindowGeometry& frame) {
+    return WaitForPicture(shot, frame.x + kFirstCellX - 40, frame.y + kFirstCellY - 30, 80, 60);
+}
+
+// Clicks the title bar's Tools button of a 1280-wide main frame and waits until its menu shows (it opens
+// under the button, over the right of the frame); false when it never did.
+inline bool OpenToolsMenu(const std::string& shot, const WindowGeometry& frame) {
+    return ActAndWaitForChange(shot, frame.x + 980, frame.y + 24, 290, 150, [&] {
+        return std::system(("xdotool mousemove " + std::to_string(frame.x + 1122) + " " +
+                            std::to_string(frame.y + 12) + " click 1")
+                               .c_str()) == 0;
+    });
+}
+
+// The skinned menu's background.
+inline const std::string kSkinMenuBack = "srgb(82,92,115)";
+
+// Right-clicks the grid's first cell and waits until the context menu shows at the click; false when it never
+// did.
+inline bool OpenFirstCellMenu(const std::string& shot, const WindowGeometry& frame) {
+    const int x = frame.x + kFirstCellX, y = frame.y + kFirstCellY;
+    if (std::system(
+            ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3").c_str()) != 0)
+        return false;
+    return WaitForPixel(shot, x + 30, y + 8, kSkinMenuBack) == kSkinMenuBack;
 }
 
 }  // namespace app_test

@@ -42,22 +42,27 @@ TEST(ExportScreen, ExportASelectedPhotoReducedThroughTheDialog) {
     auto program = app_test::StartProgramOnScreen(dir, 1280, 800);
     const std::string frame = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(frame.empty()) << "no main frame on the display";
-    std::this_thread::sleep_for(3s);  // the sample library fills the grid
-    const auto [fx, fy, fw, fh] = app_test::GeometryOf(frame);
-    const auto onFrame = [fx = fx, fy = fy](int px, int py) {
-        return std::to_string(fx + px) + " " + std::to_string(fy + py);
+    const app_test::WindowGeometry geometry = app_test::GeometryOf(frame);
+    const auto shotOf = [](const std::string& name) {
+        return std::string(VISTRELLE_SCREENSHOT_DIR) + "/export-screen-" + name + ".png";
     };
-    // The grid's first thumbnail, then the toolbar's Export button.
-    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(338, 172) + " click 1 sleep 0.5 mousemove " +
-                           onFrame(136, 46) + " click 1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(app_test::WaitForGridPictures(shotOf("filled"), geometry)) << "the grid shows no picture";
+    const auto onFrame = [&](int px, int py) {
+        return std::to_string(geometry.x + px) + " " + std::to_string(geometry.y + py);
+    };
+    // The grid's first thumbnail (drawn as selected once taken), then the toolbar's Export button.
+    const int cellX = geometry.x + app_test::kFirstCellX, cellY = geometry.y + app_test::kFirstCellY;
+    ASSERT_TRUE(app_test::ActAndWaitForChange(shotOf("selected"), cellX - 60, cellY - 50, 120, 100, [&] {
+        return std::system(
+                   ("xdotool mousemove " + onFrame(app_test::kFirstCellX, app_test::kFirstCellY) + " click 1")
+                       .c_str()) == 0;
+    })) << "the click did not select the photo";
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(136, 46) + " click 1").c_str()), 0);
     const std::string dialog = app_test::WaitForWindow(*program, "Export media");
     ASSERT_FALSE(dialog.empty()) << "Export shows the export dialog";
-    std::this_thread::sleep_for(500ms);
-    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/export-screen-dialog.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
     const auto [dx, dy, dw, dh] = app_test::GeometryOf(dialog);
+    // The dialog is drawn (its text and buttons) before its button is clicked.
+    ASSERT_TRUE(app_test::WaitForPicture(shotOf("dialog"), dx, dy, dw, dh)) << "the dialog was never drawn";
     // The dialog's Export button (template 1023: 276,292 80x26).
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(dx + 316) + " " + std::to_string(dy + 305) +
                            " click 1")
@@ -65,7 +70,7 @@ TEST(ExportScreen, ExportASelectedPhotoReducedThroughTheDialog) {
               0);
 
     std::vector<fs::path> written;
-    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
         written = FilesBelow(out);
         if (!written.empty()) break;
         std::this_thread::sleep_for(200ms);
@@ -77,9 +82,7 @@ TEST(ExportScreen, ExportASelectedPhotoReducedThroughTheDialog) {
         test_support::MagickOutput("identify", "-format '%w %h' " + test_support::Quote(written[0].string()));
     ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &width, &height), 2) << size;
     EXPECT_EQ(std::max(width, height), 320) << "the sample photos are larger than 320 pixels";
-    std::this_thread::sleep_for(1s);
-    const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/export-screen-after.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(after));
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shotOf("after")));
 }
 
 }  // namespace

@@ -26,10 +26,6 @@ std::string Shot(const std::string& name) {
     return std::string(VISTRELLE_SCREENSHOT_DIR) + "/forward-modal-screen-" + name + ".png";
 }
 
-std::string At(int x, int y) {
-    return std::to_string(x) + " " + std::to_string(y);
-}
-
 // The visible windows of the program's display (the test's own display under Xvfb).
 int VisibleWindows() {
     const std::string ids = OutputOf("xdotool search --onlyvisible --name '.*' 2>/dev/null");
@@ -40,6 +36,16 @@ int VisibleWindows() {
 bool MoreWindowsWithin(int count, std::chrono::seconds limit) {
     for (const auto deadline = app_test::Clock::now() + limit; app_test::Clock::now() < deadline;) {
         if (VisibleWindows() > count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Waits until exactly `count` windows show (a menu closed, a sheet gone); false when that never came before a
+// deadline that only ends a test that hangs.
+bool WindowsBecome(int count) {
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
+        if (VisibleWindows() == count) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;
@@ -60,32 +66,32 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const app_test::WindowGeometry frame = app_test::GeometryOf(window);
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("filled"), frame)) << "the grid shows no picture";
+    const int alone = VisibleWindows();
     const auto forward = [&] {
         app_test::Child second({app_test::BuiltProgram(), folder}, app_test::ProgramEnvironment(dir.Path()));
         return second.Wait(30s);
     };
 
     // Tools (the title bar's menu button), then Options: the options sheet runs modally over the frame.
-    ASSERT_EQ(std::system(("xdotool mousemove " + At(frame.x + 1122, frame.y + 12) + " click 1").c_str()), 0);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(app_test::OpenToolsMenu(Shot("menu"), frame)) << "no menu";
     ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Return"), 0);
     ASSERT_FALSE(app_test::WaitForWindow(*program, "Options").empty()) << "no options sheet";
-    std::this_thread::sleep_for(1s);
-    const int withOptions = VisibleWindows();
+    // Every top-level window of the program shows as two windows of the display (the window and an unnamed
+    // one beside it): the sheet is there once both are.
+    const int withOptions = alone + 2;
+    ASSERT_TRUE(WindowsBecome(withOptions)) << VisibleWindows() << " windows show with the options sheet";
     EXPECT_EQ(forward(), 0) << "the later start hands over and ends";
     EXPECT_FALSE(MoreWindowsWithin(withOptions, 5s)) << "an import came up under the options sheet";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("over-options")));
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    ASSERT_TRUE(app_test::WaitForWindowGone("Options", 10s)) << "Escape closes the options sheet";
-    std::this_thread::sleep_for(1s);
-    const int alone = VisibleWindows();
+    ASSERT_TRUE(app_test::WaitForWindowGone("Options")) << "Escape closes the options sheet";
+    ASSERT_TRUE(WindowsBecome(alone)) << VisibleWindows() << " windows show without the options sheet";
     EXPECT_FALSE(MoreWindowsWithin(alone, 2s)) << "the dropped request came back";
 
     // Without a modal window the same request reaches the import.
     EXPECT_EQ(forward(), 0);
-    EXPECT_TRUE(MoreWindowsWithin(alone, 20s)) << "the request of a later start reaches the import";
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(MoreWindowsWithin(alone, 60s)) << "the request of a later start reaches the import";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("import")));
     // The end of the session while the import's window is still up (its dialog, or its message box on
     // the display): the window is closed as if cancelled and the program ends cleanly.

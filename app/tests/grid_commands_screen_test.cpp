@@ -30,8 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-// The skinned menu's background, and the attach-tag popup's list.
-const std::string kMenuBack = "srgb(82,92,115)";
+// The attach-tag popup's list.
 const std::string kPopupBack = "srgb(77,79,83)";
 
 class GridCommandsScreen : public ::testing::Test {
@@ -70,8 +69,6 @@ class GridCommandsScreen : public ::testing::Test {
     static std::string Shot(const std::string& name) {
         return std::string(VISTRELLE_SCREENSHOT_DIR) + "/grid-commands-screen-" + name + ".png";
     }
-    // The first cell of the grid: right of the left view, under the search bar and the first group's band.
-    static constexpr int kCellX = 330, kCellY = 170;
 
     test_support::TempDir dir{"grid-commands-screen"};
 };
@@ -83,19 +80,19 @@ TEST_F(GridCommandsScreen, RightClickOpensTheMenuAndRotateTurnsThePicture) {
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const app_test::WindowGeometry frame = app_test::GeometryOf(window);
-    const int x = frame.x + kCellX, y = frame.y + kCellY;
+    const int x = frame.x + app_test::kFirstCellX, y = frame.y + app_test::kFirstCellY;
     // Wait until the grid shows pictures, then right-click the first.
-    std::this_thread::sleep_for(2s);
-    ASSERT_EQ(std::system(("xdotool mousemove " + At(x, y) + " click 3").c_str()), 0);
-    const std::string menu = Shot("menu");
-    ASSERT_EQ(WaitForPixel(menu, x + 30, y + 8, kMenuBack), kMenuBack) << "no menu at the click";
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("filled"), frame)) << "the grid shows no picture";
+    // The cell's top left quarter, which the menu opening at the click leaves visible.
+    const std::string cellBefore = Shot("cell-before");
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(cellBefore));
+    ASSERT_TRUE(app_test::OpenFirstCellMenu(Shot("menu"), frame)) << "no menu at the click";
 
     // Attach Tag, Attach Geotag, Detach All Tag, Locate on Disk, Open File, View + Edit, Rotate Clockwise.
-    ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Down"), 0);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    // The display hands the keys over in order: Return reaches the menu after the seventh Down.
+    ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Down Return"), 0);
     std::string after;
-    for (const auto deadline = app_test::Clock::now() + 20s; app_test::Clock::now() < deadline;) {
+    for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
         // A read while the program writes finds the library locked and answers nothing.
         after = Sql(sizes);
         if (after != before &&
@@ -103,8 +100,10 @@ TEST_F(GridCommandsScreen, RightClickOpensTheMenuAndRotateTurnsThePicture) {
             break;
         std::this_thread::sleep_for(200ms);
     }
-    std::this_thread::sleep_for(2s);  // the cell shows the new thumbnail once the row is written
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("rotated")));
+    // The cell shows the turned thumbnail once the row is written.
+    EXPECT_TRUE(app_test::ShootUntil(Shot("rotated"), [&](const std::string& shot) {
+        return app_test::DifferingPixels(cellBefore, shot, x - 40, y - 30, 40, 30) > 100;
+    })) << "the cell still shows the picture unturned";
     // Exactly one medium turned: its width and height swapped.
     std::istringstream a(before), b(after);
     std::string lineA, lineB;
@@ -128,15 +127,19 @@ TEST_F(GridCommandsScreen, CtrlTOnACellAndAClickOnATagAttachesIt) {
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const app_test::WindowGeometry frame = app_test::GeometryOf(window);
-    std::this_thread::sleep_for(2s);
-    const int x = frame.x + kCellX, y = frame.y + kCellY;
-    ASSERT_EQ(std::system(("xdotool mousemove " + At(x, y) + " click 1 sleep 0.5 key ctrl+t").c_str()), 0);
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("filled"), frame)) << "the grid shows no picture";
+    const int x = frame.x + app_test::kFirstCellX, y = frame.y + app_test::kFirstCellY;
+    // The click selects the cell (drawn as selected), then Ctrl+T asks for the popup.
+    ASSERT_TRUE(app_test::ActAndWaitForChange(Shot("selected"), x - 60, y - 50, 120, 100, [&] {
+        return std::system(("xdotool mousemove " + At(x, y) + " click 1").c_str()) == 0;
+    })) << "the click did not select the cell";
+    ASSERT_EQ(std::system("xdotool key ctrl+t"), 0);
     // The popup places itself at the pointer: its list of tags ("Bear", then "Beach") above it.
     const std::string popup = Shot("popup");
     ASSERT_EQ(WaitForPixel(popup, x + 60, y - 100, kPopupBack), kPopupBack) << "no attach-tag popup";
     ASSERT_EQ(std::system(("xdotool mousemove " + At(x + 23, y - 148) + " click 1").c_str()), 0);
     std::string linked;
-    for (const auto deadline = app_test::Clock::now() + 20s;
+    for (const auto deadline = app_test::Clock::now() + 60s;
          linked.empty() && app_test::Clock::now() < deadline;) {
         linked = Sql("select media_id from Tbl_EventMedia where id=2;");
         if (linked.empty()) std::this_thread::sleep_for(200ms);

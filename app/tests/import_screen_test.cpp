@@ -121,20 +121,25 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
                   "tbl_attrib a where m.media_id=a.media_id and a.file_name in ('beach.jpg','boat.jpg') "
                   "order by 1;"),
               "2023-08:beach.jpg\n2023-09:boat.jpg");
-    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(190, 85) + " click 1 sleep 1").c_str()), 0);
+    // The Dates tab shows the date list in the left view.
     const std::string months = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-months.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(months));
-    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(130, 573) + " click 1 sleep 1").c_str()), 0);
-    const std::string september = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-september.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(september));
+    ASSERT_TRUE(app_test::ActAndWaitForChange(months, fx, fy + 100, 260, fh - 100, [&] {
+        return std::system(("xdotool mousemove " + onFrame(190, 85) + " click 1").c_str()) == 0;
+    })) << "the Dates tab shows no date list";
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(130, 573) + " click 1").c_str()), 0);
     // Choosing September 2023 in the date list scrolls the grid to its end: the last two groups hold one
     // imported picture each, whose lower half is the gradient's yellow.
-    for (const int py : {548, 723}) {
+    const std::string september = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-september.png";
+    const auto yellowAt = [&](const std::string& shot, int py) {
         int r = 0, g = 0, b = 0;
-        const std::string pixel = app_test::PixelOf(september, fx + 338, fy + py);
-        ASSERT_EQ(std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b), 3) << pixel;
-        EXPECT_TRUE(r > 180 && g > 180 && b < 90) << "group thumbnail at y " << py << " shows " << pixel;
-    }
+        const std::string pixel = app_test::PixelOf(shot, fx + 338, fy + py);
+        return std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b) == 3 && r > 180 && g > 180 && b < 90;
+    };
+    app_test::ShootUntil(september,
+                         [&](const std::string& shot) { return yellowAt(shot, 548) && yellowAt(shot, 723); });
+    for (const int py : {548, 723})
+        EXPECT_TRUE(yellowAt(september, py))
+            << "group thumbnail at y " << py << " shows " << app_test::PixelOf(september, fx + 338, fy + py);
 }
 
 // The import-files chooser previews the picture picked in its list.

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include "app/tests/CloudJourney.h"
+#include "app/tests/ScreenProbe.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
@@ -27,34 +28,31 @@ TEST(ModalExitScreen, TheExitSignalEndsTheProgramCleanlyOverAModalWindow) {
         const std::string window = app_test::WaitForMainFrame(*program);
         ASSERT_FALSE(window.empty()) << "no main frame on the display";
         const app_test::WindowGeometry frame = app_test::GeometryOf(window);
-        std::this_thread::sleep_for(2s);
         const std::string shot =
             std::string(VISTRELLE_SCREENSHOT_DIR) + "/modal-exit-screen-" + modal + ".png";
+        ASSERT_TRUE(app_test::WaitForGridPictures(shot, frame)) << "the grid shows no picture";
         if (modal == "login") {
             ASSERT_FALSE(app_test::OpenLoginWindow(*program, window).empty()) << "no login window";
             test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
         } else {
             // A photo selected, then Tag it: the sample library has no tag, and a message box says so
             // (360 x 170, centred on the frame).
-            ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(frame.x + 330) + " " +
-                                   std::to_string(frame.y + 170) + " click 1 sleep 0.5")
-                                      .c_str()),
-                      0);
+            const int cellX = frame.x + app_test::kFirstCellX, cellY = frame.y + app_test::kFirstCellY;
             const std::string before =
                 std::string(VISTRELLE_SCREENSHOT_DIR) + "/modal-exit-screen-before.png";
-            test_support::CheckedMagick("import", "-window root " + test_support::Quote(before));
+            ASSERT_TRUE(app_test::ActAndWaitForChange(before, cellX - 60, cellY - 50, 120, 100, [&] {
+                return std::system(("xdotool mousemove " + std::to_string(cellX) + " " +
+                                    std::to_string(cellY) + " click 1")
+                                       .c_str()) == 0;
+            })) << "the click did not select the photo";
             ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(frame.x + 528) + " " +
                                    std::to_string(frame.y + 48) + " click 1")
                                       .c_str()),
                       0);
-            int body = 0;
-            for (const auto deadline = app_test::Clock::now() + 20s;
-                 body < 20000 && app_test::Clock::now() < deadline;) {
-                std::this_thread::sleep_for(300ms);
-                test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-                body = app_test::DifferingPixels(before, shot, frame.x + 460, frame.y + 325, 360, 150);
-            }
-            ASSERT_GE(body, 20000) << "no message box over the frame";
+            ASSERT_TRUE(app_test::ShootUntil(shot, [&](const std::string& taken) {
+                return app_test::DifferingPixels(before, taken, frame.x + 460, frame.y + 325, 360, 150) >=
+                       20000;
+            })) << "no message box over the frame";
         }
         ASSERT_EQ(kill(program->Pid(), SIGTERM), 0);
         EXPECT_EQ(program->Wait(60s), 0);

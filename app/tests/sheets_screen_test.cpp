@@ -28,10 +28,6 @@ std::string Shot(const std::string& name) {
     return std::string(VISTRELLE_SCREENSHOT_DIR) + "/sheets-screen-" + name + ".png";
 }
 
-std::string At(int x, int y) {
-    return std::to_string(x) + " " + std::to_string(y);
-}
-
 // The first visible window whose title ends with the text, once it shows (at most 30 s).
 std::string WaitForTitleEnding(app_test::Child& program, const std::string& ending) {
     for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
@@ -59,11 +55,10 @@ TEST_F(SheetsScreen, ToolsOptionsAndTheGridsPropertiesOpenTheSheets) {
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const app_test::WindowGeometry frame = app_test::GeometryOf(window);
-    std::this_thread::sleep_for(3s);  // the sample library fills the grid
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("filled"), frame)) << "the grid shows no picture";
 
     // Tools (the title bar's menu button), then Options: Cloud, Upload, Tag, GeoTag, Date, Options.
-    ASSERT_EQ(std::system(("xdotool mousemove " + At(frame.x + 1122, frame.y + 12) + " click 1").c_str()), 0);
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(app_test::OpenToolsMenu(Shot("menu"), frame)) << "no menu";
     ASSERT_EQ(std::system("xdotool key --delay 150 Down Down Down Down Down Down Return"), 0);
     const std::string options = app_test::WaitForWindow(*program, "Options");
     ASSERT_FALSE(options.empty()) << "Tools → Options shows the options sheet";
@@ -71,17 +66,11 @@ TEST_F(SheetsScreen, ToolsOptionsAndTheGridsPropertiesOpenTheSheets) {
     EXPECT_GE(sheet.width, 360);
     EXPECT_EQ(app_test::WaitForPixel(Shot("options"), sheet.x + sheet.width - 4, sheet.y + 4, kFace), kFace);
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    for (const auto deadline = app_test::Clock::now() + 10s;
-         app_test::Clock::now() < deadline &&
-         !OutputOf("xdotool search --onlyvisible --name '^Options$'").empty();)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(OutputOf("xdotool search --onlyvisible --name '^Options$'").empty()) << "Escape closes it";
+    EXPECT_TRUE(app_test::WaitForWindowGone("Options")) << "Escape closes it";
 
     // The grid's context menu on the first cell: Up reaches its last item, Properties (command 6009).
-    ASSERT_EQ(std::system(("xdotool mousemove " + At(frame.x + 330, frame.y + 170) +
-                           " click 3 sleep 0.8 key Up sleep 0.3 key Return")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(app_test::OpenFirstCellMenu(Shot("cell-menu"), frame)) << "no menu at the click";
+    ASSERT_EQ(std::system("xdotool key Up Return"), 0);
     const std::string properties = WaitForTitleEnding(*program, " Properties");
     ASSERT_FALSE(properties.empty()) << "Properties of the grid's menu shows the properties sheet";
     const app_test::WindowGeometry props = app_test::GeometryOf(properties);

@@ -126,6 +126,7 @@ std::string CMediaGridView::FocusedFilePath() const {
 }
 
 void CMediaGridView::OnMediaCommand(UINT id) {
+    m_owner.AssertOwner();
     if (m_selection.Empty() || id < gridcmd::kAttachTag || id > gridcmd::kLastMediaCommand) return;
     CWaitCursorScope wait;
     IBrowseFrame* frame = GetBrowseFrame();
@@ -201,12 +202,14 @@ void CMediaGridView::OpenAttachTagPopup() {
 }
 
 BOOL CMediaGridView::LocateFocusedFile() {
+    m_owner.AssertOwner();
     const std::string path = FocusedFilePath();
     if (path.empty()) return FALSE;
     return platform::RevealInFileManager(path).route != platform::RevealRoute::kFailed;
 }
 
 BOOL CMediaGridView::OpenFocusedFile() {
+    m_owner.AssertOwner();
     const std::string path = FocusedFilePath();
     if (path.empty()) return FALSE;
     return platform::OpenWithDefaultApplication(path) == 0;

@@ -31,6 +31,7 @@ std::string FileNameOf(const std::string& path) {
 }  // namespace
 
 BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
+    m_owner.AssertOwner();
     NodeList* shown = GetShownList();
     if (!shown || shown->empty() || !m_model) return 0;
     IBrowseFrame* frame = GetBrowseFrame();
@@ -135,6 +136,7 @@ void CMediaGridView::SendToTrash(const std::vector<std::string>& paths) {
 }
 
 void CMediaGridView::ShowAfterDelete(int group, int item) {
+    m_owner.AssertOwner();
     IBrowseFrame* frame = GetBrowseFrame();
     if (frame) frame->UpdateLibraryTotals();
     CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr;

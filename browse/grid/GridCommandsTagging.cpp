@@ -51,6 +51,7 @@ void CloseSingleViewWhenEmpty(CMediaGridView& grid) {
 }  // namespace
 
 BOOL CMediaGridView::AttachSelectionToCategory(const CPoint* point, std::int64_t id, int kind) {
+    m_owner.AssertOwner();
     if (id <= 0) return 0;
     CWaitCursorScope wait;
     bool redraw = false;
@@ -166,6 +167,7 @@ void CMediaGridView::RefreshAfterAttach(std::int64_t id, bool redraw) {
 }
 
 BOOL CMediaGridView::DetachTagFromSelection(const CTagTree* tag) {
+    m_owner.AssertOwner();
     if (!tag || !m_model) return 0;
     std::vector<CMedia*> media;
     if (!GetSelectedItems(&media) || media.empty()) return 0;
@@ -212,6 +214,7 @@ void CMediaGridView::FollowDetach(bool listChanged, bool places, const std::vect
 }
 
 BOOL CMediaGridView::DetachAllFromSelection() {
+    m_owner.AssertOwner();
     if (!m_model) return 0;
     std::vector<CMedia*> media;
     if (!GetSelectedItems(&media) || media.empty()) return 0;
@@ -253,6 +256,7 @@ BOOL CMediaGridView::DetachAllFromSelection() {
 }
 
 BOOL CMediaGridView::DetachTagFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId) {
+    m_owner.AssertOwner();
     if (mediaId <= 0 || tagId <= 0 || !m_model) return 0;
     const DbFailureWatch watch;
     CMediaTable* table = MediaTableOf(m_model);

@@ -87,6 +87,7 @@ void CMediaGridView::OnRButtonDown(UINT flags, CPoint point) {
 }
 
 bool CMediaGridView::ShowMediaContextMenu(CPoint point) {
+    m_owner.AssertOwner();
     m_lastHit = GridPosition{};
     GridPosition hit;
     int part = 0;

@@ -274,6 +274,7 @@ HICON CGridDragDrop::MediaCursor() {
 // ---- the grid's own handlers ----
 
 void CMediaGridView::StartMediaDrag() {
+    m_owner.AssertOwner();
     if (m_dragDrop) m_dragDrop->StartMediaDrag();
 }
 

@@ -48,6 +48,7 @@ void CMediaGridView::RepaintScrollBar() {
 // ---- scrolling ----
 
 void CMediaGridView::SetScrollStep(int step) {
+    m_owner.AssertOwner();
     m_scrollStep = gridscroll::ClampStep(step, m_height);
 }
 
@@ -69,6 +70,7 @@ void CMediaGridView::ApplyMove(int position, bool animate, int step) {
 }
 
 BOOL CMediaGridView::ScrollByRow(bool down) {
+    m_owner.AssertOwner();
     const auto move =
         gridscroll::ByRow(m_scrollBar->Position(), down, m_layout.Pitch(), m_height, RangeOf(*m_scrollBar));
     if (!move) return FALSE;
@@ -77,6 +79,7 @@ BOOL CMediaGridView::ScrollByRow(bool down) {
 }
 
 BOOL CMediaGridView::ScrollByPage(bool down) {
+    m_owner.AssertOwner();
     const auto move = gridscroll::ByPage(m_scrollBar->Position(), down, m_height, RangeOf(*m_scrollBar));
     if (!move) return FALSE;
     ApplyMove(move->position, false, 1);
@@ -84,6 +87,7 @@ BOOL CMediaGridView::ScrollByPage(bool down) {
 }
 
 BOOL CMediaGridView::ScrollToEnd(bool end) {
+    m_owner.AssertOwner();
     const auto move = gridscroll::ToEnd(m_scrollBar->Position(), end, RangeOf(*m_scrollBar));
     if (!move) return FALSE;
     SelectFirstOrLast(end);
@@ -92,6 +96,7 @@ BOOL CMediaGridView::ScrollToEnd(bool end) {
 }
 
 BOOL CMediaGridView::ScrollToItem(BOOL* scrolled, const GridPosition* position, bool smooth) {
+    m_owner.AssertOwner();
     if (scrolled) *scrolled = FALSE;
     const GridPosition target = position ? *position : m_selection.Focus();
     if (!m_layout.IsValid(target)) return FALSE;
@@ -113,6 +118,7 @@ BOOL CMediaGridView::ScrollToItem(BOOL* scrolled, const GridPosition* position, 
 }
 
 BOOL CMediaGridView::ScrollToGroup(CTagTree* group, bool jump) {
+    m_owner.AssertOwner();
     if (!group) return FALSE;
     const NodeList* list = GetShownList();
     if (!list) return FALSE;
@@ -129,6 +135,7 @@ BOOL CMediaGridView::ScrollToGroup(CTagTree* group, bool jump) {
 }
 
 BOOL CMediaGridView::ScrollContinuously() {
+    m_owner.AssertOwner();
     // Runs on a timer: every tick moves the window by the current step until the bar clears the flag
     // (StopScrolling) or an end is reached; the position stays where the scrolling stopped.
     m_scrolling = true;
@@ -159,6 +166,7 @@ void CMediaGridView::FinishContinuous() {
 }
 
 BOOL CMediaGridView::ReloadAndShow(const GridPosition* position) {
+    m_owner.AssertOwner();
     LayoutGroups();
     m_selection.Clear();
     m_cache->Clear();
@@ -175,6 +183,7 @@ BOOL CMediaGridView::ReloadAndShow(const GridPosition* position) {
 }
 
 BOOL CMediaGridView::ResetAndScrollTo(int y) {
+    m_owner.AssertOwner();
     LayoutGroups();
     m_selection.Clear();
     m_scrollBar->SetPosition(y, false);
@@ -186,11 +195,13 @@ BOOL CMediaGridView::ResetAndScrollTo(int y) {
 }
 
 void CMediaGridView::SyncRenderedPosition() {
+    m_owner.AssertOwner();
     m_scrollBar->SetRenderedPosition(m_scrollBar->Position());
     SendVScroll();
 }
 
 void CMediaGridView::SyncWithCurrentView(bool force) {
+    m_owner.AssertOwner();
     if (!m_model) return;
     CCategoryView* current = m_model->CurrentView();
     int index = -1;
@@ -216,11 +227,13 @@ void CMediaGridView::SyncWithCurrentView(bool force) {
 }
 
 void CMediaGridView::ForgetView() {
+    m_owner.AssertOwner();
     m_viewIndex = -1;
     m_view = nullptr;
 }
 
 void CMediaGridView::OnLibrarySwitch(bool leavingCloud, IGridScrollBar* newScrollBar) {
+    m_owner.AssertOwner();
     ForgetView();
     if (!leavingCloud) StoreThumbSizeSetting(m_layout.ThumbSize());
     m_layout.SetThumbSize(0);

@@ -29,6 +29,7 @@ using gridview::AsSurface;
 // ---- selection ----
 
 BOOL CMediaGridView::ClearSelection() {
+    m_owner.AssertOwner();
     return m_selection.Clear();
 }
 
@@ -52,6 +53,7 @@ void CMediaGridView::NotifyFocus(bool compareWithShown) {
 }
 
 CMedia* CMediaGridView::MoveFocus(bool forward, const GridPosition* position, bool notify) {
+    m_owner.AssertOwner();
     const GridPosition start = position ? *position : m_selection.Focus();
     const auto next = GridSelection::Step(start, forward, m_layout.Counts());
     if (!next) return nullptr;
@@ -65,6 +67,7 @@ CMedia* CMediaGridView::MoveFocus(bool forward, const GridPosition* position, bo
 }
 
 BOOL CMediaGridView::SelectAndNotify(const GridPosition* position) {
+    m_owner.AssertOwner();
     if (!position) {
         m_selection.Clear();
         RedrawAllCells();
@@ -80,6 +83,7 @@ BOOL CMediaGridView::SelectAndNotify(const GridPosition* position) {
 }
 
 BOOL CMediaGridView::FocusFirstVisibleItem() {
+    m_owner.AssertOwner();
     if (!BandShown() || m_band.firstItem < 0) return FALSE;
     const GridPosition first{m_band.groupIndex, m_band.firstItem};
     if (m_selection.Focus() == first) return TRUE;
@@ -87,6 +91,7 @@ BOOL CMediaGridView::FocusFirstVisibleItem() {
 }
 
 BOOL CMediaGridView::OpenInSingleView(const GridPosition* position) {
+    m_owner.AssertOwner();
     IBrowseFrame* frame = GetBrowseFrame();
     if (!frame || !frame->HasMediaBrowser()) return FALSE;
     if (position) {
@@ -113,6 +118,7 @@ BOOL CMediaGridView::OpenInSingleView(const GridPosition* position) {
 }
 
 BOOL CMediaGridView::SelectFirstOrLast(bool last) {
+    m_owner.AssertOwner();
     const auto target = GridSelection::FirstOrLast(last, m_layout.Counts());
     if (!target) return FALSE;
     m_selection.SelectOnly(*target);

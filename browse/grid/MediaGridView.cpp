@@ -91,6 +91,7 @@ CMediaGridView::~CMediaGridView() {
 }
 
 BOOL CMediaGridView::Create(CWnd* parent, const RECT& rect, UINT id) {
+    m_owner.AssertOwner();
     LPCSTR windowClass =
         AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW), nullptr);
     return CreateEx(0, windowClass, "", WS_CHILD | WS_VISIBLE, rect, parent, id);
@@ -109,6 +110,7 @@ int CMediaGridView::OnCreate(LPCREATESTRUCT create) {
 }
 
 void CMediaGridView::SetTagModel(CTagModel* model, bool threaded) {
+    m_owner.AssertOwner();
     m_model = model;
     if (!model) return;
     auto worker = threaded && m_hWnd ? MakeLibraryThumbWorker(model->Library(), m_hWnd) : nullptr;
@@ -117,22 +119,26 @@ void CMediaGridView::SetTagModel(CTagModel* model, bool threaded) {
 
 void CMediaGridView::SetThumbSource(std::unique_ptr<IThumbLoader> loader,
                                     std::unique_ptr<CThumbWorker> worker) {
+    m_owner.AssertOwner();
     m_cache->Clear();
     m_cache->SetWorker(std::move(worker));
     m_cache->SetLoader(std::move(loader));
 }
 
 void CMediaGridView::SetScrollBar(IGridScrollBar* scrollBar) {
+    m_owner.AssertOwner();
     m_scrollBar = scrollBar ? scrollBar : &m_ownScroll;
 }
 
 CImgBlock* CMediaGridView::PlaceholderImage(const CMedia& media) const {
+    m_owner.AssertOwner();
     if (!m_model || !m_model->CloudShown()) return nullptr;
     return media.status & CWebThumbCache::kNoThumbnailBit ? m_model->GetMissingThumbImage(true)
                                                           : m_model->GetDownloadingImage(true);
 }
 
 CImgBlock* CMediaGridView::OverlayImage(int which) const {
+    m_owner.AssertOwner();
     if (!m_model) return nullptr;
     switch (which) {
         case kMissingMark:
@@ -149,6 +155,7 @@ CImgBlock* CMediaGridView::OverlayImage(int which) const {
 // ---- the shown list ----
 
 CTagTable::NodeList* CMediaGridView::GetShownList() const {
+    m_owner.AssertOwner();
     if (m_ownList) return m_ownList;
     if (!m_model) return nullptr;
     CCategoryView* view = m_model->CurrentView();
@@ -158,10 +165,12 @@ CTagTable::NodeList* CMediaGridView::GetShownList() const {
 }
 
 void CMediaGridView::SetMediaList(NodeList* list) {
+    m_owner.AssertOwner();
     m_ownList = list;
 }
 
 CMedia* CMediaGridView::GetItemAt(GridPosition position) const {
+    m_owner.AssertOwner();
     const NodeList* list = GetShownList();
     if (!list || position.group < 0 || position.item < 0 ||
         position.group >= static_cast<int>(list->size())) {
@@ -171,12 +180,14 @@ CMedia* CMediaGridView::GetItemAt(GridPosition position) const {
 }
 
 CMedia* CMediaGridView::GetFocusedItem(GridPosition* position) const {
+    m_owner.AssertOwner();
     const GridPosition focus = m_selection.Focus();
     if (position) *position = focus;
     return m_selection.HasFocus() ? GetItemAt(focus) : nullptr;
 }
 
 BOOL CMediaGridView::FindItemById(std::int64_t id, GridPosition* position) const {
+    m_owner.AssertOwner();
     GridPosition found;
     const NodeList* list = GetShownList();
     if (list) {
@@ -196,6 +207,7 @@ BOOL CMediaGridView::FindItemById(std::int64_t id, GridPosition* position) const
 }
 
 BOOL CMediaGridView::GetSelectedItems(std::vector<CMedia*>* items) const {
+    m_owner.AssertOwner();
     if (!items) return FALSE;
     items->clear();
     if (!GetShownList()) return FALSE;
@@ -206,10 +218,12 @@ BOOL CMediaGridView::GetSelectedItems(std::vector<CMedia*>* items) const {
 }
 
 void CMediaGridView::UpdateItemThumbnail(GridPosition position, const std::uint8_t* data, int size) {
+    m_owner.AssertOwner();
     RefreshItemThumbnail(GetItemAt(position), data, size);
 }
 
 void CMediaGridView::RefreshItemThumbnail(CMedia* media, const std::uint8_t* data, int size) {
+    m_owner.AssertOwner();
     if (!BandShown() || !media) return;
     if (m_cache->UpdateThumbnail(m_bandA.get(), media, data, size, m_bandOffset)) {
         CopyShownToScreenCopy();
@@ -218,14 +232,17 @@ void CMediaGridView::RefreshItemThumbnail(CMedia* media, const std::uint8_t* dat
 }
 
 void CMediaGridView::RedrawBand() {
+    m_owner.AssertOwner();
     if (BandShown()) RedrawAllCells();
 }
 
 void CMediaGridView::SetCaption(const char* text) {
+    m_owner.AssertOwner();
     m_caption = text ? text : "";
 }
 
 void CMediaGridView::RenumberGroups() {
+    m_owner.AssertOwner();
     if (NodeList* list = GetShownList()) {
         int index = 0;
         for (auto& node : *list)
@@ -234,6 +251,7 @@ void CMediaGridView::RenumberGroups() {
 }
 
 BOOL CMediaGridView::CheckMissingFiles(bool redraw) {
+    m_owner.AssertOwner();
     if (!m_model || m_model->CloudShown()) return FALSE;
     CLibraryThumbLoader paths(&m_model->Library());
     const bool changed = UpdateMissingMarks(*m_cache, m_model->Library(), paths);
@@ -242,6 +260,7 @@ BOOL CMediaGridView::CheckMissingFiles(bool redraw) {
 }
 
 void CMediaGridView::DiscardPendingMessages(HWND window) {
+    m_owner.AssertOwner();
     if (!::IsWindow(window)) return;
     MSG msg;
     // The layer frees the owned payloads of the messages taken here.
@@ -252,10 +271,12 @@ void CMediaGridView::DiscardPendingMessages(HWND window) {
 }
 
 void CMediaGridView::OnGroupInserted(int index) {
+    m_owner.AssertOwner();
     m_selection.OnGroupInserted(index);
 }
 
 void CMediaGridView::GetSelectionTagName(std::string* text) const {
+    m_owner.AssertOwner();
     if (!text) return;
     text->clear();
     const CMedia* focused = GetFocusedItem(nullptr);
@@ -280,6 +301,7 @@ void CMediaGridView::GetSelectionTagName(std::string* text) const {
 // ---- layout ----
 
 void CMediaGridView::SetThumbSize(int size) {
+    m_owner.AssertOwner();
     if (size == m_layout.ThumbSize()) return;
     m_layout.SetThumbSize(size);
     m_cache->Clear();
@@ -287,6 +309,7 @@ void CMediaGridView::SetThumbSize(int size) {
 }
 
 void CMediaGridView::LayoutGroups() {
+    m_owner.AssertOwner();
     m_layout.Layout(m_width, GetShownList());
     const int total = m_layout.TotalHeight();
     const int maximum = total ? std::max(0, total - m_height) : 0;
@@ -341,6 +364,7 @@ bool CMediaGridView::EnsureBandSurfaces() {
 }
 
 int CMediaGridView::BandOffset() const {
+    m_owner.AssertOwner();
     return m_bandOffset;
 }
 

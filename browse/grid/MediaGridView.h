@@ -16,6 +16,7 @@
 #include "browse/grid/GridThumbCache.h"
 #include "browse/model/MediaGroups.h"
 #include "core/db/TagTable.h"
+#include "platform/base/ThreadOwner.h"
 #include "platform/ui/Afx.h"
 
 class CTagModel;
@@ -316,4 +317,5 @@ class CMediaGridView : public CWnd, public IGridCellHost {
   private:
     friend class CGridDragDrop;
     std::unique_ptr<CGridDragDrop> m_dragDrop;
+    platform::ThreadOwner m_owner;  // the user-interface thread; workers post their changes to it
 };

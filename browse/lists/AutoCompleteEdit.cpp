@@ -1,7 +1,7 @@
 #include "browse/lists/AutoCompleteEdit.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/Text.h"
-#include "platform/ui/Clock.h"
 
 BEGIN_MESSAGE_MAP(CAutoCompleteEdit, CSkinEdit)
 ON_WM_CHAR()
@@ -88,7 +88,7 @@ void CAutoCompleteEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
     m_typed = true;
     CSkinEdit::OnChar(ch, repeat, flags);
     if (!m_lookup) return;
-    const std::uint64_t now = platform::ui::GetClock().NowMs();
+    const std::uint64_t now = platform::GetClock()->NowMs();
     if (!m_everTyped || now - m_lastTick >= kLookupDelayMs) {
         if (m_timer) {
             KillTimer(m_timer);

@@ -76,6 +76,7 @@ void CLibraryOps::RefreshTagsAndAllMedia() {
 // ---- deleting media ----
 
 BOOL CLibraryOps::DeleteMediaList(const IdList& ids, int kind) {
+    m_owner.AssertOwner();
     if (ids.empty()) return TRUE;
     auto* media = dynamic_cast<CMediaTable*>(m_library.GetTable("Tbl_Media", Cloud()));
     if (!media || !media->DeleteMediaList(&ids, nullptr)) return FALSE;
@@ -101,6 +102,7 @@ BOOL CLibraryOps::DeleteMediaList(const IdList& ids, int kind) {
 }
 
 BOOL CLibraryOps::DeleteMedia(std::int64_t id) {
+    m_owner.AssertOwner();
     auto* media = dynamic_cast<CMediaTable*>(m_library.GetTable("Tbl_Media", Cloud()));
     if (!media || !media->DeleteMedia(id)) return FALSE;
     m_model.GetMediaList(kTagCategory);
@@ -133,6 +135,7 @@ void CLibraryOps::RemoveFromLists(std::int64_t id) {
 
 BOOL CLibraryOps::InsertCategoryItem(std::unique_ptr<CTagTree>& item, const CTagTree* anchor, int kind,
                                      BOOL* inserted) {
+    m_owner.AssertOwner();
     if (inserted) *inserted = FALSE;
     if (!item || (kind != kTagCategory && kind != kPlaceCategory)) return FALSE;
     const BOOL cloud = Cloud();
@@ -180,6 +183,7 @@ BOOL CLibraryOps::InsertCategoryItem(std::unique_ptr<CTagTree>& item, const CTag
 }
 
 BOOL CLibraryOps::DeleteEmptyTags() {
+    m_owner.AssertOwner();
     if (m_model.CurrentKind() != kTagCategory) return FALSE;
     auto* events = dynamic_cast<CTagTable*>(m_library.GetTable("Tbl_Event", Cloud()));
     if (!events || !events->DeleteEmptyTags()) return FALSE;
@@ -189,6 +193,7 @@ BOOL CLibraryOps::DeleteEmptyTags() {
 }
 
 BOOL CLibraryOps::DeleteCategoryItem(CTagTree* item, int kind) {
+    m_owner.AssertOwner();
     if (!item || (kind != kTagCategory && kind != kPlaceCategory)) return FALSE;
     auto* table = dynamic_cast<CTagTable*>(
         m_library.GetTable(kind == kTagCategory ? "Tbl_Event" : "Tbl_Place", Cloud()));
@@ -216,6 +221,7 @@ BOOL CLibraryOps::DeleteCategoryItem(CTagTree* item, int kind) {
 }
 
 BOOL CLibraryOps::RenameCategoryItem(const CTag* item) {
+    m_owner.AssertOwner();
     const int kind = m_model.CurrentKind();
     if (!item || (kind != kTagCategory && kind != kPlaceCategory)) return FALSE;
     auto* table = dynamic_cast<CTagTable*>(
@@ -228,6 +234,7 @@ BOOL CLibraryOps::RenameCategoryItem(const CTag* item) {
 // ---- adding media ----
 
 BOOL CLibraryOps::IsNewMedia(const CMediaRecord* record) {
+    m_owner.AssertOwner();
     if (!record) return TRUE;
     if (Cloud()) {
         std::string key;
@@ -242,6 +249,7 @@ BOOL CLibraryOps::IsNewMedia(const CMediaRecord* record) {
 }
 
 void CLibraryOps::BeginImport() {
+    m_owner.AssertOwner();
     m_folderTag.id = 0;
     m_importCount = 0;
     m_importCommitted = 0;
@@ -273,6 +281,7 @@ bool CLibraryOps::CommitImport(CppSQLite3DB* db) {
 }
 
 BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
+    m_owner.AssertOwner();
     // From the start: the tables are made on first use, which takes the write lock.
     const DbFailureWatch watch;
     m_lastRefusal = ImportRefusal::kNone;
@@ -309,6 +318,7 @@ BOOL CLibraryOps::ImportIntoFolderTag(CMediaObject* object) {
 }
 
 BOOL CLibraryOps::RefreshAfterImport() {
+    m_owner.AssertOwner();
     if (Cloud()) return TRUE;
     CppSQLite3DB* db = m_library.GetConnection(FALSE);
     bool committed = true;
@@ -332,6 +342,7 @@ BOOL CLibraryOps::RefreshAfterImport() {
 
 std::unique_ptr<CMediaObject> CLibraryOps::AddMediaFile(const char* path, const IdList* tagIds,
                                                         std::int64_t placeId, GridPosition* position) {
+    m_owner.AssertOwner();
     if (!path) return nullptr;
     CTransactionScope transaction(&m_library, nullptr, FALSE);
     if (!transaction.Ok()) return nullptr;
@@ -404,6 +415,7 @@ GridPosition CLibraryOps::AddToLists(const AddedMedia& media) {
 // ---- a worker's change ----
 
 void CLibraryOps::ApplyChange(const LibraryChange& change) {
+    m_owner.AssertOwner();
     if (change.cloud != Cloud()) return;  // the lists are of the other library
     for (const std::int64_t id : change.deleted)
         RemoveFromLists(id);

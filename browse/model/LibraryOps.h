@@ -13,6 +13,7 @@
 #include "browse/model/LibraryChange.h"
 #include "browse/model/MediaGroups.h"
 #include "core/db/TagTable.h"
+#include "platform/base/ThreadOwner.h"
 
 class CMediaObject;
 class CMediaRecord;
@@ -112,4 +113,5 @@ class CLibraryOps {
     std::string m_importFailure;
     ImportRefusal m_lastRefusal = ImportRefusal::kNone;
     int m_commitEvery = kImportCommitEvery;
+    platform::ThreadOwner m_owner;  // the user-interface thread; workers post their changes to it
 };

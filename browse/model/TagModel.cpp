@@ -67,10 +67,12 @@ CTagModel::~CTagModel() {
 }
 
 bool CTagModel::CloudShown() const {
+    m_owner.AssertOwner();
     return IsCloudLibraryShown();
 }
 
 BOOL CTagModel::OpenWebThumbCache() {
+    m_owner.AssertOwner();
     if (!m_webThumbs) {
         std::string folder = m_mediaCacheFolder;
         if (folder.empty())
@@ -81,12 +83,14 @@ BOOL CTagModel::OpenWebThumbCache() {
 }
 
 bool CTagModel::IsCached(int kind) const {
+    m_owner.AssertOwner();
     return kind >= kTagCategory && kind <= kDateCategory && m_lists[kind] != nullptr;
 }
 
 // ---- building ----
 
 CTagModel::NodeList* CTagModel::GetCategoryList(int kind, bool create) {
+    m_owner.AssertOwner();
     if (kind < kTagCategory || kind > kDateCategory) return nullptr;
     if (m_lists[kind] || !create) return m_lists[kind].get();
     switch (kind) {
@@ -183,6 +187,7 @@ CTagModel::NodeList* CTagModel::BuildAllMediaList() {
 }
 
 void CTagModel::BuildDateRows(CCategoryView* view) {
+    m_owner.AssertOwner();
     if (!view || view->dateRows) return;
     view->dateRows = std::make_unique<CCategoryView::RowList>();
     for (CTagTree* year : m_dateYears) {
@@ -194,16 +199,19 @@ void CTagModel::BuildDateRows(CCategoryView* view) {
 }
 
 CTagModel::NodeList* CTagModel::GetCurrentCategoryList() {
+    m_owner.AssertOwner();
     return m_current ? GetCategoryList(m_current->kind, true) : nullptr;
 }
 
 CTagModel::NodeList* CTagModel::GetMediaList(int kind) {
+    m_owner.AssertOwner();
     if (kind == kTagCategory) return m_allMedia ? m_allMedia.get() : BuildAllMediaList();
     if (kind == kPlaceCategory) return GetCategoryList(kPlaceCategory, true);
     return nullptr;
 }
 
 CTagModel::NodeList* CTagModel::GetCurrentMediaList() {
+    m_owner.AssertOwner();
     return m_current ? GetMediaList(m_current->kind) : nullptr;
 }
 
@@ -216,6 +224,7 @@ void CTagModel::RepointShownList(const NodeList* old, NodeList* replacement) {
 }
 
 void CTagModel::InvalidateCategory(int kind, bool clearViews) {
+    m_owner.AssertOwner();
     if (!IsCached(kind)) return;
     if (clearViews) {
         for (auto& view : m_views)
@@ -231,11 +240,13 @@ void CTagModel::InvalidateCategory(int kind, bool clearViews) {
 }
 
 void CTagModel::FreeAllMediaList() {
+    m_owner.AssertOwner();
     RepointShownList(m_allMedia.get(), nullptr);
     m_allMedia.reset();
 }
 
 void CTagModel::RebuildIfCached(int kind) {
+    m_owner.AssertOwner();
     if (kind == kNoCategory) {
         if (!m_allMedia) return;
         const NodeList* old = m_allMedia.get();
@@ -259,6 +270,7 @@ void CTagModel::RebuildIfCached(int kind) {
 }
 
 CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
+    m_owner.AssertOwner();
     if (kind <= kNoCategory || !IsCached(kind)) return nullptr;
     if (kind == kTagCategory) {
         // Built anew even when it was not cached: the tags view's grid reads it next.
@@ -272,6 +284,7 @@ CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
 }
 
 void CTagModel::FreeLists() {
+    m_owner.AssertOwner();
     for (int kind = kTagCategory; kind <= kDateCategory; ++kind)
         m_lists[kind].reset();
     m_dateYears.clear();
@@ -284,6 +297,7 @@ void CTagModel::FreeLists() {
 // ---- views ----
 
 CCategoryView* CTagModel::SetCurrentView(int kind) {
+    m_owner.AssertOwner();
     if (kind <= kNoCategory) {
         m_current = nullptr;
         m_currentIndex = -1;
@@ -311,17 +325,20 @@ CCategoryView* CTagModel::SetCurrentView(int kind) {
 }
 
 void CTagModel::SetShownList(bool showsList, NodeList* list) {
+    m_owner.AssertOwner();
     if (!m_current) return;
     m_current->showsList = showsList;
     m_current->shownList = list;
 }
 
 CCategoryView* CTagModel::GetViewAt(int index) const {
+    m_owner.AssertOwner();
     if (index < 0 || index >= static_cast<int>(m_views.size())) return nullptr;
     return m_views[index].get();
 }
 
 CCategoryView* CTagModel::FindViewByKind(int kind) const {
+    m_owner.AssertOwner();
     for (const auto& view : m_views)
         if (view->kind == kind) return view.get();
     return nullptr;
@@ -330,6 +347,7 @@ CCategoryView* CTagModel::FindViewByKind(int kind) const {
 // ---- lookups ----
 
 CTagTree* CTagModel::FindCategoryItem(int kind, std::int64_t id) {
+    m_owner.AssertOwner();
     NodeList* list = GetCategoryList(kind, true);
     if (!list) return nullptr;
     for (auto& node : *list)
@@ -338,10 +356,12 @@ CTagTree* CTagModel::FindCategoryItem(int kind, std::int64_t id) {
 }
 
 CTagTree* CTagModel::FindInCurrentCategory(std::int64_t id) {
+    m_owner.AssertOwner();
     return m_current ? FindCategoryItem(m_current->kind, id) : nullptr;
 }
 
 CTagTree* CTagModel::FindDateNode(std::int64_t fileTime) const {
+    m_owner.AssertOwner();
     if (fileTime == 0 || m_dateYears.empty()) return nullptr;
     const SYSTEMTIME date = CalendarOfFileTime(fileTime);
     const auto findIn = [](const CTagTree::NodeList* nodes, int id) -> CTagTree* {
@@ -356,6 +376,7 @@ CTagTree* CTagModel::FindDateNode(std::int64_t fileTime) const {
 }
 
 bool CTagModel::SetMediaMark(std::int64_t id, bool clear) {
+    m_owner.AssertOwner();
     bool found = false;
     NodeList* all = GetMediaList(kTagCategory);
     if (all && !all->empty()) found |= browse::MarkMediaInGroups(all, id, clear);
@@ -369,6 +390,7 @@ bool CTagModel::SetMediaMark(std::int64_t id, bool clear) {
 }
 
 std::unique_ptr<CTagModel::NodeList> CTagModel::LoadTagNames(int kind) {
+    m_owner.AssertOwner();
     auto* table = dynamic_cast<CTagTable*>(
         m_library.GetTable(kind == kPlaceCategory ? "Tbl_Place" : "Tbl_Event", CloudShown()));
     if (!table) return nullptr;
@@ -380,6 +402,7 @@ std::unique_ptr<CTagModel::NodeList> CTagModel::LoadTagNames(int kind) {
 // ---- map pages ----
 
 IGeoBrowser* CTagModel::GetGeoBrowser(int page, HWND parent) {
+    m_owner.AssertOwner();
     if (page != IGeoBrowser::kTaggingPage && page != IGeoBrowser::kViewPage) return nullptr;
     auto& browser = m_geoBrowsers[page - 1];
     if (browser && !browser->IsPageReady()) browser.reset();
@@ -393,5 +416,6 @@ IGeoBrowser* CTagModel::GetGeoBrowser(int page, HWND parent) {
 }
 
 void CTagModel::DropGeoBrowser(int page) {
+    m_owner.AssertOwner();
     if (page == IGeoBrowser::kTaggingPage || page == IGeoBrowser::kViewPage) m_geoBrowsers[page - 1].reset();
 }

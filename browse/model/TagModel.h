@@ -17,6 +17,7 @@
 #include "browse/model/MediaGroups.h"
 #include "core/db/TagTable.h"
 #include "platform/base/FileTime.h"
+#include "platform/base/ThreadOwner.h"
 
 class MediaDb;
 class INameMeasurer;
@@ -149,4 +150,5 @@ class CTagModel {
     std::unique_ptr<IGeoBrowser> m_geoBrowsers[2];
     std::string m_mediaCacheFolder;
     std::unique_ptr<CWebThumbCache> m_webThumbs;
+    platform::ThreadOwner m_owner;  // the user-interface thread; workers post their changes to it
 };

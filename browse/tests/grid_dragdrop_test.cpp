@@ -6,7 +6,7 @@
 
 #include "browse/grid/GridDragDrop.h"
 #include "browse/tests/grid_view_support.h"
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/FileDrop.h"
 #include "shell/app/DragState.h"
 
@@ -105,8 +105,8 @@ TEST_F(GridDragDrop, TheDragImageFollowsThePointerByItsHotSpotAndGoesOnLeave) {
 
 TEST_F(GridDragDrop, RestingAtTheBottomEdgeScrollsOneRowEvery400Milliseconds) {
     grid.SetSmoothScrolling(false);
-    auto clock = std::make_shared<platform::ui::FakeClock>();
-    platform::ui::SetClock(clock);
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::SetClock(clock);
     shell::SetMediaDragActive(true);
     const POINTL bottom{400, kHeight - 4};  // in the band along the bottom edge
     DWORD effect = DROPEFFECT_MOVE;
@@ -146,7 +146,7 @@ TEST_F(GridDragDrop, RestingAtTheBottomEdgeScrollsOneRowEvery400Milliseconds) {
     }
     EXPECT_EQ(grid.ScrollBar().Position(), row);
     Target().DragLeave();
-    platform::ui::SetClock(nullptr);
+    platform::SetClock(nullptr);
 }
 
 TEST_F(GridDragDrop, CtrlVPastesTheClipboardsFilesIntoTheImport) {

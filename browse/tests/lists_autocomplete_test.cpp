@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "browse/lists/AutoCompleteEdit.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/Afx.h"
-#include "platform/ui/Clock.h"
 #include "platform/ui/Headless.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
@@ -37,7 +37,7 @@ END_MESSAGE_MAP()
 class AutoCompleteEdit : public ::testing::Test {
   protected:
     AutoCompleteEdit() {
-        platform::ui::SetClock(clock);
+        platform::SetClock(clock);
         parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(20, 20, 420, 220),
                         nullptr, 0);
         other.Create(WS_VISIBLE, CRect(10, 60, 200, 80), &parent, 2);
@@ -61,7 +61,7 @@ class AutoCompleteEdit : public ::testing::Test {
         edit.DestroyWindow();
         other.DestroyWindow();
         parent.DestroyWindow();
-        platform::ui::SetClock(nullptr);
+        platform::SetClock(nullptr);
     }
 
     static void Pump() { test_support::DispatchQueued(); }
@@ -75,7 +75,7 @@ class AutoCompleteEdit : public ::testing::Test {
         Pump();
     }
 
-    std::shared_ptr<platform::ui::FakeClock> clock = std::make_shared<platform::ui::FakeClock>(50000);
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>(50000);
     test_support::ScopedFixedPitchScreen screen{800, 600};
     Parent parent;
     CEdit other;

@@ -10,7 +10,7 @@
 #include "browse/lists/TreeListView.h"
 #include "browse/tests/navlist_test_util.h"
 #include "core/db/MediaDb.h"
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/ImageList.h"
 #include "shell/app/DragState.h"
 #include "shell/skin/SkinContainer.h"
@@ -162,8 +162,8 @@ TEST_F(TreeListDrag, RefusedDropsAndDropsOntoARowChangeNothing) {
 // Near an edge during a drag the list scrolls one line per tick of its 400 ms timer: the first call only
 // starts the timer.
 TEST_F(TreeListDrag, TheDragScrollsOneLineEachTimeItsTimerTicks) {
-    auto clock = std::make_shared<platform::ui::FakeClock>(5000);
-    platform::ui::SetClock(clock);
+    auto clock = std::make_shared<platform::FakeClock>(5000);
+    platform::SetClock(clock);
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i)
         names.push_back("tag " + std::to_string(i));
@@ -190,7 +190,7 @@ TEST_F(TreeListDrag, TheDragScrollsOneLineEachTimeItsTimerTicks) {
     view.Scroll(down, true);
     EXPECT_EQ(view.FirstRow(), 2);
     view.DestroyWindow();
-    platform::ui::SetClock(nullptr);
+    platform::SetClock(nullptr);
 }
 
 TEST(TreeListRows, MovingARowTakesItsShownChildrenAlong) {

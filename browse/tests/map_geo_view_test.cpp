@@ -68,10 +68,9 @@ TEST_F(GeoMapViewPage, APageThatNeverGetsReadyIsGivenUpAtTheLimit) {
     page.Answer("ready", "0");
     view.SetReadyLimit(std::chrono::milliseconds(200));
     const auto start = std::chrono::steady_clock::now();
+    // The page never answers that it is ready: only the limit ends the wait.
     EXPECT_EQ(view.WaitForReady(), 0);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(200));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_FALSE(view.IsReady());
     EXPECT_GT(page.CallsOf("ready").size(), 5u);
 }

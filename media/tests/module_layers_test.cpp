@@ -126,7 +126,7 @@ bool IsOwnTarget(const Layer& layer, const std::string& name) {
     return false;
 }
 
-// The vistrelle_* targets the folder's CMake files name besides its own ones and the module function.
+// The vistrelle_* targets the folder's CMake files name besides its own ones and the module functions.
 std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Layer& layer) {
     static const std::regex target(R"(\bvistrelle_(\w+))");
     std::vector<std::string> found;
@@ -139,7 +139,8 @@ std::vector<std::string> TargetsOfHigherModules(const fs::path& root, const Laye
         for (auto it = std::sregex_iterator(text.begin(), text.end(), target); it != std::sregex_iterator();
              ++it) {
             const std::string name = (*it)[1].str();
-            if (name != "add_module" && !IsOwnTarget(layer, name)) {
+            // The functions of cmake/VistrelleModule.cmake are no targets.
+            if (name != "add_module" && name != "own_display" && !IsOwnTarget(layer, name)) {
                 found.push_back(fs::relative(entry.path(), root).string() + ": vistrelle_" + name);
             }
         }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 
 namespace {
@@ -87,8 +88,7 @@ void Sleep(DWORD milliseconds) {
 }
 
 ULONGLONG GetTickCount64() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return platform::GetClock()->NowMs();
 }
 
 DWORD GetTickCount() {

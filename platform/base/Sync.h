@@ -20,7 +20,8 @@
 #define STILL_ACTIVE 259L
 
 void Sleep(DWORD milliseconds);
-// Milliseconds of a monotonic clock; wraps after 49.7 days like the Windows tick count.
+// Milliseconds of the product clock (platform/base/Clock.h: monotonic, or a test's FakeClock); GetTickCount
+// wraps after 49.7 days.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 DWORD GetCurrentThreadId();

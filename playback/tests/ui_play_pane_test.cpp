@@ -4,9 +4,9 @@
 // with the sqlite3 CLI and ImageMagick). The library is a real one with video rows. Headless.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "blob_text_bytes.h"
@@ -33,6 +33,7 @@
 #include "shell/skin/SkinSlider.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Env.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -62,6 +63,18 @@ void Pump() {
         DispatchMessageA(&msg);
     }
     platform::ui::headless::PaintPending();
+}
+
+// Handles messages as they arrive until the pane's wait ends; whether it did. The deadline only ends a hung
+// test.
+bool PumpUntilNoWait(TestPlayPane& pane) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        Pump();
+        if (!pane.IsWaitShown()) return true;
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+    }
 }
 
 class PlayPaneTest : public ::testing::Test {
@@ -199,6 +212,7 @@ TEST_F(PlayPaneTest, AFileTheOtherPlayersCannotOpenPlaysWithTheFFmpegPlayer) {
 }
 
 TEST_F(PlayPaneTest, DraggingMovesTheTimeOnlyAndTheReleaseSeeksOnceEvery100Ms) {
+    test_support::ScopedFakeClock clock;
     ASSERT_TRUE(m_pane->OpenMedia(AddVideo("clip.mp4", 20000), nullptr));
     CSkinSlider* slider = m_pane->SeekSlider();
     m_log.calls.clear();
@@ -211,13 +225,14 @@ TEST_F(PlayPaneTest, DraggingMovesTheTimeOnlyAndTheReleaseSeeksOnceEvery100Ms) {
     m_pane->SendMessage(WM_PLAYER_POSITION, 100, 40);
     EXPECT_EQ(slider->Position(), 16384);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    clock.Advance(120);
     Scroll(SB_THUMBPOSITION);
     EXPECT_EQ(m_log.calls, (std::vector<std::string>{"Pause 1", "Seek 5000 1", "Pause 0"}));
+    clock.Advance(99);
     Scroll(SB_ENDSCROLL);
     EXPECT_EQ(m_log.Count("Seek"), 1) << "a second seek within 100 ms";
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    clock.Advance(1);
     slider->SetPos(65535);
     Scroll(SB_ENDSCROLL);
     EXPECT_EQ(m_log.Count("Seek 20000 1"), 1);
@@ -487,18 +502,15 @@ TEST_F(CloudPlayPaneTest, ASeekRunsOnItsThreadAndAnotherWhileItRunsIsIgnored) {
     StartPlaying();
     m_log.calls.clear();
     CSkinSlider* slider = m_pane->SeekSlider();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    test_support::ScopedFakeClock clock;
+    clock.Advance(120);
     slider->SetPos(32768);  // half of 8,000 ms
     Scroll(SB_THUMBPOSITION);
     EXPECT_TRUE(m_pane->IsWaitShown());
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    clock.Advance(120);
     Scroll(SB_THUMBPOSITION);  // while waiting: ignored
-    // The seek thread's notice arrives as a send, taken while pumping.
-    for (int i = 0; i < 100 && m_pane->IsWaitShown(); ++i) {
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(m_pane->IsWaitShown());
+    // The seek thread's notice arrives as a send, taken while waiting for messages.
+    EXPECT_TRUE(PumpUntilNoWait(*m_pane)) << "the seek thread never reported";
     EXPECT_EQ(m_log.Count("Seek"), 1);
     EXPECT_EQ(m_log.Count("Seek 4000 1"), 1);
     EXPECT_EQ(m_log.calls.front(), "Pause 1");

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "shell/app/DragState.h"
 #include "shell/app/LibraryMode.h"
 
@@ -154,7 +154,7 @@ void CMediaDropTarget::OnDragScroll(POINT point) {
         code = static_cast<UINT>(horizontal) | (static_cast<UINT>(vertical) << 8);
         if (!m_view.OnScroll(code, false)) code = kNoScroll;
     }
-    const std::uint64_t tick = platform::ui::GetClock().NowMs();
+    const std::uint64_t tick = platform::GetClock()->NowMs();
     if (code != m_scrollCode) {
         m_lastTick = tick;
         m_delay = kScrollDelay;

@@ -108,12 +108,17 @@ TEST(CrashCallback, ImportCrashBlackListsTheFileKeepsTheLibraryWholeAndStartsThe
 
     const auto folders = crash_test::ReportFolders(home);
     ASSERT_EQ(folders.size(), 1u);
-    for (int i = 0; i < 500 && !fs::exists(args); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the script writes then closes
-    const auto argv = test_support::SplitArgvEcho(crash_test::ReadFile(args));
     const std::vector<std::string> expected = {"--folder", folders.front().string(), "--file",
                                                (folders.front() / "crash_report.txt").string()};
+    // The reporter's stand-in writes its arguments; wait until all of them are there (the deadline only ends
+    // a test that hangs).
+    std::vector<std::string> argv;
+    for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < giveUp;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        if (fs::exists(args)) argv = test_support::SplitArgvEcho(crash_test::ReadFile(args));
+        if (argv.size() >= expected.size()) break;
+    }
     EXPECT_EQ(argv, expected);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/Headless.h"
 #include "shell/app/DragState.h"
 #include "shell/app/LibraryMode.h"
@@ -119,8 +119,8 @@ class ScrollView : public IMediaDropView {
 };
 
 TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
-    auto clock = std::make_shared<platform::ui::FakeClock>();
-    platform::ui::SetClock(clock);
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::SetClock(clock);
     CMediaDropTarget::SetScrollInterval(400);
     ScrollView view;
     CMediaDropTarget target(view);
@@ -148,7 +148,7 @@ TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
     target.OnDragScroll(POINT{2, 42});
     ASSERT_EQ(view.scrolled.size(), 3u);
     EXPECT_EQ(view.scrolled.back(), UINT(SB_LINEUP | (SB_LINEUP << 8)));
-    platform::ui::SetClock(nullptr);
+    platform::SetClock(nullptr);
     CMediaDropTarget::SetScrollInterval(50);
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/Headless.h"
 #include "shell/skin/SkinWnd.h"
 #include "skin_file_writer.h"
@@ -41,8 +41,8 @@ inline Bytes SolidButtonRecord(RecordSpec spec, unsigned present = 0xFF) {
 class SkinUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = std::make_shared<platform::ui::FakeClock>();
-        platform::ui::SetClock(clock);
+        clock = std::make_shared<platform::FakeClock>();
+        platform::SetClock(clock);
         screen.emplace();
     }
     void TearDown() override {
@@ -50,7 +50,7 @@ class SkinUiTest : public ::testing::Test {
         platform::ui::headless::MoveMouse(-100, -100);
         Pump();
         screen.reset();
-        platform::ui::SetClock(nullptr);
+        platform::SetClock(nullptr);
     }
     // Dispatches everything queued now, then the pending paints.
     static void Pump() {
@@ -66,7 +66,7 @@ class SkinUiTest : public ::testing::Test {
         Pump();
     }
 
-    std::shared_ptr<platform::ui::FakeClock> clock;
+    std::shared_ptr<platform::FakeClock> clock;
     std::optional<test_support::ScopedFixedPitchScreen> screen;
 };
 

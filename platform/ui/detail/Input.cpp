@@ -200,6 +200,7 @@ void ActivateAnother(HWND leaving) {
     {
         std::lock_guard lock(S().mutex);
         auto usable = [&](HWND h) {
+            AssertLayerLocked();
             Window* w = FindLocked(h);
             return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) &&
                    !(w->style & (WS_DISABLED | WS_MINIMIZE)) && !(w->exStyle & WS_EX_NOACTIVATE);

@@ -23,6 +23,8 @@
 #define VISTRELLE_RELEASE(...) VISTRELLE_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define VISTRELLE_TRY_ACQUIRE(...) VISTRELLE_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 #define VISTRELLE_ASSERT_CAPABILITY(x) VISTRELLE_THREAD_ANNOTATION(assert_capability(x))
+#define VISTRELLE_SCOPED_CAPABILITY VISTRELLE_THREAD_ANNOTATION(scoped_lockable)
+#define VISTRELLE_NO_THREAD_SAFETY_ANALYSIS VISTRELLE_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 namespace platform::ui::detail {
 
@@ -94,3 +96,46 @@ inline void LayerMutex::AssertHeld(const char* caller) const {
 }
 
 }  // namespace platform::ui::detail
+
+// The standard scoped locks over the layer lock, declared as scoped capabilities: the library's own templates
+// carry no annotations, so without these clang's analysis could not see that a lock_guard holds the lock.
+// Only what the layer uses is offered.
+template <>
+class VISTRELLE_SCOPED_CAPABILITY std::lock_guard<platform::ui::detail::LayerMutex> {
+  public:
+    using mutex_type = platform::ui::detail::LayerMutex;
+    explicit lock_guard(mutex_type& mutex) VISTRELLE_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~lock_guard() VISTRELLE_RELEASE() { mutex_.unlock(); }
+    lock_guard(const lock_guard&) = delete;
+    lock_guard& operator=(const lock_guard&) = delete;
+
+  private:
+    mutex_type& mutex_;
+};
+
+template <>
+class VISTRELLE_SCOPED_CAPABILITY std::unique_lock<platform::ui::detail::LayerMutex> {
+  public:
+    using mutex_type = platform::ui::detail::LayerMutex;
+    explicit unique_lock(mutex_type& mutex) VISTRELLE_ACQUIRE(mutex) : mutex_(mutex) { lock(); }
+    ~unique_lock() VISTRELLE_RELEASE() {
+        if (owns_) mutex_.unlock();
+    }
+    unique_lock(const unique_lock&) = delete;
+    unique_lock& operator=(const unique_lock&) = delete;
+
+    void lock() VISTRELLE_ACQUIRE() {
+        mutex_.lock();
+        owns_ = true;
+    }
+    void unlock() VISTRELLE_RELEASE() {
+        owns_ = false;
+        mutex_.unlock();
+    }
+    bool owns_lock() const { return owns_; }
+    mutex_type* mutex() const { return &mutex_; }
+
+  private:
+    mutex_type& mutex_;
+    bool owns_ = false;
+};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/Headless.h"
@@ -99,8 +100,9 @@ void KeepPayloadLocked(ThreadQueue& self, const MSG* buffer, OwnedPayload taken,
 }
 
 // Handles one message sent from another thread, on the receiving thread.
-void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<LayerMutex>& lock,
-                ThreadQueue& self) {
+// The caller holds the layer lock; it is released while the procedure runs.
+void HandleSent(const std::shared_ptr<SentMessage>& sent, ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     Window* w = FindLocked(sent->hwnd);
     if (!w || sent->abandoned) {
         sent->done = sent->failed = !w;
@@ -110,9 +112,9 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<Layer
     WNDPROC proc = w->proc;
     sent->started = true;
     self.handling.push_back(sent);
-    lock.unlock();
+    S().mutex.unlock();
     const LRESULT result = CallProcedure(proc, sent->hwnd, sent->message, sent->wParam, sent->lParam);
-    lock.lock();
+    S().mutex.lock();
     self.handling.pop_back();
     if (!sent->done) {
         sent->result = result;
@@ -122,12 +124,12 @@ void HandleSent(const std::shared_ptr<SentMessage>& sent, std::unique_lock<Layer
 }
 
 // Runs every send waiting for this thread. Returns whether any ran.
-bool DrainSent(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
+bool DrainSent(ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
     bool any = false;
     while (!self.incoming.empty()) {
         auto sent = std::move(self.incoming.front());
         self.incoming.pop_front();
-        HandleSent(sent, lock, self);
+        HandleSent(sent, self);
         any = true;
     }
     return any;
@@ -214,22 +216,24 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
 }
 
 // Waits until something may have arrived: a post, a send, a wake, or the earliest timer.
-void WaitForWork(std::unique_lock<LayerMutex>& lock, ThreadQueue& self) {
+// The caller holds the layer lock; it is released while waiting.
+void WaitForWork(ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
     std::optional<std::uint64_t> due;
     for (const auto& t : self.timers)
         due = due ? std::min(*due, t.due) : t.due;
     self.waitingForMessages = true;
     if (self.waitHook) {
         std::optional<std::uint64_t> limit;
-        if (due && !S().clock->IsManual()) {
+        if (due && !platform::GetClock()->IsManual()) {
             const std::uint64_t now = NowMs();
             limit = *due > now ? *due - now : 0;
         }
         auto hook = self.waitHook;
-        lock.unlock();
+        S().mutex.unlock();
         hook(limit);
-        lock.lock();
-    } else if (due && !S().clock->IsManual()) {
+        S().mutex.lock();
+    } else if (due && !platform::GetClock()->IsManual()) {
         const std::uint64_t now = NowMs();
         const auto wait = std::chrono::milliseconds(*due > now ? *due - now : 0);
         S().mutex.WaitFor(self.cv, wait);
@@ -246,7 +250,7 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
     auto self = CurrentQueueLocked();
     for (;;) {
         self->lastPumpMs = NowMs();
-        DrainSent(lock, *self);
+        DrainSent(*self);
         OwnedPayload taken = NoPayload();
         const Found found = FindMessageLocked(*self, r, out, taken);
         if (found != Found::None) {
@@ -256,7 +260,7 @@ Found Retrieve(MSG* out, const Request& r, bool wait) {
             return found;
         }
         if (!wait) return Found::None;
-        WaitForWork(lock, *self);
+        WaitForWork(*self);
     }
 }
 
@@ -344,7 +348,7 @@ BOOL Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
         }
         // While waiting, messages sent to this thread are handled, so two threads sending to each other
         // cannot deadlock (unless the caller asked to block).
-        if (!(flags & SMTO_BLOCK) && DrainSent(lock, *self)) continue;
+        if (!(flags & SMTO_BLOCK) && DrainSent(*self)) continue;
         if (timeout == INFINITE) {
             S().mutex.Wait(self->cv);
             continue;
@@ -543,7 +547,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
             std::unique_lock lock(S().mutex);
             auto self = CurrentQueueLocked();
             self->lastPumpMs = NowMs();
-            DrainSent(lock, *self);
+            DrainSent(*self);
         }
         if (HIWORD(GetQueueStatus(wakeMask))) return WAIT_OBJECT_0 + count;
         const auto waited = std::chrono::steady_clock::now() - start;

@@ -1,40 +1,7 @@
 #include "platform/ui/detail/State.h"
 
-#include <chrono>
-
+#include "platform/base/Clock.h"
 #include "platform/base/Sync.h"
-
-namespace platform::ui {
-namespace {
-
-class MonotonicClock final : public Clock {
-  public:
-    std::uint64_t NowMs() const override {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now().time_since_epoch())
-                                              .count());
-    }
-};
-
-}  // namespace
-
-void FakeClock::Advance(std::uint64_t ms) {
-    now_ += ms;
-    std::lock_guard lock(detail::S().mutex);
-    detail::WakeAllLocked();
-}
-
-void SetClock(std::shared_ptr<Clock> clock) {
-    std::lock_guard lock(detail::S().mutex);
-    detail::S().clock = clock ? std::move(clock) : std::make_shared<MonotonicClock>();
-    detail::WakeAllLocked();
-}
-
-const Clock& GetClock() {
-    return *detail::S().clock;
-}
-
-}  // namespace platform::ui
 
 namespace platform::ui::detail {
 namespace {
@@ -121,7 +88,11 @@ State& S() {
     // Never destroyed: queues of threads that end after main() still reach it.
     static State* state = [] {
         auto* s = new State;
-        s->clock = std::make_shared<MonotonicClock>();
+        // Time moved or the clock changed: every queue re-checks its due timers.
+        platform::AddClockListener([] {
+            std::lock_guard lock(S().mutex);
+            WakeAllLocked();
+        });
         return s;
     }();
     return *state;
@@ -129,7 +100,7 @@ State& S() {
 
 std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
-    return S().clock->NowMs();
+    return platform::GetClock()->NowMs();
 }
 
 DWORD CurrentThreadId() {

@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/Clock.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/detail/LayerMutex.h"
 #include "platform/ui/detail/Region.h"
@@ -163,11 +162,11 @@ struct State {
     BYTE keys[256] = {};
     int screenWidth = 1920;
     int screenHeight = 1080;
-    std::shared_ptr<Clock> clock;
 };
 
 State& S();
-// The layer clock's time; needs the layer lock, under which SetClock replaces the clock.
+// The product clock's time (platform/base/Clock.h), read under the layer lock so a message's time and the
+// timers it is compared with agree.
 std::uint64_t NowMs() VISTRELLE_REQUIRES(S().mutex);
 
 // Every ...Locked function starts with this: its caller must hold the layer lock (checked in Debug builds).

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/ui/AfxControls.h"
-#include "platform/ui/Clock.h"
 #include "platform/ui/detail/ControlSupport.h"
 
 namespace {
@@ -49,7 +49,7 @@ TipState& StateOf(HWND hwnd) {
 }
 
 std::uint64_t Now() {
-    return platform::ui::GetClock().NowMs();
+    return platform::GetClock()->NowMs();
 }
 
 bool Matches(const Tool& tool, const TOOLINFOA& info) {

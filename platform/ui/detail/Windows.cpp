@@ -43,8 +43,10 @@ void PlaceInZOrderLocked(Window* w, HWND insertAfter) VISTRELLE_REQUIRES(S().mut
     if (topLevel && insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (topLevel && insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     auto firstNonTopmost = [&] {
-        return std::find_if(list.begin(), list.end(),
-                            [](HWND h) { return !(FindLocked(h)->exStyle & WS_EX_TOPMOST); });
+        return std::find_if(list.begin(), list.end(), [](HWND h) {
+            AssertLayerLocked();
+            return !(FindLocked(h)->exStyle & WS_EX_TOPMOST);
+        });
     };
     if (insertAfter == HWND_BOTTOM) {
         list.push_back(w->handle);

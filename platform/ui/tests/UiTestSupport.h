@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/WinGdi.h"
@@ -81,8 +81,8 @@ inline LRESULT RecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = std::make_shared<platform::ui::FakeClock>();
-        platform::ui::SetClock(clock);
+        clock = std::make_shared<platform::FakeClock>();
+        platform::SetClock(clock);
         screen.emplace();
         test_support::RegisterWhiteWindowClass("Recorder", RecorderProc);
         Recorder::Get().Clear();
@@ -104,7 +104,7 @@ class UiTest : public ::testing::Test {
             Recorder::Get().anyHandler = nullptr;
         }
         screen.reset();
-        platform::ui::SetClock(nullptr);
+        platform::SetClock(nullptr);
         platform::ui::headless::MoveMouse(-100, -100);
         Drain();
     }
@@ -139,7 +139,7 @@ class UiTest : public ::testing::Test {
         return n;
     }
 
-    std::shared_ptr<platform::ui::FakeClock> clock;
+    std::shared_ptr<platform::FakeClock> clock;
     std::optional<test_support::ScopedFixedPitchScreen> screen;
     std::vector<HWND> created;
 };
