@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/AccountTask.h"
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/LoginProfile.h"
 #include "cloud/account/SavedPassword.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/worker/CloudWorker.h"

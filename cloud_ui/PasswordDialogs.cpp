@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/AccountTask.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "core/db/MediaDb.h"

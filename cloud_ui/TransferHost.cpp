@@ -1,6 +1,6 @@
 #include "cloud_ui/TransferHost.h"
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 
 namespace cloud::ui {
 

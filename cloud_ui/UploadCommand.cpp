@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/worker/UploadBatch.h"
 #include "cloud_ui/ParseVideoWnd.h"
 #include "cloud_ui/UploadProgressWnd.h"

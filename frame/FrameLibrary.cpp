@@ -11,7 +11,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud_ui/LoginWnd.h"
 #include "cloud_ui/PasswordDialogs.h"
 #include "frame/FrameCommands.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "cloud/account/AccountClient.h"
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/OwnBucketSetup.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 

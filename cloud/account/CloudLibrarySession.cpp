@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/FileDigests.h"

@@ -48,7 +48,4 @@ std::string CloudLibraryKey();
 // packed file is removed in every case.
 std::string OpenDownloadedLibrary(MediaDb& library, const CTransferTask& download);
 
-// The most an unpacked cloud library may grow to.
-inline constexpr uint64_t kMaxCloudLibraryBytes = 16ull << 30;
-
 }  // namespace cloud

@@ -1,8 +1,8 @@
 #include "cloud/account/CloudServices.h"
 
 #include "cloud/account/AccountClient.h"
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/StorageSettings.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/S3Storage.h"
 
 namespace cloud {

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "cloud/account/AccountFiles.h"
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/LoginProfile.h"
 #include "cloud/account/SavedPassword.h"
+#include "cloud/client/AccountInfo.h"
 #include "platform/system/DataProtection.h"
 #include "tests/support/Env.h"
 #include "tests/support/FileSizeLimit.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/AccountTask.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/client/SecureTransfer.h"
 #include "cloud/s3/S3Endpoints.h"

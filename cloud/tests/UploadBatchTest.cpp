@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "media/items/ImageItem.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "cloud/account/CloudLibrarySession.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/s3/S3Encoding.h"
 #include "cloud/worker/CloudWorker.h"

@@ -6,10 +6,14 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace cloud {
+
+// The most an unpacked cloud library may grow to.
+inline constexpr uint64_t kMaxCloudLibraryBytes = 16ull << 30;
 
 // Copies the whole of one database into another, so a connection may stay open on either.
 bool CopyDatabase(sqlite3* from, sqlite3* to);

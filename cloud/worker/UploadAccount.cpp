@@ -1,6 +1,6 @@
 #include "cloud/worker/UploadAccount.h"
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 
 namespace cloud {
 

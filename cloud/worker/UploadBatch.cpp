@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 
 namespace cloud {
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <iterator>
 
-#include "cloud/account/AccountInfo.h"
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/LoginProfile.h"
 #include "cloud/account/SavedPassword.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/client/SecureTransfer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "core/db/WebMediaTable.h"

@@ -3,7 +3,7 @@
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/FolderTag.h"
 #include "browse/model/WebLibraryUploadRecorder.h"
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/VideoParseJob.h"

@@ -1,4 +1,4 @@
-#include "cloud/account/AccountInfo.h"
+#include "cloud/client/AccountInfo.h"
 
 namespace cloud {
 namespace {
