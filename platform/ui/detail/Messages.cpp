@@ -30,7 +30,9 @@ bool MatchesWindowLocked(HWND target, HWND filter) VISTRELLE_REQUIRES(S().mutex)
 
 bool IsHungLocked(const ThreadQueue& q) VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
-    return !q.waitingForMessages && NowMs() - q.lastPumpMs > kHungAfterMs;
+    // A pump stamped ahead of the clock (a clock replaced by one that reads earlier) is no sign of a hang.
+    const std::uint64_t now = NowMs();
+    return !q.waitingForMessages && now > q.lastPumpMs && now - q.lastPumpMs > kHungAfterMs;
 }
 
 bool IsInputMessage(const QueuedMessage& m) {

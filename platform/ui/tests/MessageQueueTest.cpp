@@ -304,6 +304,39 @@ TEST_F(UiThreads, SendMessageTimeoutGivesUpAndWithdrawsTheMessage) {
     EXPECT_TRUE(Recorder::Get().MessagesOf(w, {WM_NULL}).empty());
 }
 
+// A clock replaced by one that reads earlier (a test's fake clock put in after the real one) leaves a
+// thread's last pump ahead of the clock: that thread is not hung, so a send that gives up on hung threads
+// waits for it.
+TEST_F(UiThreads, AClockThatReadsEarlierMakesNoThreadLookHung) {
+    clock->Advance(1000000);  // the owner's queue is made late on this clock
+    std::promise<HWND> made;
+    std::atomic<bool> senderDone{false};
+    std::thread owner([&] {
+        HWND mine =
+            CreateWindowExA(0, "Recorder", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+        made.set_value(mine);
+        // Not pumping until the send is waiting: reading the queue's status is no pump.
+        while (!senderDone && !HIWORD(GetQueueStatus(QS_SENDMESSAGE)))
+            std::this_thread::yield();
+        MSG msg;
+        while (!senderDone) {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            std::this_thread::yield();
+        }
+        DestroyWindow(mine);
+    });
+    HWND w = made.get_future().get();
+    platform::SetClock(std::make_shared<platform::FakeClock>(1000));
+    DWORD_PTR result = 99;
+    const LRESULT sent =
+        SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 60000, &result);
+    senderDone = true;
+    owner.join();
+    platform::SetClock(clock);
+    EXPECT_EQ(sent, 1) << "the owner was taken for hung";
+    EXPECT_EQ(result, 0u);
+}
+
 TEST_F(UiThreads, SendMessageTimeoutSucceedsWhenTheOwnerPumps) {
     std::promise<HWND> made;
     std::atomic<bool> stop{false};
