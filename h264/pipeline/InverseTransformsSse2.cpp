@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "h264/pipeline/Transpose8x8Sse2.h"
+
 namespace {
 
 __m128i Load32(const uint8_t* p) {
@@ -51,26 +53,6 @@ void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
     r1 = _mm_srli_si128(lo, 8);
     r2 = hi;
     r3 = _mm_srli_si128(hi, 8);
-}
-
-void Transpose8(__m128i* r) {
-    __m128i a[8], b[8];
-    for (int i = 0; i < 4; ++i) {
-        a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
-        a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            b[4 * i + 2 * j] = _mm_unpacklo_epi32(a[4 * i + j], a[4 * i + j + 2]);
-            b[4 * i + 2 * j + 1] = _mm_unpackhi_epi32(a[4 * i + j], a[4 * i + j + 2]);
-        }
-    }
-    // b[0]: lanes 0,1 of r0..r3; b[1]: lanes 2,3; b[2]: lanes 4,5; b[3]: lanes 6,7; b[4..7] the same of
-    // r4..r7
-    for (int k = 0; k < 4; ++k) {
-        r[2 * k] = _mm_unpacklo_epi64(b[k], b[4 + k]);
-        r[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[4 + k]);
-    }
 }
 
 __m128i Half(__m128i v) {
@@ -142,7 +124,7 @@ void InverseTransformAdd8x8Sse2(uint8_t* dst, int32_t stride, int16_t* block) {
     for (int x = 0; x < 8; ++x)
         d[x] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * x));
     Transform8(d);
-    Transpose8(d);
+    Transpose8x8(d);
     Transform8(d);
     for (int y = 0; y < 8; ++y) {
         uint8_t* row = dst + y * stride;
