@@ -129,6 +129,33 @@ uint8_t DeriveTemporal(const DirectSlice& slice, const QuadrantWriter& writer, c
     return kPredBi;
 }
 
+// What the block routines of one macroblock share: its lists, the spatial prediction and the co-located
+// motion.
+struct DirectBlockInputs {
+    const DirectSlice& slice;
+    const MbLists& mbLists;
+    const SpatialDirectPrediction& prediction;
+    const ColocatedMotion& col;
+    const MbWorkArea& work;
+    bool fieldMb;
+};
+
+uint8_t DeriveDirectBlocks(const DirectBlockInputs& in, int q, bool perBlock) {
+    const QuadrantWriter writer(in.slice, in.work, q);
+    return in.slice.spatial ? DeriveSpatial(writer, in.mbLists.lists, in.prediction, in.col, q, perBlock)
+                            : DeriveTemporal(in.slice, writer, in.mbLists, in.fieldMb, in.col, q, perBlock);
+}
+
+// Quadrant q at 8x8 granularity: its four blocks take the co-located motion of the quadrant's corner block.
+uint8_t DeriveDirect8x8(const DirectBlockInputs& in, int q) {
+    return DeriveDirectBlocks(in, q, false);
+}
+
+// Quadrant q at 4x4 granularity: each block takes the co-located motion of its own block.
+uint8_t DeriveDirect4x4(const DirectBlockInputs& in, int q) {
+    return DeriveDirectBlocks(in, q, true);
+}
+
 bool UsableList(const RefPicListView& list, int32_t needed) {
     if (list.count < needed || !list.entries) return false;
     return std::all_of(list.entries, list.entries + needed,
@@ -160,13 +187,11 @@ int DeriveDirectMotion(const DirectSlice& slice, const MotionCaches& caches, con
                 status = -1;
             }
     }
-    const bool perBlock = !slice.direct8x8Inference && directShape == 0;
-    const bool fieldMb = slice.fieldPic || mb.fieldFlag;
+    const bool blockGranularity = !slice.direct8x8Inference && directShape == 0;
+    const DirectBlockInputs inputs{slice, mbLists, prediction, col, work, slice.fieldPic || mb.fieldFlag};
     for (int q = 0; q < 4; ++q) {
         if (mb.subKind[q] != kSubDirect) continue;
-        const QuadrantWriter writer(slice, work, q);
-        mb.predFlags[q] = slice.spatial ? DeriveSpatial(writer, lists, prediction, col, q, perBlock)
-                                        : DeriveTemporal(slice, writer, mbLists, fieldMb, col, q, perBlock);
+        mb.predFlags[q] = blockGranularity ? DeriveDirect4x4(inputs, q) : DeriveDirect8x8(inputs, q);
     }
     return status;
 }

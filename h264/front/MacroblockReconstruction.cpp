@@ -141,56 +141,82 @@ void PrefetchNextMacroblock(const DecodingContext& context, const Destinations& 
     }
 }
 
+// The partitions of one macroblock, by shape. Offsets and quadrants count 4x4 blocks; rows count luma
+// samples.
+class MacroblockInterPrediction {
+  public:
+    MacroblockInterPrediction(const DspKernels& kernels, DecodingContext& context, const Destinations& d)
+        : kernels_(kernels), context_(context), d_(d) {}
+
+    // A 16x16 partition or one 16x8 partition (rows 16 or 8, row offset 0 or 2).
+    void PredictInter16(int rowOffset, int rows) const { Rect(0, rowOffset, 4, rows / 4); }
+    // An 8x16 partition, an 8x8 quadrant predicted whole or an 8x4 sub-partition (rows 16, 8 or 4, column
+    // offset 0 or 2).
+    void PredictInter8(int rowOffset, int rows, int columnOffset) const {
+        Rect(columnOffset, rowOffset, 2, rows / 4);
+    }
+    // The 4x8 (rows 8) or 4x4 (rows 4) sub-partitions of quadrant 0..3: two 4-wide columns in one or two
+    // row bands.
+    void PredictInterSub4(int quadrant, int rows) const {
+        const int qx = 2 * (quadrant & 1), qy = quadrant & 2;
+        for (int band = 0; band < 8 / rows; ++band)
+            for (int column = 0; column < 2; ++column)
+                Rect(qx + column, qy + band, 1, rows / 4);
+    }
+
+  private:
+    void Rect(int x4, int y4, int w4, int h4) const { PredictRect(kernels_, context_, d_, x4, y4, w4, h4); }
+
+    const DspKernels& kernels_;
+    DecodingContext& context_;
+    const Destinations& d_;
+};
+
 void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
                   const MbInfo& mb, const Destinations& d) {
     PrefetchNextMacroblock(context, d);
-    const auto rect = [&](int x4, int y4, int w4, int h4) {
-        PredictRect(kernels, context, d, x4, y4, w4, h4);
-    };
-    const auto directQuadrant = [&](int qx, int qy) {
-        if (sps.direct_8x8_inference_flag) return rect(qx, qy, 2, 2);
-        for (int k = 0; k < 4; ++k)
-            rect(qx + (k & 1), qy + (k >> 1), 1, 1);
+    const MacroblockInterPrediction p(kernels, context, d);
+    const auto directQuadrant = [&](int q) {
+        if (sps.direct_8x8_inference_flag) return p.PredictInter8(q & 2, 8, 2 * (q & 1));
+        p.PredictInterSub4(q, 4);
     };
     const int32_t shape =
         context.macroblocks->directShape[static_cast<std::size_t>(context.macroblocks->mb.work.CurrMbAddr)];
     switch (mb.kind) {
         case kMbSkipOrDirect:
-            if (context.slice.header.slice_type != kSliceB || shape == 1) return rect(0, 0, 4, 4);
+            if (context.slice.header.slice_type != kSliceB || shape == 1) return p.PredictInter16(0, 16);
             if (sps.direct_8x8_inference_flag && QuadrantsShareMotion(*context.macroblocks))
-                return rect(0, 0, 4, 4);
+                return p.PredictInter16(0, 16);
             for (int q = 0; q < 4; ++q)
-                directQuadrant(2 * (q & 1), q & 2);
+                directQuadrant(q);
             return;
         case kMb16x16:
-            return rect(0, 0, 4, 4);
+            return p.PredictInter16(0, 16);
         case kMb16x8:
-            rect(0, 0, 4, 2);
-            return rect(0, 2, 4, 2);
+            p.PredictInter16(0, 8);
+            return p.PredictInter16(2, 8);
         case kMb8x16:
-            rect(0, 0, 2, 4);
-            return rect(2, 0, 2, 4);
+            p.PredictInter8(0, 16, 0);
+            return p.PredictInter8(0, 16, 2);
         default:
             for (int q = 0; q < 4; ++q) {
-                const int qx = 2 * (q & 1), qy = q & 2;
+                const int column = 2 * (q & 1), row = q & 2;
                 switch (mb.subKind[static_cast<std::size_t>(q)]) {
                     case kSub8x8:
-                        rect(qx, qy, 2, 2);
+                        p.PredictInter8(row, 8, column);
                         break;
                     case kSub8x4:
-                        rect(qx, qy, 2, 1);
-                        rect(qx, qy + 1, 2, 1);
+                        p.PredictInter8(row, 4, column);
+                        p.PredictInter8(row + 1, 4, column);
                         break;
                     case kSub4x8:
-                        rect(qx, qy, 1, 2);
-                        rect(qx + 1, qy, 1, 2);
+                        p.PredictInterSub4(q, 8);
                         break;
                     case kSub4x4:
-                        for (int k = 0; k < 4; ++k)
-                            rect(qx + (k & 1), qy + (k >> 1), 1, 1);
+                        p.PredictInterSub4(q, 4);
                         break;
                     default:
-                        directQuadrant(qx, qy);
+                        directQuadrant(q);
                         break;
                 }
             }
