@@ -18,11 +18,11 @@ std::unique_ptr<CWnd> Made(CWnd* frame, const RECT& rect, UINT id, Arguments&&..
 
 FramePaneMakers BrowsePaneMakers() {
     FramePaneMakers makers;
-    makers.searchBar = [](CWnd* frame, const RECT& rect, UINT id, SkinGroup& group) {
-        return Made<CSearchBar>(frame, rect, id, group);
+    makers.searchBar = [](CWnd* frame, const RECT& rect, UINT id, SkinGroup& group, ISearchBarHost& host) {
+        return Made<CSearchBar>(frame, rect, id, group, host);
     };
-    makers.leftView = [](CWnd* frame, const RECT& rect, UINT id) {
-        return Made<CLeftViewWnd>(frame, rect, id);
+    makers.leftView = [](CWnd* frame, const RECT& rect, UINT id, INavListHost& host) {
+        return Made<CLeftViewWnd>(frame, rect, id, host);
     };
     makers.centreHost = [](CWnd* frame, const RECT& rect, UINT id) {
         return Made<CCentreHostWnd>(frame, rect, id);

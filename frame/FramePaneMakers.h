@@ -8,15 +8,20 @@
 #include "platform/ui/Afx.h"
 
 class SkinGroup;
+class INavListHost;
+class ISearchBarHost;
 
 struct FramePaneMakers {
     // A visible child of the frame at the rectangle, with the id; null when it could not be made.
     using Maker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id)>;
-    // The search bar is built on the group "SearchPane" of the container "main".
-    using SearchBarMaker =
-        std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, SkinGroup& searchPane)>;
+    // The search bar is built on the group "SearchPane" of the container "main"; the host runs its searches.
+    using SearchBarMaker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id,
+                                                               SkinGroup& searchPane, ISearchBarHost& host)>;
+    // The left view's lists work with the grid and the frame through the host.
+    using LeftViewMaker =
+        std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, INavListHost& host)>;
 
     SearchBarMaker searchBar;
-    Maker leftView;
+    LeftViewMaker leftView;
     Maker centreHost;
 };

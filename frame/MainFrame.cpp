@@ -226,11 +226,12 @@ bool CMyFrameWnd::CreatePanes() {
     SetCloudLibraryShown(false);
     if (SkinGroup* searchGroup = m_searchLayout->FindGroup("SearchPane");
         searchGroup && m_paneMakers.searchBar)
-        m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
+        m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup, m_listsHost);
     startup_trace::Mark("search-bar");
     if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
     startup_trace::Mark("centre-host");
-    if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
+    if (m_paneMakers.leftView)
+        m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId, m_listsHost);
     startup_trace::Mark("left-view");
     if (m_leftView && m_centreHost) {
         m_splitter = CreateFrameSplitter(*m_layout, this, m_leftView.get(), m_centreHost.get());

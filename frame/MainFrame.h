@@ -12,6 +12,7 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "frame/FrameLayout.h"
+#include "frame/FrameListsHost.h"
 #include "frame/FramePaneMakers.h"
 #include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
@@ -287,6 +288,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
+    CFrameListsHost m_listsHost{*this};  // goes before the panes it serves
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;

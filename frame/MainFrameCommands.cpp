@@ -196,7 +196,7 @@ void CMyFrameWnd::OnTagging() {
     CLibraryOps* ops = CLibraryOps::Acquire();
     SetPopupActive(TRUE);
     {
-        CAttachTagPopup popup(*model, *ops, anchor);
+        CAttachTagPopup popup(*model, *ops, m_listsHost, anchor);
         popup.Run(this);
     }
     SetPopupActive(FALSE);

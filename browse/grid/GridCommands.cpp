@@ -40,6 +40,22 @@ int RunMessageBox(CWnd* owner, const std::string& text, const std::string& capti
     return answer;
 }
 
+// What the attach-tag popup asks of the registered frame (nothing without one).
+class FrameAttachTagHost final : public IAttachTagHost {
+  public:
+    explicit FrameAttachTagHost(IBrowseFrame* frame) : m_frame(frame) {}
+    std::int64_t NavSelectedTag() override { return m_frame ? m_frame->NavSelectedTag() : 0; }
+    bool AttachSelectionToTag(std::int64_t tagId) override {
+        return m_frame && m_frame->AttachSelectionToTag(tagId);
+    }
+    void NavTagsChanged() override {
+        if (m_frame) m_frame->NavTagsChanged();
+    }
+
+  private:
+    IBrowseFrame* m_frame;
+};
+
 // The attach-tag popup anchored at the point (a zero-height anchor), run over the frame.
 void RunAttachTagPopup(CWnd* owner, CPoint screen) {
     CTagModel* model = CTagModel::Acquire();
@@ -48,7 +64,8 @@ void RunAttachTagPopup(CWnd* owner, CPoint screen) {
     CWnd* over = frame && frame->FrameWindow() ? frame->FrameWindow() : owner;
     if (frame) frame->SetPopupActive(TRUE);
     {
-        CAttachTagPopup popup(*model, *ops, CRect(screen.x, screen.y, screen.x, screen.y));
+        FrameAttachTagHost host(frame);
+        CAttachTagPopup popup(*model, *ops, host, CRect(screen.x, screen.y, screen.x, screen.y));
         popup.Run(over);
     }
     if (frame) frame->SetPopupActive(FALSE);

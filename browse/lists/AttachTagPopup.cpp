@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNameLookup.h"
 #include "browse/model/LibraryOps.h"
@@ -36,8 +35,12 @@ ON_MESSAGE(kAutoCompleteEnter, OnEditEnter)
 ON_MESSAGE(kSuggestionClicked, OnRowClicked)
 END_MESSAGE_MAP()
 
-CAttachTagPopup::CAttachTagPopup(CTagModel& model, CLibraryOps& ops, const RECT& anchor)
-    : CSkinPopupWnd("attachtotag", kAttachTagClasses), m_model(model), m_ops(ops), m_anchor(anchor) {
+CAttachTagPopup::CAttachTagPopup(CTagModel& model, CLibraryOps& ops, IAttachTagHost& host, const RECT& anchor)
+    : CSkinPopupWnd("attachtotag", kAttachTagClasses),
+      m_model(model),
+      m_ops(ops),
+      m_host(host),
+      m_anchor(anchor) {
     LOGFONTA title{};
     title.lfHeight = -12;
     title.lfWeight = FW_BOLD;
@@ -128,11 +131,10 @@ void CAttachTagPopup::OnActivate(UINT state, CWnd* other, BOOL minimised) {
 }
 
 void CAttachTagPopup::AttachToTag(std::int64_t tagId) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (tagId == 0 || !frame) return;
+    if (tagId == 0) return;
     // The tags view already shows this tag's media.
-    if (m_model.CurrentKind() == kTagCategory && frame->NavSelectedTag() == tagId) return;
-    frame->AttachSelectionToTag(tagId);
+    if (m_model.CurrentKind() == kTagCategory && m_host.NavSelectedTag() == tagId) return;
+    m_host.AttachSelectionToTag(tagId);
 }
 
 DbResult<std::int64_t> CAttachTagPopup::TagIdByName(const std::string& name) {
@@ -158,8 +160,7 @@ std::int64_t CAttachTagPopup::InsertTag(const std::string& name) {
         return 0;
     }
     const std::int64_t id = made->id;
-    if (m_model.CurrentKind() == kTagCategory)
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->NavTagsChanged();
+    if (m_model.CurrentKind() == kTagCategory) m_host.NavTagsChanged();
     return id;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browse/lists/AttachTagHost.h"
 #include "browse/lists/AutoCompleteEdit.h"
 #include "browse/lists/SuggestionList.h"
 #include "core/db/DbStatus.h"
@@ -20,8 +21,9 @@ class CAttachTagPopup : public CSkinPopupWnd {
     static constexpr int kMaxListRows = 10;
     static constexpr COLORREF kTitleColour = RGB(255, 255, 255);
 
-    // `anchor` is the screen rectangle of the "Tagging" button.
-    CAttachTagPopup(CTagModel& model, CLibraryOps& ops, const RECT& anchor);
+    // `anchor` is the screen rectangle of the "Tagging" button; the host (the grid and the navigation list
+    // the popup works with) outlives the popup.
+    CAttachTagPopup(CTagModel& model, CLibraryOps& ops, IAttachTagHost& host, const RECT& anchor);
     ~CAttachTagPopup() override;
 
     // Runs the popup over the frame; its end code (-1 when it could not be made).
@@ -61,6 +63,7 @@ class CAttachTagPopup : public CSkinPopupWnd {
 
     CTagModel& m_model;
     CLibraryOps& m_ops;
+    IAttachTagHost& m_host;
     CRect m_anchor;
     CRect m_listRect;
     CSize m_listSize;

@@ -1,6 +1,5 @@
 #include "browse/lists/DateListView.h"
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
 #include "browse/lists/DateSearch.h"
 #include "browse/model/TagModel.h"
@@ -54,23 +53,22 @@ std::string CDateListView::RowCaption(CTagTree* node) const {
 }
 
 void CDateListView::OnRowActivated(int row) {
-    if (GetBrowseFrame() && GetBrowseFrame()->GetMediaGrid()) OpenRow(row);
+    if (m_host.HasMediaGrid()) OpenRow(row);
 }
 
 void CDateListView::OpenRow(int row) {
     if (row < 0 || row >= RowCount()) return;
-    IBrowseFrame* frame = GetBrowseFrame();
     CCategoryView* view = m_model.CurrentView();
-    if (!frame || !view) return;
+    if (!view) return;
     if (view->showsList) {
         // The grid showed another list (a search result): back to the whole date list first.
         WaitCursor wait;
         view->showsList = false;
         view->shownList = nullptr;
         UpdateHeader(m_model.GetCategoryList(view->kind, false));
-        frame->ResetGridList();
+        m_host.ResetGridList();
     }
-    frame->ScrollGridToGroup((*Rows())[static_cast<size_t>(row)]);
+    m_host.ScrollGridToGroup((*Rows())[static_cast<size_t>(row)]);
 }
 
 bool CDateListView::RedrawRowOfMedia(const CMedia& media) {
@@ -105,7 +103,7 @@ bool CDateListView::Search(const char* text) {
     if (!datesearch::Run(*db, sql, m_results)) return false;
     m_model.SetShownList(true, &m_results);
     UpdateHeader(&m_results);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ResetGridList();
+    m_host.ResetGridList();
     return true;
 }
 
@@ -114,7 +112,7 @@ void CDateListView::UpdateHeader(const CTagTable::NodeList* list) {
         m_caption = datesearch::ResultCaption(m_lastSearch, m_results);
     else
         m_caption = datesearch::AllMediaCaption(list);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetGridCaption(m_caption);
+    m_host.SetGridCaption(m_caption);
 }
 
 bool CDateListView::SetDateOrder(int order) {

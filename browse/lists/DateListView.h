@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "browse/lists/NavListHost.h"
 #include "browse/lists/TreeListView.h"
 #include "core/db/TagTable.h"
 
@@ -13,7 +14,8 @@ class CTagModel;
 
 class CDateListView : public CTagListView {
   public:
-    explicit CDateListView(CTagModel& model) : m_model(model) {}
+    // The host (the grid the list scrolls and captions) outlives the list.
+    CDateListView(CTagModel& model, INavListHost& host) : m_model(model), m_host(host) {}
 
     // Takes the rows of the model's current view; false when it has none to show, and then shows none.
     bool Reload();
@@ -39,12 +41,14 @@ class CDateListView : public CTagListView {
   protected:
     std::string RowCaption(CTagTree* node) const override;
     void OnRowActivated(int row) override;
+    bool TakesMediaDrags() const override { return m_host.HasMediaGrid(); }
 
   private:
     void OpenRow(int row);
     void DropRows();
 
     CTagModel& m_model;
+    INavListHost& m_host;
     int m_viewIndex = -1;
     std::string m_lastSearch;
     CTagTable::NodeList m_results;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
@@ -82,10 +81,8 @@ int CGeotagStrip::LinkAt(CPoint point) const {
 }
 
 void CGeotagStrip::OnLinkClicked(int link) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame) return;
-    if (link == kDateLink) frame->SwitchCategory(kDateCategory, m_pictureTime);
-    if (link == kPlaceLink) frame->SwitchCategory(kPlaceCategory, m_placeId);
+    if (link == kDateLink) Host().SwitchCategory(kDateCategory, m_pictureTime);
+    if (link == kPlaceLink) Host().SwitchCategory(kPlaceCategory, m_placeId);
 }
 
 std::string CGeotagStrip::MenuText(int link) {
@@ -96,6 +93,5 @@ std::string CGeotagStrip::MenuText(int link) {
 void CGeotagStrip::DetachLink(int link) {
     if (link != kPlaceLink || !m_placeId || m_placeText.empty()) return;
     if (!Ask("Are you sure you want to detach the geotag '" + m_placeText + "' from this medium?")) return;
-    if (IBrowseFrame* frame = GetBrowseFrame())
-        frame->DetachFromMedia(kPlaceCategory, PaneMedia(), m_placeId);
+    Host().DetachFromMedia(kPlaceCategory, PaneMedia(), m_placeId);
 }

@@ -15,6 +15,8 @@ class CGeotagStrip : public CLinkStrip {
   public:
     enum Link { kDateLink = 0, kPlaceLink = 1 };
 
+    using CLinkStrip::CLinkStrip;
+
     // Reads the medium's picture date and place from the library shown (id 0 or less: none).
     void SetMedia(MediaDb& library, bool cloud, std::int64_t mediaId);
     void Layout() override;

@@ -21,7 +21,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CLeftViewWnd::CLeftViewWnd(CTagModel* model) : m_model(model) {
+CLeftViewWnd::CLeftViewWnd(INavListHost& host, CTagModel* model) : m_host(host), m_model(model) {
     if (model) {
         m_ownOps = std::make_unique<CLibraryOps>(model->Library(), *model);
         m_ops = m_ownOps.get();
@@ -47,16 +47,16 @@ int CLeftViewWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     CRect client;
     GetClientRect(&client);
-    m_dateList = std::make_unique<CDateListView>(*m_model);
+    m_dateList = std::make_unique<CDateListView>(*m_model, m_host);
     if (!m_dateList->Create(this, client, kDateListId)) return -1;
     m_dateList->ShowWindow(SW_HIDE);
     try {
-        m_related = std::make_unique<CRelatedTagsPane>(*m_model);
+        m_related = std::make_unique<CRelatedTagsPane>(*m_model, m_host);
     } catch (const EMyUIError&) {
         // Without its skin the pane is left out and the navigation list takes its room.
     }
     const int paneHeight = m_related ? m_related->SkinHeight() : 0;
-    m_navList = std::make_unique<CTagNavList>(*m_model, *m_ops);
+    m_navList = std::make_unique<CTagNavList>(*m_model, *m_ops, m_host);
     if (!m_navList->Create(this, CRect(0, 0, client.Width(), client.Height() - paneHeight), kNavListId))
         return -1;
     m_navList->ShowWindow(SW_HIDE);

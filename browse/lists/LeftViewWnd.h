@@ -13,13 +13,15 @@ class CDateListView;
 class CLibraryOps;
 class CRelatedTagsPane;
 class CTagNavList;
+class INavListHost;
 
 class CLeftViewWnd : public CWnd {
   public:
     enum Mode { kNone = 0, kTags = 1, kPlaces = 2, kDates = 3 };
 
-    // The model is borrowed; null takes the shared model for the life of the view.
-    explicit CLeftViewWnd(CTagModel* model = nullptr);
+    // The host (the frame the lists work with) outlives the view and goes on to its lists. The model is
+    // borrowed; null takes the shared model for the life of the view.
+    explicit CLeftViewWnd(INavListHost& host, CTagModel* model = nullptr);
     ~CLeftViewWnd() override;
 
     // A visible child of the parent at the rectangle.
@@ -45,6 +47,7 @@ class CLeftViewWnd : public CWnd {
   private:
     void LayOut();
 
+    INavListHost& m_host;
     ModelHandle m_model;
     // The library operations of the shared model, or the view's own over a borrowed one.
     std::unique_ptr<CLibraryOps> m_ownOps;

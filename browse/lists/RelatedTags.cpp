@@ -34,8 +34,8 @@ ON_COMMAND(CRelatedTagsPane::kPreviousButton, OnPrevious)
 ON_COMMAND(CRelatedTagsPane::kNextButton, OnNext)
 END_MESSAGE_MAP()
 
-CRelatedTagsPane::CRelatedTagsPane(CTagModel& model)
-    : CSkinWnd("mediatags", kMediaTagsClasses), m_model(model) {
+CRelatedTagsPane::CRelatedTagsPane(CTagModel& model, INavListHost& host)
+    : CSkinWnd("mediatags", kMediaTagsClasses), m_model(model), m_host(host) {
     const LOGFONTA font = navlist::VerdanaFont(-10, FW_BOLD, false);
     m_titleFont.CreateFontIndirect(&font);
 }

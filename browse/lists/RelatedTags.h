@@ -24,7 +24,8 @@ class CRelatedTagsPane : public CSkinWnd {
     static constexpr UINT kPreviousButton = 101;
     static constexpr UINT kNextButton = 102;
 
-    explicit CRelatedTagsPane(CTagModel& model);
+    // The host (the frame the strips' links act through) outlives the pane.
+    CRelatedTagsPane(CTagModel& model, INavListHost& host);
     ~CRelatedTagsPane() override;
 
     // A visible child of the parent at the rectangle; the left view makes it under the navigation list.
@@ -50,12 +51,13 @@ class CRelatedTagsPane : public CSkinWnd {
     void EnableButton(UINT id, bool enable);
 
     CTagModel& m_model;
+    INavListHost& m_host;
     std::int64_t m_mediaId = 0;
     std::vector<CTagTree*> m_related;
     std::string m_title = "Related tags";
     CFont m_titleFont;
-    CTagStrip m_tagStrip;
-    CGeotagStrip m_geotagStrip;
+    CTagStrip m_tagStrip{m_host};
+    CGeotagStrip m_geotagStrip{m_host};
     RECT m_tagsRect{};
     RECT m_geoRect{};
 };

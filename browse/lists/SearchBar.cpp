@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browse/host/BrowseFrame.h"
-#include "browse/lists/DateListView.h"
 #include "browse/lists/TagNameLookup.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinElement.h"
@@ -29,7 +27,8 @@ SkinElement* Child(SkinGroup& group, const char* name) {
 
 }  // namespace
 
-CSearchBar::CSearchBar(SkinGroup& group, CTagModel* model) : m_group(group), m_model(model) {}
+CSearchBar::CSearchBar(SkinGroup& group, ISearchBarHost& host, CTagModel* model)
+    : m_group(group), m_host(host), m_model(model) {}
 
 CSearchBar::~CSearchBar() {
     if (m_hWnd) DestroyWindow();
@@ -117,18 +116,16 @@ LRESULT CSearchBar::OnEditEnter(WPARAM, LPARAM) {
 
 void CSearchBar::DoSearch() {
     const std::string text = m_edit.TypedText();
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (text.empty() || !frame) return;
+    if (text.empty()) return;
     if (MapShown()) {
-        frame->LocatePlaceOnMap(text);
+        m_host.LocatePlaceOnMap(text);
         return;
     }
-    frame->CloseSingleView();
+    m_host.CloseSingleView();
     const CCategoryView* view = m_model->CurrentView();
     if (!view) return;
-    if (view->kind == kDateCategory) {
-        if (CDateListView* dates = frame->GetDateListView()) dates->Search(text.c_str());
-    } else {
-        frame->SearchTagMedia(text);
-    }
+    if (view->kind == kDateCategory)
+        m_host.SearchDates(text);
+    else
+        m_host.SearchTagMedia(text);
 }

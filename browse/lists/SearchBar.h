@@ -9,6 +9,7 @@
 
 #include "browse/lists/AutoCompleteEdit.h"
 #include "browse/lists/ModelHandle.h"
+#include "browse/lists/SearchBarHost.h"
 #include "platform/ui/Afx.h"
 
 class SkinGroup;
@@ -20,9 +21,9 @@ class CSearchBar : public CWnd {
     static constexpr UINT kEditId = 1;
     static constexpr int kMaxText = 500;
 
-    // The group (its background, "Search" and "RECT_Edit") must outlive the bar; the model is borrowed
-    // (null: the shared model).
-    CSearchBar(SkinGroup& group, CTagModel* model = nullptr);
+    // The group (its background, "Search" and "RECT_Edit") and the host (what runs the searches) must outlive
+    // the bar; the model is borrowed (null: the shared model).
+    CSearchBar(SkinGroup& group, ISearchBarHost& host, CTagModel* model = nullptr);
     ~CSearchBar() override;
 
     // A visible child of the parent; fails without "RECT_Edit".
@@ -48,6 +49,7 @@ class CSearchBar : public CWnd {
     bool MapShown() const;
 
     SkinGroup& m_group;
+    ISearchBarHost& m_host;
     ModelHandle m_model;
     CAutoCompleteEdit m_edit;
     CGraphButton* m_button = nullptr;  // a child of the group, made here

@@ -1,6 +1,6 @@
 #include "browse/lists/TagNameEdit.h"
 
-#include "browse/host/BrowseFrame.h"
+#include "browse/lists/NavListHost.h"
 #include "core/db/MediaEntries.h"
 #include "shell/popups/BalloonMsg.h"
 
@@ -16,10 +16,10 @@ ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCodeMessage)
 ON_MESSAGE(WM_BALLOON_CLOSED, OnBalloonClosed)
 END_MESSAGE_MAP()
 
-CTagNameEdit::CTagNameEdit(CTagTree* node, IdOfName idOfName, Accept accept)
-    : m_node(node), m_idOfName(std::move(idOfName)), m_accept(std::move(accept)) {
+CTagNameEdit::CTagNameEdit(CTagTree* node, INavListHost& host, IdOfName idOfName, Accept accept)
+    : m_node(node), m_host(host), m_idOfName(std::move(idOfName)), m_accept(std::move(accept)) {
     if (node && node->name) m_before = node->name;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(1);
+    m_host.SetPopupActive(true);
 }
 
 BOOL CTagNameEdit::Open(CWnd* parent, const RECT& cell, int width, HFONT font) {
@@ -71,7 +71,7 @@ void CTagNameEdit::OnKillFocus(CWnd* next) {
     CBalloonMsg::Hide();
     m_done = true;
     ShowWindow(SW_HIDE);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(0);
+    m_host.SetPopupActive(false);
     if (m_accept) m_accept(m_node, name, m_key);
     PostMessage(WM_CLOSE);
 }

@@ -10,6 +10,7 @@
 #include "shell/skin/SkinEdit.h"
 
 class CTagTree;
+class INavListHost;
 
 class CTagNameEdit : public CSkinEdit {
   public:
@@ -18,7 +19,8 @@ class CTagNameEdit : public CSkinEdit {
     using IdOfName = std::function<std::int64_t(const char* name)>;
     using Accept = std::function<void(CTagTree* node, const std::string& text, int key)>;
 
-    CTagNameEdit(CTagTree* node, IdOfName idOfName, Accept accept);
+    // The host's popup flag is set while the edit is open.
+    CTagNameEdit(CTagTree* node, INavListHost& host, IdOfName idOfName, Accept accept);
 
     BOOL Open(CWnd* parent, const RECT& cell, int width, HFONT font);
     // The text as it would be accepted (trailing blanks cut); empty when it is refused.
@@ -36,6 +38,7 @@ class CTagNameEdit : public CSkinEdit {
 
   private:
     CTagTree* m_node;
+    INavListHost& m_host;
     std::string m_before;
     int m_key = 0;
     bool m_done = false;

@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "browse/geo/MiniGeotagPane.h"
-#include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNameEdit.h"
@@ -22,17 +20,6 @@ constexpr const char* kNewTagName = "New Tag";
 
 std::unique_ptr<CSkinMenuItem> Item(UINT id, const char* text) {
     return std::make_unique<CSkinMenuItem>(id, text);
-}
-
-void UpdateStatusTotals() {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(nullptr, 1);
-}
-
-// A modal pane may leave the frame disabled when it could not run.
-void EnableFrameAgain() {
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* window = frame ? frame->FrameWindow() : nullptr;
-    if (window && !window->IsWindowEnabled()) window->EnableWindow(TRUE);
 }
 
 }  // namespace
@@ -135,7 +122,7 @@ BOOL CTagNavList::InsertNew(CTagTree* anchor) {
     if (!inserted) added = nullptr;  // the list was not cached: the node stays ours and goes
     Refresh(-1);
     if (added) StartRename(CellOfNode(added->id));
-    if (anchor) UpdateStatusTotals();
+    if (anchor) m_host.UpdateStatusTotals();
     return 1;
 }
 
@@ -146,7 +133,7 @@ BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
     {
         CMiniGeotagPane pane(nullptr, &m_model);
         if (RunMiniGeotagPane(nullptr, pane) != 1) {
-            EnableFrameAgain();
+            m_host.EnableFrameAgain();
             return 0;
         }
         place = pane.TakeNewPlace();
@@ -160,7 +147,7 @@ BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
         return 0;
     }
     Refresh(-1);
-    UpdateStatusTotals();
+    m_host.UpdateStatusTotals();
     return 1;
 }
 
@@ -176,7 +163,7 @@ int CTagNavList::RunGeotagPaneAtCell(CTagTree* place, int cell) {
         CMiniGeotagPane pane(place, &m_model);
         result = RunMiniGeotagPane(&corner, pane);
     }
-    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) EnableFrameAgain();
+    if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) m_host.EnableFrameAgain();
     return result;
 }
 
@@ -190,10 +177,8 @@ BOOL CTagNavList::LocatePlace(CTagTree* node, int cell) {
         TellLibraryFailure("The place could not be moved", watch.First());
         return 0;
     }
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame && EarthLayout()) frame->RefreshEarthMarkers();
-    if (frame && Cloud() && frame->FrameWindow())
-        frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
+    if (EarthLayout()) m_host.RefreshEarthMarkers();
+    if (Cloud()) m_host.CloudLibraryChanged();
     return 1;
 }
 
@@ -216,9 +201,8 @@ BOOL CTagNavList::DeleteNode(CTagTree* node) {
     } else if (wasSelected && kind == kPlaceCategory && !EarthLayout()) {
         ShowMediaList(m_model.GetMediaList(kPlaceCategory), nullptr, true);
     }
-    if (kind == kPlaceCategory && EarthLayout())
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->RefreshEarthMarkers();
-    UpdateStatusTotals();
+    if (kind == kPlaceCategory && EarthLayout()) m_host.RefreshEarthMarkers();
+    m_host.UpdateStatusTotals();
     return 1;
 }
 
@@ -232,7 +216,7 @@ BOOL CTagNavList::DeleteEmptyTags() {
     }
     Refresh(-1);
     SelectTab(kAllTab);
-    UpdateStatusTotals();
+    m_host.UpdateStatusTotals();
     return 1;
 }
 
@@ -242,7 +226,7 @@ void CTagNavList::StartRename(int cell) {
     if (!node) return;
     const RECT rect = m_cells[size_t(cell)].rect;
     auto* edit = new CTagNameEdit(
-        node,
+        node, m_host,
         [this](const char* name) {
             CTagTable* table = Table();
             return table ? table->GetIdByName(name) : 0;
@@ -281,8 +265,7 @@ BOOL CTagNavList::ApplyRename(CTagTree* node, const char* text) {
     if (node->id == m_selectedId && !m_mediaList.empty()) {
         m_mediaList.front()->SetName(node->name);
         ShowMediaList(&m_mediaList, node, false);
-        if (IBrowseFrame* frame = GetBrowseFrame())
-            if (CMediaGridView* grid = frame->GetMediaGrid()) grid->SyncRenderedPosition();
+        m_host.SyncGridPosition();
     }
     return 1;
 }

@@ -2,7 +2,6 @@
 // grid media dropped onto a tag or place, and the pages flipping while a drag rests near the edges.
 #include <memory>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
@@ -57,7 +56,7 @@ const droppic::DragPicture* CTagNavList::BuildDragCursor(int* width, int* height
 
 DWORD CTagNavList::OnDragEnter(DWORD keyState, POINT point) {
     const bool tags = shell::IsTagDragActive();
-    const bool media = shell::IsMediaDragActive() && GetBrowseFrame();
+    const bool media = shell::IsMediaDragActive();
     if (!tags && !media) return DROPEFFECT_NONE;
     if (const droppic::DragPicture* picture = tags ? BuildDragCursor(nullptr, nullptr) : nullptr) {
         if (!m_cursorHidden) {
@@ -108,7 +107,7 @@ DWORD CTagNavList::OnDrop(DWORD, POINT point, DWORD effect) {
     if (shell::IsTagDragActive() && m_dragNode) {
         Reorder(m_dragNode, target);
     } else if (shell::IsMediaDragActive() && target->id > 0 && target->id != m_selectedId) {
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->AttachSelectionToCategory(target->id, Kind());
+        m_host.AttachSelectionToCategory(target->id, Kind());
     }
     return effect;
 }

@@ -67,7 +67,8 @@ ON_COMMAND_RANGE(CTagNavList::kInsertCommand, CTagNavList::kLastCommand, OnMenuC
 ON_MESSAGE(kAutoCompleteEnter, OnSearchEnter)
 END_MESSAGE_MAP()
 
-CTagNavList::CTagNavList(CTagModel& model, CLibraryOps& ops) : m_model(model), m_ops(ops) {
+CTagNavList::CTagNavList(CTagModel& model, CLibraryOps& ops, INavListHost& host)
+    : m_model(model), m_ops(ops), m_host(host) {
     // Pages flip every 400 ms while a drag rests near the list's edges.
     CMediaDropTarget::SetScrollInterval(400);
     const LOGFONTA item = VerdanaFont(-11, FW_NORMAL, false);

@@ -12,6 +12,7 @@
 #include "browse/lists/AutoCompleteEdit.h"
 #include "browse/lists/DragPicture.h"
 #include "browse/lists/NavCanvas.h"
+#include "browse/lists/NavListHost.h"
 #include "browse/lists/NavListPaging.h"
 #include "browse/model/NameMeasurer.h"
 #include "core/db/TagTable.h"
@@ -47,7 +48,8 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     // Tells the user what went wrong (a change the library could not store).
     using Inform = std::function<void(CWnd* owner, const std::string& message)>;
 
-    CTagNavList(CTagModel& model, CLibraryOps& ops);
+    // The host (the grid, the earth pane and the frame the list works with) outlives the list.
+    CTagNavList(CTagModel& model, CLibraryOps& ops, INavListHost& host);
     ~CTagNavList() override;
 
     // A visible child of the parent; the left view makes it over its upper part.
@@ -199,6 +201,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
 
     CTagModel& m_model;
     CLibraryOps& m_ops;
+    INavListHost& m_host;
     CNavCanvas m_canvas;
     CFont m_itemFont;
     CFont m_tabFont;

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/NavSearch.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
@@ -67,20 +65,7 @@ BOOL CTagNavList::ShowMediaList(CTagTable::NodeList* list, const CTagTree* node,
     if (!list) return 0;
     m_model.SetShownList(true, list);
     SetCaption(list, node);
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame) return 1;
-    if (CMediaGridView* grid = frame->GetMediaGrid()) {
-        grid->SetCaption(m_caption.empty() ? nullptr : m_caption.c_str());
-        if (reset) {
-            grid->ResetAndScrollTo(0);
-            // A single-media view that cannot follow the new list closes.
-            CWnd* single = frame->SingleBrowserWindow();
-            if (single && (Cloud() || !grid->FocusFirstVisibleItem()))
-                single->SendMessage(WM_COMMAND, 103, 0);
-            grid->SetFocus();
-        }
-    }
-    frame->ShowListInGrid(m_caption, reset ? 1 : 0);
+    m_host.ShowListInGrid(m_caption, reset, Cloud());
     return 1;
 }
 
@@ -121,8 +106,7 @@ BOOL CTagNavList::SelectTab(int tab) {
 BOOL CTagNavList::SelectNode(const CTagTree* node) {
     if (!node) return 0;
     if (EarthLayout()) {
-        if (IBrowseFrame* frame = GetBrowseFrame())
-            frame->GotoPlaceOnEarth(node->latitude, node->longitude, node->zoomLevel);
+        m_host.GotoPlaceOnEarth(node->latitude, node->longitude, node->zoomLevel);
     } else {
         CTagTable* table = Table();
         CTagTable::NodeList loaded;
@@ -178,7 +162,7 @@ CTagTree* CTagNavList::GetSelectedNode() const {
 BOOL CTagNavList::LoadSelectionMedia() {
     if (m_selectedId) {
         if (EarthLayout()) {
-            if (IBrowseFrame* frame = GetBrowseFrame()) frame->RefreshEarthMarkers();
+            m_host.RefreshEarthMarkers();
             return 1;
         }
         CTagTree* node = GetSelectedNode();
@@ -198,7 +182,7 @@ BOOL CTagNavList::LoadSelectionMedia() {
 BOOL CTagNavList::OnImportFinished() {
     CCategoryView* view = View();
     if (!view || view->kind != kTagCategory) {
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->SwitchCategory(kTagCategory, kRecentImportRequest);
+        m_host.SwitchCategory(kTagCategory, kRecentImportRequest);
         return 1;
     }
     if (!LoadTabList(kRecentImportTab)) return 0;

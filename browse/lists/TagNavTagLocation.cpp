@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "browse/geo/MiniGeotagPane.h"
-#include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
@@ -64,12 +62,9 @@ BOOL CTagNavList::LocateTag(CTagTree* tag, int cell) {
     if (tags && GetMediaIds(tags, tag->id, &media))
         for (const std::int64_t id : media)
             m_model.SetMediaMark(id, false);
-    if (IBrowseFrame* frame = GetBrowseFrame()) {
-        if (CMediaGridView* grid = frame->GetMediaGrid()) grid->RedrawBand();
-        frame->RefreshRelatedTags();
-        if (result == 1 && Cloud() && frame->FrameWindow())
-            frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
-    }
+    m_host.RedrawGrid();
+    m_host.RefreshRelatedTags();
+    if (result == 1 && Cloud()) m_host.CloudLibraryChanged();
     return 1;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "browse/host/BrowseFrame.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "core/db/MediaEntries.h"
 #include "shell/app/TextUtilities.h"
@@ -76,9 +74,7 @@ std::string CTagStrip::LinkText(int link) {
 }
 
 void CTagStrip::OnLinkClicked(int link) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    CTagNavList* list = frame ? frame->GetTagNavList() : nullptr;
-    if (list) list->SelectTag((*m_tags)[size_t(m_cells[size_t(link)].index)]);
+    Host().SelectNavTag((*m_tags)[size_t(m_cells[size_t(link)].index)]);
 }
 
 std::string CTagStrip::MenuText(int link) {
@@ -89,5 +85,5 @@ void CTagStrip::DetachLink(int link) {
     const CTagTree* tag = (*m_tags)[size_t(m_cells[size_t(link)].index)];
     const std::int64_t tagId = tag->id;
     if (!Ask("Are you sure you want to detach the tag '" + LinkText(link) + "' from this medium?")) return;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->DetachFromMedia(kTagCategory, PaneMedia(), tagId);
+    Host().DetachFromMedia(kTagCategory, PaneMedia(), tagId);
 }

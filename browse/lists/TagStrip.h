@@ -20,6 +20,8 @@ class CTagStrip : public CLinkStrip {
     };
     using Buttons = std::function<void(bool previous, bool next)>;
 
+    using CLinkStrip::CLinkStrip;
+
     // The pane's related tags (not owned) and its two buttons.
     void SetTags(const std::vector<CTagTree*>* tags) { m_tags = tags; }
     void SetButtons(Buttons buttons) { m_buttons = std::move(buttons); }

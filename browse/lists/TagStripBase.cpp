@@ -26,7 +26,7 @@ ON_WM_RBUTTONDOWN()
 ON_COMMAND(CLinkStrip::kDetachCommand, OnDetach)
 END_MESSAGE_MAP()
 
-CLinkStrip::CLinkStrip() {
+CLinkStrip::CLinkStrip(INavListHost& host) : m_host(host) {
     const LOGFONTA font = navlist::VerdanaFont(-11, FW_NORMAL, true);
     m_linkFont.CreateFontIndirect(&font);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browse/lists/NavCanvas.h"
+#include "browse/lists/NavListHost.h"
 #include "platform/ui/Afx.h"
 
 class CLinkStrip : public CWnd {
@@ -14,7 +15,8 @@ class CLinkStrip : public CWnd {
     static constexpr UINT kDetachCommand = 9000;
     using Confirm = std::function<bool(CWnd* owner, const std::string& message)>;
 
-    CLinkStrip();
+    // The host (the frame the links act through) outlives the strip.
+    explicit CLinkStrip(INavListHost& host);
     ~CLinkStrip() override;
 
     // A child of the pane at the rectangle (style WS_CHILD | WS_VISIBLE).
@@ -63,6 +65,7 @@ class CLinkStrip : public CWnd {
     void Present();
     bool Ask(const std::string& message);
     std::int64_t PaneMedia() const { return m_paneMedia; }
+    INavListHost& Host() const { return m_host; }
 
     CNavCanvas m_canvas;
     CFont m_linkFont;
@@ -73,6 +76,7 @@ class CLinkStrip : public CWnd {
     bool m_tracking = false;
 
   private:
+    INavListHost& m_host;
     std::int64_t m_paneMedia = 0;
     Confirm m_confirm;
 };

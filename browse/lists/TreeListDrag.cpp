@@ -3,7 +3,6 @@
 // line every 400 ms while the pointer rests near its top or bottom edge.
 #include <cstdlib>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/TreeListView.h"
 #include "core/db/TagTable.h"
 #include "media/image/ImgBlock.h"
@@ -75,7 +74,7 @@ void CTagListView::SetHover(int row, int mode) {
 
 DWORD CTagListView::OnDragEnter(DWORD keyState, POINT point) {
     const bool rows = shell::IsTagDragActive();
-    const bool media = shell::IsMediaDragActive() && GetBrowseFrame() && GetBrowseFrame()->GetMediaGrid();
+    const bool media = shell::IsMediaDragActive() && TakesMediaDrags();
     if (!rows && !media) return DROPEFFECT_NONE;
     m_scrollArmed = false;
     m_scrollStepAllowed = false;

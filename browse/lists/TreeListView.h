@@ -81,6 +81,8 @@ class CTagListView : public CWnd, private IMediaDropView {
     virtual std::string RowCaption(CTagTree* node) const;
     // A row was pressed (after the selection and expander handling).
     virtual void OnRowActivated(int /*row*/) {}
+    // Whether media dragged from the grid may hover over the rows (only where a grid is beside the view).
+    virtual bool TakesMediaDrags() const { return false; }
     // Called after the node was opened or closed.
     virtual void OnNodeExpanded(CTagTree* /*node*/, bool /*open*/) {}
     // A dragged row of this view was dropped at the hover row with the mode: above and below move it there

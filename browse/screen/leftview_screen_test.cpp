@@ -117,7 +117,7 @@ class LeftViewScreen : public NavList {
 TEST_F(LeftViewScreen, AtItsDesignWidthEveryTabShowsWholeAndTheSearchEditChoosesATag) {
     const auto ids = AddTags({{"Beach", {0, 1}}, {"Hike", {2}}, {"Museum", {3}}});
     model.SetCurrentView(kTagCategory);
-    left = std::make_unique<CLeftViewWnd>(&model);
+    left = std::make_unique<CLeftViewWnd>(navHost, &model);
     ASSERT_TRUE(left->Create(&host, CRect(0, 0, kWidth, kHeight), 2));
     ASSERT_TRUE(left->SetLayoutMode(kNoCategory, CLeftViewWnd::kTags));
     ShowHost();
@@ -151,7 +151,7 @@ TEST_F(LeftViewScreen, AtItsDesignWidthEveryTabShowsWholeAndTheSearchEditChooses
                                           ArtefactPath("LeftViewScreen_suggestion") + "'");
     ASSERT_TRUE(Xdotool("key Return"));
     ASSERT_TRUE(PumpUntil([&] { return list->SelectedId() == ids[1]; })) << "Enter never chose the tag";
-    EXPECT_EQ(frame.caption, "Hike (1)");
+    EXPECT_EQ(navHost.shownCaption, "Hike (1)");
     test_support::PumpFor(100);
     Shot("LeftViewScreen_chosen");
 }

@@ -46,7 +46,7 @@ class NavListScreen : public NavList {
     // The list in the shown window, mapped by the X server.
     void ShowList() {
         model.SetCurrentView(kTagCategory);
-        list = std::make_unique<CTagNavList>(model, ops);
+        list = std::make_unique<CTagNavList>(model, ops, navHost);
         ASSERT_TRUE(list->Create(&host, CRect(0, 0, 300, 320), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
         list->Refresh(-1);
@@ -91,7 +91,7 @@ TEST_F(NavListScreen, AClickChoosesATagAndAPageButtonTurnsTheCloud) {
     EXPECT_EQ(Shot("NavListScreen_before", inHike), "231,233,238");  // a normal box
     ClickAt(POINT{(hike.rect.left + hike.rect.right) / 2, (hike.rect.top + hike.rect.bottom) / 2});
     ASSERT_TRUE(PumpUntil([&] { return list->SelectedId() == ids[1]; })) << "the click never chose the tag";
-    EXPECT_EQ(frame.caption, "Hike (1)");
+    EXPECT_EQ(navHost.shownCaption, "Hike (1)");
     test_support::PumpFor(100);
     EXPECT_EQ(Shot("NavListScreen_chosen", inHike), "250,187,11");  // the chosen box
 

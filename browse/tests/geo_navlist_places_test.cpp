@@ -10,6 +10,7 @@
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/tests/geo_test_util.h"
+#include "browse/tests/nav_list_host_fake.h"
 #include "core/db/EventTable.h"
 #include "tests/support/SqliteTrouble.h"
 
@@ -30,7 +31,7 @@ class GeoNavPlaces : public geotest::GeotagLibrary {
     void OpenPlaces() { OpenList(kPlaceCategory); }
     void OpenList(int kind) {
         model.SetCurrentView(kind);
-        list = std::make_unique<CTagNavList>(model, ops);
+        list = std::make_unique<CTagNavList>(model, ops, navHost);
         ASSERT_TRUE(list->Create(&owner, CRect(0, 0, 240, 300), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
         list->Refresh(-1);
@@ -74,6 +75,7 @@ class GeoNavPlaces : public geotest::GeotagLibrary {
             std::to_string(mediaId) + ";");
     }
 
+    browsetest::RecordingNavHost navHost;
     std::unique_ptr<CTagNavList> list;
     std::int64_t first = 0;
     std::int64_t second = 0;
@@ -121,6 +123,7 @@ TEST_F(GeoNavPlaces, ACancelledPaneStoresNothing) {
     EXPECT_EQ(list->RunCommand(CTagNavList::kInsertCommand, Place("Home")), 0);
     EXPECT_EQ(Sql("select count(*) from Tbl_Place;"), "1\n");
     EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(navHost.frameEnables, 1) << "a pane that did not run may have left the frame disabled";
 }
 
 // A tag's "Location" makes the place of the tag's name where the marker was put and gives it to the tag's

@@ -7,6 +7,7 @@
 
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/MediaGridView.h"
+#include "browse/host/BrowseFrame.h"
 #include "browse/tests/navlist_test_util.h"
 #include "shell/app/DragState.h"
 #include "tests/support/Pump.h"
@@ -14,7 +15,8 @@
 namespace browsetest {
 namespace {
 
-class ListFrame : public RecordingFrame {
+// The frame the grid reaches the navigation list through.
+class ListFrame : public IBrowseFrame {
   public:
     CTagNavList* list = nullptr;
     CTagNavList* GetTagNavList() override { return list; }

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/AttachTagPopup.h"
 #include "browse/tests/browse_test_util.h"
 #include "platform/base/MessageBox.h"
@@ -20,9 +19,8 @@ namespace {
 namespace headless = platform::ui::headless;
 using browsetest::ModelLibrary;
 
-class AttachFrame : public IBrowseFrame {
+class AttachHost : public IAttachTagHost {
   public:
-    int GridSelectionCount() override { return 1; }
     bool AttachSelectionToTag(std::int64_t id) override {
         attached.push_back(id);
         return true;
@@ -88,8 +86,7 @@ class AttachTag : public ModelLibrary {
 
     test_support::ScopedFixedPitchScreen screen{800, 600};
     CWnd owner;
-    AttachFrame frame;
-    ScopedBrowseFrame registered{&frame};
+    AttachHost host;
     const CRect anchor{300, 500, 340, 524};
 };
 
@@ -103,7 +100,7 @@ TEST_F(AttachTag, ListHeightFollowsTheTagCountUpToTenRows) {
         model.FreeLists();
         model.SetCurrentView(kTagCategory);
         AddTags(c.tags);
-        CAttachTagPopup popup(model, ops, anchor);
+        CAttachTagPopup popup(model, ops, host, anchor);
         int height = 0, count = 0;
         EXPECT_EQ(Run(popup,
                       [&](CAttachTagPopup& p) {
@@ -122,22 +119,22 @@ TEST_F(AttachTag, ListHeightFollowsTheTagCountUpToTenRows) {
 TEST_F(AttachTag, TypingAnExistingNameAttachesToThatTag) {
     AddTags(3);
     model.SetCurrentView(kDateCategory);
-    CAttachTagPopup popup(model, ops, anchor);
+    CAttachTagPopup popup(model, ops, host, anchor);
     EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "tag2"); }), 1);
-    EXPECT_EQ(frame.attached, std::vector<std::int64_t>{2});
+    EXPECT_EQ(host.attached, std::vector<std::int64_t>{2});
     EXPECT_EQ(Sql("select count(*) from Tbl_Event;"), "3\n");
 }
 
 TEST_F(AttachTag, ANewNameMakesATagAtTheTopAndAttachesToIt) {
     AddTags(3);
     model.SetCurrentView(kTagCategory);
-    CAttachTagPopup popup(model, ops, anchor);
+    CAttachTagPopup popup(model, ops, host, anchor);
     EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "  Sea 50%  "); }), 1);
     const std::string id = Sql("select id from Tbl_Event where name='Sea 50%';");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(frame.attached, std::vector<std::int64_t>{std::stoll(id)});
+    EXPECT_EQ(host.attached, std::vector<std::int64_t>{std::stoll(id)});
     EXPECT_EQ(Sql("select name from Tbl_Event order by position desc limit 1;"), "Sea 50%\n");
-    EXPECT_EQ(frame.navChanges, 1);
+    EXPECT_EQ(host.navChanges, 1);
 }
 
 // A new tag the library cannot take (another program holds its lock), or a name that cannot be looked up
@@ -155,14 +152,14 @@ TEST_F(AttachTag, ATagTheLibraryCannotTakeOrLookUpIsToldAndNothingIsAttached) {
     db.GetConnection(FALSE)->SetBusyTimeout(20);
     {
         test_support::HeldWriteLock other(library + "/mmdb");
-        CAttachTagPopup popup(model, ops, anchor);
+        CAttachTagPopup popup(model, ops, host, anchor);
         EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "Sea"); }), 1);
     }
     test_support::DamagePage(library + "/mmdb",
                              std::stoi(Sql("select rootpage from sqlite_master where name='Tbl_Event';")),
                              std::stoi(Sql("pragma page_size;")));
     {
-        CAttachTagPopup popup(model, ops, anchor);
+        CAttachTagPopup popup(model, ops, host, anchor);
         EXPECT_EQ(Run(popup, [](CAttachTagPopup& p) { Type(p, "tag150"); }), 1);
     }
     platform::SetMessageBoxHandler(previous);
@@ -170,14 +167,14 @@ TEST_F(AttachTag, ATagTheLibraryCannotTakeOrLookUpIsToldAndNothingIsAttached) {
                          "The tag could not be added: the library is in use by another program.",
                          "The tag could not be looked up: the library file is damaged.",
                      }));
-    EXPECT_TRUE(frame.attached.empty());
+    EXPECT_TRUE(host.attached.empty());
 }
 
 TEST_F(AttachTag, OnlySpacesDoNothingAndTheShownTagIsNotAttachedAgain) {
     AddTags(3);
     model.SetCurrentView(kTagCategory);
-    frame.navTag = 2;
-    CAttachTagPopup popup(model, ops, anchor);
+    host.navTag = 2;
+    CAttachTagPopup popup(model, ops, host, anchor);
     bool stillUp = false;
     EXPECT_EQ(Run(popup,
                   [&](CAttachTagPopup& p) {
@@ -187,7 +184,7 @@ TEST_F(AttachTag, OnlySpacesDoNothingAndTheShownTagIsNotAttachedAgain) {
                   }),
               1);
     EXPECT_TRUE(stillUp);
-    EXPECT_TRUE(frame.attached.empty());
+    EXPECT_TRUE(host.attached.empty());
 }
 
 }  // namespace

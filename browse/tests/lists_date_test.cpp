@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
 #include "browse/lists/DateListView.h"
 #include "browse/lists/DateSearch.h"
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/nav_list_host_fake.h"
 #include "core/db/DateTable.h"
 #include "core/db/WebMediaTable.h"
 #include "platform/base/ResourceFormats.h"
@@ -130,18 +130,6 @@ TEST(DateSearchSql, OnlyPictureAndImportOrdersMakeAQuery) {
     EXPECT_NE(datesearch::BuildSql(true, 0, "x").find("title like '%x%'"), std::string::npos);
 }
 
-// A frame that records what the date list asks of the grid.
-class RecordingFrame : public IBrowseFrame {
-  public:
-    CDateListView* GetDateListView() override { return dates; }
-    void SetGridCaption(const std::string& text) override { caption = text; }
-    void ResetGridList() override { ++resets; }
-
-    CDateListView* dates = nullptr;
-    std::string caption;
-    int resets = 0;
-};
-
 class DateList : public ModelLibrary {
   protected:
     void SetUp() override {
@@ -167,6 +155,8 @@ class DateList : public ModelLibrary {
         parent.DestroyWindow();
         ModelLibrary::TearDown();
     }
+
+    browsetest::RecordingNavHost host;
 
     // Media ids the sqlite3 tool finds with the same SQL, one a line.
     std::string CliIds(const std::string& sql) { return Sql(sql); }
@@ -227,15 +217,12 @@ TEST_F(DateList, SearchFindsWhatTheSqliteToolFindsWithTheSameQuery) {
 }
 
 TEST_F(DateList, SearchShowsResultsInTheGridAndAnEmptyOneSaysSo) {
-    RecordingFrame frame;
-    ScopedBrowseFrame registered(&frame);
     model.SetCurrentView(kDateCategory);
     model.GetCategoryList(kDateCategory, true);
-    CLeftViewWnd left(&model);
+    CLeftViewWnd left(host, &model);
     ASSERT_TRUE(left.Create(&parent, CRect(0, 0, 250, 300), 5));
-    frame.dates = left.DateList();
     ASSERT_TRUE(left.SetLayoutMode(kTagCategory, CLeftViewWnd::kDates));
-    EXPECT_EQ(frame.caption, "All Media (6)");
+    EXPECT_EQ(host.gridCaption, "All Media (6)");
     EXPECT_TRUE(left.DateList()->IsWindowVisible());
 
     // The newest medium's day, month and year rows show it first: a thumbnail arriving for it redraws them.
@@ -251,11 +238,11 @@ TEST_F(DateList, SearchShowsResultsInTheGridAndAnEmptyOneSaysSo) {
     EXPECT_TRUE(model.CurrentView()->showsList);
     EXPECT_EQ(model.CurrentView()->shownList, &left.DateList()->Results());
     // a1, a2 (May 2024), b1 (June 2024), c1, c2 (December 2023) lie under a folder named trip.
-    EXPECT_EQ(frame.caption, "Search all \"trip\", find 5 media in 3 dates");
-    EXPECT_EQ(frame.resets, 1);
+    EXPECT_EQ(host.gridCaption, "Search all \"trip\", find 5 media in 3 dates");
+    EXPECT_EQ(host.resets, 1);
 
     ASSERT_TRUE(left.DateList()->Search("nothing here"));
-    EXPECT_EQ(frame.caption, "Search all \"nothing here\", no media found");
+    EXPECT_EQ(host.gridCaption, "Search all \"nothing here\", no media found");
     EXPECT_TRUE(left.DateList()->Results().empty());
 }
 
@@ -263,7 +250,7 @@ TEST_F(DateList, SwitchingToDatesSelectsThePendingDayAndClearsIt) {
     CCategoryView* view = model.SetCurrentView(kDateCategory);
     model.GetCategoryList(kDateCategory, true);
     // Close every year so that the day has to be opened to be shown.
-    CLeftViewWnd left(&model);
+    CLeftViewWnd left(host, &model);
     ASSERT_TRUE(left.Create(&parent, CRect(0, 0, 250, 300), 5));
     ASSERT_TRUE(left.SetLayoutMode(kTagCategory, CLeftViewWnd::kDates));
     CDateListView& dates = *left.DateList();
@@ -303,7 +290,7 @@ std::vector<std::pair<int, int>> YearRows(const CDateListView& dates) {
 TEST_F(DateList, ALibrarySwitchShowsTheNewLibrarysDates) {
     model.SetCurrentView(kDateCategory);
     model.GetCategoryList(kDateCategory, true);
-    CLeftViewWnd left(&model);
+    CLeftViewWnd left(host, &model);
     ASSERT_TRUE(left.Create(&parent, CRect(0, 0, 250, 300), 5));
     ASSERT_TRUE(left.SetLayoutMode(kTagCategory, CLeftViewWnd::kDates));
     CDateListView& dates = *left.DateList();

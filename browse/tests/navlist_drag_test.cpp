@@ -54,8 +54,8 @@ TEST_F(NavListDrag, MediaDroppedOnATagAreAttachedToIt) {
     OpenList();
     ASSERT_GE(list->Cells().size(), 2u);
     DropMediaAt(Centre(list->Cells()[1]));
-    ASSERT_EQ(frame.attached.size(), 1u);
-    EXPECT_EQ(frame.attached[0], std::make_pair(ids[1], int(kTagCategory)));
+    ASSERT_EQ(navHost.attached.size(), 1u);
+    EXPECT_EQ(navHost.attached[0], std::make_pair(ids[1], int(kTagCategory)));
 }
 
 TEST_F(NavListDrag, MediaDroppedOnTheTagShownOrOnEmptySpaceAreLeftAlone) {
@@ -64,7 +64,7 @@ TEST_F(NavListDrag, MediaDroppedOnTheTagShownOrOnEmptySpaceAreLeftAlone) {
     ASSERT_EQ(list->SelectTag(model.FindCategoryItem(kTagCategory, ids[1])), 1);
     DropMediaAt(Centre(list->Cells()[1]));
     DropMediaAt(POINT{200, 200});
-    EXPECT_TRUE(frame.attached.empty());
+    EXPECT_TRUE(navHost.attached.empty());
 }
 
 TEST_F(NavListDrag, ATagDraggedOntoAnotherMovesInFrontOfIt) {
@@ -125,7 +125,7 @@ TEST_F(NavListDrag, ATagDraggedOverTheListCarriesItsPictureBesideThePointer) {
     SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
     AddTags({{"Beach", {0}}, {"Hike", {2}}, {"Zoo", {3}}});
     model.SetCurrentView(kTagCategory);
-    auto watched = std::make_unique<WatchedNavList>(model, ops);
+    auto watched = std::make_unique<WatchedNavList>(model, ops, navHost);
     WatchedNavList* view = watched.get();
     list = std::move(watched);
     ASSERT_TRUE(list->Create(&owner, CRect(0, 0, 240, 300), 7));

@@ -19,7 +19,7 @@ TEST_F(NavList, OpeningTheTagsShowsAllMediaUnderTheAllTab) {
     AddTags({{"Beach", {0, 1}}});
     OpenList();
     EXPECT_EQ(list->SelectedTab(), CTagNavList::kAllTab);
-    EXPECT_EQ(frame.caption, "All Media (6)");
+    EXPECT_EQ(navHost.shownCaption, "All Media (6)");
     EXPECT_EQ(model.CurrentView()->shownList, model.GetMediaList(kTagCategory));
 }
 
@@ -27,15 +27,15 @@ TEST_F(NavList, ChoosingTheSameTagTwiceLoadsOnceAndRaisesItsPositionOnce) {
     const auto ids = AddTags({{"Beach", {0, 1, 3}}, {"Hike", {2}}});
     OpenList();
     const std::string before = Sql("select position from Tbl_Event where id=" + std::to_string(ids[0]) + ";");
-    const int shownBefore = frame.shown;
+    const int shownBefore = navHost.shown;
     ASSERT_EQ(list->SelectTag(Node(ids[0])), 1);
     ASSERT_EQ(list->SelectTag(Node(ids[0])), 1);
-    EXPECT_EQ(frame.shown, shownBefore + 1);
+    EXPECT_EQ(navHost.shown, shownBefore + 1);
     EXPECT_EQ(std::stoll(Sql("select position from Tbl_Event where id=" + std::to_string(ids[0]) + ";")),
               std::stoll(before) + 1);
     EXPECT_EQ(list->SelectedId(), ids[0]);
     EXPECT_EQ(list->SelectedTab(), CTagNavList::kNoTab);
-    EXPECT_EQ(frame.caption, "Beach (3)");
+    EXPECT_EQ(navHost.shownCaption, "Beach (3)");
     EXPECT_EQ(MediaLines(list->MediaList()),
               Sql("select a.media_id from tbl_media a,tbl_eventmedia b where b.id=" + std::to_string(ids[0]) +
                   " and a.media_id=b.media_id order by position desc;"));
@@ -52,14 +52,14 @@ TEST_F(NavList, AClickOnATagChoosesItAndAClickOnATabLoadsTheTab) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     EXPECT_EQ(list->SelectedId(), ids[1]);
-    EXPECT_EQ(frame.caption, "Hike (1)");
+    EXPECT_EQ(navHost.shownCaption, "Hike (1)");
     const RECT noTag = list->TabRect(CTagNavList::kNoTagTab);
     headless::Click((noTag.left + noTag.right) / 2, (noTag.top + noTag.bottom) / 2);
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     EXPECT_EQ(list->SelectedTab(), CTagNavList::kNoTagTab);
     EXPECT_EQ(list->SelectedId(), 0);
-    EXPECT_EQ(frame.caption, "No Tag (3)");
+    EXPECT_EQ(navHost.shownCaption, "No Tag (3)");
 }
 
 TEST_F(NavList, TheSearchEditOffersTagsByNameAndEnterChoosesOne) {
@@ -91,7 +91,7 @@ TEST_F(NavList, TheSearchEditOffersTagsByNameAndEnterChoosesOne) {
     headless::ReleaseKey(VK_RETURN);
     test_support::DispatchQueued();
     EXPECT_EQ(list->SelectedId(), ids[1]);
-    EXPECT_EQ(frame.caption, "Hike (1)");
+    EXPECT_EQ(navHost.shownCaption, "Hike (1)");
 
     // A wildcard in the text is only itself: "0%" offers the one name holding it. Coming back to the edit
     // empties it.
@@ -176,7 +176,7 @@ TEST_F(NavList, SearchFindsWildcardsLiterallyAsTheSqliteToolDoes) {
                                   "a.media_id=b.media_id and b.id=e.id and e.name='") +
                       c.tag + "' order by a.position desc;"))
             << c.text;
-        EXPECT_EQ(frame.caption, std::string("Search all \"") + c.text + "\", find 1 media");
+        EXPECT_EQ(navHost.shownCaption, std::string("Search all \"") + c.text + "\", find 1 media");
     }
 }
 

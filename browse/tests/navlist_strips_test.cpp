@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/RelatedTags.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/nav_list_host_fake.h"
 #include "shell/skin/SkinContainer.h"
 #include "tests/support/HeadlessScreen.h"
 
@@ -65,17 +65,6 @@ TEST(NavListStrips, RelatedTagsKeepTheLinkOrderAndSkipTagsTheListLacks) {
     EXPECT_TRUE(RelatedTagNodes({1}, nullptr).empty());
 }
 
-class DetachRecorder : public IBrowseFrame {
-  public:
-    BOOL DetachFromMedia(int kind, std::int64_t media, std::int64_t tag) override {
-        detached.emplace_back(kind, media, tag);
-        return 1;
-    }
-    void SwitchCategory(int kind, std::int64_t item) override { switched.emplace_back(kind, item); }
-    std::vector<std::tuple<int, std::int64_t, std::int64_t>> detached;
-    std::vector<std::pair<int, std::int64_t>> switched;
-};
-
 class RelatedPane : public ModelLibrary {
   protected:
     void SetUp() override {
@@ -99,7 +88,7 @@ class RelatedPane : public ModelLibrary {
             std::to_string(media[0]) + ";");
         owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300),
                        nullptr, 0);
-        paneObject = std::make_unique<CRelatedTagsPane>(model);
+        paneObject = std::make_unique<CRelatedTagsPane>(model, host);
         ASSERT_TRUE(pane().Create(&owner, CRect(0, 0, 252, 124), 5));
     }
     void TearDown() override {
@@ -110,8 +99,7 @@ class RelatedPane : public ModelLibrary {
     }
 
     test_support::ScopedFixedPitchScreen screen{800, 600};
-    DetachRecorder frame;
-    ScopedBrowseFrame registered{&frame};
+    RecordingNavHost host;
     std::vector<std::int64_t> media;
     CWnd owner;
     std::unique_ptr<CRelatedTagsPane> paneObject;
@@ -167,13 +155,39 @@ TEST_F(RelatedPane, DetachingATagOrThePlaceAsksFirst) {
     pane().TagStrip().Detach(0);
     pane().GeotagStrip().Detach(CGeotagStrip::kPlaceLink);
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(frame.detached.empty());
+    EXPECT_TRUE(host.detached.empty());
     answer = true;
     pane().TagStrip().Detach(0);
     pane().GeotagStrip().Detach(CGeotagStrip::kPlaceLink);
-    ASSERT_EQ(frame.detached.size(), 2u);
-    EXPECT_EQ(frame.detached[0], std::make_tuple(1, media[0], std::int64_t{2}));
-    EXPECT_EQ(frame.detached[1], std::make_tuple(2, media[0], std::int64_t{40}));
+    ASSERT_EQ(host.detached.size(), 2u);
+    EXPECT_EQ(host.detached[0], std::make_tuple(1, media[0], std::int64_t{2}));
+    EXPECT_EQ(host.detached[1], std::make_tuple(2, media[0], std::int64_t{40}));
+}
+
+// A tag link chooses the tag in the navigation list; the date link shows the picture's day, the place link
+// the place.
+TEST_F(RelatedPane, ALinkClickedChoosesItsTagOrShowsItsDayOrPlace) {
+    pane().SetMedia(media[0]);
+    const auto click = [](CWnd& strip, int x, int y) {
+        strip.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        strip.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    CTagStrip& tags = pane().TagStrip();
+    ASSERT_GE(tags.Cells().size(), 2u);
+    const RECT second = tags.Cells()[1].rect;
+    click(tags, (second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    ASSERT_EQ(host.selectedTags.size(), 1u);
+    EXPECT_EQ(host.selectedTags[0], pane().Related()[1]);
+
+    CGeotagStrip& geotag = pane().GeotagStrip();
+    const int middle = geotag.HeightOfStrip() / 2;
+    const int dateRight = 3 + geotag.MeasureLink(geotag.DateText().c_str());
+    click(geotag, 5, middle);
+    click(geotag, dateRight + 5, middle);
+    const std::int64_t pictureTime =
+        std::stoll(Sql("select pictureTime from Tbl_Media where media_id=" + std::to_string(media[0]) + ";"));
+    EXPECT_EQ(host.switched, (std::vector<std::pair<int, std::int64_t>>{{int(kDateCategory), pictureTime},
+                                                                        {int(kPlaceCategory), 40}}));
 }
 
 }  // namespace

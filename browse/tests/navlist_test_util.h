@@ -1,4 +1,4 @@
-// The navigation list over a library made by the project's own import, under a frame that records what the
+// The navigation list over a library made by the project's own import, with a host that records what the
 // list hands it.
 #pragma once
 
@@ -9,30 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/nav_list_host_fake.h"
 #include "platform/ui/Headless.h"
 #include "tests/support/HeadlessScreen.h"
 
 namespace browsetest {
 
 namespace headless = platform::ui::headless;
-
-class RecordingFrame : public IBrowseFrame {
-  public:
-    void ShowListInGrid(const std::string& caption, BOOL) override {
-        ++shown;
-        this->caption = caption;
-    }
-    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override {
-        attached.emplace_back(id, kind);
-        return 1;
-    }
-    int shown = 0;
-    std::string caption;
-    std::vector<std::pair<std::int64_t, int>> attached;
-};
 
 inline constexpr const char* kTagTables =
     "create table if not exists Tbl_EventMedia(id integer, media_id integer, unique (id,media_id) on "
@@ -79,7 +64,7 @@ class NavList : public ModelLibrary {
     // The list over the tags view, at the size given.
     void OpenList(int width = 240, int height = 300) {
         model.SetCurrentView(kTagCategory);
-        list = std::make_unique<CTagNavList>(model, ops);
+        list = std::make_unique<CTagNavList>(model, ops, navHost);
         ASSERT_TRUE(list->Create(&owner, CRect(0, 0, width, height), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
         list->Refresh(-1);
@@ -115,8 +100,7 @@ class NavList : public ModelLibrary {
     }
 
     test_support::ScopedFixedPitchScreen screen{800, 600};
-    RecordingFrame frame;
-    ScopedBrowseFrame registered{&frame};
+    RecordingNavHost navHost;
     std::vector<std::int64_t> media;
     CWnd owner;
     std::unique_ptr<CTagNavList> list;
