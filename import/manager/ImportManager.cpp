@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/db/MediaDb.h"
-#include "import/device/DeviceImportCommand.h"
 #include "import/device/DeviceImporter.h"
+#include "import/entry/DeviceImportCommand.h"
 #include "import/entry/ImportCommands.h"
 #include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportThreadSlots.h"

@@ -1,4 +1,4 @@
-#include "import/device/DeviceImportCommand.h"
+#include "import/entry/DeviceImportCommand.h"
 
 #include "import/ImportMessages.h"
 #include "import/device/DeviceImportThread.h"
