@@ -14,7 +14,7 @@ void RunDeviceImport(CWnd* frame, std::unique_ptr<std::string> deviceData) {
     const HWND windowHandle = window->m_hWnd;
     CImportManager* manager = CImportManager::Acquire();
     bool started = false;
-    if (manager->StartDeviceImport(windowHandle)) {
+    if (StartDeviceImport(*manager, windowHandle)) {
         auto* worker = dynamic_cast<CDeviceImportThread*>(manager->Worker());
         DeviceEventData event;
         if (deviceData) event.text = *deviceData;
