@@ -491,7 +491,7 @@ BOOL CMyFrameWnd::OpenSingleMediaView() {
 
 std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
     if (mediaType == kPhotoMedia) {
-        auto editor = std::make_unique<CEditPane>();
+        auto editor = std::make_unique<CEditPane>(m_editPaneHost);
         if (!editor->Create(parent, rect)) return nullptr;
         return editor;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "frame/FrameEditPaneHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FramePaneMakers.h"
 #include "platform/devices/DeviceArrivals.h"
@@ -304,6 +305,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
     std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;
+    // What the edit pane asks of the frame.
+    CFrameEditPaneHost m_editPaneHost{*this};
     HACCEL m_accelerators = nullptr;
     // The layout buttons' own images, and the category image sets loaded on first use; kept until exit.
     std::unique_ptr<ButtonImageSet> m_layoutImages[2];
