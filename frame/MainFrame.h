@@ -12,6 +12,7 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "frame/FrameEditPaneHost.h"
+#include "frame/FrameImportHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FramePaneMakers.h"
 #include "platform/devices/DeviceArrivals.h"
@@ -305,7 +306,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
     std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;
-    // What the edit pane asks of the frame.
+    // What the import and the edit pane ask of the frame.
+    CFrameImportHost m_importHost{*this};
     CFrameEditPaneHost m_editPaneHost{*this};
     HACCEL m_accelerators = nullptr;
     // The layout buttons' own images, and the category image sets loaded on first use; kept until exit.
