@@ -251,7 +251,10 @@ TEST_F(ImportIntoLibrary, GeneratedTreeEndsInTheLibrary) {
         ++checked;
     }
     EXPECT_EQ(checked, 5);
+    // The frame shows the recent imports and the new totals, and its view takes the focus back.
     EXPECT_EQ(frame.recentShown, 1);
+    EXPECT_EQ(frame.totalsShown, 1);
+    EXPECT_EQ(frame.focused, 1);
     EXPECT_TRUE(frame.window.IsWindowEnabled());
     EXPECT_EQ(Sql("select count(*) from tbl_media m where not exists (select 1 from tbl_eventmedia e where "
                   "e.media_id=m.media_id);"),
