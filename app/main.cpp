@@ -9,7 +9,7 @@
 #include "app/FramePanes.h"
 #include "browse/web/ContactPageWnd.h"
 #include "frame/MainFrame.h"
-#include "import/manager/ImportManager.h"
+#include "import/entry/ImportServices.h"
 #include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"

@@ -14,6 +14,7 @@
 #include "core/db/MediaTable.h"
 #include "import/editor/EditOperation.h"
 #include "import/editor/ImageEditView.h"
+#include "import/tests/fake_edit_pane_host.h"
 #include "media/items/MediaObject.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
@@ -26,7 +27,7 @@ constexpr int kViewWidth = 1280, kViewHeight = 800;
 
 class BenchView : public CImageEditView {
   public:
-    explicit BenchView(MediaDb& db) : m_db(db) {}
+    BenchView(MediaDb& db, IEditPaneHost& host) : CImageEditView(host), m_db(db) {}
 
   protected:
     CMediaTable* MediaTable() override {
@@ -57,7 +58,7 @@ struct PreviewScene {
         if (!imported) return;
         parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP | WS_VISIBLE,
                         CRect(0, 0, kViewWidth, kViewHeight), nullptr, 0);
-        view = std::make_unique<BenchView>(db);
+        view = std::make_unique<BenchView>(db, host);
         if (!view->Create(&parent, CRect(0, 0, kViewWidth, kViewHeight)) ||
             !view->OpenMediaById(imported->mediaId))
             view.reset();
@@ -73,6 +74,7 @@ struct PreviewScene {
     std::string photo;
     MediaDb db;
     CWnd parent;
+    FakeEditPaneHost host;
     std::unique_ptr<BenchView> view;
 };
 

@@ -20,11 +20,11 @@
 
 #include "bench/VipsThumbnails.h"
 #include "bench/bench_statistics.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
 #include "core/db/MediaDb.h"
 #include "import/entry/ImportEntry.h"
 #include "import/manager/ImportManager.h"
+#include "import/window/ImportHost.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Afx.h"
@@ -79,7 +79,7 @@ std::string PhotoFolder() {
 }
 
 // The frame the import window reports to: a plain window; the end of the import is noted.
-class BenchFrame : public IBrowseFrame {
+class BenchFrame : public IImportHost {
   public:
     BenchFrame() {
         window.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
@@ -87,7 +87,12 @@ class BenchFrame : public IBrowseFrame {
     }
     ~BenchFrame() override { window.DestroyWindow(); }
     CWnd* FrameWindow() override { return &window; }
-    void SetImportWindowOpen(BOOL open) override { ended = !open; }
+    void SetImportWindowOpen(bool open) override { ended = !open; }
+    void ReturnToThumbnailGrid() override {}
+    void ShowRecentImports() override {}
+    void RefreshLibraryTotals() override {}
+    void FocusCurrentView() override {}
+    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
     CWnd window;
     bool ended = false;
 };
@@ -110,7 +115,6 @@ void ImportOurs(benchmark::State& state, std::string photos) {
     SetCloudLibraryShown(false);
     platform::ui::headless::SetScreenSize(1280, 800);
     BenchFrame frame;
-    const ScopedBrowseFrame registered(&frame);
     MediaDb* db = MediaDb::Acquire();
     CImportManager* manager = CImportManager::Acquire();
     CLibraryOps* ops = CLibraryOps::Acquire();
@@ -126,7 +130,7 @@ void ImportOurs(benchmark::State& state, std::string photos) {
         state.ResumeTiming();
         auto folders = std::make_unique<CFolderSet>();
         folders->Insert({photos, 1});
-        if (!StartFileImportWindow(&frame.window, kImportFoldersCommand, nullptr, std::move(folders))) {
+        if (!StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders))) {
             state.SkipWithError("the import did not start");
             break;
         }

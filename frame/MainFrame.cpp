@@ -492,7 +492,7 @@ BOOL CMyFrameWnd::OpenSingleMediaView() {
 
 std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) {
     if (mediaType == kPhotoMedia) {
-        auto editor = std::make_unique<CEditPane>();
+        auto editor = std::make_unique<CEditPane>(m_editPaneHost);
         if (!editor->Create(parent, rect)) return nullptr;
         return editor;
     }
@@ -681,9 +681,10 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     // A forwarded path is imported (a removable drive's root through the device import); a device event
     // starts a device import (16110) with the device.
     if (wParam == kForwardedPath) {
-        ImportCommandLinePath(this, command->path);
+        ImportCommandLinePath(m_importHost, command->path);
     } else {
-        OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(command->device), this);
+        OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(command->device),
+                        m_importHost);
     }
     return 0;
 }
@@ -691,11 +692,11 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
 // ---- the import ----
 
 void CMyFrameWnd::OnImportCommandId(UINT id) {
-    OnImportCommand(static_cast<int>(id), nullptr, this);
+    OnImportCommand(static_cast<int>(id), nullptr, m_importHost);
 }
 
 void CMyFrameWnd::ImportDroppedFiles(const std::vector<std::string>& paths) {
-    ::ImportDroppedFiles(this, paths);
+    ::ImportDroppedFiles(m_importHost, paths);
 }
 
 void CMyFrameWnd::OnExport() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "frame/FrameEditPaneHost.h"
+#include "frame/FrameImportHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FrameListsHost.h"
 #include "frame/FramePaneMakers.h"
@@ -306,6 +308,9 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
     std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;
+    // What the import and the edit pane ask of the frame.
+    CFrameImportHost m_importHost{*this};
+    CFrameEditPaneHost m_editPaneHost{*this};
     HACCEL m_accelerators = nullptr;
     // The layout buttons' own images, and the category image sets loaded on first use; kept until exit.
     std::unique_ptr<ButtonImageSet> m_layoutImages[2];

@@ -9,9 +9,9 @@ constexpr int kStringProgramName = 100;
 constexpr int kStringNoDeviceSource = 110;
 }  // namespace
 
-int CImportManager::StartDeviceImport(HWND resultWindow) {
-    StopAndDeleteWorker();
-    auto worker = std::make_unique<CDeviceImportThread>(resultWindow, m_library);
+int StartDeviceImport(CImportManager& manager, HWND resultWindow) {
+    manager.StopAndDeleteWorker();
+    auto worker = std::make_unique<CDeviceImportThread>(resultWindow, manager.Library());
     if (!worker->Prepare()) {
         // The import window is still hidden: the box belongs to the frame that owns it, so that it shows
         // above the frame rather than behind it.
@@ -20,11 +20,5 @@ int CImportManager::StartDeviceImport(HWND resultWindow) {
                     LoadSkinString(kStringProgramName).c_str(), MB_OK);
         return 0;
     }
-    return InstallWorker(std::move(worker));
-}
-
-int CImportManager::InstallWorker(std::unique_ptr<CFileImportThread> worker) {
-    StopAndDeleteWorker();
-    m_worker = std::move(worker);
-    return m_worker ? 1 : 0;
+    return manager.InstallWorker(std::move(worker));
 }

@@ -11,6 +11,7 @@
 #include "import/manager/FileImportThread.h"
 
 class CDeviceImporter;
+class CImportManager;
 
 class CDeviceImportThread : public CFileImportThread {
   public:
@@ -46,3 +47,7 @@ class CDeviceImportThread : public CFileImportThread {
 // Whether a source can be read now: a named source whose root, for a read-only removable drive, can be
 // opened for reading.
 bool CanOpenDrive(const DeviceSource& source);
+
+// The manager's start of a device import: replaces its running worker by a device-import worker that lists
+// the sources; 1 when at least one source was found, else string 110 in a message box and 0 (no worker).
+int StartDeviceImport(CImportManager& manager, HWND resultWindow);

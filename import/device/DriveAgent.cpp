@@ -33,13 +33,6 @@ int GetRemovableDriveInfo(const std::string& root, DeviceSource& source) {
     return 0;
 }
 
-int IsUsbDrive(const std::string& root, int* usb) {
-    struct stat st {};
-    if (!usb || stat(root.c_str(), &st) != 0) return 0;
-    *usb = platform::devices::IsUsbVolume(root) ? 1 : 0;
-    return 1;
-}
-
 HRESULT CDriveAgent::EnumDrives() {
     drives_.clear();
     for (const auto& volume : platform::devices::ListRemovableVolumes())

@@ -13,8 +13,6 @@
 DeviceSource MakeDriveSource(const platform::devices::RemovableVolume& volume);
 // 1 with `source` filled when the volume mounted at `root` is one to list, 0 when it is not removable.
 int GetRemovableDriveInfo(const std::string& root, DeviceSource& source);
-// 1 with `usb` set to whether the folder's volume is on a USB device; 0 when the folder does not exist.
-int IsUsbDrive(const std::string& root, int* usb);
 
 class CDriveAgent {
   public:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "import/dialogs/ChooserList.h"
-#include "import/entry/ImportFileSelection.h"
+#include "import/dialogs/ImportFileSelection.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
 #include "shell/skin/GraphStatic.h"

@@ -1,7 +1,6 @@
 #include "import/editor/EditPane.h"
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/CloudRotation.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
@@ -36,7 +35,7 @@ bool IsRotatableFileType(int fileType) {
     }
 }
 
-CEditPane::CEditPane() : CSkinWnd("imgedit", kImageEditPaneClasses) {}
+CEditPane::CEditPane(IEditPaneHost& host) : CSkinWnd("imgedit", kImageEditPaneClasses), m_host(host) {}
 
 CEditPane::~CEditPane() {
     m_titlePane.reset();
@@ -50,7 +49,7 @@ BOOL CEditPane::Create(CWnd* parent, const RECT& rect) {
 }
 
 std::unique_ptr<CImageEditView> CEditPane::MakeView() {
-    return std::make_unique<CImageEditView>();
+    return std::make_unique<CImageEditView>(m_host);
 }
 
 CGraphButton* CEditPane::Button(UINT id) const {
@@ -95,7 +94,7 @@ void CEditPane::EnableZoomControls(bool enable) {
     if (!fit || (fit->IsWindowEnabled() != FALSE) == enable) return;
     fit->EnableWindow(enable);
     if (CGraphButton* actual = Button(kActualSize)) actual->EnableWindow(enable);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->EnableSizeSlider(enable);
+    m_host.EnableSizeSlider(enable);
 }
 
 void CEditPane::OnToolCommand(UINT id) {
@@ -168,12 +167,11 @@ bool CEditPane::RotateShownImage(bool counterClockwise) {
 
 bool CEditPane::RotateCloudMedia(bool counterClockwise) {
     const CMediaRecord* media = m_view->Media();
-    IBrowseFrame* frame = GetBrowseFrame();
     CloudRotationRequest request;
     request.mediaId = media->mediaId;
     request.counterClockwise = counterClockwise;
     request.cachedPath = media->path;
-    request.owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    request.owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
     request.tell = [this](const std::string& text) { ShowMessage(text.c_str()); };
     return RotateCloudPhoto(request) == 1;
 }
@@ -193,10 +191,8 @@ BOOL CEditPane::RotateImage(bool counterClockwise) {
             return FALSE;
         }
     }
-    if (IBrowseFrame* frame = GetBrowseFrame()) {
-        CSingleBrowserWnd* single = frame->GetSingleBrowser();
-        if (CMediaGridView* grid = frame->GetMediaGrid(); grid && single)
-            grid->UpdateItemThumbnail(single->ShownPosition(), nullptr, 0);
-    }
+    CSingleBrowserWnd* single = m_host.GetSingleBrowser();
+    if (CMediaGridView* grid = m_host.GetMediaGrid(); grid && single)
+        grid->UpdateItemThumbnail(single->ShownPosition(), nullptr, 0);
     return OpenMedia(mediaId);
 }

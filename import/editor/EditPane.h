@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "browse/host/MediaPane.h"
+#include "import/editor/EditPaneHost.h"
 #include "import/editor/ImageEditView.h"
 #include "shell/skin/SkinWnd.h"
 
@@ -24,7 +25,8 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
     static constexpr UINT kRotateLeft = 301;
     static constexpr UINT kRotateRight = 302;
 
-    CEditPane();
+    // The host is the frame's side of the pane and its view; it outlives the pane.
+    explicit CEditPane(IEditPaneHost& host);
     ~CEditPane() override;
     CEditPane(const CEditPane&) = delete;
     CEditPane& operator=(const CEditPane&) = delete;
@@ -62,8 +64,9 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
   protected:
     // Shows a failure to the user (the system message box).
     virtual void ShowMessage(const char* text);
-    // The view of the pane; tests give one over their own library.
+    // The view of the pane (with the pane's host); tests give one over their own library.
     virtual std::unique_ptr<CImageEditView> MakeView();
+    IEditPaneHost& Host() const { return m_host; }
     // Runs the save dialog modally; its result (IDOK when it saved or recorded the choice).
     virtual INT_PTR RunSaveDialog(CSaveEditedDlg& dialog) { return dialog.DoModal(); }
 
@@ -80,6 +83,7 @@ class CEditPane : public CSkinWnd, public ISingleMediaPane {
   private:
     BOOL RotateImage(bool counterClockwise);
 
+    IEditPaneHost& m_host;
     std::unique_ptr<CImageEditView> m_view;
     std::unique_ptr<CEditPaneToolBridge> m_toolBridge;
     std::unique_ptr<CEditTitlePane> m_titlePane;

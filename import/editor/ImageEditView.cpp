@@ -1,6 +1,5 @@
 #include "import/editor/ImageEditView.h"
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/CaptionPopup.h"
 #include "browse/host/WaitCursor.h"
 #include "cloud/worker/CloudWorker.h"
@@ -79,7 +78,7 @@ ON_MESSAGE(cloud::WM_TRANSFER_PROGRESS, OnTransferProgress)
 ON_MESSAGE(cloud::WM_TRANSFER_ITEM_DONE, OnTransferItemDone)
 END_MESSAGE_MAP()
 
-CImageEditView::CImageEditView() = default;
+CImageEditView::CImageEditView(IEditPaneHost& host) : m_host(host) {}
 
 CImageEditView::~CImageEditView() {
     EndCloudDownload();
@@ -135,11 +134,8 @@ BOOL CImageEditView::ShowLoadedMedia() {
             m_imageHeight = image->height;
         }
     }
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame) {
-        frame->EnableSizeSlider(TRUE);
-        frame->SetZoomSlider(1, TRUE);
-    }
+    m_host.EnableSizeSlider(true);
+    m_host.SetZoomSliderRange(true);
     if (m_fit) {
         BuildFitDisplay();
         EnterFitZoom();
@@ -154,10 +150,7 @@ BOOL CImageEditView::ShowLoadedMedia() {
         FitSelectionToRatio();
     }
     if (IsCloudLibraryShown()) EndCloudDownload();
-    if (frame) {
-        const CMedia shown(m_media->mediaId, m_media->mediaType, m_media->status);
-        frame->UpdateStatusText(&shown, 2);
-    }
+    m_host.ShowMediumStatus(CMedia(m_media->mediaId, m_media->mediaType, m_media->status));
     return TRUE;
 }
 
@@ -307,7 +300,7 @@ int CImageEditView::FitPercent() const {
 void CImageEditView::SyncZoomSlider() {
     const int percent = m_fit ? FitPercent() : 100;
     m_zoom = percent / 100.0;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSliderPosition(percent);
+    m_host.SetZoomSliderPosition(percent);
 }
 
 void CImageEditView::SetZoom(int percent) {
@@ -387,7 +380,7 @@ void CImageEditView::DrawImage(CImgBlock* image, CDC* dc) {
 void CImageEditView::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
     if (!m_media || cx < 1 || cy < 1) return;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetZoomSlider(0, FALSE);
+    m_host.SetZoomSliderRange(false);
     EnterFitZoom();
     BuildFitDisplay();
     if (m_tracker && !m_redEye) FitSelectionToRatio();
@@ -458,22 +451,19 @@ void CImageEditView::OnLButtonDblClk(UINT, CPoint) {
 }
 
 void CImageEditView::PostCloseViewerCommand() {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame) return;
-    CWnd* target = frame->SingleBrowserWindow();
-    if (!target) target = frame->FrameWindow();
+    CWnd* target = m_host.SingleBrowserWindow();
+    if (!target) target = m_host.FrameWindow();
     if (target) target->PostMessage(WM_COMMAND, kCloseViewerCommand, 0);
 }
 
 void CImageEditView::OnRButtonDown(UINT, CPoint point) {
     const bool cloud = IsCloudLibraryShown();
-    IBrowseFrame* frame = GetBrowseFrame();
     ClientToScreen(&point);
-    if (cloud && frame) frame->PauseGridThumbLoading(TRUE);
+    if (cloud) m_host.PauseGridThumbLoading(true);
     TrackSkinMenu(m_hWnd, point.x, point.y, BuildEditMediaMenu(cloud));
-    if (cloud && frame) frame->PauseGridThumbLoading(FALSE);
+    if (cloud) m_host.PauseGridThumbLoading(false);
 }
 
 void CImageEditView::OnMediaCommand(UINT id) {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ForwardMediaCommand(id);
+    m_host.ForwardMediaCommand(id);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "import/editor/EditDoc.h"
+#include "import/editor/EditPaneHost.h"
 #include "import/editor/EditSave.h"
 #include "import/editor/ImageEditViewLayout.h"
 #include "import/editor/SaveEditedDlg.h"
@@ -23,7 +24,7 @@ SkinMenuItems BuildEditMediaMenu(bool cloudLibrary);
 // The grid and the single view show what a save made: a new medium is found in the reloaded lists (at
 // `placed` when the library operations know where it went) and shown; a medium saved over gets its new
 // thumbnail.
-void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* placed);
+void ShowSavedMedium(IEditPaneHost& host, std::int64_t mediaId, bool newMedium, const GridPosition* placed);
 
 namespace cloud {
 class CCloudWorker;
@@ -42,7 +43,8 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     static constexpr UINT kEndDragCommand = 1327;
     static constexpr UINT kCloseViewerCommand = 103;
 
-    CImageEditView();
+    // The host is the frame's side of the view (its pane's); it outlives the view.
+    explicit CImageEditView(IEditPaneHost& host);
     ~CImageEditView() override;
     CImageEditView(const CImageEditView&) = delete;
     CImageEditView& operator=(const CImageEditView&) = delete;
@@ -189,6 +191,7 @@ class CImageEditView : public CWnd, public ISelectionView, public IEditedPhotoSa
     void RemoveRedEyeInSelection();
     bool SelectionActive() const;
 
+    IEditPaneHost& m_host;
     std::unique_ptr<CEditWorker> m_document;
     HCURSOR m_handCursor = nullptr;
     HCURSOR m_grabCursor = nullptr;

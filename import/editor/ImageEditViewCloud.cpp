@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "cloud/client/CloudTexts.h"
@@ -137,10 +136,10 @@ LRESULT CImageEditView::OnTransferFinished(WPARAM count, LPARAM) {
         m_media = std::move(record);
         m_mediaId = m_media->mediaId;
         if (newId) {
-            ShowSavedMedium(m_mediaId, true, nullptr);
-        } else if (IBrowseFrame* frame = GetBrowseFrame()) {
-            CMediaGridView* grid = frame->GetMediaGrid();
-            CSingleBrowserWnd* single = frame->GetSingleBrowser();
+            ShowSavedMedium(m_host, m_mediaId, true, nullptr);
+        } else {
+            CMediaGridView* grid = m_host.GetMediaGrid();
+            CSingleBrowserWnd* single = m_host.GetSingleBrowser();
             const bool large = object.thumbnail && object.thumbnailSize > 0;
             if (grid && single)
                 grid->UpdateItemThumbnail(single->ShownPosition(),

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/CaptionPopup.h"
 #include "browse/host/CloudMediaCache.h"
 #include "browse/host/SingleBrowserWnd.h"
@@ -80,7 +79,7 @@ BOOL CImageEditView::OpenCloudMedia() {
 }
 
 void CImageEditView::ResumeGridLoading() {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->PauseGridThumbLoading(FALSE);
+    m_host.PauseGridThumbLoading(false);
 }
 
 void CImageEditView::StopDownloadWorker() {
@@ -123,8 +122,7 @@ BOOL CImageEditView::StartCloudDownload() {
     worker->SetReportsProgress(true);
     if (!worker->Start()) return FALSE;
     m_worker = std::move(worker);
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame) frame->PauseGridThumbLoading(TRUE);
+    m_host.PauseGridThumbLoading(true);
 
     cloud::CloudMedium medium;
     CloudMediumOf(m_mediaId, &medium);
@@ -239,8 +237,7 @@ void CImageEditView::FailCloudDownload(int status) {
         text = kTextCannotOpen;
     } else if (code == S3Status::ErrorNoSuchKey || code == S3Status::InvalidBucketNameTooShort) {
         text = cloud::MediaDownloadErrorText(code);
-        if (IBrowseFrame* frame = GetBrowseFrame())
-            if (CSingleBrowserWnd* single = frame->GetSingleBrowser()) single->MarkViewedMediaMissing();
+        if (CSingleBrowserWnd* single = m_host.GetSingleBrowser()) single->MarkViewedMediaMissing();
     } else if (code == S3Status::ErrorUnknown) {
         text = cloud::kTextAccessDisabled;
     }

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/DateListView.h"
@@ -31,11 +30,9 @@ class SharedOperations {
 
 }  // namespace
 
-void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* placed) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame) return;
-    CMediaGridView* grid = frame->GetMediaGrid();
-    CSingleBrowserWnd* single = frame->GetSingleBrowser();
+void ShowSavedMedium(IEditPaneHost& host, std::int64_t mediaId, bool newMedium, const GridPosition* placed) {
+    CMediaGridView* grid = host.GetMediaGrid();
+    CSingleBrowserWnd* single = host.GetSingleBrowser();
     if (!newMedium) {
         if (grid && single) grid->UpdateItemThumbnail(single->ShownPosition(), nullptr, 0);
         return;
@@ -43,10 +40,10 @@ void ShowSavedMedium(std::int64_t mediaId, bool newMedium, const GridPosition* p
     GridPosition position = single ? single->ShownPosition() : GridPosition{};
     CTagModel* model = grid ? grid->TagModel() : nullptr;
     if (model && model->CurrentKind() == kDateCategory) {
-        if (CDateListView* dates = frame->GetDateListView()) dates->Reload();
+        if (CDateListView* dates = host.GetDateListView()) dates->Reload();
         if (grid) grid->FindItemById(mediaId, &position);
     } else {
-        if (CTagNavList* tags = frame->GetTagNavList()) tags->LoadSelectionMedia();
+        if (CTagNavList* tags = host.GetTagNavList()) tags->LoadSelectionMedia();
         // The library operations know where they put the medium in the model's current list.
         if (placed && grid && model && grid->GetShownList() == model->GetCurrentMediaList())
             position = *placed;
@@ -82,11 +79,8 @@ bool CImageEditView::SaveEdited(const std::string& target, bool newMedium, bool 
     request.quality = quality;
     const EditSaveOutcome outcome = SaveToLibrary(request);
     if (!outcome.saved) return false;
-    ShowSavedMedium(outcome.mediaId, outcome.newMedium, &outcome.position);
-    if (IBrowseFrame* frame = GetBrowseFrame()) {
-        frame->UpdateLibraryTotals();
-        frame->UpdateStatusText(nullptr, 1);
-    }
+    ShowSavedMedium(m_host, outcome.mediaId, outcome.newMedium, &outcome.position);
+    m_host.RefreshLibraryTotals();
     // Every edit is dropped: the editor shows the file as saved.
     OpenMediaById(outcome.mediaId);
     return true;

@@ -7,6 +7,7 @@
 #include "import/dialogs/ImportFileDialog.h"
 #include "import/entry/ImportEntry.h"
 #include "import/folders/FolderSelectionStore.h"
+#include "import/window/ImportHost.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/base/Drives.h"
 #include "platform/base/MessageBox.h"
@@ -15,23 +16,23 @@ namespace {
 std::atomic<DeviceImportRunner> g_deviceImport{nullptr};
 std::atomic<FolderDialogRunner> g_folderDialog{nullptr};
 
-void ImportChosenFiles(CWnd* frame) {
-    CImportFileDialog dialog(frame);
+void ImportChosenFiles(IImportHost& host) {
+    CImportFileDialog dialog(host.FrameWindow());
     if (dialog.DoModal() != IDOK) return;
     auto files = dialog.TakeFiles();
     auto folders = dialog.TakeFolders();
     if ((!files || files->empty()) && (!folders || folders->Empty())) return;
-    StartFileImportWindow(frame, kImportFilesCommand, std::move(files), std::move(folders));
+    StartFileImportWindow(host, kImportFilesCommand, std::move(files), std::move(folders));
 }
 
-void ImportChosenFolders(CWnd* frame) {
+void ImportChosenFolders(IImportHost& host) {
     const FolderDialogRunner runDialog = g_folderDialog.load();
     if (!runDialog) return;
     CFolderSelectionStore store;
-    if (runDialog(frame, store) != IDOK) return;
+    if (runDialog(host.FrameWindow(), store) != IDOK) return;
     auto folders = BuildFolderSet(store);
     if (!folders || folders->Empty()) return;
-    StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders));
+    StartFileImportWindow(host, kImportFoldersCommand, nullptr, std::move(folders));
 }
 
 bool IsRemovableDriveRoot(const std::string& folder) {
@@ -50,24 +51,24 @@ void SetFolderDialogRunner(FolderDialogRunner runner) {
     g_folderDialog.store(runner);
 }
 
-void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, CWnd* frame) {
+void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, IImportHost& host) {
     switch (commandId) {
         case kImportFromDeviceCommand:
             if (const DeviceImportRunner runDevice = g_deviceImport.load())
-                runDevice(frame, std::move(deviceData));
+                runDevice(host, std::move(deviceData));
             break;
         case kImportFilesCommand:
-            ImportChosenFiles(frame);
+            ImportChosenFiles(host);
             break;
         case kImportFoldersCommand:
-            ImportChosenFolders(frame);
+            ImportChosenFolders(host);
             break;
         default:
             break;
     }
 }
 
-void ImportCommandLinePath(CWnd* frame, const std::string& path) {
+void ImportCommandLinePath(IImportHost& host, const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
@@ -78,19 +79,20 @@ void ImportCommandLinePath(CWnd* frame, const std::string& path) {
     const fs::file_status status = fs::status(native, error);
     if (fs::is_directory(status)) {
         if (IsRemovableDriveRoot(native)) {
-            OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(native), frame);
+            OnImportCommand(kImportFromDeviceCommand, std::make_unique<std::string>(native), host);
             return;
         }
         auto folders = std::make_unique<CFolderSet>();
         folders->Insert({native, 1});
-        StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders));
+        StartFileImportWindow(host, kImportFoldersCommand, nullptr, std::move(folders));
         return;
     }
     if (fs::exists(status)) {
-        StartFileImportWindow(frame, kImportFilesCommand,
+        StartFileImportWindow(host, kImportFilesCommand,
                               std::make_unique<ImportFileList>(ImportFileList{native}), nullptr);
         return;
     }
     const std::string text = "\"" + path + "\" cannot be found, so nothing was imported.";
+    CWnd* frame = host.FrameWindow();
     MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, text.c_str(), "Vistrelle", MB_OK | MB_ICONWARNING);
 }

@@ -7,9 +7,10 @@
 
 class CWnd;
 class CFolderSelectionStore;
+class IImportHost;
 
 // Runs the device import for the command 16110 with its device name or path (may be null), which it takes.
-using DeviceImportRunner = void (*)(CWnd* frame, std::unique_ptr<std::string> deviceData);
+using DeviceImportRunner = void (*)(IImportHost& host, std::unique_ptr<std::string> deviceData);
 // Runs the import-from-folders dialog modally over the frame; IDOK when the user confirmed the choice, which
 // the dialog left in (and saved from) the store.
 using FolderDialogRunner = int (*)(CWnd* frame, CFolderSelectionStore& store);
@@ -17,11 +18,12 @@ using FolderDialogRunner = int (*)(CWnd* frame, CFolderSelectionStore& store);
 void SetDeviceImportRunner(DeviceImportRunner runner);
 void SetFolderDialogRunner(FolderDialogRunner runner);
 
-// Runs the command's dialog and starts the import with the import window; any other id does nothing.
-void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, CWnd* frame);
+// Runs the command's dialog over the host's frame and starts the import with the import window; any other id
+// does nothing.
+void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, IImportHost& host);
 
 // A path handed to the program on its command line: the root of a removable drive opens the device import on
 // that drive, a folder is imported with its sub-folders, a file is imported as a chosen file. A path that
 // does not exist is reported in a message box over the frame. A relative path is taken from the current
 // folder.
-void ImportCommandLinePath(CWnd* frame, const std::string& path);
+void ImportCommandLinePath(IImportHost& host, const std::string& path);

@@ -1,10 +1,10 @@
 #include "import/entry/ImportEntry.h"
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
 #include "core/db/MediaDb.h"
 #include "import/ImportMessages.h"
 #include "import/manager/ImportManager.h"
+#include "import/window/ImportHost.h"
 #include "import/window/ImportProgressWnd.h"
 #include "platform/base/Files.h"
 #include "shell/app/LibraryMode.h"
@@ -21,13 +21,14 @@ int CentredOn(int frameStart, int frameSize, int size, int screen) {
 
 }  // namespace
 
-CImportProgressWnd* OpenImportWindow(CWnd* frame, int commandId) {
+CImportProgressWnd* OpenImportWindow(IImportHost& host, int commandId) {
+    CWnd* frame = host.FrameWindow();
     CRect frameRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (frame) {
         frame->GetWindowRect(&frameRect);
         frame->EnableWindow(FALSE);
     }
-    auto window = std::make_unique<CImportProgressWnd>();
+    auto window = std::make_unique<CImportProgressWnd>(host);
     const int x =
         CentredOn(frameRect.left, frameRect.Width(), window->SkinWidth(), GetSystemMetrics(SM_CXSCREEN));
     const int y =
@@ -37,7 +38,7 @@ CImportProgressWnd* OpenImportWindow(CWnd* frame, int commandId) {
         return nullptr;
     }
     CImportProgressWnd* created = window.release();  // the window deletes itself when destroyed
-    if (IBrowseFrame* browseFrame = GetBrowseFrame()) browseFrame->SetImportWindowOpen(TRUE);
+    host.SetImportWindowOpen(true);
     created->SetCommandId(commandId);
     CLibraryOps* ops = CLibraryOps::Acquire();
     ops->BeginImport();
@@ -50,9 +51,9 @@ CImportProgressWnd* OpenImportWindow(CWnd* frame, int commandId) {
     return created;
 }
 
-bool StartFileImportWindow(CWnd* frame, int commandId, std::unique_ptr<ImportFileList> files,
+bool StartFileImportWindow(IImportHost& host, int commandId, std::unique_ptr<ImportFileList> files,
                            std::unique_ptr<CFolderSet> folders) {
-    CImportProgressWnd* window = OpenImportWindow(frame, commandId);
+    CImportProgressWnd* window = OpenImportWindow(host, commandId);
     if (!window) return false;
     CImportManager* manager = CImportManager::Acquire();
     const int started = manager->StartFileImport(std::move(files), std::move(folders), window->m_hWnd);
@@ -71,8 +72,8 @@ ImportFileList CollectDroppedFiles(const std::vector<std::string>& paths) {
     return files;
 }
 
-void ImportDroppedFiles(CWnd* frame, const std::vector<std::string>& paths) {
+void ImportDroppedFiles(IImportHost& host, const std::vector<std::string>& paths) {
     auto files = std::make_unique<ImportFileList>(CollectDroppedFiles(paths));
     if (files->empty()) return;
-    StartFileImportWindow(frame, kImportFilesCommand, std::move(files), nullptr);
+    StartFileImportWindow(host, kImportFilesCommand, std::move(files), nullptr);
 }

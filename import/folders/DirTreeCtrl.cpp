@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "import/device/DriveAgent.h"
 #include "import/folders/FolderScan.h"
 #include "import/folders/TreeTopFolders.h"
 #include "platform/base/Drives.h"
 #include "platform/base/Folders.h"
+#include "platform/devices/RemovableVolumes.h"
 #include "platform/ui/AfxGdi.h"
 #include "platform/ui/WinGdi.h"
 
@@ -23,6 +23,12 @@ ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 namespace {
+
+// A drive that exists and lies on a USB device: a removable disk, which the device import takes.
+bool IsUsbDrive(const std::string& root) {
+    std::error_code ignored;
+    return std::filesystem::exists(root, ignored) && platform::devices::IsUsbVolume(root);
+}
 
 std::string LastComponent(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -73,8 +79,7 @@ int CDirTreeCtrl::Init() {
     if (drives.empty()) return 0;
     bool haveFileSystemRoot = false;
     for (const platform::Drive& drive : drives) {
-        int usb = 0;
-        if (drive.type != DRIVE_FIXED || (IsUsbDrive(drive.root, &usb) && usb)) continue;
+        if (drive.type != DRIVE_FIXED || IsUsbDrive(drive.root)) continue;
         AddRoot(drive.root, drive.root);
         haveFileSystemRoot = haveFileSystemRoot || drive.root == "/";
     }

@@ -4,12 +4,6 @@
 #include <mutex>
 
 #include "core/db/MediaDb.h"
-#include "import/device/DeviceImportCommand.h"
-#include "import/device/DeviceImporter.h"
-#include "import/entry/ImportCommands.h"
-#include "import/folders/ImportFoldersDlg.h"
-#include "import/manager/ImportThreadSlots.h"
-#include "shell/app/ImportService.h"
 
 namespace {
 
@@ -18,19 +12,6 @@ CImportManager* g_manager = nullptr;
 int g_uses = 0;
 
 }  // namespace
-
-void RegisterImportServices() {
-    ImportServiceHooks hooks;
-    hooks.acquire = [] { CImportManager::Acquire(); };
-    hooks.release = [] { CImportManager::Release(); };
-    hooks.findCrashingFile = [](DWORD thread, char* path, std::size_t size) {
-        return CurrentImportSlots().FindPath(thread, path, size);
-    };
-    RegisterImportServiceHooks(hooks);
-    SetDeviceImportRunner(RunDeviceImport);
-    SetFolderDialogRunner(RunImportFoldersDialog);
-    HandMessagesToDeviceImporter();
-}
 
 CImportManager* CImportManager::Acquire() {
     const std::lock_guard guard(g_lock);
@@ -80,4 +61,10 @@ int CImportManager::StartWorker(std::unique_ptr<CFileImportThread> worker) {
     if (!worker || !worker->Start()) return 0;
     m_worker = std::move(worker);
     return 1;
+}
+
+int CImportManager::InstallWorker(std::unique_ptr<CFileImportThread> worker) {
+    StopAndDeleteWorker();
+    m_worker = std::move(worker);
+    return m_worker ? 1 : 0;
 }

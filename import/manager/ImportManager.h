@@ -27,9 +27,6 @@ class CImportManager {
     // cannot start; 1 when the worker runs.
     int StartFileImport(std::unique_ptr<ImportFileList> files, std::unique_ptr<CFolderSet> folders,
                         HWND resultWindow);
-    // Replaces the running worker by a device-import worker that lists the sources (import/device); 1 when
-    // at least one source was found, else string 110 in a message box and 0 (no worker).
-    int StartDeviceImport(HWND resultWindow);
     // Installs a device-import worker (which has no thread to start) after stopping the running one; 1.
     int InstallWorker(std::unique_ptr<CFileImportThread> worker);
     // Installs a worker made elsewhere (the device import) after stopping the running one; 1 when it
@@ -47,8 +44,3 @@ class CImportManager {
     MediaDb* m_library;
     std::unique_ptr<CFileImportThread> m_worker;
 };
-
-// Fills the shell's import hooks: the library start-up's Acquire, the application end's Release and the
-// crash callback's look-up of the file a crashing thread was importing; and hands the UI thread's messages
-// to the application's device importer. Called once at program start.
-void RegisterImportServices();

@@ -70,7 +70,8 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         CWnd frame;
         ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "Editor", WS_POPUP | WS_VISIBLE,
                                    CRect(0, 0, 1300, 760), nullptr, 0));
-        edittest::LibraryPane pane(db);
+        FakeEditPaneHost host;
+        edittest::LibraryPane pane(db, host);
         ASSERT_TRUE(pane.Create(&frame, CRect(380, 0, 1300, 760)));
         ASSERT_TRUE(pane.OpenMedia(imported->mediaId, 0));
         CImgBlock* original = pane.View().Document()->GetImage(-1, -1);

@@ -73,7 +73,6 @@ class CloudImport : public cloud::testing::CloudOnS3rver {
 
     test_support::ScopedFixedPitchScreen screen_{1024, 768};
     FakeFrame frame_;
-    ScopedBrowseFrame registered_{&frame_};
     test_support::TempDir dir_{"cloud-import"};
     MediaDb db_;
     cloud::AccountInfoHold account_;
@@ -90,7 +89,7 @@ TEST_F(CloudImport, MediaTheCloudHoldsAreLetGoTheOthersGoUpUnderTheirFolder) {
     row.status = CWebMediaTable::kElidedA;
     ASSERT_TRUE(dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE))->InsertMedia(&row));
 
-    CCloudImportQueue queue(db_);
+    CCloudImportQueue queue(db_, frame_);
     EXPECT_FALSE(queue.Queue(Imported(paths_[0])));
     EXPECT_TRUE(queue.Queue(Imported(paths_[1])));
     EXPECT_TRUE(queue.Queue(Imported(paths_[2])));
@@ -116,7 +115,7 @@ TEST_F(CloudImport, MediaTheCloudHoldsAreLetGoTheOthersGoUpUnderTheirFolder) {
 }
 
 TEST_F(CloudImport, NothingQueuedOpensNoWindowAndNobodyLoggedInQueuesNothing) {
-    CCloudImportQueue queue(db_);
+    CCloudImportQueue queue(db_, frame_);
     int hidden = 0;
     EXPECT_FALSE(queue.Upload(*frame_.FrameWindow(), [&] { ++hidden; }));
     EXPECT_EQ(hidden, 0);

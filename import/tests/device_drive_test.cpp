@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "import/device/DeviceImportThread.h"
 #include "import/device/DeviceImporter.h"
 #include "import/device/UniqueFileName.h"
 #include "import/manager/ImportManager.h"
@@ -144,7 +145,7 @@ TEST(DeviceImportStartTest, NoSourceTellsTheUserAndLeavesNoWorker) {
         return IDOK;
     });
     CImportManager* manager = CImportManager::Acquire();
-    EXPECT_EQ(manager->StartDeviceImport(nullptr), 0);
+    EXPECT_EQ(StartDeviceImport(*manager, nullptr), 0);
     EXPECT_EQ(manager->Worker(), nullptr);
     CImportManager::Release();
     platform::SetMessageBoxHandler(previous);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "import/device/DeviceImporter.h"
+#include "import/entry/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
 #include "platform/devices/tests/devices_test_fixtures.h"

@@ -69,7 +69,7 @@ class DeviceImportWindow : public ::testing::Test {
 
     // Copies the card into Imports/Holiday through the import window until the window closes.
     void ImportTheCard() {
-        CImportProgressWnd* window = OpenImportWindow(&frame.window, kImportFromDeviceCommand);
+        CImportProgressWnd* window = OpenImportWindow(frame, kImportFromDeviceCommand);
         ASSERT_TRUE(window);
         manager->StopAndDeleteWorker();
         auto worker = std::make_unique<CDeviceImportThread>(window->m_hWnd, db, &importer);
@@ -106,7 +106,6 @@ class DeviceImportWindow : public ::testing::Test {
     test_support::ScopedEnv noCameras{"VISTRELLE_CAMERA_DIRS", ""};
     test_support::ScopedFixedPitchScreen screen{1024, 768};
     FakeFrame frame;
-    ScopedBrowseFrame registered{&frame};
     MediaDb* db = nullptr;
     CImportManager* manager = nullptr;
     CDeviceImporter importer;

@@ -37,7 +37,7 @@ const std::string kCloudKey = "u/" + std::string(40, 'a') + "/" + std::string(40
 
 class CloudOpenView : public LibraryView {
   public:
-    explicit CloudOpenView(MediaDb& db) : LibraryView(db), m_db(db) {}
+    CloudOpenView(MediaDb& db, IEditPaneHost& host) : LibraryView(db, host), m_db(db) {}
     cloud::MediaCacheAnswer cache;
     cloud::CloudMedium medium{kCloudKey, 1, 0};
     bool haveWorker = true;
@@ -68,7 +68,7 @@ class EditorCloudOpen : public EditorFixture {
         photo = AddPicture("photo.jpg", 320, 200, "gradient:red-blue");
         ASSERT_GT(photo, 0);
         bytes = test_support::ReadFileBytes(PathOf("photo.jpg"));
-        auto view = std::make_unique<CloudOpenView>(m_db);
+        auto view = std::make_unique<CloudOpenView>(m_db, m_host);
         cloudView = view.get();
         ASSERT_TRUE(view->Create(&m_parent, CRect(0, 0, 640, 480)));
         m_view = std::move(view);
@@ -236,7 +236,7 @@ class OwnWorkerView : public LibraryView {
 };
 
 TEST_F(EditorCloudOpen, TheDownloadWorkerIsMadeOnceTheStorageClientIsReady) {
-    OwnWorkerView view(m_db);
+    OwnWorkerView view(m_db, m_host);
     ASSERT_EQ(cloud::CS3Storage::Current(), nullptr);
     EXPECT_EQ(view.Made(), nullptr);
     cloud::CS3Storage::Acquire();

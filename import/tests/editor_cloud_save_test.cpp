@@ -57,7 +57,8 @@ class FakeUpload : public cloud::CUploadWorker {
 
 class CloudView : public LibraryView {
   public:
-    CloudView(MediaDb& db, UploadScript& script) : LibraryView(db), m_script(script) {}
+    CloudView(MediaDb& db, IEditPaneHost& host, UploadScript& script)
+        : LibraryView(db, host), m_script(script) {}
     bool realWorker = false;
 
   protected:
@@ -79,7 +80,7 @@ class EditorCloudSave : public EditorFixture {
         EditorFixture::SetUp();
         photo = AddPicture("photo.jpg", 320, 200, "gradient:red-blue");
         ASSERT_GT(photo, 0);
-        auto view = std::make_unique<CloudView>(m_db, script);
+        auto view = std::make_unique<CloudView>(m_db, m_host, script);
         cloudView = view.get();
         ASSERT_TRUE(view->Create(&m_parent, CRect(0, 0, 640, 480)));
         ASSERT_TRUE(view->OpenMediaById(photo));

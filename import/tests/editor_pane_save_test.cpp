@@ -57,7 +57,7 @@ class EditPaneSave : public EditorFixture {
         ASSERT_GT(photo, 0);
         MustRun("exiftool -q -overwrite_original -DateTimeOriginal=" + Quote("2021:05:06 07:08:09") + " " +
                 Quote(PathOf("photo.jpg")));
-        pane = std::make_unique<SavingPane>(m_db);
+        pane = std::make_unique<SavingPane>(m_db, m_host);
         ASSERT_TRUE(pane->Create(&m_parent, CRect(0, 0, 640, 480)));
         ASSERT_TRUE(pane->OpenMedia(photo, 0));
         // The edit: a resize to 160 x 100.

@@ -3,7 +3,6 @@
 // rotation through the button that turns the file and shows it turned.
 #include <gtest/gtest.h>
 
-#include "browse/host/BrowseFrame.h"
 #include "import/tests/editor_test_util.h"
 #include "media/files/MediaFileType.h"
 #include "shell/app/MediaRotation.h"
@@ -15,7 +14,7 @@ namespace {
 class EditPaneTest : public EditorFixture {
   protected:
     LibraryPane& MakePane() {
-        m_pane = std::make_unique<LibraryPane>(m_db);
+        m_pane = std::make_unique<LibraryPane>(m_db, m_host);
         EXPECT_TRUE(m_pane->Create(&m_parent, CRect(0, 0, 640, 480)));
         return *m_pane;
     }
@@ -44,37 +43,25 @@ TEST_F(EditPaneTest, ThePhotoShowsBelowTheToolBarWithTheRotateButtonsForItsType)
     EXPECT_EQ(view.Height(), 556);
 }
 
-// The frame's side of the zoom slider, as the pane and its view drive it.
-struct SliderFrame : IBrowseFrame {
-    void EnableSizeSlider(BOOL enable) override { calls += "enable " + std::to_string(enable) + "\n"; }
-    void SetZoomSlider(int, BOOL recompute) override { calls += "range " + std::to_string(recompute) + "\n"; }
-    void SetZoomSliderPosition(int percent) override {
-        calls += "position " + std::to_string(percent) + "\n";
-    }
-    std::string calls;
-};
-
 TEST_F(EditPaneTest, TheZoomButtonsMoveTheFramesSliderBetweenFitAnd100) {
     const auto png = AddPicture("photo.png", 1000, 800, "gradient:red-blue");
     ASSERT_GT(png, 0);
-    SliderFrame frame;
-    ScopedBrowseFrame registered(&frame);
     LibraryPane& pane = MakePane();
     // The view is 640 x 436: the photo fits 525 x 420, at 52 %.
     ASSERT_TRUE(pane.OpenMedia(png, 0));
-    EXPECT_EQ(frame.calls, "enable 1\nrange 1\nposition 52\n");
+    EXPECT_EQ(m_host.sliderCalls, "enable 1\nrange 1\nposition 52\n");
     EXPECT_EQ(pane.View().FitPercent(), 52);
-    frame.calls.clear();
+    m_host.sliderCalls.clear();
     pane.SendMessage(WM_COMMAND, CEditPane::kActualSize);
-    EXPECT_EQ(frame.calls, "position 100\n");
+    EXPECT_EQ(m_host.sliderCalls, "position 100\n");
     EXPECT_DOUBLE_EQ(pane.View().Zoom(), 1.0);
-    frame.calls.clear();
+    m_host.sliderCalls.clear();
     pane.SendMessage(WM_COMMAND, CEditPane::kFitToWindow);
-    EXPECT_EQ(frame.calls, "position 52\n");
+    EXPECT_EQ(m_host.sliderCalls, "position 52\n");
     // The crop tool holds the fit mode: the zoom buttons and the slider are disabled while it is open.
-    frame.calls.clear();
+    m_host.sliderCalls.clear();
     pane.SendMessage(WM_COMMAND, CEditPane::kToolFirst + 4);
-    EXPECT_EQ(frame.calls, "enable 0\n");
+    EXPECT_EQ(m_host.sliderCalls, "enable 0\n");
 }
 
 TEST(EditPaneTypes, RotationIsOfferedForTheWritableFormats) {

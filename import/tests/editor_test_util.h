@@ -15,6 +15,7 @@
 #include "core/db/MediaTable.h"
 #include "import/editor/EditPane.h"
 #include "import/editor/ImageEditView.h"
+#include "import/tests/fake_edit_pane_host.h"
 #include "media/items/MediaObject.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/LibraryMode.h"
@@ -38,7 +39,7 @@ inline std::string Text(const RECT& r) {
 // The view over the test's library.
 class LibraryView : public CImageEditView {
   public:
-    explicit LibraryView(MediaDb& db) : m_db(db) {}
+    LibraryView(MediaDb& db, IEditPaneHost& host) : CImageEditView(host), m_db(db) {}
 
   protected:
     CMediaTable* MediaTable() override {
@@ -51,13 +52,15 @@ class LibraryView : public CImageEditView {
 
 class LibraryPane : public CEditPane {
   public:
-    explicit LibraryPane(MediaDb& db) : m_db(db) {}
+    LibraryPane(MediaDb& db, IEditPaneHost& host) : CEditPane(host), m_db(db) {}
     std::string lastMessage;
     // The turns asked of the cloud rotation ("left" counter-clockwise, "right").
     std::vector<std::string> cloudRotations;
 
   protected:
-    std::unique_ptr<CImageEditView> MakeView() override { return std::make_unique<LibraryView>(m_db); }
+    std::unique_ptr<CImageEditView> MakeView() override {
+        return std::make_unique<LibraryView>(m_db, Host());
+    }
     void ShowMessage(const char* text) override { lastMessage = text; }
     bool RotateCloudMedia(bool counterClockwise) override {
         cloudRotations.push_back(counterClockwise ? "left" : "right");
@@ -158,7 +161,7 @@ class EditorFixture : public ::testing::Test {
 
     // The view with that client size, showing the medium.
     CImageEditView& OpenInView(std::int64_t mediaId, int clientWidth, int clientHeight) {
-        m_view = std::make_unique<LibraryView>(m_db);
+        m_view = std::make_unique<LibraryView>(m_db, m_host);
         EXPECT_TRUE(m_view->Create(&m_parent, CRect(0, 0, clientWidth, clientHeight)));
         EXPECT_TRUE(m_view->OpenMediaById(mediaId));
         return *m_view;
@@ -169,6 +172,7 @@ class EditorFixture : public ::testing::Test {
     // The program's one library: rotation writes the medium's row through it.
     MediaDb& m_db = *MediaDb::Acquire();
     CWnd m_parent;
+    FakeEditPaneHost m_host;
     std::unique_ptr<CImageEditView> m_view;
 };
 

@@ -24,7 +24,7 @@ TEST_F(TitlePaneOnPaneTest, TheColourToolAdjustsThePhotoAndClosingCommitsIt) {
     const auto png = AddPicture("photo.png", 1000, 800, "gradient:red-blue");
     ASSERT_GT(png, 0);
     m_parent.MoveWindow(0, 0, 1400, 800, TRUE);
-    m_pane = std::make_unique<LibraryPane>(m_db);
+    m_pane = std::make_unique<LibraryPane>(m_db, m_host);
     ASSERT_TRUE(m_pane->Create(&m_parent, CRect(400, 0, 1400, 700)));
     ASSERT_TRUE(m_pane->OpenMedia(png, 0));
     CImgBlock* before = m_pane->View().Document()->GetImage(-1, -1);
@@ -66,7 +66,7 @@ TEST_F(TitlePaneOnPaneTest, ResizingThePaneOrOpeningAnotherPhotoClosesTheTool) {
     const auto second = AddPicture("b.png", 300, 400, "gradient:green-yellow");
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
-    m_pane = std::make_unique<LibraryPane>(m_db);
+    m_pane = std::make_unique<LibraryPane>(m_db, m_host);
     ASSERT_TRUE(m_pane->Create(&m_parent, CRect(360, 0, 1000, 600)));
     ASSERT_TRUE(m_pane->OpenMedia(first, 0));
     m_pane->SendMessage(WM_COMMAND, kEditToolCrop);

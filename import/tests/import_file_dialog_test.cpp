@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "import/dialogs/ImportFileDialog.h"
-#include "import/entry/ImportFileSelection.h"
+#include "import/dialogs/ImportFileSelection.h"
 #include "import/tests/import_test_util.h"
 #include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "import/ImportMessages.h"
+#include "import/window/ImportHost.h"
 #include "media/items/MediaObject.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxTypes.h"
@@ -148,7 +148,7 @@ inline HWND MakeRecorderWindow() {
 }
 
 // The frame as the import window sees it: a plain window, and what the window told it.
-class FakeFrame : public IBrowseFrame {
+class FakeFrame : public IImportHost {
   public:
     FakeFrame() {
         window.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
@@ -156,17 +156,19 @@ class FakeFrame : public IBrowseFrame {
     }
     ~FakeFrame() override { window.DestroyWindow(); }
     CWnd* FrameWindow() override { return &window; }
-    void SetImportWindowOpen(BOOL open) override {
+    void SetImportWindowOpen(bool open) override {
         importWindowOpen = open;
         if (!open) ++closings;
     }
-    BOOL ImportWindowOpen() override { return importWindowOpen; }
     void ShowRecentImports() override { ++recentShown; }
     void ReturnToThumbnailGrid() override { ++backToGrid; }
+    void RefreshLibraryTotals() override { ++totalsShown; }
+    void FocusCurrentView() override { ++focused; }
+    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
 
     CWnd window;
-    BOOL importWindowOpen = FALSE;
-    int closings = 0, recentShown = 0, backToGrid = 0;
+    bool importWindowOpen = false;
+    int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0;
 };
 
 }  // namespace importtest

@@ -8,7 +8,6 @@
 #include <set>
 #include <thread>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
 #include "core/db/MediaDb.h"
 #include "core/db/ThumbTable.h"
@@ -73,7 +72,6 @@ class ImportWindow : public ::testing::Test {
 
     test_support::ScopedFixedPitchScreen screen{1024, 768};
     FakeFrame frame;
-    ScopedBrowseFrame registered{&frame};
     CImportManager* manager = nullptr;
 };
 
@@ -98,7 +96,7 @@ TEST_F(ImportWindow, TextsAfterScriptedMessages) {
         {kImportFilesCommand, {{kImportStatusFolder, "/media/card"}}, "/media/card", ""},
     };
     for (const auto& c : cases) {
-        CImportProgressWnd* window = OpenImportWindow(&frame.window, c.command);
+        CImportProgressWnd* window = OpenImportWindow(frame, c.command);
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->Shown()) << "hidden until its first update";
         EXPECT_TRUE(frame.importWindowOpen);
@@ -127,7 +125,7 @@ TEST_F(ImportWindow, TextsAfterScriptedMessages) {
 // The end arrives before the results it counts: the window keeps handling messages, takes the results as
 // they come and closes after the last one.
 TEST_F(ImportWindow, WaitsForOutstandingResultsByMessages) {
-    CImportProgressWnd* window = OpenImportWindow(&frame.window, kImportFilesCommand);
+    CImportProgressWnd* window = OpenImportWindow(frame, kImportFilesCommand);
     ASSERT_TRUE(window);
     const HWND hwnd = window->m_hWnd;
     HeldWorker* worker = HoldImport(hwnd);
@@ -154,7 +152,7 @@ TEST_F(ImportWindow, WaitsForOutstandingResultsByMessages) {
 
 // Esc in the window stops the import; the window closes when the worker's end arrives.
 TEST_F(ImportWindow, EscapeStopsTheImport) {
-    CImportProgressWnd* window = OpenImportWindow(&frame.window, kImportFoldersCommand);
+    CImportProgressWnd* window = OpenImportWindow(frame, kImportFoldersCommand);
     ASSERT_TRUE(window);
     const HWND hwnd = window->m_hWnd;
     HoldImport(hwnd);
@@ -200,7 +198,7 @@ class ImportIntoLibrary : public ImportWindow {
     void ImportFolder(const std::string& folder, const std::function<void()>& whileRunning = {}) {
         auto folders = std::make_unique<CFolderSet>();
         folders->Insert({folder, 1});
-        ASSERT_TRUE(StartFileImportWindow(&frame.window, kImportFoldersCommand, nullptr, std::move(folders)));
+        ASSERT_TRUE(StartFileImportWindow(frame, kImportFoldersCommand, nullptr, std::move(folders)));
         if (whileRunning) whileRunning();
         PumpUntil([&] { return frame.closings > 0; });
         ASSERT_EQ(frame.closings, 1) << "the import ends";
@@ -253,7 +251,10 @@ TEST_F(ImportIntoLibrary, GeneratedTreeEndsInTheLibrary) {
         ++checked;
     }
     EXPECT_EQ(checked, 5);
+    // The frame shows the recent imports and the new totals, and its view takes the focus back.
     EXPECT_EQ(frame.recentShown, 1);
+    EXPECT_EQ(frame.totalsShown, 1);
+    EXPECT_EQ(frame.focused, 1);
     EXPECT_TRUE(frame.window.IsWindowEnabled());
     EXPECT_EQ(Sql("select count(*) from tbl_media m where not exists (select 1 from tbl_eventmedia e where "
                   "e.media_id=m.media_id);"),
@@ -333,7 +334,7 @@ TEST_F(ImportIntoLibrary, SkippedFilesAreToldWithTheirReasons) {
     files->push_back(picked + "/fine.jpg");
     for (const auto& [name, reason] : expected)
         files->push_back(picked + "/" + name);
-    ASSERT_TRUE(StartFileImportWindow(&frame.window, kImportFilesCommand, std::move(files), nullptr));
+    ASSERT_TRUE(StartFileImportWindow(frame, kImportFilesCommand, std::move(files), nullptr));
     PumpUntil([&] { return frame.closings > 0; });
     ASSERT_EQ(frame.closings, 1);
     EXPECT_EQ(Sql("select file_name from tbl_attrib;"), "fine.jpg\n");
@@ -397,14 +398,14 @@ TEST(ImportReportList, AListThatCannotBeWrittenLeavesTheEarlierOne) {
     RecordedBoxes boxes;
     {
         test_support::FileSizeLimit fullDisk(200);
-        TellWhatWasNotImported(report, 0);
+        TellWhatWasNotImported(report, 0, nullptr);
     }
     EXPECT_EQ(test_support::ReadFileText(listFile), earlier);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].find(listFile), std::string::npos) << boxes.texts[0];
 
     // With room, the list is written whole and named.
-    TellWhatWasNotImported(report, 0);
+    TellWhatWasNotImported(report, 0, nullptr);
     EXPECT_EQ(test_support::ReadFileText(listFile), report.ListText());
     ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_NE(boxes.texts[1].find(listFile), std::string::npos) << boxes.texts[1];

@@ -8,6 +8,7 @@
 
 #include "core/db/BlackList.h"
 #include "core/db/MediaDb.h"
+#include "import/entry/ImportServices.h"
 #include "import/folders/FolderSet.h"
 #include "import/folders/TreeTopFolders.h"
 #include "import/manager/ImportManager.h"

@@ -1,6 +1,5 @@
 #include "import/window/CloudImport.h"
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/FolderTag.h"
 #include "browse/model/WebLibraryUploadRecorder.h"
 #include "cloud/client/AccountInfo.h"
@@ -11,6 +10,7 @@
 #include "cloud_ui/UploadProgressWnd.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
+#include "import/window/ImportHost.h"
 
 bool CCloudImportQueue::Queue(std::unique_ptr<CMediaObject> object) {
     const cloud::CAccountInfo* account = cloud::CAccountInfo::Current();
@@ -47,10 +47,7 @@ bool CCloudImportQueue::Upload(CWnd& frame, const std::function<void()>& hide) {
     });
     cloud::ui::UploadCommandParts parts;
     parts.database = &m_library;
-    parts.makeScanner = [] {
-        IBrowseFrame* browse = GetBrowseFrame();
-        return browse ? browse->MakeVideoScanner() : nullptr;
-    };
+    parts.makeScanner = [this] { return m_host.MakeVideoScanner(); };
     parts.afterChecks = hide;
     const auto end = cloud::ui::SendUploadBatch(frame, std::move(m_batch), parts);
     cloud::ui::CUploadProgressWnd::SetWorkerMaker(std::move(previous));

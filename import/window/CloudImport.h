@@ -9,11 +9,13 @@
 #include "cloud/worker/UploadEntry.h"
 
 class CWnd;
+class IImportHost;
 class MediaDb;
 
 class CCloudImportQueue {
   public:
-    explicit CCloudImportQueue(MediaDb& library) : m_library(library) {}
+    // The host makes the video scanners of the upload.
+    CCloudImportQueue(MediaDb& library, IImportHost& host) : m_library(library), m_host(host) {}
 
     // true when the medium waits for the upload; false when the cloud library holds it already (it is let
     // go) or no one is logged in.
@@ -26,5 +28,6 @@ class CCloudImportQueue {
 
   private:
     MediaDb& m_library;
+    IImportHost& m_host;
     cloud::UploadList m_batch;
 };

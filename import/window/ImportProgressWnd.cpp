@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/LibraryOps.h"
 #include "core/db/MediaDb.h"
 #include "core/services/MemStream.h"
@@ -11,6 +10,7 @@
 #include "import/device/DeviceImportMessages.h"
 #include "import/manager/ImportManager.h"
 #include "import/window/CloudImport.h"
+#include "import/window/ImportHost.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/image/ImgBlock.h"
 #include "media/items/MediaObject.h"
@@ -52,11 +52,6 @@ class WaitCursor {
     HCURSOR m_previous;
 };
 
-CWnd* FrameWindowOrNull() {
-    IBrowseFrame* frame = GetBrowseFrame();
-    return frame ? frame->FrameWindow() : nullptr;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CImportProgressWnd, CSkinWnd)
@@ -72,7 +67,8 @@ ON_MESSAGE(WM_IMPORT_FINISHED, OnImportFinished)
 ON_COMMAND(CImportProgressWnd::kStopCommand, OnStopCommand)
 END_MESSAGE_MAP()
 
-CImportProgressWnd::CImportProgressWnd() : CSkinWnd("ImportTips", kImportTipsClasses) {}
+CImportProgressWnd::CImportProgressWnd(IImportHost& host)
+    : CSkinWnd("ImportTips", kImportTipsClasses), m_host(host) {}
 
 CImportProgressWnd::~CImportProgressWnd() {
     if (m_manager) CImportManager::Release();
@@ -89,7 +85,8 @@ int CImportProgressWnd::OnCreate(LPCREATESTRUCT cs) {
     m_manager = CImportManager::Acquire();
     m_library = m_manager->Library();
     m_ops = CLibraryOps::Acquire();
-    if (IsCloudLibraryShown() && m_library) m_cloudQueue = std::make_unique<CCloudImportQueue>(*m_library);
+    if (IsCloudLibraryShown() && m_library)
+        m_cloudQueue = std::make_unique<CCloudImportQueue>(*m_library, m_host);
 
     const LOGFONTA font = StatusFont();
     m_font.CreateFontIndirect(&font);
@@ -123,7 +120,7 @@ void CImportProgressWnd::ShowFirstTime() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageA(&msg);
-    if (CWnd* frame = FrameWindowOrNull()) frame->EnableWindow(FALSE);
+    if (CWnd* frame = m_host.FrameWindow()) frame->EnableWindow(FALSE);
     SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     EnableWindow(TRUE);
     SetFocus();
@@ -280,30 +277,28 @@ void CImportProgressWnd::CompleteImport() {
             m_report.SetNotStored(m_ops->ImportNotStored(), m_ops->ImportFailure());
         }
     }
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame && m_scheduled > 0) frame->ReturnToThumbnailGrid();
+    if (m_scheduled > 0) m_host.ReturnToThumbnailGrid();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }
     while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
-    if (frame && m_scheduled > 0 && !IsCloudLibraryShown()) {
-        frame->ShowRecentImports();
-        frame->UpdateLibraryTotals();
-        frame->UpdateStatusText(nullptr, 1);
+    if (m_scheduled > 0 && !IsCloudLibraryShown()) {
+        m_host.ShowRecentImports();
+        m_host.RefreshLibraryTotals();
     }
     EnableWindow(FALSE);
-    if (CWnd* frameWindow = FrameWindowOrNull()) frameWindow->EnableWindow(TRUE);
+    IImportHost& host = m_host;
+    CWnd* frameWindow = host.FrameWindow();
+    if (frameWindow) frameWindow->EnableWindow(TRUE);
     ImportReport report = std::move(m_report);
     DestroyWindow();  // deletes this object
-    if (frame) {
-        frame->FocusCurrentView();
-        frame->SetImportWindowOpen(FALSE);
-    }
-    TellWhatWasNotImported(report, imported);
+    host.FocusCurrentView();
+    host.SetImportWindowOpen(false);
+    TellWhatWasNotImported(report, imported, frameWindow);
 }
 
-void TellWhatWasNotImported(const ImportReport& report, int imported) {
+void TellWhatWasNotImported(const ImportReport& report, int imported, CWnd* owner) {
     if (report.Empty()) return;
     std::string listFile;
     if (report.Skipped().size() > ImportReport::kListedFiles) {
@@ -311,13 +306,12 @@ void TellWhatWasNotImported(const ImportReport& report, int imported) {
         // Whole or not at all: a full disk leaves the last list as it was, and the box names no list.
         if (platform::ReplaceFile(listFile, report.ListText()) != 0) listFile.clear();
     }
-    CWnd* frame = FrameWindowOrNull();
-    MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.Text(imported, listFile).c_str(), "Import",
+    MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, report.Text(imported, listFile).c_str(), "Import",
                 MB_OK | MB_ICONWARNING);
 }
 
 void CImportProgressWnd::UploadToCloud() {
-    CWnd* frame = FrameWindowOrNull();
+    CWnd* frame = m_host.FrameWindow();
     if (!frame || !m_cloudQueue->Upload(*frame, [this] { ShowWindow(SW_HIDE); }) || !m_ops) return;
     // The cloud library's lists are read again with the uploaded media.
     LibraryChange change;
@@ -346,7 +340,7 @@ void CImportProgressWnd::OnPaint() {
 void CImportProgressWnd::OnActivateApp(BOOL active, DWORD) {
     Default();
     if (!active) return;
-    if (CWnd* frame = FrameWindowOrNull()) {
+    if (CWnd* frame = m_host.FrameWindow()) {
         ::BringWindowToTop(frame->m_hWnd);
         frame->UpdateWindow();
     }

@@ -15,6 +15,7 @@
 #include "shell/skin/SkinWnd.h"
 
 class CCloudImportQueue;
+class IImportHost;
 class CImportManager;
 class CLibraryOps;
 class CMediaObject;
@@ -35,7 +36,7 @@ class CImportProgressWnd : public CSkinWnd {
     // A result that never comes ends the wait after this long without progress.
     static constexpr UINT kResultWaitMs = 100000;
 
-    CImportProgressWnd();
+    explicit CImportProgressWnd(IImportHost& host);
     ~CImportProgressWnd() override;
 
     void SetCommandId(int id) { m_commandId = id; }
@@ -105,8 +106,10 @@ class CImportProgressWnd : public CSkinWnd {
     std::unique_ptr<CCloudImportQueue> m_cloudQueue;
     // What the import did not take, told when it ends.
     ImportReport m_report;
+    IImportHost& m_host;
 };
 
-// The message box at the end of an import that did not take every file: the counts by reason and the files
-// (the whole list in a file of the user's data folder when it is long). Nothing when the report is empty.
-void TellWhatWasNotImported(const ImportReport& report, int imported);
+// The message box (over `owner`, which may be null) at the end of an import that did not take every file:
+// the counts by reason and the files (the whole list in a file of the user's data folder when it is long).
+// Nothing when the report is empty.
+void TellWhatWasNotImported(const ImportReport& report, int imported, CWnd* owner);

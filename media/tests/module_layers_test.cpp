@@ -217,7 +217,7 @@ struct ModuleFolder {
     std::set<std::string> nested = {};  // folders inside it that are modules of their own
 };
 
-// browse, import and shell are not listed: their subfolders still reach each other (the panes through the
+// browse and shell are not listed: their subfolders still reach each other (the panes through the
 // frame's interface, the popups and skins through the application object).
 const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
     static const std::vector<ModuleFolder> modules = {
@@ -236,6 +236,8 @@ const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
         {"cloud"},
         {"cloud_ui"},
         {"update"},
+        // folders <- manager <- dialogs <- device <- window <- entry, export above dialogs and device.
+        {"import"},
         {"playback"},
         {"frame"},
         {"app"},

@@ -1,4 +1,4 @@
-#include "import/entry/ImportFileSelection.h"
+#include "import/dialogs/ImportFileSelection.h"
 
 #include <strings.h>
 

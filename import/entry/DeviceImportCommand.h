@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class CWnd;
+class IImportHost;
 
 // `deviceData` names the device of a device event (a mount point or a camera's port), or is null.
-void RunDeviceImport(CWnd* frame, std::unique_ptr<std::string> deviceData);
+void RunDeviceImport(IImportHost& host, std::unique_ptr<std::string> deviceData);

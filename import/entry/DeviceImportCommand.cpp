@@ -1,24 +1,25 @@
-#include "import/device/DeviceImportCommand.h"
+#include "import/entry/DeviceImportCommand.h"
 
 #include "import/ImportMessages.h"
 #include "import/device/DeviceImportThread.h"
 #include "import/device/ImportFromDeviceDlg.h"
 #include "import/entry/ImportEntry.h"
 #include "import/manager/ImportManager.h"
+#include "import/window/ImportHost.h"
 #include "import/window/ImportProgressWnd.h"
 #include "shell/app/LibraryMode.h"
 
-void RunDeviceImport(CWnd* frame, std::unique_ptr<std::string> deviceData) {
-    CImportProgressWnd* window = OpenImportWindow(frame, kImportFromDeviceCommand);
+void RunDeviceImport(IImportHost& host, std::unique_ptr<std::string> deviceData) {
+    CImportProgressWnd* window = OpenImportWindow(host, kImportFromDeviceCommand);
     if (!window) return;
     const HWND windowHandle = window->m_hWnd;
     CImportManager* manager = CImportManager::Acquire();
     bool started = false;
-    if (manager->StartDeviceImport(windowHandle)) {
+    if (StartDeviceImport(*manager, windowHandle)) {
         auto* worker = dynamic_cast<CDeviceImportThread*>(manager->Worker());
         DeviceEventData event;
         if (deviceData) event.text = *deviceData;
-        CIptFromDeviceDlg dialog(frame, worker->Sources(), event);
+        CIptFromDeviceDlg dialog(host.FrameWindow(), worker->Sources(), event);
         dialog.cloudMode = IsCloudLibraryShown();
         if (dialog.DoModal() == IDOK && dialog.m_sourceIndex >= 0) {
             const DeviceSource& source = worker->Sources()[static_cast<std::size_t>(dialog.m_sourceIndex)];

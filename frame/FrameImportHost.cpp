@@ -1,0 +1,32 @@
+#include "frame/FrameImportHost.h"
+
+#include "frame/MainFrame.h"
+
+CWnd* CFrameImportHost::FrameWindow() {
+    return m_frame.FrameWindow();
+}
+
+void CFrameImportHost::SetImportWindowOpen(bool open) {
+    m_frame.SetImportWindowOpen(open ? TRUE : FALSE);
+}
+
+void CFrameImportHost::ReturnToThumbnailGrid() {
+    m_frame.ReturnToThumbnailGrid();
+}
+
+void CFrameImportHost::ShowRecentImports() {
+    m_frame.ShowRecentImports();
+}
+
+void CFrameImportHost::RefreshLibraryTotals() {
+    m_frame.UpdateLibraryTotals();
+    m_frame.UpdateStatusText(nullptr, 1);
+}
+
+void CFrameImportHost::FocusCurrentView() {
+    m_frame.FocusCurrentView();
+}
+
+std::unique_ptr<cloud::VideoScanner> CFrameImportHost::MakeVideoScanner() {
+    return m_frame.MakeVideoScanner();
+}

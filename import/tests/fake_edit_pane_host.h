@@ -1,0 +1,30 @@
+// The main frame's side of the edit pane and its view for tests and benchmarks: no browse panes, and what
+// the size slider was asked to do.
+#pragma once
+
+#include <string>
+
+#include "import/editor/EditPaneHost.h"
+
+class FakeEditPaneHost : public IEditPaneHost {
+  public:
+    CWnd* FrameWindow() override { return nullptr; }
+    CWnd* SingleBrowserWindow() override { return nullptr; }
+    CMediaGridView* GetMediaGrid() override { return nullptr; }
+    CSingleBrowserWnd* GetSingleBrowser() override { return nullptr; }
+    CDateListView* GetDateListView() override { return nullptr; }
+    CTagNavList* GetTagNavList() override { return nullptr; }
+    void EnableSizeSlider(bool enable) override { sliderCalls += "enable " + std::to_string(enable) + "\n"; }
+    void SetZoomSliderRange(bool recompute) override {
+        sliderCalls += "range " + std::to_string(recompute) + "\n";
+    }
+    void SetZoomSliderPosition(int percent) override {
+        sliderCalls += "position " + std::to_string(percent) + "\n";
+    }
+    void ShowMediumStatus(const CMedia&) override {}
+    void RefreshLibraryTotals() override {}
+    void PauseGridThumbLoading(bool) override {}
+    void ForwardMediaCommand(UINT) override {}
+
+    std::string sliderCalls;
+};
