@@ -3,6 +3,7 @@
 // bottom-field macroblocks. Each entry names a surface and the parity used (0 frame, 1 top, 2 bottom).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,12 @@ class HwRefLists {
     // Initial lists (8.2.4.2), then the modification commands of the slice (8.2.4.3). 0, or 5 when a
     // command names a picture that is not a reference or runs past the list (the lists stay as modified).
     int Build(HwSurfacePool& pool, const HwListContext& context, const SliceHeader& header);
+
+    void Clear() { std::fill(std::begin(length_), std::end(length_), 0); }
+    // Appends an entry to a list that is not full.
+    void Append(int kind, HwRefEntry entry) {
+        if (length_[kind] < kHwMaxListEntries - 1) lists_[kind][length_[kind]++] = entry;
+    }
 
     const HwRefEntry* List(int kind) const { return lists_[kind]; }
     int Length(int kind) const { return length_[kind]; }

@@ -50,6 +50,9 @@ class HwSurfacePool {
     // unlocks it.
     int NextOutput(HwSurface** out, bool drain, int* waiting);
     int MarkPicture(HwSurface& current, int structure, const HwMarking& marking);
+    // Pictures waiting for output go ahead of `current`, which starts the order counts anew (an IDR picture
+    // or memory_management_control_operation 5); with noOutputOfPriorPics they are dropped instead.
+    void PrepareIdr(bool noOutputOfPriorPics, const HwSurface& current);
 
     int Count() const { return static_cast<int>(records_.size()); }
     HwSurface& Record(int index) { return *records_[index]; }
@@ -61,7 +64,6 @@ class HwSurfacePool {
 
   private:
     void ClearReferenceMarks();
-    void PrepareIdr(bool noOutputOfPriorPics, const HwSurface& current);
     int SlidingWindow(HwSurface& current, int structure);
     int ApplyMmcoFrame(HwSurface& current, const HwMarking& marking);
     int ApplyMmcoField(HwSurface& current, int structure, const HwMarking& marking);

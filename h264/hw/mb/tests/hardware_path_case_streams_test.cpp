@@ -44,6 +44,21 @@ TEST(HardwarePathCaseStreams, ImplicitlyWeightedBiPrediction) {
     ExpectFfmpegsPictures(run, FfmpegUnfiltered(file));
 }
 
+// The references, their marking and list modification as the software path has them: frame_num wrapping
+// under a B pyramid, many references with long-term frames and marking commands 1 to 4 and 6 (the streams the
+// software path's lists tests decode).
+TEST(HardwarePathCaseStreams, MarkingCommandsAndFrameNumWrap) {
+    for (const char* name :
+         {"sw-frame-num-wrap-pyramid-100.264", "MR2_TANDBERG_E-100.264", "FRExt_MMCO4_Sony_B-10.264"}) {
+        SCOPED_TRACE(name);
+        const std::string file = kCases + name;
+        HardwareRunSetup setup;
+        setup.surfaces = 21;
+        ExpectFfmpegsPictures(DecodeOnTheHardwarePath(h264_test::ReadFile(file), setup),
+                              FfmpegUnfiltered(file));
+    }
+}
+
 // max_num_ref_frames 16 needs 21 surfaces (the references, the output delay and the current picture): with
 // 21 the pictures are the software path's; with 20 the sequence is refused with an error, not left to give
 // no picture at all.
