@@ -173,7 +173,7 @@ int HwDecoder::ActivateSets(int ppsId) {
         // The records are rebuilt: the references are gone, pictures still waiting for output come out first.
         current_ = nullptr;
         state_ = State::NewPicture;
-        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
+        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, sps.num_ref_frames);
         refs_.Init(sps, pool_);
         if (layer_) layer_->OnSequenceActivated(g);
     }
@@ -278,7 +278,6 @@ void HwDecoder::FinishPicture() {
     }
     pictureFlags_ = 0;
     sliceCount_ = 0;
-    current_->FrameNum[structure_] = header_.frame_num;
     // After operation 5 the picture counts from its own order count (8.2.1): it comes out after the
     // pictures before it, which the marking moved ahead, and before those that follow.
     if (refs_.FinishPicture(header_, pocMemory_, order_, pool_)) StoreOrderCounts(*current_, false);

@@ -86,11 +86,6 @@ void HwReferences::CopyMarking(HwSurfacePool& pool) const {
         HwSurface& surface = pool.Record(i);
         const FrameStore& store = *manager_->Stores[static_cast<size_t>(i)];
         surface.state = (surface.state & ~kHwReferenceBits) | ReferenceBits(store);
-        surface.LongTermFrameIdx[kHwFrame] = store.Frame->LongTermFrameIdx;
-        if (store.TopField) {
-            surface.LongTermFrameIdx[kHwTopField] = store.TopField->LongTermFrameIdx;
-            surface.LongTermFrameIdx[kHwBottomField] = store.BottomField->LongTermFrameIdx;
-        }
     }
 }
 

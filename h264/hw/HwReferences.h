@@ -47,7 +47,7 @@ class HwReferences {
     void NoteSlice(const SliceHeader& header, const PictureOrder& order);
     // The surface and parity of a picture of the manager's stores.
     HwRefEntry EntryOf(const DecodedPicture* picture, HwSurfacePool& pool) const;
-    // The pool's reference bits and long-term indices from the marking of the stores.
+    // The pool's reference bits from the marking of the stores.
     void CopyMarking(HwSurfacePool& pool) const;
 
     SeqParamSet sps_{};
