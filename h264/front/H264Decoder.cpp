@@ -278,10 +278,7 @@ int H264Decoder::StartPicture(DecodingContext& context) {
     FinishPicture(context);
     const SeqParamSet& sps = *activeSps_;
     const SliceHeader& header = context.slice.header;
-    const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
-    if (header.idr) context.PrevRefFrameNum = header.frame_num;
-    if (sps.gaps_in_frame_num_value_allowed_flag && header.frame_num != context.PrevRefFrameNum &&
-        header.frame_num != (context.PrevRefFrameNum + 1) % maxFrameNum)
+    if (ref_pic_manager::SkipsFrameNums(sps, header, context.PrevRefFrameNum))
         manager_->FillFrameNumGap(context, sps);
     context.PrevRefFrameNum = header.frame_num;
     context.macroblocksDecoded = 0;

@@ -159,7 +159,15 @@ void ref_pic_manager::ResetStore(FrameStore& store) {
     }
 }
 
-void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps) {
+bool ref_pic_manager::SkipsFrameNums(const SeqParamSet& sps, const SliceHeader& header,
+                                     int32_t prevRefFrameNum) {
+    const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
+    return sps.gaps_in_frame_num_value_allowed_flag && !header.idr && header.frame_num != prevRefFrameNum &&
+           header.frame_num != (prevRefFrameNum + 1) % maxFrameNum;
+}
+
+void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps,
+                                      const std::function<FrameStore*()>& acquire) {
     SliceHeader& header = context.slice.header;
     const SliceHeader saved = header;
     const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
@@ -178,7 +186,8 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
     const int32_t skipped = std::max(0, gap - MaxRefFrames);
     for (int32_t n = (context.PrevRefFrameNum + 1 + skipped) % maxFrameNum; n != saved.frame_num;
          n = (n + 1) % maxFrameNum) {
-        FrameStore* store = AcquireFrameStore();
+        FrameStore* store = acquire ? acquire() : AcquireFrameStore();
+        if (!store) break;
         DecodedPicture& picture = *store->Frame;
         context.store = store;
         context.picture = &picture;

@@ -5,6 +5,7 @@
 // the pictures' planes, the hardware path with stores of records only, one per accelerator surface.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,8 +52,13 @@ class ref_pic_manager {
     FrameStore* AcquireFrameStore();
     // Empties a store for a new picture; a reference it still held leaves the marking.
     void ResetStore(FrameStore& store);
-    // Made-up reference frames for frame numbers skipped before the context's picture (8.2.5.2).
-    void FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps);
+    // Whether frame numbers were skipped before a picture of this header (8.2.5.2): the set allows gaps and
+    // its frame_num neither repeats nor follows prevRefFrameNum. Never for an IDR picture.
+    static bool SkipsFrameNums(const SeqParamSet& sps, const SliceHeader& header, int32_t prevRefFrameNum);
+    // Made-up reference frames for frame numbers skipped before the context's picture (8.2.5.2), each in the
+    // store `acquire` gives (AcquireFrameStore's when empty); the frames stop where it gives none.
+    void FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps,
+                         const std::function<FrameStore*()>& acquire = {});
     // Marking of the finished picture and its insertion into its store.
     virtual void StorePicture(DecodingContext& context) = 0;
     // Unmarks the spare (see spare_): no picture left to decode lists it once the next reference picture is
