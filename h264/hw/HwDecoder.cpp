@@ -191,6 +191,7 @@ void HwDecoder::StartPicture(int32_t mode) {
     sliceCount_ = 0;
     pictureFlags_ = 0;
     submitter_.previousIntra = 0;
+    refs_.FillFrameNumGap(header_, order_, pocMemory_, pool_);
     HwSurface* surface = nullptr;
     if (pool_.NewPicture(structure_, &surface) != kHwPoolOk) {
         // Every surface is in use: the picture is dropped rather than written over one of them.

@@ -1,9 +1,9 @@
 // The hardware decoding path's decoder object: takes one NAL unit per call, parses parameter sets and
 // slice headers on the host, keeps the surfaces, references and output order, has the macroblock layer
 // parse each slice into records, and drives the accelerator through BeginFrame, buffer executions and
-// EndFrame. At most one decoded surface is reported per call. Gaps in frame_num are not filled with
-// "non-existing" frames: a stream with gaps keeps older references in the sliding window than the software
-// decoder does.
+// EndFrame. At most one decoded surface is reported per call. Gaps in frame_num are filled with made-up
+// reference frames as on the software path, each holding a surface of its own (never output) while it is a
+// reference.
 #pragma once
 
 #include <array>
@@ -75,7 +75,6 @@ class HwDecoder {
     const HwSurfacePool& Pool() const { return pool_; }
     const HwParamSets& ParamSets() const { return sets_; }
     const HwRefLists& Lists() const { return lists_; }
-    const HwReferences& References() const { return refs_; }
     const SliceHeader& Header() const { return header_; }
     const HwSliceParams& SliceParams(int index) const { return slices_[index]; }
     const PictureOrder& Order() const { return order_; }

@@ -1,6 +1,8 @@
 #include "h264/hw/HwReferences.h"
 
 #include <cassert>
+#include <utility>
+#include <vector>
 
 #include "h264/hw/HwSurfacePool.h"
 
@@ -42,6 +44,38 @@ void HwReferences::NoteSlice(const SliceHeader& header, const PictureOrder& orde
     context_.slice.header = header;
     context_.slice.order = order;
     context_.slice.geometry = GeometryOf(sps_, header.field_pic_flag);
+}
+
+void HwReferences::FillFrameNumGap(const SliceHeader& header, const PictureOrder& order, PocMemory& memory,
+                                   HwSurfacePool& pool) {
+    if (!manager_) return;
+    const int32_t previous = std::exchange(context_.PrevRefFrameNum, header.frame_num);
+    if (!ref_pic_manager::SkipsFrameNums(sps_, header, previous)) return;
+    NoteSlice(header, order);
+    context_.slice.pocMemory = memory;
+    context_.PrevRefFrameNum = previous;
+    std::vector<int> made;  // the surfaces of the made-up frames
+    manager_->FillFrameNumGap(context_, sps_, [&]() -> FrameStore* {
+        HwSurface* surface = nullptr;
+        if (pool.NewPicture(kHwFrame, &surface) != kHwPoolOk) return nullptr;
+        // Out of the pool's choice for the next frame until the marking gives the surface its bits.
+        surface->state |= kHwShortTermBits;
+        made.push_back(surface->surfaceIndex);
+        FrameStore& store = *manager_->Stores[static_cast<size_t>(surface->surfaceIndex)];
+        manager_->ResetStore(store);
+        return &store;
+    });
+    manager_->DropSpare();
+    context_.PrevRefFrameNum = header.frame_num;
+    memory = context_.slice.pocMemory;
+    for (const int index : made) {
+        const DecodedPicture& frame = *manager_->Stores[static_cast<size_t>(index)]->Frame;
+        HwSurface& surface = pool.Record(index);
+        surface.PicOrderCnt[kHwFrame] = frame.PicOrderCnt;
+        surface.PicOrderCnt[kHwTopField] = frame.TopFieldOrderCnt;
+        surface.PicOrderCnt[kHwBottomField] = frame.BottomFieldOrderCnt;
+    }
+    CopyMarking(pool);
 }
 
 void HwReferences::StartPicture(const HwSurface& surface, bool fresh, const SliceHeader& header,
@@ -103,6 +137,7 @@ bool HwReferences::FinishPicture(const SliceHeader& header, PocMemory& memory, P
     context_.picture = nullptr;
     context_.store = nullptr;
     const bool restarted = shared_.mmco5 != 0;
+    if (restarted) context_.PrevRefFrameNum = 0;
     memory = context_.slice.pocMemory;
     order = context_.slice.order;
     // The pictures waiting for output go ahead of one that starts the counts anew.

@@ -24,6 +24,11 @@ class HwReferences {
     // Stores for the pool's surfaces, for pictures coded with the set; the references before are gone.
     void Init(const SeqParamSet& sps, const HwSurfacePool& pool);
 
+    // Before a picture of `header` takes its surface: made-up reference frames for the frame numbers it
+    // skipped (8.2.5.2), each on a surface of its own that is never output, and as far as the pool has free
+    // ones; their order counts continue `memory` as the software decoder's do.
+    void FillFrameNumGap(const SliceHeader& header, const PictureOrder& order, PocMemory& memory,
+                         HwSurfacePool& pool);
     // A picture of `header` starts in `surface` (the surface of its first field for a second field).
     // `fresh`: the pool gave a surface that held nothing.
     void StartPicture(const HwSurface& surface, bool fresh, const SliceHeader& header,
