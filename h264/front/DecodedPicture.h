@@ -73,6 +73,8 @@ struct PictureGeometry {
 
 // A store whose planes and motion arrays are allocated for the geometry; null when memory is short.
 std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry);
+// A store of records only: its frame and field views carry marking, numbers and order counts, no planes.
+std::unique_ptr<FrameStore> CreateFrameRecord(bool withFields);
 
 // Replicates each plane's edge samples into its margins (24 luma columns and 20 rows, 16 chroma columns, 8
 // rows above and 9 below); a field view is extended within its own rows.

@@ -135,6 +135,20 @@ std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry) {
     return store;
 }
 
+std::unique_ptr<FrameStore> CreateFrameRecord(bool withFields) {
+    auto store = std::make_unique<FrameStore>();
+    store->Frame = std::make_unique<DecodedPicture>();
+    store->Frame->Frame = store->Frame.get();
+    if (withFields) {
+        store->TopField = std::make_unique<DecodedPicture>();
+        store->BottomField = std::make_unique<DecodedPicture>();
+        store->TopField->Structure = 1;
+        store->BottomField->Structure = 2;
+        store->TopField->Frame = store->BottomField->Frame = store->Frame.get();
+    }
+    return store;
+}
+
 void ExtendPictureBorders(DecodedPicture& picture) {
     ExtendPlane(picture.Luma, picture.Width, picture.Height, 24, 20, 20);
     ExtendPlane(picture.Cb, picture.ChromaWidth, picture.ChromaHeight, 16, 8, 9);

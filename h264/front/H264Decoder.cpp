@@ -278,38 +278,22 @@ int H264Decoder::StartPicture(DecodingContext& context) {
     FinishPicture(context);
     const SeqParamSet& sps = *activeSps_;
     const SliceHeader& header = context.slice.header;
-    const int32_t maxFrameNum = context.slice.geometry.MaxFrameNum;
-    if (header.idr) context.PrevRefFrameNum = header.frame_num;
-    if (sps.gaps_in_frame_num_value_allowed_flag && header.frame_num != context.PrevRefFrameNum &&
-        header.frame_num != (context.PrevRefFrameNum + 1) % maxFrameNum)
+    if (ref_pic_manager::SkipsFrameNums(sps, header, context.PrevRefFrameNum))
         manager_->FillFrameNumGap(context, sps);
     context.PrevRefFrameNum = header.frame_num;
     context.macroblocksDecoded = 0;
 
     // A second field goes into the store of its first field when it completes the pair.
-    FrameStore* last = context.lastFieldStore;
-    const bool secondField =
-        header.field_pic_flag && last && last->UsedMask == (header.bottom_field_flag ? 1 : 2) &&
-        last->FrameNum == header.frame_num && (last->OrigRefMask != 0) == (header.nal_ref_idc != 0);
-    if (secondField) {
-        context.decodeCounter += 1;
-        context.store = last;
-    } else {
-        context.store = context.reservedStore ? std::exchange(context.reservedStore, nullptr)
-                                              : manager_->AcquireFrameStore();
-        context.store->PictureTag = context.tag;
-        context.decodeCounter = (context.decodeCounter + 2) & ~1;
+    FrameStore* store = ref_pic_manager::PairedFieldStore(context);
+    const bool secondField = store != nullptr;
+    if (!secondField) {
+        store = context.reservedStore ? std::exchange(context.reservedStore, nullptr)
+                                      : manager_->AcquireFrameStore();
+        store->PictureTag = context.tag;
     }
-    FrameStore& store = *context.store;
-    store.DecodeOrder = context.decodeCounter & ~1;
+    ref_pic_manager::BeginPicture(context, *store, secondField);
     context.errorFlag = 0;
-    DecodedPicture& picture = header.structure == 0   ? *store.Frame
-                              : header.structure == 1 ? *store.TopField
-                                                      : *store.BottomField;
-    context.picture = &picture;
-    picture.DecodeOrder = context.decodeCounter;
-    if (header.structure == 0 && store.TopField)
-        store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
+    DecodedPicture& picture = *context.picture;
     // A queued picture brings the time stamp it was queued with.
     int64_t& pendingTimeStamp = &context == &CallerContext() ? pendingTimeStamp_ : context.timeStamp;
     if (pendingTimeStamp != -1) {
@@ -318,20 +302,6 @@ int H264Decoder::StartPicture(DecodingContext& context) {
     } else if (!secondField) {
         picture.Frame->TimeStamp = -1;
     }
-    const PictureOrder& order = context.slice.order;
-    picture.TopFieldOrderCnt = order.TopFieldOrderCnt;
-    picture.BottomFieldOrderCnt = order.BottomFieldOrderCnt;
-    picture.PicOrderCnt = picture.FramePoc = order.PicOrderCnt;
-    store.PicOrderCnt = picture.PicOrderCnt;
-    picture.OutputDone = 0;
-    // What tells reference pictures apart (the filter's strengths, direct prediction's co-located
-    // references): the store's place in decode order, odd for a bottom field. Order counts repeat after
-    // memory_management_control_operation 5, and made-up frames have none.
-    picture.RefPicId = store.DecodeOrder + (header.structure == 2);
-    picture.FrameNum = picture.PicNum = header.frame_num;
-    picture.CodedAsFrame = header.structure == 0;
-    picture.Reference = header.nal_ref_idc != 0;
-    picture.LongTerm = picture.LongTermFrameIdx = picture.LongTermPicNum = 0;
     picture.Damaged = 0;
     if (!secondField) picture.Frame->Damaged = 0;
     context.sliceCount = 0;

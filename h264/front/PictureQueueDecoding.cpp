@@ -33,10 +33,7 @@ bool H264Decoder::Queueable(const SliceHeader& header, const PictureCarry& from)
     if (header.field_pic_flag || from.lastFieldStore || pps.num_slice_groups_minus1 > 0 ||
         pps.redundant_pic_cnt_present_flag)
         return false;
-    const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
-    const int32_t previous = from.PrevRefFrameNum;
-    return !sps.gaps_in_frame_num_value_allowed_flag || header.idr || header.frame_num == previous ||
-           header.frame_num == (previous + 1) % maxFrameNum;
+    return !ref_pic_manager::SkipsFrameNums(sps, header, from.PrevRefFrameNum);
 }
 
 bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, const PictureCarry& from,

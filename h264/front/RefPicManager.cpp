@@ -76,6 +76,57 @@ std::unique_ptr<ref_pic_manager> ref_pic_manager::Create(const SeqParamSet& sps,
     return manager;
 }
 
+std::unique_ptr<ref_pic_manager> ref_pic_manager::CreateRecordsOnly(const SeqParamSet& sps, DpbShared& shared,
+                                                                    int32_t storeCount) {
+    auto manager = sps.frame_mbs_only_flag ? MakeFrameOnlyManager(shared) : MakeNonFrameOnlyManager(shared);
+    manager->MaxRefFrames = std::max(sps.num_ref_frames, 1);
+    manager->OutputDelay = MaxDpbFrames(sps) + 4;
+    for (int32_t i = 0; i < storeCount; ++i) {
+        auto store = CreateFrameRecord(sps.frame_mbs_only_flag == 0);
+        store->OutputDone = 1;
+        manager->Stores.push_back(std::move(store));
+    }
+    shared.mmco5 = 0;
+    return manager;
+}
+
+FrameStore* ref_pic_manager::PairedFieldStore(const DecodingContext& context) {
+    const SliceHeader& header = context.slice.header;
+    FrameStore* last = context.lastFieldStore;
+    const bool pairs =
+        header.field_pic_flag && last && last->UsedMask == (header.bottom_field_flag ? 1 : 2) &&
+        last->FrameNum == header.frame_num && (last->OrigRefMask != 0) == (header.nal_ref_idc != 0);
+    return pairs ? last : nullptr;
+}
+
+void ref_pic_manager::BeginPicture(DecodingContext& context, FrameStore& store, bool secondField) {
+    const SliceHeader& header = context.slice.header;
+    context.store = &store;
+    context.decodeCounter = secondField ? context.decodeCounter + 1 : (context.decodeCounter + 2) & ~1;
+    store.DecodeOrder = context.decodeCounter & ~1;
+    DecodedPicture& picture = header.structure == 0   ? *store.Frame
+                              : header.structure == 1 ? *store.TopField
+                                                      : *store.BottomField;
+    context.picture = &picture;
+    picture.DecodeOrder = context.decodeCounter;
+    if (header.structure == 0 && store.TopField)
+        store.TopField->DecodeOrder = store.BottomField->DecodeOrder = context.decodeCounter;
+    const PictureOrder& order = context.slice.order;
+    picture.TopFieldOrderCnt = order.TopFieldOrderCnt;
+    picture.BottomFieldOrderCnt = order.BottomFieldOrderCnt;
+    picture.PicOrderCnt = picture.FramePoc = order.PicOrderCnt;
+    store.PicOrderCnt = picture.PicOrderCnt;
+    picture.OutputDone = 0;
+    // What tells reference pictures apart (the filter's strengths, direct prediction's co-located
+    // references): the store's place in decode order, odd for a bottom field. Order counts repeat after
+    // memory_management_control_operation 5, and made-up frames have none.
+    picture.RefPicId = store.DecodeOrder + (header.structure == 2);
+    picture.FrameNum = picture.PicNum = header.frame_num;
+    picture.CodedAsFrame = header.structure == 0;
+    picture.Reference = header.nal_ref_idc != 0;
+    picture.LongTerm = picture.LongTermFrameIdx = picture.LongTermPicNum = 0;
+}
+
 FrameStore* ref_pic_manager::AcquireFrameStore() {
     FrameStore* chosen = nullptr;
     for (auto& store : Stores) {
@@ -92,19 +143,31 @@ FrameStore* ref_pic_manager::AcquireFrameStore() {
         if (HoldsReference(*chosen)) shared_.errorPropagation = 1;
         if (chosen->UsedMask == 3 && chosen->OutputDone == 0) ++shared_.lostPictures;
     }
-    const bool wasReference = HoldsReference(*chosen);
-    if (chosen == spare_) spare_ = nullptr;
-    chosen->UsedMask = chosen->RefMask = chosen->LongTermMask = chosen->OrigRefMask = 0;
-    chosen->OutputDone = 0;
-    if (wasReference) {
-        DropLongTermReference(*chosen);
-        RebuildShortTermList();
-        RebuildLongTermList();
-    }
+    ResetStore(*chosen);
     return chosen;
 }
 
-void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps) {
+void ref_pic_manager::ResetStore(FrameStore& store) {
+    const bool wasReference = HoldsReference(store);
+    if (&store == spare_) spare_ = nullptr;
+    store.UsedMask = store.RefMask = store.LongTermMask = store.OrigRefMask = 0;
+    store.OutputDone = 0;
+    if (wasReference) {
+        DropLongTermReference(store);
+        RebuildShortTermList();
+        RebuildLongTermList();
+    }
+}
+
+bool ref_pic_manager::SkipsFrameNums(const SeqParamSet& sps, const SliceHeader& header,
+                                     int32_t prevRefFrameNum) {
+    const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
+    return sps.gaps_in_frame_num_value_allowed_flag && !header.idr && header.frame_num != prevRefFrameNum &&
+           header.frame_num != (prevRefFrameNum + 1) % maxFrameNum;
+}
+
+void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps,
+                                      const std::function<FrameStore*()>& acquire) {
     SliceHeader& header = context.slice.header;
     const SliceHeader saved = header;
     const int32_t maxFrameNum = 1 << (sps.log2_max_frame_num_minus4 + 4);
@@ -123,7 +186,8 @@ void ref_pic_manager::FillFrameNumGap(DecodingContext& context, const SeqParamSe
     const int32_t skipped = std::max(0, gap - MaxRefFrames);
     for (int32_t n = (context.PrevRefFrameNum + 1 + skipped) % maxFrameNum; n != saved.frame_num;
          n = (n + 1) % maxFrameNum) {
-        FrameStore* store = AcquireFrameStore();
+        FrameStore* store = acquire ? acquire() : AcquireFrameStore();
+        if (!store) break;
         DecodedPicture& picture = *store->Frame;
         context.store = store;
         context.picture = &picture;

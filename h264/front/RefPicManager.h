@@ -1,9 +1,11 @@
 // The reference picture manager: it owns every frame store of one sequence, marks references (8.2.5),
 // builds and modifies the reference lists (8.2.4) and chooses the next picture to output. Two forms:
 // ref_pic_manager_frame_only for frame_mbs_only_flag 1 and ref_pic_manager_non_frame_only for streams that
-// may carry fields or MBAFF frames.
+// may carry fields or MBAFF frames. Both decoding paths use it: the software decoder with stores that hold
+// the pictures' planes, the hardware path with stores of records only, one per accelerator surface.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,15 +34,36 @@ class ref_pic_manager {
     // The form for the set, with all its stores; null when memory is short.
     static std::unique_ptr<ref_pic_manager> Create(const SeqParamSet& sps, DpbShared& shared,
                                                    int32_t outputDelaySwitch);
+    // The form for the set with `storeCount` stores of records only: marking, numbers and order counts, no
+    // planes (the pictures live elsewhere, store i standing for picture i there).
+    static std::unique_ptr<ref_pic_manager> CreateRecordsOnly(const SeqParamSet& sps, DpbShared& shared,
+                                                              int32_t storeCount);
+
+    // Puts the context's picture of its slice header into `store` (the store of its first field for a
+    // second field): its place in decode order, numbers, order counts and reference flag, not yet marked.
+    static void BeginPicture(DecodingContext& context, FrameStore& store, bool secondField);
+    // The store of the first field that the context's field picture completes; null for a frame or a field
+    // that starts a pair.
+    static FrameStore* PairedFieldStore(const DecodingContext& context);
 
     // The store in which a new picture starts: a free one, else the oldest. Taking over a store whose picture
     // is still a reference or not yet output is reported: a lost reference turns on the decoder's error
     // propagation (the pictures after it are handed out damaged), a lost picture counts in lostPictures.
     FrameStore* AcquireFrameStore();
-    // Made-up reference frames for frame numbers skipped before the context's picture (8.2.5.2).
-    void FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps);
+    // Empties a store for a new picture; a reference it still held leaves the marking.
+    void ResetStore(FrameStore& store);
+    // Whether frame numbers were skipped before a picture of this header (8.2.5.2): the set allows gaps and
+    // its frame_num neither repeats nor follows prevRefFrameNum. Never for an IDR picture.
+    static bool SkipsFrameNums(const SeqParamSet& sps, const SliceHeader& header, int32_t prevRefFrameNum);
+    // Made-up reference frames for frame numbers skipped before the context's picture (8.2.5.2), each in the
+    // store `acquire` gives (AcquireFrameStore's when empty); the frames stop where it gives none.
+    void FillFrameNumGap(DecodingContext& context, const SeqParamSet& sps,
+                         const std::function<FrameStore*()>& acquire = {});
     // Marking of the finished picture and its insertion into its store.
     virtual void StorePicture(DecodingContext& context) = 0;
+    // Unmarks the spare (see spare_): no picture left to decode lists it once the next reference picture is
+    // marked. A decoder that decodes one picture at a time may drop it after each marking.
+    void DropSpare();
     // The initial lists of the context's current slice.
     virtual void InitRefLists(DecodingContext& context) = 0;
     // ref_pic_list_modification of the current slice; -1 when a list cannot serve the slice.
@@ -102,8 +125,6 @@ class ref_pic_manager {
     // The short-term store that the context's lists leave out: the spare, for every picture decoded after
     // the one whose sliding window set it aside; else null.
     const FrameStore* ExcludedStore(const DecodingContext& context) const;
-    // Unmarks the spare: no picture left to decode lists it once the next reference picture is marked.
-    void DropSpare();
     int ModifyRefList(DecodingContext& context, int list);
     // The P or B lists of a frame from the frames of the stores (only complete ones with completeOnly):
     // short-term ones older than the picture, by PicNum or around its order count, then long-term ones.

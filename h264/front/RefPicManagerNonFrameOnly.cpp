@@ -469,7 +469,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
                 std::memset(f.FieldMb[r], 0, wMb);
         }
         // Only reference pictures are predicted from as fields; the copy is a large part of a frame's cost.
-        if (f.Reference != 1) return;
+        // Stores of records only have no planes to copy.
+        if (f.Reference != 1 || !f.storage) return;
         CopyPlanes(f, true);
         ExtendPictureBorders(t);
         ExtendPictureBorders(b);
@@ -499,6 +500,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         t.Frame = b.Frame = &f;
         f.CodedAsFrame = 0;
         f.Damaged = t.Damaged || b.Damaged;
+        if (!f.storage) return;
         CopyPlanes(f, false);
         ExtendPictureBorders(f);
     }

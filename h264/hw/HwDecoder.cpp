@@ -105,8 +105,6 @@ int HwDecoder::ParseSliceHeader(const HwNalHeader& nal, int32_t mode) {
     const SeqParamSet& sps = *sets_.ActiveSps();
     const PicParamSet& pps = *sets_.ActivePps();
     if (ParseSliceHeaderRest(reader_, sps, pps, next) != 0) return kHwHeaderRefused;
-    HwMarking marking;
-    if (!FillMarking(next, marking)) return kHwMarkingRefused;
     if (pps.num_slice_groups_minus1 > 0 && pps.slice_group_map_type >= 3 && pps.slice_group_map_type <= 5 &&
         next.slice_group_change_cycle != groups_.SliceGroupChangeCycle() &&
         !groups_.Build(sps, pps, next.slice_group_change_cycle))
@@ -135,8 +133,6 @@ int HwDecoder::ParseSliceHeader(const HwNalHeader& nal, int32_t mode) {
     header_ = std::move(next);
     pocMemory_ = memory;
     order_ = order;
-    if (header_.nal_ref_idc != 0) marking_ = marking;
-    marking_.referenceFlag = header_.nal_ref_idc != 0;
     structure_ = header_.structure;
     picHeightInMbs_ = sets_.Geometry().FrameHeightInMbs / (structure_ == kHwFrame ? 1 : 2);
     currMbAddr_ = header_.first_mb_in_slice * (1 + header_.MbaffFrameFlag);
@@ -151,9 +147,7 @@ int HwDecoder::ParseSliceHeader(const HwNalHeader& nal, int32_t mode) {
     if (header_.MbaffFrameFlag) pictureFlags_ |= 0x40;
     if (header_.weighted_prediction) pictureFlags_ |= 0x80;
     if (sliceCount_ < kMaxHwSlices) FillSliceParams(slices_[sliceCount_]);
-    const HwListContext lists{header_.slice_type, structure_, header_.frame_num, count,
-                              header_.MbaffFrameFlag != 0};
-    lists_.Build(pool_, lists, header_);  // a failed modification leaves the lists as far as they got
+    refs_.BuildLists(header_, order_, pool_, lists_);  // lists that fail the slice stand as far as they got
     return kHwDecodeOk;
 }
 
@@ -179,7 +173,8 @@ int HwDecoder::ActivateSets(int ppsId) {
         // The records are rebuilt: the references are gone, pictures still waiting for output come out first.
         current_ = nullptr;
         state_ = State::NewPicture;
-        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, g.MaxFrameNum, sps.num_ref_frames);
+        poolResult_ = pool_.Init(g.PicWidthInMbs, g.FrameHeightInMbs, sps.num_ref_frames);
+        refs_.Init(sps, pool_);
         if (layer_) layer_->OnSequenceActivated(g);
     }
     // Without surface records no picture of the sequence could start: say so instead of dropping each.
@@ -196,6 +191,7 @@ void HwDecoder::StartPicture(int32_t mode) {
     sliceCount_ = 0;
     pictureFlags_ = 0;
     submitter_.previousIntra = 0;
+    refs_.FillFrameNumGap(header_, order_, pocMemory_, pool_);
     HwSurface* surface = nullptr;
     if (pool_.NewPicture(structure_, &surface) != kHwPoolOk) {
         // Every surface is in use: the picture is dropped rather than written over one of them.
@@ -205,6 +201,7 @@ void HwDecoder::StartPicture(int32_t mode) {
     }
     current_ = surface;
     const bool firstOfFrame = surface->state == 0;
+    refs_.StartPicture(*surface, firstOfFrame, header_, order_);
     StoreOrderCounts(*surface, firstOfFrame);
     if (firstOfFrame) surface->damaged = false;
     const bool skip = firstOfFrame ? (mode & kHwSkipNonReference) && header_.nal_ref_idc == 0 : skipping_;
@@ -218,29 +215,6 @@ void HwDecoder::StartPicture(int32_t mode) {
     state_ = State::Decoding;
     submitter_.StartFrame(MakePictureRecord());
     if (layer_) layer_->OnPictureStarted(MakeSliceContext());
-}
-
-bool HwDecoder::FillMarking(const SliceHeader& header, HwMarking& marking) {
-    marking = {};
-    marking.IdrPicFlag = header.idr;
-    marking.no_output_of_prior_pics_flag = header.no_output_of_prior_pics_flag;
-    marking.long_term_reference_flag = header.long_term_reference_flag;
-    marking.adaptive_ref_pic_marking_mode_flag = header.adaptive_ref_pic_marking_mode_flag;
-    marking.referenceFlag = header.nal_ref_idc != 0;
-    int k = 0;
-    for (const MmcoCommand& c : header.mmco) {
-        const int op = c.memory_management_control_operation;
-        if (op == 0) break;
-        if (k == kMaxHwMmco) return false;
-        marking.mmco[k] = op;
-        marking.mmcoArg[k] = static_cast<uint32_t>(op == 1 || op == 3 ? c.difference_of_pic_nums_minus1
-                                                   : op == 2          ? c.long_term_pic_num
-                                                   : op == 4          ? c.max_long_term_frame_idx_plus1
-                                                                      : c.long_term_frame_idx);
-        marking.mmcoLongTermIdx[k] = c.long_term_frame_idx;
-        ++k;
-    }
-    return true;
 }
 
 void HwDecoder::FillSliceParams(HwSliceParams& params) const {
@@ -305,17 +279,9 @@ void HwDecoder::FinishPicture() {
     }
     pictureFlags_ = 0;
     sliceCount_ = 0;
-    current_->FrameNum[structure_] = header_.frame_num;
-    pool_.MarkPicture(*current_, structure_, marking_);
-    const bool mmco5 = std::any_of(header_.mmco.begin(), header_.mmco.end(), [](const MmcoCommand& c) {
-        return c.memory_management_control_operation == 5;
-    });
-    if (marking_.referenceFlag && mmco5) {
-        // After operation 5 the picture counts from its own order count (8.2.1): it comes out after the
-        // pictures before it, which the marking moved ahead, and before those that follow.
-        ApplyMemoryManagement5(header_, pocMemory_, order_);
-        StoreOrderCounts(*current_, false);
-    }
+    // After operation 5 the picture counts from its own order count (8.2.1): it comes out after the
+    // pictures before it, which the marking moved ahead, and before those that follow.
+    if (refs_.FinishPicture(header_, pocMemory_, order_, pool_)) StoreOrderCounts(*current_, false);
     finishedThisCall_ = true;
 }
 

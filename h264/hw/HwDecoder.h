@@ -1,9 +1,9 @@
 // The hardware decoding path's decoder object: takes one NAL unit per call, parses parameter sets and
 // slice headers on the host, keeps the surfaces, references and output order, has the macroblock layer
 // parse each slice into records, and drives the accelerator through BeginFrame, buffer executions and
-// EndFrame. At most one decoded surface is reported per call. Gaps in frame_num are not filled with
-// "non-existing" frames: a stream with gaps keeps older references in the sliding window than the software
-// decoder does.
+// EndFrame. At most one decoded surface is reported per call. Gaps in frame_num are filled with made-up
+// reference frames as on the software path, each holding a surface of its own (never output) while it is a
+// reference.
 #pragma once
 
 #include <array>
@@ -15,10 +15,10 @@
 #include "h264/front/syntax/PictureOrderCount.h"
 #include "h264/front/syntax/SliceHeader.h"
 #include "h264/hw/HwMacroblockLayer.h"
-#include "h264/hw/HwMarking.h"
 #include "h264/hw/HwNalRequest.h"
 #include "h264/hw/HwParamSets.h"
 #include "h264/hw/HwRefLists.h"
+#include "h264/hw/HwReferences.h"
 #include "h264/hw/HwSliceParams.h"
 #include "h264/hw/HwSubmitter.h"
 #include "h264/hw/HwSurfacePool.h"
@@ -49,7 +49,6 @@ enum HwDecodeResult : int {
     kHwDecodeOk = 0,
     kHwHeaderRefused = 1,
     kHwDataPartition = 2,
-    kHwMarkingRefused = 6,
     // The surfaces offered cannot hold the sequence's references beside the output delay (or their records
     // could not be made): every slice of the sequence is refused.
     kHwTooFewSurfaces = 11,
@@ -91,8 +90,6 @@ class HwDecoder {
     int ActivateSets(int ppsId);
     void StartPicture(int32_t mode);
     void FillSliceParams(HwSliceParams& params) const;
-    // False when the header carries more memory management operations than a marking holds.
-    static bool FillMarking(const SliceHeader& header, HwMarking& marking);
     PictureRecord MakePictureRecord() const;
     HwSliceContext MakeSliceContext();
     // Ends the current picture: its batches and EndFrame when it was decoded (damaged when macroblocks are
@@ -107,6 +104,7 @@ class HwDecoder {
     std::vector<CompBufferInfo> bufferInfo_;
     HwParamSets sets_;
     HwSurfacePool pool_;
+    HwReferences refs_;
     HwSubmitter submitter_;
     HwRefLists lists_;
     H264MbToSliceGroup groups_;
@@ -119,7 +117,6 @@ class HwDecoder {
     SliceHeader header_;
     PocMemory pocMemory_;
     PictureOrder order_;
-    HwMarking marking_;  // of the current picture's last reference slice
     bool finishedThisCall_ = false;
 
     State state_ = State::NewPicture;

@@ -33,11 +33,7 @@ struct HwSurface {
     int32_t surfaceIndex = 0;
     int64_t timeStamp = kHwNoTimeStamp;
     uint32_t state = 0;
-    // Indexed by HwStructure: frame, top, bottom. -1 when unset.
-    int32_t FrameNum[3] = {-1, -1, -1};
-    int32_t LongTermFrameIdx[3] = {-1, -1, -1};
-    int32_t PicNum[3] = {};
-    int32_t LongTermPicNum[3] = {};
+    // Indexed by HwStructure: frame, top, bottom.
     int32_t PicOrderCnt[3] = {};
     int32_t decodeNumber = 0;
     // The picture did not decode completely (slices missing, or a submission lost): shown as it stands.

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <new>
 
-int HwSurfacePool::Init(int widthInMbs, int heightInMbs, int maxFrameNum, int numRefFrames) {
+int HwSurfacePool::Init(int widthInMbs, int heightInMbs, int numRefFrames) {
     // Pictures of the sequence before that still wait for output, and surfaces the caller holds, stay as
     // they are: they come out (or are given back) before the surface is used again.
     std::vector<std::unique_ptr<HwSurface>> kept = std::move(records_);
     FreeRecords();
     if (surfacesOffered_ < numRefFrames + kHwSpareSurfaces) return kHwPoolTooFewSurfaces;
-    maxFrameNum_ = maxFrameNum;
-    numRefFrames_ = numRefFrames;
     widthInMbs_ = widthInMbs;
     heightInMbs_ = heightInMbs;
     int latest = -1;
@@ -72,8 +70,6 @@ int HwSurfacePool::NewPicture(int structure, HwSurface** out) {
         const uint32_t opposite = HwFieldBit(kHwDecodedTop, 3 - structure);
         for (auto& record : records_) {
             if ((record->state & opposite) && !(record->state & own)) {
-                record->FrameNum[structure] = -1;
-                record->LongTermFrameIdx[structure] = -1;
                 currentIndex_ = record->surfaceIndex;
                 *out = record.get();
                 return kHwPoolOk;
@@ -89,8 +85,6 @@ int HwSurfacePool::NewPicture(int structure, HwSurface** out) {
         // A surface kept from a sequence of another size gets motion areas of this one.
         if (record.width != widthInMbs_ || record.height != heightInMbs_)
             record.Allocate(widthInMbs_, heightInMbs_);
-        for (int s = 0; s < 3; ++s)
-            record.FrameNum[s] = record.LongTermFrameIdx[s] = -1;
         record.timeStamp = kHwNoTimeStamp;
         record.decodeNumber = pictureCounter_;
         currentIndex_ = record.surfaceIndex;
@@ -118,4 +112,25 @@ int HwSurfacePool::NextOutput(HwSurface** out, bool drain, int* waiting) {
     *waiting = first ? n - 1 : n;
     if (first) first->state |= kHwReported;
     return kHwPoolOk;
+}
+
+void HwSurfacePool::PrepareIdr(bool noOutputOfPriorPics, const HwSurface& current) {
+    if (noOutputOfPriorPics) {
+        // The waiting pictures are dropped; a surface the caller holds (taken, or reported and still shown)
+        // stays out of use until the caller gives it back.
+        for (auto& record : records_) {
+            if (record.get() != &current) record->state &= kHwHandedOut | kHwReported;
+        }
+        return;
+    }
+    int latest = -1;
+    for (const auto& record : records_) {
+        if (record->state & kHwDecodedTop) latest = std::max(latest, record->PicOrderCnt[kHwTopField]);
+        if (record->state & kHwDecodedBottom) latest = std::max(latest, record->PicOrderCnt[kHwBottomField]);
+    }
+    for (auto& record : records_) {
+        if (record.get() == &current) continue;
+        for (int& count : record->PicOrderCnt)
+            count -= latest + 512;
+    }
 }

@@ -1,6 +1,6 @@
 // The modules form one graph without cycles: platform <- core <- media <- (shell, cloud, h264) <- cloud_ui <-
 // (browse, update) <- (import, playback) <- frame <- app, browse standing on shell and cloud, and inside
-// h264: front/syntax <- pipeline <- front <- hw/mb and pipeline <- hw <- hw/mb. A lower module includes no
+// h264: front/syntax <- pipeline <- front <- hw <- hw/mb. A lower module includes no
 // header of a higher one and its CMake target names none of them, so each can be built and tested without
 // what sits above it. Inside a module, the subfolders include each other in one direction only.
 #include <gtest/gtest.h>

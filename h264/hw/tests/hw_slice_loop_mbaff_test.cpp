@@ -58,7 +58,7 @@ struct LoopCase {
         header.MbaffFrameFlag = mbaff ? 1 : 0;
         geometry = {2, 2, 16};
         pool.SetSurfacesOffered(6);
-        pool.Init(2, 2, 16, 1);
+        pool.Init(2, 2, 1);
         bytes = data;
         InitBitReader(reader, bytes.data(), static_cast<int32_t>(bytes.size()));
         loop = std::make_unique<HwSliceLoop>(std::make_unique<MarkerOps>(steps, std::move(ends)));

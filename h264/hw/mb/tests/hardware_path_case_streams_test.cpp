@@ -44,6 +44,46 @@ TEST(HardwarePathCaseStreams, ImplicitlyWeightedBiPrediction) {
     ExpectFfmpegsPictures(run, FfmpegUnfiltered(file));
 }
 
+// The references, their marking and list modification as the software path has them: frame_num wrapping
+// under a B pyramid, many references with long-term frames and marking commands 1 to 4 and 6 (the streams the
+// software path's lists tests decode).
+TEST(HardwarePathCaseStreams, MarkingCommandsAndFrameNumWrap) {
+    for (const char* name :
+         {"sw-frame-num-wrap-pyramid-100.264", "MR2_TANDBERG_E-100.264", "FRExt_MMCO4_Sony_B-10.264"}) {
+        SCOPED_TRACE(name);
+        const std::string file = kCases + name;
+        HardwareRunSetup setup;
+        setup.surfaces = 21;
+        ExpectFfmpegsPictures(DecodeOnTheHardwarePath(h264_test::ReadFile(file), setup),
+                              FfmpegUnfiltered(file));
+    }
+}
+
+// Skipped frame numbers take made-up reference frames in the sliding window and the lists, as on the
+// software path (a Baseline conformance stream with frame_num gaps, long-term frames and marking commands 1
+// to 5). Every picture is one of ffmpeg's, each once; the order they come out in is the hardware path's own,
+// which holds back fewer pictures than ffmpeg.
+TEST(HardwarePathCaseStreams, FrameNumGapsTakeMadeUpReferenceFrames) {
+    const std::string file = kCases + "MR4_TANDBERG_C-52.264";
+    HardwareRunSetup setup;
+    setup.surfaces = 21;
+    HardwareRun run = DecodeOnTheHardwarePath(h264_test::ReadFile(file), setup);
+    EXPECT_TRUE(run.failures.empty());
+    EXPECT_TRUE(run.breaches.empty());
+    EXPECT_EQ(run.damaged, 0);
+    const std::vector<uint8_t> unfiltered = FfmpegUnfiltered(file);
+    ASSERT_FALSE(run.pictures.empty());
+    const auto size = static_cast<std::ptrdiff_t>(run.pictures[0].size());
+    std::vector<std::vector<uint8_t>> expected;
+    for (auto at = unfiltered.begin(); unfiltered.end() - at >= size; at += size)
+        expected.emplace_back(at, at + size);
+    ASSERT_EQ(run.pictures.size(), expected.size());
+    std::sort(run.pictures.begin(), run.pictures.end());
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(run.pictures[i] == expected[i]) << "picture " << i << " in sorted order";
+}
+
 // max_num_ref_frames 16 needs 21 surfaces (the references, the output delay and the current picture): with
 // 21 the pictures are the software path's; with 20 the sequence is refused with an error, not left to give
 // no picture at all.
