@@ -496,7 +496,7 @@ std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd
         return editor;
     }
     if (mediaType != kVideoMedia) return nullptr;
-    auto pane = std::make_unique<CPlayPane>();
+    auto pane = std::make_unique<CPlayPane>(m_playPaneHost);
     if (!pane->Create(parent, rect)) return nullptr;
     return pane;
 }

@@ -13,6 +13,7 @@
 #include "browse/host/BrowseFrame.h"
 #include "frame/FrameLayout.h"
 #include "frame/FramePaneMakers.h"
+#include "frame/FramePlayPaneHost.h"
 #include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
@@ -284,6 +285,8 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void CheckMaximizeButton(bool checked);
     bool IsMaximizeButtonChecked() const;
 
+    // What the panes ask of the frame, handed to them at construction; declared first, so it outlives them.
+    CFramePlayPaneHost m_playPaneHost{*this};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
