@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "frame/FrameGeotagHost.h"
 #include "frame/FrameLayout.h"
+#include "frame/FrameMapViewHost.h"
 #include "frame/FramePaneMakers.h"
 #include "frame/FramePlayPaneHost.h"
 #include "platform/devices/DeviceArrivals.h"
@@ -285,8 +287,10 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void CheckMaximizeButton(bool checked);
     bool IsMaximizeButtonChecked() const;
 
-    // What the panes ask of the frame, handed to them at construction; declared first, so it outlives them.
+    // What the panes ask of the frame, handed to them at construction; declared first to outlive the panes.
     CFramePlayPaneHost m_playPaneHost{*this};
+    CFrameGeotagHost m_geotagHost{*this};
+    CFrameMapViewHost m_mapViewHost{*this};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;

@@ -28,6 +28,18 @@ void UpdateStatusTotals() {
     if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(nullptr, 1);
 }
 
+// The mini geotag pane's host: the frame as the list reaches it (until the list is handed a host of its own).
+class BrowseFramePopupHost final : public IGeotagPopupHost {
+  public:
+    CWnd* FrameWindow() override {
+        IBrowseFrame* frame = GetBrowseFrame();
+        return frame ? frame->FrameWindow() : nullptr;
+    }
+    void SetPopupActive(BOOL active) override {
+        if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(active);
+    }
+};
+
 // A modal pane may leave the frame disabled when it could not run.
 void EnableFrameAgain() {
     IBrowseFrame* frame = GetBrowseFrame();
@@ -144,7 +156,8 @@ BOOL CTagNavList::InsertNew(CTagTree* anchor) {
 BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
     std::unique_ptr<CTagTree> place;
     {
-        CMiniGeotagPane pane(nullptr, &m_model);
+        BrowseFramePopupHost host;
+        CMiniGeotagPane pane(host, nullptr, &m_model);
         if (RunMiniGeotagPane(nullptr, pane) != 1) {
             EnableFrameAgain();
             return 0;
@@ -173,7 +186,8 @@ int CTagNavList::RunGeotagPaneAtCell(CTagTree* place, int cell) {
     ClientToScreen(&corner);
     int result = 0;
     {
-        CMiniGeotagPane pane(place, &m_model);
+        BrowseFramePopupHost host;
+        CMiniGeotagPane pane(host, place, &m_model);
         result = RunMiniGeotagPane(&corner, pane);
     }
     if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) EnableFrameAgain();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browse/geo/MiniGeotagPane.h"
+#include "browse/host/BrowseFrame.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/tests/geo_test_util.h"
 #include "core/db/EventTable.h"
@@ -24,6 +25,22 @@ void SaveOnceUp() {
         ::SendMessageA(pane, WM_COMMAND, CMiniGeotagPane::kOkButton, 0);
     });
 }
+
+// The frame as the navigation list reaches it: the geotag fixture's window, grid and records.
+class NavListFrame : public IBrowseFrame {
+  public:
+    explicit NavListFrame(geotest::GeotagFrame& frame) : m_frame(frame) {}
+    CWnd* FrameWindow() override { return m_frame.FrameWindow(); }
+    CMediaGridView* GetMediaGrid() override { return m_frame.grid; }
+    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override {
+        return m_frame.grid ? m_frame.grid->AttachSelectionToCategory(nullptr, id, kind) : 0;
+    }
+    void SetPopupActive(BOOL active) override { m_frame.SetPopupActive(active); }
+    void RefreshEarthMarkers() override { m_frame.RefreshEarthMarkers(); }
+
+  private:
+    geotest::GeotagFrame& m_frame;
+};
 
 class GeoNavPlaces : public geotest::GeotagLibrary {
   protected:
@@ -74,6 +91,8 @@ class GeoNavPlaces : public geotest::GeotagLibrary {
             std::to_string(mediaId) + ";");
     }
 
+    NavListFrame navFrame{frame};
+    ScopedBrowseFrame registered{&navFrame};
     std::unique_ptr<CTagNavList> list;
     std::int64_t first = 0;
     std::int64_t second = 0;
