@@ -8,10 +8,12 @@
 #include "browse/lists/SearchBarHost.h"
 
 class CMyFrameWnd;
+class IGeotagPopupHost;
 
 class CFrameListsHost final : public INavListHost, public ISearchBarHost, public IAttachTagHost {
   public:
-    explicit CFrameListsHost(CMyFrameWnd& frame) : m_frame(frame) {}
+    CFrameListsHost(CMyFrameWnd& frame, IGeotagPopupHost& geotagHost)
+        : m_frame(frame), m_geotagHost(geotagHost) {}
 
     // INavListHost
     bool HasMediaGrid() override;
@@ -32,6 +34,7 @@ class CFrameListsHost final : public INavListHost, public ISearchBarHost, public
     void SetPopupActive(bool active) override;
     void EnableFrameAgain() override;
     void CloudLibraryChanged() override;
+    IGeotagPopupHost& GeotagPopupHost() override { return m_geotagHost; }
 
     // ISearchBarHost
     bool LocatePlaceOnMap(const std::string& text) override;
@@ -46,4 +49,5 @@ class CFrameListsHost final : public INavListHost, public ISearchBarHost, public
 
   private:
     CMyFrameWnd& m_frame;
+    IGeotagPopupHost& m_geotagHost;
 };

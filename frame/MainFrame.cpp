@@ -7,6 +7,7 @@
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
+#include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
@@ -14,6 +15,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
+#include "browse/web/GeoMapView.h"
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/CloudServices.h"
 #include "cloud/client/SecureTransfer.h"
@@ -187,6 +189,9 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (!app || !app->StartLibrary()) return -1;
     // Before the controls: they register their tips with it.
     app->CreateSharedToolTip(this);
+    // The shared model's map pages, which the panes borrow, are made and parked under the frame.
+    const ModelHandle model(nullptr);
+    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(m_mapViewHost));
     if (!CreatePanes()) return -1;
     startup_trace::Mark("panes-created");
     WireBrowseImages(true);
@@ -208,7 +213,7 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     cloud::SetWebLibraryUnsyncedQuery([this] { return IsWebDbDirty() != FALSE; });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
     // geotag: the earth pane relocates a place in the mini geotag pane.
-    InstallMiniGeotagRelocation();
+    InstallMiniGeotagRelocation(m_geotagHost);
     return 0;
 }
 
@@ -497,7 +502,7 @@ std::unique_ptr<ISingleMediaPane> CMyFrameWnd::MakeMediaPane(int mediaType, CWnd
         return editor;
     }
     if (mediaType != kVideoMedia) return nullptr;
-    auto pane = std::make_unique<CPlayPane>();
+    auto pane = std::make_unique<CPlayPane>(m_playPaneHost);
     if (!pane->Create(parent, rect)) return nullptr;
     return pane;
 }
@@ -645,6 +650,7 @@ void CMyFrameWnd::OnClose() {
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
     SetDragLoaderPauseHook({});
+    CEarthPane::SetMiniGeotagRunner(nullptr);  // it runs over this frame
     cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();
     m_deviceArrivals.reset();

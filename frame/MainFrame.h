@@ -12,10 +12,13 @@
 
 #include "browse/host/BrowseFrame.h"
 #include "frame/FrameEditPaneHost.h"
+#include "frame/FrameGeotagHost.h"
 #include "frame/FrameImportHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FrameListsHost.h"
+#include "frame/FrameMapViewHost.h"
 #include "frame/FramePaneMakers.h"
+#include "frame/FramePlayPaneHost.h"
 #include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
@@ -287,10 +290,14 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void CheckMaximizeButton(bool checked);
     bool IsMaximizeButtonChecked() const;
 
+    // What the panes ask of the frame, handed to them at construction; declared first to outlive the panes.
+    CFramePlayPaneHost m_playPaneHost{*this};
+    CFrameGeotagHost m_geotagHost{*this};
+    CFrameMapViewHost m_mapViewHost{*this};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
-    CFrameListsHost m_listsHost{*this};  // goes before the panes it serves
+    CFrameListsHost m_listsHost{*this, m_geotagHost};  // goes before the panes it serves
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;

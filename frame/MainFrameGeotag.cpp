@@ -3,5 +3,5 @@
 #include "frame/MainFrame.h"
 
 void CMyFrameWnd::ShowGeotagWindow() {
-    ::ShowGeotagWindow(nullptr);
+    ::ShowGeotagWindow(m_geotagHost);
 }

@@ -6,12 +6,9 @@
 
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeoTagDlg.h"
-#include "browse/grid/MediaGridView.h"
 #include "browse/host/AddressList.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/LocationListView.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/web/GeoMapView.h"
@@ -52,8 +49,8 @@ ON_MESSAGE(WM_MAP_READY, OnMapReady)
 ON_MESSAGE(WM_MAP_FAILED, OnMapFailed)
 END_MESSAGE_MAP()
 
-CGeotagWnd::CGeotagWnd(CTagModel* model, CLibraryOps* ops)
-    : CGeotagPopup("geotag", kGeotagClasses, model), m_ops(ops) {
+CGeotagWnd::CGeotagWnd(IGeotagHost& host, CTagModel* model, CLibraryOps* ops)
+    : CGeotagPopup("geotag", kGeotagClasses, model), m_host(host), m_ops(ops) {
     m_overlayColour = RGB(128, 128, 128);
     m_overlayAlpha = 128;
     const LOGFONTA title = VerdanaFont(-12, FW_BOLD);
@@ -182,14 +179,7 @@ std::int64_t CGeotagWnd::PlaceAtMarker(double longitude, double latitude, int zo
         TellInternalError();
         return 0;
     }
-    if (Model().CurrentKind() != kDateCategory)
-        if (IBrowseFrame* frame = GetBrowseFrame())
-            if (CTagNavList* nav = frame->GetTagNavList()) {
-                nav->RebuildPageIndex(-1);
-                nav->LayoutPage();
-                nav->Redraw();
-                nav->Repaint(true);
-            }
+    if (Model().CurrentKind() != kDateCategory) m_host.RefreshNavList();
     return made->id;
 }
 
@@ -200,8 +190,7 @@ void CGeotagWnd::OnApply() {
     StoreMapPosition({latitude, longitude, zoomLevel});
     const std::int64_t placeId = PlaceAtMarker(longitude, latitude, zoomLevel);
     if (placeId <= 0) return;
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame || !frame->AttachSelectionToCategory(placeId, kPlaceCategory)) {
+    if (!m_host.AttachSelectionToPlace(placeId)) {
         TellInternalError();
         return;
     }
@@ -256,15 +245,12 @@ LRESULT CGeotagWnd::OnMapFailed(WPARAM scriptError, LPARAM) {
     return 0;
 }
 
-int ShowGeotagWindow(CTagModel* model, CLibraryOps* ops) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    CMediaGridView* grid = frame ? frame->GetMediaGrid() : nullptr;
-    CWnd* owner = frame ? frame->FrameWindow() : nullptr;
-    std::vector<CMedia*> selected;
-    if (!grid || !owner || !grid->GetSelectedItems(&selected) || selected.empty()) return 0;
+int ShowGeotagWindow(IGeotagHost& host, CTagModel* model, CLibraryOps* ops) {
+    CWnd* owner = host.FrameWindow();
+    if (!owner || host.GridSelectionCount() <= 0) return 0;
     int result = -1;
     {
-        CGeotagWnd window(model, ops);
+        CGeotagWnd window(host, model, ops);
         const int x = (::GetSystemMetrics(SM_CXSCREEN) - CGeotagWnd::kWidth) / 2;
         const int y = (::GetSystemMetrics(SM_CYSCREEN) - CGeotagWnd::kHeight) / 2;
         // The frame is dimmed behind the window while it runs: no compositor here shades it instead.
@@ -274,6 +260,6 @@ int ShowGeotagWindow(CTagModel* model, CLibraryOps* ops) {
         if (!owner->IsWindowEnabled()) owner->EnableWindow(TRUE);
         return 0;
     }
-    if (result == 1) frame->RefreshEarthMarkers();
+    if (result == 1) host.RefreshEarthMarkers();
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "browse/geo/GeotagHost.h"
 #include "browse/geo/GeotagPopup.h"
 
 class CGeoMapHolderWnd;
@@ -29,8 +30,8 @@ class CGeotagWnd : public CGeotagPopup {
     static constexpr int kMapMinimumWidth = 400;
     static constexpr const char* kTitle = "Geotagging";
 
-    // model and ops: null for the shared ones.
-    explicit CGeotagWnd(CTagModel* model = nullptr, CLibraryOps* ops = nullptr);
+    // host: the frame the window runs over; model and ops: null for the shared ones.
+    explicit CGeotagWnd(IGeotagHost& host, CTagModel* model = nullptr, CLibraryOps* ops = nullptr);
     ~CGeotagWnd() override;
 
     // "SavePlace": the marker's place (found or made) gets the grid's selected media.
@@ -67,6 +68,7 @@ class CGeotagWnd : public CGeotagPopup {
     std::optional<std::string> ProposedName(double longitude, double latitude);
     void TellInternalError() const;
 
+    IGeotagHost& m_host;
     CLibraryOps* m_ops;  // null: the shared operations
     CFont m_titleFont;
     CRect m_titleRect;
@@ -77,7 +79,7 @@ class CGeotagWnd : public CGeotagPopup {
     std::unique_ptr<CGraphSplitWnd> m_splitter;
 };
 
-// The main frame's command 107 and the grid's command 6001: runs the geotag window over the frame for the
-// grid's selected media. 0 when it did not run (no grid or no selection, or it could not be made), else 1;
-// after media were geotagged the earth pane's markers follow.
-int ShowGeotagWindow(CTagModel* model = nullptr, CLibraryOps* ops = nullptr);
+// The main frame's command 107 and the grid's command 6001: runs the geotag window over the host's frame for
+// the grid's selected media. 0 when it did not run (no frame or no selection, or it could not be made), else
+// 1; after media were geotagged the earth pane's markers follow.
+int ShowGeotagWindow(IGeotagHost& host, CTagModel* model = nullptr, CLibraryOps* ops = nullptr);

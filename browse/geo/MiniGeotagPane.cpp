@@ -5,7 +5,6 @@
 
 #include "browse/geo/GeoTagDlg.h"
 #include "browse/host/AddressList.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
@@ -24,10 +23,6 @@ constexpr const char* kCaption = "Geotagging";
 constexpr const char* kAppTitle = "Vistrelle";
 constexpr int kCursorOffset = 200;
 
-void SetFramePopupActive(BOOL active) {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(active);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMiniGeotagPane, CGeotagPopup)
@@ -42,13 +37,13 @@ ON_MESSAGE(WM_MAP_READY, OnMapReady)
 ON_MESSAGE(WM_MAP_FAILED, OnMapFailed)
 END_MESSAGE_MAP()
 
-CMiniGeotagPane::CMiniGeotagPane(CTagTree* place, CTagModel* model)
-    : CGeotagPopup("minigeotag", kMiniGeotagClasses, model), m_place(place) {
-    SetFramePopupActive(TRUE);
+CMiniGeotagPane::CMiniGeotagPane(IGeotagPopupHost& host, CTagTree* place, CTagModel* model)
+    : CGeotagPopup("minigeotag", kMiniGeotagClasses, model), m_host(host), m_place(place) {
+    m_host.SetPopupActive(TRUE);
 }
 
 CMiniGeotagPane::~CMiniGeotagPane() {
-    SetFramePopupActive(FALSE);
+    m_host.SetPopupActive(FALSE);
 }
 
 int CMiniGeotagPane::OnCreate(LPCREATESTRUCT cs) {
@@ -202,14 +197,14 @@ int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane) {
     ::GetCursorPos(&cursor);
     const SIZE screen{::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN)};
     const CPoint at = MiniGeotagPanePosition(point, cursor, screen);
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : AfxGetMainWnd();
+    CWnd* owner = pane.Host().FrameWindow();
+    if (!owner) owner = AfxGetMainWnd();
     return pane.DoModal(owner, at.x, at.y, CMiniGeotagPane::kSize, CMiniGeotagPane::kSize, FALSE);
 }
 
-void InstallMiniGeotagRelocation() {
-    CEarthPane::SetMiniGeotagRunner([](CTagTree* node, CWnd*) {
-        CMiniGeotagPane pane(node);
+void InstallMiniGeotagRelocation(IGeotagPopupHost& host) {
+    CEarthPane::SetMiniGeotagRunner([&host](CTagTree* node, CWnd*) {
+        CMiniGeotagPane pane(host, node);
         const int result = RunMiniGeotagPane(nullptr, pane);
         return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
     });

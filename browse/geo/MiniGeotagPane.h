@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "browse/geo/GeotagHost.h"
 #include "browse/geo/GeotagPopup.h"
 
 class CMiniGeotagPane : public CGeotagPopup {
@@ -18,8 +19,9 @@ class CMiniGeotagPane : public CGeotagPopup {
     static constexpr UINT kOkButton = 103;
     static constexpr UINT kCancelButton = 104;
 
-    // place: the node to move (not owned), or null for a new place. model: null for the shared model.
-    explicit CMiniGeotagPane(CTagTree* place, CTagModel* model = nullptr);
+    // host: the frame the pane runs over (its popup flag is set for the pane's life). place: the node to move
+    // (not owned), or null for a new place. model: null for the shared model.
+    CMiniGeotagPane(IGeotagPopupHost& host, CTagTree* place, CTagModel* model = nullptr);
     ~CMiniGeotagPane() override;
 
     // The node the pane saved: the given one, or the new one it made (see TakeNewPlace).
@@ -29,6 +31,7 @@ class CMiniGeotagPane : public CGeotagPopup {
 
     // Puts the marker at the node's position (or the last map position) with the node's name.
     void PlaceMarker();
+    IGeotagPopupHost& Host() const { return m_host; }
     // Saves the marker's position into the node, or into a new node named in the geotag name dialog.
     void OnSave();
     void OnCancel();
@@ -50,6 +53,7 @@ class CMiniGeotagPane : public CGeotagPopup {
   private:
     void Close(int result);
 
+    IGeotagPopupHost& m_host;
     CTagTree* m_place;
     std::unique_ptr<CTagTree> m_newPlace;
     CRect m_mapRect;
@@ -59,8 +63,9 @@ class CMiniGeotagPane : public CGeotagPopup {
 // Where the pane goes: the point (or, without one, the cursor moved 200 pixels left), moved up and left so
 // that the pane fits the screen of that size, never below 0.
 CPoint MiniGeotagPanePosition(const POINT* point, POINT cursor, SIZE screen);
-// Runs the pane modally at the point (null: left of the cursor) over the main frame: 1 saved, 2 cancelled
+// Runs the pane modally at the point (null: left of the cursor) over its host's frame: 1 saved, 2 cancelled
 // or closed, 5 saved without a change, negative when it could not run.
 int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane);
-// Gives the earth pane its relocation runner: the mini geotag pane on the place node, left of the cursor.
-void InstallMiniGeotagRelocation();
+// Gives the earth pane its relocation runner: the mini geotag pane on the place node, left of the cursor,
+// over the host's frame.
+void InstallMiniGeotagRelocation(IGeotagPopupHost& host);

@@ -7,6 +7,7 @@
 #include <string>
 
 class CTagTree;
+class IGeotagPopupHost;
 
 class INavListHost {
   public:
@@ -57,4 +58,6 @@ class INavListHost {
     virtual void EnableFrameAgain() = 0;
     // The cloud library was changed here and is to be sent back to the cloud.
     virtual void CloudLibraryChanged() = 0;
+    // What the mini geotag pane the list opens (a new place, a place moved) asks of the frame.
+    virtual IGeotagPopupHost& GeotagPopupHost() = 0;
 };

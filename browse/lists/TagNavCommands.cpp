@@ -131,7 +131,7 @@ BOOL CTagNavList::InsertNew(CTagTree* anchor) {
 BOOL CTagNavList::InsertNewPlace(CTagTree* anchor) {
     std::unique_ptr<CTagTree> place;
     {
-        CMiniGeotagPane pane(nullptr, &m_model);
+        CMiniGeotagPane pane(m_host.GeotagPopupHost(), nullptr, &m_model);
         if (RunMiniGeotagPane(nullptr, pane) != 1) {
             m_host.EnableFrameAgain();
             return 0;
@@ -160,7 +160,7 @@ int CTagNavList::RunGeotagPaneAtCell(CTagTree* place, int cell) {
     ClientToScreen(&corner);
     int result = 0;
     {
-        CMiniGeotagPane pane(place, &m_model);
+        CMiniGeotagPane pane(m_host.GeotagPopupHost(), place, &m_model);
         result = RunMiniGeotagPane(&corner, pane);
     }
     if (result != 1 && result != CMiniGeotagPane::kSavedUnchanged) m_host.EnableFrameAgain();

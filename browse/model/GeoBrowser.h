@@ -1,6 +1,6 @@
 // The two hidden map pages the tag model keeps for the map panes, and how a page is made and told it is
-// ready again: the shared model uses the map page views of browse/web; a model made on its own hands out
-// none until it is given hooks.
+// ready again. A model hands out none until it is given hooks: the main frame gives the shared model the map
+// page views of browse/web (MapPageGeoBrowserHooks).
 #pragma once
 
 #include <functional>
@@ -27,7 +27,3 @@ struct GeoBrowserHooks {
     // Tells the web server's current target window that a ready page can be used at once.
     std::function<void()> announceReady;
 };
-
-// The map page views (CGeoMapView, browse/web): a hidden child of the main frame loading the local web
-// server's page; a ready page is announced to the server's target window with WM_MAP_READY, wParam 1.
-GeoBrowserHooks MapPageGeoBrowserHooks();

@@ -50,10 +50,7 @@ void AppendChildRows(CTagTree* node, CCategoryView::RowList& rows) {
 }  // namespace
 
 CTagModel* CTagModel::Acquire() {
-    CTagModel* model = &g_shared.Acquire().model;
-    // The shared model hands out the real map pages; a model made on its own (tests) gets what it is given.
-    if (!model->m_geoHooks.make) model->m_geoHooks = MapPageGeoBrowserHooks();
-    return model;
+    return &g_shared.Acquire().model;
 }
 
 void CTagModel::Release() {

@@ -77,7 +77,7 @@ TEST_F(MiniGeotag, DialogKeysSaveOrCancelAndTheSearchEditKeepsItsEnter) {
     };
     for (const Case& c : cases) {
         page.calls.clear();
-        CMiniGeotagPane pane(home.get(), &model);
+        CMiniGeotagPane pane(frame, home.get(), &model);
         const int result = Run(pane, [&](CMiniGeotagPane& p) {
             PageLoaded(p);
             if (c.inSearchEdit) {
@@ -100,7 +100,7 @@ TEST_F(MiniGeotag, SavingAnUnmovedMarkerEndsWith5AndChangesNothing) {
     MarkerAt("2.2945", "48.8584", 11);
     bool popupWhileUp = false;
     {
-        CMiniGeotagPane pane(home.get(), &model);
+        CMiniGeotagPane pane(frame, home.get(), &model);
         const int result = Run(pane, [&](CMiniGeotagPane& p) {
             popupWhileUp = frame.popupActive;
             EXPECT_FALSE(p.MapShown());
@@ -127,7 +127,7 @@ TEST_F(MiniGeotag, SavingAnUnmovedMarkerEndsWith5AndChangesNothing) {
 TEST_F(MiniGeotag, SavingAMovedMarkerEndsWith1WithTheMarkersPositionInTheNodeAndTheSettings) {
     auto home = AddPlace("Home", 2.2945, 48.8584, 15);
     home->textBuffer = new char[16]{"Home (3)"};
-    CMiniGeotagPane pane(home.get(), &model);
+    CMiniGeotagPane pane(frame, home.get(), &model);
     MarkerAt("2.35222219", "48.8566101", 12);
     std::string edit;
     const int result = Run(pane, [&](CMiniGeotagPane& p) {
@@ -152,7 +152,7 @@ TEST_F(MiniGeotag, CancelAndCloseEndWith2AndResetPutsTheMarkerBack) {
     std::vector<bool> shownBeforeLoad;
     for (const UINT id : {CMiniGeotagPane::kCancelButton, UINT(104)}) {
         page.calls.clear();
-        CMiniGeotagPane pane(home.get(), &model);
+        CMiniGeotagPane pane(frame, home.get(), &model);
         EXPECT_EQ(Run(pane,
                       [&](CMiniGeotagPane& p) {
                           shownBeforeLoad.push_back(p.MapShown());
@@ -172,7 +172,7 @@ TEST_F(MiniGeotag, CancelAndCloseEndWith2AndResetPutsTheMarkerBack) {
 
 TEST_F(MiniGeotag, ANewPlaceIsNamedInTheDialogAndHandedToTheCaller) {
     AddPlace("Home", 2.2945, 48.8584, 15);
-    CMiniGeotagPane pane(nullptr, &model);
+    CMiniGeotagPane pane(frame, nullptr, &model);
     std::vector<std::string> steps;
     const int result = Run(pane, [&](CMiniGeotagPane& p) {
         steps.push_back(p.SearchEdit().TypedText() + "|" + p.SearchEdit().CueText());
@@ -210,7 +210,7 @@ TEST_F(MiniGeotag, ANewPlaceIsNamedInTheDialogAndHandedToTheCaller) {
 
 TEST_F(MiniGeotag, AMarkerThatCannotBeReadEndsWith2) {
     auto home = AddPlace("Home", 2.2945, 48.8584, 15);
-    CMiniGeotagPane pane(home.get(), &model);
+    CMiniGeotagPane pane(frame, home.get(), &model);
     page.Answer("getMarkerPoint", "7");
     EXPECT_EQ(Run(pane,
                   [&](CMiniGeotagPane& p) {
@@ -225,7 +225,7 @@ TEST_F(MiniGeotag, AMarkerThatCannotBeReadEndsWith2) {
 TEST_F(MiniGeotag, APageThatNeverGetsReadyOrFailsClosesThePaneWith2) {
     page.Answer("ready", "-1");
     {
-        CMiniGeotagPane pane(nullptr, &model);
+        CMiniGeotagPane pane(frame, nullptr, &model);
         EXPECT_EQ(Run(pane, [](CMiniGeotagPane& p) { PageLoaded(p); }), 2);
     }
     EXPECT_EQ(messages, std::vector<std::string>{"Geotagging: Failed to open Map Browser."});
@@ -235,7 +235,7 @@ TEST_F(MiniGeotag, APageThatNeverGetsReadyOrFailsClosesThePaneWith2) {
     messages.clear();
     page.Answer("ready", "1");
     {
-        CMiniGeotagPane pane(nullptr, &model);
+        CMiniGeotagPane pane(frame, nullptr, &model);
         EXPECT_EQ(Run(pane, [](CMiniGeotagPane& p) { p.SendMessage(WM_MAP_FAILED, 1, 0); }), 2);
         EXPECT_EQ(pane.Map(), nullptr);
     }
@@ -250,7 +250,7 @@ TEST_F(MiniGeotag, APageThatNeverGetsReadyOrFailsClosesThePaneWith2) {
 TEST_F(MiniGeotag, SearchMovesTheMapToAStoredNameOrAsksTheAddressSearch) {
     AddPlace("Home", 2.2945, 48.8584, 15);
     StoreAddressSeen();
-    CMiniGeotagPane pane(nullptr, &model);
+    CMiniGeotagPane pane(frame, nullptr, &model);
     const int result = Run(pane, [&](CMiniGeotagPane& p) {
         PageLoaded(p);
         for (const char* text : {"Home", " Old Town ", "Rue de Rivoli", "   "}) {
@@ -269,7 +269,7 @@ TEST_F(MiniGeotag, SearchMovesTheMapToAStoredNameOrAsksTheAddressSearch) {
 }
 
 TEST_F(MiniGeotag, AnAddressAnswerIsStoredAsLocations) {
-    CMiniGeotagPane pane(nullptr, &model);
+    CMiniGeotagPane pane(frame, nullptr, &model);
     Run(pane, [&](CMiniGeotagPane& p) {
         PageLoaded(p);
         platform::ui::PostOwned(

@@ -31,6 +31,7 @@ class GeoNavPlaces : public geotest::GeotagLibrary {
     void OpenPlaces() { OpenList(kPlaceCategory); }
     void OpenList(int kind) {
         model.SetCurrentView(kind);
+        navHost.popupHost = &frame;
         list = std::make_unique<CTagNavList>(model, ops, navHost);
         ASSERT_TRUE(list->Create(&owner, CRect(0, 0, 240, 300), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);

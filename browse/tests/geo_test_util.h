@@ -1,6 +1,6 @@
 // Helpers of the geotag pane tests: the tag model lending a geo map view over the fake script host of the map
-// tests, a frame fake that owns nothing but a window, the settings of a CMyApp in a folder of its own, and
-// running a modal popup with actions taken once it is up.
+// tests, a geotag host fake that owns nothing but a window, the settings of a CMyApp in a folder of its own,
+// and running a modal popup with actions taken once it is up.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "browse/geo/GeotagHost.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
@@ -30,21 +30,26 @@
 
 namespace geotest {
 
-// The frame the panes reach: its window, the popup flag, the grid whose selection is geotagged, and what the
-// panes asked of it.
-class GeotagFrame : public IBrowseFrame {
+// The frame the popups run over: its window, the popup flag, the grid whose selection is geotagged, and what
+// the popups asked of it.
+class GeotagFrame : public IGeotagHost {
   public:
     CWnd* FrameWindow() override { return window; }
-    CMediaGridView* GetMediaGrid() override { return grid; }
-    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override {
-        return grid ? grid->AttachSelectionToCategory(nullptr, id, kind) : 0;
-    }
     void SetPopupActive(BOOL active) override { popupActive = active; }
+    int GridSelectionCount() override {
+        std::vector<CMedia*> selected;
+        return grid && grid->GetSelectedItems(&selected) ? static_cast<int>(selected.size()) : 0;
+    }
+    bool AttachSelectionToPlace(std::int64_t placeId) override {
+        return grid && grid->AttachSelectionToCategory(nullptr, placeId, kPlaceCategory);
+    }
+    void RefreshNavList() override { ++navRefreshes; }
     void RefreshEarthMarkers() override { ++earthRefreshes; }
 
     CWnd* window = nullptr;
     CMediaGridView* grid = nullptr;
     BOOL popupActive = FALSE;
+    int navRefreshes = 0;
     int earthRefreshes = 0;
 };
 
@@ -68,7 +73,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         GeoBrowserHooks hooks;
         hooks.make = [this](int) -> std::unique_ptr<IGeoBrowser> {
             ++pagesMade;
-            auto view = std::make_unique<CGeoMapView>();
+            auto view = std::make_unique<CGeoMapView>(parking);
             if (!view->CreateHidden(&owner)) return nullptr;
             return view;
         };
@@ -216,10 +221,11 @@ class GeotagLibrary : public browsetest::ModelLibrary {
     test_support::ScopedEnv home{"VISTRELLE_HOME", dir.File("home")};
     CMyApp app;
     CWnd owner;
+    // The map views park under the frame window.
+    maptest::WindowMapViewHost parking{owner};
     CMediaGridView grid;
     std::vector<std::int64_t> media;
     GeotagFrame frame;
-    ScopedBrowseFrame registered{&frame};
     maptest::FakeMapPage page;
     int pagesMade = 0;
     std::vector<std::string> messages;

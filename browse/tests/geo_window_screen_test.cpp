@@ -32,7 +32,7 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         GeotagLibrary::SetUp();
         // The real page in the real view.
         HtmlViewHost::SetViewFactory(nullptr);
-        model.SetGeoBrowserHooks(MapPageGeoBrowserHooks());
+        model.SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking));
         server = CWebServer::Acquire();
         server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
         server->SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
@@ -131,7 +131,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
             ::KillTimer(nullptr, timer);
             if (gWindowSteps) gWindowSteps();
         });
-        return ShowGeotagWindow(&model, &ops);
+        return ShowGeotagWindow(frame, &model, &ops);
     }();
     gWindowSteps = nullptr;
     gDialogSteps = nullptr;
@@ -197,7 +197,7 @@ TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
             ::KillTimer(nullptr, timer);
             if (gWindowSteps) gWindowSteps();
         });
-        return ShowGeotagWindow(&model, &ops);
+        return ShowGeotagWindow(frame, &model, &ops);
     }();
     ::KillTimer(nullptr, giveUp);
     running = nullptr;

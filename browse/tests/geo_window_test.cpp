@@ -31,7 +31,7 @@ class GeotagWindow : public geotest::GeotagLibrary {
             // An action that failed half-way leaves the window up: it ends, and the result shows it.
             if (window->GetSafeHwnd() && window->ContinueModal()) window->EndModalLoop(-2);
         });
-        const int shown = ShowGeotagWindow(&model, &ops);
+        const int shown = ShowGeotagWindow(frame, &model, &ops);
         action = nullptr;
         return shown;
     }
@@ -90,7 +90,7 @@ TEST_F(GeotagWindow, TheFrameIsDimmedMeanwhileAndTheDialogKeysCloseOrSave) {
             if (auto* w = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow())))
                 steps(*w);
         });
-        const int shown = ShowGeotagWindow(&model, &ops);
+        const int shown = ShowGeotagWindow(frame, &model, &ops);
         EXPECT_TRUE(overlay && !::IsWindow(overlay)) << "the overlay outlived the window";
         return shown;
     };
@@ -105,7 +105,7 @@ TEST_F(GeotagWindow, TheFrameIsDimmedMeanwhileAndTheDialogKeysCloseOrSave) {
 }
 
 TEST_F(GeotagWindow, WithoutASelectionNothingOpens) {
-    EXPECT_EQ(ShowGeotagWindow(&model, &ops), 0);
+    EXPECT_EQ(ShowGeotagWindow(frame, &model, &ops), 0);
     ShowGridSelecting({});
     bool opened = false;
     EXPECT_EQ(Show([&](CGeotagWnd& w) {
@@ -139,6 +139,7 @@ TEST_F(GeotagWindow, SavingAtAnExistingPlaceAttachesTheSelectionWithoutTheNameDi
     EXPECT_EQ(PlacesOf({0, 2}), id + "," + id + "\n");
     EXPECT_EQ(PlacesOf({1}), "0\n");
     EXPECT_EQ(Sql("select count(*) from Tbl_Place;"), placesBefore);
+    EXPECT_EQ(frame.navRefreshes, 0) << "no place was added";
     EXPECT_EQ(frame.earthRefreshes, 1);
     EXPECT_EQ(Config().m_zoomLevel, 11);
     EXPECT_TRUE(messages.empty());
@@ -197,6 +198,7 @@ TEST_F(GeotagWindow, ANewPlaceIsNamedAsTheStoredLocationOrTheSelectedRowThere) {
     for (const auto& node : *model.GetCategoryList(kPlaceCategory, true))
         listed = listed || (node->name && std::string(node->name) == "Bridge");
     EXPECT_TRUE(listed);
+    EXPECT_EQ(frame.navRefreshes, 1) << "the navigation list lays out the new place";
 }
 
 TEST_F(GeotagWindow, AShortListStartsHiddenAndToggleShowsItWithTheBar) {

@@ -46,7 +46,7 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
             std::to_string(ids[3]) + "," + std::to_string(ids[4]) + ");" +
             "update Tbl_Media set place_id=3 where media_id=" + std::to_string(ids[1]) + ";");
         model.SetCurrentView(2);
-        model.SetGeoBrowserHooks(MapPageGeoBrowserHooks());
+        model.SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking));
         module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
         ASSERT_NE(module, nullptr);
         AfxSetResourceHandle(module);
@@ -93,6 +93,7 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
     HMODULE module = nullptr;
     CWebServer* server = nullptr;
     CWnd main;
+    maptest::WindowMapViewHost parking{main};
     maptest::WindowFrame frame{main};
     ScopedBrowseFrame frameScope{&frame};
     CUIConfig config;

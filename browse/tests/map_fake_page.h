@@ -45,11 +45,23 @@ class WindowFrame : public IBrowseFrame {
     CWnd& window;
 };
 
+// The map views' host that parks them under a window, as the main frame does.
+class WindowMapViewHost : public IMapViewHost {
+  public:
+    explicit WindowMapViewHost(CWnd& window) : window(window) {}
+    CWnd* ParkingWindow() override { return &window; }
+
+  private:
+    CWnd& window;
+};
+
 // Map page views made hidden under the window, as the main frame keeps them, without loading a page.
 inline GeoBrowserHooks HiddenGeoViews(CWnd& parent) {
-    return {[&parent](int) -> std::unique_ptr<IGeoBrowser> {
-                auto view = std::make_unique<CGeoMapView>();
-                if (!view->CreateHidden(&parent)) return nullptr;
+    // The hooks keep the views' host: the model drops its views before its hooks.
+    auto host = std::make_shared<WindowMapViewHost>(parent);
+    return {[host](int) -> std::unique_ptr<IGeoBrowser> {
+                auto view = std::make_unique<CGeoMapView>(*host);
+                if (!view->CreateHidden(host->ParkingWindow())) return nullptr;
                 return view;
             },
             nullptr};

@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/TagModel.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
@@ -34,9 +33,8 @@ class GeoMapViewPage : public ::testing::Test {
     test_support::ScopedFixedPitchScreen screen{800, 600};
     FakeMapPage page;
     CWnd parent;
-    CGeoMapView view;
-    maptest::WindowFrame frame{parent};
-    ScopedBrowseFrame frameScope{&frame};
+    maptest::WindowMapViewHost parking{parent};
+    CGeoMapView view{parking};
 };
 
 TEST_F(GeoMapViewPage, ReadyAfterTwoZerosSetsTheFlagAndIsNotAskedAgain) {
@@ -157,9 +155,11 @@ TEST_F(GeoMapViewPage, ParkingHidesTheViewUnderTheMainFrame) {
     pane.DestroyWindow();
 }
 
-// The shared model hands out map page views that load the server's pages.
+// Given the map page hooks (as the main frame gives them), the shared model hands out map page views that
+// load the server's pages.
 TEST_F(GeoMapViewPage, TheSharedModelMakesMapPageViews) {
     CTagModel* model = CTagModel::Acquire();
+    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking));
     CGeoMapView* made = AsGeoMapView(model->GetGeoBrowser(IGeoBrowser::kViewPage, parent.GetSafeHwnd()));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->Url().find(CWebServer::Instance()->Secret() + "/getgeoviewhtml"), std::string::npos)
@@ -173,6 +173,7 @@ TEST_F(GeoMapViewPage, TheSharedModelMakesMapPageViews) {
     EXPECT_EQ(TargetPosts().back().message, WM_MAP_READY);
     EXPECT_EQ(TargetPosts().back().wParam, 1u);
     model->DropGeoBrowser(IGeoBrowser::kViewPage);
+    model->SetGeoBrowserHooks({});
     CTagModel::Release();
 }
 

@@ -45,7 +45,8 @@ class LocationList : public browsetest::ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{800, 600};
     maptest::FakeMapPage page;
     CWnd parent;
-    CGeoMapView map;
+    maptest::WindowMapViewHost parking{parent};
+    CGeoMapView map{parking};
     CLocationTable* table = nullptr;
     CUIConfig config;
     std::unique_ptr<CLocationListView> list;

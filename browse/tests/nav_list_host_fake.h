@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "browse/geo/GeotagHost.h"
 #include "browse/lists/NavListHost.h"
 
 namespace browsetest {
@@ -40,6 +41,7 @@ class RecordingNavHost : public INavListHost {
     void SetPopupActive(bool active) override { popupActive = active; }
     void EnableFrameAgain() override { ++frameEnables; }
     void CloudLibraryChanged() override { ++cloudChanges; }
+    IGeotagPopupHost& GeotagPopupHost() override { return popupHost ? *popupHost : noWindowPopupHost; }
 
     bool hasGrid = false;
     int shown = 0;
@@ -57,6 +59,14 @@ class RecordingNavHost : public INavListHost {
     bool popupActive = false;
     int frameEnables = 0;
     int cloudChanges = 0;
+    // The geotag popups' host: a test's frame, or a stand-in without a window.
+    IGeotagPopupHost* popupHost = nullptr;
+
+  private:
+    struct NoWindowPopupHost final : IGeotagPopupHost {
+        CWnd* FrameWindow() override { return nullptr; }
+        void SetPopupActive(BOOL) override {}
+    } noWindowPopupHost;
 };
 
 }  // namespace browsetest

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <thread>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/ScriptBridge.h"
@@ -15,7 +14,7 @@ BEGIN_MESSAGE_MAP(CGeoMapView, CWebPageView)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CGeoMapView::CGeoMapView() {
+CGeoMapView::CGeoMapView(IMapViewHost& host) : m_mapViewHost(host) {
     // The view keeps the process's server for as long as it may be asked to load a page of it.
     CWebServer::Acquire();
 }
@@ -129,22 +128,20 @@ bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView*
 void ParkGeoView(CGeoMapView* view) {
     if (!view || !view->GetSafeHwnd()) return;
     view->ShowView(false);
-    CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
-    if (!frame) frame = AfxGetMainWnd();
-    view->Reparent(frame ? frame->GetSafeHwnd() : nullptr);
+    CWnd* parking = view->MapViewHost().ParkingWindow();
+    view->Reparent(parking ? parking->GetSafeHwnd() : nullptr);
 }
 
 CGeoMapView* AsGeoMapView(IGeoBrowser* browser) {
     return dynamic_cast<CGeoMapView*>(browser);
 }
 
-GeoBrowserHooks MapPageGeoBrowserHooks() {
+GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host) {
     GeoBrowserHooks hooks;
-    hooks.make = [](int page) -> std::unique_ptr<IGeoBrowser> {
-        CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
-        if (!frame) frame = AfxGetMainWnd();
-        auto view = std::make_unique<CGeoMapView>();
-        if (!frame || !view->CreateHidden(frame)) return nullptr;
+    hooks.make = [&host](int page) -> std::unique_ptr<IGeoBrowser> {
+        CWnd* parking = host.ParkingWindow();
+        auto view = std::make_unique<CGeoMapView>(host);
+        if (!parking || !view->CreateHidden(parking)) return nullptr;
         // The pages' pictures are there before any map pane sets its own source.
         if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource());
         if (!view->NavigateToPage(page)) return nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browse/model/GeoBrowser.h"
+#include "browse/web/MapViewHost.h"
 #include "browse/web/WebPageView.h"
 
 class CScriptBridge;
@@ -22,7 +23,8 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     static constexpr std::chrono::milliseconds kDefaultReadyLimit{15000};
     static constexpr std::chrono::milliseconds kReadyPollStep{10};
 
-    CGeoMapView();
+    // host: where the view is parked while no pane shows it.
+    explicit CGeoMapView(IMapViewHost& host);
     ~CGeoMapView() override;
 
     // A hidden child of parent (200 x 200 at the origin).
@@ -46,6 +48,7 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
 
     // The page's script bridge (null before creation).
     CScriptBridge* Bridge() const;
+    IMapViewHost& MapViewHost() const { return m_mapViewHost; }
 
     // IGeoBrowser
     bool IsPageReady() const override { return m_pageReady != FALSE; }
@@ -66,6 +69,7 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     void OnContextMenuRequested() override;
 
   private:
+    IMapViewHost& m_mapViewHost;
     BOOL m_pageReady = FALSE;
     std::chrono::milliseconds m_readyLimit = kDefaultReadyLimit;
 };
@@ -78,7 +82,12 @@ int WaitForReady(CGeoMapView* view);
 int ReadMarkerPoint(CGeoMapView* view, double* longitude, double* latitude, int* zoomLevel);
 // `gotoPoint` (name or null, latitude, longitude) under the wait cursor; whether the call succeeded.
 bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView* view);
-// Hides the view and makes the main frame its parent again, so the shared view outlives the pane.
+// Hides the view and makes its host's parking window (the main frame) its parent again, so the shared view
+// outlives the pane.
 void ParkGeoView(CGeoMapView* view);
+// The map page views as the tag model's geo browsers: a hidden child of the host's parking window loading the
+// local web server's page; a ready page is announced to the server's target window with WM_MAP_READY,
+// wParam 1.
+GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host);
 // The geo browser a pane borrowed from the tag model, as the view it is (null for none).
 CGeoMapView* AsGeoMapView(IGeoBrowser* browser);

@@ -37,10 +37,22 @@ using test_support::Quote;
 
 constexpr int kLeft = 200, kTop = 150, kWidth = 640, kHeight = 400;
 
+// The frame's part, which the screen check does not look at.
+struct QuietPlayPaneHost : IPlayPaneHost {
+    void EnableSizeSlider(BOOL) override {}
+    void UpdateStatusText(const CMedia*, int) override {}
+    void SizeViewerToVideo(int) override {}
+    void UpdateShownThumbnail(std::int64_t, const BYTE*, int) override {}
+    void MarkViewedMediaMissing() override {}
+    void ForwardMediaCommand(UINT) override {}
+    void PauseGridThumbLoading(BOOL) override {}
+};
+QuietPlayPaneHost gQuietHost;
+
 // The pane over the test's library, its players on the silent sound device.
 class ScreenPlayPane : public CPlayPane {
   public:
-    ScreenPlayPane(MediaDb& db, std::string ini) : CPlayPane(std::move(ini)), m_db(db) {}
+    ScreenPlayPane(MediaDb& db, std::string ini) : CPlayPane(gQuietHost, std::move(ini)), m_db(db) {}
 
   protected:
     std::unique_ptr<CFramePlayer> MakePlayer(PlayerKind kind) override {

@@ -13,6 +13,7 @@
 #include "media/image/ImgBlock.h"
 #include "playback/FramePlayer.h"
 #include "playback/ui/PlayPane.h"
+#include "recording_play_pane_host.h"
 
 namespace playpane_test {
 
@@ -91,8 +92,8 @@ class RecordingPlayer : public CFramePlayer {
 
 class TestPlayPane : public CPlayPane {
   public:
-    TestPlayPane(PlayerLog& log, MediaDb* db, std::string ini)
-        : CPlayPane(std::move(ini)), m_log(log), m_db(db) {}
+    TestPlayPane(IPlayPaneHost& host, PlayerLog& log, MediaDb* db, std::string ini)
+        : CPlayPane(host, std::move(ini)), m_log(log), m_db(db) {}
 
   protected:
     std::unique_ptr<CFramePlayer> MakePlayer(PlayerKind kind) override {

@@ -74,7 +74,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
         ASSERT_TRUE(cloud::CreateFileOfLength(m_target, kSize));
         m_viewer.CreateEx(0, AfxRegisterWndClass(0), "viewer", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 400),
                           nullptr, 0);
-        m_pane = std::make_unique<TestPlayPane>(m_log, nullptr, m_folder.Path() + "/Option.ini");
+        m_pane = std::make_unique<TestPlayPane>(m_host, m_log, nullptr, m_folder.Path() + "/Option.ini");
         ASSERT_TRUE(m_pane->Create(&m_viewer, CRect(0, 0, 640, 400)));
         m_pane->startDownloads = true;
     }
@@ -164,6 +164,7 @@ class CloudStreamingThreads : public cloud::testing::CloudOnS3rver {
     std::string m_target;
     std::unique_ptr<ThrottlingProxy> m_proxy;
     PlayerLog m_log;
+    RecordingPlayPaneHost m_host;
     CWnd m_viewer;
     std::unique_ptr<TestPlayPane> m_pane;
     cloud::CMediaDownloadWorker* m_worker = nullptr;  // the pane's, while it streams

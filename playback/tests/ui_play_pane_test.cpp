@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "blob_text_bytes.h"
-#include "browse/host/BrowseFrame.h"
 #include "cloud/s3/S3Status.h"
 #include "cloud/worker/MediaDownloadWorker.h"
 #include "cloud/worker/TransferMessages.h"
@@ -45,17 +44,6 @@ using namespace playpane_test;
 using test_support::Quote;
 const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
 
-struct RecordingFrame : IBrowseFrame {
-    std::vector<int> viewerWidths;
-    std::vector<std::int64_t> thumbnailsShown;
-    std::vector<int> statusFlags;
-    void SizeViewerToVideo(int width) override { viewerWidths.push_back(width); }
-    void UpdateShownThumbnail(std::int64_t id, const BYTE* jpeg, int size) override {
-        if (jpeg && size > 0) thumbnailsShown.push_back(id);
-    }
-    void UpdateStatusText(const CMedia*, int flags) override { statusFlags.push_back(flags); }
-};
-
 void Pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -88,7 +76,7 @@ class PlayPaneTest : public ::testing::Test {
         ASSERT_TRUE(m_db.Open(m_library.c_str()));
         m_viewer.CreateEx(0, AfxRegisterWndClass(0), "viewer", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 400),
                           nullptr, 0);
-        m_pane = std::make_unique<TestPlayPane>(m_log, &m_db, m_dir.Path() + "/Option.ini");
+        m_pane = std::make_unique<TestPlayPane>(m_frame, m_log, &m_db, m_dir.Path() + "/Option.ini");
         ASSERT_TRUE(m_pane->Create(&m_viewer, CRect(0, 0, 640, 400)));
     }
     void TearDown() override {
@@ -137,8 +125,7 @@ class PlayPaneTest : public ::testing::Test {
     std::string m_library;
     MediaDb m_db;
     PlayerLog m_log;
-    RecordingFrame m_frame;
-    ScopedBrowseFrame m_registered{&m_frame};
+    RecordingPlayPaneHost m_frame;
     CWnd m_viewer;
     std::unique_ptr<TestPlayPane> m_pane;
 };
@@ -310,6 +297,18 @@ TEST_F(PlayPaneTest, ThePlayButtonOffersPauseWhilePlayingAndPlayOtherwise) {
     m_pane->SendMessage(WM_COMMAND, CPlayPane::kPlayButton, 0);
     ASSERT_TRUE(play->IsChecked());
     EXPECT_TRUE(centreIsLight()) << "paused: the play triangle";
+}
+
+TEST_F(PlayPaneTest, TheThumbSizeSliderRestsWhileAPaneExistsAndComesBackInTheLocalLibraryOnly) {
+    EXPECT_EQ(m_frame.sizeSlider, std::vector<BOOL>{FALSE});
+    m_pane.reset();
+    EXPECT_EQ(m_frame.sizeSlider, (std::vector<BOOL>{FALSE, TRUE}));
+
+    m_frame.sizeSlider.clear();
+    SetCloudLibraryShown(true);
+    std::make_unique<TestPlayPane>(m_frame, m_log, &m_db, m_dir.Path() + "/Option.ini").reset();
+    SetCloudLibraryShown(false);
+    EXPECT_EQ(m_frame.sizeSlider, std::vector<BOOL>{FALSE}) << "the cloud library keeps the slider off";
 }
 
 TEST_F(PlayPaneTest, TheSizeButtonsAskTheViewerForTheVideosWidth) {

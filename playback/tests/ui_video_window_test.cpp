@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "platform/ui/Headless.h"
 #include "playback/ui/VideoMenu.h"
 #include "playback/ui/VideoWnd.h"
+#include "recording_play_pane_host.h"
 #include "shell/app/LibraryMode.h"
 #include "tests/support/HeadlessScreen.h"
 
@@ -46,13 +46,6 @@ struct FakePane : IVideoWndHost {
     void CloseViewer() override { ++closes; }
 };
 
-struct RecordingFrame : IBrowseFrame {
-    std::vector<UINT> commands;
-    std::vector<BOOL> pauses;
-    void ForwardMediaCommand(UINT id) override { commands.push_back(id); }
-    void PauseGridThumbLoading(BOOL pause) override { pauses.push_back(pause); }
-};
-
 class VideoWndTest : public ::testing::Test {
   protected:
     VideoWndTest() {
@@ -75,11 +68,10 @@ class VideoWndTest : public ::testing::Test {
     }
 
     test_support::ScopedFixedPitchScreen m_screen{800, 600};
-    RecordingFrame m_frame;
-    ScopedBrowseFrame m_registered{&m_frame};
+    playpane_test::RecordingPlayPaneHost m_frame;
     FakePane m_host;
     HWND m_pane = nullptr;
-    CVideoWnd m_video{&m_host};
+    CVideoWnd m_video{&m_host, m_frame};
 };
 
 int CountColour(const headless::Image& image, uint32_t colour) {
@@ -165,7 +157,7 @@ TEST(VideoMenuTest, TheMenuOffersTheLibrarysMediaCommands) {
             {6007, "Delete|Delete"}, {0, "-"}, {6010, "Export|"}, {0, "-"}, {6009, "Properties|Alt+Enter"}}));
 }
 
-RecordingFrame* gFrameWhileOpen = nullptr;
+playpane_test::RecordingPlayPaneHost* gFrameWhileOpen = nullptr;
 std::vector<BOOL> gPausesWhileOpen;
 
 void CALLBACK CloseMenu(HWND, UINT, UINT_PTR timer, DWORD) {

@@ -1,6 +1,5 @@
 #include "playback/ui/PlayPane.h"
 
-#include "browse/host/BrowseFrame.h"
 #include "cloud/worker/MediaDownloadWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "core/db/MediaTable.h"
@@ -66,9 +65,9 @@ ON_MESSAGE(cloud::WM_TRANSFER_ITEM_DONE, OnPieceDone)
 ON_MESSAGE(cloud::WM_DOWNLOAD_STARTED, OnDownloadStarted)
 END_MESSAGE_MAP()
 
-CPlayPane::CPlayPane(std::string volumeIniPath)
-    : CSkinWnd("VideoPlayer", kPlayPaneClasses), m_volume(this, std::move(volumeIniPath)) {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->EnableSizeSlider(FALSE);
+CPlayPane::CPlayPane(IPlayPaneHost& host, std::string volumeIniPath)
+    : CSkinWnd("VideoPlayer", kPlayPaneClasses), m_host(host), m_volume(this, std::move(volumeIniPath)) {
+    m_host.EnableSizeSlider(FALSE);
 }
 
 CPlayPane::~CPlayPane() {
@@ -82,8 +81,7 @@ CPlayPane::~CPlayPane() {
     m_timeDisplay.Destroy();
     m_volume.DestroyWindow();
     DestroyWindow();
-    if (IBrowseFrame* frame = GetBrowseFrame(); frame && !IsCloudLibraryShown())
-        frame->EnableSizeSlider(TRUE);
+    if (!IsCloudLibraryShown()) m_host.EnableSizeSlider(TRUE);
 }
 
 BOOL CPlayPane::Create(CWnd* parent, const RECT& rect) {
@@ -198,10 +196,8 @@ bool CPlayPane::StartPlayerOnItem() {
     if (CSkinSlider* slider = SeekSlider()) slider->SetPos(0);
     UpdatePlayButton();
     m_busy = false;
-    if (IBrowseFrame* frame = GetBrowseFrame()) {
-        const CMedia shown(m_item->mediaId, m_item->mediaType, m_item->status);
-        frame->UpdateStatusText(&shown, 2);
-    }
+    const CMedia shown(m_item->mediaId, m_item->mediaType, m_item->status);
+    m_host.UpdateStatusText(&shown, 2);
     return true;
 }
 
@@ -436,7 +432,7 @@ void CPlayPane::ResizeToVideo(UINT id) {
     int width = 0, height = 0;
     m_player->GetFrameSize(&width, &height);
     if (id == kDoubleSize) width = width < 320 ? 640 : 2 * width;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SizeViewerToVideo(width);
+    m_host.SizeViewerToVideo(width);
 }
 
 void CPlayPane::ApplyPlayerVolume(int volume) {

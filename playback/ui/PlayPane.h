@@ -14,6 +14,7 @@
 #include "browse/host/MediaPane.h"
 #include "core/db/SceneTable.h"
 #include "playback/DemuxStreaming.h"
+#include "playback/ui/PlayPaneHost.h"
 #include "playback/ui/TimeDisplay.h"
 #include "playback/ui/VideoWnd.h"
 #include "playback/ui/VolumeCtrl.h"
@@ -62,8 +63,9 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     // Seeks closer together than this are dropped.
     static constexpr uint32_t kMinSeekIntervalMs = 100;
 
-    // The volume setting comes from the file (by default Option.ini of the common settings folder).
-    explicit CPlayPane(std::string volumeIniPath = DefaultVolumeIniPath());
+    // host: the viewer's host (the main frame), handed on to the video window. The volume setting comes
+    // from the file (by default Option.ini of the common settings folder).
+    explicit CPlayPane(IPlayPaneHost& host, std::string volumeIniPath = DefaultVolumeIniPath());
     ~CPlayPane() override;
     CPlayPane(const CPlayPane&) = delete;
     CPlayPane& operator=(const CPlayPane&) = delete;
@@ -123,7 +125,8 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     virtual int StartDownload(cloud::CMediaDownloadWorker& worker);
     // The streaming player has nothing left to decode, so a wait for data shows (demultiplexer thread).
     virtual bool IsPlayerStarved();
-    // The cloud reported the shown medium missing or incomplete: the viewer's grid item is marked so.
+    // The cloud reported the shown medium missing or incomplete: the viewer's grid item is marked so (by the
+    // host).
     virtual void MarkViewedMediaMissing();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -176,6 +179,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     void ShowCloudError(int status);
     bool UserPaused() const;
 
+    IPlayPaneHost& m_host;
     std::int64_t m_mediaId = 0;
     const PlaySceneSource* m_sceneSource = nullptr;
     std::vector<SceneRecord> m_scenes;
@@ -189,7 +193,7 @@ class CPlayPane : public CSkinWnd, public ISingleMediaPane, public IVolumeOwner,
     double m_frameRate = 25.0;
     bool m_seekDisabled = false;
     bool m_busy = false;
-    CVideoWnd m_videoWindow{this};
+    CVideoWnd m_videoWindow{this, m_host};
     CTimeDisplay m_timeDisplay;
     CVolumeCtrl m_volume;
     std::unique_ptr<CScreenGrabber> m_screenGrabber;

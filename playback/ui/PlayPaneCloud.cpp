@@ -3,8 +3,6 @@
 // is dry, and seeks run on a thread of their own.
 #include <cstdlib>
 
-#include "browse/host/BrowseFrame.h"
-#include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/MediaCacheFolder.h"
 #include "cloud/client/S3Storage.h"
 #include "core/db/AVInfoFields.h"
@@ -334,8 +332,7 @@ bool CPlayPane::IsPlayerStarved() {
 }
 
 void CPlayPane::MarkViewedMediaMissing() {
-    if (IBrowseFrame* frame = GetBrowseFrame())
-        if (CSingleBrowserWnd* single = frame->GetSingleBrowser()) single->MarkViewedMediaMissing();
+    m_host.MarkViewedMediaMissing();
 }
 
 int CPlayPane::StartDownload(cloud::CMediaDownloadWorker& worker) {

@@ -2,7 +2,6 @@
 // library and in the grid.
 #include <algorithm>
 
-#include "browse/host/BrowseFrame.h"
 #include "core/db/MediaTable.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/image/BlockBlit.h"
@@ -30,10 +29,8 @@ void CPlayPane::UpdateThumbnailFromFrame() {
             m_player->Pause(true);
     }
     std::unique_ptr<CImgBlock> frame = GrabCurrentFrame();
-    if (frame && StoreThumbnail(frame.get()) && !cloud) {
-        if (IBrowseFrame* browse = GetBrowseFrame())
-            browse->UpdateShownThumbnail(m_item->mediaId, m_item->thumbnail.get(), m_item->thumbnailSize);
-    }
+    if (frame && StoreThumbnail(frame.get()) && !cloud)
+        m_host.UpdateShownThumbnail(m_item->mediaId, m_item->thumbnail.get(), m_item->thumbnailSize);
     if (wasPlaying && !cloud) m_player->Pause(false);
     UpdatePlayButton();
 }

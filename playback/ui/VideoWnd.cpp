@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browse/host/BrowseFrame.h"
 #include "playback/ui/VideoMenu.h"
 #include "shell/app/LibraryMode.h"
 
@@ -56,14 +55,13 @@ void CVideoWnd::OnLButtonDblClk(UINT, CPoint) {
 
 void CVideoWnd::OnRButtonDown(UINT, CPoint point) {
     const bool cloud = IsCloudLibraryShown();
-    IBrowseFrame* frame = GetBrowseFrame();
     // In the cloud library the grid's thumbnail downloads would compete with the menu's commands.
-    if (cloud && frame) frame->PauseGridThumbLoading(TRUE);
+    if (cloud) m_frame.PauseGridThumbLoading(TRUE);
     ClientToScreen(&point);
     TrackSkinMenu(m_hWnd, point.x, point.y, BuildVideoMenuItems(cloud));
-    if (cloud && frame) frame->PauseGridThumbLoading(FALSE);
+    if (cloud) m_frame.PauseGridThumbLoading(FALSE);
 }
 
 void CVideoWnd::OnMediaCommand(UINT id) {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ForwardMediaCommand(id);
+    m_frame.ForwardMediaCommand(id);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ui/Afx.h"
+#include "playback/ui/PlayPaneHost.h"
 
 // What the video window asks of the play pane that hosts it.
 class IVideoWndHost {
@@ -18,7 +19,8 @@ class IVideoWndHost {
 
 class CVideoWnd : public CWnd {
   public:
-    explicit CVideoWnd(IVideoWndHost* host) : m_host(host) {}
+    // host: the play pane; frame: what the pane's host offers (the menu's commands go to its grid).
+    CVideoWnd(IVideoWndHost* host, IPlayPaneHost& frame) : m_host(host), m_frame(frame) {}
 
     // A visible child (clip children) of the parent at the rectangle.
     BOOL Create(CWnd* parent, const RECT& rect);
@@ -37,4 +39,5 @@ class CVideoWnd : public CWnd {
 
   private:
     IVideoWndHost* m_host;
+    IPlayPaneHost& m_frame;
 };

@@ -1,0 +1,7 @@
+#include "frame/FrameMapViewHost.h"
+
+#include "frame/MainFrame.h"
+
+CWnd* CFrameMapViewHost::ParkingWindow() {
+    return m_frame.FrameWindow();
+}
