@@ -9,8 +9,8 @@
 #include "browse/model/TagModel.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/DragState.h"
-#include "shell/app/SkinImage.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 
 namespace {
 

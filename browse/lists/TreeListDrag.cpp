@@ -8,8 +8,8 @@
 #include "core/db/TagTable.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/DragState.h"
-#include "shell/app/SkinImage.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinScrollBar.h"
 
 using namespace treelist;

@@ -24,13 +24,13 @@
 #include "shell/app/PreDispatch.h"
 #include "shell/app/SamplePictures.h"
 #include "shell/app/SiteSettings.h"
-#include "shell/app/SkinImage.h"
 #include "shell/app/SystemUtilities.h"
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
 #include "shell/crash/CrashCallback.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/RawBlackList.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinStrings.h"
 
 namespace {

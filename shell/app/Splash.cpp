@@ -8,9 +8,9 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/MyApp.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/app/TextDrawing.h"
 #include "shell/app/UIConfig.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "shell/app/MyApp.h"
-#include "shell/app/SkinFonts.h"
-#include "shell/app/SkinImage.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinFonts.h"
+#include "shell/skin/SkinImage.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/MyApp.h"
-#include "shell/app/SkinImage.h"
 #include "shell/popups/BalloonMsg.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinPopupWnd.h"
 
 namespace {
