@@ -8,7 +8,7 @@
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/tests/navlist_test_util.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 #include "tests/support/Pump.h"
 
 namespace browsetest {

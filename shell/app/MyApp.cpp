@@ -21,7 +21,6 @@
 #include "shell/app/ExitSignals.h"
 #include "shell/app/ImportService.h"
 #include "shell/app/LibraryFolder.h"
-#include "shell/app/PreDispatch.h"
 #include "shell/app/SamplePictures.h"
 #include "shell/app/SiteSettings.h"
 #include "shell/app/SystemUtilities.h"
@@ -30,6 +29,7 @@
 #include "shell/crash/CrashCallback.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/RawBlackList.h"
+#include "shell/popups/PreDispatch.h"
 #include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinStrings.h"
 

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "platform/system/SignalSafeText.h"
-#include "shell/app/DragState.h"
 #include "shell/app/ImportService.h"
 #include "shell/crash/CrashBlackList.h"
+#include "shell/popups/DragState.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include "platform/base/Registry.h"
 #include "platform/ui/WinGdi.h"
-#include "shell/app/PreDispatch.h"
+#include "shell/popups/PreDispatch.h"
 #include "shell/skin/SkinFonts.h"
 
 #ifndef WM_MENUCOMMAND

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/base/Clock.h"
-#include "shell/app/DragState.h"
 #include "shell/app/LibraryMode.h"
+#include "shell/popups/DragState.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/DragState.h"
 #include "shell/app/LibraryMode.h"
+#include "shell/popups/DragState.h"
 #include "shell/popups/MediaDrag.h"
 #include "tests/support/HeadlessScreen.h"
 
