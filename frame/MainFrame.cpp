@@ -200,8 +200,10 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     cloud::SetSecureTransfer(!config || config->m_s3Https);
     m_layout->FreeFileData();
     SetTrayIcon(true);
-    // Drags in the cloud library pause the grid's thumbnail loader while they run.
-    SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
+    // Drags in the cloud library pause the grid's thumbnail loader while they run; a paused loader is resumed
+    // whatever the drop showed.
+    SetDragLoaderPauseHook(
+        [this](bool pause) { return (IsCloudLibraryShown() || !pause) && PauseThumbWorker(pause); });
     // cloud account: the storage client, account client and account state live as long as the frame, and
     // a logout keeps a cloud library with changes not yet uploaded.
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
