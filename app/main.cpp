@@ -10,6 +10,7 @@
 #include "browse/web/ContactPageWnd.h"
 #include "frame/MainFrame.h"
 #include "import/manager/ImportManager.h"
+#include "import/manager/ImportThreadSlots.h"
 #include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
@@ -18,8 +19,23 @@
 
 namespace {
 
+// What the application object asks of the import: the manager for the library's lifetime, and the file a
+// crashing import thread was reading (read under the slots' bounded lock, so safe in the crash callback).
+ImportServices TheImportServices() {
+    ImportServices services;
+    services.acquire = [] { CImportManager::Acquire(); };
+    services.release = [] { CImportManager::Release(); };
+    services.findCrashingFile = [](DWORD thread, char* path, std::size_t size) {
+        return CurrentImportSlots().FindPath(thread, path, size);
+    };
+    return services;
+}
+
 // The application object whose main frame hosts the panes.
 class CVistrelleApp final : public CMyApp {
+  public:
+    CVistrelleApp() : CMyApp(TheImportServices()) {}
+
   protected:
     bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this, BrowsePaneMakers()); }
 };

@@ -9,7 +9,6 @@
 #include "import/entry/ImportCommands.h"
 #include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportThreadSlots.h"
-#include "shell/app/ImportService.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ int g_uses = 0;
 }  // namespace
 
 void RegisterImportServices() {
-    ImportServiceHooks hooks;
-    hooks.acquire = [] { CImportManager::Acquire(); };
-    hooks.release = [] { CImportManager::Release(); };
-    hooks.findCrashingFile = [](DWORD thread, char* path, std::size_t size) {
-        return CurrentImportSlots().FindPath(thread, path, size);
-    };
-    RegisterImportServiceHooks(hooks);
     SetDeviceImportRunner(RunDeviceImport);
     SetFolderDialogRunner(RunImportFoldersDialog);
     HandMessagesToDeviceImporter();

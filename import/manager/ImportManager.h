@@ -48,7 +48,6 @@ class CImportManager {
     std::unique_ptr<CFileImportThread> m_worker;
 };
 
-// Fills the shell's import hooks: the library start-up's Acquire, the application end's Release and the
-// crash callback's look-up of the file a crashing thread was importing; and hands the UI thread's messages
-// to the application's device importer. Called once at program start.
+// Sets the runners of the device import and of the folder dialog, and hands the UI thread's messages to the
+// application's device importer. Called once at program start.
 void RegisterImportServices();
