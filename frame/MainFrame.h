@@ -43,7 +43,8 @@ class ScopedTransferHost;
 class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
   public:
     // Reads the container "main"; raises EMyUIError when it is damaged.
-    explicit CMyFrameWnd(FramePaneMakers panes = {});
+    // The application that makes the frame outlives it.
+    CMyFrameWnd(CMyApp& app, FramePaneMakers panes);
     ~CMyFrameWnd() override;
 
     // Makes the frame, makes it the application's main window and shows it for the first time. False when
@@ -287,6 +288,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
+    CMyApp& m_app;
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;
