@@ -226,7 +226,7 @@ bool CMyFrameWnd::OpenPlacesMap(CCategoryView& view) {
 }
 
 void CMyFrameWnd::ShowAboutBox() {
-    CSplashDlg about(CSplashDlg::kAboutMode);
+    CSplashDlg about(CSplashDlg::kAboutMode, m_app);
     about.SetText(kAboutHostName);
     SetPopupActive(TRUE);
     about.RunAbout(this);

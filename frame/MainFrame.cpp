@@ -261,7 +261,7 @@ void CMyFrameWnd::PlacePanes(int width, int height) {
 void CMyFrameWnd::ShowSplash() {
     m_splash.reset();
     const bool install = m_app.GetCommandLine().install;
-    m_splash = std::make_unique<CSplashDlg>(CSplashDlg::kSplashMode);
+    m_splash = std::make_unique<CSplashDlg>(CSplashDlg::kSplashMode, m_app);
     m_splash->SetText(install ? "Configuring Vistrelle ..." : "Loading media library ...");
     if (!m_splash->CreateSplash(this)) {
         m_splash.reset();
