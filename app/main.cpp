@@ -20,6 +20,9 @@ namespace {
 
 // The application object whose main frame hosts the panes.
 class CVistrelleApp final : public CMyApp {
+  public:
+    CVistrelleApp() : CMyApp(MakeImportServices()) {}
+
   protected:
     bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this, BrowsePaneMakers()); }
 };

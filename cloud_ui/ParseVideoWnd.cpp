@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/ui/Messaging.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/app/WaitCursorScope.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 #include "shell/skin/SkinGdi.h"
 
 BEGIN_MESSAGE_MAP(CParseVideoWnd, CSkinPopupWnd)

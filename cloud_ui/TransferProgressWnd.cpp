@@ -9,8 +9,8 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Sync.h"
 #include "platform/ui/Messaging.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 #include "shell/skin/SkinSlider.h"
 
 namespace cloud::ui {

@@ -4,8 +4,8 @@
 #include "browse/model/TagModel.h"
 #include "frame/MainFrame.h"
 #include "media/image/ImgBlock.h"
-#include "shell/app/SkinImage.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 
 void CMyFrameWnd::WireBrowseImages(bool on) {
     ModelHandle model(nullptr);

@@ -94,7 +94,7 @@ void CMyFrameWnd::SwitchLibrary(int button) {
     }
     const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ModelHandle model(nullptr);
-    CUIConfig* config = GetMyApp() ? GetMyApp()->UIConfig() : nullptr;
+    CUIConfig* config = m_app.UIConfig();
     // The category of the library being left is remembered for when it is shown again.
     const int leftKind = model->CurrentKind();
     if (config && leftKind != kNoCategory) (toCloud ? config->m_tagMode0 : config->m_tagMode1) = leftKind;
@@ -226,7 +226,7 @@ bool CMyFrameWnd::OpenPlacesMap(CCategoryView& view) {
 }
 
 void CMyFrameWnd::ShowAboutBox() {
-    CSplashDlg about(CSplashDlg::kAboutMode);
+    CSplashDlg about(CSplashDlg::kAboutMode, m_app);
     about.SetText(kAboutHostName);
     SetPopupActive(TRUE);
     about.RunAbout(this);

@@ -101,15 +101,13 @@ std::unique_ptr<IVideoInfo> OpenVideoInfo(const std::string& path) {
 
 // ---- options ----
 void CMyFrameWnd::OnOptionsCommand() {
-    CMyApp* app = GetMyApp();
-    if (!app) return;
     SharedLibrary library;
-    AppLibraryHost host(*app);
+    AppLibraryHost host(m_app);
     OptionSheetContext context;
     context.cloudMode = IsCloudLibraryShown();
     context.library = &library.Library();
-    context.options = &app->OptionConfig();
-    context.uiConfig = app->UIConfig();
+    context.options = &m_app.OptionConfig();
+    context.uiConfig = m_app.UIConfig();
     context.libraryHost = &host;
     context.isUsbDrive = [](const std::string& root) { return platform::devices::IsUsbVolume(root); };
     // New transfers (the grid's thumbnail downloads among them) take the protocol when they start.

@@ -68,7 +68,7 @@ void CMyFrameWnd::BringUpFromTray(int n) {
     if (::IsIconic(m_hWnd)) {
         ShowWindow(SW_RESTORE);
     } else if (!IsWindowVisible()) {
-        const CUIConfig* config = GetMyApp() ? GetMyApp()->UIConfig() : nullptr;
+        const CUIConfig* config = m_app.UIConfig();
         ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         UpdateWindow();
     }
@@ -76,10 +76,9 @@ void CMyFrameWnd::BringUpFromTray(int n) {
     ::BringWindowToTop(m_hWnd);
     ::SetActiveWindow(m_hWnd);
     FocusCurrentView();
-    CMyApp* app = GetMyApp();
-    if (app && app->m_initialViewPending) {
-        app->m_initialViewPending = 0;
-        const CUIConfig* config = app->UIConfig();
+    if (m_app.m_initialViewPending) {
+        m_app.m_initialViewPending = 0;
+        const CUIConfig* config = m_app.UIConfig();
         switch (FirstTrayShowAction(n, config ? config->m_location : 0)) {
             case FirstTrayShow::kOpenCloudLibrary:
                 SendMessage(WM_COMMAND, 202);

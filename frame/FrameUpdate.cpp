@@ -21,11 +21,10 @@ std::int64_t Now() {
 
 void CMyFrameWnd::StartUpdateChecks() {
     if (!m_update) {
-        const CMyApp* app = GetMyApp();
         UpdateSettings settings;
         settings.endpoint = ProgramUpdateEndpoint();
         settings.mainIni = GetIniPath("Main.ini", true, true);
-        settings.patch.downloadFolder = (app ? app->m_libraryFolder : GetUserDataFolder()) + "/.update";
+        settings.patch.downloadFolder = m_app.m_libraryFolder + "/.update";
         settings.patch.publicKeyPath = GetProgramFilePath(kUpdatePublicKeyName);
         settings.patch.notifySocket = GetInstancePaths().socket;
         settings.patch.programFolder = GetProgramFilePath("");

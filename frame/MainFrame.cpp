@@ -78,15 +78,10 @@ constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
 
 bool g_wasMinimised = false;
 
-CUIConfig* Config() {
-    CMyApp* app = GetMyApp();
-    return app ? app->UIConfig() : nullptr;
-}
-
 // The first line of the frame's title string, or the program's name.
-std::string FrameTitle() {
+std::string FrameTitle(const CMyApp& app) {
     char text[260] = {};
-    if (const CMyApp* app = GetMyApp()) app->LoadResString(kTitleString, text);
+    app.LoadResString(kTitleString, text);
     std::string title = text;
     title = title.substr(0, title.find('\n'));
     return title.empty() ? "Vistrelle" : title;
@@ -143,10 +138,11 @@ ON_COMMAND(107, OnGeotagCommand)
 ON_COMMAND(120, OnUpload)
 END_MESSAGE_MAP()
 
-CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
+CMyFrameWnd::CMyFrameWnd(CMyApp& app, FramePaneMakers panes)
     : m_layout(std::make_unique<CSkinLayout>("main", kMainFrameClasses)),
       m_searchLayout(std::make_unique<CSkinLayout>("main", kSearchPaneClasses)),
-      m_paneMakers(std::move(panes)) {
+      m_paneMakers(std::move(panes)),
+      m_app(app) {
     InitCloudTransfers();
     InitUploads();
 }
@@ -154,8 +150,8 @@ CMyFrameWnd::CMyFrameWnd(FramePaneMakers panes)
 CMyFrameWnd::~CMyFrameWnd() = default;
 
 bool CMyFrameWnd::CreateMainFrame(CMyApp& app, FramePaneMakers panes) {
-    auto* frame =
-        new CMyFrameWnd(std::move(panes));  // deletes itself with its window, also when its creation fails
+    auto* frame = new CMyFrameWnd(
+        app, std::move(panes));  // deletes itself with its window, also when its creation fails
     if (!frame->LoadFrame()) return false;
     app.m_pMainWnd = frame;
     frame->ShowAtStart();
@@ -163,7 +159,7 @@ bool CMyFrameWnd::CreateMainFrame(CMyApp& app, FramePaneMakers panes) {
 }
 
 bool CMyFrameWnd::LoadFrame() {
-    const CUIConfig* config = Config();
+    const CUIConfig* config = m_app.UIConfig();
     const int width =
         std::max(config && config->m_mainWndWidth > 0 ? config->m_mainWndWidth : m_layout->designWidth,
                  kMinTrackWidth);
@@ -176,19 +172,18 @@ bool CMyFrameWnd::LoadFrame() {
     const int y = screenHeight - height >= 2 ? (screenHeight - height) / 2 : 0;
     const LPCSTR className =
         AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW));
-    return Create(className, FrameTitle().c_str(),
+    return Create(className, FrameTitle(m_app).c_str(),
                   WS_POPUP | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU,
                   CRect(x, y, x + width, y + height)) != FALSE;
 }
 
 int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (CFrameWnd::OnCreate(create) == -1) return -1;
-    CMyApp* app = GetMyApp();
-    if (app && !app->m_trayStart) ShowSplash();
+    if (!m_app.m_trayStart) ShowSplash();
     startup_trace::Mark("splash-shown");
-    if (!app || !app->StartLibrary()) return -1;
+    if (!m_app.StartLibrary()) return -1;
     // Before the controls: they register their tips with it.
-    app->CreateSharedToolTip(this);
+    m_app.CreateSharedToolTip(this);
     // The shared model's map pages, which the panes borrow, are made and parked under the frame.
     const ModelHandle model(nullptr);
     model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(m_mapViewHost));
@@ -199,14 +194,16 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     SetPreviewLoader([](const char* path, int width, int height, int) {
         return LoadPreviewImage(path, width, height, false);
     });
-    const CUIConfig* config = Config();
+    const CUIConfig* config = m_app.UIConfig();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     // Storage requests follow the user's secure-transfer setting from the first one on.
     cloud::SetSecureTransfer(!config || config->m_s3Https);
     m_layout->FreeFileData();
     SetTrayIcon(true);
-    // Drags in the cloud library pause the grid's thumbnail loader while they run.
-    SetDragLoaderPauseHook([this](bool pause) { return PauseThumbWorker(pause); });
+    // Drags in the cloud library pause the grid's thumbnail loader while they run; a paused loader is resumed
+    // whatever the drop showed.
+    SetDragLoaderPauseHook(
+        [this](bool pause) { return (IsCloudLibraryShown() || !pause) && PauseThumbWorker(pause); });
     // cloud account: the storage client, account client and account state live as long as the frame, and
     // a logout keeps a cloud library with changes not yet uploaded.
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
@@ -269,9 +266,8 @@ void CMyFrameWnd::PlacePanes(int width, int height) {
 
 void CMyFrameWnd::ShowSplash() {
     m_splash.reset();
-    CMyApp* app = GetMyApp();
-    const bool install = app && app->GetCommandLine().install;
-    m_splash = std::make_unique<CSplashDlg>(CSplashDlg::kSplashMode);
+    const bool install = m_app.GetCommandLine().install;
+    m_splash = std::make_unique<CSplashDlg>(CSplashDlg::kSplashMode, m_app);
     m_splash->SetText(install ? "Configuring Vistrelle ..." : "Loading media library ...");
     if (!m_splash->CreateSplash(this)) {
         m_splash.reset();
@@ -287,11 +283,10 @@ void CMyFrameWnd::ShowSplash() {
 }
 
 void CMyFrameWnd::ShowAtStart() {
-    CMyApp* app = GetMyApp();
-    const CUIConfig* config = Config();
+    const CUIConfig* config = m_app.UIConfig();
     // Shown maximised without a system command: the button takes its restore look here.
     if (config && config->m_mainWndMax) CheckMaximizeButton(true);
-    if (!app || !app->m_trayStart) {
+    if (!m_app.m_trayStart) {
         ShowWindow(config && config->m_mainWndMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         UpdateWindow();
         ReportFirstFramePresented();
@@ -306,36 +301,33 @@ void CMyFrameWnd::ShowAtStart() {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
-    if (app && IsWindowVisible()) {
+    if (IsWindowVisible()) {
         // The program closed over the cloud library opens it again (logging in first); refused, the local
         // library's totals show.
         if (config && config->m_location == 1) SendMessage(WM_COMMAND, 202);
         if (!IsCloudLibraryShown()) UpdateLibraryTotals();
         UpdateStatusText(kStatusLibraryTotals);
-        app->m_initialViewPending = 0;
+        m_app.m_initialViewPending = 0;
     }
     StartUpdateChecks();  // update
 }
 
 BOOL CMyFrameWnd::UpdateLibraryTotals() {
-    CMyApp* app = GetMyApp();
-    if (!app) return 1;
     SharedLibrary library;
     auto* media = dynamic_cast<CMediaTable*>(
         library.Library().GetTable("Tbl_Media", IsCloudLibraryShown() ? TRUE : FALSE));
     if (!media) return 1;
-    app->m_totalFileSize = media->TotalFileSize();
-    media->CountMedia(&app->m_photoCount, &app->m_videoCount);
+    m_app.m_totalFileSize = media->TotalFileSize();
+    media->CountMedia(&m_app.m_photoCount, &m_app.m_videoCount);
     return 1;
 }
 
 void CMyFrameWnd::UpdateStatusText(int flags) {
-    const CMyApp* app = GetMyApp();
-    if (!(flags & kStatusLibraryTotals) || !app || !m_leftStatus) return;
+    if (!(flags & kStatusLibraryTotals) || !m_leftStatus) return;
     LibraryTotals totals;
-    totals.photos = app->m_photoCount;
-    totals.videos = app->m_videoCount;
-    totals.totalSize = app->m_totalFileSize;
+    totals.photos = m_app.m_photoCount;
+    totals.videos = m_app.m_videoCount;
+    totals.totalSize = m_app.m_totalFileSize;
     totals.cloud = IsCloudLibraryShown();
     ModelHandle model(nullptr);
     m_leftStatus->SetText(FormatLibraryStatus(WithCurrentCategory(totals, *model)));
@@ -374,7 +366,7 @@ const std::string& CMyFrameWnd::LeftStatusText() const {
 }
 
 void CMyFrameWnd::SaveWindowSize() {
-    CUIConfig* config = Config();
+    CUIConfig* config = m_app.UIConfig();
     if (!config || ::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd)) return;
     CRect window;
     GetWindowRect(&window);
@@ -547,7 +539,7 @@ void CMyFrameWnd::OnHScroll(UINT code, UINT, CScrollBar* bar) {
     // The grid takes the size when it exists; the settings keep it for the next start.
     m_thumbSliderPosition = slider->Position();
     const int size = SliderPositionToThumbSize(m_thumbSliderPosition);
-    if (CUIConfig* config = Config()) config->m_thumbSize = size;
+    if (CUIConfig* config = m_app.UIConfig()) config->m_thumbSize = size;
     if (CMediaBrowserWnd* browser = GetMediaBrowser()) browser->SetSliderThumbSize(size);
 }
 
@@ -635,7 +627,7 @@ void CMyFrameWnd::OnClose() {
     }
     // cloud transfers: a pending cloud library upload goes up before the program ends.
     if (m_webDbReminder && m_webDbReminder->Dirty()) SyncWebDb();
-    if (CUIConfig* config = Config(); config && IsWindowVisible()) {
+    if (CUIConfig* config = m_app.UIConfig(); config && IsWindowVisible()) {
         config->m_mainWndMax = ::IsZoomed(m_hWnd) ? 1 : 0;
         // The library shown and its category are where the next start begins.
         config->m_location = IsCloudLibraryShown() ? 1 : 0;
@@ -657,7 +649,7 @@ void CMyFrameWnd::OnDestroy() {
     WireBrowseImages(false);
     SetPreviewLoader(nullptr);
     SetTrayIcon(false);
-    if (CMyApp* app = GetMyApp()) app->DestroySharedToolTip();
+    m_app.DestroySharedToolTip();
     CFrameWnd::OnDestroy();
 }
 

@@ -49,7 +49,8 @@ class ScopedTransferHost;
 class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
   public:
     // Reads the container "main"; raises EMyUIError when it is damaged.
-    explicit CMyFrameWnd(FramePaneMakers panes = {});
+    // The application that makes the frame outlives it.
+    CMyFrameWnd(CMyApp& app, FramePaneMakers panes);
     ~CMyFrameWnd() override;
 
     // Makes the frame, makes it the application's main window and shows it for the first time. False when
@@ -297,6 +298,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
+    CMyApp& m_app;
     CFrameListsHost m_listsHost{*this, m_geotagHost};  // goes before the panes it serves
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;

@@ -35,11 +35,9 @@ void TellUser(CWnd* owner, const char* text) {
     box.DoModal(owner);
 }
 
-std::string CompanySite() {
-    const CMyApp* app = GetMyApp();
-    return app && app->UIConfig() && !app->UIConfig()->m_companySite.empty()
-               ? app->UIConfig()->m_companySite
-               : std::string(kDefaultCompanySite);
+std::string CompanySite(const CMyApp& app) {
+    return app.UIConfig() && !app.UIConfig()->m_companySite.empty() ? app.UIConfig()->m_companySite
+                                                                    : std::string(kDefaultCompanySite);
 }
 
 }  // namespace
@@ -150,7 +148,7 @@ void CMyFrameWnd::OnHelpCommand(int n) {
         ShowAboutBox();
         return;
     }
-    OpenPage(HelpAddress(n, CompanySite()));
+    OpenPage(HelpAddress(n, CompanySite(m_app)));
 }
 
 void CMyFrameWnd::OnWebSiteButton() {

@@ -1,6 +1,6 @@
 #include "frame/StatusText.h"
 
-#include "shell/app/SkinFonts.h"
+#include "shell/skin/SkinFonts.h"
 
 BEGIN_MESSAGE_MAP(CStatusText, CWnd)
 ON_WM_PAINT()

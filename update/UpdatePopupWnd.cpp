@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 #include "shell/skin/SkinGdi.h"
 
 BEGIN_MESSAGE_MAP(CUpdatePopupWnd, CSkinPopupWnd)

@@ -11,7 +11,7 @@
 #include "media/image/BlockDrawing.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/MyApp.h"
-#include "shell/app/SkinFonts.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 

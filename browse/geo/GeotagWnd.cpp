@@ -19,10 +19,10 @@
 #include "core/db/MediaRecord.h"
 #include "core/db/PlaceTable.h"
 #include "platform/ui/Messaging.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/GraphSplitWnd.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 #include "shell/skin/SkinGdi.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/TagModel.h"
 #include "platform/ui/FileDrop.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The thumbnail grid under drags. A drag inside the program carries no data (shell/app/DragState.h): media
+// The thumbnail grid under drags. A drag inside the program carries no data (shell/popups/DragState.h): media
 // dragged out of the grid are taken from its selection by the target, a tag or place dragged from the
 // navigation list onto the grid is attached to the media under the drop point (or to the selection), and
 // media dropped back on the grid change nothing. While such a drag is over the grid it shows its own drag

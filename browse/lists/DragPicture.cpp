@@ -6,7 +6,7 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "media/image/PixelOps.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 #include "shell/popups/MediaDrag.h"
 
 namespace droppic {

@@ -7,9 +7,9 @@
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
 #include "media/image/ImgBlock.h"
-#include "shell/app/DragState.h"
-#include "shell/app/SkinImage.h"
+#include "shell/popups/DragState.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 
 namespace {
 

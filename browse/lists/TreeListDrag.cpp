@@ -6,9 +6,9 @@
 #include "browse/lists/TreeListView.h"
 #include "core/db/TagTable.h"
 #include "media/image/ImgBlock.h"
-#include "shell/app/DragState.h"
-#include "shell/app/SkinImage.h"
+#include "shell/popups/DragState.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinScrollBar.h"
 
 using namespace treelist;

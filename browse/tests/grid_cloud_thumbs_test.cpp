@@ -15,7 +15,7 @@
 #include "core/db/WebMediaTable.h"
 #include "media/image/ImgBlock.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/SkinImage.h"
+#include "shell/skin/SkinImage.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
 

@@ -9,7 +9,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/tests/navlist_test_util.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 #include "tests/support/Pump.h"
 
 namespace browsetest {

@@ -8,7 +8,7 @@
 #include "browse/tests/grid_view_support.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/FileDrop.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 
 namespace {
 

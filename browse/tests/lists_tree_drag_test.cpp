@@ -12,7 +12,7 @@
 #include "core/db/MediaDb.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/ImageList.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 #include "shell/skin/SkinContainer.h"
 
 namespace browsetest {

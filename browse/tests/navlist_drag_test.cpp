@@ -4,7 +4,7 @@
 
 #include "browse/tests/navlist_test_util.h"
 #include "platform/ui/ImageList.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 #include "shell/skin/SkinContainer.h"
 
 namespace browsetest {

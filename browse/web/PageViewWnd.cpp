@@ -1,9 +1,9 @@
 #include "browse/web/PageViewWnd.h"
 
 #include "browse/web/WebMessages.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/services/PathUtils.h"
 #include "import/device/DeviceImportMessages.h"
 #include "platform/base/Errors.h"
-#include "shell/app/PreDispatch.h"
+#include "shell/popups/PreDispatch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/app/SkinFonts.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 constexpr int kFontHeight = -14;

@@ -6,16 +6,18 @@
 #include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportManager.h"
 #include "import/manager/ImportThreadSlots.h"
-#include "shell/app/ImportService.h"
 
-void RegisterImportServices() {
-    ImportServiceHooks hooks;
-    hooks.acquire = [] { CImportManager::Acquire(); };
-    hooks.release = [] { CImportManager::Release(); };
-    hooks.findCrashingFile = [](DWORD thread, char* path, std::size_t size) {
+ImportServices MakeImportServices() {
+    ImportServices services;
+    services.acquire = [] { CImportManager::Acquire(); };
+    services.release = [] { CImportManager::Release(); };
+    services.findCrashingFile = [](DWORD thread, char* path, std::size_t size) {
         return CurrentImportSlots().FindPath(thread, path, size);
     };
-    RegisterImportServiceHooks(hooks);
+    return services;
+}
+
+void RegisterImportServices() {
     SetDeviceImportRunner(RunDeviceImport);
     SetFolderDialogRunner(RunImportFoldersDialog);
     HandMessagesToDeviceImporter();

@@ -2,8 +2,12 @@
 // lower parts.
 #pragma once
 
-// Fills the shell's import hooks: the library start-up's Acquire, the application end's Release and the
-// crash callback's look-up of the file a crashing thread was importing; registers the device import and the
-// import-from-folders dialog with the import commands; and hands the UI thread's messages to the
-// application's device importer. Called once at program start.
+#include "shell/app/ImportService.h"
+
+// What the application object asks of the import: the manager for the library's lifetime, and the file a
+// crashing import thread was reading (read under the slots' bounded lock, so safe in the crash callback).
+ImportServices MakeImportServices();
+
+// Registers the device import and the import-from-folders dialog with the import commands, and hands the UI
+// thread's messages to the application's device importer. Called once at program start.
 void RegisterImportServices();

@@ -12,7 +12,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
-#include "shell/app/PreDispatch.h"
+#include "shell/popups/PreDispatch.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"

@@ -128,7 +128,9 @@ TEST_F(ImportWorker, StopMidwayStillAccountsForEveryScheduledObject) {
 // The crash callback's look-up: the pool thread's slot holds the file it decodes, and the file goes on the
 // black list.
 TEST_F(ImportWorker, CrashLookupFindsTheFileOfTheThread) {
-    RegisterImportServices();
+    const crash::CrashingFileFinder find = [](DWORD thread, char* path, std::size_t size) {
+        return CurrentImportSlots().FindPath(thread, path, size);
+    };
     auto& slots = CurrentImportSlots();
     slots.Reset(11);
     const int slot = slots.RegisterPoolThread(22);
@@ -136,10 +138,10 @@ TEST_F(ImportWorker, CrashLookupFindsTheFileOfTheThread) {
     EXPECT_EQ(slots.RegisterPoolThread(22), 1) << "a thread is registered once";
     slots.SetPath(slot, "/pictures/bad.jpg");
     CBlackList blackList(dir.File("Crash.ini"));
-    EXPECT_TRUE(BlackListCrashingImportFile(22, &blackList));
+    EXPECT_TRUE(BlackListCrashingImportFile(22, &blackList, find));
     EXPECT_GE(blackList.Find("/pictures/bad.jpg"), 0);
-    EXPECT_FALSE(BlackListCrashingImportFile(11, &blackList)) << "the worker's slot has no path";
-    EXPECT_FALSE(BlackListCrashingImportFile(33, &blackList)) << "not an import thread";
+    EXPECT_FALSE(BlackListCrashingImportFile(11, &blackList, find)) << "the worker's slot has no path";
+    EXPECT_FALSE(BlackListCrashingImportFile(33, &blackList, find)) << "not an import thread";
     for (DWORD thread = 30; thread < 34; ++thread)
         slots.RegisterPoolThread(thread);
     EXPECT_EQ(slots.RegisteredCount(), ImportThreadSlots::kSlotCount);

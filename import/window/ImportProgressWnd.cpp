@@ -20,8 +20,8 @@
 #include "platform/ui/Messaging.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/LibraryMode.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 

@@ -217,8 +217,8 @@ struct ModuleFolder {
     std::set<std::string> nested = {};  // folders inside it that are modules of their own
 };
 
-// browse and shell are not listed: their subfolders still reach each other (the panes through the
-// frame's interface, the popups and skins through the application object).
+// browse is not listed: its subfolders still reach each other (the panes through the frame's interface).
+// shell stands skin <- popups <- crash <- app <- sheets.
 const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
     static const std::vector<ModuleFolder> modules = {
         {"platform/base"},
@@ -233,6 +233,7 @@ const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
         {"h264/front", {"h264/front/syntax"}},
         {"h264/hw", {"h264/hw/mb"}},
         {"h264/hw/mb"},
+        {"shell"},
         {"cloud"},
         {"cloud_ui"},
         {"update"},

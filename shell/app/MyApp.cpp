@@ -19,18 +19,17 @@
 #include "platform/ui/Messaging.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/ExitSignals.h"
-#include "shell/app/ImportService.h"
 #include "shell/app/LibraryFolder.h"
-#include "shell/app/PreDispatch.h"
 #include "shell/app/SamplePictures.h"
 #include "shell/app/SiteSettings.h"
-#include "shell/app/SkinImage.h"
 #include "shell/app/SystemUtilities.h"
 #include "shell/app/UIConfig.h"
 #include "shell/app/Uninstall.h"
 #include "shell/crash/CrashCallback.h"
 #include "shell/crash/CrashHandler.h"
 #include "shell/crash/RawBlackList.h"
+#include "shell/popups/PreDispatch.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinStrings.h"
 
 namespace {
@@ -66,7 +65,9 @@ CMyApp* GetMyApp() {
     return dynamic_cast<CMyApp*>(AfxGetApp());
 }
 
-CMyApp::CMyApp() : CWinApp(kAppTitle) {}
+CMyApp::CMyApp() : CMyApp(ImportServices{}) {}
+
+CMyApp::CMyApp(ImportServices import) : CWinApp(kAppTitle), m_import(import) {}
 
 CMyApp::~CMyApp() {
     Shutdown();
@@ -220,7 +221,8 @@ BOOL CMyApp::StartServices() {
     const std::string support =
         m_uiConfig ? m_uiConfig->m_supportEmail : ReadSiteText("supportemail", kDefaultSupportEmail);
     // crash: the reporter program beside this one; the black list is added once the library start-up made it.
-    crash::PrepareCrashCallback("", GetProgramFilePath(crash::kReporterProgramName));
+    crash::PrepareCrashCallback("", GetProgramFilePath(crash::kReporterProgramName),
+                                m_import.findCrashingFile);
     m_crashHandler = std::make_unique<CrashHandler>(support, crash::ProgramCrashCallback);
     return 1;
 }
@@ -231,9 +233,9 @@ BOOL CMyApp::StartLibrary() {
     m_library = MediaDb::Acquire();
     m_library->SetBlackList(std::make_unique<CBlackList>(m_commonDataFolder + "/BlackList.ini"));
     crash::PrepareCrashCallback(m_library->GetBlackList()->IniPath(),
-                                GetProgramFilePath(crash::kReporterProgramName));
+                                GetProgramFilePath(crash::kReporterProgramName), m_import.findCrashingFile);
     crash::BlackListUnreadableRawFiles(m_library->GetBlackList()->IniPath());
-    AcquireImportService();
+    if (m_import.acquire) m_import.acquire();
     m_importAcquired = true;
     if (!m_optionConfig.Load(*m_library)) return 0;
     if (m_optionConfig.m_driveLetter >= 1) {
@@ -320,7 +322,7 @@ void CMyApp::Shutdown() {
     if (m_exitSignals) m_exitSignals->SetTargetWindow(nullptr);
     if (m_importAcquired) {
         m_importAcquired = false;
-        ReleaseImportService();  // stops a running import before the library closes
+        if (m_import.release) m_import.release();  // stops a running import before the library closes
     }
     if (m_library) {
         m_library = nullptr;

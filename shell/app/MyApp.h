@@ -14,6 +14,7 @@
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
 #include "shell/app/CommandLine.h"
+#include "shell/app/ImportService.h"
 #include "shell/app/OptionConfig.h"
 #include "shell/app/SingleInstance.h"
 
@@ -30,7 +31,10 @@ inline constexpr int kExitOtherInstanceStaysOpen = 100;
 
 class CMyApp : public CWinApp {
   public:
+    // Without the import's services (tests of the shell): the library start-up and the crash callback do
+    // without them.
     CMyApp();
+    explicit CMyApp(ImportServices import);
     ~CMyApp() override;
     CMyApp(const CMyApp&) = delete;
     CMyApp& operator=(const CMyApp&) = delete;
@@ -121,6 +125,7 @@ class CMyApp : public CWinApp {
     std::unique_ptr<CrashHandler> m_crashHandler;
     std::unique_ptr<CToolTipCtrl> m_toolTip;
     MediaDb* m_library = nullptr;
+    const ImportServices m_import;
     bool m_importAcquired = false;  // the import manager was acquired at library start-up
     ExitSignals* m_exitSignals = nullptr;
     bool m_shutDown = false;

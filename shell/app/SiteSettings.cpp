@@ -13,6 +13,12 @@ std::string GetSiteSettingsPath() {
     return GetProgramFilePath("dumy.dll");
 }
 
+std::string ReadPrivacyPolicyUrl() {
+    char url[260] = {};
+    GetPrivateProfileStringA("siteinfo", "PrivacyPolicy", "", url, sizeof url, GetSiteSettingsPath().c_str());
+    return url;
+}
+
 std::string ReadSiteText(const char* key, const char* defaultValue) {
     // Read whole (up to a generous size) and cut afterwards: the profile reader cuts by bytes only.
     std::vector<char> buffer(kReadBufferSize);

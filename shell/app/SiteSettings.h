@@ -15,6 +15,9 @@ inline constexpr const char* kDefaultSupportEmail = "support@vistrelle.example";
 // The site settings file of the program folder.
 std::string GetSiteSettingsPath();
 
+// The privacy policy's page ([siteinfo] PrivacyPolicy, up to 259 bytes), "" when not set.
+std::string ReadPrivacyPolicyUrl();
+
 // A [siteinfo] text, or the default when missing; cut to kSiteTextSlot - 1 bytes without splitting a UTF-8
 // sequence, so that a long value never runs past its slot.
 std::string ReadSiteText(const char* key, const char* defaultValue);

@@ -8,9 +8,9 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "shell/app/MyApp.h"
-#include "shell/app/SkinFonts.h"
 #include "shell/app/TextDrawing.h"
 #include "shell/app/UIConfig.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-CSplashDlg::CSplashDlg(int mode) : m_mode(mode) {
+CSplashDlg::CSplashDlg(int mode, const CMyApp& app) : m_mode(mode), m_app(app) {
     const LOGFONTA text = VerdanaFont(-12);
     const LOGFONTA small = VerdanaFont(-10);
     m_textFont.CreateFontIndirect(&text);
@@ -55,9 +55,7 @@ bool CSplashDlg::CreateSplash(CWnd* parent) {
 }
 
 void CSplashDlg::LoadAndPlace() {
-    CMyApp* app = GetMyApp();
-    if (!app) return;
-    const std::string path = app->m_skinFolder + "/" + kPictureName;
+    const std::string path = m_app.m_skinFolder + "/" + kPictureName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return;
     try {
@@ -68,8 +66,8 @@ void CSplashDlg::LoadAndPlace() {
     if (!m_picture) return;
     const int width = m_picture->width;
     const int height = m_picture->height;
-    const CUIConfig* config = app->UIConfig();
-    CWnd* main = app->MainFrame();
+    const CUIConfig* config = m_app.UIConfig();
+    CWnd* main = m_app.MainFrame();
     CRect area = ScreenRect();
     if (config && !config->m_mainWndMax && main && main->GetSafeHwnd()) main->GetWindowRect(&area);
     const CRect placed = CentredOn(area, width, height);
@@ -109,8 +107,7 @@ void CSplashDlg::OnPaint() {
         DrawTextAt(&line, line.top, &holder, m_text.c_str(), line.left,
                    DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    CMyApp* app = GetMyApp();
-    const int language = app ? app->m_languageIndex : 0;
+    const int language = m_app.m_languageIndex;
     char version[64];
     std::snprintf(version, sizeof version, "v%s", kVersion);
     const int versionLeft = language == 1 ? 384 : 374;

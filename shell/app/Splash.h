@@ -9,6 +9,7 @@
 #include "platform/ui/Afx.h"
 
 class CDIB;
+class CMyApp;
 
 class CSplashDlg : public CWnd {
   public:
@@ -20,7 +21,9 @@ class CSplashDlg : public CWnd {
     static constexpr const char* kPictureName = "splash.jp";
     static constexpr const char* kVersion = "1.2.0.125 beta";
 
-    explicit CSplashDlg(int mode);
+    // The picture comes from the application's skin folder; the window centres on its main frame unless that
+    // is maximised.
+    CSplashDlg(int mode, const CMyApp& app);
     ~CSplashDlg() override;
 
     void SetText(std::string text) { m_text = std::move(text); }
@@ -43,6 +46,7 @@ class CSplashDlg : public CWnd {
 
     std::string m_text;
     int m_mode;
+    const CMyApp& m_app;
     std::unique_ptr<CDIB> m_picture;
     CFont m_textFont;
     CFont m_smallFont;

@@ -16,7 +16,7 @@
 #include "platform/ui/AfxGdi.h"
 #include "platform/ui/WinGdi.h"
 #include "platform/ui/WinUser.h"
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 
 namespace {
 

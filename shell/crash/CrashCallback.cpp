@@ -3,10 +3,11 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/system/SignalSafeText.h"
-#include "shell/app/DragState.h"
-#include "shell/app/ImportService.h"
 #include "shell/crash/CrashBlackList.h"
+#include "shell/popups/DragState.h"
 
 extern char** environ;
 
@@ -19,11 +20,14 @@ namespace safe = platform::signal_safe;
 char g_blackListPath[PATH_MAX];
 char g_reporterPath[PATH_MAX];
 char g_crashingFile[PATH_MAX];
+std::atomic<CrashingFileFinder> g_findCrashingFile{nullptr};  // lock-free: safe in the handler
 
 // The file the crashing thread was importing, when it still exists.
 void BlackListCrashingImport(const CR_CRASH_STATE& state) {
-    if (!g_blackListPath[0] ||
-        !FindCrashingImportFile(static_cast<DWORD>(state.threadId), g_crashingFile, sizeof g_crashingFile))
+    const CrashingFileFinder find = g_findCrashingFile.load();
+    if (!g_blackListPath[0] || !find ||
+        !find(static_cast<DWORD>(state.threadId), g_crashingFile, sizeof g_crashingFile) ||
+        !g_crashingFile[0])
         return;
     if (access(g_crashingFile, F_OK) == 0) AddToBlackListFile(g_blackListPath, g_crashingFile);
 }
@@ -47,7 +51,9 @@ void StartReporter(CR_CRASH_STATE& state) {
 
 }  // namespace
 
-void PrepareCrashCallback(const std::string& blackListPath, const std::string& reporterPath) {
+void PrepareCrashCallback(const std::string& blackListPath, const std::string& reporterPath,
+                          CrashingFileFinder findCrashingFile) {
+    g_findCrashingFile.store(findCrashingFile);
     safe::CopyText(g_blackListPath, sizeof g_blackListPath, blackListPath.c_str());
     safe::CopyText(g_reporterPath, sizeof g_reporterPath, reporterPath.c_str());
 }

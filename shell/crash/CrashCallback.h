@@ -6,6 +6,7 @@
 // when the library is opened next.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/system/CrashHandler.h"
@@ -15,9 +16,16 @@ namespace crash {
 // The reporter program's name in the program folder.
 inline constexpr const char* kReporterProgramName = "vistrelle-crash-report";
 
+// The import's look-up of the file a thread was importing: copies its path into `path` and answers true, or
+// false when the thread imports nothing or the answer cannot be had safely while the process fails. A plain
+// function, as it is called inside the signal handler.
+using CrashingFileFinder = bool (*)(DWORD thread, char* path, std::size_t size);
+
 // Prepared before a crash can happen (this may allocate): the path of BlackList.ini and of the reporter
-// program. An empty path leaves that step out.
-void PrepareCrashCallback(const std::string& blackListPath, const std::string& reporterPath);
+// program, and the import's finder of the crashing thread's file. An empty path or a null finder leaves that
+// step out.
+void PrepareCrashCallback(const std::string& blackListPath, const std::string& reporterPath,
+                          CrashingFileFinder findCrashingFile);
 
 // The reporter's arguments: "--folder <report folder> --file <report file>", and "--plain" when the report
 // could not be made or a drag was under way, so the reporter only shows the plain message.

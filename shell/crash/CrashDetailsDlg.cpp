@@ -2,8 +2,6 @@
 
 #include <fstream>
 
-#include "shell/crash/CrashReportDlg.h"
-
 std::string ReadFileStart(const std::string& path, std::size_t limit) {
     std::ifstream in(path, std::ios::binary);
     std::string text(limit, '\0');
@@ -12,14 +10,14 @@ std::string ReadFileStart(const std::string& path, std::size_t limit) {
     return text;
 }
 
-CCrashDetailsDlg::CCrashDetailsDlg(CWnd* parent, const CR_CRASH_STATE& state)
-    : CDialog(kTemplate, parent), m_state(state) {}
+CCrashDetailsDlg::CCrashDetailsDlg(CWnd* parent, const CR_CRASH_STATE& state, std::string privacyPolicyUrl)
+    : CDialog(kTemplate, parent), m_state(state), m_privacyPolicyUrl(std::move(privacyPolicyUrl)) {}
 
 BOOL CCrashDetailsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_privacyLink.m_bkColour = ::GetSysColor(COLOR_BTNFACE);
     m_privacyLink.SubclassDlgItem(kPrivacyLink, this);
-    m_privacyLink.SetUrl(PrivacyPolicyUrl().c_str());
+    m_privacyLink.SetUrl(m_privacyPolicyUrl.c_str());
     m_list.SubclassDlgItem(kFileList, this);
     std::vector<ReportFileRow> rows;
     for (UINT i = 0; i < m_state.fileCount && i < kCrMaxReportFiles; ++i)

@@ -16,7 +16,7 @@ class CCrashDetailsDlg : public CDialog {
     static constexpr int kPrivacyLink = 2014;
     static constexpr std::size_t kPreviewBytes = 32768;
 
-    CCrashDetailsDlg(CWnd* parent, const CR_CRASH_STATE& state);
+    CCrashDetailsDlg(CWnd* parent, const CR_CRASH_STATE& state, std::string privacyPolicyUrl);
 
     CReportFileList& FileList() { return m_list; }
 
@@ -27,6 +27,7 @@ class CCrashDetailsDlg : public CDialog {
     void ShowPreview(int row);
 
     const CR_CRASH_STATE& m_state;
+    std::string m_privacyPolicyUrl;
     CReportFileList m_list;
     CHyperLink m_privacyLink;
 };

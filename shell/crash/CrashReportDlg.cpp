@@ -1,7 +1,5 @@
 #include "shell/crash/CrashReportDlg.h"
 
-#include "platform/base/Profile.h"
-#include "shell/app/SiteSettings.h"
 #include "shell/crash/CrashDetailsDlg.h"
 #include "shell/crash/ReportSender.h"
 #include "shell/popups/TipPopupWnd.h"
@@ -28,14 +26,8 @@ CRect ItemRect(const CWnd& dialog, int id) {
 
 }  // namespace
 
-std::string PrivacyPolicyUrl() {
-    char url[260] = {};
-    GetPrivateProfileStringA("siteinfo", "PrivacyPolicy", "", url, sizeof url, GetSiteSettingsPath().c_str());
-    return url;
-}
-
-CCrashReportDlg::CCrashReportDlg(CWnd* parent, CR_CRASH_STATE& state, std::string supportAddress)
-    : CDialog(kTemplate, parent), m_state(state), m_supportAddress(std::move(supportAddress)) {}
+CCrashReportDlg::CCrashReportDlg(CWnd* parent, CR_CRASH_STATE& state, CrashReportSite site)
+    : CDialog(kTemplate, parent), m_state(state), m_site(std::move(site)) {}
 
 CCrashReportDlg::~CCrashReportDlg() = default;
 
@@ -49,7 +41,7 @@ BOOL CCrashReportDlg::OnInitDialog() {
     }
     m_detailsLink.m_notify = TRUE;
     m_fieldsLink.m_notify = TRUE;
-    m_privacyLink.SetUrl(PrivacyPolicyUrl().c_str());
+    m_privacyLink.SetUrl(m_site.privacyPolicyUrl.c_str());
     m_sectionHeight = ItemRect(*this, kText1).top - ItemRect(*this, kFieldsLink).bottom - 15;
     ShowFields(false);
     return FALSE;  // the focus is set
@@ -74,7 +66,7 @@ void CCrashReportDlg::ShowFields(bool show) {
 
 LRESULT CCrashReportDlg::OnSkinNotify(WPARAM link, LPARAM) {
     if (link == reinterpret_cast<WPARAM>(&m_detailsLink)) {
-        CCrashDetailsDlg details(this, m_state);
+        CCrashDetailsDlg details(this, m_state, m_site.privacyPolicyUrl);
         details.DoModal();
     } else if (link == reinterpret_cast<WPARAM>(&m_fieldsLink)) {
         ShowFields(!m_fieldsShown);
@@ -90,7 +82,7 @@ std::string CCrashReportDlg::ItemText(int id) const {
 }
 
 void CCrashReportDlg::OnOK() {
-    m_sender = std::make_unique<CReportSender>(m_hWnd, m_state.reportFile, m_supportAddress);
+    m_sender = std::make_unique<CReportSender>(m_hWnd, m_state.reportFile, m_site.supportAddress);
     const std::string email = Trimmed(ItemText(kEmailEdit));
     const std::string description = Trimmed(ItemText(kDescriptionEdit));
     if (!email.empty() || !description.empty()) {

@@ -8,6 +8,7 @@
 
 #include "platform/system/CrashHandler.h"
 #include "platform/ui/Afx.h"
+#include "shell/crash/CrashReporter.h"
 #include "shell/skin/GraphStatic.h"
 
 class CReportSender;
@@ -31,7 +32,7 @@ class CCrashReportDlg : public CDialog {
     static constexpr int kNotSent = 2;  // cancelled, or the sender could not start
     static constexpr int kSendFailed = 3;
 
-    CCrashReportDlg(CWnd* parent, CR_CRASH_STATE& state, std::string supportAddress);
+    CCrashReportDlg(CWnd* parent, CR_CRASH_STATE& state, CrashReportSite site);
     ~CCrashReportDlg() override;
 
     // The text to show after a failed send ("" otherwise).
@@ -51,7 +52,7 @@ class CCrashReportDlg : public CDialog {
     std::string ItemText(int id) const;
 
     CR_CRASH_STATE& m_state;
-    std::string m_supportAddress;
+    CrashReportSite m_site;
     CHyperLink m_detailsLink;
     CHyperLink m_fieldsLink;
     CHyperLink m_privacyLink;
@@ -61,6 +62,3 @@ class CCrashReportDlg : public CDialog {
     std::unique_ptr<CTipPopupWnd> m_busy;
     std::string m_error;
 };
-
-// The privacy policy's address from the site settings ("" when not set).
-std::string PrivacyPolicyUrl();

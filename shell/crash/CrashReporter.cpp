@@ -35,17 +35,17 @@ std::string PlainCrashText(const std::string& supportAddress) {
            supportAddress + ".";
 }
 
-int RunCrashReporter(const ReporterArguments& arguments, const std::string& supportAddress) {
+int RunCrashReporter(const ReporterArguments& arguments, const CrashReportSite& site) {
     CR_CRASH_STATE state{};
     const bool loaded = platform::crash_report::LoadState(arguments.folder, state);
     if (!loaded || arguments.plain || state.reportFailed) {
-        MessageBoxA(nullptr, PlainCrashText(supportAddress).c_str(), PlainCrashCaption().c_str(),
+        MessageBoxA(nullptr, PlainCrashText(site.supportAddress).c_str(), PlainCrashCaption().c_str(),
                     MB_OK | MB_ICONERROR);
         return 1;
     }
     // The crash callback names the file it made; the state read back must agree.
     if (arguments.reportFile != state.reportFile) return 1;
-    CCrashReportDlg dialog(nullptr, state, supportAddress);
+    CCrashReportDlg dialog(nullptr, state, site);
     const auto result = dialog.DoModal();
     if (result != CCrashReportDlg::kSent && !dialog.ErrorText().empty())
         MessageBoxA(nullptr, dialog.ErrorText().c_str(), "Crash Report", MB_OK | MB_ICONERROR);

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// What the report dialogs name of the site (the reporter program reads them from the site settings): the
+// address the report is mailed to and the privacy policy's page ("" when not set).
+struct CrashReportSite {
+    std::string supportAddress;
+    std::string privacyPolicyUrl;
+};
+
 struct ReporterArguments {
     std::string folder;      // --folder: the report folder
     std::string reportFile;  // --file: the single report file to mail
@@ -20,5 +27,6 @@ std::optional<ReporterArguments> ParseReporterArguments(const std::vector<std::s
 std::string PlainCrashCaption();
 std::string PlainCrashText(const std::string& supportAddress);
 
-// Runs the dialogs (the language module must be loaded). 0 when the report was sent, 1 otherwise.
-int RunCrashReporter(const ReporterArguments& arguments, const std::string& supportAddress);
+// Runs the dialogs (the language module must be loaded) for the site's support address and privacy page. 0
+// when the report was sent, 1 otherwise.
+int RunCrashReporter(const ReporterArguments& arguments, const CrashReportSite& site);

@@ -5,8 +5,8 @@
 
 #include "platform/base/Registry.h"
 #include "platform/ui/WinGdi.h"
-#include "shell/app/PreDispatch.h"
-#include "shell/app/SkinFonts.h"
+#include "shell/popups/PreDispatch.h"
+#include "shell/skin/SkinFonts.h"
 
 #ifndef WM_MENUCOMMAND
 #define WM_MENUCOMMAND 0x0126

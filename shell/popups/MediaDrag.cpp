@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "platform/base/Clock.h"
-#include "shell/app/DragState.h"
-#include "shell/app/LibraryMode.h"
+#include "shell/popups/DragState.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ bool CMediaDropSource::OnBeginDrag(HWND window, POINT press) {
         }
     }
     if (GetCapture() == window) ReleaseCapture();
-    if (started && IsCloudLibraryShown() && (shell::IsTagDragActive() || shell::IsMediaDragActive()) &&
-        PauseHook())
+    if (started && (shell::IsTagDragActive() || shell::IsMediaDragActive()) && PauseHook())
         m_loaderPaused = PauseHook()(true);
     return started;
 }

@@ -2,8 +2,8 @@
 // starter sets one of the application's two drag flags (tags or media) for the whole drag and the targets
 // take the dragged items from the source window.
 // - CMediaDropSource starts a drag only when the pointer leaves a 10 x 10 square around the press (holding
-//   the button still never starts one) and, in the cloud library, pauses the grid's thumbnail loader while
-//   the drag runs.
+//   the button still never starts one) and pauses the grid's thumbnail loader while the drag runs (the frame
+//   pauses it only in the cloud library).
 // - CMediaDropTarget forwards the drag to its view and scrolls the view while the pointer rests in the band
 //   along its edges: after the scroll delay, then every scroll interval.
 #pragma once
@@ -14,7 +14,8 @@
 #include "platform/ui/OleDragDrop.h"
 
 // The grid's thumbnail loader as a drag sees it: Pause(true) pauses it and answers whether a loader was
-// there to pause; Pause(false) resumes it. The frame installs it; without one nothing is paused.
+// paused (the frame's answers false outside the cloud library); Pause(false) resumes it. The frame installs
+// it; without one nothing is paused.
 using LoaderPauseHook = std::function<bool(bool pause)>;
 void SetDragLoaderPauseHook(LoaderPauseHook hook);
 
@@ -29,7 +30,7 @@ class CMediaDropSource : public CDefaultDropSource {
 
     // Captures the mouse on the window and waits until the pointer leaves the square around the press
     // (screen coordinates), or the button comes up, the other button goes down or Escape is pressed. True
-    // when the drag started; then, in the cloud library during a tag or media drag, the loader is paused.
+    // when the drag started; then, during a tag or media drag, the loader is paused.
     bool OnBeginDrag(HWND window, POINT pressScreen);
     bool LoaderPaused() const { return m_loaderPaused; }
 

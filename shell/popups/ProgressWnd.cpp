@@ -8,11 +8,11 @@
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/ui/Afx.h"
-#include "shell/app/MyApp.h"
-#include "shell/app/SkinFonts.h"
-#include "shell/app/SkinImage.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinFonts.h"
+#include "shell/skin/SkinImage.h"
 
 namespace {
 
@@ -30,11 +30,17 @@ constexpr int kThumbBox = 78;
 CProgressWnd* gProgress = nullptr;
 
 std::unique_ptr<CDIB> SkinPicture(const char* name) {
-    const CMyApp* app = GetMyApp();
-    return LoadSkinImageFrom(app && !app->m_skinFolder.empty() ? app->m_skinFolder : GetSkinFolder(), name);
+    return LoadSkinImageFrom(GetSkinFolder(), name);
 }
 
 // A copy of a 24- or 32-bit picture (the canvas the window draws).
+// String `id` of the language module ("" when it is missing).
+std::string LanguageText(UINT id) {
+    char text[CProgressWnd::kMaxQuestion + 1] = {};
+    LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
+    return text;
+}
+
 std::unique_ptr<CDIB> CopyOf(const CDIB* picture) {
     if (!picture || !picture->pixels) return nullptr;
     auto copy = std::make_unique<CDIB>(picture->bitsPerPixel, picture->width, picture->height, false);
@@ -162,9 +168,7 @@ int CProgressWnd::AskStop(const char* question) {
 }
 
 void CProgressWnd::SetTextId(UINT id, BOOL redraw) {
-    char text[kMaxQuestion + 1] = {};
-    if (const CMyApp* app = GetMyApp()) app->LoadResString(id, text);
-    SetText(text, redraw);
+    SetText(LanguageText(id).c_str(), redraw);
 }
 
 void CProgressWnd::SetText(const char* text, BOOL redraw) {
@@ -178,9 +182,7 @@ void CProgressWnd::SetText(const char* text, BOOL redraw) {
 }
 
 void CProgressWnd::SetQuestionId(UINT id) {
-    char text[kMaxQuestion + 1] = {};
-    if (const CMyApp* app = GetMyApp()) app->LoadResString(id, text);
-    m_question = text;
+    m_question = LanguageText(id);
 }
 
 BOOL CProgressWnd::PumpMessages() {

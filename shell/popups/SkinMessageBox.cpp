@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "shell/app/SkinFonts.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinClassTables.h"
+#include "shell/skin/SkinFonts.h"
 
 namespace {
 

@@ -6,10 +6,9 @@
 
 #include "media/image/BlockDrawing.h"
 #include "media/image/ImgBlock.h"
-#include "shell/app/MyApp.h"
-#include "shell/app/SkinImage.h"
 #include "shell/popups/BalloonMsg.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "shell/skin/SkinPopupWnd.h"
 
 namespace {
@@ -18,14 +17,8 @@ constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kTickMs = 10;
 constexpr int kFrameOffset = 4;  // where the animation sits in the border, whatever its thickness
 
-std::string SkinFolder() {
-    const CMyApp* app = GetMyApp();
-    if (app && !app->m_skinFolder.empty()) return app->m_skinFolder + "/";
-    return GetSkinFolder();
-}
-
 std::unique_ptr<CDIB> LoadPiece(const char* name) {
-    return LoadSkinImageFrom(SkinFolder(), name);
+    return LoadSkinImageFrom(GetSkinFolder(), name);
 }
 
 // B, G, R of a pixel of a 24- or 32-bit picture (top-down rows).
@@ -72,7 +65,7 @@ CTipPopupWnd::~CTipPopupWnd() {
 
 BOOL CTipPopupWnd::LoadImage(const char* name) {
     if (!name) return FALSE;
-    const std::string path = SkinFolder() + name + ".gi";
+    const std::string path = GetSkinFolder() + name + ".gi";
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return FALSE;
     return m_animation.Load(path.c_str()) ? TRUE : FALSE;
@@ -232,10 +225,9 @@ void CTipPopupWnd::SetTipText(const char* text) {
 
 void CTipPopupWnd::ShowBalloon() {
     if (m_tipText.empty() || !m_hWnd) return;
-    const CMyApp* app = GetMyApp();
-    CWnd* frame = app ? app->MainFrame() : nullptr;
-    CBalloonMsg::Show(nullptr, m_tipText.c_str(), "", m_hWnd, frame ? frame->GetSafeHwnd() : m_hWnd,
-                      kBalloonIconInfo);
+    // The owner (the main frame of a notice) hosts the balloon, so that its focus changes close it.
+    HWND host = m_owner && m_owner->GetSafeHwnd() ? m_owner->GetSafeHwnd() : m_hWnd;
+    CBalloonMsg::Show(nullptr, m_tipText.c_str(), "", m_hWnd, host, kBalloonIconInfo);
 }
 
 void CTipPopupWnd::OnTimer(UINT_PTR id) {

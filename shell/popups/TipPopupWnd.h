@@ -36,7 +36,7 @@ class CTipPopupWnd : public CWnd {
     // Moves it to (x, y), or centres it on the owner when x or y is negative.
     void Reposition(int x, int y);
     void SetTipText(const char* text);
-    // Shows the tip text, if any, as a balloon pointing at the popup.
+    // Shows the tip text, if any, as a balloon pointing at the popup, hosted by the owner it was made over.
     void ShowBalloon();
     // Ends the modal popup with the code; taken also when it comes before the modal loop runs (from the
     // notify window's handler of WM_TIPPOPUP_START).

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/app/AppFolders.h"
+#include "platform/base/Folders.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string& SkinFolderStore() {
 
 std::string GetSkinFolder() {
     const std::string& folder = SkinFolderStore();
-    return folder.empty() ? GetProgramFilePath("enUI") + "/" : folder;
+    return folder.empty() ? platform::SpecialFolder(CSIDL_PROGRAM_FILES) + "/enUI/" : folder;
 }
 
 void SetSkinFolder(const std::string& folder) {

@@ -14,7 +14,6 @@
 
 #include "core/db/BlackList.h"
 #include "platform/system/tests/CrashChildProcess.h"
-#include "shell/app/ImportService.h"
 #include "shell/crash/CrashHandler.h"
 #include "tests/support/ArgvEcho.h"
 #include "tests/support/Commands.h"
@@ -66,10 +65,7 @@ TEST(CrashCallbackChild, DISABLED_CrashDuringImport) {
     const std::string dir = std::getenv("CRASH_TEST_DIR");
     OpenLibraryInTheMiddleOfAnImport(dir + "/mmdb");
     std::strcpy(g_importFile, (dir + "/bad.jpg").c_str());
-    ImportServiceHooks hooks;
-    hooks.findCrashingFile = FindImportFile;
-    RegisterImportServiceHooks(hooks);
-    crash::PrepareCrashCallback(dir + "/BlackList.ini", dir + "/reporter");
+    crash::PrepareCrashCallback(dir + "/BlackList.ini", dir + "/reporter", FindImportFile);
     CrashHandler handler("support@example.com", crash::ProgramCrashCallback);
     ASSERT_EQ(handler.Result(), 0) << handler.LastError();
     std::thread pool([] {

@@ -1,4 +1,4 @@
-// The drag source of in-window drags (the start square, the loader paused in the cloud library) and the
+// The drag source of in-window drags (the start square, the loader paused while a drag runs) and the
 // drop target's auto-scroll timing on a fake clock.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/DragState.h"
-#include "shell/app/LibraryMode.h"
+#include "shell/popups/DragState.h"
 #include "shell/popups/MediaDrag.h"
 #include "tests/support/HeadlessScreen.h"
 
@@ -31,7 +30,6 @@ class MediaDrag : public ::testing::Test {
     void TearDown() override {
         SetDragLoaderPauseHook({});
         DestroyWindow(window);
-        SetCloudLibraryShown(false);
         shell::SetMediaDragActive(false);
     }
     // Queues a press at (100, 100), the moves, and a release at the last point; runs the start.
@@ -78,15 +76,20 @@ TEST_F(MediaDrag, OnlyLeavingTheTenByTenSquareStartsADrag) {
     }
 }
 
-TEST_F(MediaDrag, TheCloudLibraryPausesTheLoaderForTheDragOnly) {
-    shell::SetMediaDragActive(true);
+TEST_F(MediaDrag, ATagOrMediaDragPausesTheLoaderWhileItRuns) {
     {
-        CMediaDropSource local;
-        EXPECT_TRUE(Start({{130, 100}}, local));
-        EXPECT_FALSE(local.LoaderPaused());
+        CMediaDropSource plain;  // no drag flag set: not a drag of the window's items
+        EXPECT_TRUE(Start({{130, 100}}, plain));
+        EXPECT_FALSE(plain.LoaderPaused());
     }
     EXPECT_TRUE(calls.empty());
-    SetCloudLibraryShown(true);
+    shell::SetMediaDragActive(true);
+    {
+        CMediaDropSource held;  // never left the start square
+        EXPECT_FALSE(Start({}, held));
+        EXPECT_FALSE(held.LoaderPaused());
+    }
+    EXPECT_TRUE(calls.empty());
     {
         CMediaDropSource cloud;
         EXPECT_TRUE(Start({{130, 100}}, cloud));
@@ -95,7 +98,7 @@ TEST_F(MediaDrag, TheCloudLibraryPausesTheLoaderForTheDragOnly) {
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"pause", "resume"}));
     calls.clear();
-    haveLoader = false;  // a grid without a loader: nothing to resume
+    haveLoader = false;  // nothing paused (no loader, or the local library): nothing to resume
     {
         CMediaDropSource none;
         EXPECT_TRUE(Start({{130, 100}}, none));

@@ -7,9 +7,9 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/SkinImage.h"
 #include "shell/popups/ProgressWnd.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "tests/support/HeadlessScreen.h"
 
 namespace {

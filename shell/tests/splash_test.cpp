@@ -56,7 +56,7 @@ class SplashTest : public ::testing::Test {
 };
 
 TEST_F(SplashTest, WithoutThePictureItKeepsItsOwnSizeAndPaintsNothing) {
-    CSplashDlg splash(CSplashDlg::kSplashMode);
+    CSplashDlg splash(CSplashDlg::kSplashMode, m_app);
     splash.SetText("Loading media library ...");
     ASSERT_TRUE(splash.CreateSplash(nullptr));
     EXPECT_FALSE(splash.HasPicture());
@@ -84,7 +84,7 @@ TEST_F(SplashTest, ThePictureSizesItAndItIsCentredOnTheFrameUnlessTheFrameIsMaxi
                           Case{1, CRect(140, 165, 140 + kPictureWidth, 165 + kPictureHeight)}}) {
         SCOPED_TRACE(c.maximised);
         m_app.UIConfig()->m_mainWndMax = c.maximised;
-        CSplashDlg splash(CSplashDlg::kAboutMode);
+        CSplashDlg splash(CSplashDlg::kAboutMode, m_app);
         ASSERT_TRUE(splash.CreateSplash(&frame));
         EXPECT_TRUE(splash.HasPicture());
         EXPECT_EQ(WindowRect(splash), c.expected);
@@ -94,7 +94,7 @@ TEST_F(SplashTest, ThePictureSizesItAndItIsCentredOnTheFrameUnlessTheFrameIsMaxi
 
 TEST_F(SplashTest, ALongTextLineEndsInsideItsBoxAndTheVersionIsDrawn) {
     MakePicture();
-    CSplashDlg splash(CSplashDlg::kSplashMode);
+    CSplashDlg splash(CSplashDlg::kSplashMode, m_app);
     splash.SetText(std::string(120, 'W'));
     ASSERT_TRUE(splash.CreateSplash(nullptr));
     splash.ShowWindow(SW_SHOW);
@@ -118,7 +118,7 @@ TEST_F(SplashTest, ALongTextLineEndsInsideItsBoxAndTheVersionIsDrawn) {
 
 TEST_F(SplashTest, TheAboutBoxEndsWithOkAtAClick) {
     MakePicture();
-    CSplashDlg about(CSplashDlg::kAboutMode);
+    CSplashDlg about(CSplashDlg::kAboutMode, m_app);
     ASSERT_TRUE(about.CreateSplash(nullptr));
     PostMessageA(about.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     EXPECT_EQ(about.RunAbout(nullptr), IDOK);

@@ -7,9 +7,9 @@
 
 #include "media/image/ImgBlock.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/SkinImage.h"
 #include "shell/popups/TipPopupWnd.h"
 #include "shell/skin/SkinContainer.h"
+#include "shell/skin/SkinImage.h"
 #include "tests/support/Commands.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/ImageMagick.h"

@@ -7,7 +7,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Backend.h"
-#include "shell/app/SkinImage.h"
+#include "shell/skin/SkinImage.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
 #include "update/UpdateController.h"

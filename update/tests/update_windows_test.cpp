@@ -11,7 +11,7 @@
 #include "core/services/IniSettings.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
-#include "shell/app/SkinImage.h"
+#include "shell/skin/SkinImage.h"
 #include "tests/support/HeadlessScreen.h"
 #include "update/UpdateController.h"
 #include "update/tests/UpdateFrameStandIn.h"

@@ -1,4 +1,4 @@
-#include "shell/app/SkinImage.h"
+#include "shell/skin/SkinImage.h"
 
 #include <filesystem>
 

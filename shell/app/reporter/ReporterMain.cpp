@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
     }
     // The dialogs' templates come from the language module beside the program.
     if (HMODULE language = LoadLibraryA("enRES")) AfxSetResourceHandle(language);
-    return RunCrashReporter(*arguments, ReadSiteText("SupportEmail", kDefaultSupportEmail));
+    return RunCrashReporter(*arguments,
+                            {ReadSiteText("SupportEmail", kDefaultSupportEmail), ReadPrivacyPolicyUrl()});
 }

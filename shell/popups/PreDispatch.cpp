@@ -1,4 +1,4 @@
-#include "shell/app/PreDispatch.h"
+#include "shell/popups/PreDispatch.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "shell/app/DragState.h"
+#include "shell/popups/DragState.h"
 
 #include <atomic>
 

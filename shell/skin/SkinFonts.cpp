@@ -1,4 +1,4 @@
-#include "shell/app/SkinFonts.h"
+#include "shell/skin/SkinFonts.h"
 
 #include <cstdio>
 
