@@ -3,6 +3,7 @@
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/WebThumbCache.h"
+#include "browse/web/ServedThumbnails.h"
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/MediaDb.h"
@@ -218,12 +219,14 @@ CTagModel::NodeList* CTagModel::GetCurrentMediaList() {
 // ---- dropping and rebuilding ----
 
 void CTagModel::RepointShownList(const NodeList* old, NodeList* replacement) {
+    ServedThumbnailsChanged();  // the lists the grid and the map read change
     if (!old) return;
     for (auto& view : m_views)
         if (view->shownList == old) view->shownList = replacement;
 }
 
 void CTagModel::InvalidateCategory(int kind, bool clearViews) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (!IsCached(kind)) return;
     if (clearViews) {
@@ -240,6 +243,7 @@ void CTagModel::InvalidateCategory(int kind, bool clearViews) {
 }
 
 void CTagModel::FreeAllMediaList() {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     RepointShownList(m_allMedia.get(), nullptr);
     m_allMedia.reset();
@@ -270,6 +274,7 @@ void CTagModel::RebuildIfCached(int kind) {
 }
 
 CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (kind <= kNoCategory || !IsCached(kind)) return nullptr;
     if (kind == kTagCategory) {
@@ -284,6 +289,7 @@ CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
 }
 
 void CTagModel::FreeLists() {
+    ServedThumbnailsChanged();  // the library shown changes or is read anew
     m_owner.AssertOwner();
     for (int kind = kTagCategory; kind <= kDateCategory; ++kind)
         m_lists[kind].reset();
@@ -297,6 +303,7 @@ void CTagModel::FreeLists() {
 // ---- views ----
 
 CCategoryView* CTagModel::SetCurrentView(int kind) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (kind <= kNoCategory) {
         m_current = nullptr;
@@ -325,6 +332,7 @@ CCategoryView* CTagModel::SetCurrentView(int kind) {
 }
 
 void CTagModel::SetShownList(bool showsList, NodeList* list) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (!m_current) return;
     m_current->showsList = showsList;

@@ -16,6 +16,7 @@
 
 namespace {
 
+using webtest::CurlWhilePumping;
 using webtest::Over11;
 using webtest::PostedMessages;
 using webtest::StockReplyBytes;
@@ -257,17 +258,6 @@ std::unique_ptr<CImgBlock> SolidBlock(int width, int height) {
     return block;
 }
 
-// Runs curl on another thread while this (the UI) thread dispatches, as the program's loop would.
-std::string CurlWhilePumping(const std::string& arguments) {
-    auto result = std::async(std::launch::async, [arguments] {
-        return test_support::CommandOutput("curl -s --max-time 5 " + arguments);
-    });
-    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-        webtest::DispatchQueued();
-    }
-    return result.get();
-}
-
 TEST_F(WebServerThreads, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
     const DWORD uiThread = GetCurrentThreadId();
     std::atomic<std::int64_t> askedPlace = 0;
@@ -414,16 +404,9 @@ TEST_F(WebServerThreads, RepeatedThumbnailRequestsAreAnsweredWithoutTheUiThread)
 // After each way the UI side reports a change, the next request reads the thumbnail anew and gets the new
 // picture; the other kept replies go too.
 TEST_F(WebServerThreads, AReportedChangeMakesTheNextRequestReadTheNewPicture) {
-    // The process's server, which ServedThumbnailsChanged reaches.
     server.reset();
-    CWebServer* shared = CWebServer::Acquire();
-    const struct Released {
-        ~Released() { CWebServer::Release(); }
-    } released;
-    shared->SetPreferredPort(0);
-    shared->SetTargetWindow(target);
-    ASSERT_EQ(shared->Start(), 1);
-    const std::string url = "http://" + shared->HostName() + "/" + shared->Secret();
+    webtest::StartedSharedServer shared;
+    ASSERT_NE(shared->Port(), 0);
     CountingSource counting;
     struct Event {
         const char* name;
@@ -436,12 +419,12 @@ TEST_F(WebServerThreads, AReportedChangeMakesTheNextRequestReadTheNewPicture) {
     shared->SetThumbnailSource(counting.Source());
     for (const Event& event : events) {
         for (const char* route : {"/thumb5", "/getviewthumb"}) {
-            const std::string before = CurlWhilePumping("-s '" + url + route + "'");
-            ASSERT_EQ(CurlWhilePumping("-s '" + url + route + "'"), before) << event.name << route;
+            const std::string before = shared.Get(route);
+            ASSERT_EQ(shared.Get(route), before) << event.name << route;
             const int reads = counting.reads;
             event.report();
             EXPECT_EQ(shared->KeptThumbnailReplies(), 0u) << event.name;
-            const std::string after = CurlWhilePumping("-s '" + url + route + "'");
+            const std::string after = shared.Get(route);
             EXPECT_EQ(counting.reads, reads + 1) << event.name << route;
             EXPECT_NE(after, before) << event.name << route;
             EXPECT_EQ(after.substr(0, 2), "\xff\xd8") << event.name << route;
