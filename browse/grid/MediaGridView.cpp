@@ -121,6 +121,7 @@ void CMediaGridView::SetTagModel(CTagModel* model, bool threaded) {
 void CMediaGridView::SetThumbSource(std::unique_ptr<IThumbLoader> loader,
                                     std::unique_ptr<CThumbWorker> worker) {
     m_owner.AssertOwner();
+    ServedThumbnailsChanged();  // the thumbnails come from elsewhere now
     m_cache->Clear();
     m_cache->SetWorker(std::move(worker));
     m_cache->SetLoader(std::move(loader));
