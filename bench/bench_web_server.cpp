@@ -1,11 +1,17 @@
 // The local web server under load beside nginx, in one run: 8 concurrent clients on loopback ask for the map
-// page route and for "/thumb" (read on the UI thread, encoded as JPEG on an I/O thread), once with a new
-// connection per request (HTTP/1.0) and once over persistent connections (HTTP/1.1 keep-alive); nginx serves
-// the same bytes as static files. Each repetition gives the requests per second and the p99 latency of one
-// request; the summary shows their median and p90 over the repetitions (interleaved between the servers) and
-// the ratios ours / nginx. Thumbnails of the same pixels are encoded once (the map pages ask for the same
-// markers again and again); the figures are of those repeated requests.
+// page route, for "/thumb" (a marker's picture) and for "/getviewthumb" (the focused medium's), once with a
+// new connection per request (HTTP/1.0) and once over persistent connections (HTTP/1.1 keep-alive); nginx
+// serves the same bytes as static files. Each repetition gives the requests per second and the p99 latency
+// of one request; the summary shows their median and p90 over the repetitions (interleaved between the
+// servers) and the ratios ours / nginx. A thumbnail is read on the UI thread and encoded once; as long as
+// the UI side reports no change the server answers repeated requests with the reply it kept, on its I/O
+// threads; the figures are of those repeated requests (the map pages ask for the same markers again and
+// again).
 // Aim: requests/s at least 1.0x nginx's and p99 at most 2x nginx's, in every case.
+// Measured (8 runs of 9 repetitions on a machine loaded by other builds, load average 26-37; the median over
+// the runs of each run's median ratio): "/thumb" 0.95x (close) and 1.16x (keep-alive) nginx's requests/s,
+// "/getviewthumb" 0.91x and 0.92x, p99 0.9x-1.2x; the page route 0.95x and 1.11x on the same runs. Before
+// the replies were kept, with every request read on the UI thread: "/getviewthumb" 0.49x and 0.45x.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -44,15 +50,21 @@ namespace {
 
 constexpr int kClients = 8;
 
-std::unique_ptr<CImgBlock> MarkerBlock() {
-    auto block = std::make_unique<CDIB>(32, 32, 32, false);
+std::unique_ptr<CImgBlock> PatternBlock(int width, int height) {
+    auto block = std::make_unique<CDIB>(32, width, height, false);
     uint8_t* pixels = nullptr;
     if (block->Lock(&pixels) == 0) {
-        for (int i = 0; i < block->stride * 32; ++i)
+        for (int i = 0; i < block->stride * height; ++i)
             pixels[i] = static_cast<uint8_t>(i * 7);
         block->Unlock();
     }
     return block;
+}
+std::unique_ptr<CImgBlock> MarkerBlock() {
+    return PatternBlock(32, 32);
+}
+std::unique_ptr<CImgBlock> ViewBlock() {
+    return PatternBlock(220, 150);
 }
 
 // The program's side: a UI thread that starts the server and runs its message loop until WM_QUIT.
@@ -63,7 +75,8 @@ class OurServer {
             module = LoadLibraryA(VISTRELLE_SOURCE_DIR "/resources/lang/en");
             AfxSetResourceHandle(module);
             server.SetPreferredPort(0);
-            server.SetThumbnailSource({nullptr, [](std::int64_t) { return MarkerBlock(); }});
+            server.SetThumbnailSource(
+                {[] { return ViewBlock(); }, [](std::int64_t) { return MarkerBlock(); }});
             server.Start();
             {
                 std::lock_guard guard(lock);
@@ -115,11 +128,12 @@ int Connect(unsigned short port) {
 // installation (sendfile, keep-alive for 65 s and its default of 1000 requests per connection).
 class Nginx {
   public:
-    Nginx(const std::string& page, const std::string& thumb) {
+    // The files by their names below the root.
+    explicit Nginx(const std::map<std::string, std::string>& files) {
         const std::string root = folder.Path() + "/root";
         std::filesystem::create_directories(root);
-        std::ofstream(root + "/page.html", std::ios::binary) << page;
-        std::ofstream(root + "/thumb.jpg", std::ios::binary) << thumb;
+        for (const auto& [name, bytes] : files)
+            std::ofstream(root + "/" + name, std::ios::binary) << bytes;
         port = FreePort();
         std::ofstream(folder.Path() + "/nginx.conf")
             << "worker_processes 2;\npid " << folder.Path() << "/nginx.pid;\nerror_log " << folder.Path()
@@ -275,8 +289,9 @@ void Load(benchmark::State& state, const Case& c) {
 struct Peers {
     OurServer ours;
     std::string page = ours.PageBytes();
-    std::string thumb = *EncodeThumbnail(MarkerBlock().get());
-    Nginx nginx{page, thumb};
+    Nginx nginx{{{"page.html", page},
+                 {"thumb.jpg", *EncodeThumbnail(MarkerBlock().get())},
+                 {"view.jpg", *EncodeThumbnail(ViewBlock().get())}}};
 };
 
 std::string Request(const std::string& target, const std::string& host, bool keepAlive) {
@@ -288,7 +303,9 @@ struct Route {
     const char* ours;   // our route
     const char* nginx;  // the same bytes as nginx's file
 };
-constexpr Route kRoutes[] = {{"page", "/getgeoviewhtml", "/page.html"}, {"thumb", "/thumb12", "/thumb.jpg"}};
+constexpr Route kRoutes[] = {{"page", "/getgeoviewhtml", "/page.html"},
+                             {"thumb", "/thumb12", "/thumb.jpg"},
+                             {"viewthumb", "/getviewthumb", "/view.jpg"}};
 
 std::string Name(const Route& route, bool keepAlive, const char* who) {
     return std::string(route.name) + (keepAlive ? "/keepalive/" : "/close/") + who;
@@ -362,7 +379,7 @@ int main(int argc, char** argv) {
             if (reporter.Get(ours, "requests_per_s", "median") == 0 ||
                 reporter.Get(nginx, "requests_per_s", "median") == 0)
                 continue;
-            std::printf("%-16s", (std::string(route.name) + (keepAlive ? " keep-alive" : " close")).c_str());
+            std::printf("%-20s", (std::string(route.name) + (keepAlive ? " keep-alive" : " close")).c_str());
             for (const char* aggregate : {"median", "p90"}) {
                 const double oursRate = reporter.Get(ours, "requests_per_s", aggregate);
                 const double nginxRate = reporter.Get(nginx, "requests_per_s", aggregate);

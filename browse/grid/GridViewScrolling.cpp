@@ -9,6 +9,7 @@
 #include "browse/grid/ThumbWorker.h"
 #include "browse/host/BrowseFrame.h"
 #include "browse/model/TagModel.h"
+#include "browse/web/ServedThumbnails.h"
 
 using gridview::StoreThumbSizeSetting;
 
@@ -184,6 +185,7 @@ BOOL CMediaGridView::ReloadAndShow(const GridPosition* position) {
 
 BOOL CMediaGridView::ResetAndScrollTo(int y) {
     m_owner.AssertOwner();
+    ServedThumbnailsChanged();  // the list is laid out anew and the focus dropped, shown or not
     LayoutGroups();
     m_selection.Clear();
     m_scrollBar->SetPosition(y, false);

@@ -13,6 +13,7 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
+#include "browse/web/ServedThumbnails.h"
 #include "cloud/client/ConnectionLost.h"
 #include "cloud/worker/TransferTask.h"
 #include "media/image/PixelOps.h"
@@ -34,6 +35,7 @@ BOOL CMediaGridView::ClearSelection() {
 }
 
 void CMediaGridView::RedrawAllCells() {
+    ServedThumbnailsChanged();  // the selection or the focus changed
     if (!m_bandA) return;
     m_cache->RedrawAll(m_bandA.get(), m_bandOffset);
     CopyShownToScreenCopy();
@@ -41,6 +43,7 @@ void CMediaGridView::RedrawAllCells() {
 }
 
 void CMediaGridView::NotifyFocus(bool compareWithShown) {
+    ServedThumbnailsChanged();
     IBrowseFrame* frame = GetBrowseFrame();
     if (!frame) return;
     const CMedia* focused = GetFocusedItem(nullptr);

@@ -12,6 +12,7 @@
 #include "browse/model/TagModel.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
+#include "browse/web/ServedThumbnails.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/db/LocationTable.h"
@@ -146,6 +147,7 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CEarthPane::OnDestroy() {
+    ServedThumbnailsChanged();  // the markers go with the pane
     if (m_view && m_pageReady && m_view->Bridge()) {
         const std::optional<int> zoom = m_view->Bridge()->CallInt("getZoom");
         if (zoom && *zoom >= 0 && Config()) Config()->m_zoomLevel = *zoom;
@@ -287,6 +289,7 @@ LRESULT CEarthPane::OnBoundsChanged(WPARAM, LPARAM) {
 }
 
 void CEarthPane::UpdateMarkers() {
+    ServedThumbnailsChanged();  // the markers change
     PlaceBounds bounds;
     if (!ReadViewBounds(&bounds)) {
         ResetMarkers();
@@ -346,6 +349,7 @@ void CEarthPane::OnNextPage() {
 }
 
 void CEarthPane::ShowPage(std::size_t start) {
+    ServedThumbnailsChanged();
     CWaitCursorScope wait;
     m_nextIndex = start;
     earth::FillPage(m_markers, m_ids, start, Places());
@@ -391,6 +395,7 @@ bool CEarthPane::ClearMarkers() {
 }
 
 void CEarthPane::FreeMarkers() {
+    ServedThumbnailsChanged();
     m_markers.clear();
 }
 
@@ -452,6 +457,7 @@ std::unique_ptr<CImgBlock> CEarthPane::GetMarkerThumbnail(const CTagTree* marker
 }
 
 void CEarthPane::OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int size) {
+    ServedThumbnailsChanged();
     if (!record || !jpeg || size <= 0) return;
     CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     for (const auto& marker : m_markers) {

@@ -3,6 +3,7 @@
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/WebThumbCache.h"
+#include "browse/web/ServedThumbnails.h"
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/MediaDb.h"
@@ -215,12 +216,14 @@ CTagModel::NodeList* CTagModel::GetCurrentMediaList() {
 // ---- dropping and rebuilding ----
 
 void CTagModel::RepointShownList(const NodeList* old, NodeList* replacement) {
+    ServedThumbnailsChanged();  // the lists the grid and the map read change
     if (!old) return;
     for (auto& view : m_views)
         if (view->shownList == old) view->shownList = replacement;
 }
 
 void CTagModel::InvalidateCategory(int kind, bool clearViews) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (!IsCached(kind)) return;
     if (clearViews) {
@@ -237,6 +240,7 @@ void CTagModel::InvalidateCategory(int kind, bool clearViews) {
 }
 
 void CTagModel::FreeAllMediaList() {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     RepointShownList(m_allMedia.get(), nullptr);
     m_allMedia.reset();
@@ -267,6 +271,7 @@ void CTagModel::RebuildIfCached(int kind) {
 }
 
 CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (kind <= kNoCategory || !IsCached(kind)) return nullptr;
     if (kind == kTagCategory) {
@@ -281,6 +286,7 @@ CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
 }
 
 void CTagModel::FreeLists() {
+    ServedThumbnailsChanged();  // the library shown changes or is read anew
     m_owner.AssertOwner();
     for (int kind = kTagCategory; kind <= kDateCategory; ++kind)
         m_lists[kind].reset();
@@ -294,6 +300,7 @@ void CTagModel::FreeLists() {
 // ---- views ----
 
 CCategoryView* CTagModel::SetCurrentView(int kind) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (kind <= kNoCategory) {
         m_current = nullptr;
@@ -322,6 +329,7 @@ CCategoryView* CTagModel::SetCurrentView(int kind) {
 }
 
 void CTagModel::SetShownList(bool showsList, NodeList* list) {
+    ServedThumbnailsChanged();
     m_owner.AssertOwner();
     if (!m_current) return;
     m_current->showsList = showsList;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/map_fake_page.h"
+#include "browse/tests/web_test_util.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/WebServer.h"
 #include "platform/base/MessageBox.h"
@@ -313,6 +315,60 @@ TEST_F(EarthPaneMap, ANegativeZoomAtCloseLeavesTheStoredOne) {
     Start();
     pane.reset();
     EXPECT_EQ(config.m_zoomLevel, 5);
+}
+
+// The map page's marker pictures through the local web server, whose I/O threads meet this one: after each
+// change of the markers or of the lists they come from, the reply kept for a marker goes and the next request
+// reads anew (a marker that left answers 404).
+class EarthPaneMapThreads : public EarthPaneMap {};
+
+TEST_F(EarthPaneMapThreads, TheMarkerPicturesAreReadAnewAfterEachChange) {
+    CWebServer* server = CWebServer::Instance();
+    ASSERT_NE(server, nullptr);
+    server->SetPreferredPort(0);
+    server->Start();
+    ASSERT_NE(server->Port(), 0);
+    const std::string paris = "'http://" + server->HostName() + "/" + server->Secret() + "/thumb1'";
+    const auto status = [&] { return webtest::CurlWhilePumping("-o /dev/null -w '%{http_code}' " + paris); };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        const char* statusAfter;
+    };
+    const Change changes[] = {
+        {"the map moves away from the place",
+         [&] {
+             SetBounds(38, -8, 42, -2);
+             Moved();
+         },
+         "404"},
+        {"the markers are freed", [&] { pane->RefreshMarkers(0); }, "404"},
+        {"a marker's thumbnail arrives",
+         [&] {
+             const auto* first = dynamic_cast<const CMedia*>(pane->FindMarker(1)->children->front());
+             const BYTE jpeg[] = {0xff, 0xd8, 0xff, 0xd9};
+             pane->OnThumbnailArrived(first, jpeg, sizeof jpeg);
+         },
+         "200"},
+        {"the pane closes", [&] { pane.reset(); }, "404"},
+        // Without the pane: the markers share the lists' media.
+        {"the places are read anew", [&] { model.InvalidateCategory(2, false); }, "404"},
+        {"the library's lists are freed", [&] { model.FreeLists(); }, "404"},
+    };
+    Start();
+    for (const Change& change : changes) {
+        if (pane) {
+            SetBounds(35, -10, 55, 15);
+            Moved();
+        }
+        const std::string before = status();
+        ASSERT_EQ(before, pane ? "200" : "404") << change.name;
+        ASSERT_EQ(status(), before) << change.name;
+        ASSERT_EQ(server->KeptThumbnailReplies(), 1u) << change.name;
+        change.make();
+        EXPECT_EQ(server->KeptThumbnailReplies(), 0u) << change.name;
+        EXPECT_EQ(status(), change.statusAfter) << change.name;
+    }
 }
 
 TEST(MarkerBrowserSize, ASlotPerMediumAndOneMoreAtMostSix) {

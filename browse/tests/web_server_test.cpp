@@ -4,16 +4,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <thread>
 
 #include "browse/tests/web_test_util.h"
+#include "browse/web/ServedThumbnails.h"
 #include "media/image/ImgBlock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using webtest::CurlWhilePumping;
 using webtest::Over11;
 using webtest::PostedMessages;
 using webtest::StockReplyBytes;
@@ -255,17 +258,6 @@ std::unique_ptr<CImgBlock> SolidBlock(int width, int height) {
     return block;
 }
 
-// Runs curl on another thread while this (the UI) thread dispatches, as the program's loop would.
-std::string CurlWhilePumping(const std::string& arguments) {
-    auto result = std::async(std::launch::async, [arguments] {
-        return test_support::CommandOutput("curl -s --max-time 5 " + arguments);
-    });
-    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-        webtest::DispatchQueued();
-    }
-    return result.get();
-}
-
 TEST_F(WebServerThreads, ThumbnailsAreReadOnTheUiThreadAndServedAsJpeg) {
     const DWORD uiThread = GetCurrentThreadId();
     std::atomic<std::int64_t> askedPlace = 0;
@@ -375,6 +367,69 @@ TEST_F(WebServerThreads, RequestsForTheSameThumbnailShareOneReadOnTheUiThread) {
         EXPECT_EQ(answer, answers.front());
     EXPECT_EQ(answers.front().rfind("200 image/jpeg ", 0), 0u) << answers.front();
     EXPECT_EQ(server->WaitingThumbnailRequests(), 0u);
+}
+
+// A thumbnail source whose picture changes with each read, counting its reads (on the UI thread).
+struct CountingSource {
+    std::atomic<int> reads = 0;
+    std::unique_ptr<CImgBlock> Read(int width, int height) {
+        auto block = SolidBlock(width, height);
+        const BlockLock locked(block.get());
+        locked.pixels()[0] = static_cast<uint8_t>(++reads * 40);  // another picture each read
+        return block;
+    }
+    WebThumbnailSource Source() {
+        return {[this] { return Read(220, 150); },
+                [this](std::int64_t place) { return place == 77 ? nullptr : Read(32, 24); }};
+    }
+};
+
+// Once read, a thumbnail is answered again while the UI thread dispatches nothing: from the kept reply, with
+// the same bytes, whatever the query the page adds; a marker without a picture keeps its 404.
+TEST_F(WebServerThreads, RepeatedThumbnailRequestsAreAnsweredWithoutTheUiThread) {
+    CountingSource counting;
+    server->SetThumbnailSource(counting.Source());
+    for (const char* route : {"/thumb5", "/getviewthumb", "/thumb77"}) {
+        const std::string first = CurlWhilePumping("-i '" + Url(route) + "'");
+        const int reads = counting.reads;
+        // This thread does not dispatch: a request that needed the UI thread would get a 503.
+        const std::string again = Curl("'" + Url(std::string(route) + "?v=2") + "'");
+        EXPECT_EQ(again, first) << route;
+        EXPECT_EQ(counting.reads, reads) << route;
+    }
+    EXPECT_EQ(counting.reads, 2);
+    EXPECT_EQ(server->KeptThumbnailReplies(), 3u);
+}
+
+// After each way the UI side reports a change, the next request reads the thumbnail anew and gets the new
+// picture; the other kept replies go too.
+TEST_F(WebServerThreads, AReportedChangeMakesTheNextRequestReadTheNewPicture) {
+    server.reset();
+    webtest::StartedSharedServer shared;
+    ASSERT_NE(shared->Port(), 0);
+    CountingSource counting;
+    struct Event {
+        const char* name;
+        std::function<void()> report;
+    };
+    const Event events[] = {
+        {"reported by the UI side", [] { ServedThumbnailsChanged(); }},
+        {"a new source", [&] { shared->SetThumbnailSource(counting.Source()); }},
+    };
+    shared->SetThumbnailSource(counting.Source());
+    for (const Event& event : events) {
+        for (const char* route : {"/thumb5", "/getviewthumb"}) {
+            const std::string before = shared.Get(route);
+            ASSERT_EQ(shared.Get(route), before) << event.name << route;
+            const int reads = counting.reads;
+            event.report();
+            EXPECT_EQ(shared->KeptThumbnailReplies(), 0u) << event.name;
+            const std::string after = shared.Get(route);
+            EXPECT_EQ(counting.reads, reads + 1) << event.name << route;
+            EXPECT_NE(after, before) << event.name << route;
+            EXPECT_EQ(after.substr(0, 2), "\xff\xd8") << event.name << route;
+        }
+    }
 }
 
 TEST_F(WebServerThreads, AFolderOfTheMapLibraryIs404AndTheServerGoesOn) {

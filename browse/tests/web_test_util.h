@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,39 @@ inline std::string RawExchange(unsigned short port, const std::string& request) 
     close(fd);
     return reply;
 }
+
+// Runs curl on another thread while this (the UI) thread dispatches, as the program's loop would.
+inline std::string CurlWhilePumping(const std::string& arguments) {
+    auto result = std::async(std::launch::async, [arguments] {
+        return test_support::CommandOutput("curl -s --max-time 5 " + arguments);
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        DispatchQueued();
+    }
+    return result.get();
+}
+
+// The process's server (the one ServedThumbnailsChanged reaches), started on a free port for the scope.
+class StartedSharedServer {
+  public:
+    StartedSharedServer() : server(CWebServer::Acquire()) {
+        server->SetPreferredPort(0);
+        server->Start();
+    }
+    ~StartedSharedServer() { CWebServer::Release(); }
+    StartedSharedServer(const StartedSharedServer&) = delete;
+    StartedSharedServer& operator=(const StartedSharedServer&) = delete;
+
+    CWebServer* operator->() const { return server; }
+    std::string Url(const std::string& route) const {
+        return "http://" + server->HostName() + "/" + server->Secret() + route;
+    }
+    // The reply's body as curl gets it, the UI thread dispatching meanwhile.
+    std::string Get(const std::string& route) const { return CurlWhilePumping("'" + Url(route) + "'"); }
+
+  private:
+    CWebServer* const server;
+};
 
 // A started server serving the English pages, with a recording window as its target. Its I/O threads meet
 // the test thread, so the suite name ends in "Threads" (run under ThreadSanitizer too).

@@ -111,8 +111,7 @@ std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view targ
                 server.PostToTarget(WM_MAP_READY, 0);
                 break;
             case Route::ViewThumb:
-                server.AnswerFocusedMediaThumbnail(later);
-                return std::nullopt;
+                return server.AnswerFocusedMediaThumbnail(later);
             case Route::OpenMedia:
                 server.PostToTarget(WM_MAP_OPEN_MEDIA, 0);
                 break;
@@ -125,8 +124,7 @@ std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view targ
                 if (!id) {
                     return MakeStockReply(404);
                 }
-                server.AnswerPlaceMarkerThumbnail(*id, later);
-                return std::nullopt;
+                return server.AnswerPlaceMarkerThumbnail(*id, later);
             }
             case Route::MapLibrary: {
                 // Only as the first segment: the file name is what follows it.

@@ -202,23 +202,31 @@ std::optional<HttpReply> CWebServer::MapLibraryFile(std::string_view name) {
 void CWebServer::SetThumbnailSource(WebThumbnailSource source) {
     std::lock_guard guard(lock);
     thumbnails = std::move(source);
+    replies.Forget();
 }
 
 namespace {
 
 // The JPEG of one read for every request that shares it, encoded by the first of their I/O threads to need
-// it.
+// it, and kept for later requests under the generation the read began in.
 class SharedJpeg {
   public:
-    SharedJpeg(ThumbnailJpegs& jpegs, std::shared_ptr<CImgBlock> block)
-        : jpegs(jpegs), block(std::move(block)) {}
+    SharedJpeg(ThumbnailJpegs& jpegs, ThumbnailReplies& replies, ThumbnailReplies::Key key,
+               std::uint64_t generation, std::shared_ptr<CImgBlock> block)
+        : jpegs(jpegs), replies(replies), key(key), generation(generation), block(std::move(block)) {}
     std::optional<std::string> Get() {
-        std::call_once(once, [this] { jpeg = jpegs.Encode(block.get()); });
+        std::call_once(once, [this] {
+            jpeg = jpegs.Encode(block.get());
+            replies.Keep(key, generation, jpeg);
+        });
         return jpeg;
     }
 
   private:
     ThumbnailJpegs& jpegs;
+    ThumbnailReplies& replies;
+    const ThumbnailReplies::Key key;
+    const std::uint64_t generation;
     const std::shared_ptr<CImgBlock> block;
     std::once_flag once;
     std::optional<std::string> jpeg;
@@ -232,10 +240,14 @@ void AnswerAll(const std::vector<HttpResponder>& requests, int status) {
 
 }  // namespace
 
-void CWebServer::AnswerFromUi(const PendingThumbnailReads::Key& key,
-                              std::function<std::unique_ptr<CImgBlock>()> read, const HttpResponder& later) {
+std::optional<HttpReply> CWebServer::AnswerFromUi(const PendingThumbnailReads::Key& key,
+                                                  std::function<std::unique_ptr<CImgBlock>()> read,
+                                                  const HttpResponder& later) {
+    if (std::optional<ThumbnailReplies::Jpeg> kept = replies.Find(key)) {
+        return ThumbnailReply(std::move(*kept));
+    }
     if (!pendingReads.Join(key, later)) {
-        return;  // the read on its way answers this request too
+        return std::nullopt;  // the read on its way answers this request too
     }
     // The answers are made on I/O threads, which end before this server does.
     const auto work = [this, key, read = std::move(read)] {
@@ -244,13 +256,16 @@ void CWebServer::AnswerFromUi(const PendingThumbnailReads::Key& key,
                          [](const HttpResponder& r) { return r.Wanted(); })) {
             return;  // timed out or their clients left while the UI thread was busy
         }
+        // Taken before the read: a change the UI side reports from now on keeps this answer from being kept.
+        const std::uint64_t generation = replies.Generation();
         std::shared_ptr<CImgBlock> block;
         try {
             block = read();
         } catch (...) {
             return AnswerAll(requests, 500);
         }
-        const auto jpeg = std::make_shared<SharedJpeg>(thumbnailJpegs, std::move(block));
+        const auto jpeg =
+            std::make_shared<SharedJpeg>(thumbnailJpegs, replies, key, generation, std::move(block));
         for (const HttpResponder& request : requests) {
             request.Answer([jpeg] { return ThumbnailReply(jpeg->Get()); });
         }
@@ -258,10 +273,11 @@ void CWebServer::AnswerFromUi(const PendingThumbnailReads::Key& key,
     if (!uiCall || !uiCall->Post(work)) {
         AnswerAll(pendingReads.Take(key), 503);
     }
+    return std::nullopt;
 }
 
-void CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
-    AnswerFromUi(
+std::optional<HttpReply> CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
+    return AnswerFromUi(
         {0, 0},
         [this]() -> std::unique_ptr<CImgBlock> {
             std::function<std::unique_ptr<CImgBlock>()> source;
@@ -274,8 +290,9 @@ void CWebServer::AnswerFocusedMediaThumbnail(const HttpResponder& later) {
         later);
 }
 
-void CWebServer::AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later) {
-    AnswerFromUi(
+std::optional<HttpReply> CWebServer::AnswerPlaceMarkerThumbnail(std::int64_t placeId,
+                                                                const HttpResponder& later) {
+    return AnswerFromUi(
         {1, placeId},
         [this, placeId]() -> std::unique_ptr<CImgBlock> {
             std::function<std::unique_ptr<CImgBlock>(std::int64_t)> source;

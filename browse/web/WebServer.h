@@ -18,6 +18,7 @@
 #include "browse/web/MapAssets.h"
 #include "browse/web/PendingThumbnailReads.h"
 #include "browse/web/ThumbnailJpegs.h"
+#include "browse/web/ThumbnailReplies.h"
 #include "platform/base/Types.h"
 
 class CImgBlock;
@@ -77,25 +78,34 @@ class CWebServer {
     void SetMapLibraryFolder(std::string folder);
     std::optional<HttpReply> MapLibraryFile(std::string_view name);
 
+    // A new source drops the replies kept from the old one.
     void SetThumbnailSource(WebThumbnailSource source);
-    // Reads the thumbnail on the UI thread and answers with its JPEG (404 when there is none), encoded once
-    // on an I/O thread; requests for the same thumbnail that arrive before the read share it. The I/O threads
-    // serve other requests meanwhile, and a UI thread that does not take the work within the hand-over limit
-    // gets the request a 503.
-    void AnswerFocusedMediaThumbnail(const HttpResponder& later);
-    void AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later);
+    // The reply kept from an earlier read when nothing the source reads has changed since (see
+    // ForgetThumbnails); else nothing, and the thumbnail is read on the UI thread and answered through
+    // `later` with its JPEG (404 when there is none), encoded once on an I/O thread; requests for the same
+    // thumbnail that arrive before the read share it. The I/O threads serve other requests meanwhile, and a
+    // UI thread that does not take the work within the hand-over limit gets the request a 503.
+    std::optional<HttpReply> AnswerFocusedMediaThumbnail(const HttpResponder& later);
+    std::optional<HttpReply> AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later);
+    // What the thumbnail source reads may have changed (the focused medium, a thumbnail, the markers, the
+    // library): the kept replies go and the next request reads again. Any thread; the UI side calls it
+    // through ServedThumbnailsChanged().
+    void ForgetThumbnails() { replies.Forget(); }
 
     // For tests: limits of the connections and of the hand-over, set before Start.
     void SetLimits(HttpListenerLimits limits, std::chrono::milliseconds uiCallLimit);
     void SetPreferredPort(unsigned short preferred) { preferredPort = preferred; }
     // For tests: the thumbnail requests waiting for the UI thread.
     std::size_t WaitingThumbnailRequests() const { return pendingReads.Waiting(); }
+    // For tests: the thumbnail replies kept.
+    std::size_t KeptThumbnailReplies() const { return replies.Entries(); }
 
   private:
     std::optional<HttpReply> Serve(const HttpRequestHead& head, std::string_view body,
                                    const HttpResponder& later);
-    void AnswerFromUi(const PendingThumbnailReads::Key& key, std::function<std::unique_ptr<CImgBlock>()> read,
-                      const HttpResponder& later);
+    std::optional<HttpReply> AnswerFromUi(const PendingThumbnailReads::Key& key,
+                                          std::function<std::unique_ptr<CImgBlock>()> read,
+                                          const HttpResponder& later);
 
     const std::string secret;
     unsigned short preferredPort = kPreferredPort;
@@ -103,6 +113,7 @@ class CWebServer {
     bool stopped = false;
     HttpListenerLimits limits;  // answerLimit is the hand-over limit
     ThumbnailJpegs thumbnailJpegs;
+    ThumbnailReplies replies;
     PendingThumbnailReads pendingReads;
     std::unique_ptr<UiThreadCall> uiCall;
     std::unique_ptr<HttpListener> listener;

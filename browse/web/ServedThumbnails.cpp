@@ -1,0 +1,9 @@
+#include "browse/web/ServedThumbnails.h"
+
+#include "browse/web/WebServer.h"
+
+void ServedThumbnailsChanged() {
+    if (CWebServer* server = CWebServer::Instance()) {
+        server->ForgetThumbnails();
+    }
+}
