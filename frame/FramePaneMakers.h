@@ -7,6 +7,7 @@
 
 #include "platform/ui/Afx.h"
 
+class IGridHost;
 class SkinGroup;
 
 struct FramePaneMakers {
@@ -16,7 +17,11 @@ struct FramePaneMakers {
     using SearchBarMaker =
         std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, SkinGroup& searchPane)>;
 
+    // The centre pane, with the host of the grid inside it.
+    using CentreMaker =
+        std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, IGridHost& gridHost)>;
+
     SearchBarMaker searchBar;
     Maker leftView;
-    Maker centreHost;
+    CentreMaker centreHost;
 };

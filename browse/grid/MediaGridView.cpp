@@ -10,7 +10,6 @@
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ShownLibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
@@ -82,7 +81,8 @@ ON_WM_CHAR()
 ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 END_MESSAGE_MAP()
 
-CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}
+CMediaGridView::CMediaGridView(IGridHost& host)
+    : m_host(host), m_cache(std::make_unique<CGridThumbCache>(this)) {}
 
 CMediaGridView::~CMediaGridView() {
     // The worker posts to this window: stop it first.
@@ -491,8 +491,7 @@ void CMediaGridView::DrawHeaderText(CTagTree* group, CDIBSurface* surface, int w
     const bool first = m_layout.GroupCount() > 0 && group->index == 0;
     bool captionShown = !m_caption.empty() && first;
     if (captionShown) {
-        IBrowseFrame* frame = GetBrowseFrame();
-        const bool single = frame && frame->SingleBrowserWindow();
+        const bool single = m_host.SingleBrowserWindow() != nullptr;
         const bool dates = m_model && m_model->CurrentKind() == kDateCategory;
         if (single && (dates || group->kind == 0 || group->kind == 3)) captionShown = false;
     }
@@ -633,7 +632,7 @@ LRESULT CMediaGridView::OnPresent(WPARAM, LPARAM) {
 }
 
 void CMediaGridView::OnImportButton() {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SendFrameCommand(16111);
+    m_host.SendFrameCommand(16111);
 }
 
 void CMediaGridView::OnDestroy() {
@@ -645,8 +644,7 @@ void CMediaGridView::OnDestroy() {
     m_cache->SetWorker(nullptr);
     DiscardPendingMessages(m_hWnd);
     if (!m_model || !m_model->CloudShown()) {
-        IBrowseFrame* frame = GetBrowseFrame();
-        const bool single = frame && frame->SingleBrowserWindow();
+        const bool single = m_host.SingleBrowserWindow() != nullptr;
         StoreThumbSizeSetting(single && m_view ? m_view->thumbSize : m_layout.ThumbSize());
     }
     CWnd::OnDestroy();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/grid/GridCommands.h"
+#include "browse/grid/GridHost.h"
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/GridScrollBar.h"
 #include "browse/grid/GridSelection.h"
@@ -46,8 +47,10 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     static constexpr std::uint32_t kBackground = 0xE6E6E6;
     static constexpr std::uint32_t kHeaderColour = 0xD5D5D5;
 
-    CMediaGridView();
+    // host: the window that hosts the grid (the main frame), for the grid's life.
+    explicit CMediaGridView(IGridHost& host);
     ~CMediaGridView() override;
+    IGridHost& Host() const { return m_host; }
 
     // Creates the window as a child of parent in rect (WS_CHILD | WS_VISIBLE); false on failure.
     using CWnd::Create;
@@ -222,6 +225,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void FinishRubberBand(int x, int y);
     void DropRubberBand();
 
+    IGridHost& m_host;
     std::unique_ptr<CDDrawDisplay> m_display;
     std::unique_ptr<CDIBSurface> m_bandA;
     std::unique_ptr<CDIBSurface> m_bandB;

@@ -7,10 +7,12 @@
 #include "platform/ui/Afx.h"
 
 class CMediaBrowserWnd;
+class IGridHost;
 
 class CCentreHostWnd : public CWnd {
   public:
-    CCentreHostWnd();
+    // gridHost: the host of the grid the browser host holds, for the pane's life.
+    explicit CCentreHostWnd(IGridHost& gridHost);
     ~CCentreHostWnd() override;
 
     // A visible child of the parent at the rectangle, with the browser host inside when it can be made;
@@ -25,5 +27,6 @@ class CCentreHostWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
+    IGridHost& m_gridHost;
     std::unique_ptr<CMediaBrowserWnd> m_browser;
 };

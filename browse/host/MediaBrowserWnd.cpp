@@ -53,7 +53,8 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_HOST_FREE_RETIRED, OnFreeRetired)
 END_MESSAGE_MAP()
 
-CMediaBrowserWnd::CMediaBrowserWnd(CTagModel* model) : m_model(model) {}
+CMediaBrowserWnd::CMediaBrowserWnd(IGridHost& gridHost, CTagModel* model)
+    : m_gridHost(gridHost), m_model(model) {}
 
 CMediaBrowserWnd::~CMediaBrowserWnd() {
     m_splitter.reset();
@@ -79,7 +80,7 @@ int CMediaBrowserWnd::OnCreate(LPCREATESTRUCT cs) {
         m_sharedModel = true;
     }
     try {
-        m_local = std::make_unique<CMediaScrollWnd>();
+        m_local = std::make_unique<CMediaScrollWnd>(m_gridHost);
         m_local->SetModel(m_model);
         const CRect area(0, 0, cs->cx, cs->cy);
         if (!m_local->CreateChild(0, &area, this)) return -1;

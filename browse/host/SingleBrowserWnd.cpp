@@ -194,6 +194,14 @@ void CSingleBrowserWnd::CloseMedia() {
     if (m_pane && m_paneType == kVideoMedia) m_pane->CloseMedia();
 }
 
+bool CSingleBrowserWnd::RotateShownMedia(std::int64_t mediaId, bool counterClockwise) {
+    return m_pane && m_mediaId == mediaId && m_pane->RotateShownImage(counterClockwise);
+}
+
+void CSingleBrowserWnd::ReopenShownMedia(std::int64_t mediaId) {
+    if (m_pane && m_mediaId == mediaId) m_pane->OpenMedia(mediaId, 0);
+}
+
 void CSingleBrowserWnd::MarkViewedMediaMissing() {
     if (CMediaGridView* grid = Grid())
         if (CMedia* media = grid->GetItemAt(m_position)) media->status |= kMissingBit;

@@ -35,6 +35,10 @@ class CSingleBrowserWnd : public CSkinWnd {
     void CloseMedia();
     // Sets the missing bit of the grid item shown (the cloud reported it missing or incomplete).
     void MarkViewedMediaMissing();
+    // While the pane shows the medium: turns the picture (false when it does not show it or leaves the turn
+    // to the caller), or opens its file again (after the file was turned).
+    bool RotateShownMedia(std::int64_t mediaId, bool counterClockwise);
+    void ReopenShownMedia(std::int64_t mediaId);
 
     std::int64_t ShownMediaId() const { return m_mediaId; }
     GridPosition ShownPosition() const { return m_position; }

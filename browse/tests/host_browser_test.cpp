@@ -21,6 +21,7 @@
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
 #include "core/db/MediaTable.h"
@@ -60,7 +61,8 @@ class FakePane : public ISingleMediaPane {
     CWnd m_window;
 };
 
-class FakeFrame : public IBrowseFrame {
+// The frame and the grid's host: the media browser's single-media view, the skin controls and the slider.
+class FakeFrame : public IBrowseFrame, public browsetest::FakeGridHost {
   public:
     bool makesPanes = false;
     std::vector<std::pair<int, std::int64_t>> opened;  // (pane type, media id)
@@ -81,6 +83,19 @@ class FakeFrame : public IBrowseFrame {
     CSingleBrowserWnd* GetSingleBrowser() override { return browser ? browser->SingleBrowser() : nullptr; }
     void EnableFrameControl(int id, BOOL enable) override { controls[id] = enable; }
     void SetThumbSizeSlider(int size) override { sliderSizes.push_back(size); }
+
+    bool HasMediaBrowser() override { return browser != nullptr; }
+    bool RotateShownMedia(std::int64_t mediaId, bool counterClockwise) override {
+        CSingleBrowserWnd* single = GetSingleBrowser();
+        return single && single->RotateShownMedia(mediaId, counterClockwise);
+    }
+    void ReopenShownMedia(std::int64_t mediaId) override {
+        if (CSingleBrowserWnd* single = GetSingleBrowser()) single->ReopenShownMedia(mediaId);
+    }
+    void CloseShownMedia() override {
+        CSingleBrowserWnd* single = GetSingleBrowser();
+        if (single && single->Pane()) single->Pane()->CloseMedia();
+    }
 };
 
 void Pump() {
@@ -107,7 +122,7 @@ class BrowserHost : public browsetest::ModelLibrary {
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
         // The map pane borrows a map page view (the stand-in HTML view without a display).
         model.SetGeoBrowserHooks(maptest::HiddenGeoViews(parent));
-        host = std::make_unique<CMediaBrowserWnd>(&model);
+        host = std::make_unique<CMediaBrowserWnd>(static_cast<IGridHost&>(frame), &model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();
         ASSERT_NE(host->Grid(), nullptr);
