@@ -8,6 +8,7 @@
 #include "platform/ui/Afx.h"
 
 class IGridHost;
+class IMediaBrowserHost;
 class SkinGroup;
 
 struct FramePaneMakers {
@@ -17,9 +18,9 @@ struct FramePaneMakers {
     using SearchBarMaker =
         std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, SkinGroup& searchPane)>;
 
-    // The centre pane, with the host of the grid inside it.
-    using CentreMaker =
-        std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, IGridHost& gridHost)>;
+    // The centre pane, with the hosts of the media browser inside it and of its grid.
+    using CentreMaker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id,
+                                                            IMediaBrowserHost& host, IGridHost& gridHost)>;
 
     SearchBarMaker searchBar;
     Maker leftView;

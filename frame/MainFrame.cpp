@@ -229,7 +229,8 @@ bool CMyFrameWnd::CreatePanes() {
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup);
     startup_trace::Mark("search-bar");
     if (m_paneMakers.centreHost)
-        m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId, m_gridHost);
+        m_centreHost =
+            m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId, m_browserHost, m_gridHost);
     startup_trace::Mark("centre-host");
     if (m_paneMakers.leftView) m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId);
     startup_trace::Mark("left-view");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "frame/FrameBrowserHost.h"
 #include "frame/FrameGridHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FramePaneMakers.h"
@@ -288,6 +289,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     CFrameGridHost m_gridHost{*this};  // before the panes that hold it
+    CFrameBrowserHost m_browserHost{*this};
     FramePaneMakers m_paneMakers;
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;

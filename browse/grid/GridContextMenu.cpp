@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/grid/ThumbWorker.h"
 #include "browse/host/MediaPane.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
@@ -120,13 +119,11 @@ bool CMediaGridView::ShowMediaContextMenu(CPoint point) {
         if (const CTagTree* tag = SelectedNavTag(*m_model, m_host.NavSelectedTag()); tag && tag->name)
             state.selectedTag = tag->name;
     }
-    // The cloud thumbnails wait while the menu is up.
-    CThumbWorker* worker = cloud ? m_cache->Worker() : nullptr;
-    if (worker) worker->Pause(true);
+    if (cloud) PauseThumbLoading(true);
     CPoint screen = point;
     ClientToScreen(&screen);
     CommandHooks().showMenu(screen, gridcmd::BuildMediaMenu(state));
-    if (worker) worker->Pause(false);
+    if (cloud) PauseThumbLoading(false);
     return true;
 }
 

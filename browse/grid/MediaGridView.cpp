@@ -631,6 +631,10 @@ LRESULT CMediaGridView::OnPresent(WPARAM, LPARAM) {
     return 0;
 }
 
+void CMediaGridView::PauseThumbLoading(bool pause) {
+    if (CThumbWorker* worker = m_cache->Worker()) worker->Pause(pause);
+}
+
 void CMediaGridView::OnImportButton() {
     m_host.SendFrameCommand(16111);
 }

@@ -70,6 +70,8 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     // optional worker that decodes on its own thread and posts arrivals.
     void SetThumbSource(std::unique_ptr<IThumbLoader> loader, std::unique_ptr<CThumbWorker> worker);
     CGridThumbCache* GetThumbCache() const { return m_cache.get(); }
+    // Pauses (true) or resumes the thumbnail worker, while a menu is up over the cloud library.
+    void PauseThumbLoading(bool pause);
 
     // ---- the shown list and its cells ----
     // The current view's shown list when it has one, else the model's category list of its kind; may be null.

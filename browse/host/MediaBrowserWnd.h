@@ -16,6 +16,7 @@ class CSingleBrowserWnd;
 class CTagModel;
 class CWebMediaScrollWnd;
 class IGridHost;
+class IMediaBrowserHost;
 class SkinContainer;
 
 class CMediaBrowserWnd : public CWnd {
@@ -27,9 +28,10 @@ class CMediaBrowserWnd : public CWnd {
     static constexpr int kMapAbove = 0;
     static constexpr int kMapBeside = 1;
 
-    // Over the given tag model, or the shared one (held for the host's life) without one; gridHost: the host
-    // of the grid it makes, for the browser's life.
-    explicit CMediaBrowserWnd(IGridHost& gridHost, CTagModel* model = nullptr);
+    // Over the given tag model, or the shared one (held for the host's life) without one. host: the window
+    // that hosts the browser and what it makes, gridHost: the host of the grid it makes; both for the
+    // browser's life.
+    CMediaBrowserWnd(IMediaBrowserHost& host, IGridHost& gridHost, CTagModel* model = nullptr);
     ~CMediaBrowserWnd() override;
 
     // A visible child of parent at rect.
@@ -87,6 +89,7 @@ class CMediaBrowserWnd : public CWnd {
     bool SwitchToPanel(CMediaScrollWnd* target);
 
     std::unique_ptr<CGraphSplitWnd> m_splitter;
+    IMediaBrowserHost& m_host;
     IGridHost& m_gridHost;
     CTagModel* m_model = nullptr;
     bool m_sharedModel = false;

@@ -14,6 +14,7 @@
 class CMedia;
 class CMediaGridView;
 class CTagModel;
+class IMediaBrowserHost;
 
 class CSingleBrowserWnd : public CSkinWnd {
   public:
@@ -24,7 +25,9 @@ class CSingleBrowserWnd : public CSkinWnd {
     static constexpr UINT_PTR kOpenTimer = 1;
     static constexpr int kMissingBit = 4;
 
-    explicit CSingleBrowserWnd(CTagModel& model);
+    // host: the window that makes the panes and holds the size slider; grid: the grid whose focus the view
+    // follows (null: none); both outlive the view.
+    CSingleBrowserWnd(IMediaBrowserHost& host, CTagModel& model, CMediaGridView* grid);
     ~CSingleBrowserWnd() override;
 
     // Takes the grid's focused medium (kFocused) or moves the focus back or on and takes that one; opens it
@@ -63,7 +66,7 @@ class CSingleBrowserWnd : public CSkinWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
-    CMediaGridView* Grid() const;
+    CMediaGridView* Grid() const { return m_grid; }
     CRect PaneRect() const;
     // Makes the pane for the type unless the shown one is of that type; false when none can be made.
     bool EnsurePane(int mediaType);
@@ -71,7 +74,9 @@ class CSingleBrowserWnd : public CSkinWnd {
     void OpenInPane();
     void FailAndClose();
 
+    IMediaBrowserHost& m_host;
     CTagModel& m_model;
+    CMediaGridView* m_grid;
     std::int64_t m_mediaId = 0;
     int m_scene = 0;
     GridPosition m_position{};

@@ -15,12 +15,12 @@
 
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
 #include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
@@ -61,8 +61,9 @@ class FakePane : public ISingleMediaPane {
     CWnd m_window;
 };
 
-// The frame and the grid's host: the media browser's single-media view, the skin controls and the slider.
-class FakeFrame : public IBrowseFrame, public browsetest::FakeGridHost {
+// The hosts of the media browser and of its grid: the panes it makes, the skin controls and the slider, and
+// the browser's single-media view for the grid.
+class FakeFrame : public browsetest::FakeMediaBrowserHost, public browsetest::FakeGridHost {
   public:
     bool makesPanes = false;
     std::vector<std::pair<int, std::int64_t>> opened;  // (pane type, media id)
@@ -78,9 +79,7 @@ class FakeFrame : public IBrowseFrame, public browsetest::FakeGridHost {
     std::map<int, BOOL> controls;
     std::vector<int> sliderSizes;
 
-    CMediaBrowserWnd* GetMediaBrowser() override { return browser; }
-    CMediaGridView* GetMediaGrid() override { return browser ? browser->Grid() : nullptr; }
-    CSingleBrowserWnd* GetSingleBrowser() override { return browser ? browser->SingleBrowser() : nullptr; }
+    CSingleBrowserWnd* GetSingleBrowser() { return browser ? browser->SingleBrowser() : nullptr; }
     void EnableFrameControl(int id, BOOL enable) override { controls[id] = enable; }
     void SetThumbSizeSlider(int size) override { sliderSizes.push_back(size); }
 
@@ -122,7 +121,7 @@ class BrowserHost : public browsetest::ModelLibrary {
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
         // The map pane borrows a map page view (the stand-in HTML view without a display).
         model.SetGeoBrowserHooks(maptest::HiddenGeoViews(parent));
-        host = std::make_unique<CMediaBrowserWnd>(static_cast<IGridHost&>(frame), &model);
+        host = std::make_unique<CMediaBrowserWnd>(frame, frame, &model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();
         ASSERT_NE(host->Grid(), nullptr);
@@ -165,7 +164,6 @@ class BrowserHost : public browsetest::ModelLibrary {
 
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     FakeFrame frame;
-    ScopedBrowseFrame registration{&frame};
     std::vector<std::int64_t> ids;
     CWnd parent;
     std::unique_ptr<CMediaBrowserWnd> host;

@@ -10,6 +10,7 @@
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/tests/map_fake_services.h"
 #include "browse/web/GeoMapView.h"
@@ -93,14 +94,16 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
     HMODULE module = nullptr;
     CWebServer* server = nullptr;
     CWnd main;
+    // The map page views park under the frame's window.
     maptest::WindowFrame frame{main};
     ScopedBrowseFrame frameScope{&frame};
+    browsetest::FakeMediaBrowserHost host{&main};
     CUIConfig config;
     std::unique_ptr<CEarthPane> pane;
 };
 
 TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
-    pane = std::make_unique<CEarthPane>(&model, nullptr, &config);
+    pane = std::make_unique<CEarthPane>(host, &model, nullptr, &config);
     ASSERT_TRUE(pane->CreateChild(WS_VISIBLE, CRect(0, 0, 900, 700), &main));
     ASSERT_NE(pane->GeoView(), nullptr);
     ASSERT_TRUE(pane->GeoView()->Host()->View().IsLive());

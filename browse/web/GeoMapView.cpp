@@ -146,7 +146,10 @@ GeoBrowserHooks MapPageGeoBrowserHooks() {
         auto view = std::make_unique<CGeoMapView>();
         if (!frame || !view->CreateHidden(frame)) return nullptr;
         // The pages' pictures are there before any map pane sets its own source.
-        if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource());
+        if (CWebServer* server = CWebServer::Instance())
+            server->SetThumbnailSource(MapThumbnailSource(
+                [] { return GetBrowseFrame() ? GetBrowseFrame()->GetMediaGrid() : nullptr; },
+                [] { return GetBrowseFrame() ? GetBrowseFrame()->GetEarthPane() : nullptr; }));
         if (!view->NavigateToPage(page)) return nullptr;
         return view;
     };
