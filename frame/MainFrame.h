@@ -15,6 +15,7 @@
 #include "frame/FrameGridHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FramePaneMakers.h"
+#include "frame/FrameTransferHost.h"
 #include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
@@ -326,6 +327,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // A reload of the library shown (ReloadShownLibrary) waiting for the modal loops to end; the library.
     bool m_reloadPending = false;
     bool m_reloadCloud = false;
+    CFrameTransferHost m_transferFrame{*this};  // before the transfer host that holds it
     std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
     std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
 };
