@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "browse/grid/GridContextMenu.h"
+#include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaBrowserWnd.h"
@@ -24,6 +27,7 @@
 #include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
+#include "browse/web/WebServer.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
@@ -32,6 +36,7 @@
 #include "shell/skin/SkinGdi.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
 
 namespace {
@@ -284,6 +289,49 @@ TEST_F(BrowserHost, AMissingFileIsReportedAndNotOpened) {
     EXPECT_EQ(host->SingleBrowser(), nullptr);
     EXPECT_EQ(PositionOf(media->mediaId), "0");
     EXPECT_NE(media->status & CSingleBrowserWnd::kMissingBit, 0);
+}
+
+// While the map shows, the map pages' picture of the focused medium is the browser's grid's focused medium,
+// served by the local web server.
+TEST_F(BrowserHost, TheMapPagesShowTheFocusedMediumOfTheBrowsersGrid) {
+    CCategoryView* view = model.SetCurrentView(2);
+    view->placesLayout = 1;
+    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+    ASSERT_TRUE(host->ShowGridView(TRUE));
+    Pump();
+    ASSERT_NE(host->EarthPane(), nullptr);
+    CWebServer* server = CWebServer::Instance();
+    ASSERT_NE(server, nullptr);
+    server->SetPreferredPort(0);
+    server->Start();
+    ASSERT_NE(server->Port(), 0);
+    const auto viewThumbnail = [&] {
+        test_support::TempDir dir{"view-thumb"};
+        const std::string file = dir.File("thumb.jpg");
+        auto fetched = std::async(std::launch::async, [&] {
+            return test_support::CommandOutput("curl -s --max-time 5 -o " + test_support::Quote(file) +
+                                               " -w '%{http_code}' 'http://" + server->HostName() + "/" +
+                                               server->Secret() + "/getviewthumb'");
+        });
+        while (fetched.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            Pump();
+        const std::string status = fetched.get();
+        return status == "200"
+                   ? test_support::CommandOutput(test_support::MagickProgram("identify") +
+                                                 " -format '%m %w %h' " + test_support::Quote(file))
+                   : status;
+    };
+    EXPECT_EQ(viewThumbnail(), "404") << "no medium is focused";
+
+    CMediaGridView* grid = host->Grid();
+    const GridPosition position{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&position));
+    const CMedia* focused = grid->GetFocusedItem(nullptr);
+    ASSERT_NE(focused, nullptr);
+    const std::unique_ptr<CImgBlock> expected = grid->GetThumbCache()->LoadThumbnail(*focused, 220);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(viewThumbnail(),
+              "JPEG " + std::to_string(expected->width) + " " + std::to_string(expected->height));
 }
 
 TEST_F(BrowserHost, MapBesideAboveAndAloneAndLeavingIt) {
