@@ -158,6 +158,16 @@ class BrowserHost : public browsetest::ModelLibrary {
         return out;
     }
 
+    // The places view with the map beside the grid; null when it cannot show.
+    CCategoryView* ShowPlacesMapBeside() {
+        CCategoryView* view = model.SetCurrentView(2);
+        view->placesLayout = 1;
+        host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+        const bool shown = host->ShowGridView(TRUE);
+        Pump();
+        return shown ? view : nullptr;
+    }
+
     // The second medium of the first group that holds two.
     GridPosition SecondOfAGroup() const {
         const auto* list = host->Grid()->GetShownList();
@@ -294,11 +304,7 @@ TEST_F(BrowserHost, AMissingFileIsReportedAndNotOpened) {
 // While the map shows, the map pages' picture of the focused medium is the browser's grid's focused medium,
 // served by the local web server.
 TEST_F(BrowserHost, TheMapPagesShowTheFocusedMediumOfTheBrowsersGrid) {
-    CCategoryView* view = model.SetCurrentView(2);
-    view->placesLayout = 1;
-    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
-    ASSERT_TRUE(host->ShowGridView(TRUE));
-    Pump();
+    ASSERT_NE(ShowPlacesMapBeside(), nullptr);
     ASSERT_NE(host->EarthPane(), nullptr);
     CWebServer* server = CWebServer::Instance();
     ASSERT_NE(server, nullptr);
@@ -335,11 +341,7 @@ TEST_F(BrowserHost, TheMapPagesShowTheFocusedMediumOfTheBrowsersGrid) {
 }
 
 TEST_F(BrowserHost, MapBesideAboveAndAloneAndLeavingIt) {
-    CCategoryView* view = model.SetCurrentView(2);
-    view->placesLayout = 1;
-    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
-    ASSERT_TRUE(host->ShowGridView(TRUE));
-    Pump();
+    ASSERT_NE(ShowPlacesMapBeside(), nullptr);
     CWnd* earth = host->EarthPane();
     ASSERT_NE(earth, nullptr);
     const int gridMinimum = host->LocalPanel()->GetMinSize(false);
@@ -539,11 +541,8 @@ TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
 namespace {
 
 TEST_F(BrowserHost, ClosingTheSingleViewInThePlacesMapBringsTheMapBack) {
-    CCategoryView* view = model.SetCurrentView(2);
-    view->placesLayout = 1;
-    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
-    ASSERT_TRUE(host->ShowGridView(TRUE));
-    Pump();
+    CCategoryView* view = ShowPlacesMapBeside();
+    ASSERT_NE(view, nullptr);
     CMediaGridView* grid = host->Grid();
     ASSERT_NE(grid->GetShownList(), nullptr);
     ASSERT_FALSE(grid->GetShownList()->empty());
