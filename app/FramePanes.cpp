@@ -24,8 +24,9 @@ FramePaneMakers BrowsePaneMakers() {
     makers.leftView = [](CWnd* frame, const RECT& rect, UINT id, INavListHost& host) {
         return Made<CLeftViewWnd>(frame, rect, id, host);
     };
-    makers.centreHost = [](CWnd* frame, const RECT& rect, UINT id) {
-        return Made<CCentreHostWnd>(frame, rect, id);
+    makers.centreHost = [](CWnd* frame, const RECT& rect, UINT id, IMediaBrowserHost& host,
+                           IGridHost& gridHost) {
+        return Made<CCentreHostWnd>(frame, rect, id, host, gridHost);
     };
     return makers;
 }

@@ -22,6 +22,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
 #include "browse/model/TagModel.h"
+#include "browse/tests/grid_host_fake.h"
 #include "media/display/DDrawDisplay.h"
 #include "media/image/PixelOps.h"
 #include "platform/ui/Headless.h"
@@ -78,7 +79,8 @@ struct Scene {
     MediaDb db;
     std::unique_ptr<CTagModel> model;
     CWnd parent;
-    CMediaGridView grid;
+    browsetest::FakeGridHost host;
+    CMediaGridView grid{host};
     long residentBeforeKiB = 0;
 
     Scene() {

@@ -13,7 +13,7 @@
 
 void CMyFrameWnd::InitCloudTransfers() {
     m_webDbReminder = std::make_unique<CWebDbReminder>(*this);
-    m_transferHost = std::make_unique<CBrowseTransferHost>(*this);
+    m_transferHost = std::make_unique<CBrowseTransferHost>(m_transferFrame);
     m_transferHostScope = std::make_unique<cloud::ui::ScopedTransferHost>(m_transferHost.get());
 }
 
@@ -43,7 +43,7 @@ LRESULT CMyFrameWnd::OnCloudLibraryChanged(WPARAM dirty, LPARAM) {
 }
 
 LRESULT CMyFrameWnd::OnLibraryChanged(WPARAM, LPARAM change) {
-    TakeFrameLibraryChange(*this, change);
+    TakeFrameLibraryChange(m_transferFrame, change);
     return 0;
 }
 

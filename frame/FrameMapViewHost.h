@@ -10,6 +10,7 @@ class CFrameMapViewHost : public IMapViewHost {
     explicit CFrameMapViewHost(CMyFrameWnd& frame) : m_frame(frame) {}
 
     CWnd* ParkingWindow() override;
+    WebThumbnailSource MapThumbnails() override;
 
   private:
     CMyFrameWnd& m_frame;

@@ -7,6 +7,8 @@
 
 #include "platform/ui/Afx.h"
 
+class IGridHost;
+class IMediaBrowserHost;
 class SkinGroup;
 class INavListHost;
 class ISearchBarHost;
@@ -21,7 +23,11 @@ struct FramePaneMakers {
     using LeftViewMaker =
         std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id, INavListHost& host)>;
 
+    // The centre pane, with the hosts of the media browser inside it and of its grid.
+    using CentreMaker = std::function<std::unique_ptr<CWnd>(CWnd* frame, const RECT& rect, UINT id,
+                                                            IMediaBrowserHost& host, IGridHost& gridHost)>;
+
     SearchBarMaker searchBar;
     LeftViewMaker leftView;
-    Maker centreHost;
+    CentreMaker centreHost;
 };

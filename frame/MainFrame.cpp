@@ -230,7 +230,9 @@ bool CMyFrameWnd::CreatePanes() {
         searchGroup && m_paneMakers.searchBar)
         m_searchBar = m_paneMakers.searchBar(this, m_panes.search, kSearchBarId, *searchGroup, m_listsHost);
     startup_trace::Mark("search-bar");
-    if (m_paneMakers.centreHost) m_centreHost = m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId);
+    if (m_paneMakers.centreHost)
+        m_centreHost =
+            m_paneMakers.centreHost(this, m_panes.browser, kCentreHostId, m_browserHost, m_gridHost);
     startup_trace::Mark("centre-host");
     if (m_paneMakers.leftView)
         m_leftView = m_paneMakers.leftView(this, m_panes.leftView, kLeftViewId, m_listsHost);

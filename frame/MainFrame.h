@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "browse/host/BrowseFrame.h"
+#include "frame/FrameBrowserHost.h"
 #include "frame/FrameEditPaneHost.h"
 #include "frame/FrameGeotagHost.h"
+#include "frame/FrameGridHost.h"
 #include "frame/FrameImportHost.h"
 #include "frame/FrameLayout.h"
 #include "frame/FrameListsHost.h"
 #include "frame/FrameMapViewHost.h"
 #include "frame/FramePaneMakers.h"
 #include "frame/FramePlayPaneHost.h"
+#include "frame/FrameTransferHost.h"
 #include "platform/devices/DeviceArrivals.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Resources.h"
@@ -295,11 +298,13 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     CFramePlayPaneHost m_playPaneHost{*this};
     CFrameGeotagHost m_geotagHost{*this};
     CFrameMapViewHost m_mapViewHost{*this};
+    CFrameListsHost m_listsHost{*this, m_geotagHost};
+    CFrameGridHost m_gridHost{*this, m_listsHost};
+    CFrameBrowserHost m_browserHost{*this};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;
     CMyApp& m_app;
-    CFrameListsHost m_listsHost{*this, m_geotagHost};  // goes before the panes it serves
     std::unique_ptr<CWnd> m_searchBar;
     std::unique_ptr<CWnd> m_leftView;
     std::unique_ptr<CWnd> m_centreHost;
@@ -338,6 +343,7 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     // A reload of the library shown (ReloadShownLibrary) waiting for the modal loops to end; the library.
     bool m_reloadPending = false;
     bool m_reloadCloud = false;
+    CFrameTransferHost m_transferFrame{*this};  // before the transfer host that holds it
     std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
     std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
 };

@@ -7,12 +7,10 @@
 
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/CloudRotation.h"
-#include "browse/host/SingleBrowserWnd.h"
+#include "browse/host/MediaPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/lists/AttachTagPopup.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
@@ -29,46 +27,30 @@
 
 namespace {
 
-int RunMessageBox(CWnd* owner, const std::string& text, const std::string& caption, int buttons) {
+int RunMessageBox(IGridHost& host, CWnd* owner, const std::string& text, const std::string& caption,
+                  int buttons) {
     CSkinMessageBox box;
     box.m_message = text;
     box.m_title = caption;
     box.m_buttonSet = buttons;
-    CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
+    CWnd* frame = host.FrameWindow();
     const int answer = box.DoModal(frame ? frame : owner);
     if (frame && !frame->IsWindowEnabled()) frame->EnableWindow(TRUE);
     return answer;
 }
 
-// What the attach-tag popup asks of the registered frame (nothing without one).
-class FrameAttachTagHost final : public IAttachTagHost {
-  public:
-    explicit FrameAttachTagHost(IBrowseFrame* frame) : m_frame(frame) {}
-    std::int64_t NavSelectedTag() override { return m_frame ? m_frame->NavSelectedTag() : 0; }
-    bool AttachSelectionToTag(std::int64_t tagId) override {
-        return m_frame && m_frame->AttachSelectionToTag(tagId);
-    }
-    void NavTagsChanged() override {
-        if (m_frame) m_frame->NavTagsChanged();
-    }
-
-  private:
-    IBrowseFrame* m_frame;
-};
-
 // The attach-tag popup anchored at the point (a zero-height anchor), run over the frame.
-void RunAttachTagPopup(CWnd* owner, CPoint screen) {
+void RunAttachTagPopup(IGridHost& host, CWnd* owner, CPoint screen) {
     CTagModel* model = CTagModel::Acquire();
     CLibraryOps* ops = CLibraryOps::Acquire();
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* over = frame && frame->FrameWindow() ? frame->FrameWindow() : owner;
-    if (frame) frame->SetPopupActive(TRUE);
+    CWnd* over = host.FrameWindow() ? host.FrameWindow() : owner;
+    host.SetPopupActive(TRUE);
     {
-        FrameAttachTagHost host(frame);
-        CAttachTagPopup popup(*model, *ops, host, CRect(screen.x, screen.y, screen.x, screen.y));
+        CAttachTagPopup popup(*model, *ops, host.AttachTagHost(),
+                              CRect(screen.x, screen.y, screen.x, screen.y));
         popup.Run(over);
     }
-    if (frame) frame->SetPopupActive(FALSE);
+    host.SetPopupActive(FALSE);
     if (!over->IsWindowEnabled()) over->EnableWindow(TRUE);
     CLibraryOps::Release();
     CTagModel::Release();
@@ -84,21 +66,21 @@ const CTagTree* SelectedNavTag(CTagModel& model, std::int64_t id) {
     return nullptr;
 }
 
-void FillMissingHooks(GridCommandHooks& hooks, CWnd* owner) {
+void FillMissingHooks(GridCommandHooks& hooks, IGridHost& host, CWnd* owner) {
     if (!hooks.ask)
-        hooks.ask = [owner](const std::string& text, const std::string& caption) {
-            return RunMessageBox(owner, text, caption, CSkinMessageBox::kYesNo) == 1;
+        hooks.ask = [&host, owner](const std::string& text, const std::string& caption) {
+            return RunMessageBox(host, owner, text, caption, CSkinMessageBox::kYesNo) == 1;
         };
     if (!hooks.tell)
-        hooks.tell = [owner](const std::string& text) {
-            RunMessageBox(owner, text, "Vistrelle", CSkinMessageBox::kOkCancel);
+        hooks.tell = [&host, owner](const std::string& text) {
+            RunMessageBox(host, owner, text, "Vistrelle", CSkinMessageBox::kOkCancel);
         };
     if (!hooks.showMenu)
         hooks.showMenu = [owner](CPoint screen, SkinMenuItems items) {
             TrackSkinMenu(owner->GetSafeHwnd(), screen.x, screen.y, std::move(items));
         };
     if (!hooks.attachTagPopup)
-        hooks.attachTagPopup = [owner](CPoint screen) { RunAttachTagPopup(owner, screen); };
+        hooks.attachTagPopup = [&host, owner](CPoint screen) { RunAttachTagPopup(host, owner, screen); };
     if (!hooks.setWallpaper)
         hooks.setWallpaper = [](int style, const char* path) {
             return static_cast<BOOL>(SetWallpaper(style, path));
@@ -106,7 +88,7 @@ void FillMissingHooks(GridCommandHooks& hooks, CWnd* owner) {
 }
 
 GridCommandHooks& CMediaGridView::CommandHooks() {
-    FillMissingHooks(m_commandHooks, this);
+    FillMissingHooks(m_commandHooks, m_host, this);
     return m_commandHooks;
 }
 
@@ -146,7 +128,6 @@ void CMediaGridView::OnMediaCommand(UINT id) {
     m_owner.AssertOwner();
     if (m_selection.Empty() || id < gridcmd::kAttachTag || id > gridcmd::kLastMediaCommand) return;
     CWaitCursorScope wait;
-    IBrowseFrame* frame = GetBrowseFrame();
     const bool cloud = m_model && m_model->CloudShown();
     const CMedia* focused = GetFocusedItem(nullptr);
     switch (id) {
@@ -154,13 +135,13 @@ void CMediaGridView::OnMediaCommand(UINT id) {
             OpenAttachTagPopup();
             break;
         case gridcmd::kAttachGeotag:
-            if (frame) frame->ShowGeotagWindow();
+            m_host.ShowGeotagWindow();
             break;
         case gridcmd::kLocateOnDisk:
             if (!cloud) LocateFocusedFile();
             break;
         case gridcmd::kViewOrPlay:
-            if (frame && frame->HasMediaBrowser() && !frame->SingleBrowserWindow() && focused)
+            if (m_host.HasMediaBrowser() && !m_host.SingleBrowserWindow() && focused)
                 OpenInSingleView(nullptr);
             break;
         case gridcmd::kOpenFile:
@@ -177,10 +158,10 @@ void CMediaGridView::OnMediaCommand(UINT id) {
             if (!cloud) UpdateFocusedThumbnail();
             break;
         case gridcmd::kProperties:
-            if (frame && focused) frame->ShowMediaProperties(focused->mediaId);
+            if (focused) m_host.ShowMediaProperties(focused->mediaId);
             break;
         case gridcmd::kExport:
-            if (frame) frame->ExportSelectedMedia(SelectedIds());
+            m_host.ExportSelectedMedia(SelectedIds());
             break;
         case gridcmd::kSetWallpaper:
             if (!cloud) SetFocusedAsWallpaper();
@@ -189,14 +170,10 @@ void CMediaGridView::OnMediaCommand(UINT id) {
             if (!cloud) DeleteSelection(false);
             break;
         case gridcmd::kUpload:
-            if (frame && !cloud) frame->UploadSelectedMedia(SelectedIds());
+            if (!cloud) m_host.UploadSelectedMedia(SelectedIds());
             break;
         case gridcmd::kDetachSelectedTag:
-            if (CTagNavList* list = frame ? frame->GetTagNavList() : nullptr) {
-                if (const CTagTree* tag = list->GetSelectedNode()) DetachTagFromSelection(tag);
-            } else if (frame && frame->NavSelectedTag() > 0 && m_model) {
-                DetachTagFromSelection(SelectedNavTag(*m_model, frame->NavSelectedTag()));
-            }
+            if (const CTagTree* tag = m_host.NavSelectedNode()) DetachTagFromSelection(tag);
             break;
         case gridcmd::kDetachAll:
             DetachAllFromSelection();
@@ -236,16 +213,12 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
     CMedia* focused = GetFocusedItem(nullptr);
     if (!focused || focused->mediaType != kPhotoMedia || !m_model) return;
     // A picture shown alone is turned by its pane (the image editor keeps its own state and messages).
-    IBrowseFrame* frame = GetBrowseFrame();
-    CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr;
-    if (single && single->Pane() && single->ShownMediaId() == focused->mediaId &&
-        single->Pane()->RotateShownImage(counterClockwise))
-        return;
+    if (m_host.RotateShownMedia(focused->mediaId, counterClockwise)) return;
     if (m_model->CloudShown()) {
         CloudRotationRequest request;
         request.mediaId = focused->mediaId;
         request.counterClockwise = counterClockwise;
-        request.owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+        request.owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
         request.tell = [this](const std::string& text) { Tell(text); };
         RotateCloudPhoto(request);  // the window gives the grid the turned thumbnail
         return;
@@ -260,10 +233,9 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
         return;
     }
     RefreshItemThumbnail(focused, nullptr, 0);
-    if (frame) frame->UpdateStatusText(focused, 2);  // the new file's size and dimensions
+    m_host.UpdateStatusText(focused, 2);  // the new file's size and dimensions
     // A picture shown alone shows the turned file.
-    if (single && single->Pane() && single->ShownMediaId() == focused->mediaId)
-        single->Pane()->OpenMedia(focused->mediaId, 0);
+    m_host.ReopenShownMedia(focused->mediaId);
 }
 
 void CMediaGridView::UpdateFocusedThumbnail() {
@@ -281,7 +253,7 @@ void CMediaGridView::UpdateFocusedThumbnail() {
     ComputeImageSignature(object->decodedPicture.get(), object.get());
     if (!table->UpdateMediaRecord(object.get(), object->Thumbnails())) return;
     RefreshItemThumbnail(focused, nullptr, 0);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(focused, 2);
+    m_host.UpdateStatusText(focused, 2);
 }
 
 void CMediaGridView::SetFocusedAsWallpaper() {

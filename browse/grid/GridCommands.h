@@ -30,5 +30,7 @@ class CTagTree;
 // there is none.
 const CTagTree* SelectedNavTag(CTagModel& model, std::int64_t id);
 
-// Gives every hook left empty the program's own, over the owner window.
-void FillMissingHooks(GridCommandHooks& hooks, CWnd* owner);
+class IGridHost;
+
+// Gives every hook left empty the program's own, over the host's frame window (or the owner without one).
+void FillMissingHooks(GridCommandHooks& hooks, IGridHost& host, CWnd* owner);

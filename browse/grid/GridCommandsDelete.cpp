@@ -9,12 +9,8 @@
 
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/CloudDeletion.h"
-#include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
-#include "browse/lists/DateListView.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
@@ -34,8 +30,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     m_owner.AssertOwner();
     NodeList* shown = GetShownList();
     if (!shown || shown->empty() || !m_model) return 0;
-    IBrowseFrame* frame = GetBrowseFrame();
-    const bool singleShown = frame && frame->SingleBrowserWindow();
+    const bool singleShown = m_host.SingleBrowserWindow() != nullptr;
     GridPosition next;
     if (singleShown) {
         for (const GridPosition p : m_selection.Positions())
@@ -43,7 +38,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
                 next = p;
     }
     const bool cloud = m_model->CloudShown();
-    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    CWnd* owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
     std::vector<std::int64_t> ids = SelectedIds();
     if (cloud) {
         // Only the media whose objects are gone from cloud storage leave the library.
@@ -73,8 +68,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     }
     CWaitCursorScope wait;
     // The player lets go of the file.
-    if (CSingleBrowserWnd* single = frame ? frame->GetSingleBrowser() : nullptr; single && single->Pane())
-        single->Pane()->CloseMedia();
+    m_host.CloseShownMedia();
     // The operations keep no state of their own between calls: a set over the grid's model does.
     CLibraryOps ops(m_model->Library(), *m_model);
     const DbFailure removal = CheckedDbCall([&] {
@@ -89,13 +83,10 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
     }
     if (cloud) UploadCloudLibrary(m_model->Library(), owner);
     m_cache->Clear();
-    if (m_model->CurrentKind() == kDateCategory) {
-        if (CDateListView* dates = frame ? frame->GetDateListView() : nullptr) {
-            dates->Reload();
-        }
-    } else if (CTagNavList* list = frame ? frame->GetTagNavList() : nullptr) {
-        list->LoadSelectionMedia();
-    }
+    if (m_model->CurrentKind() == kDateCategory)
+        m_host.ReloadDateList();
+    else
+        m_host.ReloadNavSelection();
     m_filesLeftOutsideTrash.clear();
     if (!paths.empty()) SendToTrash(paths);
     ShowAfterDelete(singleShown ? next.group : -1, singleShown ? next.item : -1);
@@ -103,8 +94,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
 }
 
 void CMediaGridView::SendToTrash(const std::vector<std::string>& paths) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : this;
+    CWnd* owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
     std::unique_ptr<CProgressWnd> progress;
     if (paths.size() > 1) progress = std::make_unique<CProgressWnd>(owner);
     size_t done = 0;
@@ -137,12 +127,11 @@ void CMediaGridView::SendToTrash(const std::vector<std::string>& paths) {
 
 void CMediaGridView::ShowAfterDelete(int group, int item) {
     m_owner.AssertOwner();
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame) frame->UpdateLibraryTotals();
-    CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr;
+    m_host.UpdateLibraryTotals();
+    CWnd* single = m_host.SingleBrowserWindow();
     if (!single) {
         ResetAndScrollTo(m_scrollBar->Position());
-        if (frame) frame->UpdateStatusText(nullptr, 3);
+        m_host.UpdateStatusText(nullptr, 3);
         return;
     }
     const NodeList* shown = GetShownList();
@@ -159,11 +148,11 @@ void CMediaGridView::ShowAfterDelete(int group, int item) {
     }
     if (target) {
         ReloadAndShow(&*target);
-        frame->UpdateStatusText(GetItemAt(*target), 1);
+        m_host.UpdateStatusText(GetItemAt(*target), 1);
         single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
         return;
     }
     ResetAndScrollTo(m_scrollBar->Position());
-    frame->UpdateStatusText(nullptr, 3);
-    frame->CloseSingleView();
+    m_host.UpdateStatusText(nullptr, 3);
+    m_host.CloseSingleView();
 }

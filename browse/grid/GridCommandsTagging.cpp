@@ -5,10 +5,7 @@
 
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
-#include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
@@ -43,9 +40,9 @@ std::string ThingOf(int kind) {
 
 // Closes the single-media view when the grid has no medium left to show in it.
 void CloseSingleViewWhenEmpty(CMediaGridView& grid) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame || !frame->SingleBrowserWindow() || grid.FocusFirstVisibleItem()) return;
-    frame->CloseSingleView();
+    IGridHost& host = grid.Host();
+    if (!host.SingleBrowserWindow() || grid.FocusFirstVisibleItem()) return;
+    host.CloseSingleView();
 }
 
 }  // namespace
@@ -126,16 +123,13 @@ BOOL CMediaGridView::AttachSelectionToCategory(const CPoint* point, std::int64_t
     }
     if (redraw && BandShown()) RedrawAllCells();
     if (!result) return 0;
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (m_model->CloudShown() && frame) frame->SetWebDbDirty(1);
-    if (currentKind == kTagCategory && frame) {
-        CTagNavList* list = frame->GetTagNavList();
-        if (list && list->SelectedTab() == CTagNavList::kNoTagTab) {
-            list->LoadSelectionMedia();
+    if (m_model->CloudShown()) m_host.SetWebDbDirty(1);
+    if (currentKind == kTagCategory) {
+        if (m_host.ReloadUntaggedTab()) {
             ResetAndScrollTo(0);
             CloseSingleViewWhenEmpty(*this);
         }
-        frame->RefreshRelatedTags();
+        m_host.RefreshRelatedTags();
     }
     return 1;
 }
@@ -148,7 +142,7 @@ void CMediaGridView::RefreshAfterAttach(std::int64_t id, bool redraw) {
     }
     const CCategoryView* view = m_model->CurrentView();
     if (view && view->placesLayout == 1) {
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->RefreshEarthMarkers();
+        m_host.RefreshEarthMarkers();
         if (redraw && BandShown()) RedrawAllCells();
         return;
     }
@@ -201,12 +195,11 @@ BOOL CMediaGridView::DetachTagFromSelection(const CTagTree* tag) {
 }
 
 void CMediaGridView::FollowDetach(bool listChanged, bool places, const std::vector<std::int64_t>& ids) {
-    IBrowseFrame* frame = GetBrowseFrame();
     if (listChanged) {
         ResetAndScrollTo(m_scrollBar->Position());
-        if (frame) frame->ShowRelatedTags(0);
-    } else if (frame) {
-        frame->RefreshRelatedTags();
+        m_host.ShowRelatedTags(0);
+    } else {
+        m_host.RefreshRelatedTags();
     }
     if (places)
         for (const std::int64_t id : ids)
@@ -235,8 +228,7 @@ BOOL CMediaGridView::DetachAllFromSelection() {
         return 0;
     }
     const std::vector<std::int64_t> ids = IdsOf(media);
-    IBrowseFrame* frame = GetBrowseFrame();
-    const bool listChanges = places || (kind == kTagCategory && frame && frame->NavSelectedTag() > 0);
+    const bool listChanges = places || (kind == kTagCategory && m_host.NavSelectedTag() > 0);
     if (listChanges) {
         NodeList* shown = GetShownList();
         for (const std::int64_t id : ids)
@@ -250,8 +242,8 @@ BOOL CMediaGridView::DetachAllFromSelection() {
         }
     }
     FollowDetach(listChanges, places, ids);
-    if (m_model->CloudShown() && frame && frame->FrameWindow())
-        frame->FrameWindow()->PostMessage(kCloudLibraryChangedMessage, 1, 0);
+    if (CWnd* main = m_host.FrameWindow(); main && m_model->CloudShown())
+        main->PostMessage(kCloudLibraryChangedMessage, 1, 0);
     return 1;
 }
 
@@ -264,14 +256,13 @@ BOOL CMediaGridView::DetachTagFromMedia(int kind, std::int64_t mediaId, std::int
         TellLibraryFailure(ThingOf(kind) + " could not be detached", watch.First());
         return 0;
     }
-    IBrowseFrame* frame = GetBrowseFrame();
     if (kind == kTagCategory) {
         NodeList* shown = GetShownList();
         if (m_model->CurrentKind() == kTagCategory && shown != m_model->GetMediaList(kTagCategory)) {
             if (CTagTree* node = FindNode(shown, tagId)) {
                 CTagTree::RemoveChild(node, mediaId);
                 ResetAndScrollTo(m_scrollBar->Position());
-                if (frame) frame->ShowRelatedTags(0);
+                m_host.ShowRelatedTags(0);
                 return 1;
             }
         }
@@ -283,6 +274,6 @@ BOOL CMediaGridView::DetachTagFromMedia(int kind, std::int64_t mediaId, std::int
         if (found && m_model->CurrentKind() != kPlaceCategory) RedrawBand();
         if (found && m_model->CurrentKind() == kPlaceCategory) ResetAndScrollTo(m_scrollBar->Position());
     }
-    if (frame) frame->RefreshRelatedTags();
+    m_host.RefreshRelatedTags();
     return 1;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
+#include "browse/host/MediaPane.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
@@ -101,30 +101,29 @@ bool CMediaGridView::ShowMediaContextMenu(CPoint point) {
     } else {
         m_selection.SetFocus(hit);
     }
-    IBrowseFrame* frame = GetBrowseFrame();
     const bool cloud = m_model && m_model->CloudShown();
-    if (CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr) {
-        if (frame->SingleBrowserMediaId() != media->mediaId) {
+    if (CWnd* single = m_host.SingleBrowserWindow()) {
+        if (m_host.SingleBrowserMediaId() != media->mediaId) {
             single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
             if (cloud) return false;
         }
-    } else if (frame) {
-        frame->UpdateStatusText(media, 2);
+    } else {
+        m_host.UpdateStatusText(media, 2);
     }
     gridcmd::MediaMenuState state;
     state.cloud = cloud;
     state.categoryKind = m_model ? m_model->CurrentKind() : kTagCategory;
     state.picture = media->mediaType == kPhotoMedia;
     state.rotatable = state.picture && gridcmd::IsRotatableFileType(MediaFileTypeOf(media->mediaId), cloud);
-    if (state.categoryKind == kTagCategory && frame && frame->NavSelectedTag() > 0 && m_model) {
-        if (const CTagTree* tag = SelectedNavTag(*m_model, frame->NavSelectedTag()); tag && tag->name)
+    if (state.categoryKind == kTagCategory && m_host.NavSelectedTag() > 0 && m_model) {
+        if (const CTagTree* tag = SelectedNavTag(*m_model, m_host.NavSelectedTag()); tag && tag->name)
             state.selectedTag = tag->name;
     }
-    if (cloud && frame) frame->PauseGridThumbLoading(TRUE);
+    if (cloud) PauseThumbLoading(true);
     CPoint screen = point;
     ClientToScreen(&screen);
     CommandHooks().showMenu(screen, gridcmd::BuildMediaMenu(state));
-    if (cloud && frame) frame->PauseGridThumbLoading(FALSE);
+    if (cloud) PauseThumbLoading(false);
     return true;
 }
 

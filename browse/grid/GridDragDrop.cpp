@@ -3,9 +3,7 @@
 #include <vector>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/DragPicture.h"
-#include "browse/lists/TagNavList.h"
 #include "browse/model/TagModel.h"
 #include "platform/ui/FileDrop.h"
 #include "shell/popups/DragState.h"
@@ -53,15 +51,10 @@ HICON MakeMediaCursor() {
     return cursor;
 }
 
-CTagNavList* NavList() {
-    IBrowseFrame* frame = GetBrowseFrame();
-    return frame ? frame->GetTagNavList() : nullptr;
-}
-
 // The navigation list's picture of the dragged tag or place as a one-picture image list; null without one.
-HIMAGELIST TagDragImages(CTagNavList& list) {
+HIMAGELIST TagDragImages(IGridHost& host) {
     int width = 0, height = 0;
-    const droppic::DragPicture* picture = list.BuildDragCursor(&width, &height);
+    const droppic::DragPicture* picture = host.NavDragPicture(&width, &height);
     if (!picture || width <= 0 || height <= 0) return nullptr;
     HIMAGELIST images = ImageList_Create(width, height, 0xFF, 6, 4);
     if (images && ImageList_Add(images, picture->Colour(), picture->Mask()) < 0) {
@@ -71,10 +64,10 @@ HIMAGELIST TagDragImages(CTagNavList& list) {
     return images;
 }
 
-void ImportFiles(const IDataObject& data) {
+void ImportFiles(IGridHost& host, const IDataObject& data) {
     std::vector<std::string> files;
     if (!data.GetFiles(&files)) return;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->ImportDroppedFiles(files);
+    host.ImportDroppedFiles(files);
 }
 
 }  // namespace
@@ -148,16 +141,15 @@ void CGridDragDrop::StartMediaDrag() {
 bool CGridDragDrop::PasteFiles() {
     const std::unique_ptr<IDataObject> data = platform::ui::GetClipboardFileData();
     if (!data || !data->HasFormat(CF_HDROP)) return false;
-    ImportFiles(*data);
+    ImportFiles(m_grid.Host(), *data);
     return true;
 }
 
 DWORD CGridDragDrop::OnDragEnter(DWORD keyState, POINT point) {
     HIMAGELIST images = nullptr;
     if (shell::IsTagDragActive()) {
-        CTagNavList* list = NavList();
-        if (!list) return DROPEFFECT_NONE;
-        images = TagDragImages(*list);
+        if (!m_grid.Host().HasNavList()) return DROPEFFECT_NONE;
+        images = TagDragImages(m_grid.Host());
     } else if (shell::IsMediaDragActive()) {
         images = MediaDragImages();
     } else {
@@ -194,7 +186,7 @@ void CGridDragDrop::ShowDragImage(HIMAGELIST images, POINT point) {
 DWORD CGridDragDrop::OnDragOver(DWORD, POINT point) {
     if (!InternalDrag()) return OutsideEffect();
     // A tag drag without the navigation list stays refused, as it was on enter.
-    if (shell::IsTagDragActive() && !NavList()) return DROPEFFECT_NONE;
+    if (shell::IsTagDragActive() && !m_grid.Host().HasNavList()) return DROPEFFECT_NONE;
     if (m_images) ImageList_DragMove(point.x, point.y);
     // The effect the source allows: the navigation list copies tags, the grid moves media. Answering move to
     // a tag drag would refuse its drop.
@@ -227,16 +219,16 @@ void CGridDragDrop::EndInternalDrag() {
 DWORD CGridDragDrop::OnDrop(DWORD, POINT point, DWORD effect) {
     if (!InternalDrag()) {
         if (!OffersFiles()) return DROPEFFECT_NONE;
-        ImportFiles(*m_target.Data());
+        ImportFiles(m_grid.Host(), *m_target.Data());
         return DROPEFFECT_COPY;
     }
     EndInternalDrag();
     m_grid.m_pressPoint = CPoint(-1, -1);
     if (shell::IsMediaDragActive()) return effect;  // media dropped back on the grid: nothing changes
-    CTagNavList* list = NavList();
-    if (!list) return DROPEFFECT_NONE;
-    const CTagTree* node = list->DragNode();
-    if (node && node->id > 0 && node->id != list->SelectedId()) {
+    IGridHost& host = m_grid.Host();
+    if (!host.HasNavList()) return DROPEFFECT_NONE;
+    const CTagTree* node = host.NavDragNode();
+    if (node && node->id > 0 && node->id != host.NavSelectedTag()) {
         const CPoint at(point.x, point.y);
         m_grid.AttachSelectionToCategory(&at, node->id, 0);
     }

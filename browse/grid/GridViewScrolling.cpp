@@ -7,7 +7,6 @@
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/TagModel.h"
 #include "browse/web/ServedThumbnails.h"
 
@@ -225,7 +224,7 @@ void CMediaGridView::SyncWithCurrentView(bool force) {
     if (!same) m_layout.SetThumbSize(current->thumbSize);
     m_cache->Clear();
     ResetAndScrollTo(0);
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetThumbSizeSlider(m_layout.ThumbSize());
+    m_host.SetThumbSizeSlider(m_layout.ThumbSize());
 }
 
 void CMediaGridView::ForgetView() {

@@ -8,7 +8,6 @@
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/MiniMapView.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/TagModel.h"
@@ -44,15 +43,13 @@ void CMediaGridView::RedrawAllCells() {
 
 void CMediaGridView::NotifyFocus(bool compareWithShown) {
     ServedThumbnailsChanged();
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame) return;
     const CMedia* focused = GetFocusedItem(nullptr);
-    if (CWnd* single = frame->SingleBrowserWindow()) {
-        if (compareWithShown && focused && frame->SingleBrowserMediaId() == focused->mediaId) return;
+    if (CWnd* single = m_host.SingleBrowserWindow()) {
+        if (compareWithShown && focused && m_host.SingleBrowserMediaId() == focused->mediaId) return;
         single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
         return;
     }
-    frame->UpdateStatusText(focused, 2);
+    m_host.UpdateStatusText(focused, 2);
 }
 
 CMedia* CMediaGridView::MoveFocus(bool forward, const GridPosition* position, bool notify) {
@@ -95,19 +92,18 @@ BOOL CMediaGridView::FocusFirstVisibleItem() {
 
 BOOL CMediaGridView::OpenInSingleView(const GridPosition* position) {
     m_owner.AssertOwner();
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame || !frame->HasMediaBrowser()) return FALSE;
+    if (!m_host.HasMediaBrowser()) return FALSE;
     if (position) {
         m_lastHit = *position;
         m_selection.SelectOnly(*position);
     }
-    if (CWnd* single = frame->SingleBrowserWindow()) {
+    if (CWnd* single = m_host.SingleBrowserWindow()) {
         if (position && BandShown()) RedrawAllCells();
         single->PostMessage(WM_OPEN_FOCUSED_MEDIA, 0, 0);
         return TRUE;
     }
     if (m_view) m_view->thumbSize = m_layout.ThumbSize();
-    if (!frame->OpenSingleMediaView()) {
+    if (!m_host.OpenSingleMediaView()) {
         if (BandShown()) RedrawAllCells();
         return FALSE;
     }
@@ -188,14 +184,13 @@ void CMediaGridView::OnLButtonUp(UINT, CPoint point) {
 }
 
 void CMediaGridView::OnLButtonDblClk(UINT, CPoint) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!frame || !frame->HasMediaBrowser() || frame->SingleBrowserWindow()) return;
+    if (!m_host.HasMediaBrowser() || m_host.SingleBrowserWindow()) return;
     if (!GetFocusedItem(nullptr)) return;
     if (m_view) m_view->thumbSize = m_layout.ThumbSize();
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
     }
-    if (!frame->OpenSingleMediaView()) {
+    if (!m_host.OpenSingleMediaView()) {
         RedrawBand();
         return;
     }
@@ -274,14 +269,13 @@ void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
 
 // Escape leaves the single view beside the grid, or else drops the selection.
 void CMediaGridView::OnEscapeKey() {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (CWnd* single = frame ? frame->SingleBrowserWindow() : nullptr) {
+    if (CWnd* single = m_host.SingleBrowserWindow()) {
         single->PostMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
         return;
     }
     if (!m_selection.Clear()) return;
     RedrawAllCells();
-    if (frame) frame->UpdateStatusText(nullptr, 2);
+    m_host.UpdateStatusText(nullptr, 2);
 }
 
 void CMediaGridView::OnTimer(UINT_PTR id) {
@@ -319,9 +313,8 @@ LRESULT CMediaGridView::OnTransferItemDone(WPARAM, LPARAM lParam) {
     if (arrival == WebThumbArrival::kForeign || !fetched) return 0;
     if (arrival == WebThumbArrival::kFailed) {
         if (IThumbLoader* loader = m_cache->Loader()) loader->PauseDownloads(true);
-        if (IBrowseFrame* frame = GetBrowseFrame())
-            if (CWnd* main = frame->FrameWindow())
-                main->SendMessage(cloud::WM_CLOUD_CONNECTION_LOST, static_cast<WPARAM>(task->status), 0);
+        if (CWnd* main = m_host.FrameWindow())
+            main->SendMessage(cloud::WM_CLOUD_CONNECTION_LOST, static_cast<WPARAM>(task->status), 0);
         return 0;
     }
     if (!m_model->CloudShown()) return 0;

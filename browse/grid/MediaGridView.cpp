@@ -10,7 +10,6 @@
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ShownLibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/lists/DateLabels.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
@@ -83,7 +82,8 @@ ON_WM_CHAR()
 ON_COMMAND_RANGE(gridcmd::kAttachTag, gridcmd::kLastMediaCommand, OnMediaCommandMessage)
 END_MESSAGE_MAP()
 
-CMediaGridView::CMediaGridView() : m_cache(std::make_unique<CGridThumbCache>(this)) {}
+CMediaGridView::CMediaGridView(IGridHost& host)
+    : m_host(host), m_cache(std::make_unique<CGridThumbCache>(this)) {}
 
 CMediaGridView::~CMediaGridView() {
     // The worker posts to this window: stop it first.
@@ -495,8 +495,7 @@ void CMediaGridView::DrawHeaderText(CTagTree* group, CDIBSurface* surface, int w
     const bool first = m_layout.GroupCount() > 0 && group->index == 0;
     bool captionShown = !m_caption.empty() && first;
     if (captionShown) {
-        IBrowseFrame* frame = GetBrowseFrame();
-        const bool single = frame && frame->SingleBrowserWindow();
+        const bool single = m_host.SingleBrowserWindow() != nullptr;
         const bool dates = m_model && m_model->CurrentKind() == kDateCategory;
         if (single && (dates || group->kind == 0 || group->kind == 3)) captionShown = false;
     }
@@ -637,8 +636,12 @@ LRESULT CMediaGridView::OnPresent(WPARAM, LPARAM) {
     return 0;
 }
 
+void CMediaGridView::PauseThumbLoading(bool pause) {
+    if (CThumbWorker* worker = m_cache->Worker()) worker->Pause(pause);
+}
+
 void CMediaGridView::OnImportButton() {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SendFrameCommand(16111);
+    m_host.SendFrameCommand(16111);
 }
 
 void CMediaGridView::OnDestroy() {
@@ -650,8 +653,7 @@ void CMediaGridView::OnDestroy() {
     m_cache->SetWorker(nullptr);
     DiscardPendingMessages(m_hWnd);
     if (!m_model || !m_model->CloudShown()) {
-        IBrowseFrame* frame = GetBrowseFrame();
-        const bool single = frame && frame->SingleBrowserWindow();
+        const bool single = m_host.SingleBrowserWindow() != nullptr;
         StoreThumbSizeSetting(single && m_view ? m_view->thumbSize : m_layout.ThumbSize());
     }
     CWnd::OnDestroy();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/grid/GridCommands.h"
+#include "browse/grid/GridHost.h"
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/GridScrollBar.h"
 #include "browse/grid/GridSelection.h"
@@ -46,8 +47,10 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     static constexpr std::uint32_t kBackground = 0xE6E6E6;
     static constexpr std::uint32_t kHeaderColour = 0xD5D5D5;
 
-    CMediaGridView();
+    // host: the window that hosts the grid (the main frame), for the grid's life.
+    explicit CMediaGridView(IGridHost& host);
     ~CMediaGridView() override;
+    IGridHost& Host() const { return m_host; }
 
     // Creates the window as a child of parent in rect (WS_CHILD | WS_VISIBLE); false on failure.
     using CWnd::Create;
@@ -67,6 +70,8 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     // optional worker that decodes on its own thread and posts arrivals.
     void SetThumbSource(std::unique_ptr<IThumbLoader> loader, std::unique_ptr<CThumbWorker> worker);
     CGridThumbCache* GetThumbCache() const { return m_cache.get(); }
+    // Pauses (true) or resumes the thumbnail worker, while a menu is up over the cloud library.
+    void PauseThumbLoading(bool pause);
 
     // ---- the shown list and its cells ----
     // The current view's shown list when it has one, else the model's category list of its kind; may be null.
@@ -222,6 +227,7 @@ class CMediaGridView : public CWnd, public IGridCellHost {
     void FinishRubberBand(int x, int y);
     void DropRubberBand();
 
+    IGridHost& m_host;
     std::unique_ptr<CDDrawDisplay> m_display;
     std::unique_ptr<CDIBSurface> m_bandA;
     std::unique_ptr<CDIBSurface> m_bandB;

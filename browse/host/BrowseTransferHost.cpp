@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "browse/grid/GridThumbCache.h"
 #include "browse/model/LibraryChange.h"
 #include "platform/ui/Afx.h"
 #include "shell/app/LibraryMode.h"
@@ -19,7 +18,7 @@ void CBrowseTransferHost::PauseThumbLoader(bool pause) {
 }
 
 void CBrowseTransferHost::CancelThumbDownloads() {
-    if (CGridThumbCache* cache = m_frame.GetGridThumbCache()) cache->CancelDownloads();
+    m_frame.CancelGridThumbDownloads();
 }
 
 void CBrowseTransferHost::UpdateGridThumbnail(std::int64_t mediaId, const unsigned char* data,
@@ -40,7 +39,7 @@ void CBrowseTransferHost::CloudLibraryMerged() {
     PostLibraryChange(window->GetSafeHwnd(), std::move(change));
 }
 
-void TakeFrameLibraryChange(IBrowseFrame& frame, LPARAM lParam) {
+void TakeFrameLibraryChange(IBrowseTransferFrame& frame, LPARAM lParam) {
     const std::unique_ptr<LibraryChange> change = TakeLibraryChange(lParam);
     if (!change || change->cloud != IsCloudLibraryShown()) return;
     if ((change->refresh & kWholeLibrary) == kWholeLibrary) frame.ReloadShownLibrary();

@@ -4,12 +4,34 @@
 // (kLibraryChangedMessage) and hands them to TakeFrameLibraryChange.
 #pragma once
 
-#include "browse/host/BrowseFrame.h"
+#include <cstdint>
+
 #include "cloud_ui/TransferHost.h"
+#include "platform/base/Types.h"
+
+class CWnd;
+
+// What the transfer host and the library changes ask of the main frame.
+class IBrowseTransferFrame {
+  public:
+    virtual ~IBrowseTransferFrame() = default;
+    // The frame's window, which receives the library changes (null: none).
+    virtual CWnd* FrameWindow() = 0;
+    // Pauses (TRUE) or resumes the grid's thumbnail loader, and stops its cloud thumbnail downloads.
+    virtual void PauseGridThumbLoading(BOOL pause) = 0;
+    virtual void CancelGridThumbDownloads() = 0;
+    // A new thumbnail (JPEG) of the medium, for the grid's item.
+    virtual void UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size) = 0;
+    // The cloud library was changed here and is to be sent back to the cloud.
+    virtual void SetWebDbDirty(BOOL dirty) = 0;
+    // The library shown was taken anew from its database: its lists are read again and shown.
+    virtual void ReloadShownLibrary() = 0;
+};
 
 class CBrowseTransferHost final : public cloud::ui::CAccountTransferHost {
   public:
-    explicit CBrowseTransferHost(IBrowseFrame& frame) : m_frame(frame) {}
+    // frame: for the host's life.
+    explicit CBrowseTransferHost(IBrowseTransferFrame& frame) : m_frame(frame) {}
     void PauseThumbLoader(bool pause) override;
     void CancelThumbDownloads() override;
     void UpdateGridThumbnail(std::int64_t mediaId, const unsigned char* data, std::size_t size) override;
@@ -18,11 +40,11 @@ class CBrowseTransferHost final : public cloud::ui::CAccountTransferHost {
     void CloudLibraryMerged() override;
 
   private:
-    IBrowseFrame& m_frame;
+    IBrowseTransferFrame& m_frame;
 };
 
 // The frame window's side of kLibraryChangedMessage: a change that has the whole library shown read again
 // (a write that merged another program's changes, or a library the upload job put back) reloads what shows
 // it. The lists of the other library are read anew when it is shown; smaller changes are shown by the
 // windows that made them.
-void TakeFrameLibraryChange(IBrowseFrame& frame, LPARAM lParam);
+void TakeFrameLibraryChange(IBrowseTransferFrame& frame, LPARAM lParam);

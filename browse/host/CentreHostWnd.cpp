@@ -13,7 +13,8 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CCentreHostWnd::CCentreHostWnd() = default;
+CCentreHostWnd::CCentreHostWnd(IMediaBrowserHost& host, IGridHost& gridHost)
+    : m_host(host), m_gridHost(gridHost) {}
 
 CCentreHostWnd::~CCentreHostWnd() {
     m_browser.reset();
@@ -25,7 +26,7 @@ BOOL CCentreHostWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
         return FALSE;
     // Without the browser (a damaged skin) the centre stays, plain, and the rest of the frame works.
-    auto browser = std::make_unique<CMediaBrowserWnd>();
+    auto browser = std::make_unique<CMediaBrowserWnd>(m_host, m_gridHost);
     const CRect area(0, 0, rect.right - rect.left, rect.bottom - rect.top);
     if (!browser->Create(this, area, kBrowserId)) return TRUE;
     m_browser = std::move(browser);

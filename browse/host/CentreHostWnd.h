@@ -7,10 +7,13 @@
 #include "platform/ui/Afx.h"
 
 class CMediaBrowserWnd;
+class IGridHost;
+class IMediaBrowserHost;
 
 class CCentreHostWnd : public CWnd {
   public:
-    CCentreHostWnd();
+    // host and gridHost: the hosts of the browser host and of its grid, for the pane's life.
+    CCentreHostWnd(IMediaBrowserHost& host, IGridHost& gridHost);
     ~CCentreHostWnd() override;
 
     // A visible child of the parent at the rectangle, with the browser host inside when it can be made;
@@ -25,5 +28,7 @@ class CCentreHostWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
+    IMediaBrowserHost& m_host;
+    IGridHost& m_gridHost;
     std::unique_ptr<CMediaBrowserWnd> m_browser;
 };

@@ -5,8 +5,8 @@
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/AddressList.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/MarkerBrowser.h"
+#include "browse/host/MediaBrowserHost.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/model/TagModel.h"
@@ -77,18 +77,17 @@ ON_COMMAND_RANGE(CEarthPane::kBesideView, CEarthPane::kCloseMediaView, OnViewCom
 ON_COMMAND(CEarthPane::kRelocate, OnRelocate)
 END_MESSAGE_MAP()
 
-WebThumbnailSource MapThumbnailSource(HWND earthPane) {
+WebThumbnailSource MapThumbnailSource(std::function<CMediaGridView*()> grid,
+                                      std::function<CEarthPane*()> earthPane) {
     WebThumbnailSource source;
-    source.focusedMedia = []() -> std::unique_ptr<CImgBlock> {
-        IBrowseFrame* frame = GetBrowseFrame();
-        CMediaGridView* grid = frame ? frame->GetMediaGrid() : nullptr;
+    source.focusedMedia = [gridOf = std::move(grid)]() -> std::unique_ptr<CImgBlock> {
+        CMediaGridView* grid = gridOf ? gridOf() : nullptr;
         CMedia* focused = grid ? grid->GetFocusedItem(nullptr) : nullptr;
         CGridThumbCache* cache = grid ? grid->GetThumbCache() : nullptr;
         return focused && cache ? cache->LoadThumbnail(*focused, kViewThumbSize) : nullptr;
     };
-    source.placeMarker = [earthPane](std::int64_t placeId) -> std::unique_ptr<CImgBlock> {
-        auto* pane = dynamic_cast<CEarthPane*>(CWnd::FromHandlePermanent(earthPane));
-        if (!pane && GetBrowseFrame()) pane = GetBrowseFrame()->GetEarthPane();
+    source.placeMarker = [paneOf = std::move(earthPane)](std::int64_t placeId) -> std::unique_ptr<CImgBlock> {
+        CEarthPane* pane = paneOf ? paneOf() : nullptr;
         return pane ? pane->GetMarkerThumbnail(pane->FindMarker(placeId)) : nullptr;
     };
     return source;
@@ -98,8 +97,12 @@ void CEarthPane::SetMiniGeotagRunner(MiniGeotagRunner runner) {
     MiniGeotagRunnerSlot() = std::move(runner);
 }
 
-CEarthPane::CEarthPane(CTagModel* model, CMediaBrowserWnd* host, CUIConfig* config)
-    : CSkinWnd("earthview", kEarthViewClasses), m_model(model), m_host(host), m_config(config) {
+CEarthPane::CEarthPane(IMediaBrowserHost& frame, CTagModel* model, CMediaBrowserWnd* host, CUIConfig* config)
+    : CSkinWnd("earthview", kEarthViewClasses),
+      m_frame(frame),
+      m_model(model),
+      m_host(host),
+      m_config(config) {
     m_markers.reserve(earth::kMaxMarkers);
 }
 
@@ -140,8 +143,17 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
         if (CWnd* button = m_layout ? m_layout->GetControl(static_cast<int>(id)) : nullptr)
             button->EnableWindow(FALSE);
     if (!EnsureGeoView()) return -1;
-    // After the view: a newly made one sets the frame's source.
-    if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource(m_hWnd));
+    // After the view: a newly made one sets the frame's source. The pane's source finds the pane and the
+    // browser by their windows, so that it gives nothing once they are gone.
+    const HWND pane = m_hWnd;
+    const HWND browser = m_host ? m_host->GetSafeHwnd() : nullptr;
+    if (CWebServer* server = CWebServer::Instance())
+        server->SetThumbnailSource(MapThumbnailSource(
+            [browser]() -> CMediaGridView* {
+                auto* host = dynamic_cast<CMediaBrowserWnd*>(CWnd::FromHandlePermanent(browser));
+                return host ? host->Grid() : nullptr;
+            },
+            [pane] { return dynamic_cast<CEarthPane*>(CWnd::FromHandlePermanent(pane)); }));
     SetFocus();
     return 0;
 }
@@ -239,8 +251,7 @@ LRESULT CEarthPane::OnMapReady(WPARAM fromModel, LPARAM) {
 
 void CEarthPane::LeaveMapLayout(const char* message) {
     ::MessageBoxA(m_hWnd, message, kMapCaption, MB_OK);
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* main = frame ? frame->FrameWindow() : nullptr;
+    CWnd* main = m_frame.FrameWindow();
     if (main && main->GetSafeHwnd()) main->PostMessage(WM_COMMAND, kLeaveMapCommand, 0);
 }
 
@@ -473,8 +484,7 @@ void CEarthPane::OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int 
 }
 
 void CEarthPane::LocateText(const std::string& text) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* main = frame ? frame->FrameWindow() : nullptr;
+    CWnd* main = m_frame.FrameWindow();
     if (main) main->EnableWindow(FALSE);
     {
         CWaitCursorScope wait;
@@ -506,7 +516,7 @@ LRESULT CEarthPane::OnMarkerClicked(WPARAM placeId, LPARAM) {
     const auto id = static_cast<std::int64_t>(placeId);
     if (id <= 0) return 0;
     if (!m_markerBrowser) {
-        auto browser = std::make_unique<CMarkerBrowserWnd>(this);
+        auto browser = std::make_unique<CMarkerBrowserWnd>(m_frame, this);
         if (!browser->CreateFor(this)) return 0;
         m_markerBrowser = std::move(browser);
     }
@@ -524,11 +534,10 @@ LRESULT CEarthPane::OnMarkerMenu(WPARAM, LPARAM) {
     ::GetCursorPos(&cursor);
     SkinMenuItems items;
     items.push_back(std::make_unique<CSkinMenuItem>(kRelocate, "Relocation"));
-    IBrowseFrame* frame = GetBrowseFrame();
-    const bool cloud = IsCloudLibraryShown();
-    if (cloud && frame) frame->PauseGridThumbLoading(TRUE);
+    CMediaGridView* grid = IsCloudLibraryShown() ? Grid() : nullptr;
+    if (grid) grid->PauseThumbLoading(true);
     TrackSkinMenu(m_hWnd, cursor.x, cursor.y, std::move(items));
-    if (cloud && frame) frame->PauseGridThumbLoading(FALSE);
+    if (grid) grid->PauseThumbLoading(false);
     return 0;
 }
 
@@ -538,15 +547,14 @@ void CEarthPane::OnRelocate() {
     if (!node || !runner) return;
     const int result = runner(node, this);
     if (result < 0) {
-        IBrowseFrame* frame = GetBrowseFrame();
-        CWnd* main = frame ? frame->FrameWindow() : nullptr;
+        CWnd* main = m_frame.FrameWindow();
         if (main && !main->IsWindowEnabled()) main->EnableWindow(TRUE);
         return;
     }
     if (result == 1) {
         CPlaceTable* table = PlaceTable();
         if (!table || !::UpdateLocation(node, table)) return;
-        if (IsCloudLibraryShown() && GetBrowseFrame()) GetBrowseFrame()->SetWebDbDirty(TRUE);
+        if (IsCloudLibraryShown()) m_frame.SetWebDbDirty(TRUE);
         FreeMarkers();
         ClearMarkers();
         if (!GotoPlace(node->latitude, node->longitude, -1)) PostMessage(WM_MAP_BOUNDS_CHANGED, 0, 0);

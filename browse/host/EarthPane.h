@@ -26,9 +26,14 @@ class CUIConfig;
 class CMedia;
 class CImgBlock;
 
-// What the map pages' pictures come from: the focused medium of the frame's grid, and the first thumbnail of
-// a marker of the earth pane (the given one while it lives, else the frame's).
-WebThumbnailSource MapThumbnailSource(HWND earthPane = nullptr);
+class CEarthPane;
+class IMediaBrowserHost;
+
+// What the map pages' pictures come from, looked up when a page asks for one: the focused medium of the grid
+// the first function gives, and the first thumbnail of a marker of the earth pane the second gives (either
+// may give null).
+WebThumbnailSource MapThumbnailSource(std::function<CMediaGridView*()> grid,
+                                      std::function<CEarthPane*()> earthPane);
 
 class CEarthPane : public CSkinWnd {
   public:
@@ -47,9 +52,11 @@ class CEarthPane : public CSkinWnd {
     using MiniGeotagRunner = std::function<int(CTagTree* node, CWnd* owner)>;
     static void SetMiniGeotagRunner(MiniGeotagRunner runner);
 
-    // model: the centre browser's tag model; host: the centre browser (null in tests: no grid, no layout);
-    // config: the settings (null: the application's).
-    CEarthPane(CTagModel* model, CMediaBrowserWnd* host, CUIConfig* config = nullptr);
+    // frame: the window that hosts the centre browser, for the pane's life; model: the centre browser's tag
+    // model; host: the centre browser (null in tests: no grid, no layout); config: the settings (null: the
+    // application's).
+    CEarthPane(IMediaBrowserHost& frame, CTagModel* model, CMediaBrowserWnd* host,
+               CUIConfig* config = nullptr);
     ~CEarthPane() override;
 
     BOOL EnsureGeoView();
@@ -111,6 +118,7 @@ class CEarthPane : public CSkinWnd {
     CPlaceTable* PlaceTable() const;
     earth::PlaceList* Places() const;
 
+    IMediaBrowserHost& m_frame;
     CTagModel* m_model;
     CMediaBrowserWnd* m_host;
     CUIConfig* m_config;

@@ -5,9 +5,9 @@
 #include "browse/grid/CellDrawing.h"
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthMarkers.h"
 #include "browse/host/EarthPane.h"
+#include "browse/host/MediaBrowserHost.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "media/image/BlockBlit.h"
@@ -45,7 +45,8 @@ ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
-CMarkerStripWnd::CMarkerStripWnd(CEarthPane* pane, CWnd* owner) : m_pane(pane), m_owner(owner) {}
+CMarkerStripWnd::CMarkerStripWnd(IMediaBrowserHost& host, CEarthPane* pane, CWnd* owner)
+    : m_host(host), m_pane(pane), m_owner(owner) {}
 
 CMarkerStripWnd::~CMarkerStripWnd() {
     DestroyWindow();
@@ -224,7 +225,7 @@ void CMarkerStripWnd::OnMouseMove(UINT flags, CPoint point) {
     const Item* hit = HitTest(point);
     if (hit && hit->media->mediaId != m_hoverId) {
         m_hoverId = hit->media->mediaId;
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateStatusText(hit->media, 2);
+        m_host.UpdateStatusText(hit->media, 2);
     }
     CWnd::OnMouseMove(flags, point);
 }
@@ -248,8 +249,8 @@ int CMarkerBrowserWnd::WidthForMedia(int mediaCount) {
     return slots * CMarkerStripWnd::kSlotPitch + 58;
 }
 
-CMarkerBrowserWnd::CMarkerBrowserWnd(CEarthPane* pane)
-    : CSkinWnd("markerbrowser", kMarkerBrowserClasses), m_pane(pane) {}
+CMarkerBrowserWnd::CMarkerBrowserWnd(IMediaBrowserHost& host, CEarthPane* pane)
+    : CSkinWnd("markerbrowser", kMarkerBrowserClasses), m_host(host), m_pane(pane) {}
 
 CMarkerBrowserWnd::~CMarkerBrowserWnd() {
     m_strip.reset();
@@ -270,7 +271,7 @@ int CMarkerBrowserWnd::OnCreate(LPCREATESTRUCT cs) {
     }
     RECT rect{};
     if (!m_layout->GetItemRect("BrowserRect", &rect, nullptr)) return -1;
-    m_strip = std::make_unique<CMarkerStripWnd>(m_pane, this);
+    m_strip = std::make_unique<CMarkerStripWnd>(m_host, m_pane, this);
     return m_strip->Create(this, rect) ? 0 : -1;
 }
 
@@ -285,7 +286,7 @@ void CMarkerBrowserWnd::OnSize(UINT type, int width, int height) {
 int CMarkerBrowserWnd::ShowForPlace(std::int64_t placeId) {
     CTagTree* place = m_pane ? m_pane->FindMarker(placeId) : nullptr;
     if (!earth::HasMedia(place) || !m_strip) return 0;
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(TRUE);
+    m_host.SetPopupActive(TRUE);
     const int width = WidthForMedia(static_cast<int>(place->children->size()));
     const int height = SkinHeight();
     POINT cursor{};
@@ -304,7 +305,7 @@ int CMarkerBrowserWnd::ShowForPlace(std::int64_t placeId) {
 void CMarkerBrowserWnd::Hide() {
     ShowWindow(SW_HIDE);
     if (m_pane && m_pane->GetSafeHwnd()) m_pane->SetFocus();
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->SetPopupActive(FALSE);
+    m_host.SetPopupActive(FALSE);
 }
 
 void CMarkerBrowserWnd::OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int size) {

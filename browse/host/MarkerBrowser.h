@@ -14,6 +14,7 @@
 class CEarthPane;
 class CMedia;
 class CTagTree;
+class IMediaBrowserHost;
 
 // The thumbnails, drawn into an off-screen surface of the client size.
 class CMarkerStripWnd : public CWnd {
@@ -29,7 +30,8 @@ class CMarkerStripWnd : public CWnd {
         CMedia* media;
     };
 
-    CMarkerStripWnd(CEarthPane* pane, CWnd* owner);
+    // host: the window whose status line follows the hovered medium; it outlives the strip.
+    CMarkerStripWnd(IMediaBrowserHost& host, CEarthPane* pane, CWnd* owner);
     ~CMarkerStripWnd() override;
 
     BOOL Create(CWnd* parent, const RECT& rect);
@@ -61,6 +63,7 @@ class CMarkerStripWnd : public CWnd {
     // Draws the picture fitted into the slot with the white frame and the video mark; the fitted rectangle.
     RECT DrawIntoSlot(HDC dc, int slot, CImgBlock* picture, const CMedia& media);
 
+    IMediaBrowserHost& m_host;
     CEarthPane* m_pane;
     CWnd* m_owner;
     CNavCanvas m_canvas;
@@ -83,7 +86,8 @@ class CMarkerBrowserWnd : public CSkinWnd {
     // The window width for a place of that many media: a slot per medium and one more, at most six.
     static int WidthForMedia(int mediaCount);
 
-    explicit CMarkerBrowserWnd(CEarthPane* pane);
+    // host: the window told while the browser is up, and handed to the strip; it outlives the browser.
+    CMarkerBrowserWnd(IMediaBrowserHost& host, CEarthPane* pane);
     ~CMarkerBrowserWnd() override;
 
     // A hidden popup owned by the pane.
@@ -108,6 +112,7 @@ class CMarkerBrowserWnd : public CSkinWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
+    IMediaBrowserHost& m_host;
     CEarthPane* m_pane;
     std::unique_ptr<CMarkerStripWnd> m_strip;
 };

@@ -5,9 +5,9 @@
 #include "browse/PlainPane.h"
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/GridSlider.h"
+#include "browse/host/MediaBrowserHost.h"
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/ViewSplits.h"
@@ -53,7 +53,8 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_HOST_FREE_RETIRED, OnFreeRetired)
 END_MESSAGE_MAP()
 
-CMediaBrowserWnd::CMediaBrowserWnd(CTagModel* model) : m_model(model) {}
+CMediaBrowserWnd::CMediaBrowserWnd(IMediaBrowserHost& host, IGridHost& gridHost, CTagModel* model)
+    : m_host(host), m_gridHost(gridHost), m_model(model) {}
 
 CMediaBrowserWnd::~CMediaBrowserWnd() {
     m_splitter.reset();
@@ -79,7 +80,7 @@ int CMediaBrowserWnd::OnCreate(LPCREATESTRUCT cs) {
         m_sharedModel = true;
     }
     try {
-        m_local = std::make_unique<CMediaScrollWnd>();
+        m_local = std::make_unique<CMediaScrollWnd>(m_gridHost);
         m_local->SetModel(m_model);
         const CRect area(0, 0, cs->cx, cs->cy);
         if (!m_local->CreateChild(0, &area, this)) return -1;
@@ -116,8 +117,7 @@ void CMediaBrowserWnd::OnSize(UINT type, int cx, int cy) {
 
 void CMediaBrowserWnd::OnPaint() {
     CPaintDC dc(this);
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (frame && frame->IsSplashShown()) dc.FillSolidRect(&dc.m_ps.rcPaint, BrowserBackColour());
+    if (m_host.IsSplashShown()) dc.FillSolidRect(&dc.m_ps.rcPaint, BrowserBackColour());
 }
 
 LRESULT CMediaBrowserWnd::OnFreeRetired(WPARAM, LPARAM) {
@@ -131,7 +131,7 @@ void CMediaBrowserWnd::SetEarthLayout(int orientation, bool gridShown) {
 }
 
 void CMediaBrowserWnd::EnableFrameControl(int id, bool enable) {
-    if (IBrowseFrame* frame = GetBrowseFrame()) frame->EnableFrameControl(id, enable ? TRUE : FALSE);
+    m_host.EnableFrameControl(id, enable ? TRUE : FALSE);
 }
 
 bool CMediaBrowserWnd::MakeSplitter(bool sideBySide) {
@@ -275,8 +275,7 @@ BOOL CMediaBrowserWnd::ShowGridView(BOOL reload) {
         EnableFrameControl(kAttachTagControl, true);
         EnableFrameControl(kGeotagControl, true);
     }
-    if (reload)
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->UpdateSearchCue();
+    if (reload) m_host.UpdateSearchCue();
     return TRUE;
 }
 
@@ -314,7 +313,7 @@ BOOL CMediaBrowserWnd::ShowEarthView() {
     CWaitCursorScope wait;
     if (!m_earth) {
         try {
-            auto earth = std::make_unique<CEarthPane>(m_model, this);
+            auto earth = std::make_unique<CEarthPane>(m_host, m_model, this);
             if (!earth->CreateChild(WS_CLIPCHILDREN, nullptr, this)) return FALSE;
             m_earth = std::move(earth);
         } catch (const EMyUIError&) {
@@ -367,7 +366,7 @@ BOOL CMediaBrowserWnd::ShowSingleView() {
     DropSplitter();
     DropSingleBrowser();
     try {
-        m_single = std::make_unique<CSingleBrowserWnd>(*m_model);
+        m_single = std::make_unique<CSingleBrowserWnd>(m_host, *m_model, Grid());
         if (!m_single->CreateChild(WS_CLIPCHILDREN, nullptr, this)) {
             m_single.reset();
             return FALSE;
@@ -430,7 +429,6 @@ void CMediaBrowserWnd::CloseSingleView(GridPosition position) {
             if (grid->GetSafeHwnd()) grid->SetFocus();
         }
     }
-    if (IBrowseFrame* frame = GetBrowseFrame())
-        if (view) frame->SetThumbSizeSlider(view->thumbSize);
+    if (view) m_host.SetThumbSizeSlider(view->thumbSize);
     UpdateWindow();
 }

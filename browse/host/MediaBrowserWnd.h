@@ -15,6 +15,8 @@ class CMediaScrollWnd;
 class CSingleBrowserWnd;
 class CTagModel;
 class CWebMediaScrollWnd;
+class IGridHost;
+class IMediaBrowserHost;
 class SkinContainer;
 
 class CMediaBrowserWnd : public CWnd {
@@ -26,8 +28,10 @@ class CMediaBrowserWnd : public CWnd {
     static constexpr int kMapAbove = 0;
     static constexpr int kMapBeside = 1;
 
-    // Over the given tag model, or the shared one (held for the host's life) without one.
-    explicit CMediaBrowserWnd(CTagModel* model = nullptr);
+    // Over the given tag model, or the shared one (held for the host's life) without one. host: the window
+    // that hosts the browser and what it makes, gridHost: the host of the grid it makes; both for the
+    // browser's life.
+    CMediaBrowserWnd(IMediaBrowserHost& host, IGridHost& gridHost, CTagModel* model = nullptr);
     ~CMediaBrowserWnd() override;
 
     // A visible child of parent at rect.
@@ -85,6 +89,8 @@ class CMediaBrowserWnd : public CWnd {
     bool SwitchToPanel(CMediaScrollWnd* target);
 
     std::unique_ptr<CGraphSplitWnd> m_splitter;
+    IMediaBrowserHost& m_host;
+    IGridHost& m_gridHost;
     CTagModel* m_model = nullptr;
     bool m_sharedModel = false;
     std::unique_ptr<CWebMediaScrollWnd> m_cloud;

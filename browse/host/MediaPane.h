@@ -1,6 +1,6 @@
 // The pane the single-media browser opens a medium in: the image edit pane for a photo, the play pane for a
-// video. They live in the modules above browse, and the main frame makes them (IBrowseFrame::MakeMediaPane);
-// without them the browser shows the picture itself (CPicturePane).
+// video. They live in the modules above browse, and the main frame makes them
+// (IMediaBrowserHost::MakeMediaPane); without them the browser shows the picture itself (CPicturePane).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "browse/host/MediaScrollWnd.h"
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaScrollBar.h"
 #include "browse/host/ScrollSteps.h"
@@ -26,7 +25,8 @@ ON_COMMAND(CMediaScrollWnd::kLineUp, OnLineUp)
 ON_COMMAND(CMediaScrollWnd::kLineDown, OnLineDown)
 END_MESSAGE_MAP()
 
-CMediaScrollWnd::CMediaScrollWnd() : CSkinWnd("MediaBrowser", kMediaBrowserClasses) {}
+CMediaScrollWnd::CMediaScrollWnd(IGridHost& gridHost)
+    : CSkinWnd("MediaBrowser", kMediaBrowserClasses), m_grid(std::make_unique<CMediaGridView>(gridHost)) {}
 
 CMediaScrollWnd::CMediaScrollWnd(const char* containerName, const SkinElementClass* classTable)
     : CSkinWnd(containerName, classTable) {}
@@ -70,7 +70,6 @@ int CMediaScrollWnd::OnCreate(LPCREATESTRUCT cs) {
     CreateBar(std::move(bar), "mediascroll", "Scroll", "RECT_Mediascroll", 30, 50);
 
     const RECT viewRect = RequiredItemRect("MediaViewRect");
-    m_grid = std::make_unique<CMediaGridView>();
     if (!m_grid->Create(this, viewRect, kGridId)) throw EMyUIError();
     // The grid shows the lists of the model and takes its thumbnails from the model's library.
     if (m_model) m_grid->SetTagModel(m_model);

@@ -12,6 +12,7 @@
 
 class CGridSlider;
 class CMediaGridView;
+class IGridHost;
 class CTagModel;
 
 class CMediaScrollWnd : public CSkinWnd {
@@ -21,8 +22,8 @@ class CMediaScrollWnd : public CSkinWnd {
     // The column the bar takes at the panel's right.
     static constexpr int kBarColumn = 17;
 
-    // The local panel on the container "MediaBrowser".
-    CMediaScrollWnd();
+    // The local panel on the container "MediaBrowser", with the grid over its host.
+    explicit CMediaScrollWnd(IGridHost& gridHost);
     ~CMediaScrollWnd() override;
 
     // Minimum width (vertical false) or height (true) for the host's splitters.
@@ -61,7 +62,7 @@ class CMediaScrollWnd : public CSkinWnd {
     CTagModel* m_model = nullptr;
 
   private:
-    std::unique_ptr<CMediaGridView> m_grid;  // the local panel makes and keeps the one grid
+    std::unique_ptr<CMediaGridView> m_grid;  // the local panel makes and keeps the one grid (null: cloud)
 };
 
 class CWebMediaScrollWnd : public CMediaScrollWnd {

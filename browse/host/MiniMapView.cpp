@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/model/TagModel.h"
 #include "browse/web/GeoMapView.h"
@@ -96,12 +95,12 @@ int CMiniMapView::Run(CMediaGridView* grid, GridPosition position) {
         std::max(0, std::min<int>(centre.x - kWidth / 2, ::GetSystemMetrics(SM_CXSCREEN) - kWidth));
     const int top =
         std::max(0, std::min<int>(centre.y - kHeight / 2, ::GetSystemMetrics(SM_CYSCREEN) - kHeight));
-    IBrowseFrame* frame = GetBrowseFrame();
-    CWnd* owner = frame && frame->FrameWindow() ? frame->FrameWindow() : AfxGetMainWnd();
+    IGridHost& host = grid->Host();
+    CWnd* owner = host.FrameWindow() ? host.FrameWindow() : AfxGetMainWnd();
     CMiniMapView popup(grid, position);
     const int result = popup.DoModal(owner, left, top, kWidth, kHeight, FALSE);
     if (result < 0 && owner && !owner->IsWindowEnabled()) owner->EnableWindow(TRUE);
-    if (result == kShowPlaceResult && popup.PlaceId() > 0 && frame) frame->SwitchCategory(2, popup.PlaceId());
+    if (result == kShowPlaceResult && popup.PlaceId() > 0) host.SwitchCategory(2, popup.PlaceId());
     return result;
 }
 
@@ -222,8 +221,7 @@ LRESULT CMiniMapView::OnMapFailed(WPARAM scriptError, LPARAM) {
 }
 
 LRESULT CMiniMapView::OnOpenMedia(WPARAM, LPARAM) {
-    IBrowseFrame* frame = GetBrowseFrame();
-    if (!m_grid || !m_grid->GetSafeHwnd() || (frame && frame->GetMediaGrid() != m_grid)) return 0;
+    if (!m_grid || !m_grid->GetSafeHwnd()) return 0;
     OnCloseCommand();
     m_grid->OpenInSingleView(&m_position);
     return 0;

@@ -5,7 +5,7 @@
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
+#include "browse/host/MediaBrowserHost.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/PicturePane.h"
 #include "browse/model/TagModel.h"
@@ -56,18 +56,13 @@ ON_COMMAND(CSingleBrowserWnd::kNextButton, OnNext)
 ON_COMMAND(CSingleBrowserWnd::kClose, OnCloseView)
 END_MESSAGE_MAP()
 
-CSingleBrowserWnd::CSingleBrowserWnd(CTagModel& model)
-    : CSkinWnd("SingleBrowser", kSingleBrowserClasses), m_model(model) {}
+CSingleBrowserWnd::CSingleBrowserWnd(IMediaBrowserHost& host, CTagModel& model, CMediaGridView* grid)
+    : CSkinWnd("SingleBrowser", kSingleBrowserClasses), m_host(host), m_model(model), m_grid(grid) {}
 
 CSingleBrowserWnd::~CSingleBrowserWnd() {
     // The pane is a child: it goes before the browser's window.
     m_pane.reset();
     DestroyWindow();
-}
-
-CMediaGridView* CSingleBrowserWnd::Grid() const {
-    IBrowseFrame* frame = GetBrowseFrame();
-    return frame ? frame->GetMediaGrid() : nullptr;
 }
 
 CWnd* CSingleBrowserWnd::PaneWindow() const {
@@ -149,7 +144,7 @@ bool CSingleBrowserWnd::EnsurePane(int mediaType) {
     if (m_pane && m_paneType == mediaType) return true;
     DropPane();
     const CRect rect = PaneRect();
-    if (IBrowseFrame* frame = GetBrowseFrame()) m_pane = frame->MakeMediaPane(mediaType, this, rect);
+    m_pane = m_host.MakeMediaPane(mediaType, this, rect);
     if (!m_pane) {
         auto picture = std::make_unique<CPicturePane>(m_model.Library());
         if (!picture->Create(this, rect)) return false;
@@ -186,12 +181,20 @@ void CSingleBrowserWnd::FailAndClose() {
 
 void CSingleBrowserWnd::CloseMedia() {
     if (IsCloudLibraryShown()) {
-        if (IBrowseFrame* frame = GetBrowseFrame()) frame->EnableSizeSlider(FALSE);
+        m_host.EnableSizeSlider(FALSE);
         if (CMediaGridView* grid = Grid())
             if (CGridThumbCache* cache = grid->GetThumbCache())
                 if (CThumbWorker* worker = cache->Worker()) worker->Pause(false);
     }
     if (m_pane && m_paneType == kVideoMedia) m_pane->CloseMedia();
+}
+
+bool CSingleBrowserWnd::RotateShownMedia(std::int64_t mediaId, bool counterClockwise) {
+    return m_pane && m_mediaId == mediaId && m_pane->RotateShownImage(counterClockwise);
+}
+
+void CSingleBrowserWnd::ReopenShownMedia(std::int64_t mediaId) {
+    if (m_pane && m_mediaId == mediaId) m_pane->OpenMedia(mediaId, 0);
 }
 
 void CSingleBrowserWnd::MarkViewedMediaMissing() {

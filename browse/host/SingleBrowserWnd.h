@@ -14,6 +14,7 @@
 class CMedia;
 class CMediaGridView;
 class CTagModel;
+class IMediaBrowserHost;
 
 class CSingleBrowserWnd : public CSkinWnd {
   public:
@@ -24,7 +25,9 @@ class CSingleBrowserWnd : public CSkinWnd {
     static constexpr UINT_PTR kOpenTimer = 1;
     static constexpr int kMissingBit = 4;
 
-    explicit CSingleBrowserWnd(CTagModel& model);
+    // host: the window that makes the panes and holds the size slider; grid: the grid whose focus the view
+    // follows (null: none); both outlive the view.
+    CSingleBrowserWnd(IMediaBrowserHost& host, CTagModel& model, CMediaGridView* grid);
     ~CSingleBrowserWnd() override;
 
     // Takes the grid's focused medium (kFocused) or moves the focus back or on and takes that one; opens it
@@ -35,6 +38,10 @@ class CSingleBrowserWnd : public CSkinWnd {
     void CloseMedia();
     // Sets the missing bit of the grid item shown (the cloud reported it missing or incomplete).
     void MarkViewedMediaMissing();
+    // While the pane shows the medium: turns the picture (false when it does not show it or leaves the turn
+    // to the caller), or opens its file again (after the file was turned).
+    bool RotateShownMedia(std::int64_t mediaId, bool counterClockwise);
+    void ReopenShownMedia(std::int64_t mediaId);
 
     std::int64_t ShownMediaId() const { return m_mediaId; }
     GridPosition ShownPosition() const { return m_position; }
@@ -59,7 +66,7 @@ class CSingleBrowserWnd : public CSkinWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
-    CMediaGridView* Grid() const;
+    CMediaGridView* Grid() const { return m_grid; }
     CRect PaneRect() const;
     // Makes the pane for the type unless the shown one is of that type; false when none can be made.
     bool EnsurePane(int mediaType);
@@ -67,7 +74,9 @@ class CSingleBrowserWnd : public CSkinWnd {
     void OpenInPane();
     void FailAndClose();
 
+    IMediaBrowserHost& m_host;
     CTagModel& m_model;
+    CMediaGridView* m_grid;
     std::int64_t m_mediaId = 0;
     int m_scene = 0;
     GridPosition m_position{};

@@ -11,8 +11,8 @@
 
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/model/TagModel.h"
+#include "browse/tests/grid_host_fake.h"
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
 #include "platform/ui/Backend.h"
@@ -61,7 +61,7 @@ const std::string& PictureFolder() {
     return folder.Path();
 }
 
-class StatusFrame : public IBrowseFrame {
+class StatusFrame : public browsetest::FakeGridHost {
   public:
     const CMedia* status = nullptr;
     void UpdateStatusText(const CMedia* media, int) override { status = media; }
@@ -176,9 +176,8 @@ class GridScreen : public ::testing::Test {
     MediaDb db;
     CTagModel model{db};
     CWnd frame;
-    CMediaGridView grid;
     StatusFrame status;
-    ScopedBrowseFrame registered{&status};
+    CMediaGridView grid{status};
 };
 
 TEST_F(GridScreen, MonthGroupsScrollAndSelectAsTheUserDrives) {

@@ -14,6 +14,7 @@
 #include "browse/geo/GeotagHost.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/WebMessages.h"
@@ -51,6 +52,18 @@ class GeotagFrame : public IGeotagHost {
     BOOL popupActive = FALSE;
     int navRefreshes = 0;
     int earthRefreshes = 0;
+};
+
+// The grid's host: the frame's window, and what the grid asks of it counted with the frame's.
+class GeotagGridHost : public browsetest::FakeGridHost {
+  public:
+    explicit GeotagGridHost(GeotagFrame& frame) : frame(frame) {}
+    CWnd* FrameWindow() override { return frame.window; }
+    void SetPopupActive(BOOL active) override { frame.popupActive = active; }
+    void RefreshEarthMarkers() override { ++frame.earthRefreshes; }
+
+  private:
+    GeotagFrame& frame;
 };
 
 // A library and model whose geotag page is the scripted stand-in, under a frame window of 800 x 600.
@@ -223,9 +236,10 @@ class GeotagLibrary : public browsetest::ModelLibrary {
     CWnd owner;
     // The map views park under the frame window.
     maptest::WindowMapViewHost parking{owner};
-    CMediaGridView grid;
     std::vector<std::int64_t> media;
     GeotagFrame frame;
+    GeotagGridHost gridHost{frame};
+    CMediaGridView grid{gridHost};
     maptest::FakeMapPage page;
     int pagesMade = 0;
     std::vector<std::string> messages;

@@ -9,6 +9,7 @@
 #include "browse/grid/ThumbWorker.h"
 #include "browse/model/WebThumbCache.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/grid_host_fake.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
 #include "cloud/worker/CloudWorker.h"
@@ -81,7 +82,8 @@ class GridCloudThumbs : public cloud::testing::CloudOnS3rver {
     FixedMeasurer measurer;
     CTagModel model{db};
     CWnd parent;
-    CMediaGridView grid;
+    browsetest::FakeGridHost host;
+    CMediaGridView grid{host};
 };
 
 TEST_F(GridCloudThumbs, ThumbnailsArriveThroughTheWebThumbnailCache) {

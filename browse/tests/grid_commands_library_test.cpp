@@ -300,21 +300,12 @@ TEST_F(GridCommandsLibrary, LaterIssuesCommandsReachTheFrameAndWallpaperTheSette
 
 namespace {
 
-// The single-media view open over the grid: a window that counts the media it is told to open.
-class SingleViewFrame : public gridcmdtest::CommandFrame {
-  public:
-    gridtest::RecordingWnd* single = nullptr;
-    int closes = 0;
-    CWnd* SingleBrowserWindow() override { return closes ? nullptr : single; }
-    void CloseSingleView() override { ++closes; }
-};
-
 class GridCommandsSingleView : public GridCommandsLibrary {
   protected:
     void SetUp() override {
         GridCommandsLibrary::SetUp();
         viewer.CreateEx(0, AfxRegisterWndClass(0), "single", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
-        singleFrame.single = &viewer;
+        frame.single = &viewer;
     }
     void TearDown() override {
         viewer.DestroyWindow();
@@ -333,8 +324,6 @@ class GridCommandsSingleView : public GridCommandsLibrary {
         return focused ? focused->mediaId : 0;
     }
 
-    SingleViewFrame singleFrame;
-    ScopedBrowseFrame registeredSingle{&singleFrame};
     gridtest::RecordingWnd viewer;
 };
 
@@ -357,10 +346,10 @@ TEST_F(GridCommandsSingleView, DeletingMovesTheViewToTheNearestMediumLeftAndClos
     EXPECT_EQ(DeleteAndFollow(b1), a2);
     // Empty groups on both sides are passed over.
     EXPECT_EQ(DeleteAndFollow(a2), d1);
-    EXPECT_EQ(singleFrame.closes, 0);
+    EXPECT_EQ(frame.closes, 0);
     // Nothing left: the view closes.
     EXPECT_EQ(DeleteAndFollow(d1), 0);
-    EXPECT_EQ(singleFrame.closes, 1);
+    EXPECT_EQ(frame.closes, 1);
     EXPECT_EQ(Sql("select count(*) from Tbl_Media;"), "0\n");
 }
 

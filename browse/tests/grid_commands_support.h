@@ -1,5 +1,5 @@
 // The grid over a library of its own copies of the fixture pictures (the commands delete and rotate files),
-// with recording command hooks and a frame that counts what the commands ask of it.
+// with recording command hooks and a host that counts what the commands ask of it.
 #pragma once
 
 #include <filesystem>
@@ -7,23 +7,29 @@
 #include <vector>
 
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/grid_host_fake.h"
 #include "platform/ui/Headless.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
 
 namespace gridcmdtest {
 
-class CommandFrame : public IBrowseFrame {
+class CommandFrame : public browsetest::FakeGridHost {
   public:
-    std::int64_t navTag = 0;
+    CTagModel* model = nullptr;
+    std::int64_t navTag = 0;  // the navigation list's selected tag, found in the model's tags
+    CWnd* single = nullptr;   // the single-media view, until it is closed
+    int closes = 0;
     int relatedRefreshes = 0;
     std::vector<std::int64_t> exported, uploaded, properties;
     int geotagWindows = 0;
     std::vector<std::int64_t> mediaStatus;  // the media whose facts the status line was told to show
 
     std::int64_t NavSelectedTag() override { return navTag; }
+    const CTagTree* NavSelectedNode() override { return model ? SelectedNavTag(*model, navTag) : nullptr; }
+    CWnd* SingleBrowserWindow() override { return closes ? nullptr : single; }
+    void CloseSingleView() override { ++closes; }
     void RefreshRelatedTags() override { ++relatedRefreshes; }
     void ShowRelatedTags(std::int64_t) override { ++relatedRefreshes; }
     void ExportSelectedMedia(const std::vector<std::int64_t>& ids) override { exported = ids; }
@@ -61,6 +67,7 @@ class GridCommandsLibrary : public browsetest::ModelLibrary {
         shared = MediaDb::Acquire();
         ASSERT_EQ(shared->Open(library.c_str()), TRUE);
         model.SetCurrentView(kTagCategory);
+        frame.model = &model;
         parent.CreateEx(0, AfxRegisterWndClass(0), "grid", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600),
                         nullptr, 0);
         ASSERT_TRUE(grid.Create(&parent, CRect(0, 0, 800, 600), 1));
@@ -140,12 +147,11 @@ class GridCommandsLibrary : public browsetest::ModelLibrary {
 
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     CommandFrame frame;
-    ScopedBrowseFrame registered{&frame};
     std::string pictures;
     MediaDb* shared = nullptr;
     std::vector<std::int64_t> ids;
     CWnd parent;
-    CMediaGridView grid;
+    CMediaGridView grid{frame};
     bool answer = true;
     std::vector<std::string> questions, messages, wallpapers;
     std::vector<std::vector<UINT>> menus;

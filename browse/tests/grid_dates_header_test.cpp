@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/grid/MediaGridView.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/navlist_test_util.h"
 #include "tests/support/Pump.h"
 
@@ -17,7 +18,8 @@ class GridDatesHeader : public NavList {
         grid.DestroyWindow();
         NavList::TearDown();
     }
-    CMediaGridView grid;
+    FakeGridHost host;
+    CMediaGridView grid{host};
 };
 
 TEST_F(GridDatesHeader, EachDayGroupShowsItsDateLabelAtTheRight) {

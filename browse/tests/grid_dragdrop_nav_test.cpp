@@ -7,7 +7,7 @@
 
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/navlist_test_util.h"
 #include "shell/popups/DragState.h"
 #include "tests/support/Pump.h"
@@ -15,11 +15,16 @@
 namespace browsetest {
 namespace {
 
-// The frame the grid reaches the navigation list through.
-class ListFrame : public IBrowseFrame {
+// The grid's host with the navigation list beside the grid once a test hands it one.
+class ListGridHost : public FakeGridHost {
   public:
     CTagNavList* list = nullptr;
-    CTagNavList* GetTagNavList() override { return list; }
+    bool HasNavList() override { return list != nullptr; }
+    std::int64_t NavSelectedTag() override { return list ? list->SelectedId() : 0; }
+    const CTagTree* NavDragNode() override { return list ? list->DragNode() : nullptr; }
+    const droppic::DragPicture* NavDragPicture(int* width, int* height) override {
+        return list ? list->BuildDragCursor(width, height) : nullptr;
+    }
 };
 
 // A media drop target beside the grid that counts the drops it gets.
@@ -86,21 +91,18 @@ class GridNavDrag : public NavList {
     }
 
     CWnd gridOwner;
-    CMediaGridView grid;
-    ListFrame listFrame;
+    ListGridHost gridHost;
+    CMediaGridView grid{gridHost};
 };
 
 TEST_F(GridNavDrag, ATagDraggedFromTheNavigationListLandsOnTheGrid) {
     AddTags({{"Beach", {0}}});
     OpenList();
     grid.SetTagModel(&model, false);
-    {
-        // Without the navigation list a tag drag is refused.
-        ScopedBrowseFrame noList(&listFrame);
-        EXPECT_EQ(DragTagOntoTheGrid(), DWORD(DROPEFFECT_NONE));
-        listFrame.list = list.get();
-        EXPECT_EQ(DragTagOntoTheGrid(), DWORD(DROPEFFECT_COPY));
-    }
+    // Without the navigation list a tag drag is refused.
+    EXPECT_EQ(DragTagOntoTheGrid(), DWORD(DROPEFFECT_NONE));
+    gridHost.list = list.get();
+    EXPECT_EQ(DragTagOntoTheGrid(), DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(platform::ui::GetDragImageState().window, nullptr);
 }
 
@@ -111,8 +113,7 @@ TEST_F(GridNavDrag, ATagDraggedOntoACellIsAttachedToThatMediumInTheLibrary) {
     CTagTable::NodeList* dates = ShowMediaByDate();
     ASSERT_TRUE(dates && !dates->empty());
     model.SetCurrentView(kTagCategory);
-    listFrame.list = list.get();
-    ScopedBrowseFrame withList(&listFrame);
+    gridHost.list = list.get();
     test_support::PumpFor(20);
     headless::PaintPending();
     // The first cell that holds a medium not yet linked to Hike.

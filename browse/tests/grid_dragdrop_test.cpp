@@ -15,12 +15,6 @@ namespace {
 using namespace gridtest;
 using Files = std::vector<std::string>;
 
-class ImportFrame : public FakeFrame {
-  public:
-    void ImportDroppedFiles(const std::vector<std::string>& paths) override { imports.push_back(paths); }
-    std::vector<Files> imports;
-};
-
 // What the pointer's show count is now (0 shown, below 0 hidden).
 int CursorCount() {
     const int after = ShowCursor(TRUE);
@@ -38,9 +32,6 @@ class GridDragDrop : public GridWindow {
     }
     IDropTarget& Target() { return grid.DragDrop()->Target(); }
     static POINTL At(POINT p) { return POINTL{p.x, p.y}; }
-
-    ImportFrame frame;
-    ScopedBrowseFrame registered{&frame};
 };
 
 enum class Kind { kFiles, kNoFiles, kMedia, kTagWithoutList };

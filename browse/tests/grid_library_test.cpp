@@ -42,7 +42,8 @@ class GridLibrary : public ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     std::vector<std::int64_t> ids;
     CWnd parent;
-    CMediaGridView grid;
+    FakeGridHost host;
+    CMediaGridView grid{host};
 };
 
 TEST_F(GridLibrary, MissingMarksFollowTheFilesInOneTransaction) {
@@ -102,7 +103,8 @@ TEST_F(GridTaggedLibrary, TheSelectionIsNamedAfterTheFocusedMediumsFirstTag) {
     CWnd parent;
     parent.CreateEx(0, AfxRegisterWndClass(0), "grid", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr,
                     0);
-    CMediaGridView grid;
+    FakeGridHost host;
+    CMediaGridView grid{host};
     ASSERT_TRUE(grid.Create(&parent, CRect(0, 0, 800, 600), 1));
     grid.SetTagModel(&model, false);
     grid.SetMediaList(model.GetMediaList(kTagCategory));
@@ -121,7 +123,7 @@ TEST_F(GridTaggedLibrary, TheSelectionIsNamedAfterTheFocusedMediumsFirstTag) {
     parent.DestroyWindow();
 }
 
-class ImportFrame : public IBrowseFrame {
+class ImportFrame : public FakeGridHost {
   public:
     std::vector<UINT> commands;
     void SendFrameCommand(UINT id) override { commands.push_back(id); }
@@ -148,7 +150,8 @@ class GridEmptyLibrary : public ModelLibrary {
 
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     CWnd parent;
-    CMediaGridView grid;
+    ImportFrame frame;
+    CMediaGridView grid{frame};
 };
 
 TEST_F(GridEmptyLibrary, AnEmptyLibraryShowsTheImportButtonWhichAsksTheFrameToImport) {
@@ -161,8 +164,6 @@ TEST_F(GridEmptyLibrary, AnEmptyLibraryShowsTheImportButtonWhichAsksTheFrameToIm
     EXPECT_EQ(rect.Width(), 240);
     EXPECT_EQ(rect.left, 400 - 120);
     EXPECT_EQ(rect.top, 300 - rect.Height() / 2);
-    ImportFrame frame;
-    ScopedBrowseFrame registered(&frame);
     headless::Click(rect.CenterPoint().x, rect.CenterPoint().y);
     test_support::PumpFor(20);
     EXPECT_EQ(frame.commands, std::vector<UINT>{16111});

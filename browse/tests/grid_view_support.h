@@ -1,5 +1,5 @@
 // The grid window under a plain top-level window on the headless screen, with thumbnails of one colour per
-// medium from a loader that needs no library, and a fake frame that records what the grid asks of it.
+// medium from a loader that needs no library, and a fake host that records what the grid asks of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/BrowseFrame.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/grid_test_util.h"
 #include "media/image/ImgBlock.h"
 #include "platform/ui/Headless.h"
@@ -50,9 +50,10 @@ class RecordingWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 };
 
-class FakeFrame : public IBrowseFrame {
+// The grid's host; a frame without the media browser until a test gives it one (hasBrowser).
+class FakeFrame : public browsetest::FakeGridHost {
   public:
-    bool hasBrowser = true;
+    bool hasBrowser = false;
     bool openSucceeds = true;
     RecordingWnd* single = nullptr;  // the browser shown once OpenSingleMediaView succeeded
     bool singleShown = false;
@@ -69,6 +70,9 @@ class FakeFrame : public IBrowseFrame {
         ++statusUpdates;
         lastStatus = media;
     }
+    // The files dropped or pasted for the import, one list a time.
+    std::vector<std::vector<std::string>> imports;
+    void ImportDroppedFiles(const std::vector<std::string>& paths) override { imports.push_back(paths); }
 };
 
 class GridWindow : public ::testing::Test {
@@ -120,7 +124,8 @@ class GridWindow : public ::testing::Test {
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     CTagTable::NodeList list;
     CWnd parent;
-    CMediaGridView grid;
+    FakeFrame frame;
+    CMediaGridView grid{frame};
 };
 
 }  // namespace gridtest

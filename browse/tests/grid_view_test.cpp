@@ -206,11 +206,10 @@ TEST_F(GridViewWindow, KeysStepOverEmptyGroupsAndStopAtTheEnds) {
 }
 
 TEST_F(GridViewWindow, DoubleClickOpensTheSingleViewAndPostsTheFocusedMedium) {
-    FakeFrame frame;
     RecordingWnd single;
     single.CreateEx(0, AfxRegisterWndClass(0), "single", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
     frame.single = &single;
-    ScopedBrowseFrame registered(&frame);
+    frame.hasBrowser = true;
     const CPoint p = CentreOf({2, 3});
     headless::Click(p.x, p.y);
     headless::Click(p.x, p.y);
@@ -229,11 +228,10 @@ TEST_F(GridViewWindow, DoubleClickOpensTheSingleViewAndPostsTheFocusedMedium) {
 // context menu shows), Ctrl+A selects every medium, Escape drops the selection, and with the single view open
 // Escape closes it.
 TEST_F(GridViewWindow, EnterCtrlAAndEscapeOpenSelectAllAndLeave) {
-    FakeFrame frame;
     RecordingWnd single;
     single.CreateEx(0, AfxRegisterWndClass(0), "single", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
     frame.single = &single;
-    ScopedBrowseFrame registered(&frame);
+    frame.hasBrowser = true;
     ClickOn({2, 3});
 
     headless::PressKey(VK_CONTROL);

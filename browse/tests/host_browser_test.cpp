@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,15 +16,18 @@
 #include <vector>
 
 #include "browse/grid/GridContextMenu.h"
+#include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
+#include "browse/web/WebServer.h"
 #include "core/db/MediaTable.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Headless.h"
@@ -31,6 +36,7 @@
 #include "shell/skin/SkinGdi.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/Pump.h"
 
 namespace {
@@ -60,7 +66,9 @@ class FakePane : public ISingleMediaPane {
     CWnd m_window;
 };
 
-class FakeFrame : public IBrowseFrame {
+// The hosts of the media browser and of its grid: the panes it makes, the skin controls and the slider, and
+// the browser's single-media view for the grid.
+class FakeFrame : public browsetest::FakeMediaBrowserHost, public browsetest::FakeGridHost {
   public:
     bool makesPanes = false;
     std::vector<std::pair<int, std::int64_t>> opened;  // (pane type, media id)
@@ -76,11 +84,22 @@ class FakeFrame : public IBrowseFrame {
     std::map<int, BOOL> controls;
     std::vector<int> sliderSizes;
 
-    CMediaBrowserWnd* GetMediaBrowser() override { return browser; }
-    CMediaGridView* GetMediaGrid() override { return browser ? browser->Grid() : nullptr; }
-    CSingleBrowserWnd* GetSingleBrowser() override { return browser ? browser->SingleBrowser() : nullptr; }
+    CSingleBrowserWnd* GetSingleBrowser() { return browser ? browser->SingleBrowser() : nullptr; }
     void EnableFrameControl(int id, BOOL enable) override { controls[id] = enable; }
     void SetThumbSizeSlider(int size) override { sliderSizes.push_back(size); }
+
+    bool HasMediaBrowser() override { return browser != nullptr; }
+    bool RotateShownMedia(std::int64_t mediaId, bool counterClockwise) override {
+        CSingleBrowserWnd* single = GetSingleBrowser();
+        return single && single->RotateShownMedia(mediaId, counterClockwise);
+    }
+    void ReopenShownMedia(std::int64_t mediaId) override {
+        if (CSingleBrowserWnd* single = GetSingleBrowser()) single->ReopenShownMedia(mediaId);
+    }
+    void CloseShownMedia() override {
+        CSingleBrowserWnd* single = GetSingleBrowser();
+        if (single && single->Pane()) single->Pane()->CloseMedia();
+    }
 };
 
 void Pump() {
@@ -107,7 +126,7 @@ class BrowserHost : public browsetest::ModelLibrary {
                         CRect(0, 0, kWidth, kHeight), nullptr, 0);
         // The map pane borrows a map page view (the stand-in HTML view without a display).
         model.SetGeoBrowserHooks(maptest::HiddenGeoViews(parent));
-        host = std::make_unique<CMediaBrowserWnd>(&model);
+        host = std::make_unique<CMediaBrowserWnd>(frame, frame, &model);
         ASSERT_TRUE(host->Create(&parent, CRect(0, 0, kWidth, kHeight), 1));
         frame.browser = host.get();
         ASSERT_NE(host->Grid(), nullptr);
@@ -139,6 +158,16 @@ class BrowserHost : public browsetest::ModelLibrary {
         return out;
     }
 
+    // The places view with the map beside the grid; null when it cannot show.
+    CCategoryView* ShowPlacesMapBeside() {
+        CCategoryView* view = model.SetCurrentView(2);
+        view->placesLayout = 1;
+        host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
+        const bool shown = host->ShowGridView(TRUE);
+        Pump();
+        return shown ? view : nullptr;
+    }
+
     // The second medium of the first group that holds two.
     GridPosition SecondOfAGroup() const {
         const auto* list = host->Grid()->GetShownList();
@@ -150,7 +179,6 @@ class BrowserHost : public browsetest::ModelLibrary {
 
     test_support::ScopedFixedPitchScreen screen{1200, 900};
     FakeFrame frame;
-    ScopedBrowseFrame registration{&frame};
     std::vector<std::int64_t> ids;
     CWnd parent;
     std::unique_ptr<CMediaBrowserWnd> host;
@@ -273,12 +301,47 @@ TEST_F(BrowserHost, AMissingFileIsReportedAndNotOpened) {
     EXPECT_NE(media->status & CSingleBrowserWnd::kMissingBit, 0);
 }
 
+// While the map shows, the map pages' picture of the focused medium is the browser's grid's focused medium,
+// served by the local web server.
+TEST_F(BrowserHost, TheMapPagesShowTheFocusedMediumOfTheBrowsersGrid) {
+    ASSERT_NE(ShowPlacesMapBeside(), nullptr);
+    ASSERT_NE(host->EarthPane(), nullptr);
+    CWebServer* server = CWebServer::Instance();
+    ASSERT_NE(server, nullptr);
+    server->SetPreferredPort(0);
+    server->Start();
+    ASSERT_NE(server->Port(), 0);
+    const auto viewThumbnail = [&] {
+        test_support::TempDir dir{"view-thumb"};
+        const std::string file = dir.File("thumb.jpg");
+        auto fetched = std::async(std::launch::async, [&] {
+            return test_support::CommandOutput("curl -s --max-time 5 -o " + test_support::Quote(file) +
+                                               " -w '%{http_code}' 'http://" + server->HostName() + "/" +
+                                               server->Secret() + "/getviewthumb'");
+        });
+        while (fetched.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            Pump();
+        const std::string status = fetched.get();
+        return status == "200"
+                   ? test_support::CommandOutput(test_support::MagickProgram("identify") +
+                                                 " -format '%m %w %h' " + test_support::Quote(file))
+                   : status;
+    };
+    EXPECT_EQ(viewThumbnail(), "404") << "no medium is focused";
+
+    CMediaGridView* grid = host->Grid();
+    const GridPosition position{0, 0};
+    ASSERT_TRUE(grid->SelectAndNotify(&position));
+    const CMedia* focused = grid->GetFocusedItem(nullptr);
+    ASSERT_NE(focused, nullptr);
+    const std::unique_ptr<CImgBlock> expected = grid->GetThumbCache()->LoadThumbnail(*focused, 220);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(viewThumbnail(),
+              "JPEG " + std::to_string(expected->width) + " " + std::to_string(expected->height));
+}
+
 TEST_F(BrowserHost, MapBesideAboveAndAloneAndLeavingIt) {
-    CCategoryView* view = model.SetCurrentView(2);
-    view->placesLayout = 1;
-    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
-    ASSERT_TRUE(host->ShowGridView(TRUE));
-    Pump();
+    ASSERT_NE(ShowPlacesMapBeside(), nullptr);
     CWnd* earth = host->EarthPane();
     ASSERT_NE(earth, nullptr);
     const int gridMinimum = host->LocalPanel()->GetMinSize(false);
@@ -478,11 +541,8 @@ TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
 namespace {
 
 TEST_F(BrowserHost, ClosingTheSingleViewInThePlacesMapBringsTheMapBack) {
-    CCategoryView* view = model.SetCurrentView(2);
-    view->placesLayout = 1;
-    host->SetEarthLayout(CMediaBrowserWnd::kMapBeside, true);
-    ASSERT_TRUE(host->ShowGridView(TRUE));
-    Pump();
+    CCategoryView* view = ShowPlacesMapBeside();
+    ASSERT_NE(view, nullptr);
     CMediaGridView* grid = host->Grid();
     ASSERT_NE(grid->GetShownList(), nullptr);
     ASSERT_FALSE(grid->GetShownList()->empty());

@@ -30,13 +30,17 @@ class FrameWindow : public CWnd {
     FakeFrame& m_frame;
 };
 
-class FakeFrame : public IBrowseFrame {
+class FakeFrame : public IBrowseTransferFrame {
   public:
     FakeFrame() : window(*this) {
         window.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
     }
     ~FakeFrame() override { window.DestroyWindow(); }
     CWnd* FrameWindow() override { return &window; }
+    void PauseGridThumbLoading(BOOL) override {}
+    void CancelGridThumbDownloads() override {}
+    void UpdateShownThumbnail(std::int64_t, const BYTE*, int) override {}
+    void SetWebDbDirty(BOOL) override {}
     void ReloadShownLibrary() override { ++reloads; }
 
     ::FrameWindow window;

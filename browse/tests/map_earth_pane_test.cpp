@@ -10,6 +10,7 @@
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/tests/web_test_util.h"
 #include "browse/web/GeoMapView.h"
@@ -88,7 +89,7 @@ class EarthPaneMap : public browsetest::ModelLibrary {
             page.Answer(call, "1");
         page.Answer("getZoom", "9");
         SetBounds(35, -10, 55, 15);  // the whole of western Europe
-        pane = std::make_unique<MenuChoosingPane>(&model, nullptr, &config);
+        pane = std::make_unique<MenuChoosingPane>(frame, &model, nullptr, &config);
         ASSERT_TRUE(pane->CreateChild(WS_VISIBLE, CRect(0, 0, 800, 600), &main));
     }
     void TearDown() override {
@@ -131,8 +132,7 @@ class EarthPaneMap : public browsetest::ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{1280, 1024};
     FakeMapPage page;
     CWnd main;
-    maptest::WindowFrame frame{main};
-    ScopedBrowseFrame frameScope{&frame};
+    browsetest::FakeMediaBrowserHost frame{&main};
     CUIConfig config;
     std::unique_ptr<MenuChoosingPane> pane;
 };

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/tests/map_fake_services.h"
 #include "browse/web/GeoMapView.h"
@@ -94,14 +94,13 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
     CWebServer* server = nullptr;
     CWnd main;
     maptest::WindowMapViewHost parking{main};
-    maptest::WindowFrame frame{main};
-    ScopedBrowseFrame frameScope{&frame};
+    browsetest::FakeMediaBrowserHost host{&main};
     CUIConfig config;
     std::unique_ptr<CEarthPane> pane;
 };
 
 TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
-    pane = std::make_unique<CEarthPane>(&model, nullptr, &config);
+    pane = std::make_unique<CEarthPane>(host, &model, nullptr, &config);
     ASSERT_TRUE(pane->CreateChild(WS_VISIBLE, CRect(0, 0, 900, 700), &main));
     ASSERT_NE(pane->GeoView(), nullptr);
     ASSERT_TRUE(pane->GeoView()->Host()->View().IsLive());

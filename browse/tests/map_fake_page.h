@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/HtmlViewHost.h"
 #include "browse/web/WebMessages.h"
@@ -34,22 +33,14 @@ struct PostedToTarget {
     WPARAM wParam;
 };
 
-// A main frame that is only a window (the geo views park under it; the map layout's leave command goes to
-// it).
-class WindowFrame : public IBrowseFrame {
-  public:
-    explicit WindowFrame(CWnd& window) : window(window) {}
-    CWnd* FrameWindow() override { return &window; }
-
-  private:
-    CWnd& window;
-};
-
 // The map views' host that parks them under a window, as the main frame does.
 class WindowMapViewHost : public IMapViewHost {
   public:
     explicit WindowMapViewHost(CWnd& window) : window(window) {}
     CWnd* ParkingWindow() override { return &window; }
+    WebThumbnailSource MapThumbnails() override { return thumbnails; }
+
+    WebThumbnailSource thumbnails;  // none unless a test gives one
 
   private:
     CWnd& window;

@@ -6,6 +6,8 @@
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/MiniMapView.h"
 #include "browse/tests/browse_test_util.h"
+#include "browse/tests/browser_host_fake.h"
+#include "browse/tests/grid_host_fake.h"
 #include "browse/tests/map_fake_page.h"
 #include "browse/web/GeoMapView.h"
 #include "platform/base/MessageBox.h"
@@ -56,7 +58,7 @@ class MiniMapGrid : public browsetest::ModelLibrary {
         main.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700),
                       nullptr, 0);
         model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main));
-        host = std::make_unique<CMediaBrowserWnd>(&model);
+        host = std::make_unique<CMediaBrowserWnd>(browserHost, gridHost, &model);
         ASSERT_TRUE(host->Create(&main, CRect(0, 0, 900, 700), 1));
         model.SetCurrentView(1);
         model.SetShownList(true, model.GetMediaList(1));
@@ -96,8 +98,8 @@ class MiniMapGrid : public browsetest::ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{1280, 1024};
     maptest::FakeMapPage page;
     CWnd main;
-    maptest::WindowFrame frame{main};
-    ScopedBrowseFrame frameScope{&frame};
+    browsetest::FakeMediaBrowserHost browserHost{&main};
+    browsetest::FakeGridHost gridHost;
     CUIConfig config;
     std::unique_ptr<CMediaBrowserWnd> host;
     std::unique_ptr<CMiniMapView> popup;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <thread>
 
-#include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
@@ -143,7 +142,7 @@ GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host) {
         auto view = std::make_unique<CGeoMapView>(host);
         if (!parking || !view->CreateHidden(parking)) return nullptr;
         // The pages' pictures are there before any map pane sets its own source.
-        if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource());
+        if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(host.MapThumbnails());
         if (!view->NavigateToPage(page)) return nullptr;
         return view;
     };

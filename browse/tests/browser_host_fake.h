@@ -1,0 +1,26 @@
+// A host of the media browser that answers as a frame without panes of its own does (no splash, no media
+// panes) and does nothing but give its window; tests override what they watch or steer.
+#pragma once
+
+#include "browse/host/MediaBrowserHost.h"
+
+namespace browsetest {
+
+class FakeMediaBrowserHost : public IMediaBrowserHost {
+  public:
+    explicit FakeMediaBrowserHost(CWnd* window = nullptr) : window(window) {}
+    CWnd* FrameWindow() override { return window; }
+    void UpdateStatusText(const CMedia*, int) override {}
+    void SetPopupActive(BOOL) override {}
+    void SetWebDbDirty(BOOL) override {}
+    BOOL IsSplashShown() override { return FALSE; }
+    void EnableFrameControl(int, BOOL) override {}
+    void UpdateSearchCue() override {}
+    void SetThumbSizeSlider(int) override {}
+    void EnableSizeSlider(BOOL) override {}
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int, CWnd*, const RECT&) override { return nullptr; }
+
+    CWnd* window;
+};
+
+}  // namespace browsetest

@@ -1,0 +1,44 @@
+#include "frame/FrameBrowserHost.h"
+
+#include "frame/MainFrame.h"
+
+CWnd* CFrameBrowserHost::FrameWindow() {
+    return m_frame.FrameWindow();
+}
+
+void CFrameBrowserHost::UpdateStatusText(const CMedia* media, int flags) {
+    m_frame.UpdateStatusText(media, flags);
+}
+
+void CFrameBrowserHost::SetPopupActive(BOOL active) {
+    m_frame.SetPopupActive(active);
+}
+
+void CFrameBrowserHost::SetWebDbDirty(BOOL dirty) {
+    m_frame.SetWebDbDirty(dirty);
+}
+
+BOOL CFrameBrowserHost::IsSplashShown() {
+    return m_frame.IsSplashShown();
+}
+
+void CFrameBrowserHost::EnableFrameControl(int id, BOOL enable) {
+    m_frame.EnableFrameControl(id, enable);
+}
+
+void CFrameBrowserHost::UpdateSearchCue() {
+    m_frame.UpdateSearchCue();
+}
+
+void CFrameBrowserHost::SetThumbSizeSlider(int thumbSize) {
+    m_frame.SetThumbSizeSlider(thumbSize);
+}
+
+void CFrameBrowserHost::EnableSizeSlider(BOOL enable) {
+    m_frame.EnableSizeSlider(enable);
+}
+
+std::unique_ptr<ISingleMediaPane> CFrameBrowserHost::MakeMediaPane(int mediaType, CWnd* parent,
+                                                                   const RECT& rect) {
+    return m_frame.MakeMediaPane(mediaType, parent, rect);
+}
