@@ -1,4 +1,4 @@
-#include "platform/system/DisplayModes.h"
+#include "platform/ui/DisplayModes.h"
 
 #include <gtest/gtest.h>
 
