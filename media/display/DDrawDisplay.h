@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "media/display/TextFont.h"
+#include "media/image/DisplaySurfaces.h"
 #include "media/image/ImgBlock.h"
 #include "platform/gfx/ddraw/DDraw.h"
 
@@ -60,15 +61,6 @@ class CYUY2Surface : public CImgBlock {
 
     IDirectDrawSurface* surface = nullptr;
 };
-
-// Fills the rectangle (null: all) of a surface block with a raw value in its pixel format; throws
-// EMyDDrawError when the fill fails.
-void ColorFillSurface(CImgBlock* surfaceBlock, const RECT* rect, DWORD rawValue);
-// Copies (stretching) between surfaces; rectangles beyond either surface make it do nothing. A failed blit
-// is ignored; a lost destination that cannot be restored throws.
-void BltSurface(const RECT* destinationRect, CImgBlock* destination, CImgBlock* source,
-                const RECT* sourceRect);
-void BltYuvSurface(CImgBlock* destination, CImgBlock* source);
 
 class CDDrawDisplay {
   public:

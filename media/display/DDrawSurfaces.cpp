@@ -67,26 +67,12 @@ DDSURFACEDESC DescribeSurface(IDirectDrawSurface* surface) {
 
 void InstallDisplayServices() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        SurfaceBlitOps ops;
-        ops.bltSurface = [](const RECT* destinationRect, CImgBlock* destination, CImgBlock* source,
-                            const RECT* sourceRect) {
-            BltSurface(destinationRect, destination, source, sourceRect);
-            return 1;
-        };
-        ops.bltYuvSurface = [](CImgBlock* destination, CImgBlock* source) {
-            BltYuvSurface(destination, source);
-            return 1;
-        };
-        ops.colorFillSurface = [](CImgBlock* surface, const RECT* rect, uint32_t rawValue) {
-            ColorFillSurface(surface, rect, rawValue);
-        };
-        SetSurfaceBlitOps(ops);
-        SetSurfaceBlockFactory([](CDDrawDisplay* display, int bitsPerPixel, int width, int height) {
-            return display->CreateSurface(bitsPerPixel, width, height, false, kBlockDibSurface);
-        });
-        platform::gfx::ddraw::SetFourCCConverter(&ConvertVideoSurface);
-    });
+    std::call_once(once, [] { platform::gfx::ddraw::SetFourCCConverter(&ConvertVideoSurface); });
+}
+
+std::unique_ptr<CImgBlock> CreateDisplaySurfaceBlock(CDDrawDisplay* display, int bitsPerPixel, int width,
+                                                     int height) {
+    return display->CreateSurface(bitsPerPixel, width, height, false, kBlockDibSurface);
 }
 
 void MakeDDPixelFormat(DDPIXELFORMAT* format, int bitsPerPixel) {
