@@ -124,6 +124,6 @@ class CScreenGrabber {
     int bitsPerPixel = 0;
 };
 
-// Installs the surface seams of the image blocks and the video converter of the display layer (done by the
-// display classes themselves; callable early so blocks made before any display work too).
-void InstallDisplayServices();
+// The display's converter of video surfaces (YUY2, YV12) to 32-bit pixels: the program's own kernels.
+bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
+                         uint8_t* destination);

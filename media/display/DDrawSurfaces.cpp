@@ -1,6 +1,5 @@
 // The surface-backed image blocks, the surface blits and the services they install into the image blocks.
 #include <cstring>
-#include <mutex>
 
 #include "core/services/CpuLevel.h"
 #include "core/services/MyError.h"
@@ -44,18 +43,6 @@ bool ConvertYv12(const uint8_t* pixels, LONG pitch, int width, int height, uint8
     return ConvertYuvToRgb(target.get(), &planes, CachedCpuSimdLevel(), YuvRange::Video) == 1;
 }
 
-// Video surfaces shown on the window are converted with the program's own kernels.
-bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
-                         uint8_t* destination) {
-    if (fourCC == kFourCCYv12) return ConvertYv12(pixels, pitch, width, height, destination);
-    if (fourCC != kFourCCYuy2) return false;
-    for (int row = 0; row < height; ++row) {
-        ConvertYuy2RowToRgb(pixels + ptrdiff_t(row) * pitch, width, destination + ptrdiff_t(row) * width * 4,
-                            4);
-    }
-    return true;
-}
-
 DDSURFACEDESC DescribeSurface(IDirectDrawSurface* surface) {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
@@ -65,9 +52,15 @@ DDSURFACEDESC DescribeSurface(IDirectDrawSurface* surface) {
 
 }  // namespace
 
-void InstallDisplayServices() {
-    static std::once_flag once;
-    std::call_once(once, [] { platform::gfx::ddraw::SetFourCCConverter(&ConvertVideoSurface); });
+bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
+                         uint8_t* destination) {
+    if (fourCC == kFourCCYv12) return ConvertYv12(pixels, pitch, width, height, destination);
+    if (fourCC != kFourCCYuy2) return false;
+    for (int row = 0; row < height; ++row) {
+        ConvertYuy2RowToRgb(pixels + ptrdiff_t(row) * pitch, width, destination + ptrdiff_t(row) * width * 4,
+                            4);
+    }
+    return true;
 }
 
 std::unique_ptr<CImgBlock> CreateDisplaySurfaceBlock(CDDrawDisplay* display, int bitsPerPixel, int width,
@@ -129,7 +122,6 @@ std::unique_ptr<CDIBSurface> CreateOffscreenSurface(int width, int height, int b
 // ---- CDIBSurface ----
 
 CDIBSurface::CDIBSurface(IDirectDrawSurface* ddSurface) : CDIB(NoBuffer{}), surface(ddSurface) {
-    InstallDisplayServices();
     kind = kBlockDibSurface;
     ownsPixels = 1;
     if (!surface) return;
@@ -206,7 +198,6 @@ int CDIBSurface::RestoreSurfaceIfLost() {
 
 CYUY2Surface::CYUY2Surface(IDirectDrawSurface* ddSurface) : surface(ddSurface) {
     if (!surface) throw EMyNULLPointerError();
-    InstallDisplayServices();
     const DDSURFACEDESC desc = DescribeSurface(surface);
     width = int(desc.dwWidth);
     height = int(desc.dwHeight);
