@@ -68,7 +68,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         GeoBrowserHooks hooks;
         hooks.make = [this](int) -> std::unique_ptr<IGeoBrowser> {
             ++pagesMade;
-            auto view = std::make_unique<CGeoMapView>();
+            auto view = std::make_unique<CGeoMapView>(page.ViewMaker());
             if (!view->CreateHidden(&owner)) return nullptr;
             return view;
         };

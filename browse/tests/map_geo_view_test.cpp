@@ -34,7 +34,7 @@ class GeoMapViewPage : public ::testing::Test {
     test_support::ScopedFixedPitchScreen screen{800, 600};
     FakeMapPage page;
     CWnd parent;
-    CGeoMapView view;
+    CGeoMapView view{page.ViewMaker()};
     maptest::WindowFrame frame{parent};
     ScopedBrowseFrame frameScope{&frame};
 };
@@ -160,6 +160,7 @@ TEST_F(GeoMapViewPage, ParkingHidesTheViewUnderTheMainFrame) {
 // The shared model hands out map page views that load the server's pages.
 TEST_F(GeoMapViewPage, TheSharedModelMakesMapPageViews) {
     CTagModel* model = CTagModel::Acquire();
+    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(page.ViewMaker()));
     CGeoMapView* made = AsGeoMapView(model->GetGeoBrowser(IGeoBrowser::kViewPage, parent.GetSafeHwnd()));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->Url().find(CWebServer::Instance()->Secret() + "/getgeoviewhtml"), std::string::npos)
@@ -173,6 +174,7 @@ TEST_F(GeoMapViewPage, TheSharedModelMakesMapPageViews) {
     EXPECT_EQ(TargetPosts().back().message, WM_MAP_READY);
     EXPECT_EQ(TargetPosts().back().wParam, 1u);
     model->DropGeoBrowser(IGeoBrowser::kViewPage);
+    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks());
     CTagModel::Release();
 }
 

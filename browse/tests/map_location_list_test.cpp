@@ -45,7 +45,7 @@ class LocationList : public browsetest::ModelLibrary {
     test_support::ScopedFixedPitchScreen screen{800, 600};
     maptest::FakeMapPage page;
     CWnd parent;
-    CGeoMapView map;
+    CGeoMapView map{page.ViewMaker()};
     CLocationTable* table = nullptr;
     CUIConfig config;
     std::unique_ptr<CLocationListView> list;

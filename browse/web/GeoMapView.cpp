@@ -15,7 +15,9 @@ BEGIN_MESSAGE_MAP(CGeoMapView, CWebPageView)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CGeoMapView::CGeoMapView() {
+CGeoMapView::CGeoMapView() : CGeoMapView(&platform::ui::CreateHtmlView) {}
+
+CGeoMapView::CGeoMapView(HtmlViewHost::ViewMaker makeView) : CWebPageView(std::move(makeView)) {
     // The view keeps the process's server for as long as it may be asked to load a page of it.
     CWebServer::Acquire();
 }
@@ -139,11 +141,15 @@ CGeoMapView* AsGeoMapView(IGeoBrowser* browser) {
 }
 
 GeoBrowserHooks MapPageGeoBrowserHooks() {
+    return MapPageGeoBrowserHooks(&platform::ui::CreateHtmlView);
+}
+
+GeoBrowserHooks MapPageGeoBrowserHooks(HtmlViewHost::ViewMaker makeView) {
     GeoBrowserHooks hooks;
-    hooks.make = [](int page) -> std::unique_ptr<IGeoBrowser> {
+    hooks.make = [makeView = std::move(makeView)](int page) -> std::unique_ptr<IGeoBrowser> {
         CWnd* frame = GetBrowseFrame() ? GetBrowseFrame()->FrameWindow() : nullptr;
         if (!frame) frame = AfxGetMainWnd();
-        auto view = std::make_unique<CGeoMapView>();
+        auto view = std::make_unique<CGeoMapView>(makeView);
         if (!frame || !view->CreateHidden(frame)) return nullptr;
         // The pages' pictures are there before any map pane sets its own source.
         if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(MapThumbnailSource());

@@ -23,6 +23,8 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     static constexpr std::chrono::milliseconds kReadyPollStep{10};
 
     CGeoMapView();
+    // The map page through the HTML view the maker makes (tests hand in a scripted page).
+    explicit CGeoMapView(HtmlViewHost::ViewMaker makeView);
     ~CGeoMapView() override;
 
     // A hidden child of parent (200 x 200 at the origin).
@@ -82,3 +84,6 @@ bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView*
 void ParkGeoView(CGeoMapView* view);
 // The geo browser a pane borrowed from the tag model, as the view it is (null for none).
 CGeoMapView* AsGeoMapView(IGeoBrowser* browser);
+// The map page views of MapPageGeoBrowserHooks (browse/model/GeoBrowser.h) showing their pages through the
+// HTML views the maker makes.
+GeoBrowserHooks MapPageGeoBrowserHooks(HtmlViewHost::ViewMaker makeView);
