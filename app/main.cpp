@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/FramePanes.h"
-#include "browse/web/ContactPageWnd.h"
 #include "frame/MainFrame.h"
 #include "import/entry/ImportServices.h"
 #include "platform/base/StartupTrace.h"
@@ -49,8 +48,6 @@ int main(int argc, char** argv) {
     // Videos become media objects of the players before any import.
     RegisterVideoItems();
     RegisterImportServices();
-    // The invite dialog opens web mail contact pages on the invitation site.
-    RegisterContactPages();
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);

@@ -159,22 +159,11 @@ LRESULT CInviteDlg::OnInviteSent(WPARAM, LPARAM) {
     return 0;
 }
 
-namespace {
-CInviteDlg::ContactPageRunner& ProgramContactPageRunner() {
-    static CInviteDlg::ContactPageRunner runner;
-    return runner;
-}
-}  // namespace
-
-void SetContactPageRunner(CInviteDlg::ContactPageRunner runner) {
-    ProgramContactPageRunner() = std::move(runner);
-}
-
-INT_PTR RunInviteDialog(CWnd* owner) {
+INT_PTR RunInviteDialog(CWnd* owner, const CInviteDlg::ContactPageRunner& runContactPage) {
     CAccountClient* client = CAccountClient::Acquire();
     INT_PTR result = -1;
     if (client) {
-        CInviteDlg dialog(owner, *client, GetAppOptionConfig().m_iniPath, ProgramContactPageRunner());
+        CInviteDlg dialog(owner, *client, GetAppOptionConfig().m_iniPath, runContactPage);
         result = dialog.DoModal();
     }
     CAccountClient::Release();

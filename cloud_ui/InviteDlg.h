@@ -110,11 +110,9 @@ class CInviteDlg : public CDialog {
 };
 
 // Runs the invite dialog modally over the owner, posting through the account server client, keeping the
-// sender's name in the program's options file and opening contact pages with the runner set below; the
-// dialog's result, -1 without a client.
-INT_PTR RunInviteDialog(CWnd* owner);
-// The program's contact page runner (the page windows live above this module); none leaves the contact
-// buttons disabled.
-void SetContactPageRunner(CInviteDlg::ContactPageRunner runner);
+// sender's name in the program's options file and opening contact pages with the runner (the page windows
+// live above this module; none leaves the contact buttons disabled); the dialog's result, -1 without a
+// client.
+INT_PTR RunInviteDialog(CWnd* owner, const CInviteDlg::ContactPageRunner& runContactPage);
 
 }  // namespace cloud::ui

@@ -57,8 +57,11 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnLibraryDownloaded)
 ON_MESSAGE(WM_SKIN_NOTIFY, OnLinkClicked)
 END_MESSAGE_MAP()
 
-CLoginWnd::CLoginWnd(MediaDb* library)
-    : CAccountPopupWnd("login", kLoginClasses), m_library(library), m_remember(ReadRememberLogin()) {}
+CLoginWnd::CLoginWnd(MediaDb* library, CInviteDlg::ContactPageRunner runContactPage)
+    : CAccountPopupWnd("login", kLoginClasses),
+      m_library(library),
+      m_runContactPage(std::move(runContactPage)),
+      m_remember(ReadRememberLogin()) {}
 
 CLoginWnd::~CLoginWnd() {
     m_busyTask.DropTask();
@@ -292,7 +295,7 @@ void CLoginWnd::OnInvite() {
     if (BusyPopup()) return;
     // The invite dialog runs over this window; the frame under it stays disabled.
     EnableWindow(FALSE);
-    RunInviteDialog(this);
+    RunInviteDialog(this, m_runContactPage);
     EnableWindow(TRUE);
     SetFocus();
 }
@@ -318,10 +321,11 @@ LRESULT CLoginWnd::OnLinkClicked(WPARAM link, LPARAM) {
     return 0;
 }
 
-int EnsureLogin(CWnd* owner, MediaDb* library, bool dimOwner) {
+int EnsureLogin(CWnd* owner, MediaDb* library, bool dimOwner,
+                const CInviteDlg::ContactPageRunner& runContactPage) {
     if (const CAccountInfo* account = CAccountInfo::Current(); account && account->IsLoggedIn()) return 1;
     if (!owner || !owner->m_hWnd) return 0;
-    CLoginWnd login(library);
+    CLoginWnd login(library, runContactPage);
     CRect frame;
     owner->GetWindowRect(&frame);
     const CPoint at = CentredOnScreen(frame, login.SkinWidth(), login.SkinHeight());

@@ -11,6 +11,7 @@
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/TagModel.h"
+#include "browse/web/ContactPageWnd.h"
 #include "cloud/client/AccountInfo.h"
 #include "cloud_ui/LoginWnd.h"
 #include "cloud_ui/PasswordDialogs.h"
@@ -81,7 +82,8 @@ void CMyFrameWnd::SwitchLibrary(int button) {
         // The login runs over the frame, dimmed unless the single-media view shows a medium.
         SharedLibrary library;
         SetPopupActive(TRUE);
-        const int loggedIn = cloud::ui::EnsureLogin(this, &library.Library(), SingleBrowserMediaId() <= 0);
+        const int loggedIn = cloud::ui::EnsureLogin(this, &library.Library(), SingleBrowserMediaId() <= 0,
+                                                    InviteSiteContactPages());
         SetPopupActive(FALSE);
         FocusCurrentView();
         if (!loggedIn) return;

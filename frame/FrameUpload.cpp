@@ -5,6 +5,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/WebLibraryUploadRecorder.h"
+#include "browse/web/ContactPageWnd.h"
 #include "cloud_ui/LoginWnd.h"
 #include "cloud_ui/UploadCommand.h"
 #include "cloud_ui/UploadProgressWnd.h"
@@ -42,7 +43,7 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
     if (mediaIds.empty() || IsCloudLibraryShown() || !m_uploads) return;
     // Like every cloud command, the upload asks for a login when nobody is logged in.
     SetPopupActive(TRUE);
-    const int loggedIn = cloud::ui::EnsureLogin(this, &m_uploads->Library(), true);
+    const int loggedIn = cloud::ui::EnsureLogin(this, &m_uploads->Library(), true, InviteSiteContactPages());
     SetPopupActive(FALSE);
     if (!loggedIn) return;
     cloud::ui::UploadCommandParts parts;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "browse/host/BrowseFrame.h"
+#include "browse/host/MediaPane.h"
+#include "cloud/worker/VideoParseJob.h"
 #include "frame/FrameBrowserHost.h"
 #include "frame/FrameEditPaneHost.h"
 #include "frame/FrameGeotagHost.h"
@@ -43,13 +44,23 @@ namespace cloud {
 class CloudServicesHold;
 }  // namespace cloud
 class CWebDbReminder;
+class CDateListView;
+class CEarthPane;
+class CGridThumbCache;
+class CMedia;
+class CMediaBrowserWnd;
+class CMediaGridView;
+class CSearchBar;
+class CSingleBrowserWnd;
+class CTagNavList;
+class CTagTree;
 class CFrameUploads;
 namespace cloud::ui {
 class ITransferHost;
 class ScopedTransferHost;
 }  // namespace cloud::ui
 
-class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
+class CMyFrameWnd : public CFrameWnd {
   public:
     // Reads the container "main"; raises EMyUIError when it is damaged.
     // The application that makes the frame outlives it.
@@ -67,20 +78,20 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void ShowSplash();
     void SaveWindowSize();
     // The photo and video counts and the total file size of the shown library into the application. Always 1.
-    BOOL UpdateLibraryTotals() override;
+    BOOL UpdateLibraryTotals();
     // Flag 1 rewrites the left status text (library totals).
     void UpdateStatusText(int flags);
     // Flag 2 also rewrites the right one: the medium given, else the grid's focused one unless its file is
     // missing.
-    void UpdateStatusText(const CMedia* media, int flags) override;
-    CWnd* FrameWindow() override { return this; }
+    void UpdateStatusText(const CMedia* media, int flags);
+    CWnd* FrameWindow() { return this; }
     const std::string& LeftStatusText() const;
     const std::string& RightStatusText() const;
 
     // Set while the frame is the active window (WM_ACTIVATE).
     BOOL IsActive() const { return m_active; }
     // Set while a popup of the frame or of its panes is up; with the active flag it picks the border colour.
-    void SetPopupActive(BOOL active) override;
+    void SetPopupActive(BOOL active);
     BOOL IsPopupActive() const { return m_popupActive; }
     // Set once any frame of the process was minimised; never cleared.
     static bool WasMinimised();
@@ -91,10 +102,10 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
 
     // ---- the import ----
     // Dropped or pasted files go to a file import.
-    void ImportDroppedFiles(const std::vector<std::string>& paths) override;
-    void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
-    void SetImportWindowOpen(BOOL open) override { m_importWindowOpen = open; }
-    BOOL ImportWindowOpen() override { return m_importWindowOpen; }
+    void ImportDroppedFiles(const std::vector<std::string>& paths);
+    void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds);
+    void SetImportWindowOpen(BOOL open) { m_importWindowOpen = open; }
+    BOOL ImportWindowOpen() { return m_importWindowOpen; }
     // The frame's accelerators (table 100) become its commands.
     BOOL PreTranslateMessage(MSG* msg) override;
     const FramePanes& Panes() const { return m_panes; }
@@ -103,30 +114,30 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     void ShowLeftView(bool show);
     int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
-    void SetThumbSizeSlider(int thumbSize) override;
-    void EnableSizeSlider(BOOL enable) override;
-    void SetZoomSlider(int frame, BOOL recompute) override;
-    void SetZoomSliderPosition(int percent) override;
+    void SetThumbSizeSlider(int thumbSize);
+    void EnableSizeSlider(BOOL enable);
+    void SetZoomSlider(int frame, BOOL recompute);
+    void SetZoomSliderPosition(int percent);
 
     // ---- the centre: the media browser host and what it holds ----
-    CMediaBrowserWnd* GetMediaBrowser() override;
-    CMediaGridView* GetMediaGrid() override;
-    CGridThumbCache* GetGridThumbCache() override;
-    CSingleBrowserWnd* GetSingleBrowser() override;
-    CWnd* GetMediaPane() override;
-    void EnableFrameControl(int id, BOOL enable) override;
-    BOOL IsSplashShown() override { return m_splash != nullptr; }
-    CWnd* SingleBrowserWindow() override;
-    std::int64_t SingleBrowserMediaId() override;
-    BOOL OpenSingleMediaView() override;
+    CMediaBrowserWnd* GetMediaBrowser();
+    CMediaGridView* GetMediaGrid();
+    CGridThumbCache* GetGridThumbCache();
+    CSingleBrowserWnd* GetSingleBrowser();
+    CWnd* GetMediaPane();
+    void EnableFrameControl(int id, BOOL enable);
+    BOOL IsSplashShown() { return m_splash != nullptr; }
+    CWnd* SingleBrowserWindow();
+    std::int64_t SingleBrowserMediaId();
+    BOOL OpenSingleMediaView();
     // ---- commands, menus and tray (MainFrameCommands.cpp, FrameTray.cpp) ----
     // Switches the browse category (1 tags, 2 places, 3 dates); the same category only shows a hidden left
     // view.
-    void SwitchCategory(int kind, std::int64_t requestedItem = 0) override;
-    void ToggleLeftView() override;
+    void SwitchCategory(int kind, std::int64_t requestedItem = 0);
+    void ToggleLeftView();
     bool LeftViewShown() const;
-    CDateListView* GetDateListView() override;
-    CSearchBar* GetSearchBar() override;
+    CDateListView* GetDateListView();
+    CSearchBar* GetSearchBar();
     // The help command n (0 help centre, 1 tour, 2 feedback, 3 about, 4 web site).
     void OnHelpCommand(int n);
     // The library buttons: 201 local, 202 cloud (which needs a logged-in cloud account).
@@ -147,68 +158,68 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     bool OpenPage(const std::string& address);
 
     // ---- playback: the play pane in the single-media browser ----
-    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
-    void ForwardMediaCommand(UINT commandId) override;
+    std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect);
+    void ForwardMediaCommand(UINT commandId);
 
     // ---- what the panes ask of one another (MainFramePanes.cpp) ----
-    void SetGridCaption(const std::string& caption) override;
-    void ResetGridList() override;
-    void ScrollGridToGroup(CTagTree* node) override;
-    void CloseSingleView() override;
-    void ReturnToThumbnailGrid() override;
-    int GridSelectionCount() override;
-    void FocusCurrentView() override;
-    void SendFrameCommand(UINT id) override;
-    void UpdateSearchCue() override;
-    CTagNavList* GetTagNavList() override;
-    void SearchTagMedia(const std::string& text) override;
-    std::int64_t NavSelectedTag() override;
-    void NavTagsChanged() override;
-    void ShowRecentImports() override;
+    void SetGridCaption(const std::string& caption);
+    void ResetGridList();
+    void ScrollGridToGroup(CTagTree* node);
+    void CloseSingleView();
+    void ReturnToThumbnailGrid();
+    int GridSelectionCount();
+    void FocusCurrentView();
+    void SendFrameCommand(UINT id);
+    void UpdateSearchCue();
+    CTagNavList* GetTagNavList();
+    void SearchTagMedia(const std::string& text);
+    std::int64_t NavSelectedTag();
+    void NavTagsChanged();
+    void ShowRecentImports();
     // The grid's thumbnail loader paused or resumed (the import menu, video windows, drags in the cloud
     // library); the viewer's split at the width of the video; a new thumbnail of the shown medium.
-    void PauseGridThumbLoading(BOOL pause) override;
-    void SizeViewerToVideo(int width) override;
-    void UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size) override;
+    void PauseGridThumbLoading(BOOL pause);
+    void SizeViewerToVideo(int width);
+    void UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size);
 
     // ---- the grid's commands for the other panes (MainFrameGrid.cpp) ----
-    BOOL AttachSelectionToCategory(std::int64_t id, int kind) override;
-    bool AttachSelectionToTag(std::int64_t tagId) override;
-    BOOL DetachFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId) override;
-    void ShowRelatedTags(std::int64_t mediaId) override;
-    void RefreshRelatedTags() override;
+    BOOL AttachSelectionToCategory(std::int64_t id, int kind);
+    bool AttachSelectionToTag(std::int64_t tagId);
+    BOOL DetachFromMedia(int kind, std::int64_t mediaId, std::int64_t tagId);
+    void ShowRelatedTags(std::int64_t mediaId);
+    void RefreshRelatedTags();
     // ---- options ----
     // The options sheet of the main menu (FrameSheets.cpp).
     void OnOptionsCommand();
     // ---- properties ----
     // The properties sheet of a medium of the shown library (the grid's command 6009).
-    void ShowMediaProperties(std::int64_t mediaId) override;
+    void ShowMediaProperties(std::int64_t mediaId);
 
     // ---- maps: the earth pane of the places view (FrameMaps.cpp) ----
-    CEarthPane* GetEarthPane() override;
-    bool LocatePlaceOnMap(const std::string& text) override;
-    void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel) override;
-    void RefreshEarthMarkers() override;
+    CEarthPane* GetEarthPane();
+    bool LocatePlaceOnMap(const std::string& text);
+    void GotoPlaceOnEarth(double latitude, double longitude, int zoomLevel);
+    void RefreshEarthMarkers();
 
     // ---- geotag (MainFrameGeotag.cpp) ----
     // Command 107 and the grid's command 6001: the geotag window for the grid's selected media.
-    void ShowGeotagWindow() override;
+    void ShowGeotagWindow();
 
     // ---- cloud transfers: the cloud library reminder (FrameCloudTransfers.cpp) ----
     // The pending cloud library upload, kept only in the cloud library; set shows the reminder popup.
-    void SetWebDbDirty(BOOL dirty) override;
-    void ReloadShownLibrary() override;
+    void SetWebDbDirty(BOOL dirty);
+    void ReloadShownLibrary();
     void ShowWebDbReminder(BOOL show);
     // The cloud library has changes not yet uploaded.
-    BOOL IsWebDbDirty() override;
+    BOOL IsWebDbDirty();
     // Uploads the cloud library database under the library update window when it is pending.
     void SyncWebDb();
     const CWebDbReminder* WebDbReminder() const { return m_webDbReminder.get(); }
 
     // ---- upload (FrameUpload.cpp) ----
     // The grid's upload command: the media go to the cloud after the checks of the upload command.
-    void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
-    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override;
+    void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds);
+    std::unique_ptr<cloud::VideoScanner> MakeVideoScanner();
 
   protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -330,7 +341,6 @@ class CMyFrameWnd : public CFrameWnd, public IBrowseFrame {
     std::unique_ptr<ButtonImageSet> m_layoutImages[2];
     std::map<std::string, std::unique_ptr<ButtonImageSet>> m_categoryImages;
     // The panes reach the frame through it while the frame exists.
-    ScopedBrowseFrame m_browseFrame{this};
     // cloud account: the cloud services held while the frame lives.
     std::unique_ptr<cloud::CloudServicesHold> m_cloudServices;
     // cloud transfers: the reminder, and what the transfer windows ask of the frame while it exists.

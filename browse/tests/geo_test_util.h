@@ -86,7 +86,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         GeoBrowserHooks hooks;
         hooks.make = [this](int) -> std::unique_ptr<IGeoBrowser> {
             ++pagesMade;
-            auto view = std::make_unique<CGeoMapView>(parking);
+            auto view = std::make_unique<CGeoMapView>(parking, page.ViewMaker());
             if (!view->CreateHidden(&owner)) return nullptr;
             return view;
         };

@@ -31,7 +31,6 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         GeotagLibrary::SetUp();
         // The real page in the real view.
-        HtmlViewHost::SetViewFactory(nullptr);
         model.SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking));
         server = CWebServer::Acquire();
         server->SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);

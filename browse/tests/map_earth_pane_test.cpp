@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 
-#include "browse/host/BrowseFrame.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/tests/browse_test_util.h"
@@ -79,7 +78,7 @@ class EarthPaneMap : public browsetest::ModelLibrary {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         main.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 700),
                       nullptr, 0);
-        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main));
+        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main, page.ViewMaker()));
         config.m_latitude = 45.5;
         config.m_longitude = 1.25;
         config.m_zoomLevel = 5;

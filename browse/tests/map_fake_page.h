@@ -46,12 +46,14 @@ class WindowMapViewHost : public IMapViewHost {
     CWnd& window;
 };
 
-// Map page views made hidden under the window, as the main frame keeps them, without loading a page.
-inline GeoBrowserHooks HiddenGeoViews(CWnd& parent) {
+// Map page views made hidden under the window, as the main frame keeps them, without loading a page; their
+// HTML views from the maker.
+inline GeoBrowserHooks HiddenGeoViews(CWnd& parent,
+                                      HtmlViewHost::ViewMaker makeView = &platform::ui::CreateHtmlView) {
     // The hooks keep the views' host: the model drops its views before its hooks.
     auto host = std::make_shared<WindowMapViewHost>(parent);
-    return {[host](int) -> std::unique_ptr<IGeoBrowser> {
-                auto view = std::make_unique<CGeoMapView>(*host);
+    return {[host, makeView](int) -> std::unique_ptr<IGeoBrowser> {
+                auto view = std::make_unique<CGeoMapView>(*host, makeView);
                 if (!view->CreateHidden(host->ParkingWindow())) return nullptr;
                 return view;
             },
@@ -90,21 +92,22 @@ class FakeMapPage {
     using Handler = std::function<std::optional<std::string>(const std::string& arguments)>;
 
     FakeMapPage() {
-        HtmlViewHost::SetViewFactory([this](HWND, platform::ui::HtmlViewEvents events) {
-            this->events = std::move(events);
-            return std::make_unique<View>(*this);
-        });
         test_support::RegisterWhiteWindowClass("MapTestTarget", TargetProc);
         target = CreateWindowExA(0, "MapTestTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
         TargetPosts().clear();
     }
-    ~FakeMapPage() {
-        HtmlViewHost::SetViewFactory(nullptr);
-        DestroyWindow(target);
-    }
+    ~FakeMapPage() { DestroyWindow(target); }
     FakeMapPage(const FakeMapPage&) = delete;
     FakeMapPage& operator=(const FakeMapPage&) = delete;
+
+    // The maker of the HTML views that show this page (it hears the latest one's events).
+    HtmlViewHost::ViewMaker ViewMaker() {
+        return [this](HWND, platform::ui::HtmlViewEvents events) {
+            this->events = std::move(events);
+            return std::make_unique<View>(*this);
+        };
+    }
 
     void Answer(const std::string& function, Handler handler) { handlers[function] = std::move(handler); }
     // A fixed JSON answer.

@@ -34,7 +34,7 @@ class GeoMapViewPage : public ::testing::Test {
     FakeMapPage page;
     CWnd parent;
     maptest::WindowMapViewHost parking{parent};
-    CGeoMapView view{parking};
+    CGeoMapView view{parking, page.ViewMaker()};
 };
 
 TEST_F(GeoMapViewPage, ReadyAfterTwoZerosSetsTheFlagAndIsNotAskedAgain) {
@@ -159,7 +159,7 @@ TEST_F(GeoMapViewPage, ParkingHidesTheViewUnderTheMainFrame) {
 // load the server's pages.
 TEST_F(GeoMapViewPage, TheSharedModelMakesMapPageViews) {
     CTagModel* model = CTagModel::Acquire();
-    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking));
+    model->SetGeoBrowserHooks(MapPageGeoBrowserHooks(parking, page.ViewMaker()));
     CGeoMapView* made = AsGeoMapView(model->GetGeoBrowser(IGeoBrowser::kViewPage, parent.GetSafeHwnd()));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->Url().find(CWebServer::Instance()->Secret() + "/getgeoviewhtml"), std::string::npos)

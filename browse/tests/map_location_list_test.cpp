@@ -46,7 +46,7 @@ class LocationList : public browsetest::ModelLibrary {
     maptest::FakeMapPage page;
     CWnd parent;
     maptest::WindowMapViewHost parking{parent};
-    CGeoMapView map{parking};
+    CGeoMapView map{parking, page.ViewMaker()};
     CLocationTable* table = nullptr;
     CUIConfig config;
     std::unique_ptr<CLocationListView> list;

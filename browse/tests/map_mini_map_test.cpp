@@ -57,7 +57,7 @@ class MiniMapGrid : public browsetest::ModelLibrary {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         main.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 700),
                       nullptr, 0);
-        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main));
+        model.SetGeoBrowserHooks(maptest::HiddenGeoViews(main, page.ViewMaker()));
         host = std::make_unique<CMediaBrowserWnd>(browserHost, gridHost, &model);
         ASSERT_TRUE(host->Create(&main, CRect(0, 0, 900, 700), 1));
         model.SetCurrentView(1);

@@ -126,7 +126,6 @@ std::string InviteSite() {
     return ReadSiteText("InviteSite", kDefaultInviteSite);
 }
 
-void RegisterContactPages() {
-    cloud::ui::SetContactPageRunner(
-        [](CWnd* owner, int command) { return RunContactPage(owner, command, InviteSite()); });
+cloud::ui::CInviteDlg::ContactPageRunner InviteSiteContactPages() {
+    return [](CWnd* owner, int command) { return RunContactPage(owner, command, InviteSite()); };
 }

@@ -57,5 +57,5 @@ class CContactPageWnd : public CPageViewWnd {
 std::optional<cloud::ui::ContactList> RunContactPage(CWnd* owner, int command, const std::string& site);
 // The invitation site of the site settings ([siteinfo] InviteSite).
 std::string InviteSite();
-// Lets the invite dialog open contact pages of the invitation site.
-void RegisterContactPages();
+// What the invite dialog opens contact pages of the invitation site with.
+cloud::ui::CInviteDlg::ContactPageRunner InviteSiteContactPages();

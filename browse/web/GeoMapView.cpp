@@ -13,7 +13,8 @@ BEGIN_MESSAGE_MAP(CGeoMapView, CWebPageView)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CGeoMapView::CGeoMapView(IMapViewHost& host) : m_mapViewHost(host) {
+CGeoMapView::CGeoMapView(IMapViewHost& host, HtmlViewHost::ViewMaker makeView)
+    : CWebPageView(std::move(makeView)), m_mapViewHost(host) {
     // The view keeps the process's server for as long as it may be asked to load a page of it.
     CWebServer::Acquire();
 }
@@ -135,11 +136,11 @@ CGeoMapView* AsGeoMapView(IGeoBrowser* browser) {
     return dynamic_cast<CGeoMapView*>(browser);
 }
 
-GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host) {
+GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host, HtmlViewHost::ViewMaker makeView) {
     GeoBrowserHooks hooks;
-    hooks.make = [&host](int page) -> std::unique_ptr<IGeoBrowser> {
+    hooks.make = [&host, makeView = std::move(makeView)](int page) -> std::unique_ptr<IGeoBrowser> {
         CWnd* parking = host.ParkingWindow();
-        auto view = std::make_unique<CGeoMapView>(host);
+        auto view = std::make_unique<CGeoMapView>(host, makeView);
         if (!parking || !view->CreateHidden(parking)) return nullptr;
         // The pages' pictures are there before any map pane sets its own source.
         if (CWebServer* server = CWebServer::Instance()) server->SetThumbnailSource(host.MapThumbnails());

@@ -23,8 +23,10 @@ class CGeoMapView : public CWebPageView, public IGeoBrowser {
     static constexpr std::chrono::milliseconds kDefaultReadyLimit{15000};
     static constexpr std::chrono::milliseconds kReadyPollStep{10};
 
-    // host: where the view is parked while no pane shows it.
-    explicit CGeoMapView(IMapViewHost& host);
+    // host: where the view is parked while no pane shows it; the map page shows through the HTML view the
+    // maker makes (tests hand in a scripted page).
+    explicit CGeoMapView(IMapViewHost& host,
+                         HtmlViewHost::ViewMaker makeView = &platform::ui::CreateHtmlView);
     ~CGeoMapView() override;
 
     // A hidden child of parent (200 x 200 at the origin).
@@ -88,6 +90,8 @@ void ParkGeoView(CGeoMapView* view);
 // The map page views as the tag model's geo browsers: a hidden child of the host's parking window loading the
 // local web server's page; a ready page is announced to the server's target window with WM_MAP_READY,
 // wParam 1.
-GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host);
+// Their HTML views come from the maker (tests hand in a scripted page).
+GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host,
+                                       HtmlViewHost::ViewMaker makeView = &platform::ui::CreateHtmlView);
 // The geo browser a pane borrowed from the tag model, as the view it is (null for none).
 CGeoMapView* AsGeoMapView(IGeoBrowser* browser);

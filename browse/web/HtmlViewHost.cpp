@@ -2,25 +2,8 @@
 
 #include "browse/web/WebMessages.h"
 
-namespace {
-
-// UI thread only, like the hosts.
-HtmlViewHost::ViewFactory& Factory() {
-    static HtmlViewHost::ViewFactory factory;
-    return factory;
-}
-
-}  // namespace
-
-void HtmlViewHost::SetViewFactory(ViewFactory factory) {
-    Factory() = std::move(factory);
-}
-
-HtmlViewHost::HtmlViewHost(HWND host, HWND owner, PageEvents events)
-    : owner(owner),
-      pageEvents(std::move(events)),
-      view(Factory() ? Factory()(host, ViewEvents()) : platform::ui::CreateHtmlView(host, ViewEvents())),
-      bridge(*view) {}
+HtmlViewHost::HtmlViewHost(HWND host, HWND owner, PageEvents events, const ViewMaker& makeView)
+    : owner(owner), pageEvents(std::move(events)), view(makeView(host, ViewEvents())), bridge(*view) {}
 
 platform::ui::HtmlViewEvents HtmlViewHost::ViewEvents() {
     platform::ui::HtmlViewEvents events;

@@ -12,11 +12,9 @@
 
 class HtmlViewHost {
   public:
-    // Makes the HTML view of every host made while it is set (tests put a fake script host in); null: the
-    // platform's view.
-    using ViewFactory = std::function<std::unique_ptr<platform::ui::HtmlView>(
+    // Makes the host's HTML view (tests hand in a fake script host); the platform's view by default.
+    using ViewMaker = std::function<std::unique_ptr<platform::ui::HtmlView>(
         HWND host, platform::ui::HtmlViewEvents events)>;
-    static void SetViewFactory(ViewFactory factory);
 
     // What the page's own navigation tells the window that shows it.
     struct PageEvents {
@@ -31,7 +29,8 @@ class HtmlViewHost {
     };
 
     // host: the window the view covers; owner: the window told of script errors. UI thread only.
-    HtmlViewHost(HWND host, HWND owner, PageEvents events = {});
+    HtmlViewHost(HWND host, HWND owner, PageEvents events = {},
+                 const ViewMaker& makeView = &platform::ui::CreateHtmlView);
 
     void Navigate(const std::string& url) { view->Navigate(url); }
     void UpdatePlacement() { view->UpdatePlacement(); }

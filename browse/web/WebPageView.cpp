@@ -38,7 +38,7 @@ int CWebPageView::OnCreate(LPCREATESTRUCT cs) {
         SendNavState(kPageViewForward, canGoForward);
     };
     if (TakesContextMenu()) events.contextMenu = [this] { OnContextMenuRequested(); };
-    m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, std::move(events));
+    m_host = std::make_unique<HtmlViewHost>(m_hWnd, m_ownerWnd, std::move(events), m_makeView);
     return 0;
 }
 

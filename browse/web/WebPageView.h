@@ -10,6 +10,10 @@
 
 class CWebPageView : public CWnd {
   public:
+    CWebPageView() = default;
+    // The view shows its pages through the HTML view the maker makes.
+    explicit CWebPageView(HtmlViewHost::ViewMaker makeView) : m_makeView(std::move(makeView)) {}
+
     // A visible child of the parent at the rectangle; the parent becomes the owner.
     BOOL CreateIn(CWnd* parent, const RECT& rect, UINT id);
     // An empty url opens "about:blank"; the view then takes the keyboard focus. Always 1.
@@ -40,6 +44,7 @@ class CWebPageView : public CWnd {
     void SendNavState(LPARAM command, bool enable) const;
     void RunHistoryStep(const char* script);
 
+    HtmlViewHost::ViewMaker m_makeView = &platform::ui::CreateHtmlView;
     HWND m_ownerWnd = nullptr;
     // The address our own Navigate announced already, so its start is not announced twice.
     std::string m_navigatingTo;

@@ -6,8 +6,12 @@
 #include "h264/front/CpuFeatures.h"
 
 int CreateH264Decoder(IVideoDecoder** out) {
+    return CreateH264Decoder(out, nullptr);
+}
+
+int CreateH264Decoder(IVideoDecoder** out, HardwareDecodingMaker hardwareMaker) {
     if (!out) return 1;
-    *out = new (std::nothrow) CH264Mgr();
+    *out = new (std::nothrow) CH264Mgr(hardwareMaker);
     return *out ? 0 : 1;
 }
 
@@ -32,7 +36,7 @@ int CH264Mgr::CreateInnerDecoder() {
     decoder_.reset();
     hardware_.reset();
     if (config_.flags & kDecodeHardware) {
-        if (const HardwareDecodingMaker make = CurrentHardwareDecodingMaker()) hardware_ = make(config_);
+        if (hardwareMaker_) hardware_ = hardwareMaker_(config_);
         if (!hardware_) std::fputs("Create decoder failed!\n", stdout);
         return hardware_ ? 1 : 0;
     }

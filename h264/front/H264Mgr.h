@@ -10,6 +10,10 @@
 
 class CH264Mgr final : public IVideoDecoder {
   public:
+    // Without a hardware maker the hardware path makes no decoder.
+    CH264Mgr() = default;
+    explicit CH264Mgr(HardwareDecodingMaker hardwareMaker) : hardwareMaker_(hardwareMaker) {}
+
     int Configure(const VideoDecConfig* config) override;
     int Decode(VideoDecInput* input, VideoDecOutput* output) override;
     int GetSurface(int* out) override;
@@ -37,6 +41,7 @@ class CH264Mgr final : public IVideoDecoder {
     // One unit as an access unit of its own; the decoder's result.
     int DecodeUnit(const uint8_t* bytes, size_t size, int64_t timeStamp);
 
+    HardwareDecodingMaker hardwareMaker_ = nullptr;
     VideoDecConfig config_{};
     std::unique_ptr<H264Decoder> decoder_;
     std::unique_ptr<HardwareDecoding> hardware_;

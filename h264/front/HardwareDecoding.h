@@ -1,7 +1,8 @@
 // The hardware decoding path as the front object sees it (configuration flag bit 0). The front object holds
 // one such decoder in place of the software one and hands it every input; the decoder collects the NAL
 // units itself, has an accelerator reconstruct the pictures on its surfaces and reports at most one surface
-// per input. The path lives in a module above this one, which installs its maker here.
+// per input. The path lives in a module above this one: whoever makes a front object that may take the path
+// hands it that module's maker.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,6 @@ class HardwareDecoding {
 // Makes a hardware decoder from the accelerator settings of the configuration; null when it cannot.
 using HardwareDecodingMaker = std::unique_ptr<HardwareDecoding> (*)(const VideoDecConfig& config);
 
-// Installs the maker the front objects use for the hardware path (null removes it: the path then makes no
-// decoder and gives no picture).
-void SetHardwareDecodingMaker(HardwareDecodingMaker maker);
-HardwareDecodingMaker CurrentHardwareDecodingMaker();
+// A front object (as CreateH264Decoder) whose hardware path makes its decoders with the maker; with a null
+// maker the path makes no decoder and gives no picture.
+int CreateH264Decoder(IVideoDecoder** out, HardwareDecodingMaker hardwareMaker);

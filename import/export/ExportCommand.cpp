@@ -19,13 +19,6 @@ namespace {
 constexpr const char* kTitle = "Vistrelle";
 constexpr const char* kStopQuestion = "Are you sure you want to stop exporting?";
 
-ExportFolderOpener& FolderOpener() {
-    static ExportFolderOpener opener = [](const std::string& folder) {
-        platform::OpenWithDefaultApplication(folder);
-    };
-    return opener;
-}
-
 class CLibraryExportPictures final : public IExportPictures {
   public:
     std::unique_ptr<CImgBlock> LoadPicture(const ExportItem& item, int width, int height) override {
@@ -82,18 +75,16 @@ std::unique_ptr<IExportPictures> MakeLibraryExportPictures() {
     return std::make_unique<CLibraryExportPictures>();
 }
 
-ExportFolderOpener SetExportFolderOpener(ExportFolderOpener opener) {
-    ExportFolderOpener previous = std::move(FolderOpener());
-    FolderOpener() = std::move(opener);
-    return previous;
+void OpenExportFolder(const std::string& folder) {
+    platform::OpenWithDefaultApplication(folder);
 }
 
 void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                      const std::string& selectionTagName) {
+                      const std::string& selectionTagName, const ExportFolderOpener& openFolder) {
     if (mediaIds.empty()) return;
     if (IsCloudLibraryShown()) {
         CloudExportHooks hooks;
-        hooks.openFolder = FolderOpener();
+        hooks.openFolder = openFolder;
         RunCloudExportCommand(frame, mediaIds, selectionTagName, hooks);
         return;
     }
@@ -110,7 +101,7 @@ void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
         CExportProgress progress(frame);
         outcome = RunExport(items, destination, dialog.Options(), *MakeLibraryExportPictures(), progress);
     }
-    if (outcome.finished && FolderOpener()) FolderOpener()(destination);
+    if (outcome.finished && openFolder) openFolder(destination);
     if (!outcome.error.empty()) Tell(frame, outcome.error);
     if (!outcome.failed.empty()) Tell(frame, FailedExportText(outcome.failed));
 }

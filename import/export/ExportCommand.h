@@ -19,11 +19,13 @@ std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std:
 // The pictures of the library's media: photos through LoadMediaImage, video stills through the media object.
 std::unique_ptr<IExportPictures> MakeLibraryExportPictures();
 
-// Runs the export of the media over the frame; `selectionTagName` names the new sub-folder.
-void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                      const std::string& selectionTagName);
-
-// What opens the destination folder after a finished export (default: the desktop's file manager); tests
-// replace it. Returns the previous opener.
+// What opens the destination folder after a finished export.
 using ExportFolderOpener = std::function<void(const std::string& folder)>;
-ExportFolderOpener SetExportFolderOpener(ExportFolderOpener opener);
+// Opens the folder in the desktop's file manager.
+void OpenExportFolder(const std::string& folder);
+
+// Runs the export of the media over the frame; `selectionTagName` names the new sub-folder; a finished
+// export's folder is opened with the opener.
+void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
+                      const std::string& selectionTagName,
+                      const ExportFolderOpener& openFolder = &OpenExportFolder);

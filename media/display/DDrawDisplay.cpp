@@ -30,8 +30,9 @@ void ReleaseInto(T*& object) {
 }  // namespace
 
 CDDrawDisplay::CDDrawDisplay(HWND window) : hwnd(window) {
-    InstallDisplayServices();
-    if (FAILED(DirectDrawCreate(nullptr, &directDraw, nullptr)) || !directDraw) throw EMyDDrawError();
+    // Video surfaces shown on the window are converted with the program's own kernels.
+    if (FAILED(platform::gfx::ddraw::CreateDirectDraw(&directDraw, &ConvertVideoSurface)) || !directDraw)
+        throw EMyDDrawError();
     try {
         if (FAILED(directDraw->SetCooperativeLevel(hwnd, DDSCL_NORMAL))) throw EMyDDrawError();
         CreatePrimary();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "media/display/TextFont.h"
+#include "media/image/DisplaySurfaces.h"
 #include "media/image/ImgBlock.h"
 #include "platform/gfx/ddraw/DDraw.h"
 
@@ -60,15 +61,6 @@ class CYUY2Surface : public CImgBlock {
 
     IDirectDrawSurface* surface = nullptr;
 };
-
-// Fills the rectangle (null: all) of a surface block with a raw value in its pixel format; throws
-// EMyDDrawError when the fill fails.
-void ColorFillSurface(CImgBlock* surfaceBlock, const RECT* rect, DWORD rawValue);
-// Copies (stretching) between surfaces; rectangles beyond either surface make it do nothing. A failed blit
-// is ignored; a lost destination that cannot be restored throws.
-void BltSurface(const RECT* destinationRect, CImgBlock* destination, CImgBlock* source,
-                const RECT* sourceRect);
-void BltYuvSurface(CImgBlock* destination, CImgBlock* source);
 
 class CDDrawDisplay {
   public:
@@ -132,6 +124,6 @@ class CScreenGrabber {
     int bitsPerPixel = 0;
 };
 
-// Installs the surface seams of the image blocks and the video converter of the display layer (done by the
-// display classes themselves; callable early so blocks made before any display work too).
-void InstallDisplayServices();
+// The display's converter of video surfaces (YUY2, YV12) to 32-bit pixels: the program's own kernels.
+bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
+                         uint8_t* destination);

@@ -1,6 +1,5 @@
 // The surface-backed image blocks, the surface blits and the services they install into the image blocks.
 #include <cstring>
-#include <mutex>
 
 #include "core/services/CpuLevel.h"
 #include "core/services/MyError.h"
@@ -44,7 +43,15 @@ bool ConvertYv12(const uint8_t* pixels, LONG pitch, int width, int height, uint8
     return ConvertYuvToRgb(target.get(), &planes, CachedCpuSimdLevel(), YuvRange::Video) == 1;
 }
 
-// Video surfaces shown on the window are converted with the program's own kernels.
+DDSURFACEDESC DescribeSurface(IDirectDrawSurface* surface) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    surface->GetSurfaceDesc(&desc);
+    return desc;
+}
+
+}  // namespace
+
 bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
                          uint8_t* destination) {
     if (fourCC == kFourCCYv12) return ConvertYv12(pixels, pitch, width, height, destination);
@@ -56,37 +63,9 @@ bool ConvertVideoSurface(DWORD fourCC, const uint8_t* pixels, LONG pitch, int wi
     return true;
 }
 
-DDSURFACEDESC DescribeSurface(IDirectDrawSurface* surface) {
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    surface->GetSurfaceDesc(&desc);
-    return desc;
-}
-
-}  // namespace
-
-void InstallDisplayServices() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SurfaceBlitOps ops;
-        ops.bltSurface = [](const RECT* destinationRect, CImgBlock* destination, CImgBlock* source,
-                            const RECT* sourceRect) {
-            BltSurface(destinationRect, destination, source, sourceRect);
-            return 1;
-        };
-        ops.bltYuvSurface = [](CImgBlock* destination, CImgBlock* source) {
-            BltYuvSurface(destination, source);
-            return 1;
-        };
-        ops.colorFillSurface = [](CImgBlock* surface, const RECT* rect, uint32_t rawValue) {
-            ColorFillSurface(surface, rect, rawValue);
-        };
-        SetSurfaceBlitOps(ops);
-        SetSurfaceBlockFactory([](CDDrawDisplay* display, int bitsPerPixel, int width, int height) {
-            return display->CreateSurface(bitsPerPixel, width, height, false, kBlockDibSurface);
-        });
-        platform::gfx::ddraw::SetFourCCConverter(&ConvertVideoSurface);
-    });
+std::unique_ptr<CImgBlock> CreateDisplaySurfaceBlock(CDDrawDisplay* display, int bitsPerPixel, int width,
+                                                     int height) {
+    return display->CreateSurface(bitsPerPixel, width, height, false, kBlockDibSurface);
 }
 
 void MakeDDPixelFormat(DDPIXELFORMAT* format, int bitsPerPixel) {
@@ -143,7 +122,6 @@ std::unique_ptr<CDIBSurface> CreateOffscreenSurface(int width, int height, int b
 // ---- CDIBSurface ----
 
 CDIBSurface::CDIBSurface(IDirectDrawSurface* ddSurface) : CDIB(NoBuffer{}), surface(ddSurface) {
-    InstallDisplayServices();
     kind = kBlockDibSurface;
     ownsPixels = 1;
     if (!surface) return;
@@ -220,7 +198,6 @@ int CDIBSurface::RestoreSurfaceIfLost() {
 
 CYUY2Surface::CYUY2Surface(IDirectDrawSurface* ddSurface) : surface(ddSurface) {
     if (!surface) throw EMyNULLPointerError();
-    InstallDisplayServices();
     const DDSURFACEDESC desc = DescribeSurface(surface);
     width = int(desc.dwWidth);
     height = int(desc.dwHeight);

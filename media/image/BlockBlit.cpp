@@ -7,13 +7,12 @@
 #include "core/services/CpuLevel.h"
 #include "core/services/FastMemCopy.h"
 #include "media/image/BlockConvert.h"
+#include "media/image/DisplaySurfaces.h"
 #include "media/image/PixelOps.h"
 #include "media/image/kernels/Resample.h"
 #include "media/image/kernels/Yuy2Kernels.h"
 
 namespace {
-
-SurfaceBlitOps g_surfaceBlitOps;
 
 bool IsSurfaceKind(int kind) {
     return kind == kBlockDibSurface || kind >= kBlockYuy2Offscreen;
@@ -249,13 +248,6 @@ std::unique_ptr<CImgBlock> CropBlock(CImgBlock* source, int x, int y, int width,
 
 // ---- the central blit ----
 
-void SetSurfaceBlitOps(const SurfaceBlitOps& ops) {
-    g_surfaceBlitOps = ops;
-}
-const SurfaceBlitOps& GetSurfaceBlitOps() {
-    return g_surfaceBlitOps;
-}
-
 int StretchBltBlock(CImgBlock* destination, const RECT* destinationRect, CImgBlock* source,
                     const RECT* sourceRect) {
     if (!destination || !source) return 0;
@@ -280,8 +272,7 @@ int StretchBltBlock(CImgBlock* destination, const RECT* destinationRect, CImgBlo
     // 2. Same-kind surfaces: the display hardware does the work.
     if (IsSurfaceKind(source->kind) && source->kind == destination->kind &&
         source->bitsPerPixel == destination->bitsPerPixel) {
-        if (!g_surfaceBlitOps.bltSurface) return 0;
-        g_surfaceBlitOps.bltSurface(destinationRect, destination, source, sourceRect);
+        BltSurface(destinationRect, destination, source, sourceRect);
         return 1;
     }
     const bool sameSize = source->width == destination->width && source->height == destination->height;
@@ -292,8 +283,7 @@ int StretchBltBlock(CImgBlock* destination, const RECT* destinationRect, CImgBlo
         if (source->IsRgb() && IsYuy2Kind(destination->kind))
             return ConvertRgbBlockToYuy2(destination, source);
         if (IsYuy2Kind(source->kind) && source->kind == destination->kind) {
-            if (!g_surfaceBlitOps.bltYuvSurface) return 0;
-            g_surfaceBlitOps.bltYuvSurface(destination, source);
+            BltYuvSurface(destination, source);
             return 1;
         }
         return ConvertBlockDepth(destination, source);

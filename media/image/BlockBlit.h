@@ -33,19 +33,6 @@ std::unique_ptr<CImgBlock> CropBlock(CImgBlock* source, int x, int y, int width,
 
 // ---- the central blit ----
 
-// The surface operations of the display layer that the blit dispatches to; installed by that layer.
-struct SurfaceBlitOps {
-    // Same-kind surfaces: the display hardware copies or stretches. 1 on success.
-    int (*bltSurface)(const RECT* destinationRect, CImgBlock* destination, CImgBlock* source,
-                      const RECT* sourceRect) = nullptr;
-    // Whole YUY2 surface onto a YUY2 surface of the same kind.
-    int (*bltYuvSurface)(CImgBlock* destination, CImgBlock* source) = nullptr;
-    // Fills a rectangle of a YUY2 surface with a raw value in its pixel format.
-    void (*colorFillSurface)(CImgBlock* surface, const RECT* rect, uint32_t rawValue) = nullptr;
-};
-void SetSurfaceBlitOps(const SurfaceBlitOps& ops);
-const SurfaceBlitOps& GetSurfaceBlitOps();
-
 // Copies, converts or resamples the source (rectangle) onto the destination (rectangle). 1 on success.
 int StretchBltBlock(CImgBlock* destination, const RECT* destinationRect, CImgBlock* source,
                     const RECT* sourceRect);

@@ -6,6 +6,7 @@
 
 #include "core/services/AlignedAlloc.h"
 #include "core/services/FastMemCopy.h"
+#include "media/image/DisplaySurfaces.h"
 #include "platform/base/Sync.h"
 
 namespace {
@@ -22,8 +23,6 @@ bool FitsInt(int64_t bytes) {
 uint8_t* AllocateCleared(int64_t bytes) {
     return FitsInt(bytes) ? static_cast<uint8_t*>(AlignedAllocZeroed(size_t(bytes))) : nullptr;
 }
-
-SurfaceBlockFactory g_surfaceBlockFactory = nullptr;
 
 }  // namespace
 
@@ -248,14 +247,10 @@ std::unique_ptr<CImgBlockAlias> CreateAlias(const RECT* rectangle, CImgBlock* pa
 
 // ---- creation ----
 
-void SetSurfaceBlockFactory(SurfaceBlockFactory factory) {
-    g_surfaceBlockFactory = factory;
-}
-
 std::unique_ptr<CImgBlock> CreateBlock(CDDrawDisplay* display, int bitsPerPixel, int width, int height,
                                        bool alignStride16) {
     if (display) {
-        return g_surfaceBlockFactory ? g_surfaceBlockFactory(display, bitsPerPixel, width, height) : nullptr;
+        return CreateDisplaySurfaceBlock(display, bitsPerPixel, width, height);
     }
     return std::make_unique<CDIB>(bitsPerPixel, width, height, alignStride16);
 }

@@ -180,10 +180,7 @@ std::unique_ptr<CImgBlockAlias> CreateAlias(const RECT* rectangle, CImgBlock* pa
 // The 64-bit fill value of a colour (red, green, blue) for a depth.
 uint64_t PackFillColor(int bitsPerPixel, const int* rgb);
 
-// With a display, one of its surfaces; without, a new CDIB. The display layer installs the surface factory.
-using SurfaceBlockFactory = std::unique_ptr<CImgBlock> (*)(CDDrawDisplay* display, int bitsPerPixel,
-                                                           int width, int height);
-void SetSurfaceBlockFactory(SurfaceBlockFactory factory);
+// With a display, one of its surfaces (DisplaySurfaces.h); without, a new CDIB.
 std::unique_ptr<CImgBlock> CreateBlock(CDDrawDisplay* display, int bitsPerPixel, int width, int height,
                                        bool alignStride16);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "media/image/BlockBlit.h"
+#include "media/image/DisplaySurfaces.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void FillBlockRect(int x, int y, int width, int height, uint32_t colour, CImgBlo
     }
     if (block->kind == kBlockYuy2Offscreen || block->kind == kBlockYuy2Overlay) {
         const RECT rect{a.left, a.top, a.right, a.bottom};
-        if (GetSurfaceBlitOps().colorFillSurface) GetSurfaceBlitOps().colorFillSurface(block, &rect, colour);
+        ColorFillSurface(block, &rect, colour);
         return;
     }
     auto* yuv = dynamic_cast<CYUV*>(block);

@@ -174,6 +174,17 @@ TEST_F(DisplayTest, BltSurfacePastTheDestinationDoesNothing) {
     EXPECT_EQ(GetPixelColor(destination.get(), 4, 5), kGreen);
 }
 
+// The block blit hands same-kind surfaces to the display, which stretches them.
+TEST_F(DisplayTest, TheBlockBlitStretchesSurfacesThroughTheDisplay) {
+    auto source = Filled(32, 4, 4, kRed);
+    auto destination = Filled(32, 10, 10, kGreen);
+    const RECT to{2, 2, 10, 10};
+    ASSERT_EQ(StretchBltBlock(destination.get(), &to, source.get(), nullptr), 1);
+    EXPECT_EQ(GetPixelColor(destination.get(), 1, 1), kGreen);
+    EXPECT_EQ(GetPixelColor(destination.get(), 2, 2), kRed);
+    EXPECT_EQ(GetPixelColor(destination.get(), 9, 9), kRed);
+}
+
 TEST_F(DisplayTest, Yuy2SurfaceIsConvertedWithTheProgramsKernels) {
     // A picture goes into a YUY2 surface through the block copy, then onto the window through the display.
     auto rgb = std::make_unique<CDIB>(32, 16, 4, false);

@@ -177,10 +177,6 @@ TEST(StretchBltBlock, Dispatch) {
         EXPECT_EQ(StretchBltBlock(&g8big, nullptr, &g8, nullptr), 1);
         EXPECT_EQ(g8big.pixels[4], 30);
         EXPECT_EQ(StretchBltBlock(&g8big, nullptr, &c32, nullptr), 0);
-        // Surfaces with no display layer installed cannot be blitted.
-        CDIB s1(32, 4, 4, false), s2(32, 4, 4, false);
-        s1.kind = s2.kind = kBlockDibSurface;
-        EXPECT_EQ(StretchBltBlock(&s1, nullptr, &s2, nullptr), 0);
     }
 }
 

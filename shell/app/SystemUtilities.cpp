@@ -1,7 +1,6 @@
 #include "shell/app/SystemUtilities.h"
 
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "platform/base/Errors.h"
@@ -9,11 +8,11 @@
 #include "platform/base/Handles.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Sync.h"
-#include "platform/system/DisplayModes.h"
 #include "platform/system/Process.h"
 #include "platform/system/Trash.h"
 #include "platform/system/Wallpaper.h"
 #include "platform/ui/AfxGdi.h"
+#include "platform/ui/DisplayModes.h"
 #include "platform/ui/WinGdi.h"
 #include "platform/ui/WinUser.h"
 #include "shell/popups/DragState.h"
@@ -34,24 +33,6 @@ void DispatchPendingPaints() {
     MSG msg;
     for (int round = 0; round < 256 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round)
         DispatchMessageA(&msg);
-}
-
-// The screen of the window layer as the display modes report it.
-void UseWindowLayerScreen() {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        platform::SetScreenModeSource([]() -> std::optional<platform::ScreenMode> {
-            platform::ScreenMode mode;
-            mode.width = GetSystemMetrics(SM_CXSCREEN);
-            mode.height = GetSystemMetrics(SM_CYSCREEN);
-            HDC screen = GetDC(nullptr);
-            if (screen) {
-                mode.bitsPerPixel = GetDeviceCaps(screen, BITSPIXEL);
-                ReleaseDC(nullptr, screen);
-            }
-            return mode;
-        });
-    });
 }
 
 }  // namespace
@@ -135,7 +116,6 @@ int SetWallpaper(int style, const char* path, platform::WallpaperSetter& setter)
 }
 
 int CheckColorDepth() {
-    UseWindowLayerScreen();
     DEVMODEA current{};
     current.dmSize = sizeof current;
     return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current) && current.dmBitsPerPel >= 24 ? 1
@@ -143,7 +123,6 @@ int CheckColorDepth() {
 }
 
 int FindBestDisplayMode(int* width, int* height, int* bits, int* frequency) {
-    UseWindowLayerScreen();
     DEVMODEA current{};
     current.dmSize = sizeof current;
     if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return -1;

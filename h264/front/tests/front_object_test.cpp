@@ -173,10 +173,9 @@ TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
     EXPECT_EQ(DecodeResults(partitioned).results.back(), kDecodeUnsupportedStream);
 }
 
-// Without a hardware path installed, configuring flag bit 0 makes no decoder and says so, each input tries
-// again and gives no picture, and the surface operations answer as off the path.
+// A front object made without a hardware maker: configuring flag bit 0 makes no decoder and says so, each
+// input tries again and gives no picture, and the surface operations answer as off the path.
 TEST(FrontObjectTest, TheHardwarePathWithoutAMakerGivesNoPicture) {
-    SetHardwareDecodingMaker(nullptr);
     IVideoDecoder* decoder = nullptr;
     ASSERT_EQ(CreateH264Decoder(&decoder), 0);
     VideoDecConfig config;
@@ -196,6 +195,44 @@ TEST(FrontObjectTest, TheHardwarePathWithoutAMakerGivesNoPicture) {
     EXPECT_EQ(decoder->GetSurface(&surface), 1);
     EXPECT_EQ(decoder->ReleaseSurface(0), 0);
     EXPECT_EQ(decoder->UnlockSurface(0), 0);
+    decoder->Release();
+}
+
+// The maker handed to the front object makes the hardware path's decoder from the configuration, and that
+// decoder takes every input.
+struct CountingHardware final : HardwareDecoding {
+    static inline int made = 0;
+    static inline int32_t surfaces = 0;
+    static inline int decoded = 0;
+    static std::unique_ptr<HardwareDecoding> Make(const VideoDecConfig& config) {
+        ++made;
+        surfaces = config.surfaceCount;
+        return std::make_unique<CountingHardware>();
+    }
+    int Reconfigure(const VideoDecConfig&) override { return 0; }
+    void Decode(const VideoDecInput&, VideoDecOutput&) override { ++decoded; }
+    int GetSurface(int*) override { return 0; }
+    void ReleaseSurface(int) override {}
+    void UnlockSurface(unsigned) override {}
+};
+
+TEST(FrontObjectTest, TheHardwarePathDecodesThroughTheMakerHandedIn) {
+    IVideoDecoder* decoder = nullptr;
+    ASSERT_EQ(CreateH264Decoder(&decoder, &CountingHardware::Make), 0);
+    VideoDecConfig config;
+    config.flags = kDecodeHardware;
+    config.surfaceCount = 7;
+    decoder->Configure(&config);
+    EXPECT_EQ(CountingHardware::made, 1);
+    EXPECT_EQ(CountingHardware::surfaces, 7);
+    std::vector<uint8_t> bytes = ThreePictures().front();
+    VideoDecInput input;
+    input.data = bytes.data();
+    input.size = static_cast<int32_t>(bytes.size());
+    VideoDecOutput output;
+    decoder->Decode(&input, &output);
+    EXPECT_EQ(CountingHardware::decoded, 1);
+    EXPECT_NE(static_cast<CH264Mgr*>(decoder)->HardwareDecoder(), nullptr);
     decoder->Release();
 }
 

@@ -104,10 +104,8 @@ void HardwarePathDecoder::UnlockSurface(unsigned index) {
         decoder->UnlockSurface(static_cast<int>(index));
 }
 
-void RegisterHardwarePath() {
-    SetHardwareDecodingMaker([](const VideoDecConfig& config) -> std::unique_ptr<HardwareDecoding> {
-        return HardwarePathDecoder::Create(config);
-    });
+std::unique_ptr<HardwareDecoding> MakeHardwarePath(const VideoDecConfig& config) {
+    return HardwarePathDecoder::Create(config);
 }
 
 }  // namespace h264_hw

@@ -46,8 +46,8 @@ class HardwarePathDecoder final : public HardwareDecoding {
     HwCollectingInput input_{[this] { return MakeDecoder(); }};
 };
 
-// Installs the hardware path into the front objects: from then on a configuration with flag bit 0 decodes
+// The maker to hand a front object (CreateH264Decoder) so that a configuration with flag bit 0 decodes
 // through a HardwarePathDecoder.
-void RegisterHardwarePath();
+std::unique_ptr<HardwareDecoding> MakeHardwarePath(const VideoDecConfig& config);
 
 }  // namespace h264_hw

@@ -225,10 +225,13 @@ namespace platform::gfx::ddraw {
 // Converts a whole FourCC surface into 32-bit B,G,R,X pixels (rows of width x 4 bytes). Returns false when
 // it cannot. YUY2 rows are `pitch` bytes apart and stand alone: a YUY2 surface may be handed over a band of
 // rows at a time (`pixels` at the band's first row, `height` its rows); a YV12 surface is its Y plane (pitch
-// x height) followed by the V and the U plane, each (pitch / 2) x ((height + 1) / 2). The program installs
-// the converter of its own kernels; without one, blits out of video formats fail with DDERR_UNSUPPORTED.
+// x height) followed by the V and the U plane, each (pitch / 2) x ((height + 1) / 2). The program hands the
+// converter of its own kernels to its display object; without one, blits out of video formats fail with
+// DDERR_UNSUPPORTED.
 using FourCCConverter = bool (*)(DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height,
                                  uint8_t* destination);
-void SetFourCCConverter(FourCCConverter converter);
+// The display object of the default device (as DirectDrawCreate) whose video surfaces convert with the
+// converter.
+HRESULT CreateDirectDraw(IDirectDraw** directDraw, FourCCConverter converter);
 
 }  // namespace platform::gfx::ddraw

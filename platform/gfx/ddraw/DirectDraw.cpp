@@ -12,6 +12,8 @@ constexpr int kMaxSurfaceSide = 1 << 15;
 
 class DirectDraw final : public IDirectDraw {
   public:
+    explicit DirectDraw(FourCCConverter converter) : converter_(converter) {}
+
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         const ULONG left = --refs_;
@@ -30,6 +32,7 @@ class DirectDraw final : public IDirectDraw {
         if (!desc || !out) return DDERR_INVALIDPARAMS;
         *out = nullptr;
         SurfaceShape shape;
+        shape.converter = converter_;
         shape.caps = (desc->dwFlags & DDSD_CAPS) ? desc->ddsCaps.dwCaps : DDSCAPS_OFFSCREENPLAIN;
         if (shape.caps & DDSCAPS_PRIMARYSURFACE) {
             shape.primary = true;
@@ -112,6 +115,7 @@ class DirectDraw final : public IDirectDraw {
     HRESULT WaitForVerticalBlank(DWORD, HANDLE) override { return DD_OK; }
 
   private:
+    const FourCCConverter converter_;
     std::atomic<ULONG> refs_{1};
 };
 
@@ -119,9 +123,19 @@ class DirectDraw final : public IDirectDraw {
 }  // namespace platform::gfx::ddraw::detail
 
 HRESULT DirectDrawCreate(void* guid, IDirectDraw** directDraw, void*) {
+    if (guid) {
+        if (directDraw) *directDraw = nullptr;
+        return DDERR_INVALIDPARAMS;
+    }
+    return platform::gfx::ddraw::CreateDirectDraw(directDraw, nullptr);
+}
+
+namespace platform::gfx::ddraw {
+
+HRESULT CreateDirectDraw(IDirectDraw** directDraw, FourCCConverter converter) {
     if (!directDraw) return DDERR_INVALIDPARAMS;
-    *directDraw = nullptr;
-    if (guid) return DDERR_INVALIDPARAMS;
-    *directDraw = new platform::gfx::ddraw::detail::DirectDraw;
+    *directDraw = new detail::DirectDraw(converter);
     return DD_OK;
 }
+
+}  // namespace platform::gfx::ddraw

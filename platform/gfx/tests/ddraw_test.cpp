@@ -41,8 +41,15 @@ class DDrawTest : public ::testing::Test {
         clipper->SetHWnd(0, window);
         primary->SetClipper(clipper);
     }
+    // From here on, surfaces come from a display object that converts video surfaces with the converter.
+    void UseConverter(platform::gfx::ddraw::FourCCConverter converter) {
+        dd->Release();
+        dd = nullptr;
+        ASSERT_EQ(platform::gfx::ddraw::CreateDirectDraw(&dd, converter), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    }
+
     void TearDown() override {
-        platform::gfx::ddraw::SetFourCCConverter(nullptr);
         for (auto* s : surfaces)
             s->Release();
         if (clipper) clipper->Release();
@@ -273,18 +280,18 @@ TEST_F(DDrawTest, VideoSurfacesNeedTheProgramsConverter) {
     IDirectDrawSurface* rgb = Make(4, 2, 32);
     EXPECT_EQ(rgb->Blt(nullptr, video, nullptr, DDBLT_WAIT, nullptr), DDERR_UNSUPPORTED);
     // A converter that reads each luma byte as grey.
-    platform::gfx::ddraw::SetFourCCConverter(
-        [](DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height, uint8_t* out) {
-            if (fourCC != kFourCCYuy2) return false;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const uint8_t luma = pixels[y * pitch + x * 2];
-                    uint8_t* p = out + (y * width + x) * 4;
-                    p[0] = p[1] = p[2] = luma;
-                    p[3] = 0;
-                }
-            return true;
-        });
+    UseConverter([](DWORD fourCC, const uint8_t* pixels, LONG pitch, int width, int height, uint8_t* out) {
+        if (fourCC != kFourCCYuy2) return false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t luma = pixels[y * pitch + x * 2];
+                uint8_t* p = out + (y * width + x) * 4;
+                p[0] = p[1] = p[2] = luma;
+                p[3] = 0;
+            }
+        return true;
+    });
+    video = Make(4, 2, 16, DDSCAPS_OFFSCREENPLAIN, kFourCCYuy2);
     Fill(video, 0x80408040);  // Y 0x40, U 0x80 in each 16-bit pixel
     ASSERT_EQ(rgb->Blt(nullptr, video, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(Pixel(rgb, 3, 1), 0x404040u);
@@ -592,7 +599,7 @@ uint32_t ShownColour(const FormatCase& format, const RawPixels& pixels, int x, i
 }
 
 TEST_F(DDrawTest, BlitsOntoTheWindowMatchThePerPixelBlit) {
-    platform::gfx::ddraw::SetFourCCConverter(&ChromaConverter);
+    UseConverter(&ChromaConverter);
     // The window covers screen (100, 80) to (300, 230); one above it covers (150, 100) to (200, 150).
     MakeWindow(150, 100, 50, 50);
     const auto visible = [](int x, int y) {
@@ -665,7 +672,7 @@ uint32_t RawOf(const FormatCase& format, uint32_t rgb) {
 }
 
 TEST_F(DDrawTest, BlitsBetweenFormatsMatchThePerPixelBlit) {
-    platform::gfx::ddraw::SetFourCCConverter(&ChromaConverter);
+    UseConverter(&ChromaConverter);
     const std::pair<FormatCase, FormatCase> pairs[] = {
         {kFormats[0], kFormats[2]}, {kFormats[2], kFormats[0]}, {kFormats[3], kFormats[1]},
         {kFormats[1], kFormats[3]}, {kFormats[4], kFormats[0]}, {kFormats[4], kFormats[2]},
@@ -699,8 +706,7 @@ TEST_F(DDrawTest, BlitsBetweenFormatsMatchThePerPixelBlit) {
 }
 
 TEST_F(DDrawTest, FailedVideoConversionPresentsNothing) {
-    platform::gfx::ddraw::SetFourCCConverter(
-        [](DWORD, const uint8_t*, LONG, int, int, uint8_t*) { return false; });
+    UseConverter([](DWORD, const uint8_t*, LONG, int, int, uint8_t*) { return false; });
     IDirectDrawSurface* video = Make(8, 4, 16, DDSCAPS_OFFSCREENPLAIN, kFourCCYuy2);
     const auto before = headless::CaptureWindow(window);
     RECT target{100, 80, 116, 88};

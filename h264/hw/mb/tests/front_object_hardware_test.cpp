@@ -33,8 +33,7 @@ struct HardwareFront {
     IVideoDecoder* decoder = nullptr;
     explicit HardwareFront(VideoAccelerator* accelerator, PictureSizeCallback callback = nullptr,
                            intptr_t callbackValue = 0) {
-        RegisterHardwarePath();
-        EXPECT_EQ(CreateH264Decoder(&decoder), 0);
+        EXPECT_EQ(CreateH264Decoder(&decoder, &MakeHardwarePath), 0);
         VideoDecConfig config;
         config.flags = kDecodeHardware;
         config.accelerator = accelerator;

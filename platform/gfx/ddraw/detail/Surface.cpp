@@ -8,14 +8,6 @@
 #include "platform/ui/Headless.h"
 
 namespace platform::gfx::ddraw {
-namespace {
-std::atomic<FourCCConverter> g_converter{nullptr};
-}  // namespace
-
-void SetFourCCConverter(FourCCConverter converter) {
-    g_converter = converter;
-}
-
 namespace detail {
 namespace {
 
@@ -167,7 +159,7 @@ bool Surface::ReadRgb(const RECT& rect, Image32& out) const {
         }
         return true;
     }
-    const FourCCConverter convert = g_converter;
+    const FourCCConverter convert = shape_.converter;
     if (!convert || !(shape_.format.dwFlags & DDPF_FOURCC)) return false;
     const RECT all = Whole();
     if (EqualRect(&rect, &all)) {
@@ -382,7 +374,7 @@ HRESULT Surface::BltOntoWindow(const RECT& destination, Surface* source, const R
         if (source->locked_ || source->dc_) return DDERR_SURFACEBUSY;
         from = sourceRect ? *sourceRect : source->Whole();
         if (!Inside(from, source->shape_.width, source->shape_.height)) return DDERR_INVALIDRECT;
-        convert = g_converter;
+        convert = source->shape_.converter;
         if (IsRgb(source->layout_)) {
             direct = source;
             sourceKey = SourceKey(flags, fx);

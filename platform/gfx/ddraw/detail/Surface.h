@@ -54,6 +54,8 @@ class Clipper final : public IDirectDrawClipper {
 };
 
 struct SurfaceShape {
+    // What blits out of this video surface convert it with (the display object's).
+    FourCCConverter converter = nullptr;
     bool primary = false;
     DWORD caps = 0;
     int width = 0;

@@ -1,16 +1,22 @@
-#include "platform/system/DisplayModes.h"
+#include "platform/ui/DisplayModes.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/ui/Headless.h"
+#include "platform/ui/WinUser.h"
 
 namespace {
 
 class DisplayModesTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::SetScreenModeSource({}); }
+    void SetUp() override { platform::ui::headless::SetScreenSize(1280, 1024); }
+    void TearDown() override { platform::ui::headless::SetScreenSize(width, height); }
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
 };
 
-TEST_F(DisplayModesTest, TheCurrentModeIsTheOnlyMode) {
-    platform::SetScreenModeSource([] { return platform::ScreenMode{1280, 1024, 32, 75}; });
+// The window layer's screen, at 32 bits and the common 60 Hz, is the one mode.
+TEST_F(DisplayModesTest, TheScreenOfTheWindowLayerIsTheOnlyMode) {
     for (DWORD number :
          {0u, static_cast<DWORD>(ENUM_CURRENT_SETTINGS), static_cast<DWORD>(ENUM_REGISTRY_SETTINGS)}) {
         DEVMODEA mode{};
@@ -18,18 +24,20 @@ TEST_F(DisplayModesTest, TheCurrentModeIsTheOnlyMode) {
         EXPECT_EQ(mode.dmPelsWidth, 1280u);
         EXPECT_EQ(mode.dmPelsHeight, 1024u);
         EXPECT_EQ(mode.dmBitsPerPel, 32u);
-        EXPECT_EQ(mode.dmDisplayFrequency, 75u);
+        EXPECT_EQ(mode.dmDisplayFrequency, 60u);
     }
+    platform::ui::headless::SetScreenSize(1600, 1200);
     DEVMODEA mode{};
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, 1600u);
+    EXPECT_EQ(mode.dmPelsHeight, 1200u);
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 1, &mode));
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, nullptr));
 }
 
 TEST_F(DisplayModesTest, OnlyTheCurrentModeCanBeSet) {
-    platform::SetScreenModeSource([] { return platform::ScreenMode{1600, 1200}; });
     DEVMODEA mode{};
     ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
-    EXPECT_EQ(mode.dmDisplayFrequency, 60u);
     EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
     DEVMODEA other = mode;
@@ -40,14 +48,6 @@ TEST_F(DisplayModesTest, OnlyTheCurrentModeCanBeSet) {
     EXPECT_EQ(ChangeDisplaySettingsA(&other, 0), DISP_CHANGE_BADMODE);
     other.dmFields = DM_BITSPERPEL;  // only the depth asked for: it is the current one
     EXPECT_EQ(ChangeDisplaySettingsA(&other, 0), DISP_CHANGE_SUCCESSFUL);
-}
-
-TEST_F(DisplayModesTest, NoScreenNoModes) {
-    DEVMODEA mode{};
-    EXPECT_FALSE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
-    EXPECT_EQ(ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_FAILED);
-    platform::SetScreenModeSource([] { return std::optional<platform::ScreenMode>(); });
-    EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &mode));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 // Display modes, reported only. The screen is whatever the display server (or the headless screen) gives
 // the window layer, always drawn at 32 bits per pixel; the program never switches modes. The one mode
-// reported is the current one, taken from a screen source that the owner of the screen installs (the shell
-// installs the window layer's screen); with no source there is no mode to report.
+// reported is the current one: the window layer's screen size and depth. The display server does not tell
+// the refresh rate; 60 Hz, the common rate, is reported.
 #pragma once
-
-#include <functional>
-#include <optional>
 
 #include "platform/base/Types.h"
 
@@ -38,18 +35,3 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, LPDEVMODEA mode);
 LONG ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags);
 inline constexpr auto& EnumDisplaySettings = EnumDisplaySettingsA;
 inline constexpr auto& ChangeDisplaySettings = ChangeDisplaySettingsA;
-
-namespace platform {
-
-struct ScreenMode {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 32;
-    // The screen source does not know the refresh rate; 60 Hz, the common rate, is reported.
-    int frequency = 60;
-};
-
-// Installs (or, with an empty function, removes) the source of the current mode.
-void SetScreenModeSource(std::function<std::optional<ScreenMode>()> source);
-
-}  // namespace platform
