@@ -27,6 +27,19 @@ int32_t AnnexbNALU::ExtractNext(NalUnit& unit) {
     int zeros = 0;
     bool nextStartCode = false;
     while (read < available) {
+        if (zeros == 0) {
+            // A run up to the next zero byte holds neither a start code nor an emulation prevention byte: it
+            // moves as a whole rather than byte by byte.
+            const auto* zero = static_cast<const uint8_t*>(
+                std::memchr(bytes + read, 0, static_cast<size_t>(available - read)));
+            const auto run = static_cast<int32_t>((zero ? zero : bytes + available) - (bytes + read));
+            if (run > 0) {
+                if (write != read) std::memmove(bytes + write, bytes + read, static_cast<size_t>(run));
+                read += run;
+                write += run;
+                continue;
+            }
+        }
         if (zeros == 2 && bytes[read] == 0x03) {  // emulation prevention: dropped
             ++read;
             zeros = 0;
