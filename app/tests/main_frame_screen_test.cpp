@@ -73,8 +73,9 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string bar = "srgb(227,231,237)";
     EXPECT_EQ(PixelOf(shot, x + 259, y + 200), bar);
     const auto at = [&](int px, int py) { return std::to_string(x + px) + " " + std::to_string(y + py); };
-    ASSERT_EQ(std::system(("xdotool mousemove " + at(259, 400) + " mousedown 1 sleep 0.2 mousemove " +
-                           at(330, 400) + " sleep 0.2 mousemove " + at(400, 400) + " sleep 0.2 mouseup 1")
+    // The program reads the pointer's events in the order they were made: no pauses between the steps.
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + at(259, 400) + " mousedown 1 mousemove --sync " +
+                           at(330, 400) + " mousemove --sync " + at(400, 400) + " mouseup 1")
                               .c_str()),
               0);
     const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
