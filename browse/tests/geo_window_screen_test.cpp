@@ -94,7 +94,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         CRect ok;
         ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
         Xdotool("mousemove " + std::to_string(ok.CenterPoint().x) + " " + std::to_string(ok.CenterPoint().y) +
-                " sleep 0.2 click 1");
+                " click 1");
     };
     gWindowSteps = [&] {
         auto* window = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
@@ -102,8 +102,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         ASSERT_TRUE(PumpUntil([&] { return window->Holder()->MapShown(); }, 40)) << "the page never started";
         ASSERT_TRUE(PumpUntil([&] { return services.tilesServed.load() > 0; }, 20));
         // The address search: typed and Enter.
-        Xdotool("mousemove " + Centre(window->SearchEdit()) +
-                " sleep 0.2 click 1 sleep 0.2 type 'Fake Square'");
+        Xdotool("mousemove " + Centre(window->SearchEdit()) + " click 1 type 'Fake Square'");
         Xdotool("key Return");
         const CLocationListView* list = window->LocationList();
         ASSERT_TRUE(PumpUntil([&] { return !list->Items().empty() && list->SelectedRow() >= 0; }, 20));
@@ -121,8 +120,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
             ::KillTimer(nullptr, timer);
             if (gDialogSteps) gDialogSteps();
         });
-        Xdotool("mousemove " + Centre(*window->Layout()->GetControl(CGeotagWnd::kSaveButton)) +
-                " sleep 0.2 click 1");
+        Xdotool("mousemove " + Centre(*window->Layout()->GetControl(CGeotagWnd::kSaveButton)) + " click 1");
         PumpUntil([&] { return !window->ContinueModal(); }, 10);
         if (window->ContinueModal()) window->EndModalLoop(-2);
     };
