@@ -5,7 +5,9 @@
 // reads back. Screenshots stay in the build folder (geotag_window.png, geotag_name_dialog.png).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -58,6 +60,17 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         test_support::CommandOutput("import -window root " + test_support::Quote(shot));
         return shot;
     }
+    // Screenshots, this thread's messages pumped between them, until one shows what `done` looks for (at
+    // most 60 s, a deadline that only ends a test that hangs); the last one.
+    static std::string ScreenshotWhen(const std::string& name,
+                                      const std::function<bool(const std::string&)>& done) {
+        const std::string shot = std::filesystem::current_path().string() + "/" + name;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
+            test_support::PumpFor(50);
+            test_support::CommandOutput("import -window root " + test_support::Quote(shot));
+            if (done(shot) || std::chrono::steady_clock::now() >= deadline) return shot;
+        }
+    }
     static std::string PixelAt(const std::string& shot, int x, int y) {
         return test_support::CommandOutput("convert " + test_support::Quote(shot) + " -crop 1x1+" +
                                            std::to_string(x) + "+" + std::to_string(y) +
@@ -108,10 +121,12 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         ASSERT_TRUE(PumpUntil([&] { return !list->Items().empty() && list->SelectedRow() >= 0; }, 20));
         for (const auto& node : list->Items())
             listRows.push_back(node->name ? node->name : "");
-        windowShot = Screenshot("geotag_window.png");
         CRect map;
         window->Holder()->GetWindowRect(&map);
-        mapPixel = PixelAt(windowShot, map.left + map.Width() * 3 / 5, map.top + map.Height() / 4);
+        windowShot = ScreenshotWhen("geotag_window.png", [&](const std::string& shot) {
+            mapPixel = PixelAt(shot, map.left + map.Width() * 3 / 5, map.top + map.Height() / 4);
+            return mapPixel == "2E8B57" || mapPixel == "FFD700";
+        });
         // "SavePlace": the name dialog runs its own loop, where its steps run.
         ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
             char title[64] = {};
@@ -178,8 +193,10 @@ TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
         for (const CPoint p : {CPoint(frameRect.left + 20, frameRect.top + 20),
                                CPoint(frameRect.right - 20, frameRect.bottom - 20)})
             if (!windowRect.PtInRect(p)) x = p.x, y = p.y;
-        dimmedShot = Screenshot("geotag_frame_dimmed.png");
-        dimmed = PixelAt(dimmedShot, x, y);
+        dimmedShot = ScreenshotWhen("geotag_frame_dimmed.png", [&](const std::string& shot) {
+            dimmed = PixelAt(shot, x, y);
+            return dimmed != PixelAt(beforeShot, x, y);
+        });
         // The key goes to the window under the pointer; the window's own loop must handle it (no pumping
         // here, which would dispatch it past the window's dialog keys).
         escape = std::async(std::launch::async, [centre = Centre(*running)] {
@@ -206,7 +223,9 @@ TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
     ASSERT_FALSE(windowRect.PtInRect(CPoint(x, y)));
     const std::string before = PixelAt(beforeShot, x, y);
     EXPECT_NE(dimmed, before) << "see " << dimmedShot;
-    EXPECT_EQ(PixelAt(Screenshot("geotag_frame_after.png"), x, y), before);
+    const std::string afterShot = ScreenshotWhen(
+        "geotag_frame_after.png", [&](const std::string& shot) { return PixelAt(shot, x, y) == before; });
+    EXPECT_EQ(PixelAt(afterShot, x, y), before) << "see " << afterShot;
     EXPECT_EQ(Sql("select group_concat(place_id) from Tbl_Media;"), placesBefore);
     EXPECT_EQ(frame.earthRefreshes, 0);
 }
