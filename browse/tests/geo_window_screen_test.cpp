@@ -60,16 +60,12 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         test_support::CommandOutput("import -window root " + test_support::Quote(shot));
         return shot;
     }
-    // Screenshots, this thread's messages pumped between them, until one shows what `done` looks for (at
-    // most 60 s, a deadline that only ends a test that hangs); the last one.
+    // A screenshot taken once it shows what `done` looks for (test_support::ShootWhilePumpingUntil).
     static std::string ScreenshotWhen(const std::string& name,
                                       const std::function<bool(const std::string&)>& done) {
         const std::string shot = std::filesystem::current_path().string() + "/" + name;
-        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
-            test_support::PumpFor(50);
-            test_support::CommandOutput("import -window root " + test_support::Quote(shot));
-            if (done(shot) || std::chrono::steady_clock::now() >= deadline) return shot;
-        }
+        test_support::ShootWhilePumpingUntil(shot, done);
+        return shot;
     }
     static std::string PixelAt(const std::string& shot, int x, int y) {
         return test_support::CommandOutput("convert " + test_support::Quote(shot) + " -crop 1x1+" +

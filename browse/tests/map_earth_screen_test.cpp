@@ -130,7 +130,7 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     pane->GeoView()->GetWindowRect(&view);
     const int x = view.left + static_cast<int>(point->at("x"));
     const int y = view.top + static_cast<int>(point->at("y"));
-    Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1");
     ASSERT_TRUE(
         PumpUntil([&] { return pane->MarkerBrowser() && pane->MarkerBrowser()->IsWindowVisible(); }, 10))
         << "see " << mapShot << "; the page selected " << Page("selectedId").value_or("?") << " browser "
@@ -167,18 +167,10 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
                               "return { x: p.x, y: p.y }; })()")
                              .value_or("null"));
     ASSERT_TRUE(madrid.has_value());
-    // The menu's loop holds this thread: its keys come from an xdotool of their own, once a window shows that
-    // was not on the display before, the menu's (at most 60 s).
-    const int menuX = view.left + static_cast<int>(madrid->at("x")),
-              menuY = view.top + static_cast<int>(madrid->at("y"));
-    platform::ui::FlushDisplay();
-    const std::string windows = "xdotool search --onlyvisible --name '.*' 2>/dev/null";
-    const std::string before = std::filesystem::current_path().string() + "/earth_windows_before.txt";
-    test_support::RunQuiet(windows + " > " + test_support::Quote(before));
-    test_support::RunQuiet(
-        "(for i in $(seq 300); do " + windows + " | grep -qvxF -f " + test_support::Quote(before) +
-        " && break; sleep 0.2; done; timeout 10 xdotool key Down key Return) >/dev/null 2>&1 &");
-    Xdotool("mousemove --sync " + std::to_string(menuX) + " " + std::to_string(menuY) + " click 3");
+    // The menu's loop holds this thread: its keys come from a later xdotool of their own.
+    test_support::RunQuiet("(sleep 2; timeout 10 xdotool key Down sleep 0.3 key Return) >/dev/null 2>&1 &");
+    Xdotool("mousemove " + std::to_string(view.left + static_cast<int>(madrid->at("x"))) + " " +
+            std::to_string(view.top + static_cast<int>(madrid->at("y"))) + " sleep 0.3 click 3");
     EXPECT_TRUE(PumpUntil([&] { return relocated != nullptr; }, 10));
     EXPECT_EQ(pane->SelectedId(), 3);
     if (relocated) {
