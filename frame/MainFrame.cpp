@@ -672,8 +672,13 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     if (static_cast<ULONG_PTR>(lParam) <= 15) return 0;
     std::unique_ptr<ForwardedCommand> command = platform::ui::AdoptPayload<ForwardedCommand>(lParam);
     // A modal window is up over the frame: the request is dropped rather than start an import under it.
-    if (!IsWindowEnabled()) return 0;
+    // The trace tells tests what became of a request.
+    if (!IsWindowEnabled()) {
+        startup_trace::Mark("forward-dropped");
+        return 0;
+    }
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
+    startup_trace::Mark("forward-taken");
     m_forwarded.push_back(*command);
     // At the first start the request comes before the frame reached the display: the windows and boxes of
     // the import belong to the frame, so it is shown first and they come up over it, not behind it.

@@ -143,23 +143,30 @@ inline std::string OpenLoginWindow(Child& program, const std::string& frameWindo
 }
 
 // Types the e-mail and password into the login window's boxes and, with `signIn`, clicks its sign-in button.
-// `shot`, when given, is a screenshot of the filled window. False when xdotool failed.
+// `shot`, when given, is a screenshot of the filled window. False when xdotool failed or the window never
+// showed painted.
 inline bool FillLoginWindow(const std::string& loginWindow, const std::string& email,
                             const std::string& password, bool signIn, const std::string& shot = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string painted = shot.empty() ? (std::filesystem::temp_directory_path() /
+                                                ("vistrelle-login-" + std::to_string(getpid()) + ".png"))
+                                                   .string()
+                                             : shot + ".painted.png";
+    const bool shown = WaitForWindowPainted(painted, loginWindow);
+    if (shot.empty()) std::filesystem::remove(painted);
+    if (!shown) return false;
     const WindowGeometry window = GeometryOf(loginWindow);
     const auto at = [&](int x, int y) {
         return std::to_string(window.x + x) + " " + std::to_string(window.y + y);
     };
     // The boxes of the login skin: e-mail at (30, 99), password at (30, 153); sign-in at (236, 242) 100x30.
-    const std::string typing = "xdotool mousemove " + at(150, 107) + " click 1 sleep 0.3 type --delay 60 " +
+    // The program takes each click before the keys that follow it.
+    const std::string typing = "xdotool mousemove " + at(150, 107) + " click 1 type --delay 60 " +
                                test_support::Quote(email) + " && xdotool mousemove " + at(150, 161) +
-                               " click 1 sleep 0.3 type --delay 60 " + test_support::Quote(password);
-    if (std::system(typing.c_str()) != 0) return false;
-    if (!shot.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-    }
+                               " click 1 type --delay 60 " + test_support::Quote(password);
+    const auto type = [&] { return std::system(typing.c_str()) == 0; };
+    // With a screenshot: taken once the password's box shows what was typed.
+    if (shot.empty() ? !type() : !ActAndWaitForChange(shot, window.x + 30, window.y + 153, 240, 20, type))
+        return false;
     return !signIn || std::system(("xdotool mousemove " + at(286, 257) + " click 1").c_str()) == 0;
 }
 

@@ -90,6 +90,17 @@ inline std::string WaitForPixel(const std::string& shot, int x, int y, const std
     return seen;
 }
 
+// Takes screenshots into the file until the pixel has lost the colour (what showed there has gone, at most
+// 60 s); the colour last seen.
+inline std::string WaitForPixelNot(const std::string& shot, int x, int y, const std::string& colour) {
+    std::string seen = colour;
+    ShootUntil(shot, [&](const std::string& taken) {
+        seen = PixelOf(taken, x, y);
+        return !seen.empty() && seen != colour;
+    });
+    return seen;
+}
+
 // How many different colours the rectangle of a picture holds.
 inline int ColoursIn(const std::string& picture, int x, int y, int width, int height) {
     const std::string count =
@@ -107,16 +118,27 @@ inline bool WaitForPicture(const std::string& shot, int x, int y, int width, int
                       [&](const std::string& taken) { return ColoursIn(taken, x, y, width, height) >= 64; });
 }
 
+// Waits until the window (an xdotool id) shows painted: its rectangle holds the many colours of drawn
+// controls and smoothed text, not the few of a window mapped but not drawn yet. False when it never did.
+inline bool WaitForWindowPainted(const std::string& shot, const std::string& window) {
+    return ShootUntil(shot, [&](const std::string& taken) {
+        const WindowGeometry box = GeometryOf(window);
+        return box.width > 0 && ColoursIn(taken, box.x, box.y, box.width, box.height) >= 64;
+    });
+}
+
 // Shoots the screen, runs the action (a click, a key) and waits until the rectangle looks different from
-// before: the program has taken the input and drawn its answer. False when the action failed or nothing
+// before: the program has taken the input and drawn its answer. More than `atLeast` pixels must differ (by
+// default 50, or a fiftieth of the rectangle when that is more). False when the action failed or nothing
 // changed.
 inline bool ActAndWaitForChange(const std::string& shot, int x, int y, int width, int height,
-                                const std::function<bool()>& action) {
+                                const std::function<bool()>& action, int atLeast = 0) {
     const std::string before = shot + ".before.png";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(before));
     if (!action()) return false;
+    const int enough = atLeast > 0 ? atLeast : std::max(50, width * height / 50);
     return ShootUntil(shot, [&](const std::string& taken) {
-        return DifferingPixels(before, taken, x, y, width, height) > std::max(50, width * height / 50);
+        return DifferingPixels(before, taken, x, y, width, height) > enough;
     });
 }
 
@@ -135,6 +157,34 @@ inline bool OpenToolsMenu(const std::string& shot, const WindowGeometry& frame) 
     return ActAndWaitForChange(shot, frame.x + 980, frame.y + 24, 290, 150, [&] {
         return std::system(("xdotool mousemove " + std::to_string(frame.x + 1122) + " " +
                             std::to_string(frame.y + 12) + " click 1")
+                               .c_str()) == 0;
+    });
+}
+
+// Clicks the toolbar's Import button of a 1280-wide main frame, waits until its menu shows under it and
+// clicks the menu's second item, Import From Files; the chooser's window id once it shows painted, or empty.
+inline std::string OpenImportFilesChooser(Child& program, const std::string& shot,
+                                          const WindowGeometry& frame) {
+    const auto click = [&](int x, int y) {
+        return std::system(("xdotool mousemove " + std::to_string(frame.x + x) + " " +
+                            std::to_string(frame.y + y) + " click 1")
+                               .c_str()) == 0;
+    };
+    if (!ActAndWaitForChange(shot, frame.x + 10, frame.y + 68, 200, 120, [&] { return click(50, 48); }) ||
+        !click(90, 102))
+        return {};
+    const std::string chooser = WaitForWindow(program, "Import files");
+    if (chooser.empty() || !WaitForWindowPainted(shot, chooser)) return {};
+    return chooser;
+}
+
+// In the import-files chooser, clicks the list's first row (a folder or a picture) and waits until it is
+// drawn selected; false when it never was.
+inline bool ChooseFirstRowOfChooser(const std::string& shot, const std::string& chooser) {
+    const WindowGeometry box = GeometryOf(chooser);
+    return ActAndWaitForChange(shot, box.x + 10, box.y + 40, 300, 30, [&] {
+        return std::system(("xdotool mousemove " + std::to_string(box.x + 60) + " " +
+                            std::to_string(box.y + 54) + " click 1")
                                .c_str()) == 0;
     });
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/tests/Child.h"
+#include "app/tests/ScreenProbe.h"
 #include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
@@ -55,25 +56,24 @@ TEST(BrowserHostScreen, TheCentreShowsTheGridPanelWithTheSampleLibrary) {
     std::sscanf(shell.substr(shell.find("X=")).c_str(), "X=%d\nY=%d", &x, &y);
 
     // The scroll column of the grid panel, at the right of the centre: where the grid's background gives way
-    // to the column's fill.
+    // to the column's fill. Left of it the grid shows the sample pictures once they are read: many colours,
+    // not a plain background.
     const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/browser-host-screen.png";
     const std::string fill = "238,241,245";
     int column = -1;
-    std::vector<std::string> row;
-    for (const auto deadline = app_test::Clock::now() + 30s;
-         column < 0 && app_test::Clock::now() < deadline;) {
-        test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-        row = RowColours(shot, y + 500, x + 600, kWidth - 600);
+    std::set<std::string> colours;
+    app_test::ShootUntil(shot, [&](const std::string& taken) {
+        const std::vector<std::string> row = RowColours(taken, y + 500, x + 600, kWidth - 600);
+        column = -1;
         for (size_t i = 1; i < row.size() && column < 0; ++i)
             if (row[i] == fill && row[i - 1] != fill) column = x + 600 + int(i);
-        if (column < 0) std::this_thread::sleep_for(200ms);
-    }
+        if (column < 0) return false;
+        const std::vector<std::string> grid = RowColours(taken, y + 200, x + 300, column - x - 320);
+        colours = std::set<std::string>(grid.begin(), grid.end());
+        return colours.size() > 20;
+    });
     ASSERT_GT(column, 0) << "no grid panel scroll column in the centre";
     EXPECT_GT(column, x + kWidth - 60);
-
-    // Left of the column the grid shows the sample pictures: many colours, not a plain background.
-    const std::vector<std::string> grid = RowColours(shot, y + 200, x + 300, column - x - 320);
-    const std::set<std::string> colours(grid.begin(), grid.end());
     EXPECT_GT(colours.size(), 20u) << "the grid shows no pictures";
 }
 

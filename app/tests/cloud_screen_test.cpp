@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/CloudJourney.h"
+#include "app/tests/ScreenColour.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -67,11 +68,9 @@ class CloudScreen : public ::testing::Test {
         servers.PointProgramAt(dir.Path());
     }
 
-    void Click(int x, int y, const std::string& keys = "") {
-        const std::string modifiers = keys.empty() ? "" : " keydown " + keys;
-        const std::string release = keys.empty() ? "" : " keyup " + keys;
+    void Click(int x, int y) {
         ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(frame.x + x) + " " +
-                               std::to_string(frame.y + y) + modifiers + " click 1" + release)
+                               std::to_string(frame.y + y) + " click 1")
                                   .c_str()),
                   0);
     }
@@ -99,8 +98,10 @@ TEST_F(CloudScreen, LogInUploadATagsPhotosAndSeeThemInTheCloudLibrary) {
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     frame = app_test::GeometryOf(window);
-    std::this_thread::sleep_for(2s);
-    TakeShot("1-local");
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("1-local"), frame)) << "see " << Shot("1-local");
+    // The toolbar's Local button looks pressed while the local library shows.
+    const std::string pressed =
+        app_test::PixelOf(Shot("1-local"), frame.x + kLocalX - 30, frame.y + kToolbarY);
 
     // Log in: the account server saw the typed e-mail, and the cloud library opened empty.
     ASSERT_EQ(app_test::LogInOnScreen(*program, window, "me@example.com", "secret", Shot("2-login")), "");
@@ -112,18 +113,47 @@ TEST_F(CloudScreen, LogInUploadATagsPhotosAndSeeThemInTheCloudLibrary) {
     ASSERT_TRUE(fs::exists(webdb));
     EXPECT_EQ(Sql(webdb, "select count(*) from Tbl_Media;"), "0");
     EXPECT_TRUE(servers.Objects().empty());
-    std::this_thread::sleep_for(1s);
-    TakeShot("3-cloud-empty");
+    // The cloud library shows: the Cloud button pressed, no picture in the grid's first cell.
+    EXPECT_TRUE(app_test::ShootUntil(
+        Shot("3-cloud-empty"),
+        [&](const std::string& taken) {
+            return app_test::PixelOf(taken, frame.x + kCloudX - 30, frame.y + kToolbarY) == pressed &&
+                   app_test::ColoursIn(taken, frame.x + kFirstCellX - 40, frame.y + kCellY - 30, 80, 60) < 64;
+        }))
+        << "see " << Shot("3-cloud-empty");
 
-    // Back to the local library: the tag's photos selected and uploaded.
+    // Back to the local library: the tag's photos selected and uploaded. The program takes the clicks in
+    // their order; the tag's photos show before the cells are clicked.
     Click(kLocalX, kToolbarY);
-    std::this_thread::sleep_for(2s);
-    Click(kTagRowX, kTagRowY);
-    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(
+        app_test::WaitForPixel(Shot("3-local-again"), frame.x + kLocalX - 30, frame.y + kToolbarY, pressed),
+        pressed);
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("3-local-again"), frame));
+    ASSERT_TRUE(app_test::ActAndWaitForChange(Shot("3-tag"), frame.x + 260, frame.y + 80, 1000, 600,
+                                              [&] {
+                                                  Click(kTagRowX, kTagRowY);
+                                                  return !HasFatalFailure();
+                                              }))
+        << "the grid does not show the tag; see " << Shot("3-tag");
+    ASSERT_TRUE(app_test::WaitForGridPictures(Shot("3-tag"), frame)) << "see " << Shot("3-tag");
+    // The first cell clicked, the third Shift+clicked: Shift is held until the grid draws both selected (the
+    // selection frame's light blue round them), since the program reads the key's state when it handles the
+    // click.
+    const auto drawnSelected = [&](const std::string& shot, int cellX) {
+        return app_test::FindColour(shot, "#54DFF7", frame.x + cellX - 75, frame.y + kCellY - 60, 150, 120,
+                                    "3%")
+            .Found();
+    };
     Click(kFirstCellX, kCellY);
-    Click(kThirdCellX, kCellY, "shift");
-    std::this_thread::sleep_for(1s);
-    TakeShot("4-selected");
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(frame.x + kThirdCellX) + " " +
+                           std::to_string(frame.y + kCellY) + " keydown shift click 1")
+                              .c_str()),
+              0);
+    const bool selected = app_test::ShootUntil(Shot("4-selected"), [&](const std::string& shot) {
+        return drawnSelected(shot, kFirstCellX) && drawnSelected(shot, kThirdCellX);
+    });
+    ASSERT_EQ(std::system("xdotool keyup shift"), 0);
+    ASSERT_TRUE(selected) << "the cells are not drawn selected; see " << Shot("4-selected");
     Click(kUploadX, kToolbarY);
     const std::vector<std::string> keys = WaitForObjects(kTagged);
     TakeShot("5-uploaded");
@@ -146,16 +176,23 @@ TEST_F(CloudScreen, LogInUploadATagsPhotosAndSeeThemInTheCloudLibrary) {
                     .Ok());
     EXPECT_EQ(Sql(unpacked, "select count(*) from Tbl_Media;"), std::to_string(kTagged));
 
-    // The cloud library shows them: their thumbnails come down in place of the downloading pictures.
+    // The cloud library shows them (the Cloud button pressed, pictures in the grid): their thumbnails come
+    // down in place of the downloading pictures.
     Click(kCloudX, kToolbarY);
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(frame.x + kCloudX) + " " +
+                           std::to_string(frame.y + kToolbarY + 300))
+                              .c_str()),
+              0)
+        << "the pointer leaves the button, which then shows its pressed look";
     int placeholder = 0;
-    for (const auto deadline = app_test::Clock::now() + 30s; app_test::Clock::now() < deadline;) {
-        std::this_thread::sleep_for(1s);
-        TakeShot("6-cloud");
-        placeholder = app_test::PixelsOfColour(Shot("6-cloud"), frame.x + 260, frame.y + 100, 1000, 400,
-                                               kDownloadingFill);
-        if (placeholder < 100) break;
-    }
+    const bool shown = app_test::ShootUntil(Shot("6-cloud"), [&](const std::string& taken) {
+        placeholder =
+            app_test::PixelsOfColour(taken, frame.x + 260, frame.y + 100, 1000, 400, kDownloadingFill);
+        return app_test::PixelOf(taken, frame.x + kCloudX - 30, frame.y + kToolbarY) == pressed &&
+               app_test::ColoursIn(taken, frame.x + kFirstCellX - 40, frame.y + kCellY - 30, 80, 60) >= 64 &&
+               placeholder < 100;
+    });
+    EXPECT_TRUE(shown) << "see " << Shot("6-cloud");
     EXPECT_LT(placeholder, 100) << "the cloud grid still shows downloading pictures; objects:\n"
                                 << ::testing::PrintToString(keys);
     EXPECT_GT(app_test::DifferingPixels(Shot("3-cloud-empty"), Shot("6-cloud"), frame.x + kFirstCellX - 60,

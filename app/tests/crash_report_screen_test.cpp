@@ -22,7 +22,6 @@ namespace {
 
 using app_test::Child;
 using app_test::GeometryOf;
-using app_test::OutputOf;
 using namespace std::chrono_literals;
 
 // A report folder as the crash handler leaves it.
@@ -36,10 +35,8 @@ void WriteReportFolder(const fs::path& folder) {
     std::ofstream(folder / "crash_report.txt") << "===== crash_description.xml =====\n";
 }
 
-std::string Shot(const std::string& name) {
-    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/" + name;
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
-    return shot;
+std::string ShotPath(const std::string& name) {
+    return std::string(VISTRELLE_SCREENSHOT_DIR) + "/" + name;
 }
 
 // Clicks at a point of the dialog's client area (the window layer draws no frame of its own: the dialog's
@@ -71,32 +68,33 @@ TEST(CrashReportScreen, ReportDialogShowsDetailsTakesTheUsersTextAndHandsTheMail
                    {{"PATH", bin.string() + ":" + std::getenv("PATH")}, {"FAKE_MAIL_DIR", dir.Path()}});
     const std::string window = app_test::WaitForWindow(reporter, "Vistrelle error report");
     ASSERT_FALSE(window.empty()) << "no report dialog on the display";
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(app_test::WaitForWindowPainted(ShotPath("crash-report-1005.png"), window));
     const auto collapsed = GeometryOf(window);
     EXPECT_EQ(collapsed.width, 440);
     EXPECT_EQ(collapsed.height, 383 - 148) << "the fields section starts collapsed";
-    Shot("crash-report-1005.png");
 
     // The details dialog lists the report's files; Close goes back.
     ClickAt(window, 40, 80);
     const std::string details = app_test::WaitForWindow(reporter, "Contents of the error report");
     ASSERT_FALSE(details.empty()) << "no details dialog";
-    std::this_thread::sleep_for(500ms);
-    Shot("crash-report-1004.png");
+    ASSERT_TRUE(app_test::WaitForWindowPainted(ShotPath("crash-report-1004.png"), details));
     ClickAt(details, 460, 375);
-    for (int i = 0;
-         i < 50 && !OutputOf("xdotool search --onlyvisible --name '^Contents of the error report$'").empty();
-         ++i)
-        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(app_test::WaitForWindowGone("Contents of the error report")) << "Close leaves the details";
 
-    // The fields section opens; the e-mail address goes in; Send.
+    // The fields section opens (the dialog grows); the e-mail address goes in; Send.
     ClickAt(window, 40, 102);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(GeometryOf(window).height, 383);
-    ClickAt(window, 100, 151);
-    ASSERT_EQ(std::system("xdotool type --delay 20 'ann@example.com'"), 0);
-    std::this_thread::sleep_for(300ms);
-    Shot("crash-report-1005-fields.png");
+    int height = 0;
+    for (const auto deadline = app_test::Clock::now() + 60s;
+         (height = GeometryOf(window).height) != 383 && app_test::Clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(height, 383);
+    const auto open = GeometryOf(window);
+    // Shot once the typed address shows in its box.
+    EXPECT_TRUE(app_test::ActAndWaitForChange(
+        ShotPath("crash-report-1005-fields.png"), open.x + 20, open.y + 141, 380, 20, [&] {
+            ClickAt(window, 100, 151);
+            return std::system("xdotool type --delay 20 'ann@example.com'") == 0;
+        }));
     ClickAt(window, 288, 358);
     ASSERT_EQ(reporter.Wait(30s), 0) << "the report was sent";
 

@@ -85,9 +85,7 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     const Box blue = FindColour(gridShot, "rgb(0,0,255)", areaLeft, areaTop, areaWidth, areaHeight);
     ASSERT_TRUE(blue.Found());
     EXPECT_LT(red.CentreX(), blue.CentreX()) << "red at the left";
-    // The first click selects the thumbnail, the double click opens it.
-    ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
-                        " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(app_test::OpenThumbnail(red));
 
     // The edit pane: the view's grey round the photo, the photo fitted, much larger than the thumbnail.
     const std::string paneShot = dirShots + "/edit-pane-open.png";
@@ -100,27 +98,25 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     const int barLeft = places.barLeft, barTop = places.barTop;
 
     // Crop: the outside of the selection is dimmed, so the photo's red is dimmed at its left edge.
+    const auto edgeIsRed = [&](const std::string& shot) {
+        int r = 0, g = 255, b = 255;
+        std::sscanf(app_test::PixelOf(shot, shownRed.x + 4, shownRed.CentreY()).c_str(), "srgb(%d,%d,%d)", &r,
+                    &g, &b);
+        return r >= 240 && g <= 15 && b <= 15;
+    };
     ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
-    std::this_thread::sleep_for(1s);
     const std::string cropShot = dirShots + "/edit-pane-crop.png";
-    Shoot(cropShot);
-    const std::string edge = app_test::PixelOf(cropShot, shownRed.x + 4, shownRed.CentreY());
-    EXPECT_NE(edge, "srgb(255,0,0)") << "dimmed outside the selection";
-    // A second click closes the tool: the plain photo again.
-    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 16, barTop + 22) + " click 1"));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app_test::ShootUntil(cropShot, [&](const std::string& shot) { return !edgeIsRed(shot); }))
+        << "dimmed outside the selection; see " << cropShot;
+    // A second click closes the tool: the plain photo again. It lands a few pixels beside the first, so
+    // that however soon it comes it is no double click.
+    ASSERT_TRUE(Xdotool("mousemove " + At(barLeft + 122 + 22, barTop + 22) + " click 1"));
+    const std::string plainShot = dirShots + "/edit-pane-plain.png";
+    ASSERT_TRUE(app_test::ShootUntil(plainShot, edgeIsRed)) << "the crop tool closed; see " << plainShot;
 
     // Brightness: the tool's title pane opens left of the view; its middle curve slider dragged up makes
     // the grey band under the red and blue brighter; Apply, then the close button keeps it.
-    const int bandY = shownRed.y + shownRed.height + shownRed.height * 32 / 224;
-    const auto greyOf = [&](const std::string& shot) {
-        int r = 0, g = 0, b = 0;
-        std::sscanf(app_test::PixelOf(shot, shownRed.CentreX(), bandY).c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
-        return r + g + b;
-    };
-    const std::string plainShot = dirShots + "/edit-pane-plain.png";
-    Shoot(plainShot);
-    const int greyBefore = greyOf(plainShot);
+    const int greyBefore = app_test::BandBrightness(plainShot, shownRed);
     ASSERT_TRUE(Xdotool("mousemove " + places.BrightnessButton() + " click 1"));
     // The title pane (352 x 442 for this tool) opens left of the view with its bottom at the view's bottom;
     // its left strip has the panel's colour.
@@ -130,19 +126,19 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
               "srgb(77,79,83)")
         << "the brightness tool's title pane shows";
     ASSERT_TRUE(places.DragBrightnessCurveUp());
-    std::this_thread::sleep_for(1s);
     const std::string draggedShot = dirShots + "/edit-pane-brightness-dragged.png";
-    Shoot(draggedShot);
-    EXPECT_GT(greyOf(draggedShot), greyBefore + 30) << "the preview is brighter";
-    // Apply, then close: the title pane goes, the photo stays brighter.
-    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
+    EXPECT_GT(app_test::WaitForBrighterBand(draggedShot, shownRed, greyBefore), greyBefore + 30)
+        << "the preview is brighter";
+    // Apply, then close: the title pane goes, the photo stays brighter. The program takes the clicks in
+    // their order, so the close comes after the apply has run.
+    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1"));
     ASSERT_TRUE(Xdotool("mousemove " + places.CloseButton() + " click 1"));
-    std::this_thread::sleep_for(1500ms);
     const std::string appliedShot = dirShots + "/edit-pane-brightness-applied.png";
-    Shoot(appliedShot);
-    EXPECT_NE(app_test::PixelOf(appliedShot, titleLeft + 3, titleTop + 100), "srgb(77,79,83)")
+    EXPECT_NE(app_test::WaitForPixelNot(appliedShot, titleLeft + 3, titleTop + 100, "srgb(77,79,83)"),
+              "srgb(77,79,83)")
         << "the tool is closed";
-    EXPECT_GT(greyOf(appliedShot), greyBefore + 30) << "the applied adjustment stays shown";
+    EXPECT_GT(app_test::BandBrightness(appliedShot, shownRed), greyBefore + 30)
+        << "the applied adjustment stays shown";
 
     // The frame's size slider zooms the photo: clicked near its right end, the photo fills the view, where
     // its grey background showed above the fitted photo; at its left end the photo fits the view again.
@@ -168,10 +164,12 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     }
     EXPECT_EQ(size, "288x768");
     const std::string turnedShot = dirShots + "/edit-pane-rotated.png";
-    std::this_thread::sleep_for(1s);
-    Shoot(turnedShot);
-    const Box turnedRed = FindColour(turnedShot, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
-    const Box turnedBlue = FindColour(turnedShot, "rgb(0,0,255)", view.x, view.y, view.width, view.height);
+    Box turnedRed, turnedBlue;
+    app_test::ShootUntil(turnedShot, [&](const std::string& taken) {
+        turnedRed = FindColour(taken, "rgb(255,0,0)", view.x, view.y, view.width, view.height);
+        turnedBlue = FindColour(taken, "rgb(0,0,255)", view.x, view.y, view.width, view.height);
+        return turnedRed.Found() && turnedBlue.Found() && turnedRed.CentreY() < turnedBlue.CentreY();
+    });
     ASSERT_TRUE(turnedRed.Found() && turnedBlue.Found());
     EXPECT_LT(turnedRed.CentreY(), turnedBlue.CentreY()) << "red above blue in the pane";
     EXPECT_EQ(OutputOf("sqlite3 " + Quote((library / "mmdb").string()) +
@@ -195,17 +193,6 @@ TEST(EditPaneScreen, OpenFromTheGridCropAndRotateAndTheGridFollows) {
     ASSERT_TRUE(gridRed.Found() && gridBlue.Found()) << "the thumbnail shows in the grid";
     EXPECT_LT(gridRed.CentreY(), gridBlue.CentreY()) << "the grid's thumbnail is turned";
     EXPECT_LT(gridRed.width, gridRed.height * 3);
-}
-
-}  // namespace
-
-namespace {
-
-// The sum of R, G and B of a pixel of a screenshot.
-int Brightness(const std::string& shot, int x, int y) {
-    int r = 0, g = 0, b = 0;
-    std::sscanf(app_test::PixelOf(shot, x, y).c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
-    return r + g + b;
 }
 
 }  // namespace
@@ -241,9 +228,8 @@ TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
     const Box red = WaitForColour(gridShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
     ASSERT_TRUE(red.Found()) << "no thumbnail in the grid";
     const int thumbBandY = red.y + red.height + red.height * 32 / 224;
-    const int thumbBandBefore = Brightness(gridShot, red.CentreX(), thumbBandY);
-    ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
-                        " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+    const int thumbBandBefore = app_test::Brightness(gridShot, red.CentreX(), thumbBandY);
+    ASSERT_TRUE(app_test::OpenThumbnail(red));
 
     const std::string paneShot = shots + "/edit-save-open.png";
     Box view;
@@ -258,22 +244,22 @@ TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
     ASSERT_EQ(app_test::WaitForPixel(toolShot, places.StripX(), places.StripY(), app_test::kTitlePaneColour),
               app_test::kTitlePaneColour)
         << "the brightness tool's title pane shows";
+    const int bandBefore = app_test::BandBrightness(paneShot, shownRed);
     ASSERT_TRUE(places.DragBrightnessCurveUp());
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
-
-    // Save: the dialog opens over the program.
+    const std::string draggedShot = shots + "/edit-save-dragged.png";
+    ASSERT_GT(app_test::WaitForBrighterBand(draggedShot, shownRed, bandBefore), bandBefore + 30)
+        << "the preview is brighter";
+    // Apply, then Save: the program takes the clicks in their order. The dialog opens over the program.
+    ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1"));
     ASSERT_TRUE(Xdotool("mousemove " + places.SaveButton() + " click 1"));
     const std::string dialog = app_test::WaitForWindow(*program, app_test::kSaveDialogTitle);
     ASSERT_FALSE(dialog.empty()) << "the save dialog does not show";
-    std::this_thread::sleep_for(1s);
-    const auto box = app_test::GeometryOf(dialog);
     const std::string dialogShot = shots + "/edit-save-dialog.png";
-    Shoot(dialogShot);
+    ASSERT_TRUE(app_test::WaitForWindowPainted(dialogShot, dialog)) << "see " << dialogShot;
+    const auto box = app_test::GeometryOf(dialog);
     // The copy's radio, then the dialog's Save button.
-    ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogCopyRadio(box) + " click 1 sleep 0.3"));
     const std::string chosenShot = shots + "/edit-save-dialog-copy.png";
-    Shoot(chosenShot);
+    ASSERT_TRUE(app_test::ChooseSaveDialogCopy(chosenShot, box));
     ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogSaveButton(box) + " click 1"));
 
     const std::string copy = (fs::path(photo).parent_path() / "halves_fixed.jpg").string();
@@ -293,13 +279,8 @@ TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
     };
     EXPECT_GT(bandOf(copy), bandOf(photo) + 10) << "the copy holds the brighter band";
     EXPECT_NEAR(bandOf(photo), 128, 2) << "the photo itself is untouched (grey 50 %)";
-    const std::string savedShot = shots + "/edit-save-saved.png";
-    std::this_thread::sleep_for(1s);
-    Shoot(savedShot);
-    EXPECT_TRUE(
-        app_test::OutputOf("xdotool search --onlyvisible --name '^Save the edited picture$' 2>/dev/null")
-            .empty())
-        << "the dialog is closed";
+    EXPECT_TRUE(app_test::WaitForWindowGone(app_test::kSaveDialogTitle)) << "the dialog is closed";
+    Shoot(shots + "/edit-save-saved.png");
 
     // Back in the grid the thumbnail is the copy's: the band brighter.
     ASSERT_TRUE(Xdotool("mousemove " + At(shownRed.CentreX(), shownRed.CentreY()) +
@@ -314,7 +295,7 @@ TEST(EditPaneScreen, BrightenApplyAndSaveAsTheFixedCopy) {
         const Box after = FindColour(backShot, "rgb(255,0,0)", areaLeft, areaTop, areaWidth, areaHeight);
         if (!after.Found()) continue;
         thumbBandAfter =
-            Brightness(backShot, after.CentreX(), after.y + after.height + after.height * 32 / 224);
+            app_test::Brightness(backShot, after.CentreX(), after.y + after.height + after.height * 32 / 224);
         if (thumbBandAfter > thumbBandBefore + 30) break;
     }
     EXPECT_GT(thumbBandAfter, thumbBandBefore + 30) << "the grid's thumbnail shows the saved picture";

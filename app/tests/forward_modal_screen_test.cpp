@@ -13,6 +13,7 @@
 #include "app/tests/ScreenProbe.h"
 #include "app/tests/ScreenProgram.h"
 #include "tests/support/Commands.h"
+#include "tests/support/Env.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
 #include "tests/support/TempDir.h"
@@ -62,7 +63,19 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
         "convert", "-size 200x150 gradient:red-blue " + test_support::Quote(folder + "/one.jpg")));
     // A file the import cannot take: its box stays up at the end of the import.
     std::ofstream(folder + "/empty.jpg").close();
-    auto program = app_test::StartProgramOnScreen(dir.Path(), 1280, 800);
+    // The program tells in its trace what became of each forwarded request (the later starts write none).
+    const std::string trace = dir.File("trace.txt");
+    auto program = [&] {
+        const test_support::ScopedEnv traced("VISTRELLE_STARTUP_REPORT", trace);
+        return app_test::StartProgramOnScreen(dir.Path(), 1280, 800);
+    }();
+    const auto countOf = [&](const std::string& line) {
+        const std::string text = app_test::ReadText(trace);
+        int count = 0;
+        for (size_t at = 0; (at = text.find(" " + line + " ", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
     const std::string window = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const app_test::WindowGeometry frame = app_test::GeometryOf(window);
@@ -82,15 +95,20 @@ TEST(ForwardModalScreen, ALaterStartsFolderIsDroppedWhileAModalWindowIsUp) {
     const int withOptions = alone + 2;
     ASSERT_TRUE(WindowsBecome(withOptions)) << VisibleWindows() << " windows show with the options sheet";
     EXPECT_EQ(forward(), 0) << "the later start hands over and ends";
-    EXPECT_FALSE(MoreWindowsWithin(withOptions, 5s)) << "an import came up under the options sheet";
+    // Once the program has dropped the request, no import can come of it.
+    ASSERT_TRUE(app_test::WaitForText(trace, " forward-dropped ", 60s)) << "the request was not dropped";
+    EXPECT_EQ(VisibleWindows(), withOptions) << "an import came up under the options sheet";
+    EXPECT_EQ(countOf("forward-taken"), 0);
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("over-options")));
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     ASSERT_TRUE(app_test::WaitForWindowGone("Options")) << "Escape closes the options sheet";
     ASSERT_TRUE(WindowsBecome(alone)) << VisibleWindows() << " windows show without the options sheet";
-    EXPECT_FALSE(MoreWindowsWithin(alone, 2s)) << "the dropped request came back";
 
-    // Without a modal window the same request reaches the import.
+    // Without a modal window the same request reaches the import. Had the dropped one come back, it would
+    // have been taken before this later one.
     EXPECT_EQ(forward(), 0);
+    ASSERT_TRUE(app_test::WaitForText(trace, " forward-taken ", 60s)) << "the request was not taken";
+    EXPECT_EQ(countOf("forward-taken"), 1) << "the dropped request came back";
     EXPECT_TRUE(MoreWindowsWithin(alone, 60s)) << "the request of a later start reaches the import";
     test_support::CheckedMagick("import", "-window root " + test_support::Quote(Shot("import")));
     // The end of the session while the import's window is still up (its dialog, or its message box on

@@ -133,10 +133,14 @@ TEST_F(GridCommandsScreen, CtrlTOnACellAndAClickOnATagAttachesIt) {
     ASSERT_TRUE(app_test::ActAndWaitForChange(Shot("selected"), x - 60, y - 50, 120, 100, [&] {
         return std::system(("xdotool mousemove " + At(x, y) + " click 1").c_str()) == 0;
     })) << "the click did not select the cell";
-    ASSERT_EQ(std::system("xdotool key ctrl+t"), 0);
-    // The popup places itself at the pointer: its list of tags ("Bear", then "Beach") above it.
+    // The popup places itself at the pointer: its list of tags ("Bear", then "Beach") above it. Ctrl is held
+    // until it shows: the window layer reads the key's state as the key arrives, and the program reads it
+    // when it handles the T.
+    ASSERT_EQ(std::system("xdotool keydown ctrl key t"), 0);
     const std::string popup = Shot("popup");
-    ASSERT_EQ(WaitForPixel(popup, x + 60, y - 100, kPopupBack), kPopupBack) << "no attach-tag popup";
+    const std::string shown = WaitForPixel(popup, x + 60, y - 100, kPopupBack);
+    ASSERT_EQ(std::system("xdotool keyup ctrl"), 0);
+    ASSERT_EQ(shown, kPopupBack) << "no attach-tag popup";
     ASSERT_EQ(std::system(("xdotool mousemove " + At(x + 23, y - 148) + " click 1").c_str()), 0);
     std::string linked;
     for (const auto deadline = app_test::Clock::now() + 60s;

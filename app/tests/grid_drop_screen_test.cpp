@@ -50,9 +50,12 @@ std::string WaitForImported(const fs::path& library, const std::string& names, c
     return rows;
 }
 
+std::string ShotPath(const std::string& name) {
+    return std::string(VISTRELLE_SCREENSHOT_DIR) + "/" + name;
+}
+
 void Shot(const std::string& name) {
-    test_support::CheckedMagick(
-        "import", "-window root " + test_support::Quote(std::string(VISTRELLE_SCREENSHOT_DIR) + "/" + name));
+    test_support::CheckedMagick("import", "-window root " + test_support::Quote(ShotPath(name)));
 }
 
 TEST(GridDropScreen, FilesDraggedInOrPastedIntoTheGridAreImported) {
@@ -84,27 +87,43 @@ TEST(GridDropScreen, FilesDraggedInOrPastedIntoTheGridAreImported) {
         return std::to_string(fx + px) + " " + std::to_string(fy + py);
     };
 
-    // The drag source sits over the frame's bottom-left corner, clear of the grid in the centre.
+    // The grid's part of the frame, where the imported files' cells show.
+    const auto gridChanged = [&](const std::string& before, const std::string& shot) {
+        return app_test::ShootUntil(ShotPath(shot), [&](const std::string& taken) {
+            return app_test::DifferingPixels(ShotPath(before), taken, fx + 270, fy + 80, fw - 300, fh - 120) >
+                   1000;
+        });
+    };
+    ASSERT_TRUE(app_test::WaitForGridPictures(ShotPath("grid-drop-screen-start.png"), GeometryOf(frame)));
+
+    // The drag source sits over the frame's bottom-left corner, clear of the grid in the centre. It tells
+    // when its drag has begun and when the grid has taken the offer.
+    const std::string events = (dir / "drag-events.txt").string();
     Child source(
         {VISTRELLE_URI_DRAG_SOURCE, std::to_string(fx + 20), std::to_string(fy + fh - 160),
          (outside / "dropped one.jpg").string(), (outside / "dropped \xC3\xA9t\xC3\xA9.jpg").string()},
-        {});
+        {{"URI_DRAG_SOURCE_EVENTS", events}});
     const std::string sourceWindow = app_test::WaitForWindow(source, "Uri drag source");
     ASSERT_FALSE(sourceWindow.empty()) << "the drag source shows";
     const auto [sx, sy, sw, sh] = GeometryOf(sourceWindow);
     const std::string from = std::to_string(sx + sw / 2) + " " + std::to_string(sy + sh / 2);
-    const std::string drag = "xdotool mousemove " + from + " mousedown 1 sleep 0.3 mousemove_relative 12 0 " +
-                             "sleep 0.3 mousemove_relative 12 -12 sleep 0.3 mousemove " + onFrame(650, 380) +
-                             " sleep 0.5 mousemove " + onFrame(700, 400) + " sleep 0.5 mousemove " +
-                             onFrame(702, 402) + " sleep 0.5";
-    ASSERT_EQ(std::system(drag.c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + from +
+                           " mousedown 1 mousemove_relative --sync 12 0 mousemove_relative --sync 12 -12")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(app_test::WaitForText(events, "begin", 60s)) << "the drag does not begin";
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + onFrame(650, 380) + " mousemove --sync " +
+                           onFrame(700, 400) + " mousemove --sync " + onFrame(702, 402))
+                              .c_str()),
+              0);
+    ASSERT_TRUE(app_test::WaitForText(events, "accepted", 60s)) << "the grid does not take the files";
     Shot("grid-drop-screen-over.png");
     ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
     const std::string dropped = "'dropped one.jpg','dropped \xC3\xA9t\xC3\xA9.jpg'";
     EXPECT_EQ(WaitForImported(library, dropped, "dropped one.jpg\ndropped \xC3\xA9t\xC3\xA9.jpg"),
               "dropped one.jpg\ndropped \xC3\xA9t\xC3\xA9.jpg");
-    std::this_thread::sleep_for(1s);
-    Shot("grid-drop-screen-dropped.png");
+    EXPECT_TRUE(gridChanged("grid-drop-screen-start.png", "grid-drop-screen-dropped.png"))
+        << "the grid does not show the dropped files";
 
     // Two more files on the clipboard as a file manager's copy offers them; Ctrl+V in the grid imports them.
     const std::string list = "file://" + (outside / "pasted%20100%25.jpg").string() + "\r\nfile://" +
@@ -126,13 +145,16 @@ TEST(GridDropScreen, FilesDraggedInOrPastedIntoTheGridAreImported) {
     }
     ASSERT_EQ(offered, encoded) << "xclip owns the clipboard";
     // A click on the grid's empty part below the imported cells gives it the focus.
-    ASSERT_EQ(
-        std::system(("xdotool mousemove " + onFrame(900, 700) + " click 1 sleep 0.5 key ctrl+v").c_str()), 0);
+    // The program takes the click before the keys; Ctrl is held until the files are in the library, since the
+    // program reads the key's state when it handles the V.
+    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(900, 700) + " click 1 keydown ctrl key v").c_str()),
+              0);
     const std::string pasted = "'pasted 100%.jpg','pasted two.jpg'";
-    EXPECT_EQ(WaitForImported(library, pasted, "pasted 100%.jpg\npasted two.jpg"),
-              "pasted 100%.jpg\npasted two.jpg");
-    std::this_thread::sleep_for(1s);
-    Shot("grid-drop-screen-pasted.png");
+    const std::string pastedRows = WaitForImported(library, pasted, "pasted 100%.jpg\npasted two.jpg");
+    ASSERT_EQ(std::system("xdotool keyup ctrl"), 0);
+    EXPECT_EQ(pastedRows, "pasted 100%.jpg\npasted two.jpg");
+    EXPECT_TRUE(gridChanged("grid-drop-screen-dropped.png", "grid-drop-screen-pasted.png"))
+        << "the grid does not show the pasted files";
     EXPECT_EQ(Sql(library,
                   "select count(*) from tbl_attrib where file_name like 'dropped%' or file_name like "
                   "'pasted%';"),

@@ -72,20 +72,15 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     const auto onFrame = [fx = fx, fy = fy](int px, int py) {
         return std::to_string(fx + px) + " " + std::to_string(fy + py);
     };
-    ASSERT_EQ(std::system(("xdotool mousemove " + onFrame(50, 48) + " click 1 sleep 1 mousemove " +
-                           onFrame(90, 102) + " click 1")
-                              .c_str()),
-              0);
-    const std::string chooser = app_test::WaitForWindow(program, "Import files");
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-chooser.png";
+    const std::string chooser = app_test::OpenImportFilesChooser(program, shot, app_test::GeometryOf(frame));
     ASSERT_FALSE(chooser.empty()) << "Import From Files shows the import-files chooser";
     const auto [x, y, w, h] = app_test::GeometryOf(chooser);
     // The first row of the list is the folder "holiday"; the Import button sits below the preview.
     const auto at = [&, x = x, y = y](int px, int py) {
         return std::to_string(x + px) + " " + std::to_string(y + py);
     };
-    ASSERT_EQ(std::system(("xdotool mousemove " + at(60, 54) + " click 1 sleep 0.5").c_str()), 0);
-    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-chooser.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(shot));
+    ASSERT_TRUE(app_test::ChooseFirstRowOfChooser(shot, chooser)) << "the folder is not drawn selected";
     ASSERT_EQ(std::system(("xdotool mousemove " + at(550, 352) + " click 1").c_str()), 0);
 
     // The import runs and its window closes; the two pictures of the folder and its sub-folder are rows.
@@ -102,17 +97,10 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     EXPECT_EQ(rows, "day2:boat.jpg\nholiday:beach.jpg") << "zoo.jpg lies outside the chosen folder";
     EXPECT_EQ(std::stoi(Sql(library / "mmdb", "select count(*) from tbl_media;")), before + 2);
     // The chooser has gone from the screen.
-    std::string left = chooser;
-    for (const auto deadline = app_test::Clock::now() + 20s;
-         !left.empty() && app_test::Clock::now() < deadline;) {
-        std::this_thread::sleep_for(200ms);
-        left =
-            app_test::OutputOf("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1");
-    }
-    EXPECT_TRUE(left.empty()) << "the chooser closes";
-    std::this_thread::sleep_for(1s);
-    const std::string after = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-after.png";
-    test_support::CheckedMagick("import", "-window root " + test_support::Quote(after));
+    EXPECT_TRUE(app_test::WaitForWindowGone("Import files")) << "the chooser closes";
+    test_support::CheckedMagick("import",
+                                "-window root " + test_support::Quote(std::string(VISTRELLE_SCREENSHOT_DIR) +
+                                                                      "/import-screen-after.png"));
 
     // The pictures' EXIF dates put them in two months, each a new group of the dates view.
     EXPECT_EQ(Sql(library / "mmdb",
@@ -157,13 +145,9 @@ TEST(ImportScreen, TheChooserPreviewsThePickedPicture) {
     const auto program = app_test::StartProgramOnScreen(dir, 1280, 800);
     const std::string frame = app_test::WaitForMainFrame(*program);
     ASSERT_FALSE(frame.empty()) << "no main frame on the display";
-    const auto [fx, fy, fw, fh] = app_test::GeometryOf(frame);
-    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(fx + 50) + " " + std::to_string(fy + 48) +
-                           " click 1 sleep 1 mousemove " + std::to_string(fx + 90) + " " +
-                           std::to_string(fy + 102) + " click 1")
-                              .c_str()),
-              0);
-    const std::string chooser = app_test::WaitForWindow(*program, "Import files");
+    const std::string chooser = app_test::OpenImportFilesChooser(
+        *program, std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-menu.png",
+        app_test::GeometryOf(frame));
     ASSERT_FALSE(chooser.empty()) << "Import From Files shows the import-files chooser";
     const auto [x, y, w, h] = app_test::GeometryOf(chooser);
     // The list's first row is the picture; the preview is 128 x 128 beside the list.

@@ -97,25 +97,21 @@ class JourneyScreen : public ::testing::Test {
                   m_dir / "home/home/Pictures/Vistrelle samples");
         // The grid shows the sample pictures: anything but its empty grey in the first cell.
         const std::string shot = Shot("01-sample-library");
-        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
-            app_test::Shoot(shot);
-            if (GridCellShown(shot)) break;
-            std::this_thread::sleep_for(300ms);
-        }
-        EXPECT_TRUE(GridCellShown(shot)) << "see " << shot;
+        EXPECT_TRUE(
+            app_test::ShootUntil(shot, [&](const std::string& taken) { return GridCellShown(taken); }))
+            << "see " << shot;
     }
 
     // 2: the import dialog imports the folder; the grid ends with the photos' two months.
     void ImportsAFolderThroughTheDialog() {
         MakeMedia();
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kImportButtonX, kToolbarY) +
-                            " click 1 sleep 1 mousemove " + OnFrame(90, kImportFilesItemY) + " click 1"));
-        const std::string chooser = app_test::WaitForWindow(*m_program, "Import files");
+        const std::string chooserShot = Shot("02-import-chooser");
+        const std::string chooser = app_test::OpenImportFilesChooser(*m_program, chooserShot, m_frame);
         ASSERT_FALSE(chooser.empty()) << "the import menu's second item shows the import-files chooser";
         const auto box = app_test::GeometryOf(chooser);
         // The chooser lists the folder "trip" alone; selected, the Import button imports it.
-        ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 60, box.y + 54) + " click 1 sleep 0.5"));
-        app_test::Shoot(Shot("02-import-chooser"));
+        ASSERT_TRUE(app_test::ChooseFirstRowOfChooser(chooserShot, chooser))
+            << "the folder is not drawn selected; see " << chooserShot;
         ASSERT_TRUE(Xdotool("mousemove " + At(box.x + 550, box.y + 352) + " click 1"));
         const std::string rows =
             "select a.file_name||':'||strftime('%Y-%m', m.picturetime/10000000-11644473600,"
@@ -138,16 +134,17 @@ class JourneyScreen : public ::testing::Test {
                       "m.place_id>0 and m.media_id>10 order by 1;"),
                   "harbour.jpg\npier.jpg");
         // All media by month, scrolled to the end: the two months of the trip, their photos on show.
-        WaitUntilGone(chooser);
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kAllX, kViewButtonY) + " click 1 sleep 1 mousemove " +
-                            OnFrame(900, 120) + " click 1 sleep 0.3 key End"));
+        ASSERT_TRUE(app_test::WaitForWindowGone("Import files")) << "the chooser stays";
+        // The program takes the clicks and the key in their order: the grid shows all media before the
+        // click in it and the End key.
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kAllX, kViewButtonY) + " click 1 mousemove " +
+                            OnFrame(900, 120) + " click 1 key End"));
         const std::string months = Shot("02-grid-months");
         EXPECT_TRUE(WaitForSolid(months, kMagenta).Found()) << "see " << months;
         EXPECT_TRUE(FindSolid(months, kViolet).Found()) << "see " << months;
         // The date list names both months.
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kDatesTabX, kTabY) + " click 1 sleep 1"));
-        app_test::Shoot(Shot("02-date-list"));
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kTagsTabX, kTabY) + " click 1 sleep 0.5"));
+        ASSERT_TRUE(ShowLeftTab(kDatesTabX, Shot("02-date-list")));
+        ASSERT_TRUE(ShowLeftTab(kTagsTabX, Shot("02-tag-list")));
     }
 
     // 3: two photos selected, Ctrl+T and a new name typed into the popup attach them to a new tag.
@@ -157,16 +154,20 @@ class JourneyScreen : public ::testing::Test {
         const Box harbour = WaitForSolid(shot, kMagenta), pier = FindSolid(shot, kCyan);
         ASSERT_TRUE(harbour.Found() && pier.Found()) << "see " << shot;
         ASSERT_TRUE(SelectTwo(harbour, pier));
-        ASSERT_TRUE(Xdotool("key ctrl+t"));
-        // The popup opens above the pointer with its list of tags ("trip") under its name edit.
+        // The popup opens above the pointer with its list of tags ("trip") under its name edit. Ctrl is held
+        // until it shows: the program reads the key's state when it handles the T.
+        ASSERT_TRUE(Xdotool("keydown ctrl key t"));
         const std::string popup = Shot("03-attach-popup");
         const std::string back = app_test::WaitForPixel(popup, pier.CentreX() + 60, pier.CentreY() - 100,
                                                         app_test::kTitlePaneColour);
+        ASSERT_TRUE(Xdotool("keyup ctrl"));
         ASSERT_EQ(back, app_test::kTitlePaneColour) << "no attach-tag popup; see " << popup;
-        // Its name edit lies 195 pixels above the pointer.
-        ASSERT_TRUE(Xdotool("mousemove " + At(pier.CentreX() + 90, pier.CentreY() - 195) +
-                            " click 1 sleep 0.3 type --delay 80 Seaside"));
-        app_test::Shoot(Shot("03-attach-popup-typed"));
+        // Its name edit lies 195 pixels above the pointer; the keys follow the click that focuses it.
+        const int editX = pier.CentreX() + 90, editY = pier.CentreY() - 195;
+        ASSERT_TRUE(app_test::ActAndWaitForChange(
+            Shot("03-attach-popup-typed"), editX - 80, editY - 10, 200, 20,
+            [&] { return Xdotool("mousemove " + At(editX, editY) + " click 1 type --delay 80 Seaside"); }))
+            << "the name is not drawn in the edit";
         ASSERT_TRUE(Xdotool("key Return"));
         const std::string tagged =
             "select a.file_name from tbl_event e, tbl_eventmedia m, tbl_attrib a where "
@@ -174,14 +175,16 @@ class JourneyScreen : public ::testing::Test {
         for (const auto deadline = Clock::now() + 20s; Sql(tagged).empty() && Clock::now() < deadline;)
             std::this_thread::sleep_for(200ms);
         EXPECT_EQ(Sql(tagged), "harbour.jpg\npier.jpg");
-        std::this_thread::sleep_for(1s);
-        app_test::Shoot(Shot("03-tagged"));
+        // The popup has gone.
+        EXPECT_NE(app_test::WaitForPixelNot(Shot("03-tagged"), pier.CentreX() + 60, pier.CentreY() - 100,
+                                            app_test::kTitlePaneColour),
+                  app_test::kTitlePaneColour);
     }
 
     // 4: the search bar offers the tag for its first letters; taken, the grid shows its two photos alone.
     void FindsTheTagWithTheSearchBar() {
         ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kSearchEditX + 60, kSearchEditY + 10) +
-                            " click 1 sleep 0.3 type --delay 150 Seas"));
+                            " click 1 type --delay 150 Seas"));
         const int rowX = m_frame.x + kSearchEditX + 4,
                   rowY = m_frame.y + kSearchEditY + kSearchEditHeight + 2;
         const std::string list = Shot("04-search-suggestions");
@@ -190,12 +193,10 @@ class JourneyScreen : public ::testing::Test {
         ASSERT_TRUE(Xdotool("mousemove " + At(rowX + 6, rowY + 6) + " click 1"));
         const std::string found = Shot("04-search-found");
         Box harbour;
-        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-            std::this_thread::sleep_for(300ms);
-            app_test::Shoot(found);
-            harbour = FindSolid(found, kMagenta);
-            if (harbour.Found() && !FindSolid(found, kViolet).Found()) break;
-        }
+        app_test::ShootUntil(found, [&](const std::string& taken) {
+            harbour = FindSolid(taken, kMagenta);
+            return harbour.Found() && !FindSolid(taken, kViolet).Found();
+        });
         EXPECT_TRUE(harbour.Found()) << "see " << found;
         EXPECT_TRUE(FindSolid(found, kCyan).Found()) << "see " << found;
         EXPECT_FALSE(FindSolid(found, kViolet).Found()) << "only the tag's media; see " << found;
@@ -215,22 +216,27 @@ class JourneyScreen : public ::testing::Test {
         // Counted, not boxed: the page's own white around the map must not pass for tiles.
         const std::string map = Shot("05-geotag-window");
         int tilePixels = 0;
-        for (const auto deadline = Clock::now() + 30s; tilePixels < 100 * 100 && Clock::now() < deadline;) {
-            app_test::Shoot(map);
-            tilePixels = app_test::PixelsOfColour(map, left + 300, top + 80, 450, 450, "rgb(46,139,87)", 2);
-            if (tilePixels < 100 * 100) std::this_thread::sleep_for(300ms);
-        }
+        app_test::ShootUntil(map, [&](const std::string& taken) {
+            tilePixels = app_test::PixelsOfColour(taken, left + 300, top + 80, 450, 450, "rgb(46,139,87)", 2);
+            return tilePixels >= 100 * 100;
+        });
         ASSERT_GE(tilePixels, 100 * 100) << "no tiles on the map; see " << map;
         EXPECT_GT(m_map.tilesServed.load(), 0);
-        ASSERT_TRUE(Xdotool("mousemove " + At(left + 190, top + 45) +
-                            " click 1 sleep 0.3 type --delay 80 'Fake Square'"));
-        ASSERT_TRUE(Xdotool("key Return sleep 2"));
-        app_test::Shoot(Shot("05-geotag-found"));
+        // The address typed and Enter: the found place is listed (selected) left of the map.
+        const std::string found = Shot("05-geotag-found");
+        ASSERT_TRUE(app_test::ActAndWaitForChange(found, left, top + 70, 290, 480,
+                                                  [&] {
+                                                      return Xdotool(
+                                                                 "mousemove " + At(left + 190, top + 45) +
+                                                                 " click 1 type --delay 80 'Fake Square'") &&
+                                                             Xdotool("key Return");
+                                                  }))
+            << "no place found; see " << found;
         ASSERT_TRUE(Xdotool("mousemove " + At(left + 666, top + 577) + " click 1"));
-        const std::string dialog = WaitForWindowNamed("Point: .*");
+        const std::string dialog = app_test::WaitForWindow(*m_program, "Point: .*");
         ASSERT_FALSE(dialog.empty()) << "Save place asks for the place's name";
-        std::this_thread::sleep_for(500ms);
-        app_test::Shoot(Shot("05-place-name"));
+        const std::string name = Shot("05-place-name");
+        ASSERT_TRUE(app_test::WaitForWindowPainted(name, dialog)) << "see " << name;
         ASSERT_TRUE(Xdotool("key Return"));
         const std::string places =
             "select a.file_name||':'||p.name||':'||p.latitude||':'||p.longitude from "
@@ -241,7 +247,7 @@ class JourneyScreen : public ::testing::Test {
         for (const auto deadline = Clock::now() + 20s; Sql(places) != expected && Clock::now() < deadline;)
             std::this_thread::sleep_for(200ms);
         EXPECT_EQ(Sql(places), expected);
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app_test::WaitForWindowGone("Point: .*"));
         app_test::Shoot(Shot("05-geotagged"));
     }
 
@@ -251,8 +257,7 @@ class JourneyScreen : public ::testing::Test {
         const std::string grid = Shot("06-recent-imports");
         const Box red = WaitForSolid(grid, kRed);
         ASSERT_TRUE(red.Found()) << "see " << grid;
-        ASSERT_TRUE(Xdotool("mousemove " + At(red.CentreX(), red.CentreY()) +
-                            " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(app_test::OpenThumbnail(red));
         // The edit pane right of the single view's strip of thumbnails.
         const int areaLeft = m_frame.x + 440, areaTop = m_frame.y + kGridTop;
         Box view;
@@ -266,17 +271,20 @@ class JourneyScreen : public ::testing::Test {
         ASSERT_EQ(app_test::WaitForPixel(tool, places.StripX(), places.StripY(), app_test::kTitlePaneColour),
                   app_test::kTitlePaneColour)
             << "the brightness tool's title pane shows";
+        const int bandBefore = app_test::BandBrightness(Shot("06-editor"), shownRed);
         ASSERT_TRUE(places.DragBrightnessCurveUp());
-        std::this_thread::sleep_for(1s);
-        app_test::Shoot(Shot("06-brightened"));
-        ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1 sleep 0.5"));
+        const std::string brightened = Shot("06-brightened");
+        ASSERT_GT(app_test::WaitForBrighterBand(brightened, shownRed, bandBefore), bandBefore + 30)
+            << "the preview is brighter; see " << brightened;
+        // Apply, then Save: the program takes the clicks in their order.
+        ASSERT_TRUE(Xdotool("mousemove " + places.ApplyButton() + " click 1"));
         ASSERT_TRUE(Xdotool("mousemove " + places.SaveButton() + " click 1"));
         const std::string dialog = app_test::WaitForWindow(*m_program, app_test::kSaveDialogTitle);
         ASSERT_FALSE(dialog.empty()) << "the save dialog does not show";
-        std::this_thread::sleep_for(1s);
+        const std::string dialogShot = Shot("06-save-dialog");
+        ASSERT_TRUE(app_test::WaitForWindowPainted(dialogShot, dialog)) << "see " << dialogShot;
         const auto box = app_test::GeometryOf(dialog);
-        ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogCopyRadio(box) + " click 1 sleep 0.3"));
-        app_test::Shoot(Shot("06-save-dialog"));
+        ASSERT_TRUE(app_test::ChooseSaveDialogCopy(dialogShot, box));
         ASSERT_TRUE(Xdotool("mousemove " + app_test::SaveDialogSaveButton(box) + " click 1"));
 
         const fs::path photo = Pictures() / "trip/halves.jpg", copy = Pictures() / "trip/halves_fixed.jpg";
@@ -291,9 +299,9 @@ class JourneyScreen : public ::testing::Test {
                 test_support::MagickOutput("convert", Quote(file) + " -format '%[fx:mean]' info:"));
         };
         EXPECT_GT(mean(copy), mean(photo) + 0.02) << "the copy is brighter";
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app_test::WaitForWindowGone(app_test::kSaveDialogTitle)) << "the dialog is closed";
         app_test::Shoot(Shot("06-saved"));
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1 sleep 1"));
+        ASSERT_NO_FATAL_FAILURE(CloseSingleView(Shot("06-closed")));
     }
 
     // 7: the video opened from the grid plays in the play pane; paused, then a click on the seek slider
@@ -303,8 +311,7 @@ class JourneyScreen : public ::testing::Test {
         const std::string grid = Shot("07-recent-imports");
         const Box clip = WaitForSolid(grid, kVideoYellow);
         ASSERT_TRUE(clip.Found()) << "see " << grid;
-        ASSERT_TRUE(Xdotool("mousemove " + At(clip.CentreX(), clip.CentreY()) +
-                            " click 1 sleep 0.5 click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(app_test::OpenThumbnail(clip));
         // The video fills the pane: its yellow, much larger than the thumbnail.
         const std::string playing = Shot("07-playing");
         Box shown;
@@ -316,16 +323,24 @@ class JourneyScreen : public ::testing::Test {
             std::this_thread::sleep_for(300ms);
         }
         ASSERT_GT(shown.width, clip.width * 2) << "the video shows in the play pane; see " << playing;
-        std::this_thread::sleep_for(1500ms);
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kPauseX, kControlsY) + " click 1 sleep 1"));
+        // Playing: the game of life moves on from the frame first shown.
+        ASSERT_TRUE(app_test::ShootUntil(Shot("07-moving"), [&](const std::string& taken) {
+            return app_test::DifferingPixels(playing, taken, shown.x, shown.y, shown.width, shown.height) >
+                   shown.width * shown.height / 50;
+        })) << "the video does not play";
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kPauseX, kControlsY) + " click 1"));
         const std::string paused = Shot("07-paused");
-        app_test::Shoot(paused);
-        // A seek leaves the video playing: paused again at once, well before the clip's end.
+        ASSERT_TRUE(WaitUntilStill(paused, shown)) << "the video does not pause";
+        // A seek leaves the video playing: a frame of the clip's last quarter shows, then it is paused again,
+        // well before the clip's end.
         ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kSeekLeft + (kSeekRight - kSeekLeft) * 3 / 4, kControlsY) +
-                            " click 1 sleep 0.7 mousemove " + OnFrame(kPauseX, kControlsY) +
-                            " click 1 sleep 1"));
+                            " click 1"));
         const std::string seeked = Shot("07-seeked");
-        app_test::Shoot(seeked);
+        ASSERT_TRUE(app_test::ShootUntil(seeked, [&](const std::string& taken) {
+            return app_test::DifferingPixels(paused, taken, shown.x, shown.y, shown.width, shown.height) > 0;
+        })) << "no other frame after the seek";
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kPauseX, kControlsY) + " click 1"));
+        ASSERT_TRUE(WaitUntilStill(seeked, shown)) << "the video does not pause after the seek";
         const std::string crop = " -crop " + std::to_string(shown.width) + "x" +
                                  std::to_string(shown.height) + "+" + std::to_string(shown.x) + "+" +
                                  std::to_string(shown.y) + " +repage ";
@@ -334,24 +349,39 @@ class JourneyScreen : public ::testing::Test {
                                crop + "\\) \\( " + Quote(seeked) + crop + "\\) null: 2>&1")
                           .c_str());
         EXPECT_GT(differing, shown.width * shown.height / 50) << "the frame after the seek is another";
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1 sleep 1"));
+        ASSERT_NO_FATAL_FAILURE(CloseSingleView(Shot("07-closed")));
     }
 
     // 8: logged in to the account server, the tag's two photos uploaded from the local library go to the
     // storage emulator with the cloud library, whose rows name them; then the cloud library is shown with
     // their thumbnails.
     void UploadsTheTagToTheCloud() {
+        // The toolbar's Local button looks pressed while the local library shows.
+        const std::string before = Shot("08-before-login");
+        app_test::Shoot(before);
+        const std::string pressed =
+            app_test::PixelOf(before, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY);
         ASSERT_EQ(app_test::LogInOnScreen(*m_program, m_window, "me@example.com", "secret", Shot("08-login")),
                   "");
         ASSERT_EQ(m_cloud.Account().RequestsTo("login_do.php").size(), 1u);
         const fs::path webdb = app_test::CloudLibraryFile(m_dir.Path());
         ASSERT_TRUE(fs::exists(webdb));
         EXPECT_EQ(SqlOf(webdb, "select count(*) from tbl_media;"), "0");
-        std::this_thread::sleep_for(1s);
-        app_test::Shoot(Shot("08-cloud-empty"));
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kLocalX, kToolbarY) + " click 1 sleep 2"));
-        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
+        // The (empty) cloud library shows: the Cloud button pressed, the grid's first cell empty.
+        const std::string empty = Shot("08-cloud-empty");
+        EXPECT_TRUE(app_test::ShootUntil(empty,
+                                         [&](const std::string& taken) {
+                                             return app_test::PixelOf(taken, m_frame.x + kCloudX - 30,
+                                                                      m_frame.y + kToolbarY) == pressed &&
+                                                    !GridCellShown(taken);
+                                         }))
+            << "see " << empty;
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kLocalX, kToolbarY) + " click 1"));
         const std::string local = Shot("08-local");
+        ASSERT_EQ(app_test::WaitForPixel(local, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY, pressed),
+                  pressed)
+            << "the local library does not show again; see " << local;
+        ASSERT_NO_FATAL_FAILURE(ShowRecentImports());
         const Box harbour = WaitForSolid(local, kMagenta), pier = FindSolid(local, kCyan);
         ASSERT_TRUE(harbour.Found() && pier.Found()) << "see " << local;
         ASSERT_TRUE(SelectTwo(harbour, pier));
@@ -373,7 +403,6 @@ class JourneyScreen : public ::testing::Test {
                   "2023-05\n2023-05");
         // The toolbar's Cloud button shows the cloud library: the button takes the pressed look the Local
         // button had.
-        const std::string pressed = app_test::PixelOf(local, m_frame.x + kLocalX - 30, m_frame.y + kToolbarY);
         ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloudX, kToolbarY) + " click 1 mousemove " +
                             OnFrame(kCloudX, kToolbarY + 300)));
         const std::string cloud = Shot("08-cloud");
@@ -402,8 +431,10 @@ class JourneyScreen : public ::testing::Test {
         const std::string grid = Shot("09-cloud-grid");
         const Box cell = WaitForSolid(grid, kMagenta);
         ASSERT_TRUE(cell.Found()) << "see " << grid;
-        ASSERT_TRUE(Xdotool("mousemove " + At(cell.CentreX(), cell.CentreY()) + " click 1 sleep 0.5"));
-        app_test::Shoot(grid);
+        ASSERT_TRUE(app_test::ActAndWaitForChange(
+            grid, cell.x - 10, cell.y - 10, cell.width + 20, cell.height + 20,
+            [&] { return Xdotool("mousemove " + At(cell.CentreX(), cell.CentreY()) + " click 1"); }))
+            << "the cell is not drawn selected; see " << grid;
         ASSERT_TRUE(Xdotool("key Delete"));
         // The question box over the middle of the frame; Enter answers Yes.
         const std::string question = Shot("09-delete-question");
@@ -615,35 +646,71 @@ class JourneyScreen : public ::testing::Test {
     }
 
     // The Tags tab's "Recent Import": the imported media with the sample's, all in the grid's first rows.
+    // Done when the button shows pressed (in the orange of the chosen view); the grid is drawn with it.
     void ShowRecentImports() {
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kTagsTabX, kTabY) + " click 1 sleep 0.7 mousemove " +
-                            OnFrame(kRecentImportX, kViewButtonY) + " click 1 sleep 1"));
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kTagsTabX, kTabY) + " click 1 mousemove " +
+                            OnFrame(kRecentImportX, kViewButtonY) + " click 1"));
+        const std::string shot = Shot("recent-import-pressed");
+        ASSERT_TRUE(app_test::ShootUntil(shot,
+                                         [&](const std::string& taken) {
+                                             int r = 0, g = 0, b = 255;
+                                             std::sscanf(
+                                                 app_test::PixelOf(taken, m_frame.x + kRecentImportX - 34,
+                                                                   m_frame.y + kViewButtonY)
+                                                     .c_str(),
+                                                 "srgb(%d,%d,%d)", &r, &g, &b);
+                                             return r > 200 && b < 80;
+                                         }))
+            << "the Recent Import button is not pressed; see " << shot;
     }
 
-    // Clicks the first, Ctrl+clicks the second: both selected, the pointer on the second.
-    static bool SelectTwo(const Box& first, const Box& second) {
-        return Xdotool("mousemove " + At(first.CentreX(), first.CentreY()) +
-                       " click 1 sleep 0.3 keydown ctrl " + "mousemove " +
-                       At(second.CentreX(), second.CentreY()) + " click 1 keyup ctrl sleep 0.3");
+    // Clicks a tab of the left view and waits until the view shows its page.
+    bool ShowLeftTab(int tabX, const std::string& shot) const {
+        return app_test::ActAndWaitForChange(
+            shot, m_frame.x + 4, m_frame.y + kTabY + 20, kGridLeft - 10, 500,
+            [&] { return Xdotool("mousemove " + OnFrame(tabX, kTabY) + " click 1"); });
     }
 
-    void WaitUntilGone(const std::string& window) const {
-        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-            if (OutputOf("xdotool search --onlyvisible --name '^Import files$' 2>/dev/null | head -1") !=
-                window)
-                return;
-            std::this_thread::sleep_for(200ms);
-        }
+    // Takes screenshots until three in a row show the same picture in the box: a video stands still.
+    static bool WaitUntilStill(const std::string& shot, const Box& box) {
+        const std::string previous = shot + ".previous.png";
+        app_test::Shoot(previous);
+        int same = 0;
+        return app_test::ShootUntil(shot, [&](const std::string& taken) {
+            const bool still =
+                app_test::DifferingPixels(previous, taken, box.x, box.y, box.width, box.height) == 0;
+            same = still ? same + 1 : 0;
+            fs::copy_file(taken, previous, fs::copy_options::overwrite_existing);
+            return same >= 2;
+        });
     }
 
-    std::string WaitForWindowNamed(const std::string& pattern) const {
-        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-            const std::string window =
-                OutputOf("xdotool search --onlyvisible --name '^" + pattern + "$' 2>/dev/null | head -1");
-            if (!window.empty()) return window;
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
+    // The single view's close button: the grid shows again, its plain background below the recent imports'
+    // rows where the view was.
+    void CloseSingleView(const std::string& shot) {
+        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kCloseViewX, kCloseViewY) + " click 1"));
+        const std::string background = "srgb(230,230,230)";
+        ASSERT_EQ(app_test::WaitForPixel(shot, m_frame.x + 1200, m_frame.y + 700, background), background)
+            << "the grid does not show again; see " << shot;
+    }
+
+    // Whether the grid draws the cell of the solid box selected: the selection frame's light blue just above
+    // its picture.
+    static bool DrawnSelected(const std::string& shot, const Box& cell) {
+        return app_test::FindColour(shot, "#54DFF7", cell.x, cell.y - 12, cell.width, 10, "3%").Found();
+    }
+
+    // Clicks the first, Ctrl+clicks the second: both selected, the pointer on the second. Ctrl is held until
+    // the grid draws both selected: the program reads the key's state when it handles the click.
+    bool SelectTwo(const Box& first, const Box& second) const {
+        const bool clicked =
+            Xdotool("mousemove " + At(first.CentreX(), first.CentreY()) + " click 1 keydown ctrl " +
+                    "mousemove " + At(second.CentreX(), second.CentreY()) + " click 1");
+        const bool selected =
+            clicked && app_test::ShootUntil(Shot("selecting"), [&](const std::string& taken) {
+                return DrawnSelected(taken, first) && DrawnSelected(taken, second);
+            });
+        return Xdotool("keyup ctrl") && selected;
     }
 
     test_support::TempDir m_dir{"journey-screen"};

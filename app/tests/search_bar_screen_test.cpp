@@ -104,7 +104,7 @@ TEST_F(SearchBarScreen, TypedLettersOfferTheTagsAndAClickTakesOne) {
 
     const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     ASSERT_EQ(std::system(("xdotool mousemove " + at(frame.x + kEditX + 60, frame.y + kEditY + 10) +
-                           " click 1 sleep 0.3 type --delay 150 Bea")
+                           " click 1 type --delay 150 Bea")
                               .c_str()),
               0);
     const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/search-bar-screen.png";

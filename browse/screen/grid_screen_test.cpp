@@ -213,8 +213,14 @@ TEST_F(GridScreen, MonthGroupsScrollAndSelectAsTheUserDrives) {
 
     // Three rows down, a click near the end of the first month and a Shift-click into the second: the
     // range runs across the two groups and the focus stays at the anchor.
-    Xdotool("click 5 sleep 0.2 click 5 sleep 0.2 click 5");
-    ASSERT_EQ(grid.ScrollBar().Position(), 3 * grid.Layout().Pitch());
+    // Each notch's scroll has ended (at its row) before the next notch.
+    for (int rows = 1; rows <= 3; ++rows) {
+        Xdotool("click 5");
+        ASSERT_TRUE(PumpUntil([&] {
+            return !grid.ScrollingInProgress() && grid.ScrollBar().Position() == rows * grid.Layout().Pitch();
+        })) << rows
+            << " notches";
+    }
     Xdotool("mousemove --sync " + At({0, 22}) + " click 1");
     EXPECT_EQ(grid.Selection().Positions(), (Positions{{0, 22}}));
     Xdotool("mousemove --sync " + At({1, 1}) + " keydown shift click 1 keyup shift");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -44,16 +45,37 @@ class WatchedTreeList : public CTagListView {
   public:
     RECT imageRect{};
     bool imageShown = false;
+    // What the tree has taken of a drag, a line at a time, for a script beside the test to wait on: "down"
+    // once a press is handled, "move X Y" as a move is taken, "over X Y" once the drag is over a point,
+    // "shown X Y" once the drag picture shows there and has been sent to the display.
+    std::string events;
 
   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        // A move may start the drag, whose loop returns at the drop: it is told as it is taken.
+        if (message == WM_MOUSEMOVE)
+            Tell("move " + std::to_string(GET_X_LPARAM(lParam)) + " " + std::to_string(GET_Y_LPARAM(lParam)));
+        const LRESULT result = CTagListView::WindowProc(message, wParam, lParam);
+        if (message == WM_LBUTTONDOWN) Tell("down");
+        return result;
+    }
     DWORD OnDragOver(DWORD keyState, POINT point) override {
         const DWORD effect = CTagListView::OnDragOver(keyState, point);
+        const std::string at = std::to_string(point.x) + " " + std::to_string(point.y);
+        Tell("over " + at);
         const platform::ui::DragImageState image = platform::ui::GetDragImageState();
         if (image.shown) {
             imageShown = true;
             imageRect = image.rect;
+            platform::ui::FlushDisplay();
+            Tell("shown " + at);
         }
         return effect;
+    }
+
+  private:
+    void Tell(const std::string& line) const {
+        if (!events.empty()) std::ofstream(events, std::ios::app) << line << "\n";
     }
 };
 
@@ -182,13 +204,24 @@ TEST_F(LeftViewScreen, ATagRowDraggedAboveAnotherMovesThereWithItsPictureOnScree
 
     // The pointer held down on Zoo (row 3), moved onto the top of Beach (row 1), photographed there, let go:
     // a script beside the test, since the drag loop keeps this thread until the drop.
+    // The moves wait until the tree has taken the press, and each later step until the drag has taken the
+    // one before (its events file, at most 60 s a step): the window layer routes the pointer's events as
+    // they arrive, so the press must be handled before the moves come; the screenshot waits until the drag
+    // picture shows at the last point.
     const std::string during = ArtefactPath("LeftViewScreen_tree_dragging");
     std::filesystem::remove(during);
-    const std::string script = "(sleep 0.3; xdotool mousemove --sync " + At({60, 3 * 24 + 12}) +
-                               " mousedown 1; sleep 0.2; xdotool mousemove --sync " + At({62, 3 * 24 + 4}) +
-                               "; sleep 0.2; xdotool mousemove --sync " + At({66, 2 * 24 + 12}) +
-                               "; sleep 0.2; xdotool mousemove --sync " + At({70, 1 * 24 + 3}) +
-                               "; sleep 0.6; import -window root '" + during +
+    tree->events =
+        std::filesystem::path(ArtefactPath("LeftViewScreen_tree_events")).replace_extension(".txt").string();
+    std::filesystem::remove(tree->events);
+    const auto waitFor = [&](const std::string& line) {
+        return "; for i in $(seq 1200); do grep -q '" + line + "' '" + tree->events +
+               "' 2>/dev/null && break; sleep 0.05; done; ";
+    };
+    const std::string script = "(xdotool mousemove --sync " + At({60, 3 * 24 + 12}) + " mousedown 1" +
+                               waitFor("^down$") + "xdotool mousemove --sync " + At({62, 3 * 24 + 4}) +
+                               waitFor("^move 62 76$") + "xdotool mousemove --sync " + At({66, 2 * 24 + 12}) +
+                               waitFor("^over 66 60$") + "xdotool mousemove --sync " + At({70, 1 * 24 + 3}) +
+                               waitFor("^shown 70 27$") + "import -window root '" + during +
                                "'; xdotool mouseup 1) >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(script.c_str()), 0);
     ASSERT_TRUE(PumpUntil(

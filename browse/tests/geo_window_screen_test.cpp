@@ -5,7 +5,9 @@
 // reads back. Screenshots stay in the build folder (geotag_window.png, geotag_name_dialog.png).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -57,6 +59,13 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         test_support::CommandOutput("import -window root " + test_support::Quote(shot));
         return shot;
     }
+    // A screenshot taken once it shows what `done` looks for (test_support::ShootWhilePumpingUntil).
+    static std::string ScreenshotWhen(const std::string& name,
+                                      const std::function<bool(const std::string&)>& done) {
+        const std::string shot = std::filesystem::current_path().string() + "/" + name;
+        test_support::ShootWhilePumpingUntil(shot, done);
+        return shot;
+    }
     static std::string PixelAt(const std::string& shot, int x, int y) {
         return test_support::CommandOutput("convert " + test_support::Quote(shot) + " -crop 1x1+" +
                                            std::to_string(x) + "+" + std::to_string(y) +
@@ -93,7 +102,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         CRect ok;
         ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
         Xdotool("mousemove " + std::to_string(ok.CenterPoint().x) + " " + std::to_string(ok.CenterPoint().y) +
-                " sleep 0.2 click 1");
+                " click 1");
     };
     gWindowSteps = [&] {
         auto* window = dynamic_cast<CGeotagWnd*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
@@ -101,17 +110,18 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         ASSERT_TRUE(PumpUntil([&] { return window->Holder()->MapShown(); }, 40)) << "the page never started";
         ASSERT_TRUE(PumpUntil([&] { return services.tilesServed.load() > 0; }, 20));
         // The address search: typed and Enter.
-        Xdotool("mousemove " + Centre(window->SearchEdit()) +
-                " sleep 0.2 click 1 sleep 0.2 type 'Fake Square'");
+        Xdotool("mousemove " + Centre(window->SearchEdit()) + " click 1 type 'Fake Square'");
         Xdotool("key Return");
         const CLocationListView* list = window->LocationList();
         ASSERT_TRUE(PumpUntil([&] { return !list->Items().empty() && list->SelectedRow() >= 0; }, 20));
         for (const auto& node : list->Items())
             listRows.push_back(node->name ? node->name : "");
-        windowShot = Screenshot("geotag_window.png");
         CRect map;
         window->Holder()->GetWindowRect(&map);
-        mapPixel = PixelAt(windowShot, map.left + map.Width() * 3 / 5, map.top + map.Height() / 4);
+        windowShot = ScreenshotWhen("geotag_window.png", [&](const std::string& shot) {
+            mapPixel = PixelAt(shot, map.left + map.Width() * 3 / 5, map.top + map.Height() / 4);
+            return mapPixel == "2E8B57" || mapPixel == "FFD700";
+        });
         // "SavePlace": the name dialog runs its own loop, where its steps run.
         ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
             char title[64] = {};
@@ -120,8 +130,7 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
             ::KillTimer(nullptr, timer);
             if (gDialogSteps) gDialogSteps();
         });
-        Xdotool("mousemove " + Centre(*window->Layout()->GetControl(CGeotagWnd::kSaveButton)) +
-                " sleep 0.2 click 1");
+        Xdotool("mousemove " + Centre(*window->Layout()->GetControl(CGeotagWnd::kSaveButton)) + " click 1");
         PumpUntil([&] { return !window->ContinueModal(); }, 10);
         if (window->ContinueModal()) window->EndModalLoop(-2);
     };
@@ -179,8 +188,10 @@ TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
         for (const CPoint p : {CPoint(frameRect.left + 20, frameRect.top + 20),
                                CPoint(frameRect.right - 20, frameRect.bottom - 20)})
             if (!windowRect.PtInRect(p)) x = p.x, y = p.y;
-        dimmedShot = Screenshot("geotag_frame_dimmed.png");
-        dimmed = PixelAt(dimmedShot, x, y);
+        dimmedShot = ScreenshotWhen("geotag_frame_dimmed.png", [&](const std::string& shot) {
+            dimmed = PixelAt(shot, x, y);
+            return dimmed != PixelAt(beforeShot, x, y);
+        });
         // The key goes to the window under the pointer; the window's own loop must handle it (no pumping
         // here, which would dispatch it past the window's dialog keys).
         escape = std::async(std::launch::async, [centre = Centre(*running)] {
@@ -207,7 +218,9 @@ TEST_F(GeotagWindowScreen, TheFrameIsDimmedBehindTheWindowAndEscapeClosesIt) {
     ASSERT_FALSE(windowRect.PtInRect(CPoint(x, y)));
     const std::string before = PixelAt(beforeShot, x, y);
     EXPECT_NE(dimmed, before) << "see " << dimmedShot;
-    EXPECT_EQ(PixelAt(Screenshot("geotag_frame_after.png"), x, y), before);
+    const std::string afterShot = ScreenshotWhen(
+        "geotag_frame_after.png", [&](const std::string& shot) { return PixelAt(shot, x, y) == before; });
+    EXPECT_EQ(PixelAt(afterShot, x, y), before) << "see " << afterShot;
     EXPECT_EQ(Sql("select group_concat(place_id) from Tbl_Media;"), placesBefore);
     EXPECT_EQ(frame.earthRefreshes, 0);
 }

@@ -70,10 +70,11 @@ TEST(PageViewScreen, ShowsThePageAndFollowsItsTitleAndHistory) {
         EXPECT_FALSE(ButtonEnabled(p, CPageViewWnd::kBack));
         test_support::PumpFor(500);
         test_support::CommandOutput("import -window root " + shot);
-        // Dragged by its title bar, the popup follows the pointer.
+        // Dragged by its title bar, the popup follows the pointer. The program takes the pointer's events in
+        // their order, so the steps need no pauses.
         test_support::RunQuiet(
-            "(xdotool mousemove 360 64 mousedown 1 sleep 0.4 mousemove 410 104 sleep 0.2 "
-            "mousemove 460 144 sleep 0.4 mouseup 1) &");
+            "(xdotool mousemove --sync 360 64 mousedown 1 mousemove --sync 410 104 "
+            "mousemove --sync 460 144 mouseup 1) &");
         EXPECT_TRUE(PumpUntil(
             [&] {
                 CRect r;

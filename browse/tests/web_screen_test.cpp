@@ -131,15 +131,21 @@ TEST_F(MapPageScreen, PageTwoLoadsFromTheServerAndAnswersTheBridge) {
 
         // The map shows the fake tiles.
         ASSERT_TRUE(PumpUntil([&] { return services.tilesServed >= 4; }, 20));
-        test_support::PumpFor(1000);
+        // The share of the tiles' green in the picture (markers and controls cover a little of it): the page
+        // is snapshot, its messages pumped between, until the tiles are drawn.
         const std::string shot = std::filesystem::current_path().string() + "/MapPageScreen.png";
+        const auto mostlyGreen = [&] {
+            return test_support::CommandOutput("convert " + shot +
+                                               " -fill black +opaque '#2e8b57' -fill white -opaque '#2e8b57' "
+                                               "-colorspace gray -format '%[fx:mean>0.5?1:0]' info:") == "1";
+        };
         ASSERT_TRUE(host.View().SnapshotToPng(shot, std::chrono::seconds(10)));
-        // The share of the tiles' green in the picture (markers and controls cover a little of it).
-        const std::string green = test_support::CommandOutput(
-            "convert " + shot +
-            " -fill black +opaque '#2e8b57' -fill white -opaque '#2e8b57' -colorspace gray "
-            "-format '%[fx:mean>0.5?1:0]' info:");
-        EXPECT_EQ(green, "1") << "see " << shot;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !mostlyGreen() && std::chrono::steady_clock::now() < deadline;) {
+            test_support::PumpFor(100);
+            ASSERT_TRUE(host.View().SnapshotToPng(shot, std::chrono::seconds(10)));
+        }
+        EXPECT_TRUE(mostlyGreen()) << "see " << shot;
     }
 }
 

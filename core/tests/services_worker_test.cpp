@@ -143,8 +143,8 @@ TEST(ServicesWorkerTest, StopAbandonsAThreadThatDoesNotEnd) {
         ASSERT_TRUE(WaitUntil([&] { return !worker.HasThread(); }));
         EXPECT_EQ(worker.Stop(), 1);
     }
-    // Let the detached thread return before the test ends.
-    std::this_thread::sleep_for(20ms);
+    // The abandoned thread has returned once it has let go of its share of the record.
+    EXPECT_TRUE(WaitUntil([&] { return shared.use_count() == 1; }));
 }
 
 TEST(ServicesWorkerTest, SecondStopWhileFirstWaitsReturnsZero) {

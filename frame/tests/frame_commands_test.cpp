@@ -14,6 +14,7 @@
 #include "frame/FrameMenus.h"
 #include "shell/app/SiteSettings.h"
 #include "tests/support/Env.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -86,8 +87,7 @@ TEST(FrameCommands, TheHelpPageReachesTheBrowser) {
     test_support::ScopedEnv onPath("PATH", dir.Path() + ":" + (path ? path : ""));
 
     ASSERT_TRUE(OpenInBrowser(HelpAddress(0, kDefaultCompanySite)));
-    for (int i = 0; i < 500 && !std::filesystem::exists(received); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_support::WaitForFile(received));
     std::ifstream in(received);
     std::stringstream text;
     text << in.rdbuf();

@@ -139,7 +139,6 @@ class PlayPaneScreen : public ::testing::Test {
 
     // The video window's picture on the screen now, as a PNG; and ffmpeg's frame at ms of that size.
     std::string ShotOfPicture(const std::string& name) {
-        PumpFor(300);
         platform::ui::FlushDisplay();
         const std::string screen =
             std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/play_" + name + "_screen.png";
@@ -173,11 +172,20 @@ class PlayPaneScreen : public ::testing::Test {
     // The screen's picture is ffmpeg's frame at the player's position: close to it, and closer than to the
     // frames before and after it (the player's scaling to the window differs from ffmpeg's, which keeps
     // the PSNR of the right frame near 25 dB and of its neighbours near 17 dB).
+    // The picture is read once the pane has drawn it: the screen is shot (the pane's messages pumped between
+    // shots) until it shows ffmpeg's frame, with a deadline that only ends a test that hangs.
     double ExpectScreenShowsPosition(const std::string& name) {
         const int position = Player().GetPosition();
-        const std::string shot = ShotOfPicture(name);
         SCOPED_TRACE(name + " at " + std::to_string(position) + " ms");
-        const double right = Psnr(shot, FfmpegFrame(position));
+        PumpFor(50);
+        std::string shot = ShotOfPicture(name);
+        const std::string frame = FfmpegFrame(position);
+        double right = Psnr(shot, frame);
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             right <= 22.0 && std::chrono::steady_clock::now() < deadline; right = Psnr(shot, frame)) {
+            PumpFor(50);
+            shot = ShotOfPicture(name);
+        }
         EXPECT_GT(right, 22.0);
         if (position >= 40) {
             EXPECT_GT(right, Psnr(shot, FfmpegFrame(position - 40)) + 3.0);
@@ -219,15 +227,14 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     const int paused = Player().GetPosition();
     EXPECT_GE(paused, 2000);
     EXPECT_LT(paused, 4000);
-    PumpFor(300);
-    EXPECT_EQ(Player().GetPosition(), paused) << "a paused player stands still";
     ExpectScreenShowsPosition("2s");
+    // The pane's messages were pumped while the picture was read: the position did not move on.
+    EXPECT_EQ(Player().GetPosition(), paused) << "a paused player stands still";
     EXPECT_EQ(m_pane->TimeDisplay().Text().substr(0, 6), "00:00:");
 
     // A click at three quarters of the seek slider seeks there and plays on; paused again for the picture.
     CRect track;
     m_pane->SeekSlider()->GetWindowRect(&track);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ClickAt(track.left + track.Width() * 3 / 4, track.top + track.Height() / 2);
     ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() >= 7000; }));
     ClickAt(play.x, play.y);

@@ -257,8 +257,13 @@ class SkinMenuSplitterScreen : public ::testing::Test {
 
 TEST_F(SkinMenuSplitterScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnItem) {
     const CPoint click(kFrame.left + 60, kFrame.top + 80);
+    const SkinMenuColors colours = GetSkinMenuColors();
     std::string shot;
     std::vector<RECT> items;
+    // A pixel of an item in a shot of the area round the click (screenshot coordinates).
+    auto at = [&](const RECT& r, int dx, int dy) {
+        return PixelOf(shot, r.left - (click.x - 10) + dx, r.top - (click.y - 10) + dy);
+    };
     const bool ran = AsUser([&] {
         if (!Xdotool("mousemove --sync " + std::to_string(click.x) + " " + std::to_string(click.y) +
                      " click 3"))
@@ -276,19 +281,18 @@ TEST_F(SkinMenuSplitterScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnIte
         if (!Xdotool("mousemove --sync " + std::to_string((rotate.left + rotate.right) / 2) + " " +
                      std::to_string((rotate.top + rotate.bottom) / 2)))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the selection bar is drawn
-        shot = KeepShot("menu", CRect(click.x - 10, click.y - 10, click.x + 250, click.y + 150));
+        // Shot once the selection bar is drawn under the pointer.
+        WaitFor([&] {
+            shot = KeepShot("menu", CRect(click.x - 10, click.y - 10, click.x + 250, click.y + 150));
+            return !shot.empty() && at(rotate, 2, 2) == RgbOf(colours.selection);
+        });
         return Xdotool("click 1") && WaitFor([&] { return left.command.load() != 0; });
     });
     ASSERT_TRUE(ran) << "the menu did not open or the click did not arrive";
     EXPECT_EQ(left.command.load(), kRotate);
     ASSERT_FALSE(shot.empty());
     ASSERT_EQ(items.size(), 5u);
-    // The selected item shows the selection bar, the others the menu background (screenshot coordinates).
-    const SkinMenuColors colours = GetSkinMenuColors();
-    auto at = [&](const RECT& r, int dx, int dy) {
-        return PixelOf(shot, r.left - (click.x - 10) + dx, r.top - (click.y - 10) + dy);
-    };
+    // The selected item shows the selection bar, the others the menu background.
     EXPECT_EQ(at(items[3], 2, 2), RgbOf(colours.selection));
     EXPECT_EQ(at(items[0], 2, 2), RgbOf(colours.background));
     EXPECT_EQ(at(items[1], 5, 1), RgbOf(kSkinMenuSeparatorColor));

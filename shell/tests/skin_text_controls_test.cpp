@@ -161,9 +161,7 @@ class FakeOpener {
     }
     std::string Record() const { return m_dir / "opened"; }
     std::string WaitForArgument() const {
-        for (int i = 0; i < 500 && !std::filesystem::exists(Record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::filesystem::exists(Record()) ? test_support::ReadFileText(Record()) : "";
+        return test_support::WaitForFile(Record()) ? test_support::ReadFileText(Record()) : "";
     }
 
   private:

@@ -1,10 +1,13 @@
 // Whole files as bytes or text, for fixtures written by a test and files read back from the code or a tool.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -30,6 +33,17 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
 
 inline void WriteFileText(const std::string& path, const std::string& text) {
     WriteFileBytes(path, text.data(), text.size());
+}
+
+// Waits until the file exists (a child process's record, written whole under another name and then renamed);
+// false when it did not appear before a deadline that only ends a test that hangs.
+inline bool WaitForFile(const std::filesystem::path& path,
+                        std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit; !std::filesystem::exists(path);) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace test_support

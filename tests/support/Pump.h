@@ -55,4 +55,16 @@ inline bool RunWhilePumping(const std::string& command) {
     return run.get();
 }
 
+// Screenshots of the whole display into `shot`, this thread's messages pumped between them, until one shows
+// what `done` looks for; whether one did before a deadline that only ends a test that hangs (60 s).
+inline bool ShootWhilePumpingUntil(const std::string& shot,
+                                   const std::function<bool(const std::string&)>& done) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
+        PumpFor(50);
+        CommandOutput("import -window root " + Quote(shot));
+        if (done(shot)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
 }  // namespace test_support

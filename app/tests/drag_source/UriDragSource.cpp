@@ -1,8 +1,11 @@
 // A drag source for the on-screen tests: a small window titled "Uri drag source" at the given place that
-// offers the given files as text/uri-list (file URIs made by GLib) when a drag starts on it.
+// offers the given files as text/uri-list (file URIs made by GLib) when a drag starts on it. When
+// URI_DRAG_SOURCE_EVENTS names a file, the drag's progress is appended to it a line at a time, for the test
+// to wait on: "begin" when the drag started, "accepted" when a target took the offer (chose the copy).
 // Usage: uri_drag_source X Y FILE...
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +13,24 @@
 namespace {
 
 std::vector<std::string> gUris;
+
+void Report(const char* event) {
+    const char* path = std::getenv("URI_DRAG_SOURCE_EVENTS");
+    if (!path || !*path) return;
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", event);
+        std::fclose(file);
+    }
+}
+
+void OnActionChanged(GdkDragContext*, GdkDragAction action, gpointer) {
+    if (action & GDK_ACTION_COPY) Report("accepted");
+}
+
+void OnDragBegin(GtkWidget*, GdkDragContext* context, gpointer) {
+    g_signal_connect(context, "action-changed", G_CALLBACK(OnActionChanged), nullptr);
+    Report("begin");
+}
 
 void OnDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
     std::vector<gchar*> uris;
@@ -46,6 +67,7 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), area);
     GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
     gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+    g_signal_connect(area, "drag-begin", G_CALLBACK(OnDragBegin), nullptr);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(OnDragDataGet), nullptr);
     g_signal_connect(area, "draw", G_CALLBACK(OnDraw), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

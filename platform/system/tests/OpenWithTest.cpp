@@ -28,15 +28,13 @@ TEST(OpenWithTest, TargetIsOneArgumentNeverAShellWord) {
     ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
     const std::string target = dir / "a b; $(touch pwned) 'c'.jpg";
     ASSERT_EQ(platform::OpenWithDefaultApplication(target), 0u);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_support::WaitForFile(record));
     EXPECT_EQ(test_support::ReadFileText(record), target + std::string(1, '\0'));
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 
     std::filesystem::remove(record);
     ASSERT_EQ(platform::OpenWithDefaultApplication("-v"), 0u);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_support::WaitForFile(record));
     EXPECT_EQ(test_support::ReadFileText(record), std::string("./-v") + '\0');
 }
 

@@ -170,12 +170,6 @@ std::string InstallRecordingOpener(const TempDir& dir) {
     return record;
 }
 
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::filesystem::exists(path);
-}
-
 // A stored path with quotes, spaces and a command substitution: it must reach the receiver unchanged.
 std::string HostilePath(const TempDir& dir) {
     const std::string folder = dir / "it's \"here\" $(touch pwned)";
@@ -240,7 +234,7 @@ TEST(RevealTest, WithoutAFileManagerTheFolderOpensAsOneArgument) {
         std::filesystem::remove(record);
         const platform::RevealOutcome outcome = platform::RevealInFileManager(file, c.address);
         EXPECT_EQ(outcome.route, platform::RevealRoute::kFolderOpened);
-        ASSERT_TRUE(WaitForFile(record));
+        ASSERT_TRUE(test_support::WaitForFile(record));
         EXPECT_EQ(test_support::ReadFileText(record), folder + std::string(1, '\0'));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
