@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/ModelHandle.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeoTagDlg.h"
 #include "browse/host/AddressList.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/LocationListView.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/GeoTagDlg.h"
 #include "browse/host/AddressList.h"
 #include "browse/host/EarthPane.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "browse/lists/TreeListView.h"
 #include "browse/web/GeoMapView.h"
 #include "core/db/LocationTable.h"
