@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "browse/MediaPane.h"
 #include "browse/WaitCursor.h"
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CloudRotation.h"
-#include "browse/host/MediaPane.h"
 #include "browse/lists/AttachTagPopup.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "browse/model/MediaGroups.h"
 #include "shell/skin/SkinWnd.h"
 
