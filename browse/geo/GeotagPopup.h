@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "browse/lists/ModelHandle.h"
 #include "browse/web/ServerTarget.h"
 #include "shell/app/UIConfig.h"

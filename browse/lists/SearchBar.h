@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "browse/lists/ModelHandle.h"
 #include "browse/lists/SearchBarHost.h"
 #include "platform/ui/Afx.h"
