@@ -8,7 +8,7 @@
 #include <string>
 
 #include "browse/AutoCompleteEdit.h"
-#include "browse/lists/ModelHandle.h"
+#include "browse/model/ModelHandle.h"
 #include "browse/web/ServerTarget.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinPopupWnd.h"

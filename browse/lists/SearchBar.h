@@ -8,8 +8,8 @@
 #include <string>
 
 #include "browse/AutoCompleteEdit.h"
-#include "browse/lists/ModelHandle.h"
 #include "browse/lists/SearchBarHost.h"
+#include "browse/model/ModelHandle.h"
 #include "platform/ui/Afx.h"
 
 class SkinGroup;
