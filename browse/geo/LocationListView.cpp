@@ -1,4 +1,4 @@
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
 
 #include <algorithm>
 #include <cstdio>
