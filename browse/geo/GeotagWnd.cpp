@@ -8,7 +8,7 @@
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeoTagDlg.h"
 #include "browse/geo/LocationListView.h"
-#include "browse/host/AddressList.h"
+#include "browse/model/AddressList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/web/GeoMapView.h"

@@ -5,8 +5,8 @@
 
 #include "browse/WaitCursor.h"
 #include "browse/geo/GeoTagDlg.h"
-#include "browse/host/AddressList.h"
 #include "browse/host/EarthPane.h"
+#include "browse/model/AddressList.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
