@@ -1,4 +1,4 @@
-#include "browse/host/MiniMapView.h"
+#include "browse/grid/MiniMapView.h"
 
 #include <algorithm>
 
