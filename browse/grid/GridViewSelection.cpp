@@ -9,7 +9,6 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/MiniMapView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
@@ -270,7 +269,7 @@ void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
 // Escape leaves the single view beside the grid, or else drops the selection.
 void CMediaGridView::OnEscapeKey() {
     if (CWnd* single = m_host.SingleBrowserWindow()) {
-        single->PostMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+        single->PostMessage(WM_COMMAND, kCloseSingleBrowserCommand, 0);
         return;
     }
     if (!m_selection.Clear()) return;
