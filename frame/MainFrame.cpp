@@ -10,6 +10,7 @@
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
+#include "browse/host/MiniGeotagRelocation.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
