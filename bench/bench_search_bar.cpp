@@ -10,7 +10,7 @@
 
 #include "bench/BrowseLibrary.h"
 #include "bench/LatencySamples.h"
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "browse/lists/DateSearch.h"
 #include "browse/lists/TagNameLookup.h"
 #include "browse/model/NameMeasurer.h"

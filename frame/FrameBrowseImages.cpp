@@ -1,6 +1,6 @@
 // The browse model's shared pictures in the program: the skin's images and the grid's display.
 #include "browse/grid/MediaGridView.h"
-#include "browse/lists/ModelHandle.h"
+#include "browse/model/ModelHandle.h"
 #include "browse/model/TagModel.h"
 #include "frame/MainFrame.h"
 #include "media/image/ImgBlock.h"

@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
+#include "browse/host/MiniGeotagRelocation.h"
 #include "browse/host/SingleBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
-#include "browse/lists/ModelHandle.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
+#include "browse/model/ModelHandle.h"
 #include "browse/web/GeoMapView.h"
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/CloudServices.h"

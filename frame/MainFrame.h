@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "cloud/worker/VideoParseJob.h"
 #include "frame/FrameBrowserHost.h"
 #include "frame/FrameEditPaneHost.h"

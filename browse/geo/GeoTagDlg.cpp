@@ -1,6 +1,6 @@
 #include "browse/geo/GeoTagDlg.h"
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "core/db/LibraryContext.h"
 #include "core/db/MediaRecord.h"
 #include "core/db/TagTable.h"

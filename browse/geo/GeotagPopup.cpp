@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebServer.h"

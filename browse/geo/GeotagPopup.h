@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
-#include "browse/lists/ModelHandle.h"
+#include "browse/AutoCompleteEdit.h"
+#include "browse/model/ModelHandle.h"
 #include "browse/web/ServerTarget.h"
 #include "shell/app/UIConfig.h"
 #include "shell/skin/SkinPopupWnd.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeoTagDlg.h"
-#include "browse/host/AddressList.h"
-#include "browse/host/WaitCursor.h"
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
+#include "browse/model/AddressList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/web/GeoMapView.h"

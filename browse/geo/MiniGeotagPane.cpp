@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/GeoTagDlg.h"
-#include "browse/host/AddressList.h"
-#include "browse/host/EarthPane.h"
-#include "browse/host/WaitCursor.h"
+#include "browse/model/AddressList.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
@@ -200,12 +199,4 @@ int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane) {
     CWnd* owner = pane.Host().FrameWindow();
     if (!owner) owner = AfxGetMainWnd();
     return pane.DoModal(owner, at.x, at.y, CMiniGeotagPane::kSize, CMiniGeotagPane::kSize, FALSE);
-}
-
-void InstallMiniGeotagRelocation(IGeotagPopupHost& host) {
-    CEarthPane::SetMiniGeotagRunner([&host](CTagTree* node, CWnd*) {
-        CMiniGeotagPane pane(host, node);
-        const int result = RunMiniGeotagPane(nullptr, pane);
-        return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
-    });
 }

@@ -66,6 +66,3 @@ CPoint MiniGeotagPanePosition(const POINT* point, POINT cursor, SIZE screen);
 // Runs the pane modally at the point (null: left of the cursor) over its host's frame: 1 saved, 2 cancelled
 // or closed, 5 saved without a change, negative when it could not run.
 int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane);
-// Gives the earth pane its relocation runner: the mini geotag pane on the place node, left of the cursor,
-// over the host's frame.
-void InstallMiniGeotagRelocation(IGeotagPopupHost& host);

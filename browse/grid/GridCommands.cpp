@@ -5,12 +5,12 @@
 
 #include <memory>
 
+#include "browse/MediaPane.h"
+#include "browse/WaitCursor.h"
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/CloudRotation.h"
-#include "browse/host/MediaPane.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/AttachTagPopup.h"
+#include "browse/model/CloudRotation.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/CloudDeletion.h"
-#include "browse/host/WaitCursor.h"
+#include "browse/model/CloudDeletion.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"

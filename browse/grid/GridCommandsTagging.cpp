@@ -3,9 +3,9 @@
 // lists the panes show.
 #include <algorithm>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/GridLayout.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/model/LibraryOps.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "browse/MediaPane.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/MediaPane.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"

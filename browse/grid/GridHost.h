@@ -9,6 +9,9 @@
 
 #include "platform/base/Types.h"
 
+// The command the single-media browser's window closes on; the grid posts it there on Escape.
+inline constexpr UINT kCloseSingleBrowserCommand = 103;
+
 class CMedia;
 class IAttachTagHost;
 class CTagTree;

@@ -7,8 +7,8 @@
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
+#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
-#include "browse/web/ServedThumbnails.h"
 
 using gridview::StoreThumbSizeSetting;
 

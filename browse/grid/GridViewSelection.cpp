@@ -7,12 +7,11 @@
 #include "browse/grid/GridDragDrop.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
+#include "browse/grid/MiniMapView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/host/MiniMapView.h"
-#include "browse/host/SingleBrowserWnd.h"
+#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
-#include "browse/web/ServedThumbnails.h"
 #include "cloud/client/ConnectionLost.h"
 #include "cloud/worker/TransferTask.h"
 #include "media/image/PixelOps.h"
@@ -270,7 +269,7 @@ void CMediaGridView::OnKeyDown(UINT key, UINT, UINT) {
 // Escape leaves the single view beside the grid, or else drops the selection.
 void CMediaGridView::OnEscapeKey() {
     if (CWnd* single = m_host.SingleBrowserWindow()) {
-        single->PostMessage(WM_COMMAND, CSingleBrowserWnd::kClose, 0);
+        single->PostMessage(WM_COMMAND, kCloseSingleBrowserCommand, 0);
         return;
     }
     if (!m_selection.Clear()) return;

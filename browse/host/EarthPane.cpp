@@ -2,17 +2,17 @@
 
 #include <cmath>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/AddressList.h"
 #include "browse/host/MarkerBrowser.h"
 #include "browse/host/MediaBrowserHost.h"
 #include "browse/host/MediaBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
+#include "browse/model/AddressList.h"
+#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
-#include "browse/web/ServedThumbnails.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/db/LocationTable.h"

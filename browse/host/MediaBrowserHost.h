@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "platform/base/Types.h"
 
 class CMedia;

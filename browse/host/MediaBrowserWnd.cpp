@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "browse/PlainPane.h"
+#include "browse/WaitCursor.h"
 #include "browse/grid/GridThumbCache.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/EarthPane.h"
@@ -11,7 +12,6 @@
 #include "browse/host/MediaScrollWnd.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/host/ViewSplits.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/model/TagModel.h"
 #include "core/services/MyError.h"
 #include "shell/app/LibraryMode.h"

@@ -1,10 +1,10 @@
 #include "browse/host/MediaScrollWnd.h"
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/GridSlider.h"
 #include "browse/host/MediaScrollBar.h"
 #include "browse/host/ScrollSteps.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/model/TagModel.h"
 #include "core/services/MyError.h"
 #include "shell/skin/GraphButton.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "media/image/ImgBlock.h"
 #include "platform/ui/Afx.h"
 

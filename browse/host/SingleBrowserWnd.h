@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
+#include "browse/grid/GridHost.h"
 #include "browse/model/MediaGroups.h"
 #include "shell/skin/SkinWnd.h"
 
@@ -21,7 +22,7 @@ class CSingleBrowserWnd : public CSkinWnd {
     enum Which { kFocused = 0, kPrevious = 1, kNext = 2 };
     static constexpr UINT kPrev = 101;
     static constexpr UINT kNextButton = 102;
-    static constexpr UINT kClose = 103;
+    static constexpr UINT kClose = kCloseSingleBrowserCommand;
     static constexpr UINT_PTR kOpenTimer = 1;
     static constexpr int kMissingBit = 4;
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "browse/AutoCompleteEdit.h"
+#include "browse/SuggestionList.h"
 #include "browse/lists/AttachTagHost.h"
-#include "browse/lists/AutoCompleteEdit.h"
-#include "browse/lists/SuggestionList.h"
 #include "core/db/DbStatus.h"
 #include "shell/skin/SkinPopupWnd.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "browse/lists/ModelHandle.h"
+#include "browse/model/ModelHandle.h"
 #include "platform/ui/Afx.h"
 
 class CTagModel;

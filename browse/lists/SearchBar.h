@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
-#include "browse/lists/ModelHandle.h"
+#include "browse/AutoCompleteEdit.h"
 #include "browse/lists/SearchBarHost.h"
+#include "browse/model/ModelHandle.h"
 #include "platform/ui/Afx.h"
 
 class SkinGroup;

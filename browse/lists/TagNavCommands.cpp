@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/MiniGeotagPane.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/NavListLook.h"
 #include "browse/lists/TagNameEdit.h"
 #include "browse/lists/TagNavList.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "browse/lists/DragPicture.h"
 #include "browse/lists/NavCanvas.h"
 #include "browse/lists/NavListHost.h"

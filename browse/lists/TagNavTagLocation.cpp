@@ -2,8 +2,8 @@
 // mini geotag pane and becomes the place of every medium of the tag that has none yet.
 #include <memory>
 
+#include "browse/WaitCursor.h"
 #include "browse/geo/MiniGeotagPane.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/ListColours.h"
 #include "browse/lists/DragPicture.h"
 #include "browse/lists/TreeListRows.h"
 #include "media/image/ImgBlock.h"
@@ -19,9 +20,9 @@ class CTagTable;
 class CTagListView : public CWnd, private IMediaDropView {
   public:
     static constexpr UINT kScrollBarId = 101;
-    static constexpr COLORREF kBackColour = RGB(240, 240, 240);
-    static constexpr COLORREF kSelectedColour = RGB(238, 227, 220);
-    static constexpr COLORREF kTextColour = RGB(54, 47, 45);
+    static constexpr COLORREF kBackColour = kListBackColour;
+    static constexpr COLORREF kSelectedColour = kListSelectedColour;
+    static constexpr COLORREF kTextColour = kListTextColour;
     static constexpr int kExpanderWidth = 14;  // the drawn expander; the gap after it is 2
     static constexpr COLORREF kDropLineColour = RGB(0, 125, 125);
     static constexpr UINT_PTR kDragScrollTimer = 101;

@@ -1,9 +1,9 @@
 #include "browse/model/TagModel.h"
 
 #include "browse/model/NameMeasurer.h"
+#include "browse/model/ServedThumbnails.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/WebThumbCache.h"
-#include "browse/web/ServedThumbnails.h"
 #include "core/db/DateTable.h"
 #include "core/db/EventTable.h"
 #include "core/db/MediaDb.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/host/AddressList.h"
+#include "browse/model/AddressList.h"
 #include "browse/tests/browse_test_util.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browse/geo/MiniGeotagPane.h"
-#include "browse/host/AddressList.h"
+#include "browse/model/AddressList.h"
 #include "browse/tests/geo_test_util.h"
 #include "browse/web/WebMessages.h"
 #include "platform/ui/Messaging.h"

@@ -13,7 +13,7 @@
 
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeotagWnd.h"
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
 #include "browse/tests/geo_test_util.h"
 #include "browse/tests/map_fake_services.h"
 #include "platform/ui/Backend.h"

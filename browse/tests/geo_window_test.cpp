@@ -9,8 +9,8 @@
 
 #include "browse/geo/GeoMapHolderWnd.h"
 #include "browse/geo/GeotagWnd.h"
-#include "browse/host/AddressList.h"
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
+#include "browse/model/AddressList.h"
 #include "browse/tests/geo_test_util.h"
 #include "browse/web/WebMessages.h"
 #include "platform/ui/Messaging.h"

@@ -3,7 +3,7 @@
 // library update afterwards puts the packed library database, and a failed one marks the library changed.
 #include <gtest/gtest.h>
 
-#include "browse/host/CloudDeletion.h"
+#include "browse/model/CloudDeletion.h"
 #include "browse/tests/cloud_library_support.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "media/files/MediaFileType.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "browse/host/CloudRotation.h"
+#include "browse/model/CloudRotation.h"
 #include "browse/tests/cloud_library_support.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"

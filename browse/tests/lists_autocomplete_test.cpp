@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"

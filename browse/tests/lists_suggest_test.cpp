@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/lists/SuggestionList.h"
+#include "browse/SuggestionList.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
 #include "tests/support/HeadlessScreen.h"

@@ -2,7 +2,7 @@
 // and the rows it leaves in Tbl_Location, read back with the sqlite3 tool.
 #include <gtest/gtest.h>
 
-#include "browse/host/AddressList.h"
+#include "browse/model/AddressList.h"
 #include "browse/tests/browse_test_util.h"
 
 namespace {

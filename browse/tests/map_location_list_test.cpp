@@ -3,7 +3,7 @@
 // Headless.
 #include <gtest/gtest.h>
 
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/map_fake_page.h"
 #include "core/db/LocationTable.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/grid/MediaGridView.h"
+#include "browse/grid/MiniMapView.h"
 #include "browse/host/MediaBrowserWnd.h"
-#include "browse/host/MiniMapView.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/browser_host_fake.h"
 #include "browse/tests/grid_host_fake.h"

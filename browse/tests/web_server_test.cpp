@@ -9,8 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include "browse/model/ServedThumbnails.h"
 #include "browse/tests/web_test_util.h"
-#include "browse/web/ServedThumbnails.h"
 #include "media/image/ImgBlock.h"
 #include "tests/support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <thread>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "browse/web/ScriptBridge.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"

@@ -1,4 +1,4 @@
-#include "browse/web/ServedThumbnails.h"
+#include "browse/model/ServedThumbnails.h"
 
 #include "browse/web/WebServer.h"
 

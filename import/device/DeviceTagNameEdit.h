@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 
 class CDeviceTagNameEdit : public CAutoCompleteEdit {
   public:

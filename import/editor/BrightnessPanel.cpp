@@ -1,6 +1,6 @@
 #include "import/editor/BrightnessPanel.h"
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "import/editor/ToolPanelTables.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinContainer.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "core/db/ThumbTable.h"
 #include "import/editor/RefineWorker.h"
 #include "import/editor/RefiningWnd.h"

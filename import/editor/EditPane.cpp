@@ -1,9 +1,9 @@
 #include "import/editor/EditPane.h"
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/CloudRotation.h"
 #include "browse/host/SingleBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
+#include "browse/model/CloudRotation.h"
 #include "core/db/MediaRecord.h"
 #include "import/editor/TitlePane.h"
 #include "import/editor/TitlePaneBridge.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "import/editor/EditPaneHost.h"
 #include "import/editor/ImageEditView.h"
 #include "shell/skin/SkinWnd.h"

@@ -1,7 +1,7 @@
 #include "import/editor/ImageEditView.h"
 
+#include "browse/WaitCursor.h"
 #include "browse/host/CaptionPopup.h"
-#include "browse/host/WaitCursor.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
 #include "core/db/MediaEntries.h"

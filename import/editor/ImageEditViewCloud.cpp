@@ -3,9 +3,9 @@
 // cached file to its object's cache name and shows the result.
 #include <filesystem>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/SingleBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/UploadWorker.h"

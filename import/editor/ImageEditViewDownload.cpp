@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "browse/host/CaptionPopup.h"
-#include "browse/host/CloudMediaCache.h"
 #include "browse/host/SingleBrowserWnd.h"
+#include "browse/model/CloudMediaCache.h"
 #include "cloud/client/CloudTexts.h"
 #include "cloud/client/S3Storage.h"
 #include "cloud/layout/FileDigests.h"

@@ -2,9 +2,9 @@
 // reopening it.
 #include <memory>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/SingleBrowserWnd.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/lists/DateListView.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"

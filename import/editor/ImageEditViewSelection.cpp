@@ -1,6 +1,6 @@
 // The image edit view's selection rectangle: drawing, moving and resizing it with the mouse, the shading
 // around it, red-eye removal inside it, and crop and resize of the image.
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "import/editor/ImageEditView.h"
 #include "media/edit/RedEye.h"
 #include "media/image/BlockBlit.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/SaveFileChooser.h"

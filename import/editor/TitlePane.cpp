@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browse/host/WaitCursor.h"
+#include "browse/WaitCursor.h"
 #include "import/editor/BlurSharpPanel.h"
 #include "import/editor/BrightnessPanel.h"
 #include "import/editor/ColorPanel.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "browse/host/CloudMediaCache.h"
+#include "browse/model/CloudMediaCache.h"
 #include "cloud_ui/ExportProgressWnd.h"
 #include "cloud_ui/TransferHost.h"
 #include "core/db/WebMediaTable.h"

@@ -217,7 +217,6 @@ struct ModuleFolder {
     std::set<std::string> nested = {};  // folders inside it that are modules of their own
 };
 
-// browse is not listed: its subfolders still reach each other (the panes through the frame's interface).
 // shell stands skin <- popups <- crash <- app <- sheets.
 const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
     static const std::vector<ModuleFolder> modules = {
@@ -237,6 +236,8 @@ const std::vector<ModuleFolder>& ModulesWithOrderedSubfolders() {
         {"cloud"},
         {"cloud_ui"},
         {"update"},
+        // browse stands browse/ itself <- model <- web <- geo <- lists <- grid <- host.
+        {"browse"},
         // folders <- manager <- dialogs <- device <- window <- entry, export above dialogs and device.
         {"import"},
         {"playback"},

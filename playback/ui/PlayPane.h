@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "browse/host/MediaPane.h"
+#include "browse/MediaPane.h"
 #include "core/db/SceneTable.h"
 #include "playback/DemuxStreaming.h"
 #include "playback/ui/PlayPaneHost.h"

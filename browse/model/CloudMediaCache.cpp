@@ -1,4 +1,4 @@
-#include "browse/host/CloudMediaCache.h"
+#include "browse/model/CloudMediaCache.h"
 
 #include <filesystem>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/lists/SuggestionList.h"
+#include "browse/SuggestionList.h"
 #include "shell/skin/SkinEdit.h"
 
 inline constexpr UINT kAutoCompleteEnter = WM_USER + 608;

@@ -1,11 +1,11 @@
-#include "browse/lists/LocationListView.h"
+#include "browse/geo/LocationListView.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "browse/host/WaitCursor.h"
-#include "browse/lists/TreeListView.h"
+#include "browse/ListColours.h"
+#include "browse/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
 #include "core/db/LocationTable.h"
 #include "core/db/MediaDb.h"
@@ -123,15 +123,15 @@ void CLocationListView::OnPaint() {
     CRect client;
     GetClientRect(&client);
     CDC& dc = paint;
-    dc.FillSolidRect(&client, CTagListView::kBackColour);
+    dc.FillSolidRect(&client, kListBackColour);
     HGDIOBJ oldFont = dc.SelectObject(&m_font);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(CTagListView::kTextColour);
+    dc.SetTextColor(kListTextColour);
     for (int visible = 0; visible <= VisibleRows(); ++visible) {
         const int index = m_firstRow + visible;
         if (index >= static_cast<int>(m_items.size())) break;
         const CRect row(0, visible * kRowHeight, client.right, (visible + 1) * kRowHeight);
-        if (index == m_selectedRow) dc.FillSolidRect(&row, CTagListView::kSelectedColour);
+        if (index == m_selectedRow) dc.FillSolidRect(&row, kListSelectedColour);
         const CTagTree* node = m_items[static_cast<size_t>(index)].get();
         const char* text = node->textBuffer ? node->textBuffer : node->name;
         CRect textRect = row;

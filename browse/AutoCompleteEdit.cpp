@@ -1,4 +1,4 @@
-#include "browse/lists/AutoCompleteEdit.h"
+#include "browse/AutoCompleteEdit.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"

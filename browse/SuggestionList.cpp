@@ -1,4 +1,4 @@
-#include "browse/lists/SuggestionList.h"
+#include "browse/SuggestionList.h"
 
 #include <algorithm>
 #include <cstdio>

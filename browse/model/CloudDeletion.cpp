@@ -1,4 +1,4 @@
-#include "browse/host/CloudDeletion.h"
+#include "browse/model/CloudDeletion.h"
 
 #include <cstdio>
 

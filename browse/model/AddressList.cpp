@@ -1,4 +1,4 @@
-#include "browse/host/AddressList.h"
+#include "browse/model/AddressList.h"
 
 #include <algorithm>
 #include <climits>

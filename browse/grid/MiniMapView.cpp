@@ -1,9 +1,9 @@
-#include "browse/host/MiniMapView.h"
+#include "browse/grid/MiniMapView.h"
 
 #include <algorithm>
 
+#include "browse/WaitCursor.h"
 #include "browse/grid/MediaGridView.h"
-#include "browse/host/WaitCursor.h"
 #include "browse/model/TagModel.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"

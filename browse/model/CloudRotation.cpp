@@ -1,8 +1,8 @@
-#include "browse/host/CloudRotation.h"
+#include "browse/model/CloudRotation.h"
 
 #include <filesystem>
 
-#include "browse/host/CloudMediaCache.h"
+#include "browse/model/CloudMediaCache.h"
 #include "cloud_ui/RotateProgressWnd.h"
 #include "cloud_ui/TransferHost.h"
 #include "core/db/WebMediaTable.h"
