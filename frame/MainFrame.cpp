@@ -48,7 +48,6 @@
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
-#include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/PreviewStatic.h"
@@ -200,10 +199,6 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     cloud::SetSecureTransfer(!config || config->m_s3Https);
     m_layout->FreeFileData();
     SetTrayIcon(true);
-    // Drags in the cloud library pause the grid's thumbnail loader while they run; a paused loader is resumed
-    // whatever the drop showed.
-    SetDragLoaderPauseHook(
-        [this](bool pause) { return (IsCloudLibraryShown() || !pause) && PauseThumbWorker(pause); });
     // cloud account: the storage client, account client and account state live as long as the frame, and
     // a logout keeps a cloud library with changes not yet uploaded.
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
@@ -643,7 +638,6 @@ void CMyFrameWnd::OnClose() {
 
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
-    SetDragLoaderPauseHook({});
     CEarthPane::SetMiniGeotagRunner(nullptr);  // it runs over this frame
     cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "shell/popups/MediaDrag.h"
 
 class CMedia;
 class IAttachTagHost;
@@ -17,7 +18,8 @@ namespace droppic {
 class DragPicture;
 }
 
-class IGridHost {
+// As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window.
+class IGridHost : public IDragLoaderPause {
   public:
     virtual ~IGridHost() = default;
 

@@ -42,6 +42,7 @@ std::string ArtefactPath(const std::string& name) {
 // Keeps the drag image's rectangle while a row drag is over the list.
 class WatchedTreeList : public CTagListView {
   public:
+    using CTagListView::CTagListView;
     RECT imageRect{};
     bool imageShown = false;
 
@@ -110,6 +111,7 @@ class LeftViewScreen : public NavList {
 
     CWnd host;
     std::unique_ptr<CLeftViewWnd> left;
+    browsetest::NoLoaderPause loader;
     std::unique_ptr<WatchedTreeList> tree;
     std::shared_ptr<platform::ui::TextEngine> previousEngine;
 };
@@ -172,7 +174,7 @@ TEST_F(LeftViewScreen, ATagRowDraggedAboveAnotherMovesThereWithItsPictureOnScree
         previous = node.get();
         rows.push_back(node.get());
     }
-    tree = std::make_unique<WatchedTreeList>();
+    tree = std::make_unique<WatchedTreeList>(loader);
     ASSERT_TRUE(tree->Create(&host, CRect(0, 0, kWidth, kHeight), 3));
     tree->ShowWindow(SW_SHOW);
     tree->SetRows(&rows, kTagCategory);

@@ -1,16 +1,9 @@
 #include "shell/popups/MediaDrag.h"
 
-#include <utility>
-
 #include "platform/base/Clock.h"
 #include "shell/popups/DragState.h"
 
 namespace {
-
-LoaderPauseHook& PauseHook() {
-    static LoaderPauseHook hook;
-    return hook;
-}
 
 DWORD& Interval() {
     static DWORD interval = 50;  // the framework's default until a view asks for its own
@@ -29,10 +22,6 @@ BYTE AxisPart(LONG value, LONG innerLow, LONG innerHigh) {
 }
 
 }  // namespace
-
-void SetDragLoaderPauseHook(LoaderPauseHook hook) {
-    PauseHook() = std::move(hook);
-}
 
 // ---- drop source ----
 
@@ -72,13 +61,13 @@ bool CMediaDropSource::OnBeginDrag(HWND window, POINT press) {
         }
     }
     if (GetCapture() == window) ReleaseCapture();
-    if (started && (shell::IsTagDragActive() || shell::IsMediaDragActive()) && PauseHook())
-        m_loaderPaused = PauseHook()(true);
+    if (started && (shell::IsTagDragActive() || shell::IsMediaDragActive()))
+        m_loaderPaused = m_loader.PauseLoaderForDrag(true);
     return started;
 }
 
 CMediaDropSource::~CMediaDropSource() {
-    if (m_loaderPaused && PauseHook()) PauseHook()(false);
+    if (m_loaderPaused) m_loader.PauseLoaderForDrag(false);
 }
 
 // ---- drop target ----

@@ -9,21 +9,25 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/ui/OleDragDrop.h"
 
-// The grid's thumbnail loader as a drag sees it: Pause(true) pauses it and answers whether a loader was
-// paused (the frame's answers false outside the cloud library); Pause(false) resumes it. The frame installs
-// it; without one nothing is paused.
-using LoaderPauseHook = std::function<bool(bool pause)>;
-void SetDragLoaderPauseHook(LoaderPauseHook hook);
+// The grid's thumbnail loader as a drag sees it: PauseLoaderForDrag(true) pauses it and answers whether a
+// loader was paused (the frame's answers false outside the cloud library); PauseLoaderForDrag(false) resumes
+// it. The window that starts the drag hands it in from its host.
+class IDragLoaderPause {
+  public:
+    virtual bool PauseLoaderForDrag(bool pause) = 0;
+
+  protected:
+    ~IDragLoaderPause() = default;
+};
 
 class CMediaDropSource : public CDefaultDropSource {
   public:
     static constexpr int kStartSlop = 5;  // the start square reaches this far from the press
 
-    CMediaDropSource() = default;
+    explicit CMediaDropSource(IDragLoaderPause& loader) : m_loader(loader) {}
     ~CMediaDropSource() override;
     CMediaDropSource(const CMediaDropSource&) = delete;
     CMediaDropSource& operator=(const CMediaDropSource&) = delete;
@@ -35,6 +39,7 @@ class CMediaDropSource : public CDefaultDropSource {
     bool LoaderPaused() const { return m_loaderPaused; }
 
   private:
+    IDragLoaderPause& m_loader;
     bool m_loaderPaused = false;
 };
 
