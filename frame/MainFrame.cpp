@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/EarthPane.h"
@@ -204,8 +203,6 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
     cloud::SetWebLibraryUnsyncedQuery([this] { return IsWebDbDirty() != FALSE; });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
-    // geotag: the earth pane relocates a place in the mini geotag pane.
-    InstallMiniGeotagRelocation(m_geotagHost);
     return 0;
 }
 
@@ -638,7 +635,6 @@ void CMyFrameWnd::OnClose() {
 
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
-    CEarthPane::SetMiniGeotagRunner(nullptr);  // it runs over this frame
     cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();
     m_deviceArrivals.reset();

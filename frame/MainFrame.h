@@ -313,7 +313,7 @@ class CMyFrameWnd : public CFrameWnd {
     CFrameMapViewHost m_mapViewHost{*this};
     CFrameListsHost m_listsHost{*this, m_geotagHost};
     CFrameGridHost m_gridHost{*this, m_listsHost};
-    CFrameBrowserHost m_browserHost{*this};
+    CFrameBrowserHost m_browserHost{*this, m_geotagHost};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;

@@ -5,7 +5,6 @@
 
 #include "browse/geo/GeoTagDlg.h"
 #include "browse/host/AddressList.h"
-#include "browse/host/EarthPane.h"
 #include "browse/host/WaitCursor.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
@@ -202,10 +201,8 @@ int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane) {
     return pane.DoModal(owner, at.x, at.y, CMiniGeotagPane::kSize, CMiniGeotagPane::kSize, FALSE);
 }
 
-void InstallMiniGeotagRelocation(IGeotagPopupHost& host) {
-    CEarthPane::SetMiniGeotagRunner([&host](CTagTree* node, CWnd*) {
-        CMiniGeotagPane pane(host, node);
-        const int result = RunMiniGeotagPane(nullptr, pane);
-        return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
-    });
+int RunMiniGeotagRelocation(IGeotagPopupHost& host, CTagTree* node) {
+    CMiniGeotagPane pane(host, node);
+    const int result = RunMiniGeotagPane(nullptr, pane);
+    return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
 }
