@@ -5,11 +5,6 @@
 
 namespace {
 
-DWORD& Interval() {
-    static DWORD interval = 50;  // the framework's default until a view asks for its own
-    return interval;
-}
-
 bool Inside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -71,14 +66,6 @@ CMediaDropSource::~CMediaDropSource() {
 }
 
 // ---- drop target ----
-
-void CMediaDropTarget::SetScrollInterval(DWORD milliseconds) {
-    Interval() = milliseconds;
-}
-
-DWORD CMediaDropTarget::ScrollInterval() {
-    return Interval();
-}
 
 CMediaDropTarget::~CMediaDropTarget() {
     Revoke();
@@ -149,7 +136,7 @@ void CMediaDropTarget::OnDragScroll(POINT point) {
     if (tick - m_lastTick > m_delay) {
         if (code != kNoScroll) m_view.OnScroll(code, true);
         m_lastTick = tick;
-        m_delay = ScrollInterval();
+        m_delay = m_scrollInterval;
     }
     m_scrollCode = code;
 }

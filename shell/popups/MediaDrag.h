@@ -63,13 +63,14 @@ class IMediaDropView {
 class CMediaDropTarget : public IDropTarget {
   public:
     static constexpr UINT kNoScroll = 0xFFFF;
-    // The framework-wide drag-scroll settings: inset, delay before the first scroll, interval after it.
+    // The framework-wide drag-scroll settings: inset, delay before the first scroll, and the interval after
+    // it unless the view asks for its own.
     static constexpr int kScrollInset = 11;
     static constexpr DWORD kScrollDelay = 50;
-    static void SetScrollInterval(DWORD milliseconds);
-    static DWORD ScrollInterval();
+    static constexpr DWORD kDefaultScrollInterval = 50;
 
-    explicit CMediaDropTarget(IMediaDropView& view) : m_view(view) {}
+    explicit CMediaDropTarget(IMediaDropView& view, DWORD scrollInterval = kDefaultScrollInterval)
+        : m_view(view), m_scrollInterval(scrollInterval) {}
     ~CMediaDropTarget();
     CMediaDropTarget(const CMediaDropTarget&) = delete;
     CMediaDropTarget& operator=(const CMediaDropTarget&) = delete;
@@ -86,11 +87,13 @@ class CMediaDropTarget : public IDropTarget {
     // Never changes the effect: the view's own drag-over decides it.
     void OnDragScroll(POINT point);
     UINT ScrollCode() const { return m_scrollCode; }
+    DWORD ScrollInterval() const { return m_scrollInterval; }
 
   private:
     POINT ClientPoint(POINTL screen) const;
 
     IMediaDropView& m_view;
+    const DWORD m_scrollInterval;
     HWND m_window = nullptr;
     UINT m_scrollCode = kNoScroll;
     std::uint64_t m_lastTick = 0;

@@ -123,9 +123,8 @@ class ScrollView : public IMediaDropView {
 TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
     auto clock = std::make_shared<platform::FakeClock>();
     platform::SetClock(clock);
-    CMediaDropTarget::SetScrollInterval(400);
     ScrollView view;
-    CMediaDropTarget target(view);
+    CMediaDropTarget target(view, 400);
     const POINT bottom{100, 295};  // in the band along the bottom edge
     target.OnDragScroll(bottom);
     EXPECT_EQ(target.ScrollCode(), UINT(0xFF | (SB_LINEDOWN << 8)));
@@ -151,7 +150,24 @@ TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
     ASSERT_EQ(view.scrolled.size(), 3u);
     EXPECT_EQ(view.scrolled.back(), UINT(SB_LINEUP | (SB_LINEUP << 8)));
     platform::SetClock(nullptr);
-    CMediaDropTarget::SetScrollInterval(50);
+}
+
+TEST_F(MediaDrag, EachTargetScrollsAtItsOwnInterval) {
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::SetClock(clock);
+    ScrollView slowView, plainView;
+    CMediaDropTarget slow(slowView, 400);  // a list that flips pages slowly
+    CMediaDropTarget plain(plainView);
+    EXPECT_EQ(plain.ScrollInterval(), CMediaDropTarget::kDefaultScrollInterval);
+    const POINT bottom{100, 295};
+    for (int step = 0; step < 3; ++step) {
+        slow.OnDragScroll(bottom);
+        plain.OnDragScroll(bottom);
+        clock->Advance(51);
+    }
+    EXPECT_EQ(plainView.scrolled.size(), 2u);  // after the delay, then after its own 50 ms
+    EXPECT_EQ(slowView.scrolled.size(), 1u);   // after the delay only
+    platform::SetClock(nullptr);
 }
 
 }  // namespace
