@@ -201,7 +201,6 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     // cloud account: the storage client, account client and account state live as long as the frame, and
     // a logout keeps a cloud library with changes not yet uploaded.
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
-    cloud::SetWebLibraryUnsyncedQuery([this] { return IsWebDbDirty() != FALSE; });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
     return 0;
 }
@@ -635,7 +634,6 @@ void CMyFrameWnd::OnClose() {
 
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
-    cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();
     m_deviceArrivals.reset();
     WireBrowseImages(false);
