@@ -49,7 +49,6 @@
 #include "shell/app/UIConfig.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
-#include "shell/skin/PreviewStatic.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
@@ -188,10 +187,6 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (!CreatePanes()) return -1;
     startup_trace::Mark("panes-created");
     WireBrowseImages(true);
-    // The previews of the import dialogs (a file chosen, a folder's first picture) are made from the files.
-    SetPreviewLoader([](const char* path, int width, int height, int) {
-        return LoadPreviewImage(path, width, height, false);
-    });
     const CUIConfig* config = m_app.UIConfig();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     // Storage requests follow the user's secure-transfer setting from the first one on.
@@ -637,7 +632,6 @@ void CMyFrameWnd::OnDestroy() {
     m_cloudServices.reset();
     m_deviceArrivals.reset();
     WireBrowseImages(false);
-    SetPreviewLoader(nullptr);
     SetTrayIcon(false);
     m_app.DestroySharedToolTip();
     CFrameWnd::OnDestroy();
