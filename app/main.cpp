@@ -8,6 +8,7 @@
 
 #include "app/FramePanes.h"
 #include "frame/MainFrame.h"
+#include "import/device/DeviceImporter.h"
 #include "import/entry/ImportServices.h"
 #include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     ExitSignals exitSignals;
     // Videos become media objects of the players before any import.
     RegisterVideoItems();
-    RegisterImportServices();
+    // A scanner's pages reach the device importer whatever window or modal loop the user is in.
+    HandMessagesToDeviceImporter();
     CVistrelleApp app;
     app.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     app.SetExitSignals(&exitSignals);

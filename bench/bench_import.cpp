@@ -93,6 +93,8 @@ class BenchFrame : public IImportHost {
     void RefreshLibraryTotals() override {}
     void FocusCurrentView() override {}
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
+    void RunDeviceImport(std::unique_ptr<std::string>) override {}
+    int RunFolderDialog(CFolderSelectionStore&) override { return IDCANCEL; }
     CWnd window;
     bool ended = false;
 };

@@ -423,7 +423,7 @@ struct CloudDay {
         cloud::ui::CUploadProgressWnd::SetWorkerMaker({});
         SetCloudLibraryShown(false);
         DestroyWindow(receiver);
-        cloud::Logout(&db);
+        cloud::Logout(&db, {});
         db.Close();
         MediaDb::Release();
     }
@@ -526,7 +526,7 @@ void BM_8_LogIn(benchmark::State& state) {
     bench::LatencySamples samples;
     for (auto _ : state) {
         state.PauseTiming();
-        cloud::Logout(&day.db);
+        cloud::Logout(&day.db, {});
         state.ResumeTiming();
         const auto start = Clock::now();
         if (!LogIn(day)) std::abort();

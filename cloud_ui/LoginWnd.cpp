@@ -57,9 +57,11 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnLibraryDownloaded)
 ON_MESSAGE(WM_SKIN_NOTIFY, OnLinkClicked)
 END_MESSAGE_MAP()
 
-CLoginWnd::CLoginWnd(MediaDb* library, CInviteDlg::ContactPageRunner runContactPage)
+CLoginWnd::CLoginWnd(MediaDb* library, UnsyncedQuery libraryUnsynced,
+                     CInviteDlg::ContactPageRunner runContactPage)
     : CAccountPopupWnd("login", kLoginClasses),
       m_library(library),
+      m_libraryUnsynced(std::move(libraryUnsynced)),
       m_runContactPage(std::move(runContactPage)),
       m_remember(ReadRememberLogin()) {}
 
@@ -124,13 +126,13 @@ std::string CLoginWnd::TrimmedEmail() {
 
 void CLoginWnd::OnClose() {
     if (BusyPopup()) return;
-    const LogoutResult logout = Logout(m_library);
+    const LogoutResult logout = Logout(m_library, m_libraryUnsynced);
     if (!logout.keptPath.empty()) Message(KeptLibraryText(logout.keptPath), MB_OK | MB_ICONINFORMATION);
     EndModalLoop(2);
 }
 
 bool CLoginWnd::LogoutForAttempt() {
-    const LogoutResult logout = Logout(m_library);
+    const LogoutResult logout = Logout(m_library, m_libraryUnsynced);
     if (!logout.keptPath.empty()) Message(KeptLibraryText(logout.keptPath), MB_OK | MB_ICONINFORMATION);
     if (!logout.keptInPlace) return true;
     Message(
@@ -235,7 +237,7 @@ LRESULT CLoginWnd::OnLibraryDownloaded(WPARAM, LPARAM lParam) {
     m_storageStatus = task->status;
     m_error = OpenDownloadedLibrary(*m_library, *task);
     // A library that could not be read refuses the login: nobody stays logged in over it.
-    if (!m_error.empty()) Logout(m_library);
+    if (!m_error.empty()) Logout(m_library, m_libraryUnsynced);
     m_busyTask.SetSucceeded(m_error.empty());
     EndBusy(m_error.empty() ? 1 : 2);
     return 0;
@@ -321,11 +323,11 @@ LRESULT CLoginWnd::OnLinkClicked(WPARAM link, LPARAM) {
     return 0;
 }
 
-int EnsureLogin(CWnd* owner, MediaDb* library, bool dimOwner,
+int EnsureLogin(CWnd* owner, MediaDb* library, const UnsyncedQuery& libraryUnsynced, bool dimOwner,
                 const CInviteDlg::ContactPageRunner& runContactPage) {
     if (const CAccountInfo* account = CAccountInfo::Current(); account && account->IsLoggedIn()) return 1;
     if (!owner || !owner->m_hWnd) return 0;
-    CLoginWnd login(library, runContactPage);
+    CLoginWnd login(library, libraryUnsynced, runContactPage);
     CRect frame;
     owner->GetWindowRect(&frame);
     const CPoint at = CentredOnScreen(frame, login.SkinWidth(), login.SkinHeight());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/account/CloudLibrarySession.h"
 #include "cloud/s3/S3Status.h"
 #include "cloud_ui/AccountPopupWnd.h"
 #include "cloud_ui/InviteDlg.h"
@@ -40,9 +41,11 @@ class CLoginWnd : public CAccountPopupWnd {
     static constexpr UINT kInviteCommand = 104;
     static constexpr UINT kRememberCommand = 105;
 
-    // `library` receives the downloaded cloud library; the invite command's dialog opens contact pages with
-    // the runner (none: its contact buttons stay disabled).
-    explicit CLoginWnd(MediaDb* library, CInviteDlg::ContactPageRunner runContactPage = {});
+    // `library` receives the downloaded cloud library; `libraryUnsynced` tells whether the cloud library a
+    // logout closes has changes not uploaded yet; the invite command's dialog opens contact pages with the
+    // runner (none: its contact buttons stay disabled).
+    CLoginWnd(MediaDb* library, UnsyncedQuery libraryUnsynced,
+              CInviteDlg::ContactPageRunner runContactPage = {});
     ~CLoginWnd() override;
 
     // Modal over the owner at (x, y): 1 logged in, 2 closed, -1 when it could not be made.
@@ -77,6 +80,7 @@ class CLoginWnd : public CAccountPopupWnd {
     std::string TrimmedEmail();
 
     MediaDb* m_library;
+    UnsyncedQuery m_libraryUnsynced;
     CInviteDlg::ContactPageRunner m_runContactPage;
     std::unique_ptr<CCloudWorker> m_download;
     s3::S3Status m_storageStatus = s3::S3Status::OK;
@@ -92,8 +96,9 @@ class CLoginWnd : public CAccountPopupWnd {
 
 // 1 when a user is logged in afterwards: at once when one is, else after the login window ran over the owner
 // (centred on it, kept on the screen). `dimOwner` lays the grey overlay over the owner while it runs. The
-// login window's invite dialog opens contact pages with the runner.
-int EnsureLogin(CWnd* owner, MediaDb* library, bool dimOwner,
+// login window's invite dialog opens contact pages with the runner; its logout keeps a cloud library that
+// `libraryUnsynced` says has changes not uploaded yet.
+int EnsureLogin(CWnd* owner, MediaDb* library, const UnsyncedQuery& libraryUnsynced, bool dimOwner,
                 const CInviteDlg::ContactPageRunner& runContactPage);
 
 // Where a popup of that size at (x, y) lies when moved left or up to stay on the screen, never above or left

@@ -1,5 +1,6 @@
 #include "frame/FrameBrowserHost.h"
 
+#include "browse/geo/MiniGeotagPane.h"
 #include "frame/MainFrame.h"
 
 CWnd* CFrameBrowserHost::FrameWindow() {
@@ -41,4 +42,8 @@ void CFrameBrowserHost::EnableSizeSlider(BOOL enable) {
 std::unique_ptr<ISingleMediaPane> CFrameBrowserHost::MakeMediaPane(int mediaType, CWnd* parent,
                                                                    const RECT& rect) {
     return m_frame.MakeMediaPane(mediaType, parent, rect);
+}
+
+int CFrameBrowserHost::RelocatePlace(CTagTree* node) {
+    return RunMiniGeotagRelocation(m_geotagHost, node);
 }

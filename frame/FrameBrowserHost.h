@@ -4,10 +4,12 @@
 #include "browse/host/MediaBrowserHost.h"
 
 class CMyFrameWnd;
+class IGeotagPopupHost;
 
 class CFrameBrowserHost final : public IMediaBrowserHost {
   public:
-    explicit CFrameBrowserHost(CMyFrameWnd& frame) : m_frame(frame) {}
+    CFrameBrowserHost(CMyFrameWnd& frame, IGeotagPopupHost& geotagHost)
+        : m_frame(frame), m_geotagHost(geotagHost) {}
 
     CWnd* FrameWindow() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
@@ -19,7 +21,9 @@ class CFrameBrowserHost final : public IMediaBrowserHost {
     void SetThumbSizeSlider(int thumbSize) override;
     void EnableSizeSlider(BOOL enable) override;
     std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent, const RECT& rect) override;
+    int RelocatePlace(CTagTree* node) override;
 
   private:
     CMyFrameWnd& m_frame;
+    IGeotagPopupHost& m_geotagHost;
 };

@@ -5,6 +5,10 @@
 #include "browse/lists/TagNavList.h"
 #include "frame/MainFrame.h"
 
+bool CFrameGridHost::PauseLoaderForDrag(bool pause) {
+    return m_frame.PauseLoaderForDrag(pause);
+}
+
 CWnd* CFrameGridHost::FrameWindow() {
     return m_frame.FrameWindow();
 }

@@ -10,6 +10,7 @@ class CFrameGridHost final : public IGridHost {
     CFrameGridHost(CMyFrameWnd& frame, IAttachTagHost& attachTagHost)
         : m_frame(frame), m_attachTagHost(attachTagHost) {}
 
+    bool PauseLoaderForDrag(bool pause) override;
     CWnd* FrameWindow() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     BOOL UpdateLibraryTotals() override;

@@ -1,6 +1,8 @@
 #include "frame/FrameImportHost.h"
 
 #include "frame/MainFrame.h"
+#include "import/entry/DeviceImportCommand.h"
+#include "import/folders/ImportFoldersDlg.h"
 
 CWnd* CFrameImportHost::FrameWindow() {
     return m_frame.FrameWindow();
@@ -29,4 +31,12 @@ void CFrameImportHost::FocusCurrentView() {
 
 std::unique_ptr<cloud::VideoScanner> CFrameImportHost::MakeVideoScanner() {
     return m_frame.MakeVideoScanner();
+}
+
+void CFrameImportHost::RunDeviceImport(std::unique_ptr<std::string> deviceData) {
+    ::RunDeviceImport(*this, std::move(deviceData));
+}
+
+int CFrameImportHost::RunFolderDialog(CFolderSelectionStore& store) {
+    return RunImportFoldersDialog(FrameWindow(), store);
 }

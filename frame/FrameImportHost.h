@@ -17,6 +17,8 @@ class CFrameImportHost final : public IImportHost {
     void RefreshLibraryTotals() override;
     void FocusCurrentView() override;
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override;
+    void RunDeviceImport(std::unique_ptr<std::string> deviceData) override;
+    int RunFolderDialog(CFolderSelectionStore& store) override;
 
   private:
     CMyFrameWnd& m_frame;

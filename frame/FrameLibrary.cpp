@@ -82,8 +82,9 @@ void CMyFrameWnd::SwitchLibrary(int button) {
         // The login runs over the frame, dimmed unless the single-media view shows a medium.
         SharedLibrary library;
         SetPopupActive(TRUE);
-        const int loggedIn = cloud::ui::EnsureLogin(this, &library.Library(), SingleBrowserMediaId() <= 0,
-                                                    InviteSiteContactPages());
+        const int loggedIn = cloud::ui::EnsureLogin(
+            this, &library.Library(), [this] { return IsWebDbDirty() != FALSE; }, SingleBrowserMediaId() <= 0,
+            InviteSiteContactPages());
         SetPopupActive(FALSE);
         FocusCurrentView();
         if (!loggedIn) return;

@@ -6,6 +6,10 @@
 #include "browse/model/LibraryOps.h"
 #include "frame/MainFrame.h"
 
+bool CFrameListsHost::PauseLoaderForDrag(bool pause) {
+    return m_frame.PauseLoaderForDrag(pause);
+}
+
 bool CFrameListsHost::HasMediaGrid() {
     return m_frame.GetMediaGrid() != nullptr;
 }

@@ -16,6 +16,7 @@ class CFrameListsHost final : public INavListHost, public ISearchBarHost, public
         : m_frame(frame), m_geotagHost(geotagHost) {}
 
     // INavListHost
+    bool PauseLoaderForDrag(bool pause) override;
     bool HasMediaGrid() override;
     void ShowListInGrid(const std::string& caption, bool reset, bool cloud) override;
     void SetGridCaption(const std::string& caption) override;

@@ -43,7 +43,9 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
     if (mediaIds.empty() || IsCloudLibraryShown() || !m_uploads) return;
     // Like every cloud command, the upload asks for a login when nobody is logged in.
     SetPopupActive(TRUE);
-    const int loggedIn = cloud::ui::EnsureLogin(this, &m_uploads->Library(), true, InviteSiteContactPages());
+    const int loggedIn = cloud::ui::EnsureLogin(
+        this, &m_uploads->Library(), [this] { return IsWebDbDirty() != FALSE; }, true,
+        InviteSiteContactPages());
     SetPopupActive(FALSE);
     if (!loggedIn) return;
     cloud::ui::UploadCommandParts parts;

@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "browse/WaitCursor.h"
-#include "browse/geo/MiniGeotagPane.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/host/CentreHostWnd.h"
 #include "browse/host/EarthPane.h"
 #include "browse/host/MediaBrowserWnd.h"
-#include "browse/host/MiniGeotagRelocation.h"
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/lists/TagNavList.h"
 #include "browse/model/CategoryView.h"
@@ -49,10 +47,8 @@
 #include "shell/app/SharedLibrary.h"
 #include "shell/app/Splash.h"
 #include "shell/app/UIConfig.h"
-#include "shell/popups/MediaDrag.h"
 #include "shell/popups/SkinMessageBox.h"
 #include "shell/skin/GraphButton.h"
-#include "shell/skin/PreviewStatic.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinGdi.h"
 #include "shell/skin/SkinLayout.h"
@@ -191,27 +187,16 @@ int CMyFrameWnd::OnCreate(LPCREATESTRUCT create) {
     if (!CreatePanes()) return -1;
     startup_trace::Mark("panes-created");
     WireBrowseImages(true);
-    // The previews of the import dialogs (a file chosen, a folder's first picture) are made from the files.
-    SetPreviewLoader([](const char* path, int width, int height, int) {
-        return LoadPreviewImage(path, width, height, false);
-    });
     const CUIConfig* config = m_app.UIConfig();
     SetThumbSizeSlider(config ? config->m_thumbSize : CUIConfig::kDefaultThumbSize);
     // Storage requests follow the user's secure-transfer setting from the first one on.
     cloud::SetSecureTransfer(!config || config->m_s3Https);
     m_layout->FreeFileData();
     SetTrayIcon(true);
-    // Drags in the cloud library pause the grid's thumbnail loader while they run; a paused loader is resumed
-    // whatever the drop showed.
-    SetDragLoaderPauseHook(
-        [this](bool pause) { return (IsCloudLibraryShown() || !pause) && PauseThumbWorker(pause); });
     // cloud account: the storage client, account client and account state live as long as the frame, and
     // a logout keeps a cloud library with changes not yet uploaded.
     m_cloudServices = std::make_unique<cloud::CloudServicesHold>();
-    cloud::SetWebLibraryUnsyncedQuery([this] { return IsWebDbDirty() != FALSE; });
     m_deviceArrivals = WatchDeviceArrivals(m_hWnd);
-    // geotag: the earth pane relocates a place in the mini geotag pane.
-    InstallMiniGeotagRelocation(m_geotagHost);
     return 0;
 }
 
@@ -644,13 +629,9 @@ void CMyFrameWnd::OnClose() {
 
 void CMyFrameWnd::OnDestroy() {
     m_update.reset();  // update: stops a running check or download (bounded)
-    SetDragLoaderPauseHook({});
-    CEarthPane::SetMiniGeotagRunner(nullptr);  // it runs over this frame
-    cloud::SetWebLibraryUnsyncedQuery(nullptr);
     m_cloudServices.reset();
     m_deviceArrivals.reset();
     WireBrowseImages(false);
-    SetPreviewLoader(nullptr);
     SetTrayIcon(false);
     m_app.DestroySharedToolTip();
     CFrameWnd::OnDestroy();

@@ -179,6 +179,8 @@ class CMyFrameWnd : public CFrameWnd {
     // The grid's thumbnail loader paused or resumed (the import menu, video windows, drags in the cloud
     // library); the viewer's split at the width of the video; a new thumbnail of the shown medium.
     void PauseGridThumbLoading(BOOL pause);
+    // What a drag source asks (frame/DragLoaderPause.h): the loader pauses in the cloud library only.
+    bool PauseLoaderForDrag(bool pause);
     void SizeViewerToVideo(int width);
     void UpdateShownThumbnail(std::int64_t mediaId, const BYTE* jpeg, int size);
 
@@ -311,7 +313,7 @@ class CMyFrameWnd : public CFrameWnd {
     CFrameMapViewHost m_mapViewHost{*this};
     CFrameListsHost m_listsHost{*this, m_geotagHost};
     CFrameGridHost m_gridHost{*this, m_listsHost};
-    CFrameBrowserHost m_browserHost{*this};
+    CFrameBrowserHost m_browserHost{*this, m_geotagHost};
     std::unique_ptr<CSkinLayout> m_layout;
     std::unique_ptr<CSkinLayout> m_searchLayout;
     FramePaneMakers m_paneMakers;

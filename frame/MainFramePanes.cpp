@@ -8,7 +8,9 @@
 #include "browse/lists/LeftViewWnd.h"
 #include "browse/lists/SearchBar.h"
 #include "browse/lists/TagNavList.h"
+#include "frame/DragLoaderPause.h"
 #include "frame/MainFrame.h"
+#include "shell/app/LibraryMode.h"
 #include "shell/skin/GraphSplitWnd.h"
 
 void CMyFrameWnd::SetGridCaption(const std::string& caption) {
@@ -86,6 +88,10 @@ bool CMyFrameWnd::PauseThumbWorker(bool pause) {
     if (!worker) return false;
     worker->Pause(pause);
     return true;
+}
+
+bool CMyFrameWnd::PauseLoaderForDrag(bool pause) {
+    return ::PauseLoaderForDrag(pause, IsCloudLibraryShown(), [this](bool p) { return PauseThumbWorker(p); });
 }
 
 void CMyFrameWnd::PauseGridThumbLoading(BOOL pause) {

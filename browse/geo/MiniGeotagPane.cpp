@@ -200,3 +200,9 @@ int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane) {
     if (!owner) owner = AfxGetMainWnd();
     return pane.DoModal(owner, at.x, at.y, CMiniGeotagPane::kSize, CMiniGeotagPane::kSize, FALSE);
 }
+
+int RunMiniGeotagRelocation(IGeotagPopupHost& host, CTagTree* node) {
+    CMiniGeotagPane pane(host, node);
+    const int result = RunMiniGeotagPane(nullptr, pane);
+    return result == 1 ? 1 : result == CMiniGeotagPane::kSavedUnchanged ? 0 : -1;
+}

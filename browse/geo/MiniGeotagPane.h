@@ -66,3 +66,6 @@ CPoint MiniGeotagPanePosition(const POINT* point, POINT cursor, SIZE screen);
 // Runs the pane modally at the point (null: left of the cursor) over its host's frame: 1 saved, 2 cancelled
 // or closed, 5 saved without a change, negative when it could not run.
 int RunMiniGeotagPane(const POINT* point, CMiniGeotagPane& pane);
+// The earth pane's relocation: the mini geotag pane on the place node, left of the cursor, over the host's
+// frame. -1 cancelled or failed, 0 nothing changed, 1 the node holds the new position.
+int RunMiniGeotagRelocation(IGeotagPopupHost& host, CTagTree* node);

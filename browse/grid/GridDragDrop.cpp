@@ -129,7 +129,7 @@ void CGridDragDrop::StartMediaDrag() {
     const POINT press{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     shell::SetMediaDragActive(true);
     {
-        CMediaDropSource source;
+        CMediaDropSource source(m_grid.Host());
         if (source.OnBeginDrag(m_grid.GetSafeHwnd(), press)) {
             DWORD effect = DROPEFFECT_NONE;
             DoDragDrop(nullptr, &source, DROPEFFECT_MOVE, &effect);

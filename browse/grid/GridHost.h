@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "shell/popups/MediaDrag.h"
 
 // The command the single-media browser's window closes on; the grid posts it there on Escape.
 inline constexpr UINT kCloseSingleBrowserCommand = 103;
@@ -20,7 +21,8 @@ namespace droppic {
 class DragPicture;
 }
 
-class IGridHost {
+// As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window.
+class IGridHost : public IDragLoaderPause {
   public:
     virtual ~IGridHost() = default;
 

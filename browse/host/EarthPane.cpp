@@ -38,11 +38,6 @@ constexpr const char* kOpenFailed = "Failed to open Map Browser.";
 constexpr const char* kOpenFailedNetwork =
     "Failed to open Map Browser. Please check your internet connection.";
 
-CEarthPane::MiniGeotagRunner& MiniGeotagRunnerSlot() {
-    static CEarthPane::MiniGeotagRunner runner;
-    return runner;
-}
-
 // A place id the page answers: a number, or a decimal text so that ids beyond 2^53 arrive exactly.
 std::optional<std::int64_t> JsonPlaceId(const std::string& json) {
     std::string text = json;
@@ -91,10 +86,6 @@ WebThumbnailSource MapThumbnailSource(std::function<CMediaGridView*()> grid,
         return pane ? pane->GetMarkerThumbnail(pane->FindMarker(placeId)) : nullptr;
     };
     return source;
-}
-
-void CEarthPane::SetMiniGeotagRunner(MiniGeotagRunner runner) {
-    MiniGeotagRunnerSlot() = std::move(runner);
 }
 
 CEarthPane::CEarthPane(IMediaBrowserHost& frame, CTagModel* model, CMediaBrowserWnd* host, CUIConfig* config)
@@ -543,9 +534,8 @@ LRESULT CEarthPane::OnMarkerMenu(WPARAM, LPARAM) {
 
 void CEarthPane::OnRelocate() {
     CTagTree* node = m_model ? m_model->FindCategoryItem(2, m_selectedId) : nullptr;
-    const MiniGeotagRunner& runner = MiniGeotagRunnerSlot();
-    if (!node || !runner) return;
-    const int result = runner(node, this);
+    if (!node) return;
+    const int result = m_frame.RelocatePlace(node);
     if (result < 0) {
         CWnd* main = m_frame.FrameWindow();
         if (main && !main->IsWindowEnabled()) main->EnableWindow(TRUE);

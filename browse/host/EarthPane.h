@@ -46,12 +46,6 @@ class CEarthPane : public CSkinWnd {
     static constexpr UINT kRelocate = 6200;
     static constexpr UINT kLeaveMapCommand = 601;  // to the main frame: leave the map layout
 
-    // Runs the mini geotag pane for a place node (relocation, left of the mouse cursor): -1 cancelled or
-    // failed, 0 nothing changed, 1 the node holds the new position. The geotag panes install it; without
-    // one relocation does nothing.
-    using MiniGeotagRunner = std::function<int(CTagTree* node, CWnd* owner)>;
-    static void SetMiniGeotagRunner(MiniGeotagRunner runner);
-
     // frame: the window that hosts the centre browser, for the pane's life; model: the centre browser's tag
     // model; host: the centre browser (null in tests: no grid, no layout); config: the settings (null: the
     // application's).

@@ -10,6 +10,7 @@
 #include "platform/base/Types.h"
 
 class CMedia;
+class CTagTree;
 class CWnd;
 
 class IMediaBrowserHost {
@@ -37,4 +38,7 @@ class IMediaBrowserHost {
     // visible child of parent at rect, or null when the host has none (the browser shows the picture itself).
     virtual std::unique_ptr<ISingleMediaPane> MakeMediaPane(int mediaType, CWnd* parent,
                                                             const RECT& rect) = 0;
+    // Relocates a place node in the mini geotag pane (left of the mouse cursor, over the frame): -1
+    // cancelled or failed, 0 nothing changed, 1 the node holds the new position.
+    virtual int RelocatePlace(CTagTree* node) = 0;
 };

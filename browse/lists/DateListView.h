@@ -15,7 +15,7 @@ class CTagModel;
 class CDateListView : public CTagListView {
   public:
     // The host (the grid the list scrolls and captions) outlives the list.
-    CDateListView(CTagModel& model, INavListHost& host) : m_model(model), m_host(host) {}
+    CDateListView(CTagModel& model, INavListHost& host) : CTagListView(host), m_model(model), m_host(host) {}
 
     // Takes the rows of the model's current view; false when it has none to show, and then shows none.
     bool Reload();

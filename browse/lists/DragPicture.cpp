@@ -104,13 +104,13 @@ std::unique_ptr<DragPicture> ComposeDragPicture(CImgBlock* icon, CImgBlock* hand
     return std::make_unique<DragPicture>(colourBitmap, maskBitmap, width, kPictureHeight);
 }
 
-void RunTagDrag(HWND window) {
+void RunTagDrag(HWND window, IDragLoaderPause& loader) {
     // Where the pointer was at the move that started the drag (later input may be queued already).
     const DWORD at = GetMessagePos();
     const POINT cursor{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     shell::SetTagDragActive(true);
     {
-        CMediaDropSource source;
+        CMediaDropSource source(loader);
         if (source.OnBeginDrag(window, cursor)) {
             DWORD effect = DROPEFFECT_NONE;
             DoDragDrop(nullptr, &source, DROPEFFECT_COPY, &effect);

@@ -11,6 +11,7 @@
 
 class CImgBlock;
 class CDIB;
+class IDragLoaderPause;
 
 namespace droppic {
 
@@ -57,8 +58,8 @@ std::unique_ptr<DragPicture> ComposeDragPicture(CImgBlock* icon, CImgBlock* hand
 
 // A tag or place dragged out of a list window: the tag-drag flag set for the whole drag, which starts once
 // the pointer leaves the square around where the message that started it was (GetMessagePos) and runs the
-// window layer's drag loop until the drop or the cancel.
-void RunTagDrag(HWND window);
+// window layer's drag loop until the drop or the cancel; the loader pauses while it runs.
+void RunTagDrag(HWND window, IDragLoaderPause& loader);
 
 // The layer's drag image over a window for the life of the object: shown at a client point with the hot
 // spot given, following the pointer, hidden around repaints.

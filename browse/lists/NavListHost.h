@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/popups/MediaDrag.h"
+
 class CTagTree;
 class IGeotagPopupHost;
 
-class INavListHost {
+// As IDragLoaderPause: the grid's thumbnail loader pauses while a tag or place is dragged out of a list.
+class INavListHost : public IDragLoaderPause {
   public:
     virtual ~INavListHost() = default;
 

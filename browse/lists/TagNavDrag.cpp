@@ -25,7 +25,7 @@ void CTagNavList::StartDrag() {
     if (!node) return;
     m_dragNode = node;
     m_dragPicture.reset();
-    droppic::RunTagDrag(m_hWnd);
+    droppic::RunTagDrag(m_hWnd, m_host);
     m_pressed = Hit{};
     m_downPoint = CPoint(-1, -1);
     m_dragNode = nullptr;

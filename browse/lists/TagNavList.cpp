@@ -69,8 +69,6 @@ END_MESSAGE_MAP()
 
 CTagNavList::CTagNavList(CTagModel& model, CLibraryOps& ops, INavListHost& host)
     : m_model(model), m_ops(ops), m_host(host) {
-    // Pages flip every 400 ms while a drag rests near the list's edges.
-    CMediaDropTarget::SetScrollInterval(400);
     const LOGFONTA item = VerdanaFont(-11, FW_NORMAL, false);
     const LOGFONTA tab = VerdanaFont(-10, FW_BOLD, false);
     const LOGFONTA page = VerdanaFont(-12, FW_NORMAL, true);
@@ -97,7 +95,8 @@ int CTagNavList::OnCreate(LPCREATESTRUCT) {
     if (!m_canvas.Open(m_hWnd)) return -1;
     if (!m_model.NameMeasurer()) m_model.SetNameMeasurer(this);
     IMediaDropView& view = *this;
-    m_dropTarget = std::make_unique<CMediaDropTarget>(view);
+    // Pages flip every 400 ms while a drag rests near the list's edges.
+    m_dropTarget = std::make_unique<CMediaDropTarget>(view, kDragScrollInterval);
     m_dropTarget->Register(m_hWnd);
     return 0;
 }

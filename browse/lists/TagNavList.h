@@ -32,6 +32,7 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     static constexpr std::int64_t kRecentImportRequest = 0xF0000000;
     static constexpr int kRecentImportDays = 10;
     static constexpr int kTopMediaCount = 200;
+    static constexpr DWORD kDragScrollInterval = 400;  // ms between page flips while a drag rests at an edge
     // Context menu commands.
     enum Command : UINT {
         kInsertCommand = 6300,

@@ -35,7 +35,7 @@ void CTagListView::OnMouseMove(UINT flags, CPoint point) {
 void CTagListView::StartRowDrag() {
     m_dragRow = m_selectedRow;
     m_dragPicture.reset();
-    droppic::RunTagDrag(m_hWnd);
+    droppic::RunTagDrag(m_hWnd, m_loader);
     m_dragRow = -1;
     m_dragPicture.reset();
     m_pressPoint = CPoint(-1, -1);

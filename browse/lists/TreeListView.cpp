@@ -32,7 +32,7 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CTagListView::CTagListView() = default;
+CTagListView::CTagListView(IDragLoaderPause& loader) : m_loader(loader) {}
 CTagListView::~CTagListView() = default;
 
 BOOL CTagListView::Create(CWnd* parent, const RECT& rect, UINT id) {

@@ -36,7 +36,8 @@ class CTagListView : public CWnd, private IMediaDropView {
         int part = kPartNone;
     };
 
-    CTagListView();
+    // The loader the rows' drags pause comes from the list's host.
+    explicit CTagListView(IDragLoaderPause& loader);
     ~CTagListView() override;
 
     // A child of the parent, hidden until shown.
@@ -134,6 +135,7 @@ class CTagListView : public CWnd, private IMediaDropView {
     CPoint m_pressPoint{-1, -1};
     std::vector<int> m_textWidths;  // per visible row, the caption's width
     // Row drag and drop.
+    IDragLoaderPause& m_loader;
     std::unique_ptr<CMediaDropTarget> m_dropTarget;
     CTagTable* m_orderTable = nullptr;
     bool m_orderCloud = false;

@@ -43,6 +43,7 @@ std::string ArtefactPath(const std::string& name) {
 // Keeps the drag image's rectangle while a row drag is over the list.
 class WatchedTreeList : public CTagListView {
   public:
+    using CTagListView::CTagListView;
     RECT imageRect{};
     bool imageShown = false;
     // What the tree has taken of a drag, a line at a time, for a script beside the test to wait on: "down"
@@ -132,6 +133,7 @@ class LeftViewScreen : public NavList {
 
     CWnd host;
     std::unique_ptr<CLeftViewWnd> left;
+    browsetest::NoLoaderPause loader;
     std::unique_ptr<WatchedTreeList> tree;
     std::shared_ptr<platform::ui::TextEngine> previousEngine;
 };
@@ -194,7 +196,7 @@ TEST_F(LeftViewScreen, ATagRowDraggedAboveAnotherMovesThereWithItsPictureOnScree
         previous = node.get();
         rows.push_back(node.get());
     }
-    tree = std::make_unique<WatchedTreeList>();
+    tree = std::make_unique<WatchedTreeList>(loader);
     ASSERT_TRUE(tree->Create(&host, CRect(0, 0, kWidth, kHeight), 3));
     tree->ShowWindow(SW_SHOW);
     tree->SetRows(&rows, kTagCategory);

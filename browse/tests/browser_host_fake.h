@@ -2,6 +2,8 @@
 // panes) and does nothing but give its window; tests override what they watch or steer.
 #pragma once
 
+#include <functional>
+
 #include "browse/host/MediaBrowserHost.h"
 
 namespace browsetest {
@@ -19,8 +21,10 @@ class FakeMediaBrowserHost : public IMediaBrowserHost {
     void SetThumbSizeSlider(int) override {}
     void EnableSizeSlider(BOOL) override {}
     std::unique_ptr<ISingleMediaPane> MakeMediaPane(int, CWnd*, const RECT&) override { return nullptr; }
+    int RelocatePlace(CTagTree* node) override { return relocate ? relocate(node) : -1; }
 
     CWnd* window;
+    std::function<int(CTagTree* node)> relocate;  // none: every relocation is cancelled
 };
 
 }  // namespace browsetest

@@ -9,6 +9,7 @@ namespace browsetest {
 
 class FakeGridHost : public IGridHost {
   public:
+    bool PauseLoaderForDrag(bool) override { return false; }
     CWnd* FrameWindow() override { return nullptr; }
     void UpdateStatusText(const CMedia*, int) override {}
     BOOL UpdateLibraryTotals() override { return 1; }

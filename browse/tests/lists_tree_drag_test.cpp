@@ -31,6 +31,7 @@ void PumpQueued() {
 // Records what the drag showed at its last move over the list.
 class RecordingTreeList : public CTagListView {
   public:
+    using CTagListView::CTagListView;
     int lastHover = -1;
     int lastMode = 0;
     bool imageShown = false;
@@ -113,7 +114,8 @@ class TreeListDrag : public NavList {
     }
 
     RowList rows;
-    RecordingTreeList view;
+    NoLoaderPause loader;
+    RecordingTreeList view{loader};
 };
 
 TEST_F(TreeListDrag, ARowDroppedAboveAnotherMovesThereInTheTableAndTheRows) {

@@ -7,6 +7,7 @@
 
 #include "browse/lists/TreeListRows.h"
 #include "browse/lists/TreeListView.h"
+#include "browse/tests/nav_list_host_fake.h"
 #include "core/db/DateTable.h"
 #include "platform/ui/Afx.h"
 #include "tests/support/HeadlessScreen.h"
@@ -164,7 +165,8 @@ class TreeListView : public ::testing::Test {
 
     test_support::ScopedFixedPitchScreen screen{800, 600};
     CWnd parent;
-    CTagListView view;
+    browsetest::NoLoaderPause loader;
+    CTagListView view{loader};
     DateTree tree;
 };
 

@@ -96,7 +96,6 @@ class EarthPaneMap : public browsetest::ModelLibrary {
         model.DropGeoBrowser(IGeoBrowser::kViewPage);
         main.DestroyWindow();
         SetSkinFolder("");
-        CEarthPane::SetMiniGeotagRunner(nullptr);
         platform::ClearMessageBoxScript();
         browsetest::ModelLibrary::TearDown();
     }
@@ -263,12 +262,12 @@ TEST_F(EarthPaneMap, RelocationMovesThePlaceThroughTheGeotagPanesRunner) {
     Start();
     page.Answer("getSelectedID", "\"5000000001\"");
     CTagTree* relocated = nullptr;
-    CEarthPane::SetMiniGeotagRunner([&](CTagTree* node, CWnd*) {
+    frame.relocate = [&](CTagTree* node) {
         relocated = node;
         node->longitude = 2.35;
         node->latitude = 48.85;
         return 1;
-    });
+    };
     page.calls.clear();
     pane->SendMessage(WM_MAP_MARKER_MENU, 0, 0);
     test_support::DispatchQueued();
@@ -282,7 +281,7 @@ TEST_F(EarthPaneMap, RelocationMovesThePlaceThroughTheGeotagPanesRunner) {
     EXPECT_FALSE(page.CallsOf("clearMarkers").empty());
 
     // A cancelled run changes nothing.
-    CEarthPane::SetMiniGeotagRunner([](CTagTree*, CWnd*) { return -1; });
+    frame.relocate = [](CTagTree*) { return -1; };
     page.calls.clear();
     pane->menuSteps = 0;
     pane->SendMessage(WM_MAP_MARKER_MENU, 0, 0);

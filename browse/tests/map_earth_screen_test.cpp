@@ -158,10 +158,10 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     // for that place.
     browser->SendMessage(WM_COMMAND, CMarkerBrowserWnd::kHide, 0);
     CTagTree* relocated = nullptr;
-    CEarthPane::SetMiniGeotagRunner([&](CTagTree* node, CWnd*) {
+    host.relocate = [&](CTagTree* node) {
         relocated = node;
         return 0;
-    });
+    };
     const auto madrid =
         JsonNumberFields(Page("(function () { var p = map.latLngToContainerPoint(markers['3'].getLatLng()); "
                               "return { x: p.x, y: p.y }; })()")
@@ -176,7 +176,6 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     if (relocated) {
         EXPECT_EQ(relocated->id, 3);
     }
-    CEarthPane::SetMiniGeotagRunner(nullptr);
 }
 
 }  // namespace

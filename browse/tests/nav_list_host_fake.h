@@ -12,8 +12,15 @@
 
 namespace browsetest {
 
+// For a list without a grid beside it: a drag pauses no loader.
+class NoLoaderPause : public IDragLoaderPause {
+  public:
+    bool PauseLoaderForDrag(bool) override { return false; }
+};
+
 class RecordingNavHost : public INavListHost {
   public:
+    bool PauseLoaderForDrag(bool) override { return false; }
     bool HasMediaGrid() override { return hasGrid; }
     void ShowListInGrid(const std::string& caption, bool, bool) override {
         ++shown;

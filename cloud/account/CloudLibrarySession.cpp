@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 
 #include "cloud/client/AccountInfo.h"
 #include "cloud/client/CloudTexts.h"
@@ -17,18 +16,6 @@
 
 namespace cloud {
 namespace {
-
-std::mutex g_queryLock;
-UnsyncedQuery g_unsynced;  // guarded by g_queryLock
-
-bool WebLibraryUnsynced() {
-    UnsyncedQuery query;
-    {
-        const std::lock_guard guard(g_queryLock);
-        query = g_unsynced;
-    }
-    return query && query();
-}
 
 // "<webdb>-unsynced-YYYYmmdd-HHMMSS.db" beside webdb, with "-2", "-3", ... when that name is taken.
 std::string KeptName(const std::string& webdb) {
@@ -56,13 +43,7 @@ bool IsMissingLibrary(const CTransferTask& download) {
 
 }  // namespace
 
-UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query) {
-    const std::lock_guard guard(g_queryLock);
-    std::swap(g_unsynced, query);
-    return query;
-}
-
-LogoutResult Logout(MediaDb* library) {
+LogoutResult Logout(MediaDb* library, const UnsyncedQuery& unsyncedQuery) {
     LogoutResult result;
     if (CS3Storage* storage = CS3Storage::Current()) storage->ClearSession();
     if (CAccountInfo* account = CAccountInfo::Current()) account->Reset();
@@ -70,7 +51,7 @@ LogoutResult Logout(MediaDb* library) {
     const std::string webdb = library->Paths().webdb;
     std::error_code error;
     if (webdb.empty() || !std::filesystem::exists(webdb, error)) return result;
-    const bool unsynced = WebLibraryUnsynced();
+    const bool unsynced = unsyncedQuery && unsyncedQuery();
     library->CloseWebDatabase();
     ForgetLibraryBase(webdb);
     if (unsynced) {

@@ -17,9 +17,8 @@ namespace cloud {
 class CTransferTask;
 
 // Whether the open cloud library holds changes not yet uploaded; the frame answers with its pending-update
-// flag. Without a query nothing counts as unsynced. Returns the previous query.
+// flag. Without a query nothing counts as unsynced.
 using UnsyncedQuery = std::function<bool()>;
-UnsyncedQuery SetWebLibraryUnsyncedQuery(UnsyncedQuery query);
 
 struct LogoutResult {
     // Where an unsynced cloud library was moved; empty when there was none.
@@ -28,9 +27,9 @@ struct LogoutResult {
     bool keptInPlace = false;
 };
 // Logout: the storage client's key pairs, tokens, bucket and error text go, the account state is emptied, and
-// webdb is closed and removed, or moved aside when unsynced. `library` may be null (no library: only the
-// account).
-LogoutResult Logout(MediaDb* library);
+// webdb is closed and removed, or moved aside when the query says it is unsynced. `library` may be null (no
+// library: only the account).
+LogoutResult Logout(MediaDb* library, const UnsyncedQuery& unsynced);
 
 // The text that tells the user where an unsynced cloud library was kept.
 std::string KeptLibraryText(const std::string& keptPath);

@@ -111,7 +111,7 @@ TEST_F(StorageClientTest, LogoutForgetsEveryKeyAndToken) {
     storage_->SetToken1("T1");
     storage_->SetToken2("T2");
     ASSERT_EQ(storage_->SetBucketName("own_bucket"), 1);
-    Logout(nullptr);
+    Logout(nullptr, {});
     for (const char* key : {"a/0123/abcd", "abcd"}) {
         SCOPED_TRACE(key);
         const s3::S3BucketAccess access =

@@ -77,7 +77,6 @@ class LoginWindowTest : public ::testing::Test {
         scope_.server.SetReply("login_do.php", kLoginReply);
     }
     void TearDown() override {
-        SetWebLibraryUnsyncedQuery(nullptr);
         library_.CloseWebDatabase();
         library_.Close();
         CS3Storage::Release();
@@ -87,7 +86,7 @@ class LoginWindowTest : public ::testing::Test {
 
     // Runs the window; `fill` acts on it once it is up.
     int RunLogin(const std::function<void(CLoginWnd&)>& fill) {
-        CLoginWnd login(&library_);
+        CLoginWnd login(&library_, [this] { return libraryUnsynced_; });
         scope_.windowUnderTest = &login;
         const int result = RunDriven(
             login, [&] { return login.Run(&scope_.owner, 10, 10, false); }, [&] { fill(login); });
@@ -133,6 +132,7 @@ class LoginWindowTest : public ::testing::Test {
     CS3Storage* storage_ = nullptr;
     std::string libraryFolder_ = scope_.home / "library";
     MediaDb library_;
+    bool libraryUnsynced_ = false;  // what the login window's logout is told of the cloud library
     std::vector<std::string>& boxes_ = scope_.boxes;
     FakeAccountServer& accountServer_ = scope_.server;
 };
@@ -240,7 +240,7 @@ TEST_F(LoginWindowTest, InputErrorsStartNothing) {
 TEST_F(LoginWindowTest, UnsyncedCloudLibraryIsKeptAsideAndTheUserTold) {
     ASSERT_TRUE(library_.OpenWebDatabase());
     library_.GetConnection(TRUE)->Execute("insert into Tbl_Media(key, title) values('k2', 'made offline');");
-    SetWebLibraryUnsyncedQuery([] { return true; });
+    libraryUnsynced_ = true;
     EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 1);
     std::string kept;
     for (const auto& entry : std::filesystem::directory_iterator(libraryFolder_))
@@ -253,7 +253,7 @@ TEST_F(LoginWindowTest, UnsyncedCloudLibraryIsKeptAsideAndTheUserTold) {
     EXPECT_EQ(Sql(WebDb(), "select count(*) from Tbl_Media;"), "0\n");
 
     // Nothing unsynced: the old copy goes without a word.
-    SetWebLibraryUnsyncedQuery([] { return false; });
+    libraryUnsynced_ = false;
     boxes_.clear();
     account_->Reset();
     EXPECT_EQ(RunLogin(Type("me@example.com", "pw")), 1);

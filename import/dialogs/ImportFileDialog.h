@@ -10,6 +10,7 @@
 #include "import/dialogs/ImportFileSelection.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
+#include "shell/app/MediaImages.h"
 #include "shell/skin/GraphStatic.h"
 #include "shell/skin/PreviewStatic.h"
 
@@ -63,7 +64,7 @@ class CImportFileDialog : public CDialog {
     std::string m_initialFolder;
     CChooserList m_list;
     CButton m_importButton;
-    CPreviewStatic m_preview;
+    CPreviewStatic m_preview{&LoadFilePreview};
     CGraphStatic m_previewLabel;
     CGraphStatic m_count;
     std::string m_previewPath;

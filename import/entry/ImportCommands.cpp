@@ -1,6 +1,5 @@
 #include "import/entry/ImportCommands.h"
 
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -13,9 +12,6 @@
 #include "platform/base/MessageBox.h"
 
 namespace {
-std::atomic<DeviceImportRunner> g_deviceImport{nullptr};
-std::atomic<FolderDialogRunner> g_folderDialog{nullptr};
-
 void ImportChosenFiles(IImportHost& host) {
     CImportFileDialog dialog(host.FrameWindow());
     if (dialog.DoModal() != IDOK) return;
@@ -26,10 +22,8 @@ void ImportChosenFiles(IImportHost& host) {
 }
 
 void ImportChosenFolders(IImportHost& host) {
-    const FolderDialogRunner runDialog = g_folderDialog.load();
-    if (!runDialog) return;
     CFolderSelectionStore store;
-    if (runDialog(host.FrameWindow(), store) != IDOK) return;
+    if (host.RunFolderDialog(store) != IDOK) return;
     auto folders = BuildFolderSet(store);
     if (!folders || folders->Empty()) return;
     StartFileImportWindow(host, kImportFoldersCommand, nullptr, std::move(folders));
@@ -43,19 +37,10 @@ bool IsRemovableDriveRoot(const std::string& folder) {
 
 }  // namespace
 
-void SetDeviceImportRunner(DeviceImportRunner runner) {
-    g_deviceImport.store(runner);
-}
-
-void SetFolderDialogRunner(FolderDialogRunner runner) {
-    g_folderDialog.store(runner);
-}
-
 void OnImportCommand(int commandId, std::unique_ptr<std::string> deviceData, IImportHost& host) {
     switch (commandId) {
         case kImportFromDeviceCommand:
-            if (const DeviceImportRunner runDevice = g_deviceImport.load())
-                runDevice(host, std::move(deviceData));
+            host.RunDeviceImport(std::move(deviceData));
             break;
         case kImportFilesCommand:
             ImportChosenFiles(host);

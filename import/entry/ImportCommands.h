@@ -1,22 +1,11 @@
 // The frame's import commands: 16110 from a device, 16111 files, 16112 folders. The device import and the
-// import-from-folders dialog register themselves here; without them those commands do nothing.
+// import-from-folders dialog come from the import host.
 #pragma once
 
 #include <memory>
 #include <string>
 
-class CWnd;
-class CFolderSelectionStore;
 class IImportHost;
-
-// Runs the device import for the command 16110 with its device name or path (may be null), which it takes.
-using DeviceImportRunner = void (*)(IImportHost& host, std::unique_ptr<std::string> deviceData);
-// Runs the import-from-folders dialog modally over the frame; IDOK when the user confirmed the choice, which
-// the dialog left in (and saved from) the store.
-using FolderDialogRunner = int (*)(CWnd* frame, CFolderSelectionStore& store);
-
-void SetDeviceImportRunner(DeviceImportRunner runner);
-void SetFolderDialogRunner(FolderDialogRunner runner);
 
 // Runs the command's dialog over the host's frame and starts the import with the import window; any other id
 // does nothing.

@@ -1,9 +1,5 @@
 #include "import/entry/ImportServices.h"
 
-#include "import/device/DeviceImporter.h"
-#include "import/entry/DeviceImportCommand.h"
-#include "import/entry/ImportCommands.h"
-#include "import/folders/ImportFoldersDlg.h"
 #include "import/manager/ImportManager.h"
 #include "import/manager/ImportThreadSlots.h"
 
@@ -15,10 +11,4 @@ ImportServices MakeImportServices() {
         return CurrentImportSlots().FindPath(thread, path, size);
     };
     return services;
-}
-
-void RegisterImportServices() {
-    SetDeviceImportRunner(RunDeviceImport);
-    SetFolderDialogRunner(RunImportFoldersDialog);
-    HandMessagesToDeviceImporter();
 }

@@ -1,5 +1,4 @@
-// The import's wiring at program start: what the shell and the import commands reach of the import's
-// lower parts.
+// The import's wiring at program start: what the shell reaches of the import's lower parts.
 #pragma once
 
 #include "shell/app/ImportService.h"
@@ -7,7 +6,3 @@
 // What the application object asks of the import: the manager for the library's lifetime, and the file a
 // crashing import thread was reading (read under the slots' bounded lock, so safe in the crash callback).
 ImportServices MakeImportServices();
-
-// Registers the device import and the import-from-folders dialog with the import commands, and hands the UI
-// thread's messages to the application's device importer. Called once at program start.
-void RegisterImportServices();

@@ -8,6 +8,7 @@
 #include "import/folders/DirTreeCtrl.h"
 #include "import/folders/FolderSelectionStore.h"
 #include "platform/ui/Afx.h"
+#include "shell/app/MediaImages.h"
 #include "shell/skin/PreviewStatic.h"
 
 // The first file of the folder itself (no sub-folders), in listing order, that the import takes; "" when
@@ -48,6 +49,6 @@ class CImportHDDlg : public CDialog {
 
     CFolderSelectionStore m_store;
     CDirTreeCtrl m_tree{m_store};
-    CPreviewStatic m_preview;
+    CPreviewStatic m_preview{&LoadFilePreview};
     std::string m_shownPath;
 };

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "import/device/DeviceImporter.h"
-#include "import/entry/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
@@ -100,7 +99,7 @@ TEST(DeviceScannerTest, ApplicationLoopsHandEveryMessageToTheImporter) {
     TempDir dest("dest");
     test_support::ScopedFixedPitchScreen screen;
     device_test::TransferReceiver receiver;
-    RegisterImportServices();
+    HandMessagesToDeviceImporter();
     CDeviceImporter& importer = TheDeviceImporter();
     ASSERT_EQ(StartScanning(importer, receiver.window, dest.Path()), S_OK);
     const bool done = PumpUntilDone(receiver, [](MSG& msg) { return RunPreDispatchObservers(msg); });

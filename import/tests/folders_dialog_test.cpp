@@ -10,6 +10,7 @@
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
+#include "tests/support/ImageMagick.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,9 @@ class FoldersDialog : public ::testing::Test {
         for (const char* folder :
              {"home/Pictures/Trip", "home/Pictures/Party", "home/Music", "vh/home/Desktop"})
             fs::create_directories(dir / folder);
-        test_support::WriteFileText(dir / "home/Pictures/Trip/a.jpg", "not decoded here");
+        // The folder's first picture shows in the dialog's preview: a real one.
+        test_support::CheckedMagick(
+            "convert", "-size 16x12 xc:red " + test_support::Quote(dir / "home/Pictures/Trip/a.jpg"));
         ASSERT_TRUE(language.Loaded()) << "no enRES in " << VISTRELLE_BUILT_PROGRAM_DIR;
     }
     void TearDown() override {

@@ -165,10 +165,18 @@ class FakeFrame : public IImportHost {
     void RefreshLibraryTotals() override { ++totalsShown; }
     void FocusCurrentView() override { ++focused; }
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
+    void RunDeviceImport(std::unique_ptr<std::string> device) override {
+        deviceImports.push_back(device ? *device : "(none)");
+    }
+    int RunFolderDialog(CFolderSelectionStore&) override {
+        ++folderDialogs;
+        return IDCANCEL;
+    }
 
     CWnd window;
     bool importWindowOpen = false;
-    int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0;
+    int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0, folderDialogs = 0;
+    std::vector<std::string> deviceImports;
 };
 
 }  // namespace importtest

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cloud/worker/VideoParseJob.h"
 
+class CFolderSelectionStore;
 class CWnd;
 
 class IImportHost {
@@ -27,4 +29,11 @@ class IImportHost {
     virtual void FocusCurrentView() = 0;
     // What reads a video through for its map before a cloud import's upload; null: videos are left out.
     virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() = 0;
+
+    // ---- the dialogs the import commands run ----
+    // Runs the device import (command 16110) with its device name or path (may be null), which it takes.
+    virtual void RunDeviceImport(std::unique_ptr<std::string> deviceData) = 0;
+    // Runs the import-from-folders dialog modally over the frame; IDOK when the user confirmed the choice,
+    // which the dialog left in (and saved from) the store.
+    virtual int RunFolderDialog(CFolderSelectionStore& store) = 0;
 };

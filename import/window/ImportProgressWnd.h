@@ -88,7 +88,7 @@ class CImportProgressWnd : public CSkinWnd {
 
     CGraphStatic m_count;
     CGraphStatic m_fileName;
-    CPreviewStatic m_preview;
+    CPreviewStatic m_preview{nullptr};  // shown the pictures the import hands it
     bool m_shown = false;
     CFont m_font;
     std::string m_statusText = "Import";

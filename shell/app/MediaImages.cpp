@@ -100,6 +100,10 @@ std::unique_ptr<CImgBlock> LoadPreviewImage(const char* path, int width, int hei
     }
 }
 
+std::unique_ptr<CImgBlock> LoadFilePreview(const char* path, int width, int height, int) {
+    return LoadPreviewImage(path, width, height, false);
+}
+
 BOOL CheckMediaFileExists(const char* path, CMedia* item) {
     const BOOL exists = path && PathFileExistsA(path) ? 1 : 0;
     if (!item) return exists;

@@ -24,6 +24,8 @@ std::unique_ptr<CImgBlock> LoadMediaImage(const CancelFlag* cancelFlag, const ch
 // A 32-bit preview of the file fitted into width x height; null for a file of no known type. With
 // skipVideos set (the caller's single view is playing a video) videos give no preview.
 std::unique_ptr<CImgBlock> LoadPreviewImage(const char* path, int width, int height, bool skipVideos);
+// The same as a preview control's loader (videos included): the previews of the import dialogs.
+std::unique_ptr<CImgBlock> LoadFilePreview(const char* path, int width, int height, int flags);
 
 // Whether the file exists; the entry's missing bit and its library row follow the answer.
 BOOL CheckMediaFileExists(const char* path, CMedia* item);

@@ -1,21 +1,9 @@
 #include "shell/popups/MediaDrag.h"
 
-#include <utility>
-
 #include "platform/base/Clock.h"
 #include "shell/popups/DragState.h"
 
 namespace {
-
-LoaderPauseHook& PauseHook() {
-    static LoaderPauseHook hook;
-    return hook;
-}
-
-DWORD& Interval() {
-    static DWORD interval = 50;  // the framework's default until a view asks for its own
-    return interval;
-}
 
 bool Inside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -29,10 +17,6 @@ BYTE AxisPart(LONG value, LONG innerLow, LONG innerHigh) {
 }
 
 }  // namespace
-
-void SetDragLoaderPauseHook(LoaderPauseHook hook) {
-    PauseHook() = std::move(hook);
-}
 
 // ---- drop source ----
 
@@ -72,24 +56,16 @@ bool CMediaDropSource::OnBeginDrag(HWND window, POINT press) {
         }
     }
     if (GetCapture() == window) ReleaseCapture();
-    if (started && (shell::IsTagDragActive() || shell::IsMediaDragActive()) && PauseHook())
-        m_loaderPaused = PauseHook()(true);
+    if (started && (shell::IsTagDragActive() || shell::IsMediaDragActive()))
+        m_loaderPaused = m_loader.PauseLoaderForDrag(true);
     return started;
 }
 
 CMediaDropSource::~CMediaDropSource() {
-    if (m_loaderPaused && PauseHook()) PauseHook()(false);
+    if (m_loaderPaused) m_loader.PauseLoaderForDrag(false);
 }
 
 // ---- drop target ----
-
-void CMediaDropTarget::SetScrollInterval(DWORD milliseconds) {
-    Interval() = milliseconds;
-}
-
-DWORD CMediaDropTarget::ScrollInterval() {
-    return Interval();
-}
 
 CMediaDropTarget::~CMediaDropTarget() {
     Revoke();
@@ -160,7 +136,7 @@ void CMediaDropTarget::OnDragScroll(POINT point) {
     if (tick - m_lastTick > m_delay) {
         if (code != kNoScroll) m_view.OnScroll(code, true);
         m_lastTick = tick;
-        m_delay = ScrollInterval();
+        m_delay = m_scrollInterval;
     }
     m_scrollCode = code;
 }

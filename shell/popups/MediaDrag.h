@@ -9,21 +9,25 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/ui/OleDragDrop.h"
 
-// The grid's thumbnail loader as a drag sees it: Pause(true) pauses it and answers whether a loader was
-// paused (the frame's answers false outside the cloud library); Pause(false) resumes it. The frame installs
-// it; without one nothing is paused.
-using LoaderPauseHook = std::function<bool(bool pause)>;
-void SetDragLoaderPauseHook(LoaderPauseHook hook);
+// The grid's thumbnail loader as a drag sees it: PauseLoaderForDrag(true) pauses it and answers whether a
+// loader was paused (the frame's answers false outside the cloud library); PauseLoaderForDrag(false) resumes
+// it. The window that starts the drag hands it in from its host.
+class IDragLoaderPause {
+  public:
+    virtual bool PauseLoaderForDrag(bool pause) = 0;
+
+  protected:
+    ~IDragLoaderPause() = default;
+};
 
 class CMediaDropSource : public CDefaultDropSource {
   public:
     static constexpr int kStartSlop = 5;  // the start square reaches this far from the press
 
-    CMediaDropSource() = default;
+    explicit CMediaDropSource(IDragLoaderPause& loader) : m_loader(loader) {}
     ~CMediaDropSource() override;
     CMediaDropSource(const CMediaDropSource&) = delete;
     CMediaDropSource& operator=(const CMediaDropSource&) = delete;
@@ -35,6 +39,7 @@ class CMediaDropSource : public CDefaultDropSource {
     bool LoaderPaused() const { return m_loaderPaused; }
 
   private:
+    IDragLoaderPause& m_loader;
     bool m_loaderPaused = false;
 };
 
@@ -58,13 +63,14 @@ class IMediaDropView {
 class CMediaDropTarget : public IDropTarget {
   public:
     static constexpr UINT kNoScroll = 0xFFFF;
-    // The framework-wide drag-scroll settings: inset, delay before the first scroll, interval after it.
+    // The framework-wide drag-scroll settings: inset, delay before the first scroll, and the interval after
+    // it unless the view asks for its own.
     static constexpr int kScrollInset = 11;
     static constexpr DWORD kScrollDelay = 50;
-    static void SetScrollInterval(DWORD milliseconds);
-    static DWORD ScrollInterval();
+    static constexpr DWORD kDefaultScrollInterval = 50;
 
-    explicit CMediaDropTarget(IMediaDropView& view) : m_view(view) {}
+    explicit CMediaDropTarget(IMediaDropView& view, DWORD scrollInterval = kDefaultScrollInterval)
+        : m_view(view), m_scrollInterval(scrollInterval) {}
     ~CMediaDropTarget();
     CMediaDropTarget(const CMediaDropTarget&) = delete;
     CMediaDropTarget& operator=(const CMediaDropTarget&) = delete;
@@ -81,11 +87,13 @@ class CMediaDropTarget : public IDropTarget {
     // Never changes the effect: the view's own drag-over decides it.
     void OnDragScroll(POINT point);
     UINT ScrollCode() const { return m_scrollCode; }
+    DWORD ScrollInterval() const { return m_scrollInterval; }
 
   private:
     POINT ClientPoint(POINTL screen) const;
 
     IMediaDropView& m_view;
+    const DWORD m_scrollInterval;
     HWND m_window = nullptr;
     UINT m_scrollCode = kNoScroll;
     std::uint64_t m_lastTick = 0;

@@ -45,7 +45,7 @@ class ControlsWindow : public CSkinWnd {
     CHyperLink link;
     CGraphTextButton textButton;
     CGraphCombo combo;
-    CPreviewStatic preview;
+    CPreviewStatic preview{nullptr};
 
     int Count(UINT message, WPARAM low) const {
         int n = 0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-PreviewLoader gLoader = nullptr;
-
 constexpr COLORREF kShadowInner = 0x1E1E1E;
 
 bool IsYuvKind(int kind) {
@@ -22,16 +20,13 @@ bool IsYuvKind(int kind) {
 
 }  // namespace
 
-void SetPreviewLoader(PreviewLoader loader) {
-    gLoader = loader;
-}
-
 BEGIN_MESSAGE_MAP(CPreviewStatic, CStatic)
 ON_WM_PAINT()
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CPreviewStatic::CPreviewStatic() : m_bkColour(GetSysColor(COLOR_BTNFACE)) {}
+CPreviewStatic::CPreviewStatic(PreviewLoader loader)
+    : m_bkColour(GetSysColor(COLOR_BTNFACE)), m_loader(loader) {}
 
 SIZE CPreviewStatic::InnerSize() const {
     RECT client{0, 0, 0, 0};
@@ -104,12 +99,12 @@ void CPreviewStatic::Paint(HDC dc) {
     GetClientRect(&client);
     const SIZE inner = InnerSize();
     const uint32_t background = ColourRefToRgb(m_bkColour);
-    if (!m_picture && !m_path.empty() && gLoader) {
+    if (!m_picture && !m_path.empty() && m_loader) {
         const MediaFileType stillType = MediaTypeFromExtension(m_path.c_str());
         const MediaFileType type = stillType != -1 ? stillType : VideoTypeFromExtension(m_path.c_str());
         // Camera RAW files are not previewed here.
         if (type != -1 && !IsRawType(type)) {
-            m_owned = gLoader(m_path.c_str(), inner.cx, inner.cy, 1);
+            m_owned = m_loader(m_path.c_str(), inner.cx, inner.cy, 1);
             m_picture = m_owned.get();
         }
         if (!m_picture) m_path.clear();

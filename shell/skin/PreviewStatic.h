@@ -8,14 +8,13 @@
 #include "media/image/ImgBlock.h"
 #include "platform/ui/AfxControls.h"
 
-// Makes the preview picture of a file at most width x height (the main frame installs one); null when it
-// cannot.
+// Makes the preview picture of a file at most width x height; null when it cannot.
 using PreviewLoader = std::unique_ptr<CImgBlock> (*)(const char* path, int width, int height, int flags);
-void SetPreviewLoader(PreviewLoader loader);
 
 class CPreviewStatic : public CStatic {
   public:
-    CPreviewStatic();
+    // The loader makes the previews of the files SetText shows (null: a control shown only pictures).
+    explicit CPreviewStatic(PreviewLoader loader);
 
     // Shows the picture (null: none, the file path stays), taking it over. A YUV picture becomes a 24-bit
     // copy; one larger than the inner area is shrunk to fit it once, here. Painted at once.
@@ -43,6 +42,7 @@ class CPreviewStatic : public CStatic {
     // Takes a picture that is owned (when `owned` is set) or borrowed.
     void Take(CImgBlock* picture, std::unique_ptr<CImgBlock> owned);
 
+    const PreviewLoader m_loader;
     CImgBlock* m_picture = nullptr;
     std::unique_ptr<CImgBlock> m_owned;
     std::string m_path;

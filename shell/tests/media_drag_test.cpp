@@ -16,19 +16,18 @@ namespace {
 
 namespace headless = platform::ui::headless;
 
-class MediaDrag : public ::testing::Test {
+class MediaDrag : public ::testing::Test, protected IDragLoaderPause {
   protected:
+    bool PauseLoaderForDrag(bool pause) override {
+        calls.push_back(pause ? "pause" : "resume");
+        return haveLoader;
+    }
     void SetUp() override {
         test_support::RegisterWhiteWindowClass("MediaDragTest");
         window = CreateWindowExA(0, "MediaDragTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
                                  nullptr, nullptr, nullptr);
-        SetDragLoaderPauseHook([this](bool pause) {
-            calls.push_back(pause ? "pause" : "resume");
-            return haveLoader;
-        });
     }
     void TearDown() override {
-        SetDragLoaderPauseHook({});
         DestroyWindow(window);
         shell::SetMediaDragActive(false);
     }
@@ -70,7 +69,7 @@ TEST_F(MediaDrag, OnlyLeavingTheTenByTenSquareStartsADrag) {
         {{{120, 130}}, true},
     };
     for (const auto& c : cases) {
-        CMediaDropSource source;
+        CMediaDropSource source(*this);
         EXPECT_EQ(Start(c.moves, source), c.starts) << c.moves.size();
         EXPECT_EQ(GetCapture(), nullptr);
     }
@@ -78,20 +77,20 @@ TEST_F(MediaDrag, OnlyLeavingTheTenByTenSquareStartsADrag) {
 
 TEST_F(MediaDrag, ATagOrMediaDragPausesTheLoaderWhileItRuns) {
     {
-        CMediaDropSource plain;  // no drag flag set: not a drag of the window's items
+        CMediaDropSource plain(*this);  // no drag flag set: not a drag of the window's items
         EXPECT_TRUE(Start({{130, 100}}, plain));
         EXPECT_FALSE(plain.LoaderPaused());
     }
     EXPECT_TRUE(calls.empty());
     shell::SetMediaDragActive(true);
     {
-        CMediaDropSource held;  // never left the start square
+        CMediaDropSource held(*this);  // never left the start square
         EXPECT_FALSE(Start({}, held));
         EXPECT_FALSE(held.LoaderPaused());
     }
     EXPECT_TRUE(calls.empty());
     {
-        CMediaDropSource cloud;
+        CMediaDropSource cloud(*this);
         EXPECT_TRUE(Start({{130, 100}}, cloud));
         EXPECT_TRUE(cloud.LoaderPaused());
         EXPECT_EQ(calls, (std::vector<std::string>{"pause"}));
@@ -100,7 +99,7 @@ TEST_F(MediaDrag, ATagOrMediaDragPausesTheLoaderWhileItRuns) {
     calls.clear();
     haveLoader = false;  // nothing paused (no loader, or the local library): nothing to resume
     {
-        CMediaDropSource none;
+        CMediaDropSource none(*this);
         EXPECT_TRUE(Start({{130, 100}}, none));
         EXPECT_FALSE(none.LoaderPaused());
     }
@@ -124,9 +123,8 @@ class ScrollView : public IMediaDropView {
 TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
     auto clock = std::make_shared<platform::FakeClock>();
     platform::SetClock(clock);
-    CMediaDropTarget::SetScrollInterval(400);
     ScrollView view;
-    CMediaDropTarget target(view);
+    CMediaDropTarget target(view, 400);
     const POINT bottom{100, 295};  // in the band along the bottom edge
     target.OnDragScroll(bottom);
     EXPECT_EQ(target.ScrollCode(), UINT(0xFF | (SB_LINEDOWN << 8)));
@@ -152,7 +150,24 @@ TEST_F(MediaDrag, RestingInTheBandScrollsAfterTheDelayThenEveryInterval) {
     ASSERT_EQ(view.scrolled.size(), 3u);
     EXPECT_EQ(view.scrolled.back(), UINT(SB_LINEUP | (SB_LINEUP << 8)));
     platform::SetClock(nullptr);
-    CMediaDropTarget::SetScrollInterval(50);
+}
+
+TEST_F(MediaDrag, EachTargetScrollsAtItsOwnInterval) {
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::SetClock(clock);
+    ScrollView slowView, plainView;
+    CMediaDropTarget slow(slowView, 400);  // a list that flips pages slowly
+    CMediaDropTarget plain(plainView);
+    EXPECT_EQ(plain.ScrollInterval(), CMediaDropTarget::kDefaultScrollInterval);
+    const POINT bottom{100, 295};
+    for (int step = 0; step < 3; ++step) {
+        slow.OnDragScroll(bottom);
+        plain.OnDragScroll(bottom);
+        clock->Advance(51);
+    }
+    EXPECT_EQ(plainView.scrolled.size(), 2u);  // after the delay, then after its own 50 ms
+    EXPECT_EQ(slowView.scrolled.size(), 1u);   // after the delay only
+    platform::SetClock(nullptr);
 }
 
 }  // namespace

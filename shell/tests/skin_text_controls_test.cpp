@@ -254,7 +254,7 @@ std::unique_ptr<CImgBlock> PaintedLoader(const char* path, int width, int height
 }
 
 TEST_F(TextControlsTest, APreviewShrinksALargePictureOnceAndCentresASmallOne) {
-    CPreviewStatic preview;
+    CPreviewStatic preview{nullptr};
     ASSERT_TRUE(preview.Create("", WS_VISIBLE, CRect(10, 10, 74, 54), &host, 9));  // 64 x 44: inner 60 x 40
     preview.m_bkColour = RGB(0, 255, 0);
     auto big = std::make_unique<CDIB>(24, 300, 100, false);
@@ -279,8 +279,7 @@ TEST_F(TextControlsTest, APreviewShrinksALargePictureOnceAndCentresASmallOne) {
 }
 
 TEST_F(TextControlsTest, APreviewAsksTheLoaderForPicturesButNotForRawFiles) {
-    SetPreviewLoader(&PaintedLoader);
-    CPreviewStatic preview;
+    CPreviewStatic preview{&PaintedLoader};
     ASSERT_TRUE(preview.Create("", WS_VISIBLE, CRect(10, 10, 74, 54), &host, 9));
     preview.m_bkColour = RGB(0, 255, 0);
     gLoaderCalls = 0;
@@ -295,7 +294,6 @@ TEST_F(TextControlsTest, APreviewAsksTheLoaderForPicturesButNotForRawFiles) {
     EXPECT_EQ(preview.Picture()->width, 30);
     Pump();
     EXPECT_EQ(PixelAt(preview, 32, 22), 0x0000FFu);
-    SetPreviewLoader(nullptr);
 }
 
 }  // namespace
