@@ -13,6 +13,7 @@
 
 #include "h264/front/H264Mgr.h"
 #include "h264/front/tests/DecoderHarness.h"
+#include "h264/tests/support/TwoViewStream.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -176,6 +177,27 @@ TEST(CollectingInputEdges, AStreamOfAnotherProfileIsRefusedWithAnError) {
     const Fed fed = DecodeInPieces(otherProfile, 0, [] { return size_t{333}; });
     EXPECT_TRUE(fed.frames.empty());
     EXPECT_TRUE(fed.unsupported);
+}
+
+// A two-view stream decodes to its base view: the second view's units are passed over, whatever their size
+// or place in the pieces.
+TEST(CollectingInputEdges, ATwoViewStreamGivesItsBaseView) {
+    test_support::TempDir dir("collect");
+    const auto stream = EncodeX264("cabac=1:bframes=2:b-pyramid=normal:ref=3", 12, dir.File("s.264"));
+    const auto expected = DecodeAccessUnits(stream);
+    ASSERT_EQ(expected.size(), 12u);
+    for (const int subsetId : {0, 1})
+        for (const int setsAfterType : {7, 8}) {
+            const auto twoView = h264_test::AsTwoViewStream(stream, subsetId, setsAfterType);
+            ASSERT_GT(twoView.size(), stream.size() * 3 / 2);
+            for (const uint32_t flags : {0u, kDecodeWorkerThreads})
+                for (const size_t piece : {size_t{1} << 30, size_t{333}, size_t{7}}) {
+                    SCOPED_TRACE(testing::Message() << "subset id " << subsetId << " after " << setsAfterType
+                                                    << " flags " << flags << " pieces of " << piece);
+                    ExpectSamePictures(DecodeInPieces(twoView, flags, [piece] { return piece; }).frames,
+                                       expected);
+                }
+        }
 }
 
 TEST(CollectingInputEdges, EndOfStreamUnitMarksTheStatus) {

@@ -16,6 +16,7 @@
 #include "h264/hw/mb/tests/EncodedComparison.h"
 #include "h264/hw/mb/tests/HardwarePathRig.h"
 #include "h264/tests/support/FieldMotionStream.h"
+#include "h264/tests/support/TwoViewStream.h"
 
 namespace {
 
@@ -116,6 +117,21 @@ TEST(FrontObjectHardwarePath, PicturesEqualTheSoftwarePathsThroughTheInterface) 
         h264_hw_test::ExpectThePictures(
             DecodeThroughTheFront(c.bytes, software[0].width, software[0].height, c.piece), software);
     }
+}
+
+// The second view's units of a two-view stream are passed over: the base view's pictures come out.
+TEST(FrontObjectHardwarePath, ATwoViewStreamGivesItsBaseView) {
+    const auto base = HardwareFixture("no_deblock.264");
+    const auto software = h264_hw_test::SoftwarePictures(base);
+    ASSERT_GT(software.size(), 2u);
+    for (const int subsetId : {0, 1})
+        for (const std::size_t piece : {std::size_t{37}, std::size_t{4096}}) {
+            SCOPED_TRACE(testing::Message() << "subset id " << subsetId << ", pieces of " << piece);
+            h264_hw_test::ExpectThePictures(
+                DecodeThroughTheFront(h264_test::AsTwoViewStream(base, subsetId, 8), software[0].width,
+                                      software[0].height, piece),
+                software);
+        }
 }
 
 // The committed streams are filtered: ffmpeg's pictures without the filter are the reference. CABAC with
