@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "playback/audio/Ac3Crc16.h"
 #include "playback/audio/Ac3Tables.h"
 
@@ -38,6 +40,24 @@ double Level(int code) {
     return kLevels<Levels>[code];
 }
 
+// The levels a grouped code stands for (A/52 7.3.5), the first mantissa being the code's most significant
+// digit in base L: one row per code.
+template <int Levels, int PerCode>
+constexpr auto MakeGroupLevels() {
+    int codes = 1;
+    for (int i = 0; i < PerCode; ++i)
+        codes *= Levels;
+    std::array<std::array<double, PerCode>, Levels * Levels*(PerCode == 3 ? Levels : 1)> rows{};
+    for (int code = 0; code < codes; ++code)
+        for (int i = PerCode - 1, rest = code; i >= 0; --i, rest /= Levels)
+            rows[static_cast<std::size_t>(code)][static_cast<std::size_t>(i)] =
+                kLevels<Levels>[rest % Levels];
+    return rows;
+}
+constexpr auto kGroups3 = MakeGroupLevels<3, 3>();
+constexpr auto kGroups5 = MakeGroupLevels<5, 3>();
+constexpr auto kGroups11 = MakeGroupLevels<11, 2>();
+
 // Bits of the plain mantissas of allocation pointers 6..15.
 constexpr std::array<int, 16> kMantissaBits = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
 // 2^(1 - bits): a plain mantissa as a fraction of full scale.
@@ -48,9 +68,10 @@ const std::array<double, 16> kMantissaScale = [] {
     return scale;
 }();
 
+// To the nearest integer, halves to even, within the 16-bit range. Clamped first, so the conversion cannot
+// overflow; rounding the clamped value gives what clamping the rounded one would.
 std::int16_t RoundAndClip(double value) {
-    const double rounded = std::nearbyint(value);
-    return static_cast<std::int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+    return static_cast<std::int16_t>(_mm_cvtsd_si32(_mm_set_sd(std::clamp(value, -32768.0, 32767.0))));
 }
 
 int CalcLowComp(int a, int b0, int b1, int bin) {
@@ -211,10 +232,18 @@ bool Ac3Decoder::DecodeBlock(int block) {
     if (lfeOn_) AllocateBits(kLfe);
     if (!UnpackMantissas()) return false;
     if (acmod_ == 2) Rematrix();
-    for (int ch = 0; ch < fullChannels_; ++ch)
-        imdct_.Transform(coefficients_[ch], blockSwitch_[ch], delay_[ch], pcm_[ch]);
-    if (lfeOn_) imdct_.Transform(coefficients_[kLfe], false, delay_[kLfe], pcm_[kLfe]);
-    Downmix(block);
+    // The downmix is linear, as are the transforms: the channels are mixed into at most three lines
+    // before the transform, so a 5.1 block takes three transforms instead of six.
+    const DownmixPlan plan = PlanDownmix(acmod_, cmixlev_, lfeOn_);
+    for (int line = 0; line < plan.lines; ++line) {
+        Ac3Spectrum& spectrum = spectra_[line];
+        spectrum.Clear();
+        for (int ch = 0; ch < 6; ++ch)
+            if (const double weight = plan.weights[line][ch]; weight != 0.0)
+                spectrum.Add(coefficients_[ch], ch < 5 && blockSwitch_[ch], weight);
+        imdct_.Transform(spectrum, delay_[line], pcm_[line]);
+    }
+    Downmix(block, plan);
     return CheckBlock();
 }
 
@@ -541,13 +570,13 @@ void Ac3Decoder::AllocateBits(int index) {
     } while (end > lastBin);
 }
 
-bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
+inline bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
     switch (bap) {
         case 1:
             if (groups_.next3 > 2) {
                 const int code = static_cast<int>(bits_.GetBits(5));
                 if (code > 26) return false;
-                groups_.values3 = {Level<3>(code / 9), Level<3>((code % 9) / 3), Level<3>(code % 3)};
+                groups_.values3 = kGroups3[static_cast<std::size_t>(code)].data();
                 groups_.next3 = 0;
             }
             mantissa = groups_.values3[groups_.next3++];
@@ -556,7 +585,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
             if (groups_.next5 > 2) {
                 const int code = static_cast<int>(bits_.GetBits(7));
                 if (code > 124) return false;
-                groups_.values5 = {Level<5>(code / 25), Level<5>((code % 25) / 5), Level<5>(code % 5)};
+                groups_.values5 = kGroups5[static_cast<std::size_t>(code)].data();
                 groups_.next5 = 0;
             }
             mantissa = groups_.values5[groups_.next5++];
@@ -571,7 +600,7 @@ bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
             if (groups_.next11 > 1) {
                 const int code = static_cast<int>(bits_.GetBits(7));
                 if (code > 120) return false;
-                groups_.values11 = {Level<11>(code / 11), Level<11>(code % 11)};
+                groups_.values11 = kGroups11[static_cast<std::size_t>(code)].data();
                 groups_.next11 = 0;
             }
             mantissa = groups_.values11[groups_.next11++];
@@ -596,7 +625,9 @@ bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients,
     for (int bin = start; bin < end; ++bin) {
         const int bap = channel.bap[bin];
         double mantissa = 0.0;
-        if (bap == 0) {
+        if (bap >= 6) {
+            mantissa = bits_.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
+        } else if (bap == 0) {
             if (dither) mantissa = NextDither() / 32768.0;
         } else if (!GetMantissa(bap, mantissa)) {
             return false;
@@ -656,7 +687,7 @@ void Ac3Decoder::Rematrix() {
     }
 }
 
-double Ac3Decoder::SurroundFilter(double x) {
+inline double Ac3Decoder::SurroundFilter(double x) {
     const double y = 0.12531781 * (x + 2 * surroundX1_ + surroundX2_) + 0.77997062 * surroundY1_ -
                      0.28124186 * surroundY2_;
     surroundX2_ = surroundX1_;
@@ -666,55 +697,70 @@ double Ac3Decoder::SurroundFilter(double x) {
     return y;
 }
 
-void Ac3Decoder::Downmix(int block) {
+Ac3Decoder::DownmixPlan Ac3Decoder::PlanDownmix(int acmod, int cmixlev, bool lfeOn) {
+    DownmixPlan plan;
+    auto& [l, r, s] = plan.weights;
+    switch (acmod) {
+        case 0:
+        case 1:
+            l[0] = 0.7071;
+            break;
+        case 2:
+            plan.lines = 2;
+            l[0] = r[1] = 1.0;
+            break;
+        case 3:
+            plan.lines = 2;
+            l[0] = r[2] = 0.4143;
+            l[1] = r[1] = kCentreMix[cmixlev];
+            break;
+        case 4:
+            plan.lines = 3;
+            l[0] = r[1] = 0.5857;
+            s[2] = 1.0;
+            plan.surround = 0.4143;
+            break;
+        case 5:
+            plan.lines = 3;
+            l[0] = r[2] = 0.4143;
+            l[1] = r[1] = 0.2928;
+            s[3] = 1.0;
+            plan.surround = 0.2928;
+            break;
+        case 6:
+            plan.lines = 3;
+            l[0] = r[1] = 0.4143;
+            s[2] = s[3] = 1.0;
+            plan.surround = 0.2928;
+            break;
+        default:
+            plan.lines = 3;
+            l[0] = r[2] = 0.3204;
+            l[1] = r[1] = 0.2265;
+            if (lfeOn) l[5] = r[5] = 0.2265;
+            s[3] = s[4] = 1.0;
+            plan.surround = 0.2265;
+            break;
+    }
+    return plan;
+}
+
+void Ac3Decoder::Downmix(int block, const DownmixPlan& plan) {
     const double g = kOutputScale;
     std::int16_t* out = outputFrame_.data() + block * 512;
-    const double c = kCentreMix[cmixlev_];
-    const auto& p = pcm_;
-    for (int n = 0; n < 256; ++n) {
-        double left = 0;
-        double right = 0;
-        switch (acmod_) {
-            case 0:
-            case 1:
-                left = right = 0.7071 * p[0][n];
-                break;
-            case 2:
-                left = p[0][n];
-                right = p[1][n];
-                break;
-            case 3:
-                left = 0.4143 * p[0][n] + c * p[1][n];
-                right = 0.4143 * p[2][n] + c * p[1][n];
-                break;
-            case 4: {
-                const double s = SurroundFilter(p[2][n]);
-                left = 0.5857 * p[0][n] - 0.4143 * s;
-                right = 0.5857 * p[1][n] + 0.4143 * s;
-                break;
-            }
-            case 5: {
-                const double s = SurroundFilter(p[3][n]);
-                left = 0.4143 * p[0][n] + 0.2928 * (p[1][n] - s);
-                right = 0.4143 * p[2][n] + 0.2928 * (p[1][n] + s);
-                break;
-            }
-            case 6: {
-                const double s = SurroundFilter(p[2][n] + p[3][n]);
-                left = 0.4143 * p[0][n] - 0.2928 * s;
-                right = 0.4143 * p[1][n] + 0.2928 * s;
-                break;
-            }
-            default: {
-                const double s = SurroundFilter(p[3][n] + p[4][n]);
-                const double e = lfeOn_ ? p[kLfe][n] : 0.0;
-                left = 0.3204 * p[0][n] + 0.2265 * (p[1][n] + e - s);
-                right = 0.3204 * p[2][n] + 0.2265 * (p[1][n] + e + s);
-                break;
-            }
+    const auto& left = pcm_[0];
+    const auto& right = pcm_[plan.lines > 1 ? 1 : 0];
+    if (plan.surround == 0.0) {
+        for (int n = 0; n < 256; ++n) {
+            out[2 * n] = RoundAndClip(left[n] * g);
+            out[2 * n + 1] = RoundAndClip(right[n] * g);
         }
-        out[2 * n] = RoundAndClip(left * g);
-        out[2 * n + 1] = RoundAndClip(right * g);
+        return;
+    }
+    for (int n = 0; n < 256; ++n) {
+        const double s = plan.surround * SurroundFilter(pcm_[2][n]);
+        out[2 * n] = RoundAndClip((left[n] - s) * g);
+        out[2 * n + 1] = RoundAndClip((right[n] + s) * g);
     }
 }
 

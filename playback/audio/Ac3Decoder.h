@@ -54,14 +54,26 @@ class Ac3Decoder {
         bool allocationDirty = true;
     };
 
+    // The mantissas of the grouped code last read for each quantizer (rows of constant tables).
     struct MantissaGroups {
-        std::array<double, 3> values3{};
-        std::array<double, 3> values5{};
-        std::array<double, 2> values11{};
+        const double* values3 = nullptr;
+        const double* values5 = nullptr;
+        const double* values11 = nullptr;
         int next3 = 3;
         int next5 = 3;
         int next11 = 3;
     };
+
+    // The fixed stereo downmix of a coding mode, as weights of the channels (L, C, R, surrounds in stream
+    // order; index 5 the LFE) in up to three lines: line 0 goes to the left output, line 1 (when there are
+    // two lines or more) to the right, line 2 is the surround sum, which passes the surround filter and is
+    // taken from the left and added to the right with the weight `surround`.
+    struct DownmixPlan {
+        int lines = 1;
+        std::array<std::array<double, 6>, 3> weights{};
+        double surround = 0.0;
+    };
+    static DownmixPlan PlanDownmix(int acmod, int cmixlev, bool lfeOn);
 
     static constexpr int kLfe = 5;
     static constexpr int kCoupling = 6;
@@ -75,14 +87,14 @@ class Ac3Decoder {
     bool UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute);
     void AllocateBits(int index);
     bool UnpackMantissas();
-    bool GetMantissa(int bap, double& mantissa);
+    inline bool GetMantissa(int bap, double& mantissa);
     bool UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end, bool dither);
     void Decouple(int channel);
     void Rematrix();
-    void Downmix(int block);
+    void Downmix(int block, const DownmixPlan& plan);
     bool CheckBlock() const;
     void ResetDownmix();
-    double SurroundFilter(double x);
+    inline double SurroundFilter(double x);
 
     // Frame assembly.
     std::uint16_t syncRegister_ = 0;
@@ -128,8 +140,10 @@ class Ac3Decoder {
     MantissaGroups groups_;
 
     Ac3Imdct imdct_;
-    std::array<std::array<double, 256>, 6> delay_{};
-    std::array<std::array<double, 256>, 6> pcm_{};
+    // The downmix's lines (left, right, surround sum): their spectra, delay lines and output samples.
+    std::array<Ac3Spectrum, 3> spectra_{};
+    std::array<std::array<double, 256>, 3> delay_{};
+    std::array<std::array<double, 256>, 3> pcm_{};
     std::array<std::int16_t, kPairsPerFrame * 2> outputFrame_{};
 
     int firstFrameOffset_ = 0;

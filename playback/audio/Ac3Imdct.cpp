@@ -3,13 +3,29 @@
 #include <cmath>
 #include <numbers>
 
+#include <xmmintrin.h>
+
 #include "playback/audio/Ac3Tables.h"
 
 namespace {
 
-// Plain complex product: std::complex's operator* also handles infinities and NaNs, which costs a call.
-inline std::complex<double> Mul(std::complex<double> a, std::complex<double> b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+struct Cf {
+    float re, im;
+};
+
+inline Cf Mul(Cf a, float br, float bi) {
+    return {a.re * br - a.im * bi, a.re * bi + a.im * br};
+}
+
+// z[n] *= w[n] for every n, four at a time (Points is a multiple of four).
+template <int Points, typename Complexes>
+void MultiplyInPlace(Complexes& z, const Complexes& w) {
+    for (int n = 0; n < Points; n += 4) {
+        const __m128 zr = _mm_load_ps(&z.re[n]), zi = _mm_load_ps(&z.im[n]);
+        const __m128 wr = _mm_load_ps(&w.re[n]), wi = _mm_load_ps(&w.im[n]);
+        _mm_store_ps(&z.re[n], _mm_sub_ps(_mm_mul_ps(zr, wr), _mm_mul_ps(zi, wi)));
+        _mm_store_ps(&z.im[n], _mm_add_ps(_mm_mul_ps(zr, wi), _mm_mul_ps(zi, wr)));
+    }
 }
 
 }  // namespace
@@ -27,34 +43,52 @@ void Ac3Imdct::Fft<Points>::Init() {
     }
     int at = 0;
     for (int size = 8; size <= Points; size *= 2)
-        for (int k = 0; k < size / 2; ++k)
-            stageRoots[at++] = std::polar(1.0, 2.0 * std::numbers::pi * k / size);
+        for (int k = 0; k < size / 2; ++k, ++at) {
+            const double angle = 2.0 * std::numbers::pi * k / size;
+            stageRoots.re[at] = static_cast<float>(std::cos(angle));
+            stageRoots.im[at] = static_cast<float>(std::sin(angle));
+        }
 }
 
 template <int Points>
-void Ac3Imdct::Fft<Points>::InverseReordered(std::array<std::complex<double>, Points>& data) const {
+void Ac3Imdct::Fft<Points>::InverseReordered(Complexes<Points>& data) const {
+    float* re = data.re.data();
+    float* im = data.im.data();
     // Sizes 2 and 4 need no products: their roots are 1 and i.
     for (int start = 0; start < Points; start += 4) {
-        const auto a = data[start] + data[start + 1];
-        const auto b = data[start] - data[start + 1];
-        const auto c = data[start + 2] + data[start + 3];
-        const auto d = data[start + 2] - data[start + 3];
-        const std::complex<double> id(-d.imag(), d.real());
-        data[start] = a + c;
-        data[start + 2] = a - c;
-        data[start + 1] = b + id;
-        data[start + 3] = b - id;
+        const float ar = re[start] + re[start + 1], ai = im[start] + im[start + 1];
+        const float br = re[start] - re[start + 1], bi = im[start] - im[start + 1];
+        const float cr = re[start + 2] + re[start + 3], ci = im[start + 2] + im[start + 3];
+        const float dr = re[start + 2] - re[start + 3], di = im[start + 2] - im[start + 3];
+        re[start] = ar + cr;
+        im[start] = ai + ci;
+        re[start + 2] = ar - cr;
+        im[start + 2] = ai - ci;
+        re[start + 1] = br - di;  // b + i d
+        im[start + 1] = bi + dr;
+        re[start + 3] = br + di;
+        im[start + 3] = bi - dr;
     }
-    const std::complex<double>* roots = stageRoots.data();
+    // From size 8 on, a stage's half is a multiple of four: four butterflies at a time.
+    const float* rootRe = stageRoots.re.data();
+    const float* rootIm = stageRoots.im.data();
     for (int size = 8; size <= Points; size *= 2) {
         const int half = size / 2;
         for (int start = 0; start < Points; start += size)
-            for (int k = 0; k < half; ++k) {
-                const std::complex<double> t = Mul(data[start + k + half], roots[k]);
-                data[start + k + half] = data[start + k] - t;
-                data[start + k] += t;
+            for (int k = 0; k < half; k += 4) {
+                const int top = start + k, bottom = top + half;
+                const __m128 wr = _mm_load_ps(rootRe + k), wi = _mm_load_ps(rootIm + k);
+                const __m128 br = _mm_load_ps(re + bottom), bi = _mm_load_ps(im + bottom);
+                const __m128 tr = _mm_sub_ps(_mm_mul_ps(br, wr), _mm_mul_ps(bi, wi));
+                const __m128 ti = _mm_add_ps(_mm_mul_ps(br, wi), _mm_mul_ps(bi, wr));
+                const __m128 ar = _mm_load_ps(re + top), ai = _mm_load_ps(im + top);
+                _mm_store_ps(re + bottom, _mm_sub_ps(ar, tr));
+                _mm_store_ps(im + bottom, _mm_sub_ps(ai, ti));
+                _mm_store_ps(re + top, _mm_add_ps(ar, tr));
+                _mm_store_ps(im + top, _mm_add_ps(ai, ti));
             }
-        roots += half;
+        rootRe += half;
+        rootIm += half;
     }
 }
 
@@ -62,12 +96,14 @@ Ac3Imdct::Ac3Imdct() {
     fft128_.Init();
     fft64_.Init();
     constexpr double pi = std::numbers::pi;
-    for (int k = 0; k < 128; ++k)
-        twiddle512_[k] = {-std::cos(2 * pi * (8 * k + 1) / (8 * 512)),
-                          -std::sin(2 * pi * (8 * k + 1) / (8 * 512))};
-    for (int k = 0; k < 64; ++k)
-        twiddle256_[k] = {-std::cos(2 * pi * (8 * k + 1) / (4 * 512)),
-                          -std::sin(2 * pi * (8 * k + 1) / (4 * 512))};
+    for (int k = 0; k < 128; ++k) {
+        twiddle512_.re[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / (8 * 512)));
+        twiddle512_.im[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / (8 * 512)));
+    }
+    for (int k = 0; k < 64; ++k) {
+        twiddle256_.re[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / (4 * 512)));
+        twiddle256_.im[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / (4 * 512)));
+    }
     for (int n = 0; n < 256; ++n) {
         window_[n] = ac3::kImdctWindow[n];
         window_[511 - n] = ac3::kImdctWindow[n];
@@ -75,61 +111,92 @@ Ac3Imdct::Ac3Imdct() {
 }
 
 void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 512>& out) {
-    std::array<std::complex<double>, 128> z;
-    for (int k = 0; k < 128; ++k)
-        z[fft128_.reversed[k]] = Mul({x[255 - 2 * k], x[2 * k]}, twiddle512_[k]);
+    Complexes<128> z;
+    const auto& tw = twiddle512_;
+    for (int k = 0; k < 128; ++k) {
+        const Cf t =
+            Mul({static_cast<float>(x[255 - 2 * k]), static_cast<float>(x[2 * k])}, tw.re[k], tw.im[k]);
+        const int at = fft128_.reversed[k];
+        z.re[at] = t.re;
+        z.im[at] = t.im;
+    }
     fft128_.InverseReordered(z);
-    for (int n = 0; n < 128; ++n)
-        z[n] = Mul(z[n], twiddle512_[n]);
+    MultiplyInPlace<128>(z, tw);
     constexpr int N = 512;
     const auto& w = window_;
     for (int n = 0; n < N / 8; ++n) {
-        out[2 * n] = -z[N / 8 + n].imag() * w[2 * n];
-        out[2 * n + 1] = z[N / 8 - n - 1].real() * w[2 * n + 1];
-        out[N / 4 + 2 * n] = -z[n].real() * w[N / 4 + 2 * n];
-        out[N / 4 + 2 * n + 1] = z[N / 4 - n - 1].imag() * w[N / 4 + 2 * n + 1];
-        out[N / 2 + 2 * n] = -z[N / 8 + n].real() * w[N / 2 - 2 * n - 1];
-        out[N / 2 + 2 * n + 1] = z[N / 8 - n - 1].imag() * w[N / 2 - 2 * n - 2];
-        out[3 * N / 4 + 2 * n] = z[n].imag() * w[N / 4 - 2 * n - 1];
-        out[3 * N / 4 + 2 * n + 1] = -z[N / 4 - n - 1].real() * w[N / 4 - 2 * n - 2];
+        out[2 * n] = -z.im[N / 8 + n] * w[2 * n];
+        out[2 * n + 1] = z.re[N / 8 - n - 1] * w[2 * n + 1];
+        out[N / 4 + 2 * n] = -z.re[n] * w[N / 4 + 2 * n];
+        out[N / 4 + 2 * n + 1] = z.im[N / 4 - n - 1] * w[N / 4 + 2 * n + 1];
+        out[N / 2 + 2 * n] = -z.re[N / 8 + n] * w[N / 2 - 2 * n - 1];
+        out[N / 2 + 2 * n + 1] = z.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2];
+        out[3 * N / 4 + 2 * n] = z.im[n] * w[N / 4 - 2 * n - 1];
+        out[3 * N / 4 + 2 * n + 1] = -z.re[N / 4 - n - 1] * w[N / 4 - 2 * n - 2];
     }
 }
 
 void Ac3Imdct::Short(const std::array<double, 256>& x, std::array<double, 512>& out) {
-    std::array<std::complex<double>, 64> z1;
-    std::array<std::complex<double>, 64> z2;
+    Complexes<64> z1;
+    Complexes<64> z2;
+    const auto& tw = twiddle256_;
     for (int k = 0; k < 64; ++k) {
         // X1[k] = X[2k], X2[k] = X[2k + 1]; each pre-twiddle pairs X[128 - 2k - 1] with X[2k] of its half.
-        z1[fft64_.reversed[k]] = Mul({x[2 * (127 - 2 * k)], x[2 * (2 * k)]}, twiddle256_[k]);
-        z2[fft64_.reversed[k]] = Mul({x[2 * (127 - 2 * k) + 1], x[2 * (2 * k) + 1]}, twiddle256_[k]);
+        const Cf t1 = Mul({static_cast<float>(x[2 * (127 - 2 * k)]), static_cast<float>(x[2 * (2 * k)])},
+                          tw.re[k], tw.im[k]);
+        const Cf t2 =
+            Mul({static_cast<float>(x[2 * (127 - 2 * k) + 1]), static_cast<float>(x[2 * (2 * k) + 1])},
+                tw.re[k], tw.im[k]);
+        const int at = fft64_.reversed[k];
+        z1.re[at] = t1.re;
+        z1.im[at] = t1.im;
+        z2.re[at] = t2.re;
+        z2.im[at] = t2.im;
     }
     fft64_.InverseReordered(z1);
     fft64_.InverseReordered(z2);
-    for (int n = 0; n < 64; ++n) {
-        z1[n] = Mul(z1[n], twiddle256_[n]);
-        z2[n] = Mul(z2[n], twiddle256_[n]);
-    }
+    MultiplyInPlace<64>(z1, tw);
+    MultiplyInPlace<64>(z2, tw);
     constexpr int N = 512;
     const auto& w = window_;
     for (int n = 0; n < N / 8; ++n) {
-        out[2 * n] = -z1[n].imag() * w[2 * n];
-        out[2 * n + 1] = z1[N / 8 - n - 1].real() * w[2 * n + 1];
-        out[N / 4 + 2 * n] = -z1[n].real() * w[N / 4 + 2 * n];
-        out[N / 4 + 2 * n + 1] = z1[N / 8 - n - 1].imag() * w[N / 4 + 2 * n + 1];
-        out[N / 2 + 2 * n] = -z2[n].real() * w[N / 2 - 2 * n - 1];
-        out[N / 2 + 2 * n + 1] = z2[N / 8 - n - 1].imag() * w[N / 2 - 2 * n - 2];
-        out[3 * N / 4 + 2 * n] = z2[n].imag() * w[N / 4 - 2 * n - 1];
-        out[3 * N / 4 + 2 * n + 1] = -z2[N / 8 - n - 1].real() * w[N / 4 - 2 * n - 2];
+        out[2 * n] = -z1.im[n] * w[2 * n];
+        out[2 * n + 1] = z1.re[N / 8 - n - 1] * w[2 * n + 1];
+        out[N / 4 + 2 * n] = -z1.re[n] * w[N / 4 + 2 * n];
+        out[N / 4 + 2 * n + 1] = z1.im[N / 8 - n - 1] * w[N / 4 + 2 * n + 1];
+        out[N / 2 + 2 * n] = -z2.re[n] * w[N / 2 - 2 * n - 1];
+        out[N / 2 + 2 * n + 1] = z2.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2];
+        out[3 * N / 4 + 2 * n] = z2.im[n] * w[N / 4 - 2 * n - 1];
+        out[3 * N / 4 + 2 * n + 1] = -z2.re[N / 8 - n - 1] * w[N / 4 - 2 * n - 2];
     }
 }
 
-void Ac3Imdct::Transform(const std::array<double, 256>& coefficients, bool shortBlocks,
-                         std::array<double, 256>& delay, std::array<double, 256>& output) {
-    std::array<double, 512> windowed;
-    if (shortBlocks)
-        Short(coefficients, windowed);
-    else
-        Long(coefficients, windowed);
+void Ac3Spectrum::Clear() {
+    if (hasLong) longPart.fill(0.0);
+    if (hasShort) shortPart.fill(0.0);
+    hasLong = hasShort = false;
+}
+
+void Ac3Spectrum::Add(const std::array<double, 256>& coefficients, bool shortBlocks, double weight) {
+    auto& part = shortBlocks ? shortPart : longPart;
+    (shortBlocks ? hasShort : hasLong) = true;
+    for (int bin = 0; bin < 256; ++bin)
+        part[bin] += weight * coefficients[bin];
+}
+
+void Ac3Imdct::Transform(const Ac3Spectrum& spectrum, std::array<double, 256>& delay,
+                         std::array<double, 256>& output) {
+    std::array<double, 512> windowed{};
+    if (spectrum.hasLong) Long(spectrum.longPart, windowed);
+    if (spectrum.hasShort) {
+        std::array<double, 512> switched;
+        Short(spectrum.shortPart, switched);
+        if (spectrum.hasLong)
+            for (int n = 0; n < 512; ++n)
+                windowed[n] += switched[n];
+        else
+            windowed = switched;
+    }
     for (int n = 0; n < 256; ++n) {
         output[n] = 2.0 * (windowed[n] + delay[n]);
         delay[n] = windowed[256 + n];

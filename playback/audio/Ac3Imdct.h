@@ -1,28 +1,49 @@
 // The inverse transforms of A/52: the 512-sample IMDCT and the pair of 256-sample IMDCTs of a switched block,
 // each as pre-twiddle, complex inverse FFT (128 or 64 points, radix 2) and post-twiddle, then the window and
-// the overlap-add with the channel's delay line.
+// the overlap-add with the output line's delay line. The FFT runs in single precision on separate real and
+// imaginary arrays, four butterflies at a time: its error stays far below the 16-bit output's step.
 #pragma once
 
 #include <array>
-#include <complex>
+
+// The coefficients of one output line: the part of channels coded in long blocks and the part of channels
+// coded in switched blocks, either of which may be empty. The transforms are linear, so channels weighted and
+// summed here come out as the weighted sum of their own transforms.
+struct Ac3Spectrum {
+    std::array<double, 256> longPart{};
+    std::array<double, 256> shortPart{};
+    bool hasLong = false;
+    bool hasShort = false;
+
+    void Clear();
+    // Adds weight x the channel's coefficients to the part of its block kind.
+    void Add(const std::array<double, 256>& coefficients, bool shortBlocks, double weight);
+};
 
 class Ac3Imdct {
   public:
     Ac3Imdct();
 
-    // 256 coefficients in, 256 output samples out; delay holds the second half of the previous block.
-    void Transform(const std::array<double, 256>& coefficients, bool shortBlocks,
-                   std::array<double, 256>& delay, std::array<double, 256>& output);
+    // 256 output samples from the spectrum; delay holds the second half of the previous block.
+    void Transform(const Ac3Spectrum& spectrum, std::array<double, 256>& delay,
+                   std::array<double, 256>& output);
 
   private:
+    // Complex values as separate real and imaginary arrays, aligned for four-lane loads.
+    template <int Points>
+    struct alignas(16) Complexes {
+        std::array<float, Points> re{};
+        std::array<float, Points> im{};
+    };
+
     template <int Points>
     struct Fft {
         // The roots of each stage from size 8 up, stored contiguously stage after stage.
-        std::array<std::complex<double>, Points> stageRoots{};
+        Complexes<Points> stageRoots;
         std::array<int, Points> reversed{};
         void Init();
         // In place on data already in bit-reversed order.
-        void InverseReordered(std::array<std::complex<double>, Points>& data) const;
+        void InverseReordered(Complexes<Points>& data) const;
     };
 
     void Long(const std::array<double, 256>& coefficients, std::array<double, 512>& windowed);
@@ -30,7 +51,7 @@ class Ac3Imdct {
 
     Fft<128> fft128_;
     Fft<64> fft64_;
-    std::array<std::complex<double>, 128> twiddle512_{};
-    std::array<std::complex<double>, 64> twiddle256_{};
+    Complexes<128> twiddle512_;
+    Complexes<64> twiddle256_;
     std::array<double, 512> window_{};
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Reads bits most significant first from a bounded byte range. Reads past the end yield zero bits, so a
 // truncated or hostile frame can never make the decoder read outside its buffer.
@@ -52,7 +53,18 @@ class AudioBitReader {
 
   private:
     void Refill() {
-        // Top up the 64-bit cache whole bytes at a time; missing bytes are zeros.
+        if (bytePos_ + 8 <= size_) {
+            // Eight bytes at once, big-endian; the whole bytes that fit are counted as read. The bits past
+            // them are already the next bytes' bits, so the next refill ORs the same bits over them.
+            std::uint64_t word;
+            std::memcpy(&word, data_ + bytePos_, 8);
+            cache_ |= __builtin_bswap64(word) >> cacheBits_;
+            const int bytes = (63 - cacheBits_) >> 3;
+            bytePos_ += static_cast<std::size_t>(bytes);
+            cacheBits_ += bytes * 8;
+            return;
+        }
+        // Near the end: whole bytes one at a time; missing bytes are zeros.
         while (cacheBits_ <= 56) {
             const std::uint64_t byte = bytePos_ < size_ ? data_[bytePos_] : 0;
             ++bytePos_;
