@@ -1,7 +1,12 @@
 #include "frame/FrameBrowserHost.h"
 
 #include "browse/geo/MiniGeotagPane.h"
+#include "browse/web/ServedThumbnails.h"
 #include "frame/MainFrame.h"
+
+void CFrameBrowserHost::ServedThumbnailsChanged() {
+    ForgetServedThumbnails();
+}
 
 CWnd* CFrameBrowserHost::FrameWindow() {
     return m_frame.FrameWindow();

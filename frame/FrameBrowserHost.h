@@ -11,6 +11,7 @@ class CFrameBrowserHost final : public IMediaBrowserHost {
     CFrameBrowserHost(CMyFrameWnd& frame, IGeotagPopupHost& geotagHost)
         : m_frame(frame), m_geotagHost(geotagHost) {}
 
+    void ServedThumbnailsChanged() override;
     CWnd* FrameWindow() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     void SetPopupActive(BOOL active) override;

@@ -3,10 +3,15 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/lists/DateListView.h"
 #include "browse/lists/TagNavList.h"
+#include "browse/web/ServedThumbnails.h"
 #include "frame/MainFrame.h"
 
 bool CFrameGridHost::PauseLoaderForDrag(bool pause) {
     return m_frame.PauseLoaderForDrag(pause);
+}
+
+void CFrameGridHost::ServedThumbnailsChanged() {
+    ForgetServedThumbnails();
 }
 
 CWnd* CFrameGridHost::FrameWindow() {

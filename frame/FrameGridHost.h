@@ -11,6 +11,7 @@ class CFrameGridHost final : public IGridHost {
         : m_frame(frame), m_attachTagHost(attachTagHost) {}
 
     bool PauseLoaderForDrag(bool pause) override;
+    void ServedThumbnailsChanged() override;
     CWnd* FrameWindow() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     BOOL UpdateLibraryTotals() override;

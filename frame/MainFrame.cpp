@@ -73,8 +73,6 @@ constexpr COLORREF kStatusTextColour = RGB(82, 92, 109);
 constexpr COLORREF kStatusBackColour = RGB(0xEE, 0xF1, 0xF5);  // the bottom row of the container "main"
 constexpr COLORREF kFallbackBackground = RGB(230, 230, 230);
 
-bool g_wasMinimised = false;
-
 // The first line of the frame's title string, or the program's name.
 std::string FrameTitle(const CMyApp& app) {
     char text[260] = {};
@@ -343,16 +341,6 @@ void CMyFrameWnd::ShowMediaStatus(const CMedia* media) {
     if (model->CurrentKind() == kTagCategory) ShowRelatedTags(id);
 }
 
-const std::string& CMyFrameWnd::RightStatusText() const {
-    static const std::string kNone;
-    return m_rightStatus ? m_rightStatus->Text() : kNone;
-}
-
-const std::string& CMyFrameWnd::LeftStatusText() const {
-    static const std::string kNone;
-    return m_leftStatus ? m_leftStatus->Text() : kNone;
-}
-
 void CMyFrameWnd::SaveWindowSize() {
     CUIConfig* config = m_app.UIConfig();
     if (!config || ::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd)) return;
@@ -456,11 +444,6 @@ CSingleBrowserWnd* CMyFrameWnd::GetSingleBrowser() {
     return browser ? browser->SingleBrowser() : nullptr;
 }
 
-CWnd* CMyFrameWnd::GetMediaPane() {
-    CSingleBrowserWnd* single = GetSingleBrowser();
-    return single ? single->PaneWindow() : nullptr;
-}
-
 CWnd* CMyFrameWnd::SingleBrowserWindow() {
     return GetSingleBrowser();
 }
@@ -555,10 +538,6 @@ void CMyFrameWnd::OnMaximizeButton() {
     PostMessage(WM_SYSCOMMAND, ::IsZoomed(m_hWnd) ? SC_RESTORE : SC_MAXIMIZE);
 }
 
-bool CMyFrameWnd::WasMinimised() {
-    return g_wasMinimised;
-}
-
 void CMyFrameWnd::CheckMaximizeButton(bool checked) {
     if (auto* button = dynamic_cast<CGraphButton*>(m_layout->GetControl(kMaximizeButton)))
         button->SetCheck(checked ? TRUE : FALSE);
@@ -576,7 +555,6 @@ void CMyFrameWnd::OnSysCommand(UINT id, LPARAM lParam) {
     CFrameWnd::OnSysCommand(id, lParam);
     if (command == SC_MAXIMIZE) CheckMaximizeButton(true);
     if (command == SC_RESTORE) CheckMaximizeButton(::IsZoomed(m_hWnd) != FALSE);
-    if (command == SC_MINIMIZE) g_wasMinimised = true;
 }
 
 void CMyFrameWnd::OnActivate(UINT state, CWnd* other, BOOL minimized) {
@@ -661,7 +639,6 @@ LRESULT CMyFrameWnd::OnForwardCommandLine(WPARAM wParam, LPARAM lParam) {
     }
     if (wParam != kForwardedPath && wParam != kForwardedDevice) return 0;
     startup_trace::Mark("forward-taken");
-    m_forwarded.push_back(*command);
     // At the first start the request comes before the frame reached the display: the windows and boxes of
     // the import belong to the frame, so it is shown first and they come up over it, not behind it.
     platform::ui::FlushDisplay();

@@ -85,34 +85,20 @@ class CMyFrameWnd : public CFrameWnd {
     // missing.
     void UpdateStatusText(const CMedia* media, int flags);
     CWnd* FrameWindow() { return this; }
-    const std::string& LeftStatusText() const;
-    const std::string& RightStatusText() const;
 
-    // Set while the frame is the active window (WM_ACTIVATE).
-    BOOL IsActive() const { return m_active; }
     // Set while a popup of the frame or of its panes is up; with the active flag it picks the border colour.
     void SetPopupActive(BOOL active);
-    BOOL IsPopupActive() const { return m_popupActive; }
-    // Set once any frame of the process was minimised; never cleared.
-    static bool WasMinimised();
-    BOOL IsExitRequested() const { return m_exitRequested; }
     void RequestExit() { m_exitRequested = TRUE; }
-    // What was handed over by WM_FORWARD_COMMANDLINE, oldest first (the import takes them).
-    const std::vector<ForwardedCommand>& ForwardedCommands() const { return m_forwarded; }
 
     // ---- the import ----
     // Dropped or pasted files go to a file import.
     void ImportDroppedFiles(const std::vector<std::string>& paths);
     void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds);
     void SetImportWindowOpen(BOOL open) { m_importWindowOpen = open; }
-    BOOL ImportWindowOpen() { return m_importWindowOpen; }
     // The frame's accelerators (table 100) become its commands.
     BOOL PreTranslateMessage(MSG* msg) override;
-    const FramePanes& Panes() const { return m_panes; }
-    CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
     // Hides the left view (the centre host takes its room and the bar's) or shows it again.
     void ShowLeftView(bool show);
-    int ThumbSliderPosition() const { return m_thumbSliderPosition; }
     // The size slider (range 0..100) at the position of a thumbnail size.
     void SetThumbSizeSlider(int thumbSize);
     void EnableSizeSlider(BOOL enable);
@@ -124,7 +110,6 @@ class CMyFrameWnd : public CFrameWnd {
     CMediaGridView* GetMediaGrid();
     CGridThumbCache* GetGridThumbCache();
     CSingleBrowserWnd* GetSingleBrowser();
-    CWnd* GetMediaPane();
     void EnableFrameControl(int id, BOOL enable);
     BOOL IsSplashShown() { return m_splash != nullptr; }
     CWnd* SingleBrowserWindow();
@@ -216,7 +201,6 @@ class CMyFrameWnd : public CFrameWnd {
     BOOL IsWebDbDirty();
     // Uploads the cloud library database under the library update window when it is pending.
     void SyncWebDb();
-    const CWebDbReminder* WebDbReminder() const { return m_webDbReminder.get(); }
 
     // ---- upload (FrameUpload.cpp) ----
     // The grid's upload command: the media go to the cloud after the checks of the upload command.
@@ -331,7 +315,6 @@ class CMyFrameWnd : public CFrameWnd {
     BOOL m_exitRequested = FALSE;
     BOOL m_active = TRUE;
     BOOL m_popupActive = FALSE;
-    std::vector<ForwardedCommand> m_forwarded;
     // Cards and cameras plugged in arrive as forwarded device events while the frame exists.
     std::unique_ptr<platform::devices::DeviceArrivalWatcher> m_deviceArrivals;
     BOOL m_importWindowOpen = FALSE;

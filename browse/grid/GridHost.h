@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/model/ServedThumbnails.h"
 #include "platform/base/Types.h"
 #include "shell/popups/MediaDrag.h"
 
@@ -21,8 +22,9 @@ namespace droppic {
 class DragPicture;
 }
 
-// As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window.
-class IGridHost : public IDragLoaderPause {
+// As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window. As
+// IServedThumbnails: told when the grid's focus, lists or thumbnails change what the map pages show.
+class IGridHost : public IDragLoaderPause, public IServedThumbnails {
   public:
     virtual ~IGridHost() = default;
 

@@ -7,7 +7,6 @@
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 
 using gridview::StoreThumbSizeSetting;
@@ -184,7 +183,7 @@ BOOL CMediaGridView::ReloadAndShow(const GridPosition* position) {
 
 BOOL CMediaGridView::ResetAndScrollTo(int y) {
     m_owner.AssertOwner();
-    ServedThumbnailsChanged();  // the list is laid out anew and the focus dropped, shown or not
+    m_host.ServedThumbnailsChanged();  // the list is laid out anew and the focus dropped, shown or not
     LayoutGroups();
     m_selection.Clear();
     m_scrollBar->SetPosition(y, false);

@@ -9,7 +9,6 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/grid/MiniMapView.h"
 #include "browse/grid/ThumbWorker.h"
-#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
 #include "cloud/client/ConnectionLost.h"
@@ -33,7 +32,7 @@ BOOL CMediaGridView::ClearSelection() {
 }
 
 void CMediaGridView::RedrawAllCells() {
-    ServedThumbnailsChanged();  // the selection or the focus changed
+    m_host.ServedThumbnailsChanged();  // the selection or the focus changed
     if (!m_bandA) return;
     m_cache->RedrawAll(m_bandA.get(), m_bandOffset);
     CopyShownToScreenCopy();
@@ -41,7 +40,7 @@ void CMediaGridView::RedrawAllCells() {
 }
 
 void CMediaGridView::NotifyFocus(bool compareWithShown) {
-    ServedThumbnailsChanged();
+    m_host.ServedThumbnailsChanged();
     const CMedia* focused = GetFocusedItem(nullptr);
     if (CWnd* single = m_host.SingleBrowserWindow()) {
         if (compareWithShown && focused && m_host.SingleBrowserMediaId() == focused->mediaId) return;

@@ -11,7 +11,6 @@
 #include "browse/grid/ShownLibraryThumbLoader.h"
 #include "browse/grid/ThumbWorker.h"
 #include "browse/lists/DateLabels.h"
-#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/model/WebThumbCache.h"
 #include "core/db/MediaDb.h"
@@ -121,7 +120,7 @@ void CMediaGridView::SetTagModel(CTagModel* model, bool threaded) {
 void CMediaGridView::SetThumbSource(std::unique_ptr<IThumbLoader> loader,
                                     std::unique_ptr<CThumbWorker> worker) {
     m_owner.AssertOwner();
-    ServedThumbnailsChanged();  // the thumbnails come from elsewhere now
+    m_host.ServedThumbnailsChanged();  // the thumbnails come from elsewhere now
     m_cache->Clear();
     m_cache->SetWorker(std::move(worker));
     m_cache->SetLoader(std::move(loader));
@@ -168,7 +167,7 @@ CTagTable::NodeList* CMediaGridView::GetShownList() const {
 
 void CMediaGridView::SetMediaList(NodeList* list) {
     m_owner.AssertOwner();
-    ServedThumbnailsChanged();  // another medium may be the focused one
+    m_host.ServedThumbnailsChanged();  // another medium may be the focused one
     m_ownList = list;
 }
 
@@ -227,7 +226,7 @@ void CMediaGridView::UpdateItemThumbnail(GridPosition position, const std::uint8
 
 void CMediaGridView::RefreshItemThumbnail(CMedia* media, const std::uint8_t* data, int size) {
     m_owner.AssertOwner();
-    ServedThumbnailsChanged();  // the map pages' pictures read it anew, shown here or not
+    m_host.ServedThumbnailsChanged();  // the map pages' pictures read it anew, shown here or not
     if (!BandShown() || !media) return;
     if (m_cache->UpdateThumbnail(m_bandA.get(), media, data, size, m_bandOffset)) {
         CopyShownToScreenCopy();
@@ -530,7 +529,7 @@ void CMediaGridView::CopyShownToScreenCopy() {
 }
 
 void CMediaGridView::PresentFrom(int y) {
-    ServedThumbnailsChanged();  // the focus or the media shown may have changed
+    m_host.ServedThumbnailsChanged();  // the focus or the media shown may have changed
     if (!m_display || !m_bandA || !m_hWnd) return;
     const RECT source{0, y, m_width, y + m_height};
     m_display->BltToWindow(m_bandA.get(), 0, 0, &source, m_width, m_height);

@@ -9,7 +9,6 @@
 #include "browse/host/MediaBrowserHost.h"
 #include "browse/host/MediaBrowserWnd.h"
 #include "browse/model/AddressList.h"
-#include "browse/model/ServedThumbnails.h"
 #include "browse/model/TagModel.h"
 #include "browse/web/GeoMapView.h"
 #include "browse/web/ScriptBridge.h"
@@ -150,7 +149,7 @@ int CEarthPane::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CEarthPane::OnDestroy() {
-    ServedThumbnailsChanged();  // the markers go with the pane
+    m_frame.ServedThumbnailsChanged();  // the markers go with the pane
     if (m_view && m_pageReady && m_view->Bridge()) {
         const std::optional<int> zoom = m_view->Bridge()->CallInt("getZoom");
         if (zoom && *zoom >= 0 && Config()) Config()->m_zoomLevel = *zoom;
@@ -291,7 +290,7 @@ LRESULT CEarthPane::OnBoundsChanged(WPARAM, LPARAM) {
 }
 
 void CEarthPane::UpdateMarkers() {
-    ServedThumbnailsChanged();  // the markers change
+    m_frame.ServedThumbnailsChanged();  // the markers change
     PlaceBounds bounds;
     if (!ReadViewBounds(&bounds)) {
         ResetMarkers();
@@ -351,7 +350,7 @@ void CEarthPane::OnNextPage() {
 }
 
 void CEarthPane::ShowPage(std::size_t start) {
-    ServedThumbnailsChanged();
+    m_frame.ServedThumbnailsChanged();
     CWaitCursorScope wait;
     m_nextIndex = start;
     earth::FillPage(m_markers, m_ids, start, Places());
@@ -397,7 +396,7 @@ bool CEarthPane::ClearMarkers() {
 }
 
 void CEarthPane::FreeMarkers() {
-    ServedThumbnailsChanged();
+    m_frame.ServedThumbnailsChanged();
     m_markers.clear();
 }
 
@@ -459,7 +458,7 @@ std::unique_ptr<CImgBlock> CEarthPane::GetMarkerThumbnail(const CTagTree* marker
 }
 
 void CEarthPane::OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int size) {
-    ServedThumbnailsChanged();
+    m_frame.ServedThumbnailsChanged();
     if (!record || !jpeg || size <= 0) return;
     CScriptBridge* bridge = m_view ? m_view->Bridge() : nullptr;
     for (const auto& marker : m_markers) {

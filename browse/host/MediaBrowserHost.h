@@ -7,13 +7,15 @@
 #include <memory>
 
 #include "browse/MediaPane.h"
+#include "browse/model/ServedThumbnails.h"
 #include "platform/base/Types.h"
 
 class CMedia;
 class CTagTree;
 class CWnd;
 
-class IMediaBrowserHost {
+// As IServedThumbnails: told when the earth pane's markers change what the map pages show.
+class IMediaBrowserHost : public IServedThumbnails {
   public:
     virtual ~IMediaBrowserHost() = default;
 

@@ -1,6 +1,7 @@
-// The two hidden map pages the tag model keeps for the map panes, and how a page is made and told it is
-// ready again. A model hands out none until it is given hooks: the main frame gives the shared model the map
-// page views of browse/web (MapPageGeoBrowserHooks).
+// The two hidden map pages the tag model keeps for the map panes, how a page is made and told it is ready
+// again, and how the server of the pages' pictures is told the lists changed. A model hands out none until
+// it is given hooks: the main frame gives the shared model the map page views of browse/web
+// (MapPageGeoBrowserHooks).
 #pragma once
 
 #include <functional>
@@ -26,4 +27,7 @@ struct GeoBrowserHooks {
     std::function<std::unique_ptr<IGeoBrowser>(int page)> make;
     // Tells the web server's current target window that a ready page can be used at once.
     std::function<void()> announceReady;
+    // Tells the web server that the lists its page pictures are read from changed (replaced, read anew or
+    // freed), so that it reads the next picture anew.
+    std::function<void()> servedThumbnailsChanged;
 };

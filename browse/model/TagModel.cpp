@@ -1,7 +1,6 @@
 #include "browse/model/TagModel.h"
 
 #include "browse/model/NameMeasurer.h"
-#include "browse/model/ServedThumbnails.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/WebThumbCache.h"
 #include "core/db/DateTable.h"
@@ -214,6 +213,10 @@ CTagModel::NodeList* CTagModel::GetCurrentMediaList() {
 }
 
 // ---- dropping and rebuilding ----
+
+void CTagModel::ServedThumbnailsChanged() {
+    if (m_geoHooks.servedThumbnailsChanged) m_geoHooks.servedThumbnailsChanged();
+}
 
 void CTagModel::RepointShownList(const NodeList* old, NodeList* replacement) {
     ServedThumbnailsChanged();  // the lists the grid and the map read change

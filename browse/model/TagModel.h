@@ -130,6 +130,8 @@ class CTagModel {
     void DropGeoBrowser(int page);
 
   private:
+    // The lists the grid and the map pages' pictures read change: the hooks tell the pages' server.
+    void ServedThumbnailsChanged();
     NodeList* BuildTagList();
     NodeList* BuildPlaceList();
     NodeList* BuildDateList();

@@ -1,16 +1,19 @@
 // A host of the media browser that answers as a frame without panes of its own does (no splash, no media
-// panes) and does nothing but give its window; tests override what they watch or steer.
+// panes) and does nothing but give its window and tell the process's web server of served-thumbnail changes;
+// tests override what they watch or steer.
 #pragma once
 
 #include <functional>
 
 #include "browse/host/MediaBrowserHost.h"
+#include "browse/web/ServedThumbnails.h"
 
 namespace browsetest {
 
 class FakeMediaBrowserHost : public IMediaBrowserHost {
   public:
     explicit FakeMediaBrowserHost(CWnd* window = nullptr) : window(window) {}
+    void ServedThumbnailsChanged() override { ForgetServedThumbnails(); }
     CWnd* FrameWindow() override { return window; }
     void UpdateStatusText(const CMedia*, int) override {}
     void SetPopupActive(BOOL) override {}

@@ -1,15 +1,18 @@
 // A grid host that answers as a frame without panes does (no media browser, no lists, no popups) and does
-// nothing; tests override what they watch or steer.
+// nothing but tell the process's web server of served-thumbnail changes; tests override what they watch or
+// steer.
 #pragma once
 
 #include "browse/grid/GridHost.h"
 #include "browse/lists/AttachTagHost.h"
+#include "browse/web/ServedThumbnails.h"
 
 namespace browsetest {
 
 class FakeGridHost : public IGridHost {
   public:
     bool PauseLoaderForDrag(bool) override { return false; }
+    void ServedThumbnailsChanged() override { ForgetServedThumbnails(); }
     CWnd* FrameWindow() override { return nullptr; }
     void UpdateStatusText(const CMedia*, int) override {}
     BOOL UpdateLibraryTotals() override { return 1; }

@@ -15,6 +15,7 @@
 
 #include "browse/web/GeoMapView.h"
 #include "browse/web/HtmlViewHost.h"
+#include "browse/web/ServedThumbnails.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "platform/ui/HtmlView.h"
@@ -47,7 +48,7 @@ class WindowMapViewHost : public IMapViewHost {
 };
 
 // Map page views made hidden under the window, as the main frame keeps them, without loading a page; their
-// HTML views from the maker.
+// HTML views from the maker. Changes of the model's lists reach the process's web server.
 inline GeoBrowserHooks HiddenGeoViews(CWnd& parent,
                                       HtmlViewHost::ViewMaker makeView = &platform::ui::CreateHtmlView) {
     // The hooks keep the views' host: the model drops its views before its hooks.
@@ -57,7 +58,7 @@ inline GeoBrowserHooks HiddenGeoViews(CWnd& parent,
                 if (!view->CreateHidden(host->ParkingWindow())) return nullptr;
                 return view;
             },
-            nullptr};
+            nullptr, &ForgetServedThumbnails};
 }
 
 inline std::vector<PostedToTarget>& TargetPosts() {

@@ -282,7 +282,7 @@ TEST_F(ModelLibrary, AMapPageIsMadeOnceAndRemadeWhenNotReady) {
                                   EXPECT_TRUE(page == 1 || page == 2);
                                   return std::make_unique<FakeBrowser>(&ready);
                               },
-                              [&] { ++announced; }});
+                              [&] { ++announced; }, nullptr});
     const HWND parent = reinterpret_cast<HWND>(0x1234);
     auto* first = static_cast<FakeBrowser*>(model.GetGeoBrowser(IGeoBrowser::kTaggingPage, parent));
     ASSERT_TRUE(first);

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <thread>
 
-#include "browse/model/ServedThumbnails.h"
 #include "browse/tests/web_test_util.h"
+#include "browse/web/ServedThumbnails.h"
 #include "media/image/ImgBlock.h"
 #include "tests/support/TempDir.h"
 
@@ -413,7 +413,7 @@ TEST_F(WebServerThreads, AReportedChangeMakesTheNextRequestReadTheNewPicture) {
         std::function<void()> report;
     };
     const Event events[] = {
-        {"reported by the UI side", [] { ServedThumbnailsChanged(); }},
+        {"reported by the UI side", [] { ForgetServedThumbnails(); }},
         {"a new source", [&] { shared->SetThumbnailSource(counting.Source()); }},
     };
     shared->SetThumbnailSource(counting.Source());

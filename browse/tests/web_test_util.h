@@ -104,7 +104,7 @@ inline std::string CurlWhilePumping(const std::string& arguments) {
     return result.get();
 }
 
-// The process's server (the one ServedThumbnailsChanged reaches), started on a free port for the scope.
+// The process's server (the one ForgetServedThumbnails reaches), started on a free port for the scope.
 class StartedSharedServer {
   public:
     StartedSharedServer() : server(CWebServer::Acquire()) {

@@ -5,6 +5,7 @@
 
 #include "browse/WaitCursor.h"
 #include "browse/web/ScriptBridge.h"
+#include "browse/web/ServedThumbnails.h"
 #include "browse/web/WebMessages.h"
 #include "browse/web/WebServer.h"
 #include "core/services/TextFormat.h"
@@ -150,5 +151,6 @@ GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host, HtmlViewHost::ViewMak
     hooks.announceReady = [] {
         if (CWebServer* server = CWebServer::Instance()) server->PostToTarget(WM_MAP_READY, 1);
     };
+    hooks.servedThumbnailsChanged = &ForgetServedThumbnails;
     return hooks;
 }

@@ -89,7 +89,7 @@ bool GotoPoint(double longitude, double latitude, const char* name, CGeoMapView*
 void ParkGeoView(CGeoMapView* view);
 // The map page views as the tag model's geo browsers: a hidden child of the host's parking window loading the
 // local web server's page; a ready page is announced to the server's target window with WM_MAP_READY,
-// wParam 1.
+// wParam 1; a change of the model's lists makes the server forget the page pictures it kept.
 // Their HTML views come from the maker (tests hand in a scripted page).
 GeoBrowserHooks MapPageGeoBrowserHooks(IMapViewHost& host,
                                        HtmlViewHost::ViewMaker makeView = &platform::ui::CreateHtmlView);

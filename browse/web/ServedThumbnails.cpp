@@ -1,9 +1,7 @@
-#include "browse/model/ServedThumbnails.h"
+#include "browse/web/ServedThumbnails.h"
 
 #include "browse/web/WebServer.h"
 
-void ServedThumbnailsChanged() {
-    if (CWebServer* server = CWebServer::Instance()) {
-        server->ForgetThumbnails();
-    }
+void ForgetServedThumbnails() {
+    if (CWebServer* server = CWebServer::Instance()) server->ForgetThumbnails();
 }

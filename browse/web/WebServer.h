@@ -89,7 +89,7 @@ class CWebServer {
     std::optional<HttpReply> AnswerPlaceMarkerThumbnail(std::int64_t placeId, const HttpResponder& later);
     // What the thumbnail source reads may have changed (the focused medium, a thumbnail, the markers, the
     // library): the kept replies go and the next request reads again. Any thread; the UI side calls it
-    // through ServedThumbnailsChanged().
+    // through ForgetServedThumbnails().
     void ForgetThumbnails() { replies.Forget(); }
 
     // For tests: limits of the connections and of the hand-over, set before Start.
