@@ -20,6 +20,9 @@ class CWnd;
 namespace droppic {
 class DragPicture;
 }
+namespace cloud::ui {
+struct CloudTransfers;
+}  // namespace cloud::ui
 
 // As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window.
 class IGridHost : public IDragLoaderPause {
@@ -89,4 +92,6 @@ class IGridHost : public IDragLoaderPause {
     virtual void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) = 0;
     // What the attach-tag popup the grid opens asks of the frame.
     virtual IAttachTagHost& AttachTagHost() = 0;
+    // What the cloud rotation, deletion and library update hand their transfer windows.
+    virtual const cloud::ui::CloudTransfers& Transfers() = 0;
 };
