@@ -21,6 +21,7 @@
 #include "cloud/tests/FakeAccountServer.h"
 #include "cloud/tests/S3rverProcess.h"
 #include "cloud_ui/TransferHost.h"
+#include "cloud_ui/tests/idle_transfers.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinContainer.h"
@@ -66,7 +67,6 @@ class CloudServices {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1280, 800),
                        nullptr, 0);
-        previousHost_ = cloud::ui::SetTransferHost(&host_);
         previousBoxes_ = platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
             boxes.push_back(text ? text : "");
             return IDOK;
@@ -75,7 +75,6 @@ class CloudServices {
     ~CloudServices() {
         if (!storage) return;
         platform::SetMessageBoxHandler(previousBoxes_);
-        cloud::ui::SetTransferHost(previousHost_);
         owner.DestroyWindow();
         SetSkinFolder("");
         cloud::CS3Storage::Release();
@@ -95,13 +94,14 @@ class CloudServices {
     CWnd owner;
     // The texts of the message boxes shown so far.
     std::vector<std::string> boxes;
+    // The transfer windows' host (no grid) and the account's answers from the account state.
+    cloud::ui::testing::IdleTransferHost transferHost;
+    cloud::ui::CAccountTransferHost transferAccount;
 
   private:
     cloud::testing::S3rverProcess storage_;
     cloud::testing::FakeAccountServer account_;
     std::unique_ptr<cloud::testing::FakeAccountServerSetup> client_;
-    cloud::ui::CAccountTransferHost host_;
-    cloud::ui::ITransferHost* previousHost_ = nullptr;
     platform::MessageBoxHandler previousBoxes_;
     bool ready_ = false;
 };

@@ -21,6 +21,7 @@
 #include "bench/VipsThumbnails.h"
 #include "bench/bench_statistics.h"
 #include "browse/model/LibraryOps.h"
+#include "cloud_ui/tests/idle_transfers.h"
 #include "core/db/MediaDb.h"
 #include "import/entry/ImportEntry.h"
 #include "import/manager/ImportManager.h"
@@ -93,9 +94,11 @@ class BenchFrame : public IImportHost {
     void RefreshLibraryTotals() override {}
     void FocusCurrentView() override {}
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
+    const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
     void RunDeviceImport(std::unique_ptr<std::string>) override {}
     int RunFolderDialog(CFolderSelectionStore&) override { return IDCANCEL; }
     CWnd window;
+    cloud::ui::testing::IdleTransfers idleTransfers;
     bool ended = false;
 };
 

@@ -45,8 +45,9 @@
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/TransferMessages.h"
+#include "cloud/worker/UploadWorker.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/UploadCommand.h"
-#include "cloud_ui/UploadProgressWnd.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "import/editor/EditOperation.h"
@@ -409,18 +410,8 @@ struct CloudDay {
         RegisterClassA(&wc);
         receiver = CreateWindowExA(0, "JourneyBenchReceiver", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
-        MediaDb* library = &db;
-        HWND owner = services.owner.GetSafeHwnd();
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker([library, owner](int kind) {
-            auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
-            WebLibraryBatch batch;
-            batch.cloudShown = IsCloudLibraryShown();
-            worker->SetLibrary(MakeCloudUploadLibrary(library, nullptr, owner, batch));
-            return worker;
-        });
     }
     ~CloudDay() {
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker({});
         SetCloudLibraryShown(false);
         DestroyWindow(receiver);
         cloud::Logout(&db, {});
@@ -433,6 +424,15 @@ struct CloudDay {
     bench::TempFolder folder{"bench-journey-cloud"};
     bench_cloud::CloudServices services{folder.Path()};
     MediaDb& db = *MediaDb::Acquire();
+    // The upload windows' workers record into the day's library.
+    cloud::ui::CloudTransfers transfers{
+        services.transferHost, services.transferAccount, [this](int kind) {
+            auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
+            WebLibraryBatch batch;
+            batch.cloudShown = IsCloudLibraryShown();
+            worker->SetLibrary(MakeCloudUploadLibrary(&db, nullptr, services.owner.GetSafeHwnd(), batch));
+            return worker;
+        }};
     HWND receiver = nullptr;
     CharMeasurer measurer;
     int round = 0;
@@ -501,7 +501,7 @@ void Upload(CloudDay& day, const std::vector<std::int64_t>& ids) {
     const std::int64_t before = CloudMediaCount(day);
     cloud::ui::UploadCommandParts parts;
     parts.database = &day.db;
-    if (cloud::ui::RunUploadCommand(day.services.owner, ids, parts) !=
+    if (cloud::ui::RunUploadCommand(day.services.owner, day.transfers, ids, parts) !=
             cloud::ui::UploadCommandEnd::Uploaded ||
         CloudMediaCount(day) != before + static_cast<std::int64_t>(ids.size())) {
         for (const std::string& box : day.services.boxes)
@@ -625,11 +625,12 @@ void BM_9_CloudDelete(benchmark::State& state) {
         const std::int64_t before = CloudMediaCount(day);
         state.ResumeTiming();
         const auto start = Clock::now();
-        const auto deleted = DeleteCloudObjects(day.db, {id}, &day.services.owner,
-                                                [](const std::string&, const std::string&) { return true; });
+        const auto deleted = DeleteCloudObjects(
+            day.db, {id}, &day.services.owner, [](const std::string&, const std::string&) { return true; },
+            day.transfers);
         if (!deleted || *deleted != std::vector<std::int64_t>{id}) std::abort();
         CLibraryOps(day.db, model).DeleteMedia(id);
-        UploadCloudLibrary(day.db, &day.services.owner);
+        UploadCloudLibrary(day.db, &day.services.owner, day.transfers);
         samples.Add(Clock::now() - start);
         if (CloudMediaCount(day) != before - 1) std::abort();
     }

@@ -22,9 +22,9 @@ std::vector<CloudDeleteItem> LoadCloudDeleteItems(CWebMediaTable& media,
     return items;
 }
 
-CDeleteProgressWnd::CDeleteProgressWnd(std::vector<CloudDeleteItem> items,
+CDeleteProgressWnd::CDeleteProgressWnd(ITransferHost& host, std::vector<CloudDeleteItem> items,
                                        std::vector<std::int64_t>* deletedIds)
-    : m_deletedIds(deletedIds) {
+    : CTransferProgressWnd(host), m_deletedIds(deletedIds) {
     SetTitle("Delete Medias");
     for (CloudDeleteItem& item : items) {
         m_ids.push_back(item.mediaId);
@@ -36,7 +36,7 @@ CDeleteProgressWnd::CDeleteProgressWnd(std::vector<CloudDeleteItem> items,
 CDeleteProgressWnd::~CDeleteProgressWnd() {
     m_worker.reset();
     // Thumbnails of deleted media must not arrive any more.
-    if (m_deletedIds && !m_deletedIds->empty()) TransferHost().CancelThumbDownloads();
+    if (m_deletedIds && !m_deletedIds->empty()) Host().CancelThumbDownloads();
 }
 
 std::unique_ptr<CCloudWorker> CDeleteProgressWnd::MakeDefaultWorker() {

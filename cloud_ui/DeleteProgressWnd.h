@@ -27,7 +27,8 @@ std::vector<CloudDeleteItem> LoadCloudDeleteItems(CWebMediaTable& media,
 class CDeleteProgressWnd : public CTransferProgressWnd {
   public:
     // `deletedIds` receives the ids of the media whose objects are all gone; it must outlive the window.
-    CDeleteProgressWnd(std::vector<CloudDeleteItem> items, std::vector<std::int64_t>* deletedIds);
+    CDeleteProgressWnd(ITransferHost& host, std::vector<CloudDeleteItem> items,
+                       std::vector<std::int64_t>* deletedIds);
     ~CDeleteProgressWnd() override;
 
     static std::unique_ptr<CCloudWorker> MakeDefaultWorker();

@@ -90,9 +90,12 @@ ON_MESSAGE(WM_EXPORT_CACHE_COPY, OnCacheCopy)
 ON_MESSAGE(WM_EXPORT_CACHE_DONE, OnCacheDone)
 END_MESSAGE_MAP()
 
-CExportProgressWnd::CExportProgressWnd(std::vector<ExportMedium> media, std::string folder,
-                                       MediaCacheLookup cache)
-    : m_media(std::move(media)), m_folder(std::move(folder)), m_cache(std::move(cache)) {
+CExportProgressWnd::CExportProgressWnd(ITransferHost& host, std::vector<ExportMedium> media,
+                                       std::string folder, MediaCacheLookup cache)
+    : CTransferProgressWnd(host),
+      m_media(std::move(media)),
+      m_folder(std::move(folder)),
+      m_cache(std::move(cache)) {
     SetTitle("Export Medias");
 }
 

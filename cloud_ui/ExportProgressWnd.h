@@ -44,7 +44,8 @@ class CExportProgressWnd : public CTransferProgressWnd {
     static constexpr int kMaxDownloads = 4;
 
     // `cache` answers where a medium's file lies in the local media cache.
-    CExportProgressWnd(std::vector<ExportMedium> media, std::string folder, MediaCacheLookup cache);
+    CExportProgressWnd(ITransferHost& host, std::vector<ExportMedium> media, std::string folder,
+                       MediaCacheLookup cache);
     ~CExportProgressWnd() override;
 
     int Exported() const { return m_exported.load(); }

@@ -1,5 +1,6 @@
 #include "cloud_ui/RotateProgressWnd.h"
 
+#include <cassert>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,12 +22,15 @@ constexpr int kThumbnailMinimum = 10;
 
 }  // namespace
 
-CRotateProgressWnd::CRotateProgressWnd(RotateMedium medium, bool counterClockwise, int keyMode,
-                                       MediaCacheLookup cache)
-    : m_medium(std::move(medium)),
+CRotateProgressWnd::CRotateProgressWnd(ITransferHost& host, UploadWorkerMaker makeUpload, RotateMedium medium,
+                                       bool counterClockwise, int keyMode, MediaCacheLookup cache)
+    : CTransferProgressWnd(host),
+      m_makeUpload(std::move(makeUpload)),
+      m_medium(std::move(medium)),
       m_counterClockwise(counterClockwise),
       m_keyMode(keyMode),
       m_cache(std::move(cache)) {
+    assert(m_makeUpload && "the rotate window makes its re-upload worker");
     SetTitle("Rotate Media");
 }
 
@@ -128,7 +132,7 @@ bool CRotateProgressWnd::RotateAndUpload() {
     list.push_back(std::make_unique<CUploadEntry>(std::move(object), m_keyMode));
     if (m_download) m_download->Stop();
     m_download.reset();
-    m_upload = CUploadProgressWnd::MakeWorker(kReUploadJob);
+    m_upload = m_makeUpload(kReUploadJob);
     if (!m_upload) return false;
     m_upload->SetUploadList(std::move(list));
     m_upload->SetWindow(m_hWnd);
@@ -156,7 +160,7 @@ void CRotateProgressWnd::OnFinished(WPARAM uploaded, LPARAM) {
         const CMediaObject* object = entries.empty() ? nullptr : entries.front()->media.get();
         if (object) {
             const bool large = object->thumbnail && object->thumbnailSize > 0;
-            TransferHost().UpdateGridThumbnail(
+            Host().UpdateGridThumbnail(
                 m_medium.mediaId, large ? object->thumbnail.get() : object->smallThumbnail.get(),
                 static_cast<std::size_t>(large ? object->thumbnailSize : object->smallThumbnailSize));
         }

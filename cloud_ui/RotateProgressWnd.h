@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cloud/worker/UploadWorker.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/TransferProgressWnd.h"
 #include "cloud_ui/TransferRate.h"
 
@@ -24,9 +25,10 @@ class CRotateProgressWnd : public CTransferProgressWnd {
   public:
     static constexpr int kDone = 1, kCancelled = 2, kUploadFailed = 3, kLoadFailed = 5;
 
-    // `keyMode` is the account's (the replaced objects keep the account's key form); `cache` answers where
-    // the medium's file lies in the local media cache.
-    CRotateProgressWnd(RotateMedium medium, bool counterClockwise, int keyMode, MediaCacheLookup cache);
+    // `makeUpload` makes the re-upload job's worker; `keyMode` is the account's (the replaced objects keep
+    // the account's key form); `cache` answers where the medium's file lies in the local media cache.
+    CRotateProgressWnd(ITransferHost& host, UploadWorkerMaker makeUpload, RotateMedium medium,
+                       bool counterClockwise, int keyMode, MediaCacheLookup cache);
     ~CRotateProgressWnd() override;
 
     // The cached file that was turned (empty before the download ended).
@@ -46,6 +48,7 @@ class CRotateProgressWnd : public CTransferProgressWnd {
     bool RotateAndUpload();
     void ShowRate();
 
+    UploadWorkerMaker m_makeUpload;
     RotateMedium m_medium;
     bool m_counterClockwise;
     int m_keyMode;

@@ -49,8 +49,9 @@ void CSinglePutProgressWnd::OnFinished(WPARAM done, LPARAM) {
     EndModalLoop(done == 1 ? 1 : 2);
 }
 
-CThumbUpdateProgressWnd::CThumbUpdateProgressWnd(std::vector<char> thumbnail, std::string videoKey)
-    : m_thumbnail(std::move(thumbnail)), m_videoKey(std::move(videoKey)) {
+CThumbUpdateProgressWnd::CThumbUpdateProgressWnd(ITransferHost& host, std::vector<char> thumbnail,
+                                                 std::string videoKey)
+    : CSinglePutProgressWnd(host), m_thumbnail(std::move(thumbnail)), m_videoKey(std::move(videoKey)) {
     SetTitle("Update Video Thumbnail");
 }
 
@@ -69,8 +70,9 @@ bool PackFileLzma(const std::string& source, const std::string& target) {
     return platform::LzmaFileCompress(source, target);
 }
 
-CLibraryUpdateProgressWnd::CLibraryUpdateProgressWnd(std::string webdbPath, std::string keyPrefix)
-    : m_webdbPath(std::move(webdbPath)), m_keyPrefix(std::move(keyPrefix)) {
+CLibraryUpdateProgressWnd::CLibraryUpdateProgressWnd(ITransferHost& host, std::string webdbPath,
+                                                     std::string keyPrefix)
+    : CSinglePutProgressWnd(host), m_webdbPath(std::move(webdbPath)), m_keyPrefix(std::move(keyPrefix)) {
     SetTitle("Update Media Library");
 }
 
@@ -90,9 +92,9 @@ bool CLibraryUpdateProgressWnd::Start() {
 
 void CLibraryUpdateProgressWnd::Finished(bool done) {
     const CCloudWorker* worker = Worker();
-    if (worker && worker->TookOtherChanges()) TransferHost().CloudLibraryMerged();
+    if (worker && worker->TookOtherChanges()) Host().CloudLibraryMerged();
     if (!done) return;
-    TransferHost().SetWebDbDirty(false);
+    Host().SetWebDbDirty(false);
     if (const std::string lost = LostChangesText(worker ? worker->LostChanges() : 0); !lost.empty())
         TellTransfer(m_hWnd, lost, MB_ICONWARNING);
 }

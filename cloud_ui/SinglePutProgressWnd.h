@@ -16,6 +16,7 @@ namespace cloud::ui {
 // What the two kinds share: the worker of their one PUT, the kilobyte progress and the end.
 class CSinglePutProgressWnd : public CTransferProgressWnd {
   protected:
+    using CTransferProgressWnd::CTransferProgressWnd;
     // Starts the one PUT (the task's size is the total); false when it could not start (told).
     bool StartPut(std::unique_ptr<CTransferTask> task);
     // Starts the cloud library's write (about `size` bytes); false when it could not start (told).
@@ -38,7 +39,7 @@ class CSinglePutProgressWnd : public CTransferProgressWnd {
 class CThumbUpdateProgressWnd : public CSinglePutProgressWnd {
   public:
     // The thumbnail's bytes and the video's object key; the thumbnail goes up as "<key>.thumb".
-    CThumbUpdateProgressWnd(std::vector<char> thumbnail, std::string videoKey);
+    CThumbUpdateProgressWnd(ITransferHost& host, std::vector<char> thumbnail, std::string videoKey);
 
   protected:
     bool Start() override;
@@ -51,7 +52,7 @@ class CThumbUpdateProgressWnd : public CSinglePutProgressWnd {
 class CLibraryUpdateProgressWnd : public CSinglePutProgressWnd {
   public:
     // The cloud library database file and the account's key prefix.
-    CLibraryUpdateProgressWnd(std::string webdbPath, std::string keyPrefix);
+    CLibraryUpdateProgressWnd(ITransferHost& host, std::string webdbPath, std::string keyPrefix);
 
   protected:
     bool Start() override;

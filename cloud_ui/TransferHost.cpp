@@ -4,15 +4,6 @@
 
 namespace cloud::ui {
 
-namespace {
-
-ITransferHost*& InstalledHost() {
-    static ITransferHost* host = nullptr;
-    return host;
-}
-
-}  // namespace
-
 // Without an account: no key prefix, and the media key alone.
 std::string CAccountTransferHost::AccountKeyPrefix() {
     const CAccountInfo* account = CAccountInfo::Current();
@@ -22,18 +13,6 @@ std::string CAccountTransferHost::AccountKeyPrefix() {
 int CAccountTransferHost::AccountKeyMode() {
     const CAccountInfo* account = CAccountInfo::Current();
     return account ? static_cast<int>(account->UploadKeyMode()) : 0;
-}
-
-ITransferHost& TransferHost() {
-    static ITransferHost idle;
-    ITransferHost* host = InstalledHost();
-    return host ? *host : idle;
-}
-
-ITransferHost* SetTransferHost(ITransferHost* host) {
-    ITransferHost* previous = InstalledHost();
-    InstalledHost() = host;
-    return previous;
 }
 
 }  // namespace cloud::ui

@@ -55,7 +55,8 @@ ON_MESSAGE(WM_TRANSFER_ITEM_DONE, OnItemDoneMessage)
 ON_COMMAND(CTransferProgressWnd::kCancelCommand, OnCancelCommand)
 END_MESSAGE_MAP()
 
-CTransferProgressWnd::CTransferProgressWnd() : CSkinPopupWnd("progresstips", kProgressTipsClasses) {
+CTransferProgressWnd::CTransferProgressWnd(ITransferHost& host)
+    : CSkinPopupWnd("progresstips", kProgressTipsClasses), m_host(host) {
     const LOGFONTA title = BoldVerdana(-14);
     const LOGFONTA text = BoldVerdana(-12);
     m_titleFont.CreateFontIndirect(&title);
@@ -190,7 +191,7 @@ bool CTransferProgressWnd::StartWorker(CCloudWorker& worker, bool layerOnly, con
                             storageFallback);
         return false;
     }
-    if (!m_loaderPause) m_loaderPause.emplace();
+    if (!m_loaderPause) m_loaderPause.emplace(m_host);
     worker.SetWindow(m_hWnd);
     if (worker.Start()) return true;
     const std::string text = worker.ErrorText();

@@ -39,7 +39,8 @@ class CTransferProgressWnd : public CSkinPopupWnd {
     static constexpr int kProgressBarId = 102;
     static constexpr int kStatusLeft = 25, kStatusTop = 40, kStatusRight = 395, kStatusBottom = 60;
 
-    CTransferProgressWnd();
+    // host: what the window asks of the browsing side, for the window's life.
+    explicit CTransferProgressWnd(ITransferHost& host);
     ~CTransferProgressWnd() override;
 
     // Runs the window modally, centred over the owner and kept on the screen, 230 of 255 opaque; the owner
@@ -88,6 +89,7 @@ class CTransferProgressWnd : public CSkinPopupWnd {
     // end through their Cancel).
     void PostCancel();
     HWND Owner() const;
+    ITransferHost& Host() const { return m_host; }
 
     // The common start-up of a kind's worker. The storage client must be ready (`layerOnly`: counted as a
     // user of the request layer, for the single-PUT windows; else fully initialised); then the thumbnail
@@ -100,6 +102,7 @@ class CTransferProgressWnd : public CSkinPopupWnd {
     static std::uint32_t Now();
 
   private:
+    ITransferHost& m_host;
     std::string m_title;
     CFont m_titleFont;
     CFont m_textFont;

@@ -45,7 +45,8 @@ std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t m
     return object;
 }
 
-UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& mediaIds,
+UploadCommandEnd RunUploadCommand(CWnd& frame, const CloudTransfers& transfers,
+                                  const std::vector<std::int64_t>& mediaIds,
                                   const UploadCommandParts& parts) {
     CAccountInfo* account = CAccountInfo::Current();
     if (!account || !account->IsLoggedIn() || !parts.database) return UploadCommandEnd::NotLoggedIn;
@@ -55,10 +56,11 @@ UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& 
     for (const std::int64_t id : mediaIds)
         if (std::unique_ptr<CMediaObject> object = MakeUploadObject(*parts.database, id))
             batch.push_back(std::make_unique<CUploadEntry>(std::move(object), keyMode));
-    return SendUploadBatch(frame, std::move(batch), parts);
+    return SendUploadBatch(frame, transfers, std::move(batch), parts);
 }
 
-UploadCommandEnd SendUploadBatch(CWnd& frame, UploadList batch, const UploadCommandParts& parts) {
+UploadCommandEnd SendUploadBatch(CWnd& frame, const CloudTransfers& transfers, UploadList batch,
+                                 const UploadCommandParts& parts) {
     CAccountInfo* account = CAccountInfo::Current();
     if (!account || !account->IsLoggedIn() || !parts.database) return UploadCommandEnd::NotLoggedIn;
     if (const std::string refusal = CheckUploadBatch(batch, CloudLibraryBytes(*parts.database), *account);
@@ -75,7 +77,7 @@ UploadCommandEnd SendUploadBatch(CWnd& frame, UploadList batch, const UploadComm
         CParseVideoWnd parse(videos, parts.makeScanner ? parts.makeScanner() : nullptr);
         if (parse.DoModal(&frame) != 1) return UploadCommandEnd::ParseCancelled;
     }
-    CUploadProgressWnd upload(std::move(batch));
+    CUploadProgressWnd upload(transfers.host, transfers.makeUploadWorker, std::move(batch));
     upload.DoModal(&frame, TRUE);
     if (!frame.IsWindowEnabled()) frame.EnableWindow(TRUE);
     return UploadCommandEnd::Uploaded;

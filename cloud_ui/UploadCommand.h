@@ -10,6 +10,7 @@
 
 #include "cloud/worker/UploadEntry.h"
 #include "cloud/worker/VideoParseJob.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "platform/ui/Afx.h"
 
 class CMediaObject;
@@ -32,12 +33,13 @@ struct UploadCommandParts {
 std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId);
 
 // Sends a batch: refused with a message box when it fails its checks (UploadBatch.h), else its videos are
-// parsed (a cancelled parse sends nothing) and the batch goes to the upload window. Needs a logged-in
-// account.
-UploadCommandEnd SendUploadBatch(CWnd& frame, UploadList batch, const UploadCommandParts& parts);
+// parsed (a cancelled parse sends nothing) and the batch goes to the upload window, which takes the host and
+// the upload worker maker of `transfers`. Needs a logged-in account.
+UploadCommandEnd SendUploadBatch(CWnd& frame, const CloudTransfers& transfers, UploadList batch,
+                                 const UploadCommandParts& parts);
 
 // Runs the command for the media ids in selection order over the frame (the windows are modal over it).
-UploadCommandEnd RunUploadCommand(CWnd& frame, const std::vector<std::int64_t>& mediaIds,
-                                  const UploadCommandParts& parts);
+UploadCommandEnd RunUploadCommand(CWnd& frame, const CloudTransfers& transfers,
+                                  const std::vector<std::int64_t>& mediaIds, const UploadCommandParts& parts);
 
 }  // namespace cloud::ui

@@ -1,5 +1,6 @@
 #include "cloud_ui/UploadProgressWnd.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "cloud/client/CloudTexts.h"
@@ -7,37 +8,22 @@
 
 namespace cloud::ui {
 
-namespace {
-
-CUploadProgressWnd::WorkerMaker& Maker() {
-    static CUploadProgressWnd::WorkerMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-CUploadProgressWnd::CUploadProgressWnd(UploadList list) : m_list(std::move(list)), m_count(m_list.size()) {
+CUploadProgressWnd::CUploadProgressWnd(ITransferHost& host, UploadWorkerMaker makeWorker, UploadList list)
+    : CTransferProgressWnd(host),
+      m_makeWorker(std::move(makeWorker)),
+      m_list(std::move(list)),
+      m_count(m_list.size()) {
+    assert(m_makeWorker && "an upload window makes its job's worker");
     SetTitle("Uploading");
 }
 
 CUploadProgressWnd::~CUploadProgressWnd() = default;
 
-CUploadProgressWnd::WorkerMaker CUploadProgressWnd::SetWorkerMaker(WorkerMaker maker) {
-    WorkerMaker previous = std::move(Maker());
-    Maker() = std::move(maker);
-    return previous;
-}
-
-std::unique_ptr<CUploadWorker> CUploadProgressWnd::MakeWorker(int kind) {
-    if (Maker()) return Maker()(kind);
-    return std::make_unique<CUploadWorker>(kind, true);
-}
-
 bool CUploadProgressWnd::Start() {
     if (m_list.empty()) return false;
     SetStatusText("Prepare for transfer");
     SetProgressRange(0, TransferRate::kProgressRange);
-    m_worker = MakeWorker(kUploadJob);
+    m_worker = m_makeWorker(kUploadJob);
     if (!m_worker) return false;
     m_worker->SetUploadList(std::move(m_list));
     return StartWorker(*m_worker, false, kTextServerInternal);

@@ -2,10 +2,10 @@
 // and rate of the object transfers and then the cloud library update, and tells how the batch ended.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "cloud/worker/UploadWorker.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/TransferProgressWnd.h"
 #include "cloud_ui/TransferRate.h"
 
@@ -13,15 +13,10 @@ namespace cloud::ui {
 
 class CUploadProgressWnd : public CTransferProgressWnd {
   public:
-    using WorkerMaker = std::function<std::unique_ptr<CUploadWorker>(int kind)>;
-
-    // The window takes the list over and hands it to the upload job.
-    explicit CUploadProgressWnd(UploadList list);
+    // `makeWorker` makes the upload job's worker (the caller's records the media in its library); the window
+    // takes the list over and hands it to the job.
+    CUploadProgressWnd(ITransferHost& host, UploadWorkerMaker makeWorker, UploadList list);
     ~CUploadProgressWnd() override;
-
-    // How the job's worker is made (tests give a worker of their own); returns the previous maker.
-    static WorkerMaker SetWorkerMaker(WorkerMaker maker);
-    static std::unique_ptr<CUploadWorker> MakeWorker(int kind);
 
   protected:
     bool Start() override;
@@ -31,6 +26,7 @@ class CUploadProgressWnd : public CTransferProgressWnd {
     void Cancel() override;
 
   private:
+    UploadWorkerMaker m_makeWorker;
     UploadList m_list;
     size_t m_count = 0;
     TransferRate m_rate;

@@ -1,10 +1,14 @@
 // The frame's side of the cloud transfers: what the transfer windows ask of it (the grid's thumbnail loader,
 // the grid's thumbnails, the pending cloud library upload, the cloud library taken anew after a merge), the
 // workers' library changes, and the cloud library reminder with the library update window it runs.
+#include <cassert>
+
 #include "browse/host/BrowseTransferHost.h"
+#include "cloud/worker/UploadWorker.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/SinglePutProgressWnd.h"
-#include "cloud_ui/TransferHost.h"
 #include "core/db/MediaDb.h"
+#include "frame/FrameUpload.h"
 #include "frame/MainFrame.h"
 #include "frame/StatusText.h"
 #include "frame/WebDbReminder.h"
@@ -14,7 +18,12 @@
 void CMyFrameWnd::InitCloudTransfers() {
     m_webDbReminder = std::make_unique<CWebDbReminder>(*this);
     m_transferHost = std::make_unique<CBrowseTransferHost>(m_transferFrame);
-    m_transferHostScope = std::make_unique<cloud::ui::ScopedTransferHost>(m_transferHost.get());
+    // Every upload window of the frame's commands records its media in the program's library.
+    m_transfers = std::make_unique<cloud::ui::CloudTransfers>(
+        cloud::ui::CloudTransfers{*m_transferHost, *m_transferHost, [this](int kind) {
+                                      assert(m_uploads && "the frame's uploads are made with its transfers");
+                                      return m_uploads->MakeWorker(kind);
+                                  }});
 }
 
 POINT CMyFrameWnd::WebDbReminderAnchor() const {
@@ -58,7 +67,7 @@ void CMyFrameWnd::SyncWebDb() {
         webdb = library.Library().Paths().webdb;
     }
     // The window clears the pending flag through the transfer host when its upload succeeds.
-    cloud::ui::CLibraryUpdateProgressWnd window(webdb, cloud::ui::TransferHost().AccountKeyPrefix());
+    cloud::ui::CLibraryUpdateProgressWnd window(*m_transferHost, webdb, m_transferHost->AccountKeyPrefix());
     window.DoModal(this, TRUE);
     if (!IsWindowEnabled()) EnableWindow(TRUE);
     ::BringWindowToTop(m_hWnd);

@@ -54,3 +54,7 @@ void CFrameEditPaneHost::PauseGridThumbLoading(bool pause) {
 void CFrameEditPaneHost::ForwardMediaCommand(UINT commandId) {
     m_frame.ForwardMediaCommand(commandId);
 }
+
+const cloud::ui::CloudTransfers& CFrameEditPaneHost::Transfers() {
+    return m_frame.Transfers();
+}

@@ -23,6 +23,7 @@ class CFrameEditPaneHost final : public IEditPaneHost {
     void RefreshLibraryTotals() override;
     void PauseGridThumbLoading(bool pause) override;
     void ForwardMediaCommand(UINT commandId) override;
+    const cloud::ui::CloudTransfers& Transfers() override;
 
   private:
     CMyFrameWnd& m_frame;

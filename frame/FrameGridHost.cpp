@@ -149,3 +149,7 @@ void CFrameGridHost::ExportSelectedMedia(const std::vector<std::int64_t>& mediaI
 void CFrameGridHost::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
     m_frame.UploadSelectedMedia(mediaIds);
 }
+
+const cloud::ui::CloudTransfers& CFrameGridHost::Transfers() {
+    return m_frame.Transfers();
+}

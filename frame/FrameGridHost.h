@@ -48,6 +48,7 @@ class CFrameGridHost final : public IGridHost {
     void ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
     void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) override;
     IAttachTagHost& AttachTagHost() override { return m_attachTagHost; }
+    const cloud::ui::CloudTransfers& Transfers() override;
 
   private:
     CMyFrameWnd& m_frame;

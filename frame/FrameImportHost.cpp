@@ -40,3 +40,7 @@ void CFrameImportHost::RunDeviceImport(std::unique_ptr<std::string> deviceData) 
 int CFrameImportHost::RunFolderDialog(CFolderSelectionStore& store) {
     return RunImportFoldersDialog(FrameWindow(), store);
 }
+
+const cloud::ui::CloudTransfers& CFrameImportHost::Transfers() {
+    return m_frame.Transfers();
+}

@@ -19,6 +19,7 @@ class CFrameImportHost final : public IImportHost {
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override;
     void RunDeviceImport(std::unique_ptr<std::string> deviceData) override;
     int RunFolderDialog(CFolderSelectionStore& store) override;
+    const cloud::ui::CloudTransfers& Transfers() override;
 
   private:
     CMyFrameWnd& m_frame;

@@ -6,28 +6,21 @@
 #include "browse/host/SingleBrowserWnd.h"
 #include "browse/model/WebLibraryUploadRecorder.h"
 #include "browse/web/ContactPageWnd.h"
+#include "cloud/worker/UploadWorker.h"
 #include "cloud_ui/LoginWnd.h"
 #include "cloud_ui/UploadCommand.h"
-#include "cloud_ui/UploadProgressWnd.h"
 #include "frame/MainFrame.h"
 #include "playback/VideoParseScanner.h"
 #include "shell/app/LibraryMode.h"
 
-CFrameUploads::CFrameUploads(CWnd& frame) {
-    MediaDb* database = &m_library.Library();
-    // The frame owns this object, so it outlives the maker.
-    cloud::ui::CUploadProgressWnd::SetWorkerMaker([database, &frame](int kind) {
-        auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
-        WebLibraryBatch batch;
-        batch.cloudShown = IsCloudLibraryShown();
-        // The frame takes the recorder's library changes too (a library the job put back is read again).
-        worker->SetLibrary(MakeCloudUploadLibrary(database, frame.GetSafeHwnd(), frame.GetSafeHwnd(), batch));
-        return worker;
-    });
-}
-
-CFrameUploads::~CFrameUploads() {
-    cloud::ui::CUploadProgressWnd::SetWorkerMaker({});
+std::unique_ptr<cloud::CUploadWorker> CFrameUploads::MakeWorker(int kind) {
+    auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
+    WebLibraryBatch batch;
+    batch.cloudShown = IsCloudLibraryShown();
+    // The frame takes the recorder's library changes too (a library the job put back is read again).
+    const HWND frame = m_frame.GetSafeHwnd();
+    worker->SetLibrary(MakeCloudUploadLibrary(&m_library.Library(), frame, frame, batch));
+    return worker;
 }
 
 void CMyFrameWnd::InitUploads() {
@@ -57,7 +50,7 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
             single && single->GetSafeHwnd() && single->IsWindowVisible())
             single->SendMessage(WM_COMMAND, 103);
     };
-    cloud::ui::RunUploadCommand(*this, mediaIds, parts);
+    cloud::ui::RunUploadCommand(*this, Transfers(), mediaIds, parts);
 }
 
 std::unique_ptr<cloud::VideoScanner> CMyFrameWnd::MakeVideoScanner() {

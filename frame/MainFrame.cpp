@@ -18,7 +18,7 @@
 #include "cloud/account/CloudLibrarySession.h"
 #include "cloud/account/CloudServices.h"
 #include "cloud/client/SecureTransfer.h"
-#include "cloud_ui/TransferHost.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "core/db/MediaTable.h"
 #include "frame/FrameCommands.h"
 #include "frame/FrameMetrics.h"
@@ -676,7 +676,7 @@ void CMyFrameWnd::OnExport() {
 void CMyFrameWnd::ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
     std::string tagName;
     if (CMediaGridView* grid = GetMediaGrid()) grid->GetSelectionTagName(&tagName);
-    RunExportCommand(this, mediaIds, tagName);
+    RunExportCommand(this, *m_transferHost, mediaIds, tagName);
     FocusCurrentView();
 }
 

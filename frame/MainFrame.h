@@ -56,8 +56,7 @@ class CTagNavList;
 class CTagTree;
 class CFrameUploads;
 namespace cloud::ui {
-class ITransferHost;
-class ScopedTransferHost;
+struct CloudTransfers;
 }  // namespace cloud::ui
 
 class CMyFrameWnd : public CFrameWnd {
@@ -201,6 +200,8 @@ class CMyFrameWnd : public CFrameWnd {
     BOOL IsWebDbDirty();
     // Uploads the cloud library database under the library update window when it is pending.
     void SyncWebDb();
+    // What the cloud commands hand their transfer windows (the frame's host, the account, the upload maker).
+    const cloud::ui::CloudTransfers& Transfers() const { return *m_transfers; }
 
     // ---- upload (FrameUpload.cpp) ----
     // The grid's upload command: the media go to the cloud after the checks of the upload command.
@@ -339,8 +340,8 @@ class CMyFrameWnd : public CFrameWnd {
     bool m_reloadPending = false;
     bool m_reloadCloud = false;
     CFrameTransferHost m_transferFrame{*this};  // before the transfer host that holds it
-    std::unique_ptr<cloud::ui::ITransferHost> m_transferHost;
-    std::unique_ptr<cloud::ui::ScopedTransferHost> m_transferHostScope;
+    std::unique_ptr<CBrowseTransferHost> m_transferHost;
+    std::unique_ptr<cloud::ui::CloudTransfers> m_transfers;
 };
 
 // Asks the question with the skinned message box over the main frame; afterwards the given window is enabled

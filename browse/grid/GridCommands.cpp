@@ -220,7 +220,7 @@ void CMediaGridView::RotateFocused(bool counterClockwise) {
         request.counterClockwise = counterClockwise;
         request.owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
         request.tell = [this](const std::string& text) { Tell(text); };
-        RotateCloudPhoto(request);  // the window gives the grid the turned thumbnail
+        RotateCloudPhoto(request, m_host.Transfers());  // the window gives the grid the turned thumbnail
         return;
     }
     const std::string path = FocusedFilePath();

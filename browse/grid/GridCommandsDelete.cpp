@@ -44,7 +44,8 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
         // Only the media whose objects are gone from cloud storage leave the library.
         const auto deleted = DeleteCloudObjects(
             m_model->Library(), ids, owner,
-            [this](const std::string& text, const std::string& caption) { return Ask(text, caption); });
+            [this](const std::string& text, const std::string& caption) { return Ask(text, caption); },
+            m_host.Transfers());
         if (!deleted) return 0;
         ids = *deleted;
     }
@@ -81,7 +82,7 @@ BOOL CMediaGridView::DeleteSelection(bool keepFiles) {
                            paths.empty() ? "" : " Their files were not moved to the Trash.");
         return 0;
     }
-    if (cloud) UploadCloudLibrary(m_model->Library(), owner);
+    if (cloud) UploadCloudLibrary(m_model->Library(), owner, m_host.Transfers());
     m_cache->Clear();
     if (m_model->CurrentKind() == kDateCategory)
         m_host.ReloadDateList();

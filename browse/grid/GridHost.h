@@ -21,6 +21,9 @@ class CWnd;
 namespace droppic {
 class DragPicture;
 }
+namespace cloud::ui {
+struct CloudTransfers;
+}  // namespace cloud::ui
 
 // As IDragLoaderPause: the thumbnail loader pauses while media or a tag are dragged over the window. As
 // IServedThumbnails: told when the grid's focus, lists or thumbnails change what the map pages show.
@@ -91,4 +94,6 @@ class IGridHost : public IDragLoaderPause, public IServedThumbnails {
     virtual void UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds) = 0;
     // What the attach-tag popup the grid opens asks of the frame.
     virtual IAttachTagHost& AttachTagHost() = 0;
+    // What the cloud rotation, deletion and library update hand their transfer windows.
+    virtual const cloud::ui::CloudTransfers& Transfers() = 0;
 };

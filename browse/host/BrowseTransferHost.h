@@ -1,7 +1,8 @@
 // The browsing side's transfer host (cloud_ui/TransferHost.h) over the main frame: the grid's thumbnail
 // loader and thumbnails, the pending cloud library upload, and the cloud library taken anew after a write
-// that merged another program's changes. The frame's window receives the library changes of the workers
-// (kLibraryChangedMessage) and hands them to TakeFrameLibraryChange.
+// that merged another program's changes; the account's questions are answered from the account state. The
+// frame's window receives the library changes of the workers (kLibraryChangedMessage) and hands them to
+// TakeFrameLibraryChange.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class IBrowseTransferFrame {
     virtual void ReloadShownLibrary() = 0;
 };
 
-class CBrowseTransferHost final : public cloud::ui::CAccountTransferHost {
+class CBrowseTransferHost final : public cloud::ui::ITransferHost, public cloud::ui::CAccountTransferHost {
   public:
     // frame: for the host's life.
     explicit CBrowseTransferHost(IBrowseTransferFrame& frame) : m_frame(frame) {}

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/DeleteProgressWnd.h"
 #include "cloud_ui/SinglePutProgressWnd.h"
-#include "cloud_ui/TransferHost.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 #include "platform/ui/Afx.h"
@@ -19,7 +19,8 @@ void EnableAgain(CWnd* owner) {
 
 std::optional<std::vector<std::int64_t>> DeleteCloudObjects(MediaDb& library,
                                                             const std::vector<std::int64_t>& ids, CWnd* owner,
-                                                            const CloudDeleteQuestion& ask) {
+                                                            const CloudDeleteQuestion& ask,
+                                                            const cloud::ui::CloudTransfers& transfers) {
     auto* web = dynamic_cast<CWebMediaTable*>(library.GetTable("Tbl_Media", TRUE));
     if (!web) return std::nullopt;
     std::vector<cloud::ui::CloudDeleteItem> items = cloud::ui::LoadCloudDeleteItems(*web, ids);
@@ -34,7 +35,7 @@ std::optional<std::vector<std::int64_t>> DeleteCloudObjects(MediaDb& library,
     if (ask && !ask(text, "Delete Media")) return deleted;
     int result = -1;
     {
-        cloud::ui::CDeleteProgressWnd window(std::move(items), &deleted);
+        cloud::ui::CDeleteProgressWnd window(transfers.host, std::move(items), &deleted);
         result = window.DoModal(owner, FALSE);
     }
     EnableAgain(owner);
@@ -42,13 +43,13 @@ std::optional<std::vector<std::int64_t>> DeleteCloudObjects(MediaDb& library,
     return deleted;
 }
 
-void UploadCloudLibrary(MediaDb& library, CWnd* owner) {
+void UploadCloudLibrary(MediaDb& library, CWnd* owner, const cloud::ui::CloudTransfers& transfers) {
     int result = -1;
     {
-        cloud::ui::CLibraryUpdateProgressWnd window(library.Paths().webdb,
-                                                    cloud::ui::TransferHost().AccountKeyPrefix());
+        cloud::ui::CLibraryUpdateProgressWnd window(transfers.host, library.Paths().webdb,
+                                                    transfers.account.AccountKeyPrefix());
         result = window.DoModal(owner, TRUE);
     }
     EnableAgain(owner);
-    if (result != 1) cloud::ui::TransferHost().SetWebDbDirty(true);
+    if (result != 1) transfers.host.SetWebDbDirty(true);
 }

@@ -3,15 +3,15 @@
 #include <filesystem>
 
 #include "browse/model/CloudMediaCache.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/RotateProgressWnd.h"
-#include "cloud_ui/TransferHost.h"
 #include "core/db/WebMediaTable.h"
 #include "media/edit/ImageFileRotation.h"
 #include "platform/ui/Afx.h"
 #include "shell/app/MediaRotation.h"
 #include "shell/app/SharedLibrary.h"
 
-int RotateCloudPhoto(const CloudRotationRequest& request) {
+int RotateCloudPhoto(const CloudRotationRequest& request, const cloud::ui::CloudTransfers& transfers) {
     cloud::ui::RotateMedium medium;
     medium.mediaId = request.mediaId;
     {
@@ -32,14 +32,14 @@ int RotateCloudPhoto(const CloudRotationRequest& request) {
     }
     int result = cloud::ui::CRotateProgressWnd::kLoadFailed;
     {
-        cloud::ui::CRotateProgressWnd window(medium, request.counterClockwise,
-                                             cloud::ui::TransferHost().AccountKeyMode(),
+        cloud::ui::CRotateProgressWnd window(transfers.host, transfers.makeUploadWorker, medium,
+                                             request.counterClockwise, transfers.account.AccountKeyMode(),
                                              LocalMediaCacheAnswer);
         result = window.DoModal(request.owner, FALSE);
     }
     if (request.owner && request.owner->GetSafeHwnd() && !request.owner->IsWindowEnabled())
         request.owner->EnableWindow(TRUE);
     // The objects may be half replaced: the library database must go up again.
-    if (result == cloud::ui::CRotateProgressWnd::kUploadFailed) cloud::ui::TransferHost().SetWebDbDirty(true);
+    if (result == cloud::ui::CRotateProgressWnd::kUploadFailed) transfers.host.SetWebDbDirty(true);
     return result;
 }

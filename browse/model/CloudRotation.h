@@ -8,6 +8,9 @@
 #include <string>
 
 class CWnd;
+namespace cloud::ui {
+struct CloudTransfers;
+}  // namespace cloud::ui
 
 struct CloudRotationRequest {
     std::int64_t mediaId = 0;
@@ -20,5 +23,6 @@ struct CloudRotationRequest {
     std::function<void(const std::string&)> tell;
 };
 
-// Result of the rotate window: 1 turned and uploaded; anything else failed, was refused or cancelled.
-int RotateCloudPhoto(const CloudRotationRequest& request);
+// Result of the rotate window: 1 turned and uploaded; anything else failed, was refused or cancelled. The
+// window takes the host and the re-upload worker maker of `transfers`, and the account's key mode.
+int RotateCloudPhoto(const CloudRotationRequest& request, const cloud::ui::CloudTransfers& transfers);

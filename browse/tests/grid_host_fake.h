@@ -6,6 +6,7 @@
 #include "browse/grid/GridHost.h"
 #include "browse/lists/AttachTagHost.h"
 #include "browse/web/ServedThumbnails.h"
+#include "cloud_ui/tests/idle_transfers.h"
 
 namespace browsetest {
 
@@ -49,8 +50,10 @@ class FakeGridHost : public IGridHost {
     void ExportSelectedMedia(const std::vector<std::int64_t>&) override {}
     void UploadSelectedMedia(const std::vector<std::int64_t>&) override {}
     IAttachTagHost& AttachTagHost() override { return noTags; }
+    const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
 
   private:
+    cloud::ui::testing::IdleTransfers idleTransfers;
     struct NoTagsHost final : IAttachTagHost {
         std::int64_t NavSelectedTag() override { return 0; }
         bool AttachSelectionToTag(std::int64_t) override { return false; }

@@ -31,7 +31,7 @@ TEST_F(CloudDeletionOnS3rver, TheAnswerDecidesAndOnlyMediaWithRowsAreAsked) {
         questions.push_back(caption + ": " + text);
         return answer;
     };
-    auto deleted = DeleteCloudObjects(db_, {a, b, 9999}, &scope_->owner, ask);
+    auto deleted = DeleteCloudObjects(db_, {a, b, 9999}, &scope_->owner, ask, scope_->Transfers());
     ASSERT_TRUE(deleted);
     EXPECT_TRUE(deleted->empty());
     EXPECT_EQ(questions,
@@ -40,7 +40,7 @@ TEST_F(CloudDeletionOnS3rver, TheAnswerDecidesAndOnlyMediaWithRowsAreAsked) {
 
     answer = true;
     questions.clear();
-    deleted = DeleteCloudObjects(db_, {b}, &scope_->owner, ask);
+    deleted = DeleteCloudObjects(db_, {b}, &scope_->owner, ask, scope_->Transfers());
     ASSERT_TRUE(deleted);
     EXPECT_EQ(*deleted, std::vector<std::int64_t>{b});
     EXPECT_EQ(questions,
@@ -54,14 +54,14 @@ TEST_F(CloudDeletionOnS3rver, TheAnswerDecidesAndOnlyMediaWithRowsAreAsked) {
 TEST_F(CloudDeletionOnS3rver, TheLibraryGoesUpAfterwardsOrStaysMarkedChanged) {
     // Without the account's key prefix the library cannot be named: the upload fails and the mark stays;
     // with it the packed database goes up and the mark is cleared.
-    UploadCloudLibrary(db_, &scope_->owner);
+    UploadCloudLibrary(db_, &scope_->owner, scope_->Transfers());
     EXPECT_EQ(scope_->host.calls, std::vector<std::string>{"dirty"});
     EXPECT_EQ(scope_->boxes, std::vector<std::string>{"Vistrelle encountered an internal error."});
 
     scope_->host.calls.clear();
     scope_->boxes.clear();
-    scope_->host.keyPrefix = "prefix7";
-    UploadCloudLibrary(db_, &scope_->owner);
+    scope_->account.keyPrefix = "prefix7";
+    UploadCloudLibrary(db_, &scope_->owner, scope_->Transfers());
     EXPECT_EQ(scope_->host.calls, (std::vector<std::string>{"pause", "clean", "resume"}));
     EXPECT_TRUE(scope_->boxes.empty());
     EXPECT_TRUE(Exists("m/prefix7"));

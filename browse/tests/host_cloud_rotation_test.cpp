@@ -13,7 +13,6 @@
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
-#include "cloud_ui/UploadProgressWnd.h"
 #include "cloud_ui/tests/transfer_window_support.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
@@ -45,13 +44,9 @@ class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
         drives_.emplace("VISTRELLE_DRIVES", "D=" + dir_.File("d"));
         platform::ReloadDrives();
         GetAppOptionConfig().m_driveLetter = 'D';
-        scope_->host.keyMode = 1;
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker([this](int) {
-            return std::make_unique<cloud::ui::testing::CScriptedReUpload>(uploadSucceeds_, &seen_);
-        });
+        scope_->account.keyMode = 1;
     }
     void TearDown() override {
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker(nullptr);
         GetAppOptionConfig().m_driveLetter = 0;
         drives_.reset();
         platform::ReloadDrives();
@@ -77,7 +72,10 @@ class CloudRotationOnS3rver : public browsetest::CloudLibraryOnS3rver {
         request.cachedPath = cachedPath;
         request.owner = &scope_->owner;
         request.tell = [this](const std::string& text) { told_.push_back(text); };
-        return RotateCloudPhoto(request);
+        return RotateCloudPhoto(
+            request, scope_->Transfers([this](int) -> std::unique_ptr<cloud::CUploadWorker> {
+                return std::make_unique<cloud::ui::testing::CScriptedReUpload>(uploadSucceeds_, &seen_);
+            }));
     }
 
     std::optional<test_support::ScopedEnv> drives_;

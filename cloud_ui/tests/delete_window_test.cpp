@@ -55,7 +55,7 @@ TEST_F(DeleteWindowOnS3rver, FourOfFiveDeletedTellsFourAndKeepsTheFifth) {
 
     std::vector<std::int64_t> deleted;
     {
-        CDeleteProgressWnd window(items, &deleted);
+        CDeleteProgressWnd window(scope.host, items, &deleted);
         EXPECT_EQ(window.DoModal(&scope.owner, FALSE), 1);
     }
     EXPECT_EQ(scope.boxes, std::vector<std::string>{"4 success delete."});
@@ -76,7 +76,7 @@ TEST_F(DeleteWindowOnS3rver, AllDeletedEndsQuietly) {
     std::vector<CloudDeleteItem> items = {OwnPhoto(7, 1), OwnPhoto(8, 2)};
     std::vector<std::int64_t> deleted;
     {
-        CDeleteProgressWnd window(items, &deleted);
+        CDeleteProgressWnd window(scope.host, items, &deleted);
         EXPECT_EQ(window.DoModal(&scope.owner, FALSE), 1);
     }
     EXPECT_TRUE(scope.boxes.empty());
@@ -87,7 +87,7 @@ TEST_F(DeleteWindowOnS3rver, AllDeletedEndsQuietly) {
 TEST_F(DeleteWindowOnS3rver, NothingToDeleteNeverShows) {
     cloud::ui::testing::TransferWindowScope scope;
     std::vector<std::int64_t> deleted;
-    CDeleteProgressWnd window({}, &deleted);
+    CDeleteProgressWnd window(scope.host, {}, &deleted);
     EXPECT_EQ(window.DoModal(&scope.owner, FALSE), -1);
     EXPECT_TRUE(scope.host.calls.empty());
 }

@@ -90,7 +90,7 @@ class ExportWindowOnS3rver : public cloud::testing::CloudOnS3rver {
         };
     }
     int Export(std::vector<ExportMedium> media, int* exported) {
-        CExportProgressWnd window(std::move(media), (root_ / "out").string(), CacheLookup());
+        CExportProgressWnd window(scope_->host, std::move(media), (root_ / "out").string(), CacheLookup());
         const int result = window.DoModal(&scope_->owner, FALSE);
         *exported = window.Exported();
         return result;

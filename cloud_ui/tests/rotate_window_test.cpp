@@ -54,7 +54,6 @@ class RotateWindowOnS3rver : public cloud::testing::CloudOnS3rver {
         medium_.objects.size = static_cast<std::int64_t>(photo_.size());
     }
     void TearDown() override {
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker(nullptr);
         fs::remove_all(cache_);
         CloudOnS3rver::TearDown();
     }
@@ -69,9 +68,11 @@ class RotateWindowOnS3rver : public cloud::testing::CloudOnS3rver {
     }
     int RunWindow(cloud::ui::testing::TransferWindowScope& scope, bool uploadSucceeds, bool counterClockwise,
                   std::vector<std::string>* seen) {
-        cloud::ui::CUploadProgressWnd::SetWorkerMaker(
-            [=](int) { return std::make_unique<CScriptedReUpload>(uploadSucceeds, seen); });
-        CRotateProgressWnd window(medium_, counterClockwise, cloud::kKeyUPrefix, Cache());
+        const auto makeUpload = [=](int) -> std::unique_ptr<cloud::CUploadWorker> {
+            return std::make_unique<CScriptedReUpload>(uploadSucceeds, seen);
+        };
+        CRotateProgressWnd window(scope.host, makeUpload, medium_, counterClockwise, cloud::kKeyUPrefix,
+                                  Cache());
         return window.DoModal(&scope.owner, FALSE);
     }
     fs::path cache_;

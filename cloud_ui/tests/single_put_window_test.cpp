@@ -59,7 +59,7 @@ TEST_F(SinglePutWindowOnS3rver, LibraryUpdatePutsThePackedDatabaseAndClearsThePe
     const std::string body = Pattern(300000, 5);
     std::ofstream(webdb, std::ios::binary) << body;
     {
-        Watching<cloud::ui::CLibraryUpdateProgressWnd> window(webdb, "prefix42");
+        Watching<cloud::ui::CLibraryUpdateProgressWnd> window(scope.host, webdb, "prefix42");
         EXPECT_EQ(window.DoModal(&scope.owner, TRUE), 1);
         EXPECT_TRUE(window.stopDisabled);
     }
@@ -83,7 +83,7 @@ TEST_F(SinglePutWindowOnS3rver, LibraryUpdatePutsThePackedDatabaseAndClearsThePe
 TEST_F(SinglePutWindowOnS3rver, LibraryThatCannotBePackedMakesNoRequest) {
     cloud::ui::testing::TransferWindowScope scope;
     {
-        cloud::ui::CLibraryUpdateProgressWnd window((folder_ / "absent.db").string(), "prefix43");
+        cloud::ui::CLibraryUpdateProgressWnd window(scope.host, (folder_ / "absent.db").string(), "prefix43");
         EXPECT_EQ(window.DoModal(&scope.owner, TRUE), -1);
     }
     EXPECT_EQ(scope.boxes, std::vector<std::string>{"Vistrelle encountered an internal error."});
@@ -96,7 +96,8 @@ TEST_F(SinglePutWindowOnS3rver, ThumbnailGoesUnderTheVideoKeyAndKeepsThePendingF
     cloud::ui::testing::TransferWindowScope scope;
     const std::string thumb = Pattern(5000, 9);
     {
-        Watching<cloud::ui::CThumbUpdateProgressWnd> window(std::vector<char>(thumb.begin(), thumb.end()),
+        Watching<cloud::ui::CThumbUpdateProgressWnd> window(scope.host,
+                                                            std::vector<char>(thumb.begin(), thumb.end()),
                                                             "0123456789abcdef0123456789abcdef01234567");
         EXPECT_EQ(window.DoModal(&scope.owner, FALSE), 1);
         EXPECT_TRUE(window.stopDisabled);
@@ -112,7 +113,7 @@ TEST_F(SinglePutWindowOnS3rver, RefusedPutIsToldAndEndsWithTwo) {
     // A key in the region's shared bucket, which this service does not have.
     cloud::CS3Storage::SetSharedBucketNames("missing-us", "missing-eu");
     storage_->SetLocation("us");
-    cloud::ui::CThumbUpdateProgressWnd window(std::vector<char>(10, 'x'),
+    cloud::ui::CThumbUpdateProgressWnd window(scope.host, std::vector<char>(10, 'x'),
                                               "a/0123456789012345678901234567890123456789/v");
     EXPECT_EQ(window.DoModal(&scope.owner, FALSE), 2);
     EXPECT_EQ(scope.boxes, std::vector<std::string>{"Cloud server encountered an internal error."});

@@ -12,6 +12,7 @@
 #include "cloud/worker/TransferMessages.h"
 #include "cloud_ui/TransferProgressWnd.h"
 #include "cloud_ui/TransferRate.h"
+#include "cloud_ui/tests/transfer_window_support.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Messaging.h"
 #include "shell/skin/GraphButton.h"
@@ -31,6 +32,7 @@ class CRecordingWnd : public CTransferProgressWnd {
     std::function<void(CRecordingWnd&)> whileUp;
     std::vector<std::string> calls;
 
+    explicit CRecordingWnd(cloud::ui::ITransferHost& host) : CTransferProgressWnd(host) {}
     using CTransferProgressWnd::SetProgressPos;
     using CTransferProgressWnd::SetProgressRange;
     using CTransferProgressWnd::SetStatusText;
@@ -77,6 +79,7 @@ class TransferProgressTest : public ::testing::Test {
     }
     test_support::ScopedFixedPitchScreen m_screen{800, 600};
     CWnd m_owner;
+    cloud::ui::testing::RecordingHost m_host;
 };
 
 TEST(TransferProgressPlace, StaysOnTheScreenWhenTheOwnerIsPartlyOff) {
@@ -135,7 +138,7 @@ TEST(TransferRateTest, NothingMovesWithoutATotal) {
 }
 
 TEST_F(TransferProgressTest, RoutesWorkerMessagesAndStopEndsWithTwo) {
-    CRecordingWnd window;
+    CRecordingWnd window{m_host};
     window.SetTitle("Delete Medias");
     CRect status, bar, whole;
     std::string shownStatus;
@@ -176,7 +179,7 @@ TEST_F(TransferProgressTest, RoutesWorkerMessagesAndStopEndsWithTwo) {
 }
 
 TEST_F(TransferProgressTest, FailedStartEndsBeforeTheWindowShows) {
-    CRecordingWnd window;
+    CRecordingWnd window{m_host};
     window.startResult = false;
     EXPECT_EQ(window.DoModal(&m_owner, TRUE), -1);
     EXPECT_EQ(window.calls, std::vector<std::string>{"start"});
@@ -185,7 +188,7 @@ TEST_F(TransferProgressTest, FailedStartEndsBeforeTheWindowShows) {
 }
 
 TEST_F(TransferProgressTest, RendersTitleStatusAndBar) {
-    CRecordingWnd window;
+    CRecordingWnd window{m_host};
     window.SetTitle("Uploading");
     bool rendered = false;
     const char* dir = std::getenv("VISTRELLE_SCREENSHOT_DIR");

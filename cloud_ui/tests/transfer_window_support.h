@@ -12,7 +12,9 @@
 #include "cloud/s3/S3Operations.h"
 #include "cloud/worker/TransferMessages.h"
 #include "cloud/worker/UploadWorker.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "cloud_ui/TransferHost.h"
+#include "cloud_ui/tests/idle_transfers.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "shell/skin/SkinContainer.h"
@@ -22,26 +24,30 @@ namespace cloud::ui::testing {
 
 struct RecordingHost : ITransferHost {
     std::vector<std::string> calls;
-    int keyMode = 0;
-    std::string keyPrefix;
-    int AccountKeyMode() override { return keyMode; }
-    std::string AccountKeyPrefix() override { return keyPrefix; }
     void PauseThumbLoader(bool pause) override { calls.push_back(pause ? "pause" : "resume"); }
     void CancelThumbDownloads() override { calls.push_back("cancel downloads"); }
     void UpdateGridThumbnail(std::int64_t id, const unsigned char*, std::size_t size) override {
         calls.push_back("thumbnail " + std::to_string(id) + " " + std::to_string(size));
     }
     void SetWebDbDirty(bool dirty) override { calls.push_back(dirty ? "dirty" : "clean"); }
+    void CloudLibraryMerged() override { calls.push_back("merged"); }
 };
 
-// The skin, the owner, the host and the message boxes of one test.
+// The account's answers a test sets.
+struct RecordingAccount : ITransferAccount {
+    int keyMode = 0;
+    std::string keyPrefix;
+    int AccountKeyMode() override { return keyMode; }
+    std::string AccountKeyPrefix() override { return keyPrefix; }
+};
+
+// The skin, the owner, the host the test hands its windows and the message boxes of one test.
 class TransferWindowScope {
   public:
     TransferWindowScope() {
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, CRect(100, 100, 700, 500),
                        nullptr, 0);
-        m_previousHost = SetTransferHost(&host);
         m_previousBoxes =
             platform::SetMessageBoxHandler([this](HWND, const char* text, const char*, UINT type) {
                 boxes.push_back(text);
@@ -51,21 +57,25 @@ class TransferWindowScope {
     }
     ~TransferWindowScope() {
         platform::SetMessageBoxHandler(m_previousBoxes);
-        SetTransferHost(m_previousHost);
         owner.DestroyWindow();
         SetSkinFolder("");
     }
     TransferWindowScope(const TransferWindowScope&) = delete;
     TransferWindowScope& operator=(const TransferWindowScope&) = delete;
 
+    // What the test's cloud commands hand their windows: its host, its account and `makeUpload`.
+    CloudTransfers Transfers(UploadWorkerMaker makeUpload = MakePlainUploadWorker) {
+        return {host, account, std::move(makeUpload)};
+    }
+
     test_support::ScopedFixedPitchScreen screen{800, 600};
     CWnd owner;
     RecordingHost host;
+    RecordingAccount account;
     std::vector<std::string> boxes;
     std::vector<unsigned> icons;
 
   private:
-    ITransferHost* m_previousHost = nullptr;
     platform::MessageBoxHandler m_previousBoxes;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cloud/client/AccountInfo.h"
+#include "cloud_ui/tests/transfer_window_support.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "core/db/WebMediaTable.h"
@@ -81,12 +82,15 @@ class UploadCommand : public ::testing::Test {
     std::vector<std::string> boxes_;
     platform::MessageBoxHandler previous_;
     cloud::ui::UploadCommandParts parts_;
+    cloud::ui::testing::RecordingHost host_;
+    cloud::ui::CAccountTransferHost accountAnswers_;
+    cloud::ui::CloudTransfers transfers_{host_, accountAnswers_, cloud::ui::testing::MakePlainUploadWorker};
     int scanners_ = 0;
 };
 
 TEST_F(UploadCommand, NobodyLoggedInUploadsNothing) {
     account_->Reset();
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, ids_, parts_), UploadCommandEnd::NotLoggedIn);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::NotLoggedIn);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -94,7 +98,7 @@ TEST_F(UploadCommand, MediaWhoseFilesAreGoneAreLeftOutAndKept) {
     LogIn(-1);
     for (const std::string& path : paths_)
         fs::remove(path);
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, ids_, parts_), UploadCommandEnd::Refused);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::Refused);
     EXPECT_EQ(boxes_, std::vector<std::string>{"The selected media does not exist."});
     // The media stay in the library: a file may be on a drive that is not plugged in.
     auto* media = dynamic_cast<CMediaTable*>(db_.GetTable("Tbl_Media", FALSE));
@@ -110,7 +114,7 @@ TEST_F(UploadCommand, ABatchAboveTheQuotaIsRefusedBeforeParsing) {
     row.size = (2 << 20) - 1000;
     ASSERT_TRUE(dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE))->InsertMedia(&row));
     LogIn(1);
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, ids_, parts_), UploadCommandEnd::Refused);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::Refused);
     EXPECT_EQ(boxes_,
               std::vector<std::string>{
                   "There is not enough free space available on your Cloud to upload all selected photos."});

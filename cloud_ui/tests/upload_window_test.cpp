@@ -51,10 +51,7 @@ class UploadWindowTest : public ::testing::Test {
         storage_ = cloud::CS3Storage::Acquire();
         ASSERT_EQ(storage_->EnsureInitialized(), 0);
     }
-    void TearDown() override {
-        CUploadProgressWnd::SetWorkerMaker(nullptr);
-        cloud::CS3Storage::Release();
-    }
+    void TearDown() override { cloud::CS3Storage::Release(); }
     cloud::CS3Storage* storage_ = nullptr;
 };
 
@@ -76,10 +73,10 @@ TEST_F(UploadWindowTest, EndOfABatchIsToldByItsCounts) {
     for (const Case& c : cases) {
         cloud::ui::testing::TransferWindowScope scope;
         std::vector<std::string> seen;
-        CUploadProgressWnd::SetWorkerMaker([&](int kind) {
+        const auto makeWorker = [&](int kind) -> std::unique_ptr<cloud::CUploadWorker> {
             seen.push_back("kind " + std::to_string(kind));
             return std::make_unique<CScriptedUpload>(c.uploaded, c.already, &seen);
-        });
+        };
         class CWatched : public CUploadProgressWnd {
           public:
             using CUploadProgressWnd::CUploadProgressWnd;
@@ -101,7 +98,7 @@ TEST_F(UploadWindowTest, EndOfABatchIsToldByItsCounts) {
         };
         std::vector<std::string> statuses;
         {
-            CWatched window(ThreeEntries());
+            CWatched window(scope.host, makeWorker, ThreeEntries());
             EXPECT_EQ(window.DoModal(&scope.owner, FALSE), 1);
             statuses = window.statuses;
         }
@@ -118,7 +115,7 @@ TEST_F(UploadWindowTest, EndOfABatchIsToldByItsCounts) {
 
 TEST_F(UploadWindowTest, AnEmptyListNeverShows) {
     cloud::ui::testing::TransferWindowScope scope;
-    CUploadProgressWnd window{cloud::UploadList{}};
+    CUploadProgressWnd window{scope.host, cloud::ui::testing::MakePlainUploadWorker, cloud::UploadList{}};
     EXPECT_EQ(window.DoModal(&scope.owner, FALSE), -1);
     EXPECT_TRUE(scope.boxes.empty());
 }

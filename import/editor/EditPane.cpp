@@ -173,7 +173,7 @@ bool CEditPane::RotateCloudMedia(bool counterClockwise) {
     request.cachedPath = media->path;
     request.owner = m_host.FrameWindow() ? m_host.FrameWindow() : this;
     request.tell = [this](const std::string& text) { ShowMessage(text.c_str()); };
-    return RotateCloudPhoto(request) == 1;
+    return RotateCloudPhoto(request, m_host.Transfers()) == 1;
 }
 
 BOOL CEditPane::RotateImage(bool counterClockwise) {

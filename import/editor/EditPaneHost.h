@@ -11,6 +11,9 @@ class CMediaGridView;
 class CSingleBrowserWnd;
 class CDateListView;
 class CTagNavList;
+namespace cloud::ui {
+struct CloudTransfers;
+}  // namespace cloud::ui
 
 class IEditPaneHost {
   public:
@@ -41,4 +44,6 @@ class IEditPaneHost {
     virtual void PauseGridThumbLoading(bool pause) = 0;
     // A media command (6000-6050) of the view's menu, for the grid's handler of the shown medium.
     virtual void ForwardMediaCommand(UINT commandId) = 0;
+    // What the cloud rotation and the saved photo's upload hand their windows and workers.
+    virtual const cloud::ui::CloudTransfers& Transfers() = 0;
 };

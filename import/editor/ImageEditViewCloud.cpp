@@ -9,7 +9,7 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/UploadWorker.h"
-#include "cloud_ui/UploadProgressWnd.h"
+#include "cloud_ui/CloudTransfers.h"
 #include "core/db/WebMediaTable.h"
 #include "import/editor/ImageEditView.h"
 #include "media/items/CreateMediaObject.h"
@@ -63,8 +63,8 @@ cloud::UploadList MakeUploadList(const CMediaRecord& photo) {
 }  // namespace
 
 std::unique_ptr<cloud::CUploadWorker> CImageEditView::MakeUploadWorker(int kind) {
-    // The program's maker records the uploaded photo in the cloud library.
-    return cloud::ui::CUploadProgressWnd::MakeWorker(kind);
+    // The frame's maker records the uploaded photo in the cloud library.
+    return m_host.Transfers().makeUploadWorker(kind);
 }
 
 std::string CImageEditView::CloudCachePath(std::int64_t mediaId, const std::string& folder) {

@@ -11,10 +11,11 @@
 #include "shell/app/OptionConfig.h"
 #include "shell/app/SharedLibrary.h"
 
-int RunCloudExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                          const std::string& selectionTagName, const CloudExportHooks& hooks) {
+int RunCloudExportCommand(CWnd* frame, cloud::ui::ITransferHost& host,
+                          const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
+                          const CloudExportHooks& hooks) {
     if (mediaIds.empty()) return 0;
-    const cloud::ui::ThumbLoaderPause paused;
+    const cloud::ui::ThumbLoaderPause paused(host);
     CWebExportDialog dialog(frame, selectionTagName, GetAppOptionConfig().m_iniPath,
                             platform::devices::ListRemovableVolumes());
     if ((hooks.runDialog ? hooks.runDialog(dialog) : static_cast<int>(dialog.DoModal())) != IDOK) return 0;
@@ -32,7 +33,7 @@ int RunCloudExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds
     if (media.empty()) return 0;
     int exported = 0;
     {
-        cloud::ui::CExportProgressWnd window(std::move(media), destination, LocalMediaCacheAnswer);
+        cloud::ui::CExportProgressWnd window(host, std::move(media), destination, LocalMediaCacheAnswer);
         window.DoModal(frame, FALSE);
         exported = window.Exported();
     }

@@ -9,6 +9,9 @@
 
 class CWnd;
 class CWebExportDialog;
+namespace cloud::ui {
+class ITransferHost;
+}  // namespace cloud::ui
 
 struct CloudExportHooks {
     // Runs the dialog (DoModal); tests answer it themselves.
@@ -17,6 +20,8 @@ struct CloudExportHooks {
     std::function<void(const std::string&)> openFolder;
 };
 
-// The media of the shown cloud library, exported over the frame. The number of media exported.
-int RunCloudExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                          const std::string& selectionTagName, const CloudExportHooks& hooks = {});
+// The media of the shown cloud library, exported over the frame; the host's thumbnail loader pauses
+// meanwhile, and the export window takes the host. The number of media exported.
+int RunCloudExportCommand(CWnd* frame, cloud::ui::ITransferHost& host,
+                          const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
+                          const CloudExportHooks& hooks = {});

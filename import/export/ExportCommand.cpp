@@ -79,13 +79,14 @@ void OpenExportFolder(const std::string& folder) {
     platform::OpenWithDefaultApplication(folder);
 }
 
-void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                      const std::string& selectionTagName, const ExportFolderOpener& openFolder) {
+void RunExportCommand(CWnd* frame, cloud::ui::ITransferHost& transferHost,
+                      const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
+                      const ExportFolderOpener& openFolder) {
     if (mediaIds.empty()) return;
     if (IsCloudLibraryShown()) {
         CloudExportHooks hooks;
         hooks.openFolder = openFolder;
-        RunCloudExportCommand(frame, mediaIds, selectionTagName, hooks);
+        RunCloudExportCommand(frame, transferHost, mediaIds, selectionTagName, hooks);
         return;
     }
     CExportDialog dialog(frame, selectionTagName, GetAppOptionConfig().m_iniPath,

@@ -12,6 +12,9 @@
 
 class CWnd;
 class MediaDb;
+namespace cloud::ui {
+class ITransferHost;
+}  // namespace cloud::ui
 
 // The library's records of the media, in the given order (one whose record is missing has `found` false).
 std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std::int64_t>& mediaIds);
@@ -25,7 +28,7 @@ using ExportFolderOpener = std::function<void(const std::string& folder)>;
 void OpenExportFolder(const std::string& folder);
 
 // Runs the export of the media over the frame; `selectionTagName` names the new sub-folder; a finished
-// export's folder is opened with the opener.
-void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                      const std::string& selectionTagName,
+// export's folder is opened with the opener. A cloud export's windows take the transfer host.
+void RunExportCommand(CWnd* frame, cloud::ui::ITransferHost& transferHost,
+                      const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
                       const ExportFolderOpener& openFolder = &OpenExportFolder);

@@ -11,6 +11,7 @@
 #include "cloud/layout/FileDigests.h"
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/tests/CloudWorkerSupport.h"
+#include "cloud_ui/tests/transfer_window_support.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 #include "import/tests/import_test_util.h"
@@ -25,6 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Quote;
+
+// The frame with a transfer host that records what the import's upload window asks of it.
+class RecordingFrame : public FakeFrame {
+  public:
+    const cloud::ui::CloudTransfers& Transfers() override { return transfers; }
+
+    cloud::ui::testing::RecordingHost host;
+    cloud::ui::testing::RecordingAccount account;
+    // The import makes its own workers: this maker is never used.
+    cloud::ui::CloudTransfers transfers{host, account, [](int) -> std::unique_ptr<cloud::CUploadWorker> {
+                                            ADD_FAILURE() << "the frame's upload worker maker was used";
+                                            return nullptr;
+                                        }};
+};
 
 class CloudImport : public cloud::testing::CloudOnS3rver {
   protected:
@@ -72,7 +87,7 @@ class CloudImport : public cloud::testing::CloudOnS3rver {
     std::vector<std::string> StoredKeys() const { return ListKeys(kShared); }
 
     test_support::ScopedFixedPitchScreen screen_{1024, 768};
-    FakeFrame frame_;
+    RecordingFrame frame_;
     test_support::TempDir dir_{"cloud-import"};
     MediaDb db_;
     cloud::AccountInfoHold account_;
@@ -99,6 +114,8 @@ TEST_F(CloudImport, MediaTheCloudHoldsAreLetGoTheOthersGoUpUnderTheirFolder) {
     EXPECT_TRUE(queue.Upload(*frame_.FrameWindow(), [&] { ++hidden; }));
     EXPECT_EQ(hidden, 1);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    // The upload window paused the frame's thumbnail loader while it ran.
+    EXPECT_EQ(frame_.host.calls, (std::vector<std::string>{"pause", "resume"}));
     std::vector<std::string> expected = {"m/importer"};
     for (int i : {1, 2}) {
         expected.push_back(Key(paths_[i]));

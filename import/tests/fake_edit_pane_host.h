@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cloud_ui/tests/idle_transfers.h"
 #include "import/editor/EditPaneHost.h"
 
 class FakeEditPaneHost : public IEditPaneHost {
@@ -25,6 +26,8 @@ class FakeEditPaneHost : public IEditPaneHost {
     void RefreshLibraryTotals() override {}
     void PauseGridThumbLoading(bool) override {}
     void ForwardMediaCommand(UINT) override {}
+    const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
 
     std::string sliderCalls;
+    cloud::ui::testing::IdleTransfers idleTransfers;
 };

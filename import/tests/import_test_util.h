@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud_ui/tests/idle_transfers.h"
 #include "import/ImportMessages.h"
 #include "import/window/ImportHost.h"
 #include "media/items/MediaObject.h"
@@ -165,6 +166,7 @@ class FakeFrame : public IImportHost {
     void RefreshLibraryTotals() override { ++totalsShown; }
     void FocusCurrentView() override { ++focused; }
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
+    const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
     void RunDeviceImport(std::unique_ptr<std::string> device) override {
         deviceImports.push_back(device ? *device : "(none)");
     }
@@ -174,6 +176,7 @@ class FakeFrame : public IImportHost {
     }
 
     CWnd window;
+    cloud::ui::testing::IdleTransfers idleTransfers;
     bool importWindowOpen = false;
     int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0, folderDialogs = 0;
     std::vector<std::string> deviceImports;

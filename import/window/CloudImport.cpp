@@ -7,7 +7,6 @@
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/worker/VideoParseJob.h"
 #include "cloud_ui/UploadCommand.h"
-#include "cloud_ui/UploadProgressWnd.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
 #include "import/window/ImportHost.h"
@@ -36,21 +35,22 @@ bool CCloudImportQueue::Upload(CWnd& frame, const std::function<void()>& hide) {
     // This import's upload records its media under their folders' tags.
     FolderTagCache folderTag;
     MediaDb* library = &m_library;
-    auto previous = cloud::ui::CUploadProgressWnd::SetWorkerMaker([library, &frame, &folderTag](int kind) {
-        auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
-        WebLibraryBatch batch;
-        batch.cloudShown = true;
-        batch.importRunning = true;
-        batch.folderTag = &folderTag;
-        worker->SetLibrary(MakeCloudUploadLibrary(library, nullptr, frame.GetSafeHwnd(), batch));
-        return worker;
-    });
+    const cloud::ui::CloudTransfers& frameTransfers = m_host.Transfers();
+    const cloud::ui::CloudTransfers transfers{
+        frameTransfers.host, frameTransfers.account, [library, &frame, &folderTag](int kind) {
+            auto worker = std::make_unique<cloud::CUploadWorker>(kind, true);
+            WebLibraryBatch batch;
+            batch.cloudShown = true;
+            batch.importRunning = true;
+            batch.folderTag = &folderTag;
+            worker->SetLibrary(MakeCloudUploadLibrary(library, nullptr, frame.GetSafeHwnd(), batch));
+            return worker;
+        }};
     cloud::ui::UploadCommandParts parts;
     parts.database = &m_library;
     parts.makeScanner = [this] { return m_host.MakeVideoScanner(); };
     parts.afterChecks = hide;
-    const auto end = cloud::ui::SendUploadBatch(frame, std::move(m_batch), parts);
-    cloud::ui::CUploadProgressWnd::SetWorkerMaker(std::move(previous));
+    const auto end = cloud::ui::SendUploadBatch(frame, transfers, std::move(m_batch), parts);
     m_batch.clear();
     return end == cloud::ui::UploadCommandEnd::Uploaded;
 }

@@ -14,7 +14,7 @@ class MediaDb;
 
 class CCloudImportQueue {
   public:
-    // The host makes the video scanners of the upload.
+    // The host makes the video scanners of the upload and hands over the frame's transfer host.
     CCloudImportQueue(MediaDb& library, IImportHost& host) : m_library(library), m_host(host) {}
 
     // true when the medium waits for the upload; false when the cloud library holds it already (it is let

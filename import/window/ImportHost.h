@@ -9,6 +9,9 @@
 
 class CFolderSelectionStore;
 class CWnd;
+namespace cloud::ui {
+struct CloudTransfers;
+}  // namespace cloud::ui
 
 class IImportHost {
   public:
@@ -29,6 +32,8 @@ class IImportHost {
     virtual void FocusCurrentView() = 0;
     // What reads a video through for its map before a cloud import's upload; null: videos are left out.
     virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() = 0;
+    // The frame's transfer host and account for a cloud import's upload window (which makes its own workers).
+    virtual const cloud::ui::CloudTransfers& Transfers() = 0;
 
     // ---- the dialogs the import commands run ----
     // Runs the device import (command 16110) with its device name or path (may be null), which it takes.
