@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "H264DecodeRun.h"
@@ -67,28 +70,43 @@ std::string PyramidFile(int frames, const std::string& params) {
                        params + ":bframes=3:b-pyramid=normal:ref=3:bitrate=6000");
 }
 
-void Register(const char* label, uint32_t flags, const std::string& file, int peerThreads) {
-    const auto clock = peerThreads > 1 ? peerbench::CpuClock::Process : peerbench::CpuClock::Thread;
-    const std::string peer = "libavcodec_t" + std::to_string(peerThreads);
-    peerbench::Register(label, peer, {clock},
-                        [=] { return h264bench::Sides(file, kFrames, flags, peerThreads); });
-}
+// One stream that both paths of ours decode, encoded when a benchmark first needs it (a filtered run encodes
+// only the streams it decodes).
+class Stream {
+  public:
+    Stream(const char* name, std::function<std::string()> encode) : name_(name), encode_(std::move(encode)) {}
+    const char* Name() const { return name_; }
+    bool Made() const { return made_; }
+    const std::string& File() {
+        if (!made_) file_ = encode_();
+        made_ = true;
+        return file_;
+    }
 
-// Both paths of ours on one stream.
-struct Stream {
-    const char* name;
-    std::string file;
+  private:
+    const char* name_;
+    std::function<std::string()> encode_;
+    std::string file_;
+    bool made_ = false;
 };
 
-std::vector<Stream>& Streams() {
-    static std::vector<Stream> streams;
+std::deque<Stream>& Streams() {
+    static std::deque<Stream> streams;  // stable addresses: the benchmarks keep pointers
     return streams;
 }
 
-void RegisterBoth(const char* name, const std::string& file) {
-    Streams().push_back({name, file});
-    Register((std::string("workers_") + name).c_str(), kWorkers, file, 2);
-    Register((std::string("no_workers_") + name).c_str(), kDecodeOneAccessUnit, file, 1);
+void Register(const std::string& label, uint32_t flags, Stream& stream, int peerThreads) {
+    const auto clock = peerThreads > 1 ? peerbench::CpuClock::Process : peerbench::CpuClock::Thread;
+    const std::string peer = "libavcodec_t" + std::to_string(peerThreads);
+    Stream* source = &stream;
+    peerbench::Register(label, peer, {clock},
+                        [=] { return h264bench::Sides(source->File(), kFrames, flags, peerThreads); });
+}
+
+void RegisterBoth(const char* name, std::function<std::string()> encode) {
+    Stream& stream = Streams().emplace_back(name, std::move(encode));
+    Register(std::string("workers_") + name, kWorkers, stream, 2);
+    Register(std::string("no_workers_") + name, kDecodeOneAccessUnit, stream, 1);
 }
 
 double CpuSeconds(clockid_t clock) {
@@ -129,9 +147,9 @@ void PrintThreadTimes() {
     constexpr int kRuns = 5;
     std::printf("\nCPU time per thread (median of %d), worker path against the path without workers\n",
                 kRuns);
-    for (const Stream& stream : Streams()) {
-        if (stream.file.empty()) continue;
-        std::ifstream in(stream.file, std::ios::binary);
+    for (Stream& stream : Streams()) {
+        if (!stream.Made() || stream.File().empty()) continue;
+        std::ifstream in(stream.File(), std::ios::binary);
         const auto units = h264_test::SplitAccessUnits({std::istreambuf_iterator<char>(in), {}});
         std::vector<double> plain, caller, others, wait, bound;
         PictureWorkers::Counters counters;
@@ -150,7 +168,7 @@ void PrintThreadTimes() {
             "%-22s without %.0f ms | caller %.0f ms, worker %.0f ms: bound x%.2f | caller waited %.0f ms in "
             "%lld "
             "of %lld dispatches\n",
-            stream.name, 1e3 * median(plain), 1e3 * median(caller), 1e3 * median(others), median(bound),
+            stream.Name(), 1e3 * median(plain), 1e3 * median(caller), 1e3 * median(others), median(bound),
             1e3 * median(wait), static_cast<long long>(counters.waits),
             static_cast<long long>(counters.dispatches));
     }
@@ -174,11 +192,11 @@ void PrintSpeedUp(const char* label, const std::string& with, const std::string&
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RegisterBoth("1080p", StreamFile(kFrames, 3));
-    RegisterBoth("1080p_b2", StreamFile(kFrames, 2));
-    RegisterBoth("1080p_pyramid_cabac", PyramidFile(kFrames, "cabac=1"));
-    RegisterBoth("1080p_pyramid_cavlc", PyramidFile(kFrames, "cabac=0"));
-    RegisterBoth("1080p_pyramid_mbaff", PyramidFile(kFrames, "cabac=1:interlaced=1:tff=1"));
+    RegisterBoth("1080p", [] { return StreamFile(kFrames, 3); });
+    RegisterBoth("1080p_b2", [] { return StreamFile(kFrames, 2); });
+    RegisterBoth("1080p_pyramid_cabac", [] { return PyramidFile(kFrames, "cabac=1"); });
+    RegisterBoth("1080p_pyramid_cavlc", [] { return PyramidFile(kFrames, "cabac=0"); });
+    RegisterBoth("1080p_pyramid_mbaff", [] { return PyramidFile(kFrames, "cabac=1:interlaced=1:tff=1"); });
     benchmark::RunSpecifiedBenchmarks();
     std::printf(
         "\n%d pictures of 1920x1080 (CAVLC with 3 or 2 B pictures between references; B pyramids in CABAC, "
@@ -187,8 +205,8 @@ int main(int argc, char** argv) {
         kFrames);
     peerbench::PrintResults();
     for (const Stream& stream : Streams())
-        PrintSpeedUp((std::string(stream.name) + "_workers_speed_up").c_str(),
-                     std::string("workers_") + stream.name, std::string("no_workers_") + stream.name);
+        PrintSpeedUp((std::string(stream.Name()) + "_workers_speed_up").c_str(),
+                     std::string("workers_") + stream.Name(), std::string("no_workers_") + stream.Name());
     PrintThreadTimes();
     benchmark::Shutdown();
     return 0;
