@@ -1,21 +1,33 @@
-// The decoder's worker path (two picture workers: the caller's thread and one more) on 1920x1080 CAVLC
-// streams of x264 with B pictures, against libavcodec's decoder with two frame threads in the same process on
-// the same access units, the two interleaved round by round; the path without workers against libavcodec
-// with one thread for reference. Three B pictures between reference pictures pair up among themselves; with
-// two, each reference picture is decoded beside a B picture. With threads, CPU time is the whole process's
-// and wall time is what the worker path is for.
+// The decoder's worker path (two picture workers: the caller's thread and one more) on 1920x1080 streams of
+// x264 with B pictures, against libavcodec's decoder with two frame threads in the same process on the same
+// access units, the two interleaved round by round; the path without workers against libavcodec with one
+// thread for reference. CAVLC with three or two non-reference B pictures between reference pictures (three
+// pair up among themselves; with two, each reference picture is decoded beside a B picture), and the
+// encoder's default B pyramids (a reference B picture between P pictures) in CABAC, CAVLC and MBAFF frames.
+// With threads, CPU time is the whole process's and wall time is what the worker path is for. Behind the
+// table, each stream's CPU time per thread: the busiest thread of the worker path bounds its speed-up where
+// two processors are free, and the caller's waits for the other worker show what a busy machine costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "H264DecodeRun.h"
 #include "PeerRounds.h"
 #include "TempFolder.h"
 #include "bench_statistics.h"
+#include "h264/front/H264Mgr.h"
 #include "h264/front/VideoDecoder.h"
+#include "h264/front/tests/DecoderHarness.h"
 
 namespace {
 
@@ -27,27 +39,139 @@ bench::TempFolder& Folder() {
     return folder;
 }
 
-// Non-reference B pictures (no pyramid), `bFrames` of them between reference pictures.
-std::string StreamFile(int frames, int bFrames) {
-    const std::string file =
-        Folder().Path() + "/1080p_b" + std::to_string(bFrames) + "_" + std::to_string(frames) + ".264";
+std::string EncodedFile(const std::string& name, const std::string& source, int frames,
+                        const std::string& params) {
+    const std::string file = Folder().Path() + "/" + name + ".264";
     if (!std::ifstream(file)) {
         const std::string command =
-            "ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
-            std::to_string(frames) +
-            " -pix_fmt yuv420p -c:v libx264 -preset medium -x264-params cabac=0:bframes=" +
-            std::to_string(bFrames) + ":b-adapt=0:b-pyramid=none:ref=3:bitrate=6000 -f h264 " + file;
+            "ffmpeg -v error -y -f lavfi -i " + source + " -frames:v " + std::to_string(frames) +
+            " -pix_fmt yuv420p -c:v libx264 -preset medium " + "-x264-params " + params + " -f h264 " + file;
         if (std::system(command.c_str()) != 0) return "";
     }
     return file;
 }
 
-void Register(const char* label, uint32_t flags, int bFrames, int peerThreads) {
+// Non-reference B pictures (no pyramid), `bFrames` of them between reference pictures.
+std::string StreamFile(int frames, int bFrames) {
+    return EncodedFile(
+        "1080p_b" + std::to_string(bFrames) + "_" + std::to_string(frames), "testsrc2=size=1920x1080:rate=25",
+        frames,
+        "cabac=0:bframes=" + std::to_string(bFrames) + ":b-adapt=0:b-pyramid=none:ref=3:bitrate=6000");
+}
+
+// The encoder's B pyramids (reference B pictures whose marking commands end older references), CABAC or
+// CAVLC, in frames or MBAFF frames.
+std::string PyramidFile(int frames, const std::string& params) {
+    std::string name = params;
+    std::replace(name.begin(), name.end(), ':', '_');
+    std::replace(name.begin(), name.end(), '=', '-');
+    return EncodedFile("1080p_pyramid_" + name + "_" + std::to_string(frames),
+                       "testsrc2=size=1920x1080:rate=25", frames,
+                       params + ":bframes=3:b-pyramid=normal:ref=3:bitrate=6000");
+}
+
+// One stream that both paths of ours decode, encoded when a benchmark first needs it (a filtered run encodes
+// only the streams it decodes).
+class Stream {
+  public:
+    Stream(const char* name, std::function<std::string()> encode) : name_(name), encode_(std::move(encode)) {}
+    const char* Name() const { return name_; }
+    bool Made() const { return made_; }
+    const std::string& File() {
+        if (!made_) file_ = encode_();
+        made_ = true;
+        return file_;
+    }
+
+  private:
+    const char* name_;
+    std::function<std::string()> encode_;
+    std::string file_;
+    bool made_ = false;
+};
+
+std::deque<Stream>& Streams() {
+    static std::deque<Stream> streams;  // stable addresses: the benchmarks keep pointers
+    return streams;
+}
+
+void Register(const std::string& label, uint32_t flags, Stream& stream, int peerThreads) {
     const auto clock = peerThreads > 1 ? peerbench::CpuClock::Process : peerbench::CpuClock::Thread;
     const std::string peer = "libavcodec_t" + std::to_string(peerThreads);
-    peerbench::Register(label, peer, {clock}, [=] {
-        return h264bench::Sides(StreamFile(kFrames, bFrames), kFrames, flags, peerThreads);
-    });
+    Stream* source = &stream;
+    peerbench::Register(label, peer, {clock},
+                        [=] { return h264bench::Sides(source->File(), kFrames, flags, peerThreads); });
+}
+
+void RegisterBoth(const char* name, std::function<std::string()> encode) {
+    Stream& stream = Streams().emplace_back(name, std::move(encode));
+    Register(std::string("workers_") + name, kWorkers, stream, 2);
+    Register(std::string("no_workers_") + name, kDecodeOneAccessUnit, stream, 1);
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+struct ThreadTimes {
+    double caller = 0, others = 0;  // CPU seconds of the caller's thread and of the other threads
+    PictureWorkers::Counters counters;
+};
+
+ThreadTimes DecodeOnce(const std::vector<std::vector<uint8_t>>& units, uint32_t flags) {
+    const double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    CH264Mgr mgr;
+    VideoDecConfig config;
+    config.flags = flags;
+    mgr.Configure(&config);
+    for (const auto& unit : units) {
+        VideoDecInput input;
+        input.data = unit.data();
+        input.size = static_cast<int32_t>(unit.size());
+        VideoDecOutput output;
+        mgr.Decode(&input, &output);
+    }
+    ThreadTimes times;
+    if (const H264Decoder* inner = mgr.InnerDecoder()) times.counters = inner->WorkerCounters();
+    times.caller = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    times.others = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - times.caller;
+    return times;
+}
+
+// CPU time per thread, median of a few runs of each path, interleaved: the path without workers against the
+// busiest thread of the worker path, and how long the caller waited for the other worker.
+void PrintThreadTimes() {
+    constexpr int kRuns = 5;
+    std::printf("\nCPU time per thread (median of %d), worker path against the path without workers\n",
+                kRuns);
+    for (Stream& stream : Streams()) {
+        if (!stream.Made() || stream.File().empty()) continue;
+        std::ifstream in(stream.File(), std::ios::binary);
+        const auto units = h264_test::SplitAccessUnits({std::istreambuf_iterator<char>(in), {}});
+        std::vector<double> plain, caller, others, wait, bound;
+        PictureWorkers::Counters counters;
+        for (int run = 0; run < kRuns; ++run) {
+            const ThreadTimes without = DecodeOnce(units, kDecodeOneAccessUnit);
+            const ThreadTimes with = DecodeOnce(units, kWorkers);
+            plain.push_back(without.caller);
+            caller.push_back(with.caller);
+            others.push_back(with.others);
+            wait.push_back(std::chrono::duration<double>(with.counters.callerWait).count());
+            bound.push_back(without.caller / std::max(with.caller, with.others));
+            counters = with.counters;
+        }
+        const auto median = [](std::vector<double> v) { return benchstats::Percentile(v, 0.5); };
+        std::printf(
+            "%-22s without %.0f ms | caller %.0f ms, worker %.0f ms: bound x%.2f | caller waited %.0f ms in "
+            "%lld "
+            "of %lld dispatches\n",
+            stream.Name(), 1e3 * median(plain), 1e3 * median(caller), 1e3 * median(others), median(bound),
+            1e3 * median(wait), static_cast<long long>(counters.waits),
+            static_cast<long long>(counters.dispatches));
+    }
 }
 
 // How many times faster in wall time our worker path is than our path without workers on the same stream.
@@ -68,18 +192,22 @@ void PrintSpeedUp(const char* label, const std::string& with, const std::string&
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Register("workers_1080p", kWorkers, 3, 2);
-    Register("no_workers_1080p", kDecodeOneAccessUnit, 3, 1);
-    Register("workers_1080p_b2", kWorkers, 2, 2);
-    Register("no_workers_1080p_b2", kDecodeOneAccessUnit, 2, 1);
+    RegisterBoth("1080p", [] { return StreamFile(kFrames, 3); });
+    RegisterBoth("1080p_b2", [] { return StreamFile(kFrames, 2); });
+    RegisterBoth("1080p_pyramid_cabac", [] { return PyramidFile(kFrames, "cabac=1"); });
+    RegisterBoth("1080p_pyramid_cavlc", [] { return PyramidFile(kFrames, "cabac=0"); });
+    RegisterBoth("1080p_pyramid_mbaff", [] { return PyramidFile(kFrames, "cabac=1:interlaced=1:tff=1"); });
     benchmark::RunSpecifiedBenchmarks();
     std::printf(
-        "\n%d pictures of 1920x1080 (CAVLC, 3 or 2 B pictures between references); workers against "
-        "libavcodec with two frame threads (process CPU), no workers against one thread (thread CPU)\n",
+        "\n%d pictures of 1920x1080 (CAVLC with 3 or 2 B pictures between references; B pyramids in CABAC, "
+        "CAVLC and MBAFF); workers against libavcodec with two frame threads (process CPU), no workers "
+        "against one thread (thread CPU)\n",
         kFrames);
     peerbench::PrintResults();
-    PrintSpeedUp("workers_speed_up", "workers_1080p", "no_workers_1080p");
-    PrintSpeedUp("b2_workers_speed_up", "workers_1080p_b2", "no_workers_1080p_b2");
+    for (const Stream& stream : Streams())
+        PrintSpeedUp((std::string(stream.Name()) + "_workers_speed_up").c_str(),
+                     std::string("workers_") + stream.Name(), std::string("no_workers_") + stream.Name());
+    PrintThreadTimes();
     benchmark::Shutdown();
     return 0;
 }

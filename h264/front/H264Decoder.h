@@ -49,8 +49,12 @@ class H264Decoder {
     }
     // The picture workers were started (Params::threads 1 and the system gave the threads).
     bool HasWorkers() const { return workers_ && workers_->Count() == PictureWorkers::kWorkers; }
-    // Pictures the workers decoded two at a time so far.
+    // Pictures handed to the workers two at a time so far.
     int32_t PicturesDecodedInParallel() const { return picturesInParallel_; }
+    // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
+    PictureWorkers::Counters WorkerCounters() const {
+        return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
+    }
     // The kernel table the decoder was created with (see KernelFeatureLevel).
     const DspKernels& Kernels() const { return kernels_; }
 

@@ -42,9 +42,20 @@ void PictureWorkers::Run(int count) {
         failure = std::current_exception();
     }
     lock.lock();
-    finished_.wait(lock, [this] { return running_ == 0; });
+    if (count > 1) ++counters_.dispatches;
+    if (running_ > 0) {
+        ++counters_.waits;
+        const auto waitFrom = std::chrono::steady_clock::now();
+        finished_.wait(lock, [this] { return running_ == 0; });
+        counters_.callerWait += std::chrono::steady_clock::now() - waitFrom;
+    }
     if (failure && !failure_) failure_ = failure;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+PictureWorkers::Counters PictureWorkers::CountersSoFar() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
 }
 
 void PictureWorkers::Loop(int index) {

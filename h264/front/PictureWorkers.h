@@ -2,7 +2,9 @@
 // queued picture per dispatch.
 #pragma once
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -13,6 +15,13 @@ class PictureWorkers {
   public:
     static constexpr int kWorkers = 2;
     using Body = std::function<void(int worker)>;
+
+    // Where the dispatches so far left the caller's thread waiting, for diagnostics and the benchmarks.
+    struct Counters {
+        int64_t dispatches = 0;                  // dispatches to two workers or more
+        int64_t waits = 0;                       // dispatches whose other worker ended after the caller's
+        std::chrono::nanoseconds callerWait{0};  // spent waiting for the other worker to end
+    };
 
     // Starts the thread of worker 1 (worker 0 is the caller's thread), free to run on any processor the
     // process may use (pinned, it would wait behind other work on its processor). Count() is 0 when the
@@ -27,17 +36,19 @@ class PictureWorkers {
     // Runs body(i) on worker i for every i below count (at most Count()), all at once: body(0) on the
     // calling thread. Returns when each is done; an exception thrown by a body is thrown again here.
     void Run(int count);
+    Counters CountersSoFar() const;
 
   private:
     void Loop(int index);
     void StopThreads();
 
     Body body_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::array<bool, kWorkers> start_{};
     int running_ = 0;
     bool shutdown_ = false;
     std::exception_ptr failure_;
+    Counters counters_;
     std::vector<std::thread> threads_;
 };
