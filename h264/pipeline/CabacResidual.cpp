@@ -37,7 +37,7 @@ namespace {
 
 // coeff_abs_level_minus1 - 1 from its bin 1 on. The rare Exp-Golomb suffix runs on a copy of the registers,
 // so that the address of the caller's registers never escapes and they stay in machine registers.
-int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
+[[gnu::always_inline]] inline int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
     if (!r.Decide(state)) return 0;
     for (int ones = 1; ones < 13; ++ones) {
         r.Refill();
@@ -105,7 +105,7 @@ int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* c
         } else if (eq1 > 0) {
             ++eq1;
         }
-        if (r.count < 16) r.Refill();
+        // The first bin left at least 18 bits and AbsLevelRest refills before each of its bins.
         if (r.Bypass()) level = -level;
         const uint8_t at = scan[positions[static_cast<size_t>(k)]];
         coefficients[at] = dcBlock ? static_cast<int16_t>(level)
