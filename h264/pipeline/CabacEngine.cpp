@@ -28,7 +28,7 @@ int CABAC_Parser::DecodeStreamDecision(BitReader& reader, uint8_t& state) {
             offset_ = offset_ << 1 | GetBits(1, reader);
         }
     } else {
-        offset_ -= r_.range;
+        offset_ -= static_cast<uint32_t>(r_.range);
         r_.range = rLps;
         state = kCabacTables.nextLps[s];
         const int n = kCabacTables.renormShift[rLps];

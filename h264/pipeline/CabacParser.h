@@ -64,11 +64,11 @@ inline constexpr int kCabacRefillBits = 24;
 // pointer, touched only by the rare refills, so that it takes no register in the hot loops.
 struct CabacRegisters {
     uint64_t window = 0;   // codIOffset above count unread stream bits
-    uint32_t range = 510;  // codIRange, 256..510 between bins
+    uint64_t range = 510;  // codIRange, 256..510 between bins; 64 bits wide, as it is shifted to the window
     int32_t count = 0;     // unread stream bits below the offset
     CabacSource* source = nullptr;
 
-    static uint32_t RangeLps(uint32_t state, uint32_t range) {
+    static uint32_t RangeLps(uint32_t state, uint64_t range) {
         return kCabacTables.rangeLps[(state >> 2) | (range & 0xC0)];
     }
     void Refill() {
@@ -81,7 +81,7 @@ struct CabacRegisters {
         const uint32_t s = state;
         const uint32_t rLps = RangeLps(s, range);
         range -= rLps;
-        const uint64_t scaledRange = uint64_t{range} << count;
+        const uint64_t scaledRange = range << count;
         uint32_t next;
         if (window >= scaledRange) {
             window -= scaledRange;
@@ -98,12 +98,20 @@ struct CabacRegisters {
     }
     int Bypass() {
         --count;
-        const uint64_t scaledRange = uint64_t{range} << count;
+        const uint64_t scaledRange = range << count;
         if (window >= scaledRange) {
             window -= scaledRange;
             return 1;
         }
         return 0;
+    }
+    // A bypass bin as a mask: -1 for 1, 0 for 0. Without a branch: sign bins are unpredictable.
+    int BypassMask() {
+        --count;
+        const uint64_t scaledRange = range << count;
+        const uint64_t mask = window >= scaledRange ? ~uint64_t{0} : 0;
+        window -= scaledRange & mask;
+        return static_cast<int>(mask);
     }
     // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
     // any value a stream can carry.
@@ -193,7 +201,7 @@ class CABAC_Parser {
     bool CodeOverrun() const { return codeOverrun_; }
     void ClearCodeOverrun() { codeOverrun_ = false; }
 
-    uint32_t Range() const { return r_.range; }
+    uint32_t Range() const { return static_cast<uint32_t>(r_.range); }
     uint32_t Offset() const { return windowActive_ ? static_cast<uint32_t>(r_.window >> r_.count) : offset_; }
     int32_t BufferedBits() const { return r_.count; }
     bool WindowActive() const { return windowActive_; }
