@@ -69,7 +69,7 @@ struct CabacRegisters {
     CabacSource* source = nullptr;
 
     static uint32_t RangeLps(uint32_t state, uint64_t range) {
-        return kCabacTables.rangeLps[(state >> 2) | (range & 0xC0)];
+        return kCabacTables.rangeLps[(state >> 2) | (static_cast<uint32_t>(range) & 0xC0)];
     }
     void Refill() {
         if (count < kCabacRefillBits) {
@@ -83,7 +83,7 @@ struct CabacRegisters {
         range -= rLps;
         const uint64_t scaledRange = range << count;
         uint32_t next;
-        if (window >= scaledRange) {
+        if (window >= scaledRange) [[unlikely]] {  // the LPS: the MPS path runs straight through
             window -= scaledRange;
             range = rLps;
             next = kCabacTables.nextLps[s];
