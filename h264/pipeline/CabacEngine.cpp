@@ -18,20 +18,20 @@ void CABAC_Parser::InitDecodingEngine(BitReader& reader) {
 }
 
 int CABAC_Parser::DecodeStreamDecision(BitReader& reader, uint8_t& state) {
-    const auto s = static_cast<uint8_t>(state & 0xFE);
+    const uint32_t s = state;
     const uint32_t rLps = CabacRegisters::RangeLps(s, r_.range);
     r_.range -= rLps;
     if (offset_ < r_.range) {
-        state = kCabacNextState[s + 1];
+        state = kCabacTables.nextMps[s];
         if (r_.range < 256) {
             r_.range <<= 1;
             offset_ = offset_ << 1 | GetBits(1, reader);
         }
     } else {
-        offset_ -= r_.range;
+        offset_ -= static_cast<uint32_t>(r_.range);
         r_.range = rLps;
-        state = kCabacNextState[s];
-        const int n = kCabacRenormShift[rLps];
+        state = kCabacTables.nextLps[s];
+        const int n = kCabacTables.renormShift[rLps];
         r_.range <<= n;
         offset_ = offset_ << n | GetBits(n, reader);
     }
@@ -48,34 +48,46 @@ int CABAC_Parser::DecodeTerminate(BitReader& reader) {
     return 0;
 }
 
+uint32_t CabacSource::TakeNearLimit(int32_t at) const {
+    uint32_t bytes = 0;
+    for (int32_t i = at; i < at + 4; ++i)
+        bytes = bytes << 8 | (i >= 0 && i < limit ? start[i] : 0u);
+    return bytes;
+}
+
 void CABAC_Parser::LoadWindow(const BitReader& reader) {
-    assert(!windowActive_);
-    r_.start = reader.start;
-    r_.limit = reader.limit;
-    r_.next = reader.next;
+    assert(!windowActive_ && reader.bits >= 16 && reader.bits <= 32);
+    source_ = {reader.start, reader.next, reader.limit};
+    r_.source = &source_;
     r_.count = reader.bits;
-    if (r_.count + 9 > 32) {  // give back the two bytes the reader loaded last
-        r_.next -= 2;
-        r_.count -= 16;
-    }
-    r_.window = (r_.count > 0 ? reader.window >> (32 - r_.count) : 0u) + (offset_ << r_.count);
+    r_.window = uint64_t{offset_} << r_.count | reader.window >> (32 - r_.count);
     r_.Refill();
     windowActive_ = true;
 }
 
 void CABAC_Parser::StoreWindow(BitReader& reader) {
     assert(windowActive_ && r_.count >= 1);
-    offset_ = r_.window >> r_.count;
-    r_.window <<= 32 - r_.count;
-    if (r_.count < 16) {
-        const uint32_t pair = r_.LoadByte(r_.next) << 8 | r_.LoadByte(r_.next + 1);
-        r_.window |= pair << (16 - r_.count);
-        r_.count += 16;
-        r_.next += 2;
+    offset_ = static_cast<uint32_t>(r_.window >> r_.count);
+    // The reader holds 16..32 bits: whole bytes beyond 32 go back to the stream, and below 16 two more come.
+    int32_t count = r_.count;
+    int32_t next = source_.next;
+    while (count > 32) {
+        count -= 8;
+        --next;
     }
-    reader.window = r_.window;
-    reader.next = r_.next;
-    reader.bits = r_.count;
+    auto bits = static_cast<uint32_t>((r_.window >> (r_.count - count)) & ((uint64_t{1} << count) - 1))
+                << (32 - count);
+    if (count < 16) {
+        const auto byteAt = [&](int32_t i) {
+            return i >= 0 && i < source_.limit ? uint32_t{source_.start[i]} : 0u;
+        };
+        bits |= (byteAt(next) << 8 | byteAt(next + 1)) << (16 - count);
+        count += 16;
+        next += 2;
+    }
+    reader.window = bits;
+    reader.next = next;
+    reader.bits = count;
     windowActive_ = false;
 }
 

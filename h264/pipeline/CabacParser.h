@@ -4,15 +4,16 @@
 // The engine has two forms that share the range register and the contexts. The stream engine reads straight
 // from the slice's BitReader and decodes what lies at the start of a macroblock or between macroblocks, where
 // the bit position must be exact (I_PCM samples follow a terminating bin). The window engine keeps the offset
-// above a count of buffered stream bits in its own 32-bit window, so that the hot bins touch no reader state:
-// a renormalisation only lowers the count, and bytes are appended by explicit refills. LoadWindow hands the
-// position and offset from the reader to the window and StoreWindow hands them back; between macroblocks the
-// reader always holds the true position.
+// above a count of buffered stream bits in its own 64-bit window, so that the hot bins touch no reader state:
+// a renormalisation only lowers the count, and 32 bits at a time are appended by explicit refills. LoadWindow
+// hands the position and offset from the reader to the window and StoreWindow hands them back; between
+// macroblocks the reader always holds the true position.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/pipeline/CabacContextLayout.h"
@@ -32,52 +33,85 @@ struct CabacContext {
     uint8_t mps = 1;
 };
 
-// The registers of the window engine and codIRange, which both engines share. A hot loop copies them into a
-// local: a state byte stored through a reference may alias a member and would force the registers back to
-// memory after every bin, whereas a local whose address never escapes stays in registers.
-struct CabacRegisters {
-    uint32_t range = 510;            // codIRange, 256..510 between bins
-    uint32_t window = 0;             // codIOffset above count unread stream bits
-    int32_t count = 0;               // unread stream bits below the offset
+// The bytes the window engine appends from: the slice reader's, read ahead in 32-bit pieces.
+struct CabacSource {
+    const uint8_t* start = nullptr;  // none is loaded at or past limit
     int32_t next = 0;                // index of the next byte to append
-    const uint8_t* start = nullptr;  // the reader's bytes; none is loaded at or past limit
     int32_t limit = 0;
 
-    static uint32_t RangeLps(uint8_t maskedState, uint32_t range) {
-        return kCabacRangeLps[(maskedState >> 2) | (range & 0xC0)];
+    // The next four bytes, the first in the top byte; bytes at or past limit read as zero.
+    uint32_t Take32() {
+        const int32_t at = next;
+        next += 4;
+        if (at >= 0 && at <= limit - 4) {
+            uint32_t bytes;
+            std::memcpy(&bytes, start + at, sizeof bytes);
+            return __builtin_bswap32(bytes);
+        }
+        return TakeNearLimit(at);
     }
-    uint32_t LoadByte(int32_t index) const { return index >= 0 && index < limit ? start[index] : 0u; }
+    uint32_t TakeNearLimit(int32_t at) const;
+};
+
+// A refill leaves at least this many stream bits buffered: a context decision consumes at most 6 (the
+// smallest rLPS is 6) and a bypass bin 1, so a refill covers four decisions.
+inline constexpr int kCabacRefillBits = 24;
+
+// The registers of the window engine and codIRange, which both engines share. A hot loop copies them into a
+// local: a state byte stored through a reference may alias a member and would force the registers back to
+// memory after every bin, whereas a local whose address never escapes stays in registers. The window holds
+// codIOffset above count (at most 55) unread stream bits; the byte position stays behind the source
+// pointer, touched only by the rare refills, so that it takes no register in the hot loops.
+struct CabacRegisters {
+    uint64_t window = 0;   // codIOffset above count unread stream bits
+    uint64_t range = 510;  // codIRange, 256..510 between bins; 64 bits wide, as it is shifted to the window
+    int32_t count = 0;     // unread stream bits below the offset
+    CabacSource* source = nullptr;
+
+    static uint32_t RangeLps(uint32_t state, uint64_t range) {
+        return kCabacTables.rangeLps[(state >> 2) | (static_cast<uint32_t>(range) & 0xC0)];
+    }
     void Refill() {
-        while (count < 16) {
-            window = window << 8 | LoadByte(next++);
-            count += 8;
+        if (count < kCabacRefillBits) {
+            window = window << 32 | source->Take32();
+            count += 32;
         }
     }
     int Decide(uint8_t& state) {
-        const auto s = static_cast<uint8_t>(state & 0xFE);
+        const uint32_t s = state;
         const uint32_t rLps = RangeLps(s, range);
         range -= rLps;
-        const uint32_t scaledRange = range << count;
-        if (window >= scaledRange) {
+        const uint64_t scaledRange = range << count;
+        uint32_t next;
+        if (window >= scaledRange) [[unlikely]] {  // the LPS: the MPS path runs straight through
             window -= scaledRange;
             range = rLps;
-            state = kCabacNextState[s];
+            next = kCabacTables.nextLps[s];
         } else {
-            state = kCabacNextState[s + 1];
+            next = kCabacTables.nextMps[s];
         }
-        const int n = kCabacRenormShift[range];
+        state = static_cast<uint8_t>(next);
+        const int n = kCabacTables.renormShift[range];
         count -= n;
         range <<= n;
-        return state & 1;
+        return static_cast<int>(next & 1);
     }
     int Bypass() {
         --count;
-        const uint32_t scaledRange = range << count;
+        const uint64_t scaledRange = range << count;
         if (window >= scaledRange) {
             window -= scaledRange;
             return 1;
         }
         return 0;
+    }
+    // A bypass bin as a mask: -1 for 1, 0 for 0. Without a branch: sign bins are unpredictable.
+    int BypassMask() {
+        --count;
+        const uint64_t scaledRange = range << count;
+        const uint64_t mask = window >= scaledRange ? ~uint64_t{0} : 0;
+        window -= scaledRange & mask;
+        return static_cast<int>(mask);
     }
     // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
     // any value a stream can carry.
@@ -97,7 +131,7 @@ class CABAC_Parser {
     // Window engine: valid only between LoadWindow and StoreWindow.
     void LoadWindow(const BitReader& reader);
     void StoreWindow(BitReader& reader);
-    // Buffers 16..23 stream bits; enough for two context decisions, or one decision and one bypass bin.
+    // Buffers at least kCabacRefillBits stream bits: enough for four context decisions or bypass bins.
     // These three run for nearly every bin of a slice: they are defined below, inline in every caller.
     void Refill();
     int DecodeDecision(uint8_t& state);
@@ -167,8 +201,8 @@ class CABAC_Parser {
     bool CodeOverrun() const { return codeOverrun_; }
     void ClearCodeOverrun() { codeOverrun_ = false; }
 
-    uint32_t Range() const { return r_.range; }
-    uint32_t Offset() const { return windowActive_ ? r_.window >> r_.count : offset_; }
+    uint32_t Range() const { return static_cast<uint32_t>(r_.range); }
+    uint32_t Offset() const { return windowActive_ ? static_cast<uint32_t>(r_.window >> r_.count) : offset_; }
     int32_t BufferedBits() const { return r_.count; }
     bool WindowActive() const { return windowActive_; }
 
@@ -181,6 +215,7 @@ class CABAC_Parser {
     int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
 
     CabacRegisters r_;
+    CabacSource source_;
     bool windowActive_ = false;
     uint32_t offset_ = 0;  // codIOffset of the stream engine
     int32_t lastQpDelta_ = 0;

@@ -37,7 +37,7 @@ namespace {
 
 // coeff_abs_level_minus1 - 1 from its bin 1 on. The rare Exp-Golomb suffix runs on a copy of the registers,
 // so that the address of the caller's registers never escapes and they stay in machine registers.
-int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
+[[gnu::always_inline]] inline int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
     if (!r.Decide(state)) return 0;
     for (int ones = 1; ones < 13; ++ones) {
         r.Refill();
@@ -49,23 +49,70 @@ int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
     return 13 + value;
 }
 
-// The significance map: the positions of the significant coefficients in scan order, returning their
-// count. The 8x8 block takes each position's contexts from the tables, the others the position itself: two
-// loops, so that neither tests the category per bin.
+// The significance map: the coefficient indices (scan applied) of the significant coefficients in scan
+// order, returning their count. The 8x8 block takes each position's contexts from the tables, the others
+// the position itself: two loops, so that neither tests the category per bin.
 template <bool kBlock8x8>
 int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last, const uint8_t* sig8x8,
-                    int maxNumCoeff, std::array<uint8_t, 64>& positions) {
+                    int maxNumCoeff, const uint8_t* scan, std::array<uint8_t, 64>& indices) {
     int count = 0;
     int l = 0;
     for (; l < maxNumCoeff - 1; ++l) {
         r.Refill();
         const auto at = static_cast<size_t>(l);
         if (!r.Decide(sig[kBlock8x8 ? sig8x8[at] : at].state)) continue;
-        positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+        indices[static_cast<size_t>(count++)] = scan[at];
         if (r.Decide(last[kBlock8x8 ? kLast8x8[at] : at].state)) return count;
     }
-    positions[static_cast<size_t>(count++)] = static_cast<uint8_t>(l);
+    indices[static_cast<size_t>(count++)] = scan[static_cast<size_t>(l)];
     return count;
+}
+
+// ctxIdxInc of coeff_abs_level_minus1 (clause 9.3.3.1.3) follows from the counts of levels equal to 1 and
+// above 1 decoded so far in the block; node n stands for those counts: 0..3 no level above 1 and n levels
+// equal to 1 (3: three or more), 4..7 n - 3 levels above 1 (7: four or more). A 4:2:0 chroma DC block, whose
+// later bins stop at ctxIdxInc 3, has too few coefficients to reach node 7 before its last level.
+struct LevelNode {
+    uint8_t firstInc;   // of bin 0
+    uint8_t laterInc;   // of the bins after it
+    uint8_t afterOne;   // the node after a level equal to 1
+    uint8_t afterMore;  // the node after a level above 1
+};
+constexpr std::array<LevelNode, 8> kLevelNodes = {{{1, 0, 1, 4},
+                                                   {2, 0, 2, 4},
+                                                   {3, 0, 3, 4},
+                                                   {4, 0, 3, 4},
+                                                   {0, 1, 4, 5},
+                                                   {0, 2, 5, 6},
+                                                   {0, 3, 6, 7},
+                                                   {0, 4, 7, 7}}};
+
+// The levels and signs, from the last significant coefficient back to the first, stored at their indices:
+// as they are (kScaled false, the DC blocks) or dequantised, (level * scale + 32) >> 6.
+// The contexts of the later bins lie at a fixed distance from those of bin 0.
+constexpr int kLaterBins = s::kLevelLater - s::kLevelFirst;
+
+template <bool kScaled>
+void DecodeLevels(CabacRegisters& r, CabacContext* first, const uint8_t* indices, int count,
+                  int16_t* coefficients, const int32_t* scale, bool& overrun) {
+    size_t node = 0;
+    for (int k = count - 1; k >= 0; --k) {
+        r.Refill();
+        const LevelNode& n = kLevelNodes[node];
+        int level = 1;
+        if (r.Decide(first[n.firstInc].state)) {
+            level = 2 + AbsLevelRest(r, first[kLaterBins + n.laterInc].state, overrun);
+            node = n.afterMore;
+        } else {
+            node = n.afterOne;
+        }
+        // The first bin left at least 18 bits and AbsLevelRest refills before each of its bins.
+        const int sign = r.BypassMask();
+        level = (level ^ sign) - sign;
+        const uint8_t at = indices[static_cast<size_t>(k)];
+        coefficients[at] = kScaled ? static_cast<int16_t>((int64_t{level} * scale[at] + 32) >> 6)
+                                   : static_cast<int16_t>(level);
+    }
 }
 
 }  // namespace
@@ -77,40 +124,25 @@ int CABAC_Parser::DecodeAbsLevelRest(int slot) {
 int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients,
                                       const uint8_t* scan, const int32_t* scale) {
     const auto cat = static_cast<size_t>(ctxBlockCat);
-    const int maxNumCoeff = kMaxNumCoeff[cat];
     const int sigGroup = 15 * kSignificanceGroup[cat];
     const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
     const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
     CabacRegisters r = r_;
-    std::array<uint8_t, 64> positions;
+    std::array<uint8_t, 64> indices;
     CabacContext* sig = &contexts_[static_cast<size_t>(sigBase)];
     CabacContext* last = &contexts_[static_cast<size_t>(lastBase)];
-    const int count = ctxBlockCat == 5
-                          ? SignificanceMap<true>(
-                                r, sig, last, (fieldFlag ? kSig8x8Field : kSig8x8Frame).data(), 64, positions)
-                          : SignificanceMap<false>(r, sig, last, nullptr, maxNumCoeff, positions);
+    const int count =
+        ctxBlockCat == 5
+            ? SignificanceMap<true>(r, sig, last, (fieldFlag ? kSig8x8Field : kSig8x8Frame).data(), 64, scan,
+                                    indices)
+            : SignificanceMap<false>(r, sig, last, nullptr, kMaxNumCoeff[cat], scan, indices);
 
-    // Levels, from the last significant coefficient back to the first.
-    const bool dcBlock = ctxBlockCat == 0 || ctxBlockCat == 3;
     const int levelGroup = 5 * kLevelGroup[cat];
-    int eq1 = 1;  // one plus the levels equal to 1 so far; 0 once a level above 1 occurred
-    int gt1 = 0;  // levels above 1 so far
-    for (int k = count - 1; k >= 0; --k) {
-        r.Refill();
-        int level = 1;
-        if (r.Decide(State(s::kLevelFirst + levelGroup + std::min(eq1, 4)))) {
-            level = 2 + AbsLevelRest(r, State(s::kLevelLater + levelGroup + std::min(gt1, 4)), codeOverrun_);
-            ++gt1;
-            eq1 = 0;
-        } else if (eq1 > 0) {
-            ++eq1;
-        }
-        if (r.count < 16) r.Refill();
-        if (r.Bypass()) level = -level;
-        const uint8_t at = scan[positions[static_cast<size_t>(k)]];
-        coefficients[at] = dcBlock ? static_cast<int16_t>(level)
-                                   : static_cast<int16_t>((int64_t{level} * scale[at] + 32) >> 6);
-    }
+    CabacContext* first = &contexts_[static_cast<size_t>(s::kLevelFirst + levelGroup)];
+    if (ctxBlockCat == 0 || ctxBlockCat == 3)
+        DecodeLevels<false>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
+    else
+        DecodeLevels<true>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
     r_ = r;
     return count;
 }

@@ -138,7 +138,7 @@ int CABAC_Parser::PeekMbFieldDecodingFlag(int sliceType, int inferredFlag, int s
                                           int skipCondTermB, int fieldCondTermA, int fieldCondTermB,
                                           BitReader& reader) {
     const BitReader savedReader = reader;
-    const uint32_t savedRange = r_.range;
+    const uint64_t savedRange = r_.range;
     const uint32_t savedOffset = offset_;
     std::array<CabacContext, s::kMbTypeSaveAreaEnd> savedTypes;
     std::copy_n(contexts_.begin(), savedTypes.size(), savedTypes.begin());

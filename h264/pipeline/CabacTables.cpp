@@ -39,13 +39,16 @@ constexpr std::array<uint8_t, 256> FoldRangeLps() {
     return table;
 }
 
-constexpr std::array<uint8_t, 256> FoldNextState() {
+// The next state byte after an MPS (lps false) or an LPS, for every state byte.
+constexpr std::array<uint8_t, 256> FoldNextState(bool lps) {
     std::array<uint8_t, 256> table{};
-    for (int p = 0; p < 64; ++p) {
-        for (int v = 0; v < 2; ++v) {
-            const int s = p * 4 + v * 2;
+    for (int s = 0; s < 256; ++s) {
+        const int p = s >> 2;
+        const int v = (s >> 1) & 1;
+        if (!lps) {
+            table[s] = static_cast<uint8_t>(TransMps(p) * 4 + v * 2 + v);
+        } else {
             const int lpsMps = p == 0 ? 1 - v : v;
-            table[s + 1] = static_cast<uint8_t>(TransMps(p) * 4 + v * 2 + v);
             table[s] = static_cast<uint8_t>(kTransIdxLpsValues[p] * 4 + lpsMps * 2 + (1 - v));
         }
     }
@@ -67,9 +70,8 @@ constexpr std::array<uint8_t, 512> FoldRenormShift() {
 
 const std::array<std::array<uint8_t, 4>, 64> kRangeTabLps = kRangeTabLpsValues;
 const std::array<uint8_t, 64> kTransIdxLps = kTransIdxLpsValues;
-const std::array<uint8_t, 256> kCabacRangeLps = FoldRangeLps();
-const std::array<uint8_t, 256> kCabacNextState = FoldNextState();
-const std::array<uint8_t, 512> kCabacRenormShift = FoldRenormShift();
+const CabacEngineTables kCabacTables = {FoldRangeLps(), FoldNextState(false), FoldNextState(true),
+                                        FoldRenormShift()};
 
 uint8_t TransIdxMps(int pStateIdx) {
     return TransMps(pStateIdx);

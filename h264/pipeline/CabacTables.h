@@ -12,10 +12,15 @@ extern const std::array<uint8_t, 64> kTransIdxLps;
 // Table 9-45: the next pStateIdx after an MPS.
 uint8_t TransIdxMps(int pStateIdx);
 
-// rangeTabLPS stored column by column, indexed in one step by ((state & 0xFE) >> 2) | (range & 0xC0).
-extern const std::array<uint8_t, 256> kCabacRangeLps;
-// The complete next state byte (pStateIdx << 2 | valMPS << 1 | bin) for a state byte s masked with 0xFE:
-// entry s + 1 after an MPS, entry s after an LPS (valMPS switched at pStateIdx 0).
-extern const std::array<uint8_t, 256> kCabacNextState;
-// Left shifts that bring a range value 1..255 to 256 or more; 0 for 0 and for 256..511.
-extern const std::array<uint8_t, 512> kCabacRenormShift;
+// The engine's tables in one object, so that a decoding loop reaches all of them through one base register.
+struct CabacEngineTables {
+    // rangeTabLPS stored column by column, indexed in one step by (state >> 2) | (range & 0xC0).
+    std::array<uint8_t, 256> rangeLps;
+    // The complete next state byte (pStateIdx << 2 | valMPS << 1 | bin) after an MPS and after an LPS, for
+    // every state byte (its bin bit, the one decoded last, plays no part).
+    std::array<uint8_t, 256> nextMps;
+    std::array<uint8_t, 256> nextLps;  // valMPS switched at pStateIdx 0
+    // Left shifts that bring a range value 1..255 to 256 or more; 0 for 0 and for 256..511.
+    std::array<uint8_t, 512> renormShift;
+};
+extern const CabacEngineTables kCabacTables;

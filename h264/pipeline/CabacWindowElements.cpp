@@ -50,7 +50,7 @@ int CABAC_Parser::DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot) {
     Refill();
     if (!DecodeDecisionAt(bin0Slot + kMvdBin0Step[static_cast<size_t>(inc)])) return 0;
     const int magnitude = 1 + DecodeMvdPrefix(prefixSlot);
-    if (r_.count < 16) Refill();
+    Refill();
     return DecodeBypass() ? -magnitude : magnitude;
 }
 

@@ -57,36 +57,39 @@ TEST(CabacTables, TransIdxLpsFollowsTheProbabilityModel) {
 }
 
 TEST(CabacTables, FoldedTablesCarryStateMpsAndBin) {
-    EXPECT_EQ(kCabacNextState[0], 3);  // pStateIdx 0 LPS: valMPS flips to 1, bin 1
-    EXPECT_EQ(kCabacNextState[252], 253);
-    EXPECT_EQ(kCabacNextState[253], 252);
-    EXPECT_EQ(kCabacNextState[254], 254);
-    EXPECT_EQ(kCabacNextState[255], 255);
+    const CabacEngineTables& t = kCabacTables;
+    EXPECT_EQ(t.nextLps[0], 3);      // pStateIdx 0 LPS: valMPS flips to 1, bin 1
+    EXPECT_EQ(t.nextMps[252], 252);  // pStateIdx 63 stays
+    EXPECT_EQ(t.nextLps[252], 253);
+    EXPECT_EQ(t.nextMps[254], 255);
+    EXPECT_EQ(t.nextLps[254], 254);
     for (int p = 0; p < 63; ++p) {
         for (int v = 0; v < 2; ++v) {
-            const int s = p * 4 + v * 2;
-            const int mps = kCabacNextState[s + 1];
-            EXPECT_EQ(mps >> 2, TransIdxMps(p));
-            EXPECT_EQ((mps >> 1) & 1, v);
-            EXPECT_EQ(mps & 1, v);
-            const int lps = kCabacNextState[s];
-            EXPECT_EQ(lps >> 2, kTransIdxLps[p]);
-            EXPECT_EQ((lps >> 1) & 1, p == 0 ? 1 - v : v);
-            EXPECT_EQ(lps & 1, 1 - v);
-            for (int q = 0; q < 4; ++q)
-                EXPECT_EQ(kCabacRangeLps[(s >> 2) | (q << 6)], kRangeTabLps[p][q]);
+            for (int lastBin = 0; lastBin < 2; ++lastBin) {  // the bin decoded last plays no part
+                const int s = p * 4 + v * 2 + lastBin;
+                const int mps = t.nextMps[s];
+                EXPECT_EQ(mps >> 2, TransIdxMps(p));
+                EXPECT_EQ((mps >> 1) & 1, v);
+                EXPECT_EQ(mps & 1, v);
+                const int lps = t.nextLps[s];
+                EXPECT_EQ(lps >> 2, kTransIdxLps[p]);
+                EXPECT_EQ((lps >> 1) & 1, p == 0 ? 1 - v : v);
+                EXPECT_EQ(lps & 1, 1 - v);
+                for (int q = 0; q < 4; ++q)
+                    EXPECT_EQ(t.rangeLps[(s >> 2) | (q << 6)], kRangeTabLps[p][q]);
+            }
         }
     }
-    EXPECT_EQ(kCabacRenormShift[0], 0);
-    EXPECT_EQ(kCabacRenormShift[1], 8);
-    EXPECT_EQ(kCabacRenormShift[2], 7);
-    EXPECT_EQ(kCabacRenormShift[3], 7);
-    EXPECT_EQ(kCabacRenormShift[6], 6);
-    EXPECT_EQ(kCabacRenormShift[127], 2);
-    EXPECT_EQ(kCabacRenormShift[128], 1);
-    EXPECT_EQ(kCabacRenormShift[255], 1);
+    EXPECT_EQ(t.renormShift[0], 0);
+    EXPECT_EQ(t.renormShift[1], 8);
+    EXPECT_EQ(t.renormShift[2], 7);
+    EXPECT_EQ(t.renormShift[3], 7);
+    EXPECT_EQ(t.renormShift[6], 6);
+    EXPECT_EQ(t.renormShift[127], 2);
+    EXPECT_EQ(t.renormShift[128], 1);
+    EXPECT_EQ(t.renormShift[255], 1);
     for (int r = 256; r < 512; ++r)
-        EXPECT_EQ(kCabacRenormShift[r], 0);
+        EXPECT_EQ(t.renormShift[r], 0);
 }
 
 // The decoding flowcharts of clause 9.3.3.2 taken literally: one bit at a time, contexts as pairs.
@@ -128,6 +131,12 @@ class ReferenceDecoder {
         if (offset_ >= range_) return 1;
         Renorm();
         return 0;
+    }
+    // Continues from another decoder's state.
+    void Resume(int64_t position, uint32_t range, uint32_t offset) {
+        position_ = position;
+        range_ = range;
+        offset_ = offset;
     }
     uint32_t ReadBits(int n) {
         uint32_t v = 0;
@@ -189,7 +198,9 @@ TEST(CabacEngine, BothFormsMatchTheReferenceDecoderOnRandomData) {
         parser.InitDecodingEngine(reader);
         ref.Init();
         ContextPool pool(rng, 16);
-        for (int step = 0; step < 200 && ref.Position() < 4000; ++step) {
+        // An engine start reading 510 or 511 is damaged data (the offset must stay below the range): no
+        // conforming stream has it, and the two decoders need not agree after it.
+        for (int step = 0; step < 200 && ref.Position() < 4000 && ref.Offset() < 510; ++step) {
             const int op = static_cast<int>(rng() % 10);
             if (op < 5) {
                 const size_t c = rng() % 16;
@@ -351,7 +362,7 @@ TEST(CabacEngine, WindowHandOverKeepsPositionAndOffset) {
     std::vector<uint8_t> data(64);
     for (auto& b : data)
         b = static_cast<uint8_t>(rng());
-    int gaveBack = 0;
+    int refilled = 0;
     int kept = 0;
     for (int leading = 0; leading < 200; ++leading) {
         BitReader reader;
@@ -366,29 +377,37 @@ TEST(CabacEngine, WindowHandOverKeepsPositionAndOffset) {
         const uint32_t offset = parser.Offset();
         const int held = reader.bits;
         parser.LoadWindow(reader);
-        if (held >= 24) {  // the two bytes loaded last go back; the window then buffers 16..23 bits
-            ++gaveBack;
-            EXPECT_EQ(parser.BufferedBits(),
-                      held - 16 < 16 ? held - 16 + 8 * ((16 - (held - 16) + 7) / 8) : held - 16);
+        if (held < kCabacRefillBits) {  // the window appends 32 bits to what the reader held
+            ++refilled;
+            EXPECT_EQ(parser.BufferedBits(), held + 32);
         } else {
             ++kept;
             EXPECT_EQ(parser.BufferedBits(), held);
         }
         EXPECT_EQ(parser.Offset(), offset);
+        // Bypass bins down to every count the window can hand back, from 55 bits to 1.
+        const int bins = static_cast<int>(rng() % static_cast<unsigned>(parser.BufferedBits()));
+        ReferenceDecoder ref(data);
+        ref.Resume(position, parser.Range(), offset);
+        for (int i = 0; i < bins; ++i)
+            ASSERT_EQ(parser.DecodeBypass(), ref.Bypass());
+        const uint32_t offsetAfter = parser.Offset();
         parser.StoreWindow(reader);
-        EXPECT_EQ(BitsConsumed(reader), position);
-        EXPECT_EQ(parser.Offset(), offset);
+        EXPECT_EQ(BitsConsumed(reader), position + bins);
+        EXPECT_EQ(parser.Offset(), offsetAfter);
         EXPECT_GE(reader.bits, 16);
+        EXPECT_LE(reader.bits, 32);
+        EXPECT_EQ(GetBits(16, reader), ref.ReadBits(16));  // the bits the window gave back
     }
-    EXPECT_GT(gaveBack, 0);
+    EXPECT_GT(refilled, 0);
     EXPECT_GT(kept, 0);
 }
 
-// Two LPS decisions at the smallest rLPS after one refill: the most a refill has to cover.
-TEST(CabacEngine, TwoLeastProbableDecisionsFitInOneRefill) {
+// Four LPS decisions at the smallest rLPS after one refill: the most a refill has to cover.
+TEST(CabacEngine, FourLeastProbableDecisionsFitInOneRefill) {
     CabacWriter writer;
     writer.StartEngine();
-    constexpr int kBins = 300;
+    constexpr int kBins = 400;
     for (int i = 0; i < kBins; ++i) {
         writer.Context(0) = {62, 0};
         writer.Decision(0, 1);
@@ -400,17 +419,17 @@ TEST(CabacEngine, TwoLeastProbableDecisionsFitInOneRefill) {
     CABAC_Parser parser;
     parser.InitDecodingEngine(reader);
     parser.LoadWindow(reader);
-    for (int i = 0; i < kBins; i += 2) {
+    for (int i = 0; i < kBins; i += 4) {
         parser.Refill();
         const int before = parser.BufferedBits();
-        EXPECT_GE(before, 16);
-        EXPECT_LE(before, 23);
-        for (int k = 0; k < 2; ++k) {
+        EXPECT_GE(before, kCabacRefillBits);
+        EXPECT_LE(before, 55);
+        for (int k = 0; k < 4; ++k) {
             uint8_t state = 62 << 2;
             ASSERT_EQ(parser.DecodeDecision(state), 1) << i;
         }
-        EXPECT_GE(parser.BufferedBits(), before - 12);
-        EXPECT_GE(parser.BufferedBits(), 4);
+        EXPECT_GE(parser.BufferedBits(), before - kCabacRefillBits);
+        EXPECT_GE(parser.BufferedBits(), 0);
     }
     parser.StoreWindow(reader);
     EXPECT_EQ(parser.DecodeTerminate(reader), 1);
