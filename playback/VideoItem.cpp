@@ -138,7 +138,10 @@ std::string CVideoItem::GetInfoText(int index) {
     return source ? source->InfoText(index) : std::string();
 }
 
+std::unique_ptr<CMediaObject> MakeVideoItem(const char* path) {
+    return std::make_unique<CVideoItem>(path);
+}
+
 void RegisterVideoItems() {
-    RegisterVideoItemFactory(
-        [](const char* path) -> std::unique_ptr<CMediaObject> { return std::make_unique<CVideoItem>(path); });
+    RegisterVideoItemFactory(MakeVideoItem);
 }
