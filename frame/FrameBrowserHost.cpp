@@ -7,6 +7,10 @@ CWnd* CFrameBrowserHost::FrameWindow() {
     return m_frame.FrameWindow();
 }
 
+const MediaObjectMaker& CFrameBrowserHost::MediaObjects() {
+    return m_frame.MediaObjects();
+}
+
 void CFrameBrowserHost::UpdateStatusText(const CMedia* media, int flags) {
     m_frame.UpdateStatusText(media, flags);
 }

@@ -12,6 +12,7 @@ class CFrameBrowserHost final : public IMediaBrowserHost {
         : m_frame(frame), m_geotagHost(geotagHost) {}
 
     CWnd* FrameWindow() override;
+    const MediaObjectMaker& MediaObjects() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     void SetPopupActive(BOOL active) override;
     void SetWebDbDirty(BOOL dirty) override;

@@ -57,7 +57,7 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
             single && single->GetSafeHwnd() && single->IsWindowVisible())
             single->SendMessage(WM_COMMAND, 103);
     };
-    cloud::ui::RunUploadCommand(*this, mediaIds, parts);
+    cloud::ui::RunUploadCommand(*this, mediaIds, MediaObjects(), parts);
 }
 
 std::unique_ptr<cloud::VideoScanner> CMyFrameWnd::MakeVideoScanner() {

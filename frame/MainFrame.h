@@ -34,6 +34,7 @@ class CUpdateController;
 class CGraphSplitWnd;
 struct ButtonImageSet;
 class CMyApp;
+class MediaObjectMaker;
 class CSkinLayout;
 class CSkinSlider;
 class CImageEditView;
@@ -85,6 +86,8 @@ class CMyFrameWnd : public CFrameWnd {
     // missing.
     void UpdateStatusText(const CMedia* media, int flags);
     CWnd* FrameWindow() { return this; }
+    // The program's maker of media objects, which the application was made with.
+    const MediaObjectMaker& MediaObjects() const;
     const std::string& LeftStatusText() const;
     const std::string& RightStatusText() const;
 

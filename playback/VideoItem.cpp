@@ -4,7 +4,6 @@
 #include "media/display/DDrawDisplay.h"
 #include "media/image/BlockBlit.h"
 #include "media/items/MediaRecordInfo.h"
-#include "media/items/VideoItemFactory.h"
 #include "playback/VideoSource.h"
 
 CVideoItem::CVideoItem(const char* filePath) : CMpegVideoItem(filePath) {
@@ -140,8 +139,4 @@ std::string CVideoItem::GetInfoText(int index) {
 
 std::unique_ptr<CMediaObject> MakeVideoItem(const char* path) {
     return std::make_unique<CVideoItem>(path);
-}
-
-void RegisterVideoItems() {
-    RegisterVideoItemFactory(MakeVideoItem);
 }

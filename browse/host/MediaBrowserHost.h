@@ -12,6 +12,7 @@
 class CMedia;
 class CTagTree;
 class CWnd;
+class MediaObjectMaker;
 
 class IMediaBrowserHost {
   public:
@@ -19,6 +20,8 @@ class IMediaBrowserHost {
 
     // The main window: the owner of the panes' messages (null: none).
     virtual CWnd* FrameWindow() = 0;
+    // The program's maker of media objects (the picture a pane shows when no media pane is made).
+    virtual const MediaObjectMaker& MediaObjects() = 0;
     // Flag 2 rewrites the date and size of the medium in the status line.
     virtual void UpdateStatusText(const CMedia* media, int flags) = 0;
     // Set while a popup of the panes is up.

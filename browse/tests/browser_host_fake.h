@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "browse/host/MediaBrowserHost.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace browsetest {
 
@@ -12,6 +13,8 @@ class FakeMediaBrowserHost : public IMediaBrowserHost {
   public:
     explicit FakeMediaBrowserHost(CWnd* window = nullptr) : window(window) {}
     CWnd* FrameWindow() override { return window; }
+    // Browse is below the players: its tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     void UpdateStatusText(const CMedia*, int) override {}
     void SetPopupActive(BOOL) override {}
     void SetWebDbDirty(BOOL) override {}
@@ -24,6 +27,7 @@ class FakeMediaBrowserHost : public IMediaBrowserHost {
     int RelocatePlace(CTagTree* node) override { return relocate ? relocate(node) : -1; }
 
     CWnd* window;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
     std::function<int(CTagTree* node)> relocate;  // none: every relocation is cancelled
 };
 

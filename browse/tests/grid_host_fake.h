@@ -4,6 +4,7 @@
 
 #include "browse/grid/GridHost.h"
 #include "browse/lists/AttachTagHost.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace browsetest {
 
@@ -19,6 +20,8 @@ class FakeGridHost : public IGridHost {
     void ImportDroppedFiles(const std::vector<std::string>&) override {}
     void SwitchCategory(int, std::int64_t) override {}
     void SetWebDbDirty(BOOL) override {}
+    // Browse is below the players: its tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
 
     bool HasMediaBrowser() override { return false; }
     CWnd* SingleBrowserWindow() override { return nullptr; }
@@ -46,6 +49,8 @@ class FakeGridHost : public IGridHost {
     void ExportSelectedMedia(const std::vector<std::int64_t>&) override {}
     void UploadSelectedMedia(const std::vector<std::int64_t>&) override {}
     IAttachTagHost& AttachTagHost() override { return noTags; }
+
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
 
   private:
     struct NoTagsHost final : IAttachTagHost {

@@ -12,12 +12,14 @@
 
 class CWnd;
 class MediaDb;
+class MediaObjectMaker;
 
 // The library's records of the media, in the given order (one whose record is missing has `found` false).
 std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std::int64_t>& mediaIds);
 
-// The pictures of the library's media: photos through LoadMediaImage, video stills through the media object.
-std::unique_ptr<IExportPictures> MakeLibraryExportPictures();
+// The pictures of the library's media: photos through LoadMediaImage, video stills through the media object
+// the maker makes (none when it makes no video).
+std::unique_ptr<IExportPictures> MakeLibraryExportPictures(const MediaObjectMaker& mediaObjects);
 
 // What opens the destination folder after a finished export.
 using ExportFolderOpener = std::function<void(const std::string& folder)>;
@@ -27,5 +29,5 @@ void OpenExportFolder(const std::string& folder);
 // Runs the export of the media over the frame; `selectionTagName` names the new sub-folder; a finished
 // export's folder is opened with the opener.
 void RunExportCommand(CWnd* frame, const std::vector<std::int64_t>& mediaIds,
-                      const std::string& selectionTagName,
+                      const std::string& selectionTagName, const MediaObjectMaker& mediaObjects,
                       const ExportFolderOpener& openFolder = &OpenExportFolder);

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "import/editor/EditPaneHost.h"
+#include "media/items/MediaObjectMaker.h"
 
 class FakeEditPaneHost : public IEditPaneHost {
   public:
     CWnd* FrameWindow() override { return nullptr; }
     CWnd* SingleBrowserWindow() override { return nullptr; }
+    // The import is below the players: the editor's tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     CMediaGridView* GetMediaGrid() override { return nullptr; }
     CSingleBrowserWnd* GetSingleBrowser() override { return nullptr; }
     CDateListView* GetDateListView() override { return nullptr; }
@@ -27,4 +30,5 @@ class FakeEditPaneHost : public IEditPaneHost {
     void ForwardMediaCommand(UINT) override {}
 
     std::string sliderCalls;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
 };

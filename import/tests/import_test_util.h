@@ -13,6 +13,7 @@
 #include "import/ImportMessages.h"
 #include "import/window/ImportHost.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxTypes.h"
 #include "platform/ui/Messaging.h"
@@ -165,6 +166,8 @@ class FakeFrame : public IImportHost {
     void RefreshLibraryTotals() override { ++totalsShown; }
     void FocusCurrentView() override { ++focused; }
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
+    // The import is below the players: its tests import no video.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     void RunDeviceImport(std::unique_ptr<std::string> device) override {
         deviceImports.push_back(device ? *device : "(none)");
     }
@@ -174,6 +177,7 @@ class FakeFrame : public IImportHost {
     }
 
     CWnd window;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
     bool importWindowOpen = false;
     int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0, folderDialogs = 0;
     std::vector<std::string> deviceImports;

@@ -9,6 +9,7 @@
 
 class CFolderSelectionStore;
 class CWnd;
+class MediaObjectMaker;
 
 class IImportHost {
   public:
@@ -29,6 +30,8 @@ class IImportHost {
     virtual void FocusCurrentView() = 0;
     // What reads a video through for its map before a cloud import's upload; null: videos are left out.
     virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() = 0;
+    // The program's maker of media objects: the import's media and the dialogs' previews.
+    virtual const MediaObjectMaker& MediaObjects() = 0;
 
     // ---- the dialogs the import commands run ----
     // Runs the device import (command 16110) with its device name or path (may be null), which it takes.

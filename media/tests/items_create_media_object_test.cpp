@@ -1,16 +1,15 @@
-// The media object for a type code: a picture item, or a video object from the maker the players register.
+// The media object for a type code: a picture item, or a video object from the video maker the maker was
+// built with.
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "media/items/CreateMediaObject.h"
 #include "media/items/ImageItem.h"
 #include "media/items/MediaObjectMaker.h"
-#include "media/items/VideoItemFactory.h"
 
 namespace {
 
-// What a player registers: a video object that remembers it was made here.
+// What the players' video maker makes: a video object that remembers it was made here.
 class TestVideo : public CMediaObject {
   public:
     explicit TestVideo(const char* filePath) : CMediaObject(filePath) { mediaType = 1; }
@@ -22,35 +21,7 @@ std::unique_ptr<CMediaObject> MakeTestVideo(const char* path) {
     return std::make_unique<TestVideo>(path);
 }
 
-class ScopedVideoMaker {
-  public:
-    explicit ScopedVideoMaker(VideoItemFactory factory) { RegisterVideoItemFactory(factory); }
-    ~ScopedVideoMaker() { RegisterVideoItemFactory(nullptr); }
-};
-
 }  // namespace
-
-TEST(CreateMediaObject, PicturesAlwaysVideosOnlyFromTheRegisteredMaker) {
-    auto picture = CreateMediaObject(kMediaTypeUnknown, "/photos/a.jpg");
-    ASSERT_TRUE(dynamic_cast<CImageItem*>(picture.get()));
-    EXPECT_EQ(picture->fileType, kMediaTypeJpeg);
-
-    // Without the players, no video object.
-    EXPECT_FALSE(CreateMediaObject(kMediaTypeMpeg, "/videos/a.mpg"));
-    EXPECT_FALSE(CreateMediaObject(kMediaTypeUnknown, "/videos/a.wmv"));
-
-    const ScopedVideoMaker players(MakeTestVideo);
-    for (const auto& [code, path, expected] : {std::tuple{kMediaTypeMpeg, "/videos/a.mpg", kMediaTypeMpeg},
-                                               std::tuple{kMediaTypeUnknown, "/videos/a.wmv", kMediaTypeWmv},
-                                               std::tuple{kMediaTypeTs, "/videos/noext", kMediaTypeTs}}) {
-        auto video = CreateMediaObject(code, path);
-        ASSERT_TRUE(dynamic_cast<TestVideo*>(video.get())) << path;
-        EXPECT_EQ(video->fileType, expected) << path;
-        EXPECT_EQ(video->mediaType, 1);
-        EXPECT_EQ(video->path, path);
-    }
-    EXPECT_FALSE(CreateMediaObject(0x200, "/other/a.xyz")) << "neither picture nor video";
-}
 
 TEST(MediaObjectMaker, PicturesAlwaysVideosOnlyFromItsVideoMaker) {
     const MediaObjectMaker withoutVideo = MediaObjectMaker::WithoutVideo();
