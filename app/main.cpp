@@ -10,6 +10,7 @@
 #include "frame/MainFrame.h"
 #include "import/device/DeviceImporter.h"
 #include "import/entry/ImportServices.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/StartupTrace.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
@@ -18,10 +19,11 @@
 
 namespace {
 
-// The application object whose main frame hosts the panes.
+// The application object whose main frame hosts the panes. Its media objects are the pictures and the
+// players' video items.
 class CVistrelleApp final : public CMyApp {
   public:
-    CVistrelleApp() : CMyApp(MakeImportServices()) {}
+    CVistrelleApp() : CMyApp(MakeImportServices(), MediaObjectMaker(MakeVideoItem)) {}
 
   protected:
     bool CreateMainFrame() override { return CMyFrameWnd::CreateMainFrame(*this, BrowsePaneMakers()); }
@@ -46,8 +48,6 @@ int main(int argc, char** argv) {
     startup_trace::Mark("main");
     // First, so that every thread started later keeps the exit signals for the watcher.
     ExitSignals exitSignals;
-    // Videos become media objects of the players before any import.
-    RegisterVideoItems();
     // A scanner's pages reach the device importer whatever window or modal loop the user is in.
     HandMessagesToDeviceImporter();
     CVistrelleApp app;

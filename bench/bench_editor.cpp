@@ -27,6 +27,7 @@
 #include "media/files/Factory.h"
 #include "media/image/BlockBlit.h"
 #include "media/items/ImageItem.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ CMediaRecord PhotoRecord() {
 
 void ApplyOurs(benchmark::State& state) {
     if (PhotoPath().empty()) return state.SkipWithError("no photo");
-    CEditWorker document(nullptr);
+    CEditWorker document(nullptr, MediaObjectMaker::WithoutVideo());
     CMediaRecord photo = PhotoRecord();
     document.SetMedia(&photo, kMediaTypeJpeg);
     document.Start();

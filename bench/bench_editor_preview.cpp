@@ -16,6 +16,7 @@
 #include "import/editor/ImageEditView.h"
 #include "import/tests/fake_edit_pane_host.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
 #include "shell/app/LibraryMode.h"
@@ -53,7 +54,7 @@ struct PreviewScene {
         platform::ui::headless::SetScreenSize(1600, 1200);
         if (!db.Open((folder / "library").c_str())) return;
         db.BeginTransaction(nullptr, FALSE);
-        auto imported = db.ImportMediaFile(photo.c_str());
+        auto imported = db.ImportMediaFile(photo.c_str(), MediaObjectMaker::WithoutVideo());
         db.EndTransaction(nullptr, FALSE, FALSE);
         if (!imported) return;
         parent.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_POPUP | WS_VISIBLE,

@@ -27,6 +27,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/window/ImportHost.h"
 #include "import/window/ImportProgressWnd.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/Headless.h"
@@ -95,10 +96,13 @@ class BenchFrame : public IImportHost {
     void FocusCurrentView() override {}
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
     const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
+    // The benchmark imports pictures: no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     void RunDeviceImport(std::unique_ptr<std::string>) override {}
     int RunFolderDialog(CFolderSelectionStore&) override { return IDCANCEL; }
     CWnd window;
     cloud::ui::testing::IdleTransfers idleTransfers;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
     bool ended = false;
 };
 

@@ -54,6 +54,7 @@
 #include "media/files/Factory.h"
 #include "media/image/BlockBlit.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Messaging.h"
 #include "playback/VideoItem.h"
 #include "playback/VideoPlayer.h"
@@ -183,7 +184,7 @@ void BM_2_Import(benchmark::State& state) {
         const auto start = Clock::now();
         open.db.BeginTransaction(nullptr, FALSE);
         for (const std::string& file : files)
-            if (!open.db.ImportMediaFile(file.c_str())) std::abort();
+            if (!open.db.ImportMediaFile(file.c_str(), MediaObjectMaker::WithoutVideo())) std::abort();
         open.db.EndTransaction(nullptr, FALSE, FALSE);
         samples.Add(Clock::now() - start);
     }
@@ -487,7 +488,8 @@ std::vector<std::int64_t> ImportFreshPhotos(CloudDay& day) {
                                  fs::path(photo).filename().string();
         fs::copy_file(photo, copy);
         std::ofstream(copy, std::ios::app) << "round " << day.round;
-        const std::unique_ptr<CMediaObject> imported = day.db.ImportMediaFile(copy.c_str());
+        const std::unique_ptr<CMediaObject> imported =
+            day.db.ImportMediaFile(copy.c_str(), MediaObjectMaker::WithoutVideo());
         if (!imported) std::abort();
         ids.push_back(imported->mediaId);
     }
@@ -501,8 +503,8 @@ void Upload(CloudDay& day, const std::vector<std::int64_t>& ids) {
     const std::int64_t before = CloudMediaCount(day);
     cloud::ui::UploadCommandParts parts;
     parts.database = &day.db;
-    if (cloud::ui::RunUploadCommand(day.services.owner, day.transfers, ids, parts) !=
-            cloud::ui::UploadCommandEnd::Uploaded ||
+    if (cloud::ui::RunUploadCommand(day.services.owner, day.transfers, ids, MediaObjectMaker::WithoutVideo(),
+                                    parts) != cloud::ui::UploadCommandEnd::Uploaded ||
         CloudMediaCount(day) != before + static_cast<std::int64_t>(ids.size())) {
         for (const std::string& box : day.services.boxes)
             std::fprintf(stderr, "message box: %s\n", box.c_str());

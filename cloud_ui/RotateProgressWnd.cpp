@@ -7,7 +7,7 @@
 #include "cloud/client/CloudTexts.h"
 #include "cloud/layout/FileDigests.h"
 #include "cloud_ui/UploadProgressWnd.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/MediaRotation.h"
 
@@ -123,7 +123,8 @@ bool CRotateProgressWnd::RotateAndUpload() {
                     static_cast<MediaFileType>(m_medium.fileType));
     if (failed) return false;
     m_rotated = true;
-    auto object = CreateMediaObject(static_cast<MediaFileType>(m_medium.fileType), m_path.c_str());
+    // The turned file is a still picture (only pictures are turned).
+    auto object = CreatePictureObject(static_cast<MediaFileType>(m_medium.fileType), m_path.c_str());
     if (!object || !object->LoadThumbnail(kThumbnailBox, kThumbnailBox, TRUE, FALSE, kThumbnailMinimum,
                                           kThumbnailMinimum, kThumbnailMinimum))
         return false;

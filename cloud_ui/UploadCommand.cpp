@@ -8,7 +8,7 @@
 #include "cloud_ui/UploadProgressWnd.h"
 #include "core/db/MediaDb.h"
 #include "core/db/WebMediaTable.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "media/items/MediaRecordInfo.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/WaitCursorScope.h"
@@ -23,14 +23,15 @@ std::uint64_t CloudLibraryBytes(MediaDb& database) {
 
 }  // namespace
 
-std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId) {
+std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId,
+                                               const MediaObjectMaker& mediaObjects) {
     auto* media = dynamic_cast<CMediaTable*>(database.GetTable("Tbl_Media", FALSE));
     std::unique_ptr<CMediaRecord> record = media ? media->NewMediaItem(mediaId) : nullptr;
     std::error_code error;
     // A file that is not there (a drive not plugged in) is left out; its medium stays in the library.
     if (!record || !std::filesystem::is_regular_file(record->path, error)) return nullptr;
     std::unique_ptr<CMediaObject> object =
-        CreateMediaObject(static_cast<MediaFileType>(record->fileType), record->path.c_str());
+        mediaObjects.CreateMediaObject(static_cast<MediaFileType>(record->fileType), record->path.c_str());
     if (!object) return nullptr;
     object->CopyFrom(record.get());
     object->mediaId = record->mediaId;
@@ -47,14 +48,14 @@ std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t m
 
 UploadCommandEnd RunUploadCommand(CWnd& frame, const CloudTransfers& transfers,
                                   const std::vector<std::int64_t>& mediaIds,
-                                  const UploadCommandParts& parts) {
+                                  const MediaObjectMaker& mediaObjects, const UploadCommandParts& parts) {
     CAccountInfo* account = CAccountInfo::Current();
     if (!account || !account->IsLoggedIn() || !parts.database) return UploadCommandEnd::NotLoggedIn;
     const CWaitCursorScope wait;
     const int keyMode = static_cast<int>(account->UploadKeyMode());
     UploadList batch;
     for (const std::int64_t id : mediaIds)
-        if (std::unique_ptr<CMediaObject> object = MakeUploadObject(*parts.database, id))
+        if (std::unique_ptr<CMediaObject> object = MakeUploadObject(*parts.database, id, mediaObjects))
             batch.push_back(std::make_unique<CUploadEntry>(std::move(object), keyMode));
     return SendUploadBatch(frame, transfers, std::move(batch), parts);
 }

@@ -16,6 +16,7 @@
 class CMediaObject;
 class CMediaRecord;
 class MediaDb;
+class MediaObjectMaker;
 
 namespace cloud::ui {
 
@@ -29,8 +30,10 @@ struct UploadCommandParts {
 };
 
 // A medium of the local library as its upload entry owns it: the library's facts of it (its date taken and
-// import time included, which its cloud row copies); null when it is not in the library or its file is gone.
-std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId);
+// import time included, which its cloud row copies), made by the maker; null when it is not in the library,
+// its file is gone or the maker makes no object of its type.
+std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t mediaId,
+                                               const MediaObjectMaker& mediaObjects);
 
 // Sends a batch: refused with a message box when it fails its checks (UploadBatch.h), else its videos are
 // parsed (a cancelled parse sends nothing) and the batch goes to the upload window, which takes the host and
@@ -38,8 +41,10 @@ std::unique_ptr<CMediaObject> MakeUploadObject(MediaDb& database, std::int64_t m
 UploadCommandEnd SendUploadBatch(CWnd& frame, const CloudTransfers& transfers, UploadList batch,
                                  const UploadCommandParts& parts);
 
-// Runs the command for the media ids in selection order over the frame (the windows are modal over it).
+// Runs the command for the media ids in selection order over the frame (the windows are modal over it); the
+// media objects come from the maker.
 UploadCommandEnd RunUploadCommand(CWnd& frame, const CloudTransfers& transfers,
-                                  const std::vector<std::int64_t>& mediaIds, const UploadCommandParts& parts);
+                                  const std::vector<std::int64_t>& mediaIds,
+                                  const MediaObjectMaker& mediaObjects, const UploadCommandParts& parts);
 
 }  // namespace cloud::ui

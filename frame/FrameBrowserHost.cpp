@@ -12,6 +12,10 @@ CWnd* CFrameBrowserHost::FrameWindow() {
     return m_frame.FrameWindow();
 }
 
+const MediaObjectMaker& CFrameBrowserHost::MediaObjects() {
+    return m_frame.MediaObjects();
+}
+
 void CFrameBrowserHost::UpdateStatusText(const CMedia* media, int flags) {
     m_frame.UpdateStatusText(media, flags);
 }

@@ -13,6 +13,7 @@ class CFrameBrowserHost final : public IMediaBrowserHost {
 
     void ServedThumbnailsChanged() override;
     CWnd* FrameWindow() override;
+    const MediaObjectMaker& MediaObjects() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     void SetPopupActive(BOOL active) override;
     void SetWebDbDirty(BOOL dirty) override;

@@ -6,6 +6,10 @@ CWnd* CFrameEditPaneHost::FrameWindow() {
     return m_frame.FrameWindow();
 }
 
+const MediaObjectMaker& CFrameEditPaneHost::MediaObjects() {
+    return m_frame.MediaObjects();
+}
+
 CWnd* CFrameEditPaneHost::SingleBrowserWindow() {
     return m_frame.SingleBrowserWindow();
 }

@@ -11,6 +11,7 @@ class CFrameEditPaneHost final : public IEditPaneHost {
     explicit CFrameEditPaneHost(CMyFrameWnd& frame) : m_frame(frame) {}
 
     CWnd* FrameWindow() override;
+    const MediaObjectMaker& MediaObjects() override;
     CWnd* SingleBrowserWindow() override;
     CMediaGridView* GetMediaGrid() override;
     CSingleBrowserWnd* GetSingleBrowser() override;

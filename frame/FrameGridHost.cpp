@@ -18,6 +18,10 @@ CWnd* CFrameGridHost::FrameWindow() {
     return m_frame.FrameWindow();
 }
 
+const MediaObjectMaker& CFrameGridHost::MediaObjects() {
+    return m_frame.MediaObjects();
+}
+
 void CFrameGridHost::UpdateStatusText(const CMedia* media, int flags) {
     m_frame.UpdateStatusText(media, flags);
 }

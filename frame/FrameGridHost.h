@@ -13,6 +13,7 @@ class CFrameGridHost final : public IGridHost {
     bool PauseLoaderForDrag(bool pause) override;
     void ServedThumbnailsChanged() override;
     CWnd* FrameWindow() override;
+    const MediaObjectMaker& MediaObjects() override;
     void UpdateStatusText(const CMedia* media, int flags) override;
     BOOL UpdateLibraryTotals() override;
     void SetThumbSizeSlider(int thumbSize) override;

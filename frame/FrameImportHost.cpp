@@ -8,6 +8,10 @@ CWnd* CFrameImportHost::FrameWindow() {
     return m_frame.FrameWindow();
 }
 
+const MediaObjectMaker& CFrameImportHost::MediaObjects() {
+    return m_frame.MediaObjects();
+}
+
 void CFrameImportHost::SetImportWindowOpen(bool open) {
     m_frame.SetImportWindowOpen(open ? TRUE : FALSE);
 }
@@ -38,7 +42,7 @@ void CFrameImportHost::RunDeviceImport(std::unique_ptr<std::string> deviceData) 
 }
 
 int CFrameImportHost::RunFolderDialog(CFolderSelectionStore& store) {
-    return RunImportFoldersDialog(FrameWindow(), store);
+    return RunImportFoldersDialog(FrameWindow(), store, MediaObjects());
 }
 
 const cloud::ui::CloudTransfers& CFrameImportHost::Transfers() {

@@ -11,6 +11,7 @@ class CFrameImportHost final : public IImportHost {
     explicit CFrameImportHost(CMyFrameWnd& frame) : m_frame(frame) {}
 
     CWnd* FrameWindow() override;
+    const MediaObjectMaker& MediaObjects() override;
     void SetImportWindowOpen(bool open) override;
     void ReturnToThumbnailGrid() override;
     void ShowRecentImports() override;

@@ -50,7 +50,7 @@ void CMyFrameWnd::UploadSelectedMedia(const std::vector<std::int64_t>& mediaIds)
             single && single->GetSafeHwnd() && single->IsWindowVisible())
             single->SendMessage(WM_COMMAND, 103);
     };
-    cloud::ui::RunUploadCommand(*this, Transfers(), mediaIds, parts);
+    cloud::ui::RunUploadCommand(*this, Transfers(), mediaIds, MediaObjects(), parts);
 }
 
 std::unique_ptr<cloud::VideoScanner> CMyFrameWnd::MakeVideoScanner() {

@@ -144,6 +144,10 @@ CMyFrameWnd::CMyFrameWnd(CMyApp& app, FramePaneMakers panes)
 
 CMyFrameWnd::~CMyFrameWnd() = default;
 
+const MediaObjectMaker& CMyFrameWnd::MediaObjects() const {
+    return m_app.MediaObjects();
+}
+
 bool CMyFrameWnd::CreateMainFrame(CMyApp& app, FramePaneMakers panes) {
     auto* frame = new CMyFrameWnd(
         app, std::move(panes));  // deletes itself with its window, also when its creation fails
@@ -676,7 +680,7 @@ void CMyFrameWnd::OnExport() {
 void CMyFrameWnd::ExportSelectedMedia(const std::vector<std::int64_t>& mediaIds) {
     std::string tagName;
     if (CMediaGridView* grid = GetMediaGrid()) grid->GetSelectionTagName(&tagName);
-    RunExportCommand(this, *m_transferHost, mediaIds, tagName);
+    RunExportCommand(this, *m_transferHost, mediaIds, tagName, MediaObjects());
     FocusCurrentView();
 }
 

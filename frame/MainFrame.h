@@ -34,6 +34,7 @@ class CUpdateController;
 class CGraphSplitWnd;
 struct ButtonImageSet;
 class CMyApp;
+class MediaObjectMaker;
 class CSkinLayout;
 class CSkinSlider;
 class CImageEditView;
@@ -84,6 +85,8 @@ class CMyFrameWnd : public CFrameWnd {
     // missing.
     void UpdateStatusText(const CMedia* media, int flags);
     CWnd* FrameWindow() { return this; }
+    // The program's maker of media objects, which the application was made with.
+    const MediaObjectMaker& MediaObjects() const;
 
     // Set while a popup of the frame or of its panes is up; with the active flag it picks the border colour.
     void SetPopupActive(BOOL active);

@@ -4,7 +4,6 @@
 #include "media/display/DDrawDisplay.h"
 #include "media/image/BlockBlit.h"
 #include "media/items/MediaRecordInfo.h"
-#include "media/items/VideoItemFactory.h"
 #include "playback/VideoSource.h"
 
 CVideoItem::CVideoItem(const char* filePath) : CMpegVideoItem(filePath) {
@@ -138,7 +137,6 @@ std::string CVideoItem::GetInfoText(int index) {
     return source ? source->InfoText(index) : std::string();
 }
 
-void RegisterVideoItems() {
-    RegisterVideoItemFactory(
-        [](const char* path) -> std::unique_ptr<CMediaObject> { return std::make_unique<CVideoItem>(path); });
+std::unique_ptr<CMediaObject> MakeVideoItem(const char* path) {
+    return std::make_unique<CVideoItem>(path);
 }

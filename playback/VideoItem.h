@@ -62,6 +62,6 @@ class CVideoItem : public CMpegVideoItem {
     std::unique_ptr<CVideoSource> source;
 };
 
-// Makes CreateMediaObject build a CVideoItem for the video type codes (media/items/VideoItemFactory.h). The
-// program calls it once at start, before any import.
-void RegisterVideoItems();
+// A CVideoItem on the path: the players' video maker, which the program builds its MediaObjectMaker with
+// (media/items/MediaObjectMaker.h).
+std::unique_ptr<CMediaObject> MakeVideoItem(const char* path);

@@ -13,6 +13,7 @@
 
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "tools/sample/ProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -61,8 +62,10 @@ bool ImportAll(const std::string& libraryFolder, const std::vector<std::string>&
     bool imported = true;
     {
         CTransactionScope transaction(&db, nullptr);
+        // The sample library holds pictures only: the tool is built without the players.
+        const MediaObjectMaker pictureObjects = MediaObjectMaker::WithoutVideo();
         for (const std::string& picture : pictures) {
-            if (!transaction.Ok() || !db.ImportMediaFile(picture.c_str())) {
+            if (!transaction.Ok() || !db.ImportMediaFile(picture.c_str(), pictureObjects)) {
                 std::fprintf(stderr, "make-sample-library: cannot import %s\n", picture.c_str());
                 imported = false;
                 break;

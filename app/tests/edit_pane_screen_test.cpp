@@ -16,6 +16,7 @@
 #include "app/tests/ScreenProbe.h"
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/Require.h"
@@ -55,7 +56,7 @@ std::string MakeLibraryOfHalves(const std::string& dir) {
     MediaDb db;
     if (!db.Open(library.c_str())) return {};
     db.BeginTransaction(nullptr, FALSE);
-    const bool imported = db.ImportMediaFile(photo.c_str()) != nullptr;
+    const bool imported = db.ImportMediaFile(photo.c_str(), MediaObjectMaker::WithoutVideo()) != nullptr;
     db.EndTransaction(nullptr, FALSE, FALSE);
     db.Close();
     return imported ? photo : std::string();

@@ -15,8 +15,8 @@
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "media/signature/ColourSignature.h"
 #include "platform/system/OpenWith.h"
 #include "platform/system/Reveal.h"
@@ -244,7 +244,7 @@ void CMediaGridView::UpdateFocusedThumbnail() {
     auto* table = dynamic_cast<CMediaTable*>(m_model->Library().GetTable("Tbl_Media", FALSE));
     const std::string path = FocusedFilePath();
     if (!table || path.empty()) return;
-    auto object = CreateMediaObject(kMediaTypeUnknown, path.c_str());
+    auto object = m_host.MediaObjects().CreateMediaObject(kMediaTypeUnknown, path.c_str());
     if (!object) return;
     object->mediaId = focused->mediaId;
     if (!object->LoadThumbnail(CMediaObject::kThumbnailBox, CMediaObject::kThumbnailBox, TRUE, FALSE, 10, 10,
@@ -259,6 +259,6 @@ void CMediaGridView::UpdateFocusedThumbnail() {
 void CMediaGridView::SetFocusedAsWallpaper() {
     const CMedia* focused = GetFocusedItem(nullptr);
     if (!focused || focused->mediaType != kPhotoMedia) return;
-    if (!SetMediaAsWallpaper(focused->mediaId, CommandHooks().setWallpaper))
+    if (!SetMediaAsWallpaper(focused->mediaId, m_host.MediaObjects(), CommandHooks().setWallpaper))
         Tell("The picture could not be set as the desktop wallpaper.");
 }

@@ -18,6 +18,7 @@ class CMedia;
 class IAttachTagHost;
 class CTagTree;
 class CWnd;
+class MediaObjectMaker;
 namespace droppic {
 class DragPicture;
 }
@@ -48,6 +49,8 @@ class IGridHost : public IDragLoaderPause, public IServedThumbnails {
     virtual void SwitchCategory(int kind, std::int64_t requestedItem) = 0;
     // The cloud library was changed here and is to be sent back to the cloud.
     virtual void SetWebDbDirty(BOOL dirty) = 0;
+    // The program's maker of media objects (a medium's thumbnail made again from its file).
+    virtual const MediaObjectMaker& MediaObjects() = 0;
 
     // ---- the single-media view beside the grid ----
     // Whether the media browser that opens the single-media view exists.

@@ -13,6 +13,7 @@
 class CMedia;
 class CTagTree;
 class CWnd;
+class MediaObjectMaker;
 
 // As IServedThumbnails: told when the earth pane's markers change what the map pages show.
 class IMediaBrowserHost : public IServedThumbnails {
@@ -21,6 +22,8 @@ class IMediaBrowserHost : public IServedThumbnails {
 
     // The main window: the owner of the panes' messages (null: none).
     virtual CWnd* FrameWindow() = 0;
+    // The program's maker of media objects (the picture a pane shows when no media pane is made).
+    virtual const MediaObjectMaker& MediaObjects() = 0;
     // Flag 2 rewrites the date and size of the medium in the status line.
     virtual void UpdateStatusText(const CMedia* media, int flags) = 0;
     // Set while a popup of the panes is up.

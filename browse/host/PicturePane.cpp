@@ -30,8 +30,8 @@ BOOL CPicturePane::OpenMedia(std::int64_t mediaId, int) {
     if (!media || !media->GetFilePath(mediaId, path)) return FALSE;
     CRect client;
     GetClientRect(&client);
-    m_picture =
-        LoadMediaImage(nullptr, path.c_str(), mediaId, client.Width(), client.Height(), kMediaTypeUnknown);
+    m_picture = LoadMediaImage(m_mediaObjects, nullptr, path.c_str(), mediaId, client.Width(),
+                               client.Height(), kMediaTypeUnknown);
     Invalidate(FALSE);
     return m_picture ? TRUE : FALSE;
 }

@@ -7,13 +7,15 @@
 
 #include "browse/MediaPane.h"
 #include "media/image/ImgBlock.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Afx.h"
 
 class MediaDb;
 
 class CPicturePane : public CWnd, public ISingleMediaPane {
   public:
-    explicit CPicturePane(MediaDb& library) : m_library(library) {}
+    CPicturePane(MediaDb& library, const MediaObjectMaker& mediaObjects)
+        : m_library(library), m_mediaObjects(mediaObjects) {}
     ~CPicturePane() override;
 
     BOOL Create(CWnd* parent, const RECT& rect);
@@ -29,5 +31,6 @@ class CPicturePane : public CWnd, public ISingleMediaPane {
 
   private:
     MediaDb& m_library;
+    const MediaObjectMaker m_mediaObjects;
     std::unique_ptr<CImgBlock> m_picture;
 };

@@ -146,7 +146,7 @@ bool CSingleBrowserWnd::EnsurePane(int mediaType) {
     const CRect rect = PaneRect();
     m_pane = m_host.MakeMediaPane(mediaType, this, rect);
     if (!m_pane) {
-        auto picture = std::make_unique<CPicturePane>(m_model.Library());
+        auto picture = std::make_unique<CPicturePane>(m_model.Library(), m_host.MediaObjects());
         if (!picture->Create(this, rect)) return false;
         m_pane = std::move(picture);
     }

@@ -340,13 +340,15 @@ BOOL CLibraryOps::RefreshAfterImport() {
     return committed ? TRUE : FALSE;
 }
 
-std::unique_ptr<CMediaObject> CLibraryOps::AddMediaFile(const char* path, const IdList* tagIds,
-                                                        std::int64_t placeId, GridPosition* position) {
+std::unique_ptr<CMediaObject> CLibraryOps::AddMediaFile(const char* path,
+                                                        const MediaObjectMaker& mediaObjects,
+                                                        const IdList* tagIds, std::int64_t placeId,
+                                                        GridPosition* position) {
     m_owner.AssertOwner();
     if (!path) return nullptr;
     CTransactionScope transaction(&m_library, nullptr, FALSE);
     if (!transaction.Ok()) return nullptr;
-    std::unique_ptr<CMediaObject> object = m_library.ImportMediaFile(path);
+    std::unique_ptr<CMediaObject> object = m_library.ImportMediaFile(path, mediaObjects);
     auto* media = dynamic_cast<CMediaTable*>(m_library.GetTable("Tbl_Media", FALSE));
     std::int64_t storedPlace = 0;
     const bool linked = object && media && media->AddMediaToTags(object->mediaId, tagIds, placeId) &&

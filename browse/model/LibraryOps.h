@@ -19,6 +19,7 @@ class CMediaObject;
 class CMediaRecord;
 class CTagModel;
 class MediaDb;
+class MediaObjectMaker;
 
 // Sent to the main frame after a change of tags or places in the cloud library (wParam 1).
 inline constexpr UINT kCloudLibraryChangedMessage = WM_USER + 102;
@@ -78,9 +79,10 @@ class CLibraryOps {
     // Ends the import's transaction and refreshes the lists. FALSE when the last commit failed: its media
     // then count as not stored.
     BOOL RefreshAfterImport();
-    // Adds a new file (the editor's saved copy) with its tags and place; position receives where it shows in
-    // the current view's list. Null on failure.
-    std::unique_ptr<CMediaObject> AddMediaFile(const char* path, const IdList* tagIds, std::int64_t placeId,
+    // Adds a new file (the editor's saved copy), its media object made by the maker, with its tags and place;
+    // position receives where it shows in the current view's list. Null on failure.
+    std::unique_ptr<CMediaObject> AddMediaFile(const char* path, const MediaObjectMaker& mediaObjects,
+                                               const IdList* tagIds, std::int64_t placeId,
                                                GridPosition* position);
 
     // The user-interface thread's side of a worker's change: patches and rebuilds the lists when the change

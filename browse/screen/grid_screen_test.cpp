@@ -15,6 +15,7 @@
 #include "browse/tests/grid_host_fake.h"
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
 #include "shell/app/LibraryMode.h"
@@ -84,7 +85,7 @@ class GridScreen : public ::testing::Test {
             for (int i = 1; i <= kPerMonth; ++i) {
                 const std::string path =
                     PictureFolder() + "/m" + std::to_string(month) + "/p" + std::to_string(i) + ".jpg";
-                imported += db.ImportMediaFile(path.c_str()) != nullptr;
+                imported += db.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo()) != nullptr;
             }
         db.EndTransaction(nullptr, FALSE, FALSE);
         ASSERT_EQ(imported, kMonths * kPerMonth);

@@ -15,8 +15,8 @@
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/LibraryMode.h"
 #include "tests/support/Commands.h"
 #include "tests/support/ImageMagick.h"
@@ -90,7 +90,7 @@ inline std::string FixturePath(const char* relative) {
 
 // A picture read and given its thumbnails as the import pool does, not yet in a library.
 inline std::unique_ptr<CMediaObject> PreparedPicture(const std::string& path) {
-    auto object = CreateMediaObject(kMediaTypeUnknown, path.c_str());
+    auto object = MediaObjectMaker::WithoutVideo().CreateMediaObject(kMediaTypeUnknown, path.c_str());
     if (!object || !object->LoadThumbnail(CMediaObject::kThumbnailBox, CMediaObject::kThumbnailBox, TRUE,
                                           FALSE, 70, 70, CMediaObject::kMinVideoDuration))
         return nullptr;
@@ -123,7 +123,7 @@ class ModelLibrary : public ::testing::Test {
         std::vector<std::int64_t> ids;
         db.BeginTransaction(nullptr, FALSE);
         for (const FixturePicture& p : FixturePictures()) {
-            auto object = db.ImportMediaFile(FixturePath(p.path).c_str());
+            auto object = db.ImportMediaFile(FixturePath(p.path).c_str(), MediaObjectMaker::WithoutVideo());
             EXPECT_TRUE(object) << p.path;
             if (object) ids.push_back(object->mediaId);
         }

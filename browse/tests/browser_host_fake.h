@@ -7,6 +7,7 @@
 
 #include "browse/host/MediaBrowserHost.h"
 #include "browse/web/ServedThumbnails.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace browsetest {
 
@@ -15,6 +16,8 @@ class FakeMediaBrowserHost : public IMediaBrowserHost {
     explicit FakeMediaBrowserHost(CWnd* window = nullptr) : window(window) {}
     void ServedThumbnailsChanged() override { ForgetServedThumbnails(); }
     CWnd* FrameWindow() override { return window; }
+    // Browse is below the players: its tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     void UpdateStatusText(const CMedia*, int) override {}
     void SetPopupActive(BOOL) override {}
     void SetWebDbDirty(BOOL) override {}
@@ -27,6 +30,7 @@ class FakeMediaBrowserHost : public IMediaBrowserHost {
     int RelocatePlace(CTagTree* node) override { return relocate ? relocate(node) : -1; }
 
     CWnd* window;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
     std::function<int(CTagTree* node)> relocate;  // none: every relocation is cancelled
 };
 

@@ -9,6 +9,7 @@
 #include "browse/grid/GridContextMenu.h"
 #include "browse/tests/grid_commands_support.h"
 #include "browse/tests/grid_view_support.h"
+#include "media/items/MediaObjectMaker.h"
 #include "tests/support/Files.h"
 #include "tests/support/ImageMagick.h"
 #include "tests/support/TrashHome.h"
@@ -166,7 +167,7 @@ TEST_F(GridCommandsTrash, FilesGoToTheTrashAndThoseItCannotTakeAreNamed) {
     const std::string stuck = lockedFolder + "/stuck one.jpg";
     fs::copy_file(PathOf(ids[5]), stuck);
     db.BeginTransaction(nullptr, FALSE);
-    auto object = db.ImportMediaFile(stuck.c_str());
+    auto object = db.ImportMediaFile(stuck.c_str(), MediaObjectMaker::WithoutVideo());
     db.EndTransaction(nullptr, FALSE, FALSE);
     ASSERT_TRUE(object);
     const std::int64_t stuckId = object->mediaId;
@@ -211,7 +212,7 @@ TEST_F(GridCommandsLibrary, RotatingTurnsThePixelsAsConvertDoesAndSwapsTheStored
     ASSERT_TRUE(test_support::Magick(
         "convert", test_support::Quote(jpeg) + " -rotate -90 " + test_support::Quote(otherWay)));
     db.BeginTransaction(nullptr, FALSE);
-    auto object = db.ImportMediaFile(jpeg.c_str());
+    auto object = db.ImportMediaFile(jpeg.c_str(), MediaObjectMaker::WithoutVideo());
     db.EndTransaction(nullptr, FALSE, FALSE);
     ASSERT_TRUE(object);
     const std::string id = std::to_string(object->mediaId);

@@ -9,6 +9,7 @@
 #include "browse/grid/MediaGridView.h"
 #include "browse/tests/browse_test_util.h"
 #include "browse/tests/grid_host_fake.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Headless.h"
 #include "tests/support/HeadlessScreen.h"
 #include "tests/support/Pump.h"
@@ -58,7 +59,7 @@ class GridCommandsLibrary : public browsetest::ModelLibrary {
             std::filesystem::create_directories(pictures);
             std::filesystem::copy_file(browsetest::FixturePath(p.path), copy,
                                        std::filesystem::copy_options::overwrite_existing);
-            auto object = db.ImportMediaFile(copy.c_str());
+            auto object = db.ImportMediaFile(copy.c_str(), MediaObjectMaker::WithoutVideo());
             EXPECT_TRUE(object) << copy;
             if (object) ids.push_back(object->mediaId);
         }

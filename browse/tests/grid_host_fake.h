@@ -7,6 +7,7 @@
 #include "browse/lists/AttachTagHost.h"
 #include "browse/web/ServedThumbnails.h"
 #include "cloud_ui/tests/idle_transfers.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace browsetest {
 
@@ -23,6 +24,8 @@ class FakeGridHost : public IGridHost {
     void ImportDroppedFiles(const std::vector<std::string>&) override {}
     void SwitchCategory(int, std::int64_t) override {}
     void SetWebDbDirty(BOOL) override {}
+    // Browse is below the players: its tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
 
     bool HasMediaBrowser() override { return false; }
     CWnd* SingleBrowserWindow() override { return nullptr; }
@@ -51,6 +54,8 @@ class FakeGridHost : public IGridHost {
     void UploadSelectedMedia(const std::vector<std::int64_t>&) override {}
     IAttachTagHost& AttachTagHost() override { return noTags; }
     const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
+
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
 
   private:
     cloud::ui::testing::IdleTransfers idleTransfers;

@@ -12,6 +12,7 @@
 #include "core/db/EventTable.h"
 #include "core/db/PlaceTable.h"
 #include "core/db/WebMediaTable.h"
+#include "media/items/MediaObjectMaker.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SqliteTrouble.h"
 
@@ -447,7 +448,7 @@ TEST_F(LibraryOps, AddMediaFilePatchesItsMonthGroup) {
     ASSERT_TRUE(MakeFixture(may, 150, "2024:05:09 12:00:00"));
     GridPosition at;
     const std::vector<std::int64_t> tags = {tag};
-    auto added = ops.AddMediaFile(may.c_str(), &tags, 0, &at);
+    auto added = ops.AddMediaFile(may.c_str(), MediaObjectMaker::WithoutVideo(), &tags, 0, &at);
     ASSERT_TRUE(added);
     EXPECT_EQ(model.GetMediaList(kTagCategory), all);  // patched, not rebuilt
     EXPECT_EQ(at, (GridPosition{1, 2}));
@@ -462,13 +463,14 @@ TEST_F(LibraryOps, AddMediaFilePatchesItsMonthGroup) {
     // A month no group holds: the list is built again and the position found in it.
     const std::string old = dir.File("saved/old.jpg");
     ASSERT_TRUE(MakeFixture(old, 154, "2021:02:02 12:00:00"));
-    auto older = ops.AddMediaFile(old.c_str(), nullptr, 0, &at);
+    auto older = ops.AddMediaFile(old.c_str(), MediaObjectMaker::WithoutVideo(), nullptr, 0, &at);
     ASSERT_TRUE(older);
     Fresh again = Rebuilt();
     EXPECT_EQ(MediaLines(model.GetMediaList(kTagCategory)), MediaLines(again.All()));
     EXPECT_EQ(at, (GridPosition{static_cast<int>(model.GetMediaList(kTagCategory)->size()) - 1, 0}));
-    EXPECT_FALSE(ops.AddMediaFile(nullptr, nullptr, 0, &at));
-    EXPECT_FALSE(ops.AddMediaFile(dir.File("missing.jpg").c_str(), nullptr, 0, &at));
+    EXPECT_FALSE(ops.AddMediaFile(nullptr, MediaObjectMaker::WithoutVideo(), nullptr, 0, &at));
+    EXPECT_FALSE(
+        ops.AddMediaFile(dir.File("missing.jpg").c_str(), MediaObjectMaker::WithoutVideo(), nullptr, 0, &at));
     EXPECT_FALSE(db.GetConnection(FALSE)->m_bInTransaction);
 }
 
@@ -482,7 +484,7 @@ TEST_F(LibraryOps, AddMediaFileJoinsItsPlaceAndIsListedOnce) {
     ASSERT_TRUE(MakeFixture(file, 158, "2024:05:10 12:00:00"));
     GridPosition at;
     ASSERT_FALSE(model.IsAllMediaCached());
-    auto added = ops.AddMediaFile(file.c_str(), nullptr, target->id, &at);
+    auto added = ops.AddMediaFile(file.c_str(), MediaObjectMaker::WithoutVideo(), nullptr, target->id, &at);
     ASSERT_TRUE(added);
     EXPECT_EQ(target->childCount, before + 1);
     EXPECT_EQ(at, (GridPosition{static_cast<int>(places->size()) - 1, before}));

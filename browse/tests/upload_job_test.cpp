@@ -19,6 +19,7 @@
 #include "core/db/MediaDb.h"
 #include "core/db/ThumbTable.h"
 #include "core/db/WebMediaTable.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ TEST_F(UploadJob, UploadedLocalMediaKeepTheirDatesAndSizesInTheirCloudRows) {
     db_.BeginTransaction(nullptr, FALSE);
     std::vector<std::int64_t> ids;
     for (const FixturePicture& p : FixturePictures()) {
-        auto object = db_.ImportMediaFile(FixturePath(p.path).c_str());
+        auto object = db_.ImportMediaFile(FixturePath(p.path).c_str(), MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(object) << p.path;
         ids.push_back(object->mediaId);
     }
@@ -354,7 +355,7 @@ TEST_F(UploadJob, UploadedLocalMediaKeepTheirDatesAndSizesInTheirCloudRows) {
     cloud::UploadList entries;
     std::int64_t bytes = 0;
     for (const std::int64_t id : ids) {
-        auto object = cloud::ui::MakeUploadObject(db_, id);
+        auto object = cloud::ui::MakeUploadObject(db_, id, MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(object) << id;
         bytes += static_cast<std::int64_t>(fs::file_size(object->path));
         entries.push_back(std::make_unique<CUploadEntry>(std::move(object)));
@@ -395,7 +396,8 @@ TEST_F(UploadJob, UploadedLocalMediaKeepTheirDatesAndSizesInTheirCloudRows) {
 // ".thumb" object (before, the medium was left out of the upload without a word).
 TEST_F(UploadJob, ALocalPictureWithOnlyOneThumbnailGoesUpWithIt) {
     db_.m_minPictureWidth = db_.m_minPictureHeight = 70;
-    auto imported = db_.ImportMediaFile(FixturePath(FixturePictures()[0].path).c_str());
+    auto imported =
+        db_.ImportMediaFile(FixturePath(FixturePictures()[0].path).c_str(), MediaObjectMaker::WithoutVideo());
     ASSERT_TRUE(imported);
     auto* thumbs = dynamic_cast<CThumbTable*>(db_.GetTable("thumbdb.Tbl_Thumb", FALSE));
     ASSERT_TRUE(thumbs);
@@ -403,7 +405,8 @@ TEST_F(UploadJob, ALocalPictureWithOnlyOneThumbnailGoesUpWithIt) {
     EXPECT_FALSE(thumbs->LoadThumbnailBlob(imported->mediaId, small, TRUE, nullptr)) << "a small thumbnail";
     ASSERT_TRUE(thumbs->LoadThumbnailBlob(imported->mediaId, only, FALSE, nullptr));
     cloud::UploadList entries;
-    entries.push_back(std::make_unique<CUploadEntry>(cloud::ui::MakeUploadObject(db_, imported->mediaId)));
+    entries.push_back(std::make_unique<CUploadEntry>(
+        cloud::ui::MakeUploadObject(db_, imported->mediaId, MediaObjectMaker::WithoutVideo())));
     std::string mediaKey;
     ASSERT_GT(cloud::layout::ComputeMediaKey(entries.back()->media->path, mediaKey), 0);
     CUploadWorker worker(cloud::kUploadJob, true);

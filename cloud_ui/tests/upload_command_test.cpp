@@ -14,6 +14,7 @@
 #include "core/db/MediaTable.h"
 #include "core/db/WebMediaTable.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Afx.h"
 #include "tests/support/HeadlessScreen.h"
@@ -40,7 +41,7 @@ class UploadCommand : public ::testing::Test {
             ASSERT_TRUE(test_support::Magick(
                 "convert",
                 "-size " + std::to_string(60 + i) + "x50 gradient:red-blue " + test_support::Quote(path)));
-            auto object = db_.ImportMediaFile(path.c_str());
+            auto object = db_.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
             ASSERT_TRUE(object);
             ids_.push_back(object->mediaId);
             paths_.push_back(path);
@@ -90,7 +91,8 @@ class UploadCommand : public ::testing::Test {
 
 TEST_F(UploadCommand, NobodyLoggedInUploadsNothing) {
     account_->Reset();
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::NotLoggedIn);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, MediaObjectMaker::WithoutVideo(), parts_),
+              UploadCommandEnd::NotLoggedIn);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -98,7 +100,8 @@ TEST_F(UploadCommand, MediaWhoseFilesAreGoneAreLeftOutAndKept) {
     LogIn(-1);
     for (const std::string& path : paths_)
         fs::remove(path);
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::Refused);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, MediaObjectMaker::WithoutVideo(), parts_),
+              UploadCommandEnd::Refused);
     EXPECT_EQ(boxes_, std::vector<std::string>{"The selected media does not exist."});
     // The media stay in the library: a file may be on a drive that is not plugged in.
     auto* media = dynamic_cast<CMediaTable*>(db_.GetTable("Tbl_Media", FALSE));
@@ -114,7 +117,8 @@ TEST_F(UploadCommand, ABatchAboveTheQuotaIsRefusedBeforeParsing) {
     row.size = (2 << 20) - 1000;
     ASSERT_TRUE(dynamic_cast<CWebMediaTable*>(db_.GetTable("Tbl_Media", TRUE))->InsertMedia(&row));
     LogIn(1);
-    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, parts_), UploadCommandEnd::Refused);
+    EXPECT_EQ(cloud::ui::RunUploadCommand(frame_, transfers_, ids_, MediaObjectMaker::WithoutVideo(), parts_),
+              UploadCommandEnd::Refused);
     EXPECT_EQ(boxes_,
               std::vector<std::string>{
                   "There is not enough free space available on your Cloud to upload all selected photos."});

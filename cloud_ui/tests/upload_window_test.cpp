@@ -9,7 +9,7 @@
 #include "cloud/worker/TransferMessages.h"
 #include "cloud_ui/UploadProgressWnd.h"
 #include "cloud_ui/tests/transfer_window_support.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class CScriptedUpload : public cloud::CUploadWorker {
 cloud::UploadList ThreeEntries() {
     cloud::UploadList list;
     for (int i = 0; i < 3; ++i)
-        list.push_back(std::make_unique<cloud::CUploadEntry>(CreateMediaObject(kMediaTypeJpeg, "x.jpg")));
+        list.push_back(std::make_unique<cloud::CUploadEntry>(CreatePictureObject(kMediaTypeJpeg, "x.jpg")));
     return list;
 }
 

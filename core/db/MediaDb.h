@@ -26,6 +26,7 @@ class CWebThumbTable;
 class CImgBlock;
 class CMedia;
 class CMediaObject;
+class MediaObjectMaker;
 
 class MediaDb : public CLibraryContext {
   public:
@@ -38,12 +39,13 @@ class MediaDb : public CLibraryContext {
     MediaDb& operator=(const MediaDb&) = delete;
     ~MediaDb() override;
 
-    // Imports one picture or video into the local library: makes the media object for the file's type, its
-    // thumbnails and colour signature, and inserts its rows. The object with its media id, owned by the
-    // caller; null when the type is not supported, the file gives no thumbnail or the insert fails. Opens no
-    // transaction: the caller holds one. Defined beside the media objects (media/items/MediaDbImport.cpp),
-    // so the library's dependency runs from media to core only.
-    std::unique_ptr<CMediaObject> ImportMediaFile(const char* path);
+    // Imports one picture or video into the local library: makes the media object for the file's type with
+    // the maker (a video only when it makes videos), its thumbnails and colour signature, and inserts its
+    // rows. The object with its media id, owned by the caller; null when the type is not supported, the file
+    // gives no thumbnail or the insert fails. Opens no transaction: the caller holds one. Defined beside the
+    // media objects (media/items/MediaDbImport.cpp), so the library's dependency runs from media to core
+    // only.
+    std::unique_ptr<CMediaObject> ImportMediaFile(const char* path, const MediaObjectMaker& mediaObjects);
     // The stored thumbnail of a medium decoded at 32 bits into a width x height box; null for no entry, an id
     // not above 0, a video scene or a medium without a thumbnail. Defined beside the media objects.
     std::unique_ptr<CImgBlock> LoadThumbnail(const CMedia* entry, int width, int height, int mode);

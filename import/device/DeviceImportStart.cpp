@@ -9,9 +9,9 @@ constexpr int kStringProgramName = 100;
 constexpr int kStringNoDeviceSource = 110;
 }  // namespace
 
-int StartDeviceImport(CImportManager& manager, HWND resultWindow) {
+int StartDeviceImport(CImportManager& manager, HWND resultWindow, const MediaObjectMaker& mediaObjects) {
     manager.StopAndDeleteWorker();
-    auto worker = std::make_unique<CDeviceImportThread>(resultWindow, manager.Library());
+    auto worker = std::make_unique<CDeviceImportThread>(resultWindow, manager.Library(), mediaObjects);
     if (!worker->Prepare()) {
         // The import window is still hidden: the box belongs to the frame that owns it, so that it shows
         // above the frame rather than behind it.

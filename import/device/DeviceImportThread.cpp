@@ -17,8 +17,9 @@ bool CanOpenDrive(const DeviceSource& source) {
     return dir != nullptr;
 }
 
-CDeviceImportThread::CDeviceImportThread(HWND resultWindow, MediaDb* library, CDeviceImporter* importer)
-    : CFileImportThread(resultWindow, library, nullptr, nullptr),
+CDeviceImportThread::CDeviceImportThread(HWND resultWindow, MediaDb* library,
+                                         const MediaObjectMaker& mediaObjects, CDeviceImporter* importer)
+    : CFileImportThread(resultWindow, library, mediaObjects, nullptr, nullptr),
       m_importer(importer ? *importer : TheDeviceImporter()) {}
 
 CDeviceImportThread::~CDeviceImportThread() {

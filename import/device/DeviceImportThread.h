@@ -16,7 +16,8 @@ class CImportManager;
 class CDeviceImportThread : public CFileImportThread {
   public:
     // The importer is the application's (TheDeviceImporter) unless a test gives its own.
-    CDeviceImportThread(HWND resultWindow, MediaDb* library, CDeviceImporter* importer = nullptr);
+    CDeviceImportThread(HWND resultWindow, MediaDb* library, const MediaObjectMaker& mediaObjects,
+                        CDeviceImporter* importer = nullptr);
     ~CDeviceImportThread() override;
 
     // Makes the importer's agents when they do not exist yet and lists the sources: 1 when there is one.
@@ -50,4 +51,4 @@ bool CanOpenDrive(const DeviceSource& source);
 
 // The manager's start of a device import: replaces its running worker by a device-import worker that lists
 // the sources; 1 when at least one source was found, else string 110 in a message box and 0 (no worker).
-int StartDeviceImport(CImportManager& manager, HWND resultWindow);
+int StartDeviceImport(CImportManager& manager, HWND resultWindow, const MediaObjectMaker& mediaObjects);

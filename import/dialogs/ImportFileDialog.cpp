@@ -41,7 +41,8 @@ ON_COMMAND(CImportFileDialog::kUpButton, OnUp)
 ON_COMMAND(CImportFileDialog::kImportButton, OnImportCommand)
 END_MESSAGE_MAP()
 
-CImportFileDialog::CImportFileDialog(CWnd* parent) : CDialog(kTemplate, parent) {
+CImportFileDialog::CImportFileDialog(CWnd* parent, const MediaObjectMaker& mediaObjects)
+    : CDialog(kTemplate, parent), m_preview(FilePreviewLoader(mediaObjects)) {
     char folder[4096] = {};
     GetPrivateProfileStringA(kImportSection, kFileSelPathKey, "", folder, sizeof(folder),
                              OptionIni().c_str());

@@ -24,8 +24,8 @@ class CImportFileDialog : public CDialog {
     static constexpr UINT kFileNameBox = 1148;
 
     // The initial folder: Option.ini [Import] FileSelPath, or the documents folder when it is empty or gone,
-    // or the home folder when that is missing too.
-    explicit CImportFileDialog(CWnd* parent);
+    // or the home folder when that is missing too. The preview shows files through the maker's media objects.
+    CImportFileDialog(CWnd* parent, const MediaObjectMaker& mediaObjects);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -64,7 +64,7 @@ class CImportFileDialog : public CDialog {
     std::string m_initialFolder;
     CChooserList m_list;
     CButton m_importButton;
-    CPreviewStatic m_preview{&LoadFilePreview};
+    CPreviewStatic m_preview;
     CGraphStatic m_previewLabel;
     CGraphStatic m_count;
     std::string m_previewPath;

@@ -33,7 +33,8 @@ bool CEditWorker::NeedsRefineWorker(MediaFileType type, int width, int height) {
     return IsRawType(type) || static_cast<long long>(width) * height > kRefinePixels;
 }
 
-CEditWorker::CEditWorker(HWND owner) : m_owner(owner) {}
+CEditWorker::CEditWorker(HWND owner, const MediaObjectMaker& mediaObjects)
+    : m_owner(owner), m_mediaObjects(mediaObjects) {}
 
 CEditWorker::~CEditWorker() {
     m_abort.store(1);
@@ -266,7 +267,7 @@ void CEditWorker::DropRefineWorker() {
 }
 
 std::unique_ptr<CImgBlock> CEditWorker::DecodeFullImage(const CMediaRecord& media, const CancelFlag* cancel) {
-    return LoadMediaImage(cancel, media.path.c_str(), media.mediaId, -1, -1, media.fileType);
+    return LoadMediaImage(m_mediaObjects, cancel, media.path.c_str(), media.mediaId, -1, -1, media.fileType);
 }
 
 std::unique_ptr<CImgBlock> CEditWorker::LoadPreviewImage(const CMediaRecord& media) {

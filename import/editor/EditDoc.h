@@ -22,6 +22,7 @@
 #include "import/editor/EditOperation.h"
 #include "media/files/MediaFileType.h"
 #include "media/image/ImgBlock.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Types.h"
 
 class CRefineWorker;
@@ -32,8 +33,9 @@ class CEditWorker : public CWorkerThread {
     static constexpr int kRefinePixels = 2000000;
     static bool NeedsRefineWorker(MediaFileType type, int width, int height);
 
-    // owner: the edit view's window (placement and focus of the Refining strip); may be null.
-    explicit CEditWorker(HWND owner);
+    // owner: the edit view's window (placement and focus of the Refining strip); may be null. The photo is
+    // decoded through the maker's media objects.
+    CEditWorker(HWND owner, const MediaObjectMaker& mediaObjects);
     ~CEditWorker() override;
 
     // Starts the document's thread: 1 on success.
@@ -116,6 +118,7 @@ class CEditWorker : public CWorkerThread {
     void FreeImages();
 
     HWND m_owner = nullptr;
+    const MediaObjectMaker m_mediaObjects;
     mutable std::mutex m_lock;       // the queue and the images while a step runs or operations are added
     std::mutex m_loadLock;           // one load of the working image at a time (UI and document thread)
     CancelFlag m_abort{0};           // handed to every filter

@@ -11,6 +11,7 @@ class CMediaGridView;
 class CSingleBrowserWnd;
 class CDateListView;
 class CTagNavList;
+class MediaObjectMaker;
 namespace cloud::ui {
 struct CloudTransfers;
 }  // namespace cloud::ui
@@ -24,6 +25,8 @@ class IEditPaneHost {
     virtual CWnd* FrameWindow() = 0;
     // The single-media browser's window while the centre shows it, else null.
     virtual CWnd* SingleBrowserWindow() = 0;
+    // The program's maker of media objects (the photo's decode, its saved copy and its upload).
+    virtual const MediaObjectMaker& MediaObjects() = 0;
     // The browse panes that show a saved or turned photo anew; null when missing.
     virtual CMediaGridView* GetMediaGrid() = 0;
     virtual CSingleBrowserWnd* GetSingleBrowser() = 0;

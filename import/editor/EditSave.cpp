@@ -69,11 +69,12 @@ class TargetBackup {
 
 // The photo's tags and place go with it; the new medium sorts right after it.
 bool CarryOverToNewMedium(CMediaTable& media, const CMediaRecord& photo, const std::string& target,
-                          CLibraryOps& operations, EditSaveOutcome& outcome) {
+                          CLibraryOps& operations, const MediaObjectMaker& mediaObjects,
+                          EditSaveOutcome& outcome) {
     CMediaTable::IdList tags;
     std::int64_t place = 0;
     if (!media.GetMediaTags(photo.mediaId, &tags, &place)) return false;
-    auto added = operations.AddMediaFile(target.c_str(), &tags, place, &outcome.position);
+    auto added = operations.AddMediaFile(target.c_str(), mediaObjects, &tags, place, &outcome.position);
     if (!added) return false;
     outcome.mediaId = added->mediaId;
     std::int64_t importTime = photo.importTime;
@@ -150,7 +151,8 @@ std::string MakeBackup(const std::string& path) {
     return {};
 }
 
-EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library, CLibraryOps& operations) {
+EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library, CLibraryOps& operations,
+                                const MediaObjectMaker& mediaObjects) {
     EditSaveOutcome outcome;
     if (!request.image || !request.photo) return outcome;
     const CMediaRecord& photo = *request.photo;
@@ -173,7 +175,7 @@ EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library
     }
     outcome.newMedium = request.newMedium && !overPhoto;
     if (done && outcome.newMedium) {
-        done = CarryOverToNewMedium(*media, photo, target, operations, outcome);
+        done = CarryOverToNewMedium(*media, photo, target, operations, mediaObjects, outcome);
     } else if (done) {
         outcome.mediaId = photo.mediaId;
         done = UpdatePhotoRow(*media, request, target);

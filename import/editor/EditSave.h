@@ -16,6 +16,7 @@
 class CLibraryOps;
 class CMediaRecord;
 class MediaDb;
+class MediaObjectMaker;
 
 // The save dialog's choices.
 inline constexpr int kSaveOverPhoto = 0;
@@ -57,8 +58,10 @@ struct EditSaveOutcome {
     std::string path;       // the file written
 };
 
-// Saves in the local library (the browser's refresh and the editor's reopening are the caller's).
-EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library, CLibraryOps& operations);
+// Saves in the local library (the browser's refresh and the editor's reopening are the caller's); a new
+// medium's media object comes from the maker.
+EditSaveOutcome SaveEditedPhoto(const EditSaveRequest& request, MediaDb& library, CLibraryOps& operations,
+                                const MediaObjectMaker& mediaObjects);
 
 // A fresh name beside `path` for its backup: "<name>.ori" when free, else "<name>.<n>.ori"; the file is
 // made at once (a hard link to `path`, or a copy where links are not possible). Empty when none could be.

@@ -96,7 +96,7 @@ CMediaTable* CImageEditView::MediaTable() {
 }
 
 std::unique_ptr<CEditWorker> CImageEditView::MakeDocument() {
-    return std::make_unique<CEditWorker>(m_hWnd);
+    return std::make_unique<CEditWorker>(m_hWnd, m_host.MediaObjects());
 }
 
 // ---- opening ----
@@ -193,7 +193,8 @@ void CImageEditView::BuildFitDisplay() {
                 m_display = StretchedCopy(m_document->GetImage(-1, -1), box.width, box.height, 32);
         }
         if (!m_display)
-            m_display = LoadMediaImage(nullptr, path, m_mediaId, box.width, box.height, m_media->fileType);
+            m_display = LoadMediaImage(m_host.MediaObjects(), nullptr, path, m_mediaId, box.width, box.height,
+                                       m_media->fileType);
     }
     if (!m_display) return;
     CRect client;
@@ -231,7 +232,8 @@ void CImageEditView::BuildActualSizeDisplay(double cx, double cy) {
     }
     m_preview.reset();
     m_display = source ? CloneBlock(source)
-                       : LoadMediaImage(nullptr, m_media->path.c_str(), m_mediaId, -1, -1, m_media->fileType);
+                       : LoadMediaImage(m_host.MediaObjects(), nullptr, m_media->path.c_str(), m_mediaId, -1,
+                                        -1, m_media->fileType);
     LayoutDisplay(cx, cy);
 }
 

@@ -12,8 +12,8 @@
 #include "cloud_ui/CloudTransfers.h"
 #include "core/db/WebMediaTable.h"
 #include "import/editor/ImageEditView.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/ImageItem.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/SharedLibrary.h"
 #include "shell/popups/TipPopupWnd.h"
@@ -47,9 +47,9 @@ class CachedFileBackup {
 
 // The upload's one entry: the saved file as a JPEG medium with its thumbnails, the photo's title, id and
 // picture time.
-cloud::UploadList MakeUploadList(const CMediaRecord& photo) {
+cloud::UploadList MakeUploadList(const CMediaRecord& photo, const MediaObjectMaker& mediaObjects) {
     cloud::UploadList list;
-    auto object = CreateMediaObject(kMediaTypeJpeg, photo.path.c_str());
+    auto object = mediaObjects.CreateMediaObject(kMediaTypeJpeg, photo.path.c_str());
     if (!object || !object->LoadThumbnail(kUploadThumbnailBox, kUploadThumbnailBox, TRUE, FALSE,
                                           kUploadMinimum, kUploadMinimum, kUploadMinimum))
         return list;
@@ -86,7 +86,7 @@ bool CImageEditView::SaveEditedToCloud(bool newMedium, int quality) {
     CImageItem writer(cached.c_str());  // carries the photo's EXIF block into the saved file
     writer.mediaId = m_media->mediaId;
     if (backup.Taken() && writer.SaveAsJpeg(image, cached.c_str(), quality)) {
-        cloud::UploadList list = MakeUploadList(*m_media);
+        cloud::UploadList list = MakeUploadList(*m_media, m_host.MediaObjects());
         auto worker =
             list.empty() ? nullptr : MakeUploadWorker(newMedium ? cloud::kUploadJob : cloud::kReUploadJob);
         if (worker) {

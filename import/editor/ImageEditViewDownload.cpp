@@ -14,7 +14,7 @@
 #include "cloud/worker/TransferMessages.h"
 #include "core/db/WebMediaTable.h"
 #include "import/editor/ImageEditView.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Messaging.h"
 #include "shell/app/SharedLibrary.h"
@@ -197,7 +197,9 @@ LRESULT CImageEditView::OnTransferProgress(WPARAM received, LPARAM takenBack) {
 LRESULT CImageEditView::OnTransferItemDone(WPARAM complete, LPARAM lParam) {
     std::unique_ptr<cloud::CTransferTask> task = platform::ui::AdoptPayload<cloud::CTransferTask>(lParam);
     if (complete) {
-        auto object = m_media ? CreateMediaObject(m_media->fileType, m_media->path.c_str()) : nullptr;
+        auto object = m_media
+                          ? m_host.MediaObjects().CreateMediaObject(m_media->fileType, m_media->path.c_str())
+                          : nullptr;
         if (object && object->LoadThumbnail(0, 0, TRUE, FALSE, 0, 0, 10)) {
             object->title.clear();
             m_media->CopyFrom(object.get());

@@ -62,7 +62,7 @@ CImgBlock* CImageEditView::EditedImage() {
 EditSaveOutcome CImageEditView::SaveToLibrary(const EditSaveRequest& request) {
     SharedLibrary library;
     SharedOperations operations;
-    return SaveEditedPhoto(request, library.Library(), *operations);
+    return SaveEditedPhoto(request, library.Library(), *operations, m_host.MediaObjects());
 }
 
 bool CImageEditView::SaveEdited(const std::string& target, bool newMedium, bool replace, int quality) {

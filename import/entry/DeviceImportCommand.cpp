@@ -15,7 +15,7 @@ void RunDeviceImport(IImportHost& host, std::unique_ptr<std::string> deviceData)
     const HWND windowHandle = window->m_hWnd;
     CImportManager* manager = CImportManager::Acquire();
     bool started = false;
-    if (StartDeviceImport(*manager, windowHandle)) {
+    if (StartDeviceImport(*manager, windowHandle, host.MediaObjects())) {
         auto* worker = dynamic_cast<CDeviceImportThread*>(manager->Worker());
         DeviceEventData event;
         if (deviceData) event.text = *deviceData;

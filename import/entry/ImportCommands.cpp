@@ -13,7 +13,7 @@
 
 namespace {
 void ImportChosenFiles(IImportHost& host) {
-    CImportFileDialog dialog(host.FrameWindow());
+    CImportFileDialog dialog(host.FrameWindow(), host.MediaObjects());
     if (dialog.DoModal() != IDOK) return;
     auto files = dialog.TakeFiles();
     auto folders = dialog.TakeFolders();

@@ -56,7 +56,8 @@ bool StartFileImportWindow(IImportHost& host, int commandId, std::unique_ptr<Imp
     CImportProgressWnd* window = OpenImportWindow(host, commandId);
     if (!window) return false;
     CImportManager* manager = CImportManager::Acquire();
-    const int started = manager->StartFileImport(std::move(files), std::move(folders), window->m_hWnd);
+    const int started =
+        manager->StartFileImport(std::move(files), std::move(folders), window->m_hWnd, host.MediaObjects());
     CImportManager::Release();
     if (!started) ::SendMessageA(window->m_hWnd, WM_IMPORT_FINISHED, 0, 0);
     return started != 0;

@@ -4,8 +4,8 @@
 #include "core/db/MediaTable.h"
 #include "import/export/CloudExportCommand.h"
 #include "import/export/ExportDialog.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/devices/RemovableVolumes.h"
 #include "platform/system/OpenWith.h"
 #include "platform/ui/Afx.h"
@@ -21,15 +21,20 @@ constexpr const char* kStopQuestion = "Are you sure you want to stop exporting?"
 
 class CLibraryExportPictures final : public IExportPictures {
   public:
+    explicit CLibraryExportPictures(const MediaObjectMaker& mediaObjects) : m_mediaObjects(mediaObjects) {}
+
     std::unique_ptr<CImgBlock> LoadPicture(const ExportItem& item, int width, int height) override {
-        return LoadMediaImage(nullptr, item.path.c_str(), item.mediaId, width, height,
+        return LoadMediaImage(m_mediaObjects, nullptr, item.path.c_str(), item.mediaId, width, height,
                               static_cast<MediaFileType>(item.fileType));
     }
     std::unique_ptr<CImgBlock> LoadVideoStill(const ExportItem& item, int width, int height) override {
         std::unique_ptr<CMediaObject> video =
-            CreateMediaObject(static_cast<MediaFileType>(item.fileType), item.path.c_str());
+            m_mediaObjects.CreateMediaObject(static_cast<MediaFileType>(item.fileType), item.path.c_str());
         return video ? video->LoadImage(width, height, 32, nullptr) : nullptr;
     }
+
+  private:
+    const MediaObjectMaker m_mediaObjects;
 };
 
 // The progress window of the run: Esc asks whether to stop.
@@ -71,8 +76,8 @@ std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std:
     return items;
 }
 
-std::unique_ptr<IExportPictures> MakeLibraryExportPictures() {
-    return std::make_unique<CLibraryExportPictures>();
+std::unique_ptr<IExportPictures> MakeLibraryExportPictures(const MediaObjectMaker& mediaObjects) {
+    return std::make_unique<CLibraryExportPictures>(mediaObjects);
 }
 
 void OpenExportFolder(const std::string& folder) {
@@ -81,7 +86,7 @@ void OpenExportFolder(const std::string& folder) {
 
 void RunExportCommand(CWnd* frame, cloud::ui::ITransferHost& transferHost,
                       const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
-                      const ExportFolderOpener& openFolder) {
+                      const MediaObjectMaker& mediaObjects, const ExportFolderOpener& openFolder) {
     if (mediaIds.empty()) return;
     if (IsCloudLibraryShown()) {
         CloudExportHooks hooks;
@@ -100,7 +105,8 @@ void RunExportCommand(CWnd* frame, cloud::ui::ITransferHost& transferHost,
     ExportOutcome outcome;
     {
         CExportProgress progress(frame);
-        outcome = RunExport(items, destination, dialog.Options(), *MakeLibraryExportPictures(), progress);
+        outcome = RunExport(items, destination, dialog.Options(), *MakeLibraryExportPictures(mediaObjects),
+                            progress);
     }
     if (outcome.finished && openFolder) openFolder(destination);
     if (!outcome.error.empty()) Tell(frame, outcome.error);

@@ -12,6 +12,7 @@
 
 class CWnd;
 class MediaDb;
+class MediaObjectMaker;
 namespace cloud::ui {
 class ITransferHost;
 }  // namespace cloud::ui
@@ -19,8 +20,9 @@ class ITransferHost;
 // The library's records of the media, in the given order (one whose record is missing has `found` false).
 std::vector<ExportItem> LoadExportItems(MediaDb& library, const std::vector<std::int64_t>& mediaIds);
 
-// The pictures of the library's media: photos through LoadMediaImage, video stills through the media object.
-std::unique_ptr<IExportPictures> MakeLibraryExportPictures();
+// The pictures of the library's media: photos through LoadMediaImage, video stills through the media object
+// the maker makes (none when it makes no video).
+std::unique_ptr<IExportPictures> MakeLibraryExportPictures(const MediaObjectMaker& mediaObjects);
 
 // What opens the destination folder after a finished export.
 using ExportFolderOpener = std::function<void(const std::string& folder)>;
@@ -31,4 +33,5 @@ void OpenExportFolder(const std::string& folder);
 // export's folder is opened with the opener. A cloud export's windows take the transfer host.
 void RunExportCommand(CWnd* frame, cloud::ui::ITransferHost& transferHost,
                       const std::vector<std::int64_t>& mediaIds, const std::string& selectionTagName,
+                      const MediaObjectMaker& mediaObjects,
                       const ExportFolderOpener& openFolder = &OpenExportFolder);

@@ -18,16 +18,17 @@ std::string FirstMediaFile(const std::string& folder, bool* isPicture) {
     return {};
 }
 
-int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store) {
-    CImportHDDlg dialog(frame, store.IniPath());
+int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store, const MediaObjectMaker& mediaObjects) {
+    CImportHDDlg dialog(frame, mediaObjects, store.IniPath());
     const int result = static_cast<int>(dialog.DoModal());
     if (result == IDOK) store.Load();
     return result;
 }
 
-CImportHDDlg::CImportHDDlg(CWnd* parent, std::string storeFile)
+CImportHDDlg::CImportHDDlg(CWnd* parent, const MediaObjectMaker& mediaObjects, std::string storeFile)
     : CDialog(kTemplate, parent),
-      m_store(storeFile.empty() ? CFolderSelectionStore() : CFolderSelectionStore(std::move(storeFile))) {}
+      m_store(storeFile.empty() ? CFolderSelectionStore() : CFolderSelectionStore(std::move(storeFile))),
+      m_preview(FilePreviewLoader(mediaObjects)) {}
 
 HWND CImportHDDlg::PathLabel() const {
     // The static under the tree has no id of its own: the first static below the tree's bottom.

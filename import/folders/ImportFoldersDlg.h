@@ -16,8 +16,9 @@
 std::string FirstMediaFile(const std::string& folder, bool* isPicture);
 
 // The frame's command 16112 asks through this (registered with the import commands): runs the dialog over
-// the frame and, after OK, reloads `store` with the choice the dialog saved.
-int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store);
+// the frame and, after OK, reloads `store` with the choice the dialog saved. The preview's media objects come
+// from the maker.
+int RunImportFoldersDialog(CWnd* frame, CFolderSelectionStore& store, const MediaObjectMaker& mediaObjects);
 
 class CImportHDDlg : public CDialog {
   public:
@@ -27,8 +28,9 @@ class CImportHDDlg : public CDialog {
     static constexpr int kPreviewPlace = 2004;
     static constexpr int kPreviewSize = 128;
 
-    // The store reads and writes this file (the default store file when empty).
-    explicit CImportHDDlg(CWnd* parent, std::string storeFile = {});
+    // The store reads and writes this file (the default store file when empty); the preview shows files
+    // through the maker's media objects.
+    CImportHDDlg(CWnd* parent, const MediaObjectMaker& mediaObjects, std::string storeFile = {});
 
     CDirTreeCtrl& Tree() { return m_tree; }
     CFolderSelectionStore& Store() { return m_store; }
@@ -49,6 +51,6 @@ class CImportHDDlg : public CDialog {
 
     CFolderSelectionStore m_store;
     CDirTreeCtrl m_tree{m_store};
-    CPreviewStatic m_preview{&LoadFilePreview};
+    CPreviewStatic m_preview;
     std::string m_shownPath;
 };

@@ -14,8 +14,8 @@
 #include "import/manager/SkipReason.h"
 #include "import/manager/ThumbnailPool.h"
 #include "media/files/MediaFileType.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/ImportProgressHook.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Sync.h"
 #include "platform/system/CrashHandler.h"
@@ -49,11 +49,14 @@ CFileImportThread* CurrentImportWorker() {
     return g_currentWorker.load();
 }
 
-CFileImportThread::CFileImportThread(HWND resultWindow, MediaDb* library, std::unique_ptr<CFolderSet> folders,
+CFileImportThread::CFileImportThread(HWND resultWindow, MediaDb* library,
+                                     const MediaObjectMaker& mediaObjects,
+                                     std::unique_ptr<CFolderSet> folders,
                                      std::unique_ptr<ImportFileList> files)
     : CWorkerThread(kWaitWithoutLimit),
       m_resultWindow(resultWindow),
       m_library(library),
+      m_mediaObjects(mediaObjects),
       m_folders(std::move(folders)),
       m_files(std::move(files)) {}
 
@@ -182,7 +185,7 @@ int CFileImportThread::ImportOneFile(const char* path) {
         PostSkipped(kImportStatusFailed, path, kUnsupportedTypeReason);
         return 0;
     }
-    std::unique_ptr<CMediaObject> object = CreateMediaObject(kMediaTypeUnknown, path);
+    std::unique_ptr<CMediaObject> object = m_mediaObjects.CreateMediaObject(kMediaTypeUnknown, path);
     if (!object) {
         PostFailed(path, VideoTypeFromExtension(path) >= 0 ? 1 : 0);
         return 0;

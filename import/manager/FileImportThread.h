@@ -11,6 +11,7 @@
 
 #include "core/services/WorkerThread.h"
 #include "import/folders/FolderSet.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Types.h"
 
 class CMediaObject;
@@ -26,9 +27,10 @@ class CFileImportThread : public CWorkerThread {
     // ImportOneFile waits while this many tasks are active or queued.
     static constexpr std::size_t kMaxPendingTasks = 10;
 
-    // Either list may be null. The worker owns both.
-    CFileImportThread(HWND resultWindow, MediaDb* library, std::unique_ptr<CFolderSet> folders,
-                      std::unique_ptr<ImportFileList> files);
+    // Either list may be null. The worker owns both. Its media objects come from the maker (videos only when
+    // it makes them).
+    CFileImportThread(HWND resultWindow, MediaDb* library, const MediaObjectMaker& mediaObjects,
+                      std::unique_ptr<CFolderSet> folders, std::unique_ptr<ImportFileList> files);
     ~CFileImportThread() override;
 
     // Creates the thread: 0 when one exists already. The worker becomes the one the pool reports to.
@@ -78,6 +80,7 @@ class CFileImportThread : public CWorkerThread {
 
     HWND m_resultWindow;
     MediaDb* m_library;
+    const MediaObjectMaker m_mediaObjects;
     std::unique_ptr<CFolderSet> m_folders;
     std::unique_ptr<ImportFileList> m_files;
     std::unique_ptr<ThumbnailPool> m_pool;

@@ -48,12 +48,13 @@ void CImportManager::StopAndDeleteWorker() {
 }
 
 int CImportManager::StartFileImport(std::unique_ptr<ImportFileList> files,
-                                    std::unique_ptr<CFolderSet> folders, HWND resultWindow) {
+                                    std::unique_ptr<CFolderSet> folders, HWND resultWindow,
+                                    const MediaObjectMaker& mediaObjects) {
     const bool noFolders = !folders || folders->Empty();
     const bool noFiles = !files || files->empty();
     if (noFolders && noFiles) return 0;
-    return StartWorker(
-        std::make_unique<CFileImportThread>(resultWindow, m_library, std::move(folders), std::move(files)));
+    return StartWorker(std::make_unique<CFileImportThread>(resultWindow, m_library, mediaObjects,
+                                                           std::move(folders), std::move(files)));
 }
 
 int CImportManager::StartWorker(std::unique_ptr<CFileImportThread> worker) {

@@ -24,9 +24,9 @@ class CImportManager {
     CImportManager& operator=(const CImportManager&) = delete;
 
     // Takes both lists, also when it fails. 0 when both are missing or empty (nothing starts) or the worker
-    // cannot start; 1 when the worker runs.
+    // cannot start; 1 when the worker runs. The worker makes its media objects with the maker.
     int StartFileImport(std::unique_ptr<ImportFileList> files, std::unique_ptr<CFolderSet> folders,
-                        HWND resultWindow);
+                        HWND resultWindow, const MediaObjectMaker& mediaObjects);
     // Installs a device-import worker (which has no thread to start) after stopping the running one; 1.
     int InstallWorker(std::unique_ptr<CFileImportThread> worker);
     // Installs a worker made elsewhere (the device import) after stopping the running one; 1 when it

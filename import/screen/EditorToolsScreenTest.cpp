@@ -10,6 +10,7 @@
 #include "import/editor/BrightnessPanel.h"
 #include "import/editor/TitlePane.h"
 #include "import/tests/editor_test_util.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Backend.h"
 #include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinLayout.h"
@@ -61,7 +62,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
     ASSERT_TRUE(test_support::Magick(
         "convert", "-size 900x600 gradient:gray20-gray80 -type TrueColor -depth 8 " + Quote(photo)));
     db.BeginTransaction(nullptr, FALSE);
-    auto imported = db.ImportMediaFile(photo.c_str());
+    auto imported = db.ImportMediaFile(photo.c_str(), MediaObjectMaker::WithoutVideo());
     db.EndTransaction(nullptr, FALSE, FALSE);
     ASSERT_TRUE(imported);
     ASSERT_TRUE(platform::ui::StartDisplayBackend());

@@ -8,6 +8,7 @@
 
 #include "import/folders/FolderSet.h"
 #include "import/folders/ImportFoldersDlg.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/Backend.h"
 #include "tests/support/Commands.h"
@@ -62,7 +63,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     AfxSetResourceHandle(module);
     ASSERT_TRUE(platform::ui::StartDisplayBackend());
 
-    CImportHDDlg dialog(nullptr, dir / "DudozIdovuz.ini");
+    CImportHDDlg dialog(nullptr, MediaObjectMaker::WithoutVideo(), dir / "DudozIdovuz.ini");
     ASSERT_TRUE(dialog.Create(CImportHDDlg::kTemplate, nullptr));
     dialog.ShowWindow(SW_SHOW);
     CDirTreeCtrl& tree = dialog.Tree();

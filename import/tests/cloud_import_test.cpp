@@ -16,7 +16,6 @@
 #include "core/db/WebMediaTable.h"
 #include "import/tests/import_test_util.h"
 #include "import/window/CloudImport.h"
-#include "media/items/CreateMediaObject.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/SkinContainer.h"

@@ -10,6 +10,7 @@
 #include "import/device/UniqueFileName.h"
 #include "import/manager/ImportManager.h"
 #include "import/tests/device_test_util.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
 #include "tests/support/Env.h"
@@ -145,7 +146,7 @@ TEST(DeviceImportStartTest, NoSourceTellsTheUserAndLeavesNoWorker) {
         return IDOK;
     });
     CImportManager* manager = CImportManager::Acquire();
-    EXPECT_EQ(StartDeviceImport(*manager, nullptr), 0);
+    EXPECT_EQ(StartDeviceImport(*manager, nullptr, MediaObjectMaker::WithoutVideo()), 0);
     EXPECT_EQ(manager->Worker(), nullptr);
     CImportManager::Release();
     platform::SetMessageBoxHandler(previous);

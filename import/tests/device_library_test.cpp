@@ -11,6 +11,7 @@
 #include "import/tests/device_test_util.h"
 #include "import/tests/import_test_util.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
 #include "tests/support/Env.h"
 
@@ -26,7 +27,8 @@ class DeviceLibraryImport : public browsetest::ModelLibrary {
         window = CreateWindowExA(0, "DeviceImportWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                  nullptr, nullptr);
         ASSERT_TRUE(window);
-        worker = std::make_unique<CDeviceImportThread>(window, &db, &importer);
+        worker =
+            std::make_unique<CDeviceImportThread>(window, &db, MediaObjectMaker::WithoutVideo(), &importer);
     }
     void TearDown() override {
         worker.reset();

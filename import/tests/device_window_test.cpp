@@ -16,6 +16,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/tests/import_test_util.h"
 #include "import/window/ImportProgressWnd.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
 #include "shell/app/LibraryMode.h"
@@ -72,7 +73,8 @@ class DeviceImportWindow : public ::testing::Test {
         CImportProgressWnd* window = OpenImportWindow(frame, kImportFromDeviceCommand);
         ASSERT_TRUE(window);
         manager->StopAndDeleteWorker();
-        auto worker = std::make_unique<CDeviceImportThread>(window->m_hWnd, db, &importer);
+        auto worker = std::make_unique<CDeviceImportThread>(window->m_hWnd, db,
+                                                            MediaObjectMaker::WithoutVideo(), &importer);
         ASSERT_EQ(worker->Prepare(), 1);
         ASSERT_EQ(worker->Sources()[0].root, card);
         CDeviceImportThread* running = worker.get();

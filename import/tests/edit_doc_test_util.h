@@ -14,6 +14,7 @@
 #include "import/editor/EditDoc.h"
 #include "import/editor/RefineWorker.h"
 #include "media/image/ImgBlock.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace edittest {
 
@@ -53,7 +54,7 @@ struct FilterRun {
 
 class TestEditDoc : public CEditWorker {
   public:
-    TestEditDoc() : CEditWorker(nullptr) {}
+    TestEditDoc() : CEditWorker(nullptr, MediaObjectMaker::WithoutVideo()) {}
     ~TestEditDoc() override { Stop(); }
 
     int pictureWidth = 40;

@@ -19,8 +19,8 @@
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
 #include "media/files/Factory.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/LibraryMode.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Files.h"
@@ -74,7 +74,7 @@ class SaveLibrary : public ::testing::Test {
                 Quote(path));
     }
     std::int64_t Import(const std::string& path) {
-        auto object = CreateMediaObject(kMediaTypeUnknown, path.c_str());
+        auto object = MediaObjectMaker::WithoutVideo().CreateMediaObject(kMediaTypeUnknown, path.c_str());
         if (!object || !object->LoadThumbnail(CMediaObject::kThumbnailBox, CMediaObject::kThumbnailBox, TRUE,
                                               FALSE, 10, 10, CMediaObject::kMinVideoDuration))
             return 0;
@@ -122,7 +122,7 @@ class SaveLibrary : public ::testing::Test {
         request.newMedium = newMedium;
         request.replace = replace;
         request.quality = quality;
-        return SaveEditedPhoto(request, db, ops);
+        return SaveEditedPhoto(request, db, ops, MediaObjectMaker::WithoutVideo());
     }
     // The normalised RMSE between our file and ImageMagick's crop of the original at the same quality.
     double DistanceFromMagickCrop(const std::string& ours, const std::string& original) {
@@ -351,7 +351,7 @@ TEST(EditSaveChild, DISABLED_SaveLargeEditOverThePhoto) {
     request.photo = photo.get();
     request.quality = 95;
     for (;;)
-        SaveEditedPhoto(request, db, ops);  // until killed
+        SaveEditedPhoto(request, db, ops, MediaObjectMaker::WithoutVideo());  // until killed
 }
 
 TEST_F(SaveLibrary, AProcessKilledDuringTheSaveLeavesThePhotoIntact) {

@@ -17,6 +17,7 @@
 #include "import/editor/ImageEditView.h"
 #include "import/tests/fake_edit_pane_host.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/skin/SkinContainer.h"
@@ -153,7 +154,7 @@ class EditorFixture : public ::testing::Test {
                                                  " " + drawing + " -type TrueColor -depth 8 " + Quote(path)))
             return 0;
         m_db.BeginTransaction(nullptr, FALSE);
-        auto imported = m_db.ImportMediaFile(path.c_str());
+        auto imported = m_db.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
         m_db.EndTransaction(nullptr, FALSE, FALSE);
         return imported ? imported->mediaId : 0;
     }

@@ -6,6 +6,7 @@
 #include "import/tests/editor_test_util.h"
 #include "media/edit/ColorAdjust.h"
 #include "media/edit/RedEye.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/MediaImages.h"
 
 namespace edittest {
@@ -144,7 +145,8 @@ TEST_F(EditorFixture, RedEyeDrawnWithTheMouseIsRemovedFromTheFullImage) {
     view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8 + 330, 8 + 230));
     view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(8 + 330, 8 + 230));
 
-    auto expected = LoadMediaImage(nullptr, PathOf("eye.png").c_str(), id, -1, -1, kMediaTypeUnknown);
+    auto expected = LoadMediaImage(MediaObjectMaker::WithoutVideo(), nullptr, PathOf("eye.png").c_str(), id,
+                                   -1, -1, kMediaTypeUnknown);
     ASSERT_TRUE(expected);
     const uint32_t before = PixelAt(expected.get(), 300, 200);
     ASSERT_EQ(RemoveRedEye(CRect(270, 170, 330, 230), expected.get()), 1);

@@ -16,6 +16,7 @@
 #include "import/tests/language_module_util.h"
 #include "media/files/MediaFileType.h"
 #include "media/image/ImgBlock.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Profile.h"
 #include "platform/devices/tests/devices_test_fixtures.h"
 #include "platform/ui/Headless.h"
@@ -138,7 +139,7 @@ class ExportRunTest : public ::testing::Test {
     }
 
     test_support::TempDir dir{"export"};
-    std::unique_ptr<IExportPictures> pictures = MakeLibraryExportPictures();
+    std::unique_ptr<IExportPictures> pictures = MakeLibraryExportPictures(MediaObjectMaker::WithoutVideo());
     ScriptedProgress progress;
 };
 

@@ -6,11 +6,14 @@
 
 #include "cloud_ui/tests/idle_transfers.h"
 #include "import/editor/EditPaneHost.h"
+#include "media/items/MediaObjectMaker.h"
 
 class FakeEditPaneHost : public IEditPaneHost {
   public:
     CWnd* FrameWindow() override { return nullptr; }
     CWnd* SingleBrowserWindow() override { return nullptr; }
+    // The import is below the players: the editor's tests make no video objects.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     CMediaGridView* GetMediaGrid() override { return nullptr; }
     CSingleBrowserWnd* GetSingleBrowser() override { return nullptr; }
     CDateListView* GetDateListView() override { return nullptr; }
@@ -30,4 +33,5 @@ class FakeEditPaneHost : public IEditPaneHost {
 
     std::string sliderCalls;
     cloud::ui::testing::IdleTransfers idleTransfers;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
 };

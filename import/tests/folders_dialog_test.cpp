@@ -7,6 +7,7 @@
 #include "import/folders/FolderSet.h"
 #include "import/folders/ImportFoldersDlg.h"
 #include "import/tests/language_module_util.h"
+#include "media/items/MediaObjectMaker.h"
 #include "tests/support/Env.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeadlessScreen.h"
@@ -46,7 +47,7 @@ class FoldersDialog : public ::testing::Test {
     test_support::ScopedEnv drives{"VISTRELLE_DRIVES",
                                    "C=" + (dir / "home") + ";E=" + (dir / "card") + "|removable"};
     test_support::ScopedFixedPitchScreen screen;
-    CImportHDDlg dialog{nullptr, dir / "DudozIdovuz.ini"};
+    CImportHDDlg dialog{nullptr, MediaObjectMaker::WithoutVideo(), dir / "DudozIdovuz.ini"};
 };
 
 TEST_F(FoldersDialog, StateClicksSelectFoldersTextClicksOnlySelectAndOkSavesTheChoice) {

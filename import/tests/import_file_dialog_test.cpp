@@ -7,6 +7,7 @@
 #include "import/dialogs/ImportFileDialog.h"
 #include "import/dialogs/ImportFileSelection.h"
 #include "import/tests/import_test_util.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
@@ -170,7 +171,7 @@ class ImportFileDialogTest : public ImportFileSelectionTest {
 
 TEST_F(ImportFileDialogTest, FoldersAloneAndFiles) {
     {
-        CImportFileDialog dialog(&owner);
+        CImportFileDialog dialog(&owner, MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(dialog.Create(CImportFileDialog::kTemplate, &owner));
         std::vector<std::string> rows;
         for (const auto& row : dialog.List().Rows())
@@ -192,7 +193,7 @@ TEST_F(ImportFileDialogTest, FoldersAloneAndFiles) {
         dialog.DestroyWindow();
     }
     {
-        CImportFileDialog dialog(&owner);
+        CImportFileDialog dialog(&owner, MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(dialog.Create(CImportFileDialog::kTemplate, &owner));
         EXPECT_EQ(dialog.List().Folder(), platform::HomeFolder())
             << "FileSelPath and the documents folder gone: the home folder";
@@ -219,7 +220,7 @@ TEST_F(ImportFileDialogTest, TypedPathsAreFollowed) {
     });
     test_support::TempDir other{"file-dialog-other"};
     WriteBytes(other / "far.jpg", "x");
-    CImportFileDialog dialog(&owner);
+    CImportFileDialog dialog(&owner, MediaObjectMaker::WithoutVideo());
     ASSERT_TRUE(dialog.Create(CImportFileDialog::kTemplate, &owner));
     CWnd* box = dialog.GetDlgItem(CImportFileDialog::kFileNameBox);
     CWnd* open = dialog.GetDlgItem(IDOK);

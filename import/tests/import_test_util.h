@@ -14,6 +14,7 @@
 #include "import/ImportMessages.h"
 #include "import/window/ImportHost.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxTypes.h"
 #include "platform/ui/Messaging.h"
@@ -167,6 +168,8 @@ class FakeFrame : public IImportHost {
     void FocusCurrentView() override { ++focused; }
     std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() override { return nullptr; }
     const cloud::ui::CloudTransfers& Transfers() override { return idleTransfers.transfers; }
+    // The import is below the players: its tests import no video.
+    const MediaObjectMaker& MediaObjects() override { return mediaObjects; }
     void RunDeviceImport(std::unique_ptr<std::string> device) override {
         deviceImports.push_back(device ? *device : "(none)");
     }
@@ -177,6 +180,7 @@ class FakeFrame : public IImportHost {
 
     CWnd window;
     cloud::ui::testing::IdleTransfers idleTransfers;
+    MediaObjectMaker mediaObjects = MediaObjectMaker::WithoutVideo();
     bool importWindowOpen = false;
     int closings = 0, recentShown = 0, backToGrid = 0, totalsShown = 0, focused = 0, folderDialogs = 0;
     std::vector<std::string> deviceImports;

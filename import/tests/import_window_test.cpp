@@ -15,6 +15,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/tests/import_test_util.h"
 #include "import/window/ImportProgressWnd.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/AppFolders.h"
 #include "shell/app/LibraryMode.h"
@@ -35,7 +36,8 @@ const std::string kSkin = std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/";
 // A worker that runs until the test lets it end, so the window sees a running import.
 class HeldWorker : public CFileImportThread {
   public:
-    explicit HeldWorker(HWND window) : CFileImportThread(window, nullptr, nullptr, nullptr) {}
+    explicit HeldWorker(HWND window)
+        : CFileImportThread(window, nullptr, MediaObjectMaker::WithoutVideo(), nullptr, nullptr) {}
     ~HeldWorker() override { StopBeforeDestruction(); }
     std::atomic<bool> release{false};
 

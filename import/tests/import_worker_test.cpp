@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "core/db/BlackList.h"
@@ -14,6 +16,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/manager/ImportThreadSlots.h"
 #include "import/tests/import_test_util.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/ImportService.h"
 
 namespace importtest {
@@ -60,7 +63,8 @@ class ImportWorker : public ::testing::Test {
 TEST_F(ImportWorker, FolderTreeGivesEveryPictureOnce) {
     auto folders = std::make_unique<CFolderSet>();
     folders->Insert({s_tree->root, 1});
-    ASSERT_EQ(manager->StartFileImport(nullptr, std::move(folders), window), 1);
+    ASSERT_EQ(manager->StartFileImport(nullptr, std::move(folders), window, MediaObjectMaker::WithoutVideo()),
+              1);
     RunToEnd();
     const std::string& r = s_tree->root;
     EXPECT_EQ(record.folders, (std::vector<std::string>{r, r + "/trip", r + "/trip/day2", r + "/x",
@@ -81,7 +85,9 @@ TEST_F(ImportWorker, FileListAndFlatFolder) {
     auto folders = std::make_unique<CFolderSet>();
     folders->Insert({s_tree->root + "/trip", 0});
     auto files = std::make_unique<ImportFileList>(ImportFileList{s_tree->pictures[0], s_tree->unsupported});
-    ASSERT_EQ(manager->StartFileImport(std::move(files), std::move(folders), window), 1);
+    ASSERT_EQ(manager->StartFileImport(std::move(files), std::move(folders), window,
+                                       MediaObjectMaker::WithoutVideo()),
+              1);
     RunToEnd();
     EXPECT_EQ(record.folders, (std::vector<std::string>{s_tree->root, s_tree->root + "/trip"}));
     EXPECT_EQ(Sorted(record.items), Sorted({s_tree->pictures[0], s_tree->pictures[1]}));
@@ -94,18 +100,42 @@ TEST_F(ImportWorker, TheTreesTopFoldersAreNotEntered) {
     SetTreeTopFolders(s_tree->root + "/trip", "");
     auto folders = std::make_unique<CFolderSet>();
     folders->Insert({s_tree->root, 1});
-    ASSERT_EQ(manager->StartFileImport(nullptr, std::move(folders), window), 1);
+    ASSERT_EQ(manager->StartFileImport(nullptr, std::move(folders), window, MediaObjectMaker::WithoutVideo()),
+              1);
     RunToEnd();
     SetTreeTopFolders("", "");
     EXPECT_EQ(std::count(record.items.begin(), record.items.end(), s_tree->pictures[1]), 0);
     EXPECT_EQ(record.items.size(), 3u);
 }
 
+// The worker's videos come from the maker it was handed: here one that makes none, so the video is told as
+// not imported.
+TEST_F(ImportWorker, VideosComeFromTheHandedMaker) {
+    const std::string video = dir.File("clip.mp4");
+    std::ofstream(video) << "not a video";
+    std::mutex lock;
+    std::vector<std::string> asked;
+    const MediaObjectMaker maker([&](const char* path) -> std::unique_ptr<CMediaObject> {
+        const std::lock_guard guard(lock);
+        asked.push_back(path);
+        return nullptr;
+    });
+    ASSERT_EQ(manager->StartFileImport(std::make_unique<ImportFileList>(ImportFileList{video}), nullptr,
+                                       window, maker),
+              1);
+    RunToEnd();
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(asked, std::vector<std::string>{video});
+    ASSERT_EQ(record.reasons.size(), 1u);
+    EXPECT_EQ(record.reasons[0].rfind(video + ": ", 0), 0u) << record.reasons[0];
+    EXPECT_EQ(record.finished, 0);
+}
+
 TEST_F(ImportWorker, NothingToImportStartsNoWorker) {
-    EXPECT_EQ(manager->StartFileImport(nullptr, nullptr, window), 0);
-    EXPECT_EQ(
-        manager->StartFileImport(std::make_unique<ImportFileList>(), std::make_unique<CFolderSet>(), window),
-        0);
+    EXPECT_EQ(manager->StartFileImport(nullptr, nullptr, window, MediaObjectMaker::WithoutVideo()), 0);
+    EXPECT_EQ(manager->StartFileImport(std::make_unique<ImportFileList>(), std::make_unique<CFolderSet>(),
+                                       window, MediaObjectMaker::WithoutVideo()),
+              0);
     EXPECT_EQ(manager->Worker(), nullptr);
 }
 
@@ -115,7 +145,8 @@ TEST_F(ImportWorker, StopMidwayStillAccountsForEveryScheduledObject) {
     auto files = std::make_unique<ImportFileList>();
     for (int i = 0; i < 40; ++i)
         files->push_back(s_tree->pictures[static_cast<std::size_t>(i) % s_tree->pictures.size()]);
-    ASSERT_EQ(manager->StartFileImport(std::move(files), nullptr, window), 1);
+    ASSERT_EQ(manager->StartFileImport(std::move(files), nullptr, window, MediaObjectMaker::WithoutVideo()),
+              1);
     PumpUntil([&] { return !record.items.empty(); });
     manager->StopAndDeleteWorker();
     RunToEnd();

@@ -9,6 +9,7 @@
 
 class CFolderSelectionStore;
 class CWnd;
+class MediaObjectMaker;
 namespace cloud::ui {
 struct CloudTransfers;
 }  // namespace cloud::ui
@@ -34,6 +35,8 @@ class IImportHost {
     virtual std::unique_ptr<cloud::VideoScanner> MakeVideoScanner() = 0;
     // The frame's transfer host and account for a cloud import's upload window (which makes its own workers).
     virtual const cloud::ui::CloudTransfers& Transfers() = 0;
+    // The program's maker of media objects: the import's media and the dialogs' previews.
+    virtual const MediaObjectMaker& MediaObjects() = 0;
 
     // ---- the dialogs the import commands run ----
     // Runs the device import (command 16110) with its device name or path (may be null), which it takes.

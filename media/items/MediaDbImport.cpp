@@ -9,7 +9,7 @@
 #include "core/db/ThumbTable.h"
 #include "core/services/MemStream.h"
 #include "media/files/jpeg/FileJPEG.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace {
 
@@ -17,9 +17,10 @@ constexpr int kVideoSceneMediaType = 3;
 
 }  // namespace
 
-std::unique_ptr<CMediaObject> MediaDb::ImportMediaFile(const char* path) {
+std::unique_ptr<CMediaObject> MediaDb::ImportMediaFile(const char* path,
+                                                       const MediaObjectMaker& mediaObjects) {
     if (!path) return nullptr;
-    auto object = CreateMediaObject(kMediaTypeUnknown, path);
+    auto object = mediaObjects.CreateMediaObject(kMediaTypeUnknown, path);
     if (!object) return nullptr;
 
     const bool picture = object->mediaType == 0;

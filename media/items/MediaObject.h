@@ -1,6 +1,6 @@
 // A media object: the record of one medium that can also open its file, decode its picture, make the JPEG
 // thumbnails the thumbnail table stores and compute the colour signature. The picture form is CImageItem;
-// the video forms live with the players, which register their maker (VideoItemFactory.h).
+// the video forms live with the players, whose video maker the program's MediaObjectMaker is built with.
 #pragma once
 
 #include <memory>

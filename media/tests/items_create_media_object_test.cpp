@@ -1,15 +1,15 @@
-// The media object for a type code: a picture item, or a video object from the maker the players register.
+// The media object for a type code: a picture item, or a video object from the video maker the maker was
+// built with.
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "media/items/CreateMediaObject.h"
 #include "media/items/ImageItem.h"
-#include "media/items/VideoItemFactory.h"
+#include "media/items/MediaObjectMaker.h"
 
 namespace {
 
-// What a player registers: a video object that remembers it was made here.
+// What the players' video maker makes: a video object that remembers it was made here.
 class TestVideo : public CMediaObject {
   public:
     explicit TestVideo(const char* filePath) : CMediaObject(filePath) { mediaType = 1; }
@@ -21,32 +21,35 @@ std::unique_ptr<CMediaObject> MakeTestVideo(const char* path) {
     return std::make_unique<TestVideo>(path);
 }
 
-class ScopedVideoMaker {
-  public:
-    explicit ScopedVideoMaker(VideoItemFactory factory) { RegisterVideoItemFactory(factory); }
-    ~ScopedVideoMaker() { RegisterVideoItemFactory(nullptr); }
-};
-
 }  // namespace
 
-TEST(CreateMediaObject, PicturesAlwaysVideosOnlyFromTheRegisteredMaker) {
-    auto picture = CreateMediaObject(kMediaTypeUnknown, "/photos/a.jpg");
-    ASSERT_TRUE(dynamic_cast<CImageItem*>(picture.get()));
-    EXPECT_EQ(picture->fileType, kMediaTypeJpeg);
+TEST(MediaObjectMaker, PicturesAlwaysVideosOnlyFromItsVideoMaker) {
+    const MediaObjectMaker withoutVideo = MediaObjectMaker::WithoutVideo();
+    const MediaObjectMaker withVideo(MakeTestVideo);
+    for (const MediaObjectMaker* maker : {&withoutVideo, &withVideo}) {
+        auto picture = maker->CreateMediaObject(kMediaTypeUnknown, "/photos/a.jpg");
+        ASSERT_TRUE(dynamic_cast<CImageItem*>(picture.get()));
+        EXPECT_EQ(picture->fileType, kMediaTypeJpeg);
+        EXPECT_FALSE(maker->CreateMediaObject(0x200, "/other/a.xyz")) << "neither picture nor video";
+        EXPECT_FALSE(maker->CreateMediaObject(kMediaTypeUnknown, "/other/noext"));
+    }
 
-    // Without the players, no video object.
-    EXPECT_FALSE(CreateMediaObject(kMediaTypeMpeg, "/videos/a.mpg"));
-    EXPECT_FALSE(CreateMediaObject(kMediaTypeUnknown, "/videos/a.wmv"));
+    const std::tuple<MediaFileType, const char*, MediaFileType> videos[] = {
+        {kMediaTypeMpeg, "/videos/a.mpg", kMediaTypeMpeg},
+        {kMediaTypeUnknown, "/videos/a.wmv", kMediaTypeWmv},
+        {kMediaTypeTs, "/videos/noext", kMediaTypeTs}};
+    for (const auto& [code, path, expected] : videos) {
+        // Without the players, no video object; a picture-only caller gets none either.
+        EXPECT_FALSE(withoutVideo.CreateMediaObject(code, path)) << path;
+        EXPECT_FALSE(CreatePictureObject(code, path)) << path;
 
-    const ScopedVideoMaker players(MakeTestVideo);
-    for (const auto& [code, path, expected] : {std::tuple{kMediaTypeMpeg, "/videos/a.mpg", kMediaTypeMpeg},
-                                               std::tuple{kMediaTypeUnknown, "/videos/a.wmv", kMediaTypeWmv},
-                                               std::tuple{kMediaTypeTs, "/videos/noext", kMediaTypeTs}}) {
-        auto video = CreateMediaObject(code, path);
+        auto video = withVideo.CreateMediaObject(code, path);
         ASSERT_TRUE(dynamic_cast<TestVideo*>(video.get())) << path;
         EXPECT_EQ(video->fileType, expected) << path;
         EXPECT_EQ(video->mediaType, 1);
         EXPECT_EQ(video->path, path);
     }
-    EXPECT_FALSE(CreateMediaObject(0x200, "/other/a.xyz")) << "neither picture nor video";
+    auto still = CreatePictureObject(kMediaTypeUnknown, "/photos/b.png");
+    ASSERT_TRUE(dynamic_cast<CImageItem*>(still.get()));
+    EXPECT_EQ(still->fileType, kMediaTypePng);
 }

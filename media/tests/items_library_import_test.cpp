@@ -10,6 +10,7 @@
 #include "core/db/MediaEntries.h"
 #include "core/db/ThumbTable.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "media/tests/items_test_util.h"
 #include "platform/base/FileTime.h"
 
@@ -67,7 +68,7 @@ TEST_F(LibraryImport, PicturesBecomeRowsWithThumbnailsTimeAndPlace) {
 
     for (const Fixture& f : fixtures) {
         const std::string path = pictures + "/" + f.name;
-        auto object = db.ImportMediaFile(path.c_str());
+        auto object = db.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(object) << f.name;
         ASSERT_GT(object->mediaId, 0);
         EXPECT_EQ(object->width, f.width);
@@ -100,16 +101,17 @@ TEST_F(LibraryImport, UnsupportedAndUnusableFilesAddNothing) {
     WriteBytes(pictures + "/dot.", "x", 1);
     for (const char* name :
          {"tiny.jpg", "notes.txt", "broken.jpg", "clip.mp4", "noextension", "dot.", "gone.jpg"})
-        EXPECT_FALSE(db.ImportMediaFile((pictures + "/" + name).c_str())) << name;
-    EXPECT_FALSE(db.ImportMediaFile(nullptr));
+        EXPECT_FALSE(db.ImportMediaFile((pictures + "/" + name).c_str(), MediaObjectMaker::WithoutVideo()))
+            << name;
+    EXPECT_FALSE(db.ImportMediaFile(nullptr, MediaObjectMaker::WithoutVideo()));
     EXPECT_EQ(Sql("select count(*) from Tbl_Media;"), "0\n");
 }
 
 TEST_F(LibraryImport, StoredThumbnailsDecodeForTheGrid) {
     ASSERT_TRUE(MakePicture(pictures + "/wide.jpg", 800, 600));
     ASSERT_TRUE(MakePicture(pictures + "/icon.jpg", 100, 80));
-    auto wide = db.ImportMediaFile((pictures + "/wide.jpg").c_str());
-    auto icon = db.ImportMediaFile((pictures + "/icon.jpg").c_str());
+    auto wide = db.ImportMediaFile((pictures + "/wide.jpg").c_str(), MediaObjectMaker::WithoutVideo());
+    auto icon = db.ImportMediaFile((pictures + "/icon.jpg").c_str(), MediaObjectMaker::WithoutVideo());
     ASSERT_TRUE(wide && icon);
 
     struct Case {
@@ -160,7 +162,7 @@ TEST_F(LibraryImport, LongPathsAreImportedWhole) {
     ASSERT_GT(paths[1].size(), 1000u);
     for (const std::string& path : paths) {
         ASSERT_TRUE(MakePicture(path, 200, 150)) << path.size();
-        auto object = db.ImportMediaFile(path.c_str());
+        auto object = db.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(object) << path.size();
         EXPECT_EQ(object->path, path);
         EXPECT_EQ(Sql("select p.path_name||'/'||a.file_name from Tbl_Attrib a, Tbl_Path p where "
@@ -168,7 +170,7 @@ TEST_F(LibraryImport, LongPathsAreImportedWhole) {
                       std::to_string(object->mediaId) + ";"),
                   path + "\n");
         // Importing it again finds it.
-        auto again = db.ImportMediaFile(path.c_str());
+        auto again = db.ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
         ASSERT_TRUE(again);
         EXPECT_EQ(again->mediaId, object->mediaId);
     }

@@ -15,6 +15,7 @@
 
 #include "core/db/MediaDb.h"
 #include "core/db/MediaTable.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Backend.h"
 #include "playback/VideoItem.h"
 #include "playback/VideoPlayer.h"
@@ -96,14 +97,13 @@ class PlayPaneScreen : public ::testing::Test {
         ASSERT_TRUE(platform::ui::StartDisplayBackend());
         SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
         SetCloudLibraryShown(false);
-        RegisterVideoItems();
         m_clip = m_dir.Path() + "/" + m_clipName;
         ASSERT_TRUE(RunOk("ffmpeg -v error -nostdin " + m_clipArguments + " " + Quote(m_clip)));
         m_library = m_dir.Path() + "/library";
         std::filesystem::create_directories(m_library);
         ASSERT_TRUE(m_db.Open(m_library.c_str()));
         m_db.BeginTransaction(nullptr, FALSE);
-        auto imported = m_db.ImportMediaFile(m_clip.c_str());
+        auto imported = m_db.ImportMediaFile(m_clip.c_str(), MediaObjectMaker(MakeVideoItem));
         m_db.EndTransaction(nullptr, FALSE, FALSE);
         ASSERT_TRUE(imported);
         m_mediaId = imported->mediaId;

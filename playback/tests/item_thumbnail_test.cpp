@@ -10,7 +10,7 @@
 
 #include "core/db/MediaDb.h"
 #include "media/image/ImgBlock.h"
-#include "media/items/VideoItemFactory.h"
+#include "media/items/MediaObjectMaker.h"
 #include "playback/VideoItem.h"
 #include "playback/tests/clips.h"
 
@@ -130,17 +130,16 @@ TEST(ItemFrameSource, SizeWhileOpenAndReducedAspect) {
 // Videos are imported like pictures: a row with their size and stream facts and their thumbnails.
 TEST(ItemImport, VideosEnterTheLibraryWithThumbnails) {
     if (!test_support::HaveProgram("sqlite3")) VISTRELLE_FAIL_MISSING("sqlite3 is needed");
-    RegisterVideoItems();
+    const MediaObjectMaker videoItems(MakeVideoItem);
     const test_support::TempDir dir("videolib");
     MediaDb db;
     ASSERT_EQ(db.Open(dir.Path().c_str()), TRUE);
     const std::vector<std::string> names = {"h264_aac.mp4", "mpeg2_ac3.ts", "mpeg4_mp3.avi"};
     db.BeginTransaction(nullptr, FALSE);
     for (const std::string& name : names)
-        EXPECT_TRUE(db.ImportMediaFile(Clip(name).c_str())) << name;
+        EXPECT_TRUE(db.ImportMediaFile(Clip(name).c_str(), videoItems)) << name;
     db.EndTransaction(nullptr, FALSE, FALSE);
     db.Close();
-    RegisterVideoItemFactory(nullptr);
 
     const auto sql = [&](const std::string& file, const std::string& query) {
         return test_support::CommandOutput("sqlite3 " + Quote(dir.File(file)) + " " + Quote(query));

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "media/items/CreateMediaObject.h"
-#include "media/items/VideoItemFactory.h"
+#include "media/items/MediaObjectMaker.h"
 #include "playback/VideoItem.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -33,13 +32,12 @@ TEST(VideoItem, ThumbnailFailsCleanlyButReadsTheFile) {
     EXPECT_EQ(missing.title, "");
 }
 
-// Once the program has registered the players' maker, the media factory makes video items for video codes.
-TEST(VideoItem, RegisteredAsTheMakerOfVideoObjects) {
-    RegisterVideoItems();
-    auto video = CreateMediaObject(kMediaTypeUnknown, "/videos/holiday.mpg");
+// A media object maker built with the players' video maker makes video items for video codes.
+TEST(VideoItem, TheVideoMakerOfTheMediaObjectMaker) {
+    const MediaObjectMaker videoItems(MakeVideoItem);
+    auto video = videoItems.CreateMediaObject(kMediaTypeUnknown, "/videos/holiday.mpg");
     ASSERT_TRUE(dynamic_cast<CVideoItem*>(video.get()));
     EXPECT_EQ(video->mediaType, 1);
     EXPECT_EQ(video->fileType, kMediaTypeMpeg);
     EXPECT_EQ(video->path, "/videos/holiday.mpg");
-    RegisterVideoItemFactory(nullptr);
 }

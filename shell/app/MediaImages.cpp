@@ -8,7 +8,7 @@
 #include "core/db/ThumbTable.h"
 #include "media/files/Factory.h"
 #include "media/image/BlockBlit.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Win32.h"
 #include "shell/app/LibraryMode.h"
 #include "shell/app/SharedLibrary.h"
@@ -26,8 +26,8 @@ bool Cancelled(const CancelFlag* flag) {
 }
 
 // A picture through the file's media object (videos: a frame), at the size or, for a width of -1, whole.
-std::unique_ptr<CImgBlock> DecodeThroughMediaObject(const char* path, std::int64_t mediaId, int width,
-                                                    int height) {
+std::unique_ptr<CImgBlock> DecodeThroughMediaObject(const MediaObjectMaker& mediaObjects, const char* path,
+                                                    std::int64_t mediaId, int width, int height) {
     std::string filePath = path ? path : "";
     if (mediaId > 0) {
         SharedLibrary library;
@@ -36,7 +36,7 @@ std::unique_ptr<CImgBlock> DecodeThroughMediaObject(const char* path, std::int64
         if (media && media->GetAttribTable() && media->GetAttribTable()->GetFilePath(mediaId, stored))
             filePath = stored;
     }
-    auto object = CreateMediaObject(kMediaTypeUnknown, filePath.c_str());
+    auto object = mediaObjects.CreateMediaObject(kMediaTypeUnknown, filePath.c_str());
     if (!object) return nullptr;
     return object->LoadImage(width, height, kDecodeBits, nullptr);
 }
@@ -60,8 +60,9 @@ std::unique_ptr<CImgBlock> LoadStoredThumbnail(std::int64_t mediaId, int width, 
 
 }  // namespace
 
-std::unique_ptr<CImgBlock> LoadMediaImage(const CancelFlag* cancelFlag, const char* path,
-                                          std::int64_t mediaId, int width, int height, MediaFileType type) {
+std::unique_ptr<CImgBlock> LoadMediaImage(const MediaObjectMaker& mediaObjects, const CancelFlag* cancelFlag,
+                                          const char* path, std::int64_t mediaId, int width, int height,
+                                          MediaFileType type) {
     const bool cloud = IsCloudLibraryShown();
     if (cloud || width < 1 || width > kStoredThumbnailBox || height > kStoredThumbnailBox) {
         const MediaFileType code = type >= 0 ? type : MediaTypeFromExtension(path);
@@ -70,7 +71,7 @@ std::unique_ptr<CImgBlock> LoadMediaImage(const CancelFlag* cancelFlag, const ch
             decoded = LoadStillImageFitted(path, cancelFlag, width, height, code);
             if (Cancelled(cancelFlag)) return nullptr;
         } else if (!cloud) {
-            decoded = DecodeThroughMediaObject(path, mediaId, width, height);
+            decoded = DecodeThroughMediaObject(mediaObjects, path, mediaId, width, height);
         }
         if (decoded) return decoded;
         if (cloud) return nullptr;
@@ -79,7 +80,8 @@ std::unique_ptr<CImgBlock> LoadMediaImage(const CancelFlag* cancelFlag, const ch
     return LoadStoredThumbnail(mediaId, width, height);
 }
 
-std::unique_ptr<CImgBlock> LoadPreviewImage(const char* path, int width, int height, bool skipVideos) {
+std::unique_ptr<CImgBlock> LoadPreviewImage(const MediaObjectMaker& mediaObjects, const char* path, int width,
+                                            int height, bool skipVideos) {
     if (!path) return nullptr;
     if (skipVideos && VideoTypeFromExtension(path) >= 0) return nullptr;
     const char* extension = PathFindExtensionA(path);
@@ -88,7 +90,7 @@ std::unique_ptr<CImgBlock> LoadPreviewImage(const char* path, int width, int hei
     if (code < 0) code = VideoTypeFromExtension(path);
     if (code < 0 || (code >> 8) > 1) return nullptr;
     try {
-        auto object = CreateMediaObject(code, path);
+        auto object = mediaObjects.CreateMediaObject(code, path);
         if (!object) return nullptr;
         auto picture = object->LoadImage(width, height, kDecodeBits, nullptr);
         if (!picture) return nullptr;
@@ -100,8 +102,10 @@ std::unique_ptr<CImgBlock> LoadPreviewImage(const char* path, int width, int hei
     }
 }
 
-std::unique_ptr<CImgBlock> LoadFilePreview(const char* path, int width, int height, int) {
-    return LoadPreviewImage(path, width, height, false);
+PreviewLoader FilePreviewLoader(const MediaObjectMaker& mediaObjects) {
+    return [mediaObjects](const char* path, int width, int height, int) {
+        return LoadPreviewImage(mediaObjects, path, width, height, false);
+    };
 }
 
 BOOL CheckMediaFileExists(const char* path, CMedia* item) {

@@ -7,7 +7,6 @@
 #include "core/services/WinFileStream.h"
 #include "media/edit/ImageFileRotation.h"
 #include "media/files/Factory.h"
-#include "media/items/CreateMediaObject.h"
 #include "media/items/MediaRecordInfo.h"
 #include "media/signature/ColourSignature.h"
 #include "platform/base/Win32.h"

@@ -3,7 +3,7 @@
 #include "core/db/MediaTable.h"
 #include "core/services/WinFileStream.h"
 #include "media/image/BlockBlit.h"
-#include "media/items/CreateMediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "media/items/MediaRecordInfo.h"
 #include "media/signature/ColourSignature.h"
 #include "shell/app/MediaImages.h"
@@ -12,7 +12,7 @@ BOOL UpdateMediaRowFromPicture(CMediaTable* media, const char* path, std::int64_
                                std::unique_ptr<CImgBlock> picture,
                                const std::function<void(CMediaRecord&)>& setSizes) {
     if (!media || !path || !picture) return 0;
-    auto object = CreateMediaObject(type, path);
+    auto object = CreatePictureObject(type, path);
     if (!object || !media->LoadMediaItemById(mediaId, object.get())) return 0;
     object->path = path;
     {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "core/db/BlackList.h"
 #include "core/db/CppSQLite3.h"
@@ -65,9 +66,10 @@ CMyApp* GetMyApp() {
     return dynamic_cast<CMyApp*>(AfxGetApp());
 }
 
-CMyApp::CMyApp() : CMyApp(ImportServices{}) {}
+CMyApp::CMyApp() : CMyApp(ImportServices{}, MediaObjectMaker::WithoutVideo()) {}
 
-CMyApp::CMyApp(ImportServices import) : CWinApp(kAppTitle), m_import(import) {}
+CMyApp::CMyApp(ImportServices import, MediaObjectMaker mediaObjects)
+    : CWinApp(kAppTitle), m_import(import), m_mediaObjects(std::move(mediaObjects)) {}
 
 CMyApp::~CMyApp() {
     Shutdown();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/items/MediaObjectMaker.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Afx.h"
 #include "platform/ui/AfxControls.h"
@@ -32,9 +33,10 @@ inline constexpr int kExitOtherInstanceStaysOpen = 100;
 class CMyApp : public CWinApp {
   public:
     // Without the import's services (tests of the shell): the library start-up and the crash callback do
-    // without them.
+    // without them, and deliberately no media object is a video (the players are above the shell).
     CMyApp();
-    explicit CMyApp(ImportServices import);
+    // The media object maker is the one the program made at start; the frame hands it to the panes.
+    CMyApp(ImportServices import, MediaObjectMaker mediaObjects);
     ~CMyApp() override;
     CMyApp(const CMyApp&) = delete;
     CMyApp& operator=(const CMyApp&) = delete;
@@ -88,6 +90,7 @@ class CMyApp : public CWinApp {
     CToolTipCtrl* SharedToolTip() const { return m_toolTip.get(); }
     CUIConfig* UIConfig() const { return m_uiConfig.get(); }
     COptionConfig& OptionConfig() { return m_optionConfig; }
+    const MediaObjectMaker& MediaObjects() const { return m_mediaObjects; }
     int ExitCode() const { return m_exitCode; }
 
     std::string m_commonDataFolder;
@@ -126,6 +129,7 @@ class CMyApp : public CWinApp {
     std::unique_ptr<CToolTipCtrl> m_toolTip;
     MediaDb* m_library = nullptr;
     const ImportServices m_import;
+    const MediaObjectMaker m_mediaObjects;
     bool m_importAcquired = false;  // the import manager was acquired at library start-up
     ExitSignals* m_exitSignals = nullptr;
     bool m_shutDown = false;

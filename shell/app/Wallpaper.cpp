@@ -39,7 +39,8 @@ void DeleteEarlierCopies(const std::string& inUse) {
 
 }  // namespace
 
-std::optional<WallpaperChoice> SetMediaAsWallpaper(std::int64_t mediaId, const WallpaperSetter& setter) {
+std::optional<WallpaperChoice> SetMediaAsWallpaper(std::int64_t mediaId, const MediaObjectMaker& mediaObjects,
+                                                   const WallpaperSetter& setter) {
     if (IsCloudLibraryShown()) return std::nullopt;
     std::string path;
     int width = 0;
@@ -60,8 +61,8 @@ std::optional<WallpaperChoice> SetMediaAsWallpaper(std::int64_t mediaId, const W
     if (DesktopShowsType(type) && static_cast<long long>(width) * height <= 2 * screenWidth * screenHeight) {
         choice.path = path;
     } else {
-        auto fitted = LoadMediaImage(nullptr, path.c_str(), mediaId, static_cast<int>(screenWidth),
-                                     static_cast<int>(screenHeight), -1);
+        auto fitted = LoadMediaImage(mediaObjects, nullptr, path.c_str(), mediaId,
+                                     static_cast<int>(screenWidth), static_cast<int>(screenHeight), -1);
         if (!fitted) return std::nullopt;
         choice.path = MakeTempFileName((std::string(kWallpaperCopyName) + ".jpg").c_str());
         if (!WriteBlockAsJpeg(fitted.get(), choice.path.c_str(), kCopyQuality, nullptr)) {

@@ -9,6 +9,8 @@
 
 #include "platform/base/Types.h"
 
+class MediaObjectMaker;
+
 // Wallpaper styles.
 inline constexpr int kWallpaperTile = 0;
 inline constexpr int kWallpaperCentre = 1;
@@ -31,4 +33,5 @@ inline constexpr const char* kWallpaperCopyName = "Vistrelle Wallpaper";
 // written as a JPEG of quality 90 fitted to the screen. Stretched when wider and taller than the screen,
 // else centred. The setter (when given) is called with the choice; once the wallpaper is set (or, without a
 // setter, chosen) the fitted copies of earlier wallpapers are deleted. Nothing when any step fails.
-std::optional<WallpaperChoice> SetMediaAsWallpaper(std::int64_t mediaId, const WallpaperSetter& setter = {});
+std::optional<WallpaperChoice> SetMediaAsWallpaper(std::int64_t mediaId, const MediaObjectMaker& mediaObjects,
+                                                   const WallpaperSetter& setter = {});

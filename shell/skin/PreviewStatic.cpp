@@ -1,6 +1,7 @@
 #include "shell/skin/PreviewStatic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/services/CpuLevel.h"
 #include "media/files/MediaFileType.h"
@@ -26,7 +27,7 @@ ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 CPreviewStatic::CPreviewStatic(PreviewLoader loader)
-    : m_bkColour(GetSysColor(COLOR_BTNFACE)), m_loader(loader) {}
+    : m_bkColour(GetSysColor(COLOR_BTNFACE)), m_loader(std::move(loader)) {}
 
 SIZE CPreviewStatic::InnerSize() const {
     RECT client{0, 0, 0, 0};

@@ -2,6 +2,7 @@
 // soft shadow in its margin.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,8 @@
 #include "platform/ui/AfxControls.h"
 
 // Makes the preview picture of a file at most width x height; null when it cannot.
-using PreviewLoader = std::unique_ptr<CImgBlock> (*)(const char* path, int width, int height, int flags);
+using PreviewLoader =
+    std::function<std::unique_ptr<CImgBlock>(const char* path, int width, int height, int flags)>;
 
 class CPreviewStatic : public CStatic {
   public:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/db/MediaEntries.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/MediaImages.h"
 #include "shell/tests/utilities_test_util.h"
 
@@ -53,7 +54,8 @@ TEST_F(UtilitiesMediaImagesTest, SmallSizesComeFromTheStoredThumbnailLargeOnesFr
             std::filesystem::copy_file(kept, path);
         }
         SetCloudLibraryShown(test.cloud);
-        EXPECT_EQ(SizeOf(LoadMediaImage(nullptr, path.c_str(), id, test.width, test.height, -1)),
+        EXPECT_EQ(SizeOf(LoadMediaImage(MediaObjectMaker::WithoutVideo(), nullptr, path.c_str(), id,
+                                        test.width, test.height, -1)),
                   test.expected);
     }
 }
@@ -61,18 +63,23 @@ TEST_F(UtilitiesMediaImagesTest, SmallSizesComeFromTheStoredThumbnailLargeOnesFr
 TEST_F(UtilitiesMediaImagesTest, ACancelledDecodeGivesNothing) {
     const std::string path = MakePicture("big.jpg", 900, 700);
     CancelFlag cancelled{1};
-    EXPECT_FALSE(LoadMediaImage(&cancelled, path.c_str(), 0, -1, -1, -1));
+    EXPECT_FALSE(LoadMediaImage(MediaObjectMaker::WithoutVideo(), &cancelled, path.c_str(), 0, -1, -1, -1));
 }
 
 TEST_F(UtilitiesMediaImagesTest, PreviewsOfKnownTypesFitTheBox) {
     const std::string jpeg = MakePicture("p.jpg", 400, 200);
     const std::string png = MakePicture("p.png", 100, 300);
-    EXPECT_EQ(SizeOf(LoadPreviewImage(jpeg.c_str(), 128, 128, false)), (Size{128, 64}));
-    EXPECT_EQ(SizeOf(LoadPreviewImage(png.c_str(), 128, 128, true)), (Size{43, 128}));
-    EXPECT_FALSE(LoadPreviewImage((m_temp / "pictures/clip.mp4").c_str(), 128, 128, true));
-    EXPECT_FALSE(LoadPreviewImage((m_temp / "pictures/file.x").c_str(), 128, 128, false));
-    EXPECT_FALSE(LoadPreviewImage((m_temp / "pictures/file").c_str(), 128, 128, false));
-    EXPECT_FALSE(LoadPreviewImage(nullptr, 128, 128, false));
+    EXPECT_EQ(SizeOf(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), jpeg.c_str(), 128, 128, false)),
+              (Size{128, 64}));
+    EXPECT_EQ(SizeOf(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), png.c_str(), 128, 128, true)),
+              (Size{43, 128}));
+    EXPECT_FALSE(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), (m_temp / "pictures/clip.mp4").c_str(),
+                                  128, 128, true));
+    EXPECT_FALSE(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), (m_temp / "pictures/file.x").c_str(), 128,
+                                  128, false));
+    EXPECT_FALSE(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), (m_temp / "pictures/file").c_str(), 128,
+                                  128, false));
+    EXPECT_FALSE(LoadPreviewImage(MediaObjectMaker::WithoutVideo(), nullptr, 128, 128, false));
 }
 
 TEST_F(UtilitiesMediaImagesTest, MissingMarkFollowsTheFileInTheEntryAndTheRow) {
@@ -105,7 +112,8 @@ namespace {
 TEST(UtilitiesNoLibraryTest, HelpersAnswerWithoutAnOpenLibrary) {
     test_support::TempDir temp("nolibrary");
     SetCloudLibraryShown(false);
-    EXPECT_FALSE(LoadMediaImage(nullptr, (temp / "none.jpg").c_str(), 5, 100, 100, -1));
+    EXPECT_FALSE(LoadMediaImage(MediaObjectMaker::WithoutVideo(), nullptr, (temp / "none.jpg").c_str(), 5,
+                                100, 100, -1));
     CMedia entry(5, 0, 0);
     EXPECT_EQ(CheckMediaFileExists((temp / "none.jpg").c_str(), &entry), 0);
     EXPECT_EQ(entry.status & 4, 4);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/db/MediaEntries.h"
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/FileReplacement.h"
 #include "shell/app/MediaImages.h"
 #include "shell/app/MediaRotation.h"
@@ -80,7 +81,7 @@ TEST_F(UtilitiesRotationTest, LibraryRowGetsSwappedSizesAndNewThumbnails) {
               std::to_string(std::filesystem::file_size(photo)) + "\n");
     EXPECT_NE(Sql(".dump Tbl_Thumb", "thumbdb"), thumbsBefore);
     // The stored thumbnail is the turned picture.
-    auto stored = LoadMediaImage(nullptr, photo.c_str(), id, 320, 320, -1);
+    auto stored = LoadMediaImage(MediaObjectMaker::WithoutVideo(), nullptr, photo.c_str(), id, 320, 320, -1);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->width, 240);
     EXPECT_EQ(stored->height, 320);

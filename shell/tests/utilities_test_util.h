@@ -10,6 +10,7 @@
 
 #include "core/db/MediaDb.h"
 #include "media/items/MediaObject.h"
+#include "media/items/MediaObjectMaker.h"
 #include "platform/ui/Headless.h"
 #include "shell/app/LibraryMode.h"
 #include "tests/support/Commands.h"
@@ -52,7 +53,7 @@ class LibrarySandbox : public ::testing::Test {
         return path;
     }
     std::int64_t Import(const std::string& path) {
-        auto object = m_library->ImportMediaFile(path.c_str());
+        auto object = m_library->ImportMediaFile(path.c_str(), MediaObjectMaker::WithoutVideo());
         EXPECT_TRUE(object) << path;
         return object ? object->mediaId : 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/items/MediaObjectMaker.h"
 #include "shell/app/Wallpaper.h"
 #include "shell/tests/utilities_test_util.h"
 #include "tests/support/Files.h"
@@ -57,12 +58,13 @@ TEST_F(UtilitiesWallpaperTest, SmallEnoughPicturesOfShownTypesAreUsedDirectly) {
         int calls = 0;
         std::string setPath;
         int setStyle = -1;
-        const auto choice = SetMediaAsWallpaper(id, [&](int style, const char* file) {
-            ++calls;
-            setStyle = style;
-            setPath = file;
-            return BOOL(1);
-        });
+        const auto choice =
+            SetMediaAsWallpaper(id, MediaObjectMaker::WithoutVideo(), [&](int style, const char* file) {
+                ++calls;
+                setStyle = style;
+                setPath = file;
+                return BOOL(1);
+            });
         ASSERT_TRUE(choice);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(choice->isCopy, test.copied);
@@ -85,21 +87,22 @@ TEST_F(UtilitiesWallpaperTest, NextWallpaperDeletesTheEarlierCopy) {
     const auto ok = [](int, const char*) { return BOOL(1); };
     test_support::WriteFileText(TempFolder() + "/Vistrelle Wallpaper notes.jpg", "not ours");
 
-    ASSERT_TRUE(SetMediaAsWallpaper(first, ok));
+    ASSERT_TRUE(SetMediaAsWallpaper(first, MediaObjectMaker::WithoutVideo(), ok));
     EXPECT_TRUE(std::filesystem::exists(CopyPath()));
 
-    const auto next = SetMediaAsWallpaper(second, ok);
+    const auto next = SetMediaAsWallpaper(second, MediaObjectMaker::WithoutVideo(), ok);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->path, CopyPath("(1)"));
     EXPECT_EQ(TempFiles(),
               (std::vector<std::string>{"Vistrelle Wallpaper notes.jpg", "Vistrelle Wallpaper(1).jpg"}));
 
     // A wallpaper that could not be set leaves the one in use and removes its own copy.
-    EXPECT_FALSE(SetMediaAsWallpaper(first, [](int, const char*) { return BOOL(0); }));
+    EXPECT_FALSE(SetMediaAsWallpaper(first, MediaObjectMaker::WithoutVideo(),
+                                     [](int, const char*) { return BOOL(0); }));
     EXPECT_EQ(TempFiles(),
               (std::vector<std::string>{"Vistrelle Wallpaper notes.jpg", "Vistrelle Wallpaper(1).jpg"}));
 
-    ASSERT_TRUE(SetMediaAsWallpaper(direct, ok));
+    ASSERT_TRUE(SetMediaAsWallpaper(direct, MediaObjectMaker::WithoutVideo(), ok));
     EXPECT_EQ(TempFiles(), (std::vector<std::string>{"Vistrelle Wallpaper notes.jpg"}));
 }
 
@@ -107,11 +110,11 @@ TEST_F(UtilitiesWallpaperTest, NothingIsChosenWithoutAFileOrInTheCloudLibrary) {
     const std::string path = MakePicture("gone.jpg", 800, 600);
     const std::int64_t id = Import(path);
     SetCloudLibraryShown(true);
-    EXPECT_FALSE(SetMediaAsWallpaper(id));
+    EXPECT_FALSE(SetMediaAsWallpaper(id, MediaObjectMaker::WithoutVideo()));
     SetCloudLibraryShown(false);
     std::filesystem::remove(path);
-    EXPECT_FALSE(SetMediaAsWallpaper(id));
-    EXPECT_FALSE(SetMediaAsWallpaper(id + 100));
+    EXPECT_FALSE(SetMediaAsWallpaper(id, MediaObjectMaker::WithoutVideo()));
+    EXPECT_FALSE(SetMediaAsWallpaper(id + 100, MediaObjectMaker::WithoutVideo()));
 }
 
 }  // namespace
