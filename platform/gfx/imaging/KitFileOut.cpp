@@ -1,7 +1,6 @@
 #include "platform/gfx/imaging/KitFileOut.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/base/ReplaceFile.h"
 
@@ -16,16 +15,7 @@ bool WriteKitFileDescriptor(const char* path, const std::function<bool(int descr
 }
 
 bool WriteKitFile(const char* path, const std::function<bool(std::FILE* file)>& encode) {
-    return WriteKitFileDescriptor(path, [&](int descriptor) {
-        std::FILE* file = fdopen(descriptor, "wb");
-        if (!file) {
-            close(descriptor);
-            return false;
-        }
-        const bool encoded = encode(file);
-        // The stream's last bytes leave its buffer only here: a failed close is a failed write.
-        return std::fclose(file) == 0 && encoded;
-    });
+    return path && *path && platform::ReplaceFileThroughStream(path, encode) == 0;
 }
 
 }  // namespace gfx

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,13 +51,6 @@ gfx::KitImage Noise(int bitsPerPixel) {
     return image;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace
 
 TEST(KitEncodeReplace, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
@@ -78,7 +70,7 @@ TEST(KitEncodeReplace, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
         EXPECT_FALSE(written);
         const std::string left = test_support::ReadFileText(target);
         EXPECT_TRUE(left == original) << "the old file now has " << left.size() << " bytes";
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"photo"});
+        EXPECT_EQ(test_support::FolderEntries(folder.Path()), std::vector<std::string>{"photo"});
     }
 }
 
@@ -92,7 +84,7 @@ TEST(KitEncodeReplace, AFinishedWriteReplacesTheOldFileKeepingItsMode) {
         const gfx::KitImage image = Noise(c.bitsPerPixel);
 
         ASSERT_TRUE(c.encode(image, target.c_str()));
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"photo"});
+        EXPECT_EQ(test_support::FolderEntries(folder.Path()), std::vector<std::string>{"photo"});
         struct stat st {};
         ASSERT_EQ(stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
