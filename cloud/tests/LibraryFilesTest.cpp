@@ -2,8 +2,6 @@
 // beside it when the write fails.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,18 +9,6 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
-
-namespace {
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
 
 TEST(LibraryFiles, TheBaseETagIsReplacedWholeOrNotAtAll) {
     test_support::TempDir folder("library-files");
@@ -39,9 +25,9 @@ TEST(LibraryFiles, TheBaseETagIsReplacedWholeOrNotAtAll) {
     EXPECT_FALSE(written);
     EXPECT_EQ(cloud::ReadLibraryBaseETag(webdb), "\"first\"");
     const std::vector<std::string> expected = {"webdb.base", "webdb.base.etag"};
-    EXPECT_EQ(FolderEntries(folder.Path()), expected);
+    EXPECT_EQ(test_support::FolderEntries(folder.Path()), expected);
 
     ASSERT_TRUE(cloud::WriteLibraryBaseETag(webdb, "\"third\""));
     EXPECT_EQ(cloud::ReadLibraryBaseETag(webdb), "\"third\"");
-    EXPECT_EQ(FolderEntries(folder.Path()), expected);
+    EXPECT_EQ(test_support::FolderEntries(folder.Path()), expected);
 }
