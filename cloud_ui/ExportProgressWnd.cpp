@@ -10,6 +10,7 @@
 #include "cloud/s3/S3Encoding.h"
 #include "core/db/WebMediaTable.h"
 #include "media/files/MediaFileType.h"
+#include "platform/base/Files.h"
 #include "platform/base/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -130,7 +131,8 @@ void CExportProgressWnd::CopyThread() {
             if (extension.empty()) continue;
             const std::string target = MakeUniqueExportPath(medium.displayName, m_folder, extension.c_str());
             PostMessageA(window, WM_EXPORT_CACHE_COPY, 0, static_cast<LPARAM>(index));
-            if (fs::copy_file(cached.path, target, fs::copy_options::overwrite_existing, error)) ++m_exported;
+            // Through the replace helper: a copy that fails leaves no cut picture in the folder.
+            if (CopyFileA(cached.path.c_str(), target.c_str(), FALSE)) ++m_exported;
             ++m_handled;
             continue;
         }

@@ -9,6 +9,7 @@
 #include "cloud/worker/CloudWorker.h"
 #include "cloud/worker/LibraryFiles.h"
 #include "cloud/worker/LibraryMerge.h"
+#include "platform/base/Files.h"
 #include "platform/system/LzmaFile.h"
 
 namespace cloud {
@@ -76,11 +77,12 @@ S3Status TakeOtherVersion(CCloudWorker& worker, const CloudLibraryWrite& write, 
     worker.RunGet(get);
     if (get.status != S3Status::OK) return get.status;
     if (!get.eTag.empty()) eTag = get.eTag;
+    // The next base is copied through the replace helper, synced, so that once renamed into place it is
+    // whole on disk before its ETag is.
     std::error_code error;
     if (!platform::LzmaFileUncompress(files.theirsPacked, files.theirs, kMaxCloudLibraryBytes) ||
         !CopyWithFile(live.db, files.mine, true) ||
-        !std::filesystem::copy_file(files.theirs, files.nextBase,
-                                    std::filesystem::copy_options::overwrite_existing, error))
+        !CopyFileA(files.theirs.c_str(), files.nextBase.c_str(), FALSE))
         return S3Status::InternalError;
     const std::optional<int> kept =
         MergeLibraryChanges(LibraryBasePath(write.webdb), files.mine, files.theirs);
@@ -99,10 +101,7 @@ class SavedBase {
   public:
     SavedBase(const std::string& webdb, const std::string& copy) : webdb_(webdb), copy_(copy) {
         eTag_ = ReadLibraryBaseETag(webdb);
-        std::error_code error;
-        if (eTag_ && !std::filesystem::copy_file(LibraryBasePath(webdb), copy,
-                                                 std::filesystem::copy_options::overwrite_existing, error))
-            eTag_.reset();
+        if (eTag_ && !CopyFileA(LibraryBasePath(webdb).c_str(), copy.c_str(), FALSE)) eTag_.reset();
     }
     void Restore() const {
         ForgetLibraryBase(webdb_);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/ReplaceFile.h"
+
 namespace cloud {
 namespace {
 
@@ -50,14 +52,7 @@ std::optional<std::string> ReadLibraryBaseETag(const std::string& webdb) {
 }
 
 bool WriteLibraryBaseETag(const std::string& webdb, const std::string& eTag) {
-    const std::string temporary = ETagPath(webdb) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << eTag) || !out.flush()) return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, ETagPath(webdb), error);
-    return !error;
+    return platform::ReplaceFile(ETagPath(webdb), eTag) == 0;
 }
 
 bool RecordLibraryBase(sqlite3* live, const std::string& webdb, const std::string& eTag) {

@@ -15,6 +15,7 @@
 #include "cloud_ui/ExportProgressWnd.h"
 #include "cloud_ui/tests/transfer_window_support.h"
 #include "media/files/MediaFileType.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,18 @@ TEST_F(ExportWindowOnS3rver, MediaInTheCacheAreCopiedWithoutDownloadsOrMessages)
     EXPECT_EQ(ReadFile(root_ / "out" / "beach.jpg"), "already there");
     // No download ran, so the thumbnail loader was never paused.
     EXPECT_TRUE(scope_->host.calls.empty());
+}
+
+TEST_F(ExportWindowOnS3rver, ACopyFromTheCacheThatFailsLeavesNoCutFile) {
+    const ExportMedium photo = Photo(1, "beach", "a photo longer than the disk has room for");
+    Cache(photo, "a photo longer than the disk has room for");
+    int exported = 0;
+    {
+        const test_support::FileSizeLimit fullDisk(10);
+        Export({photo}, &exported);
+    }
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(Names(root_ / "out"), std::set<std::string>{});
 }
 
 TEST_F(ExportWindowOnS3rver, DownloadsTakeTheirSourceNamesAndAMissingMediumLeavesNothing) {

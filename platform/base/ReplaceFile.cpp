@@ -186,6 +186,25 @@ int ReplaceFile(const std::string& target, std::string_view content) {
     return ReplaceFile(target, [content](ReplacementSink& sink) { return sink.Write(content); });
 }
 
+int ReplaceFileThroughStream(const std::string& target,
+                             const std::function<bool(std::FILE* stream)>& writer) {
+    int closeError = 0;
+    const int error = ReplaceFile(target, [&](ReplacementSink& sink) {
+        // The stream closes a descriptor of its own; ReplaceFile keeps the sink's for the sync and rename.
+        const int descriptor = fcntl(sink.Descriptor(), F_DUPFD_CLOEXEC, 0);
+        std::FILE* stream = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+        if (!stream) {
+            closeError = errno;
+            if (descriptor >= 0) close(descriptor);
+            return false;
+        }
+        const bool written = writer(stream);
+        if (std::fclose(stream) != 0) closeError = errno;
+        return written && closeError == 0;
+    });
+    return error == ECANCELED && closeError != 0 ? closeError : error;
+}
+
 int RemoveStaleReplacements(const std::string& requested) {
     int error = 0;
     const auto target = FollowLinks(requested, &error);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ using ReplacementWriter = std::function<bool(ReplacementSink&)>;
 // Returns 0, or the errno of the step that failed (ECANCELED when the writer gave up without a write error).
 [[nodiscard]] int ReplaceFile(const std::string& target, const ReplacementWriter& writer);
 [[nodiscard]] int ReplaceFile(const std::string& target, std::string_view content);
+
+// ReplaceFile for a writer that needs a stdio stream (a codec library's file output): the stream is on the
+// temporary file and is closed, its buffer written, before the replacement; a failed close abandons it.
+[[nodiscard]] int ReplaceFileThroughStream(const std::string& target,
+                                           const std::function<bool(std::FILE* stream)>& writer);
 
 // Removes the temporaries ReplaceFile left beside the target when a writer was killed midway: regular files
 // of this user or the target's owner named "<target name>.tmp" and six letters or digits. The caller must

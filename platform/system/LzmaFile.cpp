@@ -3,9 +3,10 @@
 #include <lzma.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/base/ReplaceFile.h"
 
 namespace platform {
 namespace {
@@ -56,19 +57,12 @@ bool Pump(lzma_stream* stream, FILE* source, FILE* target, uint64_t outputLimit)
     }
 }
 
+// The target is replaced only by the complete output: a failed run leaves the old file as it was.
 bool Run(lzma_stream* stream, const std::string& sourcePath, const std::string& targetPath, uint64_t limit) {
-    bool done = false;
-    {
-        const FilePtr source(std::fopen(sourcePath.c_str(), "rb"));
-        FilePtr target(source ? std::fopen(targetPath.c_str(), "wb") : nullptr);
-        if (target)
-            done = Pump(stream, source.get(), target.get(), limit) && std::fclose(target.release()) == 0;
-    }
-    if (!done) {
-        std::error_code ignored;
-        std::filesystem::remove(targetPath, ignored);
-    }
-    return done;
+    const FilePtr source(std::fopen(sourcePath.c_str(), "rb"));
+    if (!source) return false;
+    return ReplaceFileThroughStream(
+               targetPath, [&](std::FILE* target) { return Pump(stream, source.get(), target, limit); }) == 0;
 }
 
 StreamPtr NewStream() {

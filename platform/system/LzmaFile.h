@@ -9,12 +9,12 @@
 
 namespace platform {
 
-// Packs the source file into the target file (replaced). False on a read, write or encoder failure; a
-// failed target is removed.
+// Packs the source file into the target file, replaced only by the complete output (platform::ReplaceFile).
+// False on a read, write or encoder failure, which leaves the old target as it was.
 bool LzmaFileCompress(const std::string& sourcePath, const std::string& targetPath);
 
 // Unpacks into the target file (replaced). False for a broken or cut stream, a dictionary above the decoder's
-// memory limit, an output beyond outputLimit bytes, or a read or write failure; a failed target is removed.
+// memory limit, an output beyond outputLimit bytes, or a read or write failure; the old target then stays.
 bool LzmaFileUncompress(const std::string& sourcePath, const std::string& targetPath, uint64_t outputLimit);
 
 }  // namespace platform

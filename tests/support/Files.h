@@ -1,6 +1,7 @@
 // Whole files as bytes or text, for fixtures written by a test and files read back from the code or a tool.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,16 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
 
 inline void WriteFileText(const std::string& path, const std::string& text) {
     WriteFileBytes(path, text.data(), text.size());
+}
+
+// The names in a folder, sorted: to see that a write left nothing (a temporary, a cut file) beside its
+// target.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Waits until the file exists (a child process's record, written whole under another name and then renamed);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -131,6 +132,27 @@ TEST_F(ReplaceFileTest, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(result, EFBIG);
     EXPECT_TRUE(writerSawTheFailure);
     EXPECT_EQ(ReadText(file_), original_);
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"photo.jpg"});
+}
+
+// A stream keeps the last bytes in its buffer until it closes: a write failing there still keeps the old
+// file.
+TEST_F(ReplaceFileTest, StreamWhoseBufferFailsToReachTheFileLeavesTheOldFile) {
+    WriteText(file_, original_);
+    int result = 0;
+    {
+        const FileSizeLimit limit(10);
+        result = platform::ReplaceFileThroughStream(
+            file_, [](std::FILE* stream) { return std::fputs("buffered, not yet written", stream) >= 0; });
+    }
+    EXPECT_EQ(result, EFBIG);
+    EXPECT_EQ(ReadText(file_), original_);
+    EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"photo.jpg"});
+
+    EXPECT_EQ(platform::ReplaceFileThroughStream(
+                  file_, [](std::FILE* stream) { return std::fputs("new", stream) >= 0; }),
+              0);
+    EXPECT_EQ(ReadText(file_), "new");
     EXPECT_EQ(Names(dir_.path()), std::set<std::string>{"photo.jpg"});
 }
 

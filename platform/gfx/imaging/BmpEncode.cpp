@@ -49,18 +49,17 @@ bool EncodeBmpFile(const KitImage& image, const char* path) {
     Put(header, 42, 2835, 4);
     Put(header, 46, uint32_t(palette.size()), 4);
 
-    KitFileOut out(path);
-    if (!out.File()) return false;
-    bool ok = std::fwrite(header.data(), 1, header.size(), out.File()) == header.size();
-    for (const KitColor& c : palette) {
-        const uint8_t entry[4] = {c.blue, c.green, c.red, 0};
-        ok = ok && std::fwrite(entry, 1, 4, out.File()) == 4;
-    }
-    for (int y = 0; ok && y < image.Height(); ++y)
-        ok = std::fwrite(image.BottomUpRow(y), 1, size_t(image.RowBytes()), out.File()) ==
-             size_t(image.RowBytes());
-    if (ok) out.Complete();
-    return ok;
+    return WriteKitFile(path, [&](std::FILE* file) {
+        bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+        for (const KitColor& c : palette) {
+            const uint8_t entry[4] = {c.blue, c.green, c.red, 0};
+            ok = ok && std::fwrite(entry, 1, 4, file) == 4;
+        }
+        for (int y = 0; ok && y < image.Height(); ++y)
+            ok = std::fwrite(image.BottomUpRow(y), 1, size_t(image.RowBytes()), file) ==
+                 size_t(image.RowBytes());
+        return ok;
+    });
 }
 
 }  // namespace gfx

@@ -50,32 +50,29 @@ bool EncodeGifFile(const KitImage& image, const char* path) {
     if (!map.map) return false;
     const int transparent = TransparentIndex(image);
 
-    KitFileOut out(path);
-    if (!out.File()) return false;
-    int error = 0;
-    GifFileType* gif = EGifOpen(out.File(), WriteToFile, &error);
-    if (!gif) return false;
-    bool ok = true;
-    if (transparent >= 0) EGifSetGifVersion(gif, true);
-    ok = EGifPutScreenDesc(gif, image.Width(), image.Height(), 8, 0, map.map) == GIF_OK;
-    if (ok && transparent >= 0) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSAL_UNSPECIFIED;
-        control.TransparentColor = transparent;
-        GifByteType extension[4];
-        const size_t length = EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
-    }
-    ok = ok && EGifPutImageDesc(gif, 0, 0, image.Width(), image.Height(), false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> row(static_cast<size_t>(image.Width()));
-    for (int y = 0; ok && y < image.Height(); ++y) {
-        const uint8_t* pixels = image.BottomUpRow(image.Height() - 1 - y);
-        row.assign(pixels, pixels + image.Width());
-        ok = EGifPutLine(gif, row.data(), image.Width()) == GIF_OK;
-    }
-    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    if (ok) out.Complete();
-    return ok;
+    return WriteKitFile(path, [&](std::FILE* file) {
+        int error = 0;
+        GifFileType* gif = EGifOpen(file, WriteToFile, &error);
+        if (!gif) return false;
+        if (transparent >= 0) EGifSetGifVersion(gif, true);
+        bool ok = EGifPutScreenDesc(gif, image.Width(), image.Height(), 8, 0, map.map) == GIF_OK;
+        if (ok && transparent >= 0) {
+            GraphicsControlBlock control{};
+            control.DisposalMode = DISPOSAL_UNSPECIFIED;
+            control.TransparentColor = transparent;
+            GifByteType extension[4];
+            const size_t length = EGifGCBToExtension(&control, extension);
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+        }
+        ok = ok && EGifPutImageDesc(gif, 0, 0, image.Width(), image.Height(), false, nullptr) == GIF_OK;
+        std::vector<GifPixelType> row(static_cast<size_t>(image.Width()));
+        for (int y = 0; ok && y < image.Height(); ++y) {
+            const uint8_t* pixels = image.BottomUpRow(image.Height() - 1 - y);
+            row.assign(pixels, pixels + image.Width());
+            ok = EGifPutLine(gif, row.data(), image.Width()) == GIF_OK;
+        }
+        return EGifCloseFile(gif, &error) == GIF_OK && ok;
+    });
 }
 
 }  // namespace gfx

@@ -1,7 +1,7 @@
 // Writing the imaging kit's pictures back to files: quarter turns of a decoded picture, the encoders of the
 // formats the editor rotates in place (PNG, GIF, TIFF, BMP) and the frame count that tells a single picture
-// from an animation or a multi-page file. Every encoder writes the whole file or, on failure, removes what
-// it began.
+// from an animation or a multi-page file. Every encoder replaces the file only with the complete new one: on
+// failure the old file stays as it was.
 #pragma once
 
 #include <cstddef>

@@ -57,6 +57,39 @@ void FillRow(const KitImage& image, int topDown, int channels, bool expandPalett
     }
 }
 
+// Encodes the picture into the stream in the layout chosen by EncodePngFile; false when libpng reports an
+// error (a failed write among them).
+bool WritePng(const KitImage& image, int colourType, int channels, bool expandPalette,
+              const std::vector<png_byte>& trns, std::FILE* file) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowWriteError, IgnoreWriteWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(size_t(image.Width()) * channels);
+    std::vector<png_color> colours;
+    volatile bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8, colourType,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (const KitColor& c : image.Palette())
+                colours.push_back(png_color{c.red, c.green, c.blue});
+            png_set_PLTE(png, info, colours.data(), int(colours.size()));
+            if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+        }
+        png_write_info(png, info);
+        for (int y = 0; y < image.Height(); ++y) {
+            FillRow(image, y, channels, expandPalette, row);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        written = true;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return written;
+}
+
 }  // namespace
 
 bool EncodePngFile(const KitImage& image, const char* path) {
@@ -78,36 +111,9 @@ bool EncodePngFile(const KitImage& image, const char* path) {
         channels = 2;
     }
 
-    KitFileOut out(path);
-    if (!out.File()) return false;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowWriteError, IgnoreWriteWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row(size_t(image.Width()) * channels);
-    std::vector<png_color> colours;
-    volatile bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out.File());
-        png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8, colourType,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (colourType == PNG_COLOR_TYPE_PALETTE) {
-            for (const KitColor& c : image.Palette())
-                colours.push_back(png_color{c.red, c.green, c.blue});
-            png_set_PLTE(png, info, colours.data(), int(colours.size()));
-            if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
-        }
-        png_write_info(png, info);
-        for (int y = 0; y < image.Height(); ++y) {
-            FillRow(image, y, channels, expandPalette, row);
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, info);
-        written = true;
-    }
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (written) out.Complete();
-    return written;
+    return WriteKitFile(path, [&](std::FILE* file) {
+        return WritePng(image, colourType, channels, expandPalette, trns, file);
+    });
 }
 
 }  // namespace gfx

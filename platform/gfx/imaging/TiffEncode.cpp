@@ -1,6 +1,8 @@
 // TIFF through libtiff: 8-bit RGB samples, LZW-compressed.
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <memory>
 #include <vector>
@@ -20,17 +22,8 @@ struct OptionsFree {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
-}  // namespace
-
-bool EncodeTiffFile(const KitImage& image, const char* path) {
-    if (!image.IsValid() || !path) return false;
-    KitFileOut out(path, false);
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) return false;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silent, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silent, nullptr);
-    TIFF* tiff = TIFFOpenExt(path, "w", options.get());
-    if (!tiff) return false;
+// The picture as the file's one directory; false when libtiff refuses a field or a write fails.
+bool WriteTiff(const KitImage& image, TIFF* tiff) {
     const uint16_t samples = image.HasAlpha() ? 4 : 3;
     bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.Width())) &&
               TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.Height())) &&
@@ -50,7 +43,7 @@ bool EncodeTiffFile(const KitImage& image, const char* path) {
         const uint8_t* alpha = image.HasAlpha() ? image.BottomUpAlphaRow(source) : nullptr;
         for (int x = 0; x < image.Width(); ++x) {
             KitColor colour;
-            if (!image.PixelColor(x, source, &colour)) return TIFFClose(tiff), false;
+            if (!image.PixelColor(x, source, &colour)) return false;
             uint8_t* sample = row.data() + size_t(x) * samples;
             sample[0] = colour.red;
             sample[1] = colour.green;
@@ -59,10 +52,27 @@ bool EncodeTiffFile(const KitImage& image, const char* path) {
         }
         ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
     }
-    ok = ok && TIFFWriteDirectory(tiff);
-    TIFFClose(tiff);
-    if (ok) out.Complete();
-    return ok;
+    return ok && TIFFWriteDirectory(tiff);
+}
+
+}  // namespace
+
+bool EncodeTiffFile(const KitImage& image, const char* path) {
+    if (!image.IsValid() || !path) return false;
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silent, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silent, nullptr);
+    return WriteKitFileDescriptor(path, [&](int descriptor) {
+        TIFF* tiff = TIFFFdOpenExt(descriptor, path, "w", options.get());
+        if (!tiff) {
+            close(descriptor);
+            return false;
+        }
+        const bool ok = WriteTiff(image, tiff);
+        TIFFClose(tiff);
+        return ok;
+    });
 }
 
 }  // namespace gfx

@@ -6,10 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/Commands.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -78,6 +83,37 @@ TEST(LzmaFileTest, RefusesCutBrokenAndOversizedStreams) {
 
     EXPECT_FALSE(platform::LzmaFileUncompress(dir / "missing", dir / "out2", 1 << 20));
     EXPECT_FALSE(std::filesystem::exists(dir / "out2"));
+}
+
+// The target is often the local copy of the library: a failed pack or unpack over it leaves it as it was,
+// with nothing beside it.
+TEST(LzmaFileTest, AFailedRunLeavesTheOldTargetAsItWas) {
+    const TempDir dir("lzmafile");
+    WriteFile(dir / "plain", SampleText(100000));
+    ASSERT_TRUE(platform::LzmaFileCompress(dir / "plain", dir / "packed"));
+    WriteFile(dir / "cut", ReadFile(dir / "packed").substr(0, 2000));
+    const std::string old = "the library as it was";
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+    } failures[] = {
+        {"cut stream", [&] { return platform::LzmaFileUncompress(dir / "cut", dir / "target", 1 << 20); }},
+        {"over the limit",
+         [&] { return platform::LzmaFileUncompress(dir / "packed", dir / "target", 99999); }},
+        {"full disk",
+         [&] {
+             const test_support::FileSizeLimit fullDisk(1000);
+             return platform::LzmaFileCompress(dir / "plain", dir / "target");
+         }},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        WriteFile(dir / "target", old);
+        EXPECT_FALSE(failure.run());
+        EXPECT_EQ(ReadFile(dir / "target"), old);
+        EXPECT_EQ(test_support::FolderEntries(dir.Path()),
+                  (std::vector<std::string>{"cut", "packed", "plain", "target"}));
+    }
 }
 
 TEST(LzmaFileTest, EmptyFileRoundTrips) {
