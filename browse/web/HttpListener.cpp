@@ -17,7 +17,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr int kIoThreads = 2;  // each with its own descriptor of the listening socket
+constexpr int kIoThreads = HttpListener::kIoThreads;
 
 class Connection;
 
