@@ -4,10 +4,10 @@
 // serves the same bytes as static files. Both are driven by the same client, ours on its I/O threads and
 // nginx with as many worker processes. Each case runs a warm-up round of each server, then rounds of both,
 // the server that goes first alternating. A round of one server gives its requests/s, the p50 and p99
-// latency of its requests and its CPU time per request (its threads' or workers' time on the CPU, which a
-// busy machine disturbs less than the rates); the summary shows each one's median and p90 over the rounds
-// and the median and spread of the per-round ratio ours / nginx. A thumbnail is read on the UI thread and
-// encoded once; as long as the UI side reports no change the server answers repeated requests with the
+// latency of its requests, and its CPU time and context switches per request (its threads' or workers': a
+// busy machine disturbs them less than the rates); the summary shows each one's median and p90 over the
+// rounds and the median and spread of the per-round ratio ours / nginx. A thumbnail is read on the UI thread
+// and encoded once; as long as the UI side reports no change the server answers repeated requests with the
 // reply it kept, on its I/O threads; the figures are of those repeated requests (the map pages ask for the
 // same markers again and again).
 // Aim: requests/s at least 1.0x nginx's and p99 at most 2x nginx's, in every case.
@@ -112,14 +112,6 @@ class OurServer {
     DWORD uiThread = 0;
 };
 
-// The CPU time so far of a server's threads (ours) or processes (nginx's workers), in seconds.
-double SchedSeconds(const std::string& schedstat) {
-    std::ifstream file(schedstat);
-    double nanoseconds = 0;
-    file >> nanoseconds;
-    return nanoseconds * 1e-9;
-}
-
 std::vector<std::string> Words(const std::string& path) {
     std::ifstream file(path);
     std::vector<std::string> words;
@@ -128,26 +120,36 @@ std::vector<std::string> Words(const std::string& path) {
     return words;
 }
 
+// What a server's tasks (our threads, nginx's worker processes) have used so far.
+struct Usage {
+    double cpuSeconds = 0;
+    double switches = 0;  // context switches, voluntary (waits) and not
+};
+
+// The usage of the tasks under the /proc folders given.
+std::function<Usage()> UsageOf(std::vector<std::string> tasks) {
+    return [tasks = std::move(tasks)] {
+        Usage usage;
+        for (const std::string& task : tasks) {
+            const std::vector<std::string> sched = Words(task + "/schedstat");
+            usage.cpuSeconds += sched.empty() ? 0 : std::stod(sched[0]) * 1e-9;
+            const std::vector<std::string> status = Words(task + "/status");
+            for (size_t i = 0; i + 1 < status.size(); ++i)
+                if (status[i] == "voluntary_ctxt_switches:" || status[i] == "nonvoluntary_ctxt_switches:")
+                    usage.switches += std::stod(status[i + 1]);
+        }
+        return usage;
+    };
+}
+
 // Every thread of this process but the calling one: made before the clients, these are our server's (its UI
 // thread and its I/O threads).
 std::vector<std::string> OtherThreadsNow() {
-    std::vector<std::string> stats;
+    std::vector<std::string> tasks;
     const std::string self = std::to_string(gettid());
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        if (entry.path().filename() != self) stats.push_back(entry.path().string() + "/schedstat");
-    return stats;
-}
-
-using CpuMeter = std::function<double()>;
-
-// The CPU time of the tasks whose schedstat files are given.
-CpuMeter SumOfCpu(std::vector<std::string> stats) {
-    return [stats = std::move(stats)] {
-        double seconds = 0;
-        for (const std::string& stat : stats)
-            seconds += SchedSeconds(stat);
-        return seconds;
-    };
+        if (entry.path().filename() != self) tasks.push_back(entry.path().string());
+    return tasks;
 }
 
 int Connect(unsigned short port) {
@@ -199,12 +201,11 @@ class Nginx {
         }
     }
     unsigned short Port() const { return port; }
-    // The CPU time of the worker processes.
-    CpuMeter WorkersCpu() const {
-        std::vector<std::string> stats;
+    std::function<Usage()> WorkersUsage() const {
+        std::vector<std::string> tasks;
         for (const std::string& worker : Workers())
-            stats.push_back("/proc/" + worker + "/schedstat");
-        return SumOfCpu(std::move(stats));
+            tasks.push_back("/proc/" + worker);
+        return UsageOf(std::move(tasks));
     }
     bool Reachable() const {
         const int fd = Connect(port);
@@ -296,7 +297,7 @@ struct Case {
     std::string request;
     bool keepAlive;
     int requestsPerClient;
-    CpuMeter serverCpu;
+    std::function<Usage()> serverUsage;
 };
 
 // One side of one round.
@@ -304,6 +305,7 @@ struct SideRound {
     double requestsPerSecond = 0;
     double p50Ms = 0, p99Ms = 0;
     double serverCpuUsPerRequest = 0;
+    double serverSwitchesPerRequest = 0;
     size_t failures = 0;
 };
 
@@ -333,7 +335,7 @@ SideRound RunSide(const Case& c, size_t expected) {
             failures += bad;
         });
     }
-    const double cpuBefore = c.serverCpu();
+    const Usage before = c.serverUsage();
     ready.arrive_and_wait();
     const auto start = std::chrono::steady_clock::now();
     for (std::thread& client : clients)
@@ -344,7 +346,9 @@ SideRound RunSide(const Case& c, size_t expected) {
     round.requestsPerSecond = requests / seconds;
     round.p50Ms = 1e3 * latencies.Percentile(0.5);
     round.p99Ms = 1e3 * latencies.Percentile(0.99);
-    round.serverCpuUsPerRequest = 1e6 * (c.serverCpu() - cpuBefore) / requests;
+    const Usage after = c.serverUsage();
+    round.serverCpuUsPerRequest = 1e6 * (after.cpuSeconds - before.cpuSeconds) / requests;
+    round.serverSwitchesPerRequest = (after.switches - before.switches) / requests;
     round.failures = failures;
     return round;
 }
@@ -412,7 +416,7 @@ void PrintMeasure(const char* name, const Rounds& rounds, double SideRound::*fie
 
 struct Peers {
     OurServer ours;
-    CpuMeter oursCpu = SumOfCpu(OtherThreadsNow());
+    std::function<Usage()> oursUsage = UsageOf(OtherThreadsNow());
     std::string page = ours.PageBytes();
     Nginx nginx{{{"page.html", page},
                  {"thumb.jpg", *EncodeThumbnail(MarkerBlock().get())},
@@ -438,16 +442,16 @@ int main(int argc, char** argv) {
     const char* roundsText = std::getenv("VISTRELLE_BENCH_REPS");
     const int rounds = roundsText ? std::max(2, std::atoi(roundsText)) : benchstats::kRepetitions;
     auto peers = std::make_unique<Peers>();
-    const CpuMeter nginxCpu = peers->nginx.WorkersCpu();
+    const std::function<Usage()> nginxUsage = peers->nginx.WorkersUsage();
     for (const Route& route : kRoutes)
         for (const bool keepAlive : {false, true}) {
             // Fewer requests per round without keep-alive: each leaves a socket in TIME_WAIT.
             const int perClient = keepAlive ? 2000 : 300;
             const Case ours{peers->ours.Port(),
                             Request(peers->ours.Target(route.ours), peers->ours.Host(), keepAlive), keepAlive,
-                            perClient, peers->oursCpu};
+                            perClient, peers->oursUsage};
             const Case nginx{peers->nginx.Port(), Request(route.nginx, "127.0.0.1", keepAlive), keepAlive,
-                             perClient, nginxCpu};
+                             perClient, nginxUsage};
             const std::string label = std::string(route.name) + (keepAlive ? " keep-alive" : " close");
             benchmark::RegisterBenchmark(
                 label.c_str(),
@@ -462,7 +466,8 @@ int main(int argc, char** argv) {
         "\n%d clients on loopback (the same client for both), %d rounds after a warm-up; ours on %d I/O "
         "threads, "
         "nginx with %d workers. Per round: requests/s, the p50 and p99 latency of its requests, and the "
-        "server's CPU time per request. Aim: requests/s ratio at least 1.0, p99 ratio at most 2.0\n",
+        "server's CPU time and context switches per request. Aim: requests/s ratio at least 1.0, p99 ratio "
+        "at most 2.0\n",
         kClients, rounds, HttpListener::kIoThreads, HttpListener::kIoThreads);
     for (const Rounds& r : AllRounds()) {
         std::printf("%s\n", r.label.c_str());
@@ -470,6 +475,7 @@ int main(int argc, char** argv) {
         PrintMeasure("p50 ms", r, &SideRound::p50Ms);
         PrintMeasure("p99 ms", r, &SideRound::p99Ms);
         PrintMeasure("server CPU us/req", r, &SideRound::serverCpuUsPerRequest);
+        PrintMeasure("switches/req", r, &SideRound::serverSwitchesPerRequest);
     }
     benchmark::Shutdown();
     peers.reset();  // the UI thread's loop ends on WM_QUIT
