@@ -190,7 +190,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             return Arm(limits.answerLimit, Expiry::Unavailable);
         }
         if (pending->Settle()) {
-            Reply(*reply);
+            Reply(std::move(*reply));
         }
         // Otherwise the handler answered through the responder as well: that answer is on its way.
     }
@@ -217,11 +217,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (head.method == "HEAD") {
             reply.content.clear();  // its Content-Length stays
+            reply.sharedContent.reset();
         }
         current = std::move(reply);
         wireHead = SerializeReplyHead(current, http11 ? "HTTP/1.1" : "HTTP/1.0");
         Arm(limits.deadline, Expiry::Close);
-        const std::array<asio::const_buffer, 2> wire{asio::buffer(wireHead), asio::buffer(current.content)};
+        const std::array<asio::const_buffer, 2> wire{asio::buffer(wireHead), asio::buffer(current.Content())};
         asio::async_write(socket, wire,
                           [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                               if (error) {

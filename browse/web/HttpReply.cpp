@@ -62,11 +62,27 @@ HttpReply MakeStockReply(int status) {
     return reply;
 }
 
-HttpReply MakeContentReply(std::string content, std::string_view type) {
+namespace {
+
+HttpReply ContentReplyHead(std::size_t length, std::string_view type) {
     HttpReply reply;
-    reply.headers.emplace_back("Content-Length", std::to_string(content.size()));
+    reply.headers.reserve(3);  // room for the connection's header
+    reply.headers.emplace_back("Content-Length", std::to_string(length));
     reply.headers.emplace_back("Content-Type", std::string(type));
+    return reply;
+}
+
+}  // namespace
+
+HttpReply MakeContentReply(std::string content, std::string_view type) {
+    HttpReply reply = ContentReplyHead(content.size(), type);
     reply.content = std::move(content);
+    return reply;
+}
+
+HttpReply MakeSharedContentReply(std::shared_ptr<const std::string> content, std::string_view type) {
+    HttpReply reply = ContentReplyHead(content->size(), type);
+    reply.sharedContent = std::move(content);
     return reply;
 }
 
@@ -88,5 +104,5 @@ std::string SerializeReplyHead(const HttpReply& reply, std::string_view version)
 }
 
 std::string SerializeReply(const HttpReply& reply, std::string_view version) {
-    return SerializeReplyHead(reply, version) + reply.content;
+    return SerializeReplyHead(reply, version) + std::string(reply.Content());
 }

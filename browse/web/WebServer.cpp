@@ -163,16 +163,23 @@ BOOL CWebServer::PostAddressToTarget(std::string address) {
 }
 
 std::string_view CWebServer::GetPage(int kind) {
+    // A page once loaded stays as long as the server.
+    const std::shared_ptr<const std::string> page = SharedPage(kind);
+    return page ? std::string_view(*page) : std::string_view();
+}
+
+std::shared_ptr<const std::string> CWebServer::SharedPage(int kind) {
     if (kind != kTaggingPage && kind != kViewPage) {
-        return {};
+        return nullptr;
     }
     std::lock_guard guard(lock);
-    const int index = kind - 1;
-    if (!pageLoaded[index]) {
-        pages[index] = LoadPage(kPages[index]);
-        pageLoaded[index] = !pages[index].empty();
+    std::shared_ptr<const std::string>& page = pages[kind - 1];
+    if (!page) {
+        if (std::string loaded = LoadPage(kPages[kind - 1]); !loaded.empty()) {
+            page = std::make_shared<const std::string>(std::move(loaded));
+        }
     }
-    return pages[index];
+    return page;
 }
 
 void CWebServer::SetMapProviders(MapProviders newProviders) {
@@ -214,9 +221,11 @@ class SharedJpeg {
     SharedJpeg(ThumbnailJpegs& jpegs, ThumbnailReplies& replies, ThumbnailReplies::Key key,
                std::uint64_t generation, std::shared_ptr<CImgBlock> block)
         : jpegs(jpegs), replies(replies), key(key), generation(generation), block(std::move(block)) {}
-    std::optional<std::string> Get() {
+    ThumbnailReplies::Jpeg Get() {
         std::call_once(once, [this] {
-            jpeg = jpegs.Encode(block.get());
+            if (std::optional<std::string> encoded = jpegs.Encode(block.get())) {
+                jpeg = std::make_shared<const std::string>(std::move(*encoded));
+            }
             replies.Keep(key, generation, jpeg);
         });
         return jpeg;
@@ -229,7 +238,7 @@ class SharedJpeg {
     const std::uint64_t generation;
     const std::shared_ptr<CImgBlock> block;
     std::once_flag once;
-    std::optional<std::string> jpeg;
+    ThumbnailReplies::Jpeg jpeg;
 };
 
 void AnswerAll(const std::vector<HttpResponder>& requests, int status) {

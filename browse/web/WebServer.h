@@ -70,6 +70,8 @@ class CWebServer {
 
     // Page 1 or 2 from the current resource module, loaded on first use; empty when missing.
     std::string_view GetPage(int kind);
+    // The same page's bytes as the replies share them; null when missing.
+    std::shared_ptr<const std::string> SharedPage(int kind);
 
     // Where tiles and addresses come from (the public services by default) and the map library's folder
     // (the program folder's maplib/ by default).
@@ -122,8 +124,7 @@ class CWebServer {
     bool targetSet = false;
     HWND currentTarget = nullptr;
     HWND previousTarget = nullptr;
-    std::string pages[2];
-    bool pageLoaded[2] = {false, false};
+    std::shared_ptr<const std::string> pages[2];  // null until loaded
     WebThumbnailSource thumbnails;
     MapProviders providers = MapProviders::Configured();
     std::string mapLibraryFolder = DefaultMapLibraryFolder();
