@@ -94,12 +94,18 @@ HttpReply MakeMethodNotAllowedReply(std::string_view allowed) {
 
 std::string SerializeReplyHead(const HttpReply& reply, std::string_view version) {
     const Status known = Known(reply.status);
-    std::string bytes =
-        std::string(version) + ' ' + std::to_string(known.code) + ' ' + std::string(known.reason) + "\r\n";
+    std::size_t size = version.size() + 5 + known.reason.size() + 4;
     for (const auto& [name, value] : reply.headers) {
-        bytes += name + ": " + value + "\r\n";
+        size += name.size() + value.size() + 4;
     }
-    bytes += "\r\n";
+    std::string bytes;
+    bytes.reserve(size);  // one allocation
+    bytes.append(version).append(1, ' ').append(std::to_string(known.code)).append(1, ' ');
+    bytes.append(known.reason).append("\r\n");
+    for (const auto& [name, value] : reply.headers) {
+        bytes.append(name).append(": ").append(value).append("\r\n");
+    }
+    bytes.append("\r\n");
     return bytes;
 }
 

@@ -101,6 +101,7 @@ int CWebServer::Start(int) {
         stopped = true;  // as a failed first start: the pages never load
         return 1;
     }
+    servedHost = HostName();  // before the I/O threads start, which read it
     listener->Serve();
     return 1;
 }
@@ -321,7 +322,7 @@ void CWebServer::SetLimits(HttpListenerLimits newLimits, std::chrono::millisecon
 
 std::optional<HttpReply> CWebServer::Serve(const HttpRequestHead& head, std::string_view body,
                                            const HttpResponder& later) {
-    const std::optional<std::string_view> target = AdmitRequest(head, HostName(), secret);
+    const std::optional<std::string_view> target = AdmitRequest(head, servedHost, secret);
     if (!target) {
         return MakeStockReply(403);
     }

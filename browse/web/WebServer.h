@@ -112,6 +112,7 @@ class CWebServer {
     const std::string secret;
     unsigned short preferredPort = kPreferredPort;
     unsigned short port = 0;
+    std::string servedHost;  // HostName() while serving
     bool stopped = false;
     HttpListenerLimits limits;  // answerLimit is the hand-over limit
     ThumbnailJpegs thumbnailJpegs;
