@@ -1,17 +1,21 @@
 // The local web server under load beside nginx, in one run: 8 concurrent clients on loopback ask for the map
 // page route, for "/thumb" (a marker's picture) and for "/getviewthumb" (the focused medium's), once with a
 // new connection per request (HTTP/1.0) and once over persistent connections (HTTP/1.1 keep-alive); nginx
-// serves the same bytes as static files. Each repetition gives the requests per second and the p99 latency
-// of one request; the summary shows their median and p90 over the repetitions (interleaved between the
-// servers) and the ratios ours / nginx. A thumbnail is read on the UI thread and encoded once; as long as
-// the UI side reports no change the server answers repeated requests with the reply it kept, on its I/O
-// threads; the figures are of those repeated requests (the map pages ask for the same markers again and
-// again).
+// serves the same bytes as static files. Both are driven by the same client, ours on its I/O threads and
+// nginx with as many worker processes. Each case runs a warm-up round of each server, then rounds of both,
+// the server that goes first alternating. A round of one server gives its requests/s, the p50 and p99
+// latency of its requests, and its CPU time and context switches per request (its threads' or workers': a
+// busy machine disturbs them less than the rates); the summary shows each one's median and p90 over the
+// rounds and the median and spread of the per-round ratio ours / nginx. A thumbnail is read on the UI thread
+// and encoded once; as long as the UI side reports no change the server answers repeated requests with the
+// reply it kept, on its I/O threads; the figures are of those repeated requests (the map pages ask for the
+// same markers again and again).
 // Aim: requests/s at least 1.0x nginx's and p99 at most 2x nginx's, in every case.
-// Measured (8 runs of 9 repetitions on a machine loaded by other builds, load average 26-37; the median over
-// the runs of each run's median ratio): "/thumb" 0.95x (close) and 1.16x (keep-alive) nginx's requests/s,
-// "/getviewthumb" 0.91x and 0.92x, p99 0.9x-1.2x; the page route 0.95x and 1.11x on the same runs. Before
-// the replies were kept, with every request read on the UI thread: "/getviewthumb" 0.49x and 0.45x.
+// Measured (5 runs of 9 rounds, load average 38-52 from other builds; the median over the runs of each run's
+// median ratio ours / nginx): requests/s 1.26x (page, close), 1.25x (page, keep-alive), 1.21x and 1.16x
+// ("/thumb"), 1.20x and 1.24x ("/getviewthumb"); p99 0.69x-1.05x; CPU time per request 0.64x-0.77x. With
+// the socket library's loop and copied replies, in runs interleaved with those: requests/s 0.89x-1.24x, p99
+// 0.81x-1.57x, CPU time per request 0.70x-1.02x.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -29,6 +33,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,6 +117,46 @@ class OurServer {
     DWORD uiThread = 0;
 };
 
+std::vector<std::string> Words(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> words;
+    for (std::string word; file >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// What a server's tasks (our threads, nginx's worker processes) have used so far.
+struct Usage {
+    double cpuSeconds = 0;
+    double switches = 0;  // context switches, voluntary (waits) and not
+};
+
+// The usage of the tasks under the /proc folders given.
+std::function<Usage()> UsageOf(std::vector<std::string> tasks) {
+    return [tasks = std::move(tasks)] {
+        Usage usage;
+        for (const std::string& task : tasks) {
+            const std::vector<std::string> sched = Words(task + "/schedstat");
+            usage.cpuSeconds += sched.empty() ? 0 : std::stod(sched[0]) * 1e-9;
+            const std::vector<std::string> status = Words(task + "/status");
+            for (size_t i = 0; i + 1 < status.size(); ++i)
+                if (status[i] == "voluntary_ctxt_switches:" || status[i] == "nonvoluntary_ctxt_switches:")
+                    usage.switches += std::stod(status[i + 1]);
+        }
+        return usage;
+    };
+}
+
+// Every thread of this process but the calling one: made before the clients, these are our server's (its UI
+// thread and its I/O threads).
+std::vector<std::string> OtherThreadsNow() {
+    std::vector<std::string> tasks;
+    const std::string self = std::to_string(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        if (entry.path().filename() != self) tasks.push_back(entry.path().string());
+    return tasks;
+}
+
 int Connect(unsigned short port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -136,7 +182,8 @@ class Nginx {
             std::ofstream(root + "/" + name, std::ios::binary) << bytes;
         port = FreePort();
         std::ofstream(folder.Path() + "/nginx.conf")
-            << "worker_processes 2;\npid " << folder.Path() << "/nginx.pid;\nerror_log " << folder.Path()
+            << "worker_processes " << HttpListener::kIoThreads << ";\npid " << folder.Path()
+            << "/nginx.pid;\nerror_log " << folder.Path()
             << "/error.log;\nevents { worker_connections 256; }\nhttp {\n access_log off;\n sendfile on;\n"
             << " tcp_nopush on;\n keepalive_timeout 65;\n"
             << " client_body_temp_path " << folder.Path() << ";\n proxy_temp_path " << folder.Path() << ";\n"
@@ -149,7 +196,7 @@ class Nginx {
                    (folder.Path() + "/nginx.conf").c_str(), "-g", "daemon off;", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !Reachable(); ++i)
+        for (int i = 0; i < 200 && (!Reachable() || Workers().size() < HttpListener::kIoThreads); ++i)
             usleep(10000);
     }
     ~Nginx() {
@@ -159,6 +206,12 @@ class Nginx {
         }
     }
     unsigned short Port() const { return port; }
+    std::function<Usage()> WorkersUsage() const {
+        std::vector<std::string> tasks;
+        for (const std::string& worker : Workers())
+            tasks.push_back("/proc/" + worker);
+        return UsageOf(std::move(tasks));
+    }
     bool Reachable() const {
         const int fd = Connect(port);
         if (fd < 0) return false;
@@ -167,6 +220,10 @@ class Nginx {
     }
 
   private:
+    std::vector<std::string> Workers() const {
+        const std::string master = std::to_string(child);
+        return Words("/proc/" + master + "/task/" + master + "/children");
+    }
     static unsigned short FreePort() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -245,49 +302,126 @@ struct Case {
     std::string request;
     bool keepAlive;
     int requestsPerClient;
+    std::function<Usage()> serverUsage;
 };
 
-// The clients send their requests back to back; one run gives requests/s and the latency percentiles of
-// all its requests. A reply whose content differs in size from the first one's counts as a failure.
-void Load(benchmark::State& state, const Case& c) {
-    const size_t expected = Client(c.port, c.keepAlive).Exchange(c.request);
-    if (expected == 0) return state.SkipWithError("the server does not answer");
+// One side of one round.
+struct SideRound {
+    double requestsPerSecond = 0;
+    double p50Ms = 0, p99Ms = 0;
+    double serverCpuUsPerRequest = 0;
+    double serverSwitchesPerRequest = 0;
+    size_t failures = 0;
+};
+
+// The clients, released together, send their requests back to back; a reply whose content differs in size
+// from `expected` counts as a failure.
+SideRound RunSide(const Case& c, size_t expected) {
     bench::LatencySamples latencies;
     std::mutex samplesLock;
     size_t failures = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> clients;
-        for (int i = 0; i < kClients; ++i) {
-            clients.emplace_back([&] {
-                Client client(c.port, c.keepAlive);
-                std::vector<std::chrono::steady_clock::duration> mine;
-                mine.reserve(static_cast<size_t>(c.requestsPerClient));
-                size_t bad = 0;
-                for (int r = 0; r < c.requestsPerClient; ++r) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    if (client.Exchange(c.request) != expected) ++bad;
-                    mine.push_back(std::chrono::steady_clock::now() - t0);
-                }
-                std::lock_guard guard(samplesLock);
-                for (const auto d : mine)
-                    latencies.Add(d);
-                failures += bad;
-            });
-        }
-        for (std::thread& client : clients)
-            client.join();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::latch ready(kClients + 1);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            Client client(c.port, c.keepAlive);
+            std::vector<std::chrono::steady_clock::duration> mine;
+            mine.reserve(static_cast<size_t>(c.requestsPerClient));
+            size_t bad = 0;
+            ready.arrive_and_wait();
+            for (int r = 0; r < c.requestsPerClient; ++r) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (client.Exchange(c.request) != expected) ++bad;
+                mine.push_back(std::chrono::steady_clock::now() - t0);
+            }
+            std::lock_guard guard(samplesLock);
+            for (const auto d : mine)
+                latencies.Add(d);
+            failures += bad;
+        });
     }
-    const double requests = static_cast<double>(state.iterations()) * kClients * c.requestsPerClient;
-    state.counters["requests_per_s"] = requests / seconds;
+    const Usage before = c.serverUsage();
+    ready.arrive_and_wait();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::thread& client : clients)
+        client.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double requests = double(kClients) * c.requestsPerClient;
+    SideRound round;
+    round.requestsPerSecond = requests / seconds;
+    round.p50Ms = 1e3 * latencies.Percentile(0.5);
+    round.p99Ms = 1e3 * latencies.Percentile(0.99);
+    const Usage after = c.serverUsage();
+    round.serverCpuUsPerRequest = 1e6 * (after.cpuSeconds - before.cpuSeconds) / requests;
+    round.serverSwitchesPerRequest = (after.switches - before.switches) / requests;
+    round.failures = failures;
+    return round;
+}
+
+// Both sides' rounds of one case.
+struct Rounds {
+    std::string label;
+    std::vector<SideRound> ours, nginx;
+};
+
+std::vector<Rounds>& AllRounds() {
+    static std::vector<Rounds> all;
+    return all;
+}
+
+// One warm-up round of each side (not counted), then one round of both per iteration, the side that goes
+// first alternating.
+void Compare(benchmark::State& state, const std::string& label, const Case& ours, const Case& nginx) {
+    const size_t oursSize = Client(ours.port, ours.keepAlive).Exchange(ours.request);
+    const size_t nginxSize = Client(nginx.port, nginx.keepAlive).Exchange(nginx.request);
+    if (oursSize == 0 || oursSize != nginxSize) return state.SkipWithError("the servers do not answer alike");
+    RunSide(ours, oursSize);
+    RunSide(nginx, nginxSize);
+    Rounds rounds{label, {}, {}};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            rounds.ours.push_back(RunSide(ours, oursSize));
+            rounds.nginx.push_back(RunSide(nginx, nginxSize));
+        } else {
+            rounds.nginx.push_back(RunSide(nginx, nginxSize));
+            rounds.ours.push_back(RunSide(ours, oursSize));
+        }
+        oursFirst = !oursFirst;
+    }
+    size_t failures = 0;
+    for (const auto* side : {&rounds.ours, &rounds.nginx})
+        for (const SideRound& round : *side)
+            failures += round.failures;
     state.counters["failures"] = static_cast<double>(failures);
-    latencies.Report(state, "ms");
+    AllRounds().push_back(std::move(rounds));
+}
+
+std::vector<double> Pick(const std::vector<SideRound>& rounds, double SideRound::*field) {
+    std::vector<double> values;
+    for (const SideRound& round : rounds)
+        values.push_back(round.*field);
+    return values;
+}
+
+// One measure of a case: each side's median and p90 over the rounds, and the median and p10-p90 of the
+// per-round ratio ours / nginx.
+void PrintMeasure(const char* name, const Rounds& rounds, double SideRound::*field) {
+    const std::vector<double> ours = Pick(rounds.ours, field);
+    const std::vector<double> nginx = Pick(rounds.nginx, field);
+    std::vector<double> ratio;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratio.push_back(ours[i] / nginx[i]);
+    std::printf(
+        "  %-18s ours %9.3f (p90 %9.3f) | nginx %9.3f (p90 %9.3f) | ratio %.2fx (p10 %.2f, p90 %.2f)\n", name,
+        benchstats::Percentile(ours, 0.5), benchstats::P90(ours), benchstats::Percentile(nginx, 0.5),
+        benchstats::P90(nginx), benchstats::Percentile(ratio, 0.5), benchstats::Percentile(ratio, 0.1),
+        benchstats::P90(ratio));
 }
 
 struct Peers {
     OurServer ours;
+    std::function<Usage()> oursUsage = UsageOf(OtherThreadsNow());
     std::string page = ours.PageBytes();
     Nginx nginx{{{"page.html", page},
                  {"thumb.jpg", *EncodeThumbnail(MarkerBlock().get())},
@@ -307,89 +441,47 @@ constexpr Route kRoutes[] = {{"page", "/getgeoviewhtml", "/page.html"},
                              {"thumb", "/thumb12", "/thumb.jpg"},
                              {"viewthumb", "/getviewthumb", "/view.jpg"}};
 
-std::string Name(const Route& route, bool keepAlive, const char* who) {
-    return std::string(route.name) + (keepAlive ? "/keepalive/" : "/close/") + who;
-}
-
-// Keeps the median and p90 over the repetitions of each benchmark's counters.
-class CounterReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
-            for (const char* counter : {"requests_per_s", "p99_ms"}) {
-                const auto it = run.counters.find(counter);
-                if (it != run.counters.end())
-                    spreads[run.run_name.function_name + "|" + counter + "|" + run.aggregate_name] =
-                        it->second;
-            }
-        }
-    }
-    // The aggregate ("median" or "p90") of a counter; 0 when the benchmark did not run.
-    double Get(const std::string& name, const char* counter, const char* aggregate) const {
-        const auto it = spreads.find(name + "|" + counter + "|" + aggregate);
-        return it == spreads.end() ? 0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> spreads;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* repsText = std::getenv("VISTRELLE_BENCH_REPS");
-    // At least two: the summary is made of the aggregates over the repetitions.
-    const int reps = repsText ? std::max(2, std::atoi(repsText)) : 5;
+    const char* roundsText = std::getenv("VISTRELLE_BENCH_REPS");
+    const int rounds = roundsText ? std::max(2, std::atoi(roundsText)) : benchstats::kRepetitions;
     auto peers = std::make_unique<Peers>();
+    const std::function<Usage()> nginxUsage = peers->nginx.WorkersUsage();
     for (const Route& route : kRoutes)
         for (const bool keepAlive : {false, true}) {
-            // Fewer requests per run without keep-alive: each leaves a socket in TIME_WAIT.
-            const int perClient = keepAlive ? 2000 : 150;
+            // Fewer requests per round without keep-alive: each leaves a socket in TIME_WAIT.
+            const int perClient = keepAlive ? 2000 : 300;
             const Case ours{peers->ours.Port(),
                             Request(peers->ours.Target(route.ours), peers->ours.Host(), keepAlive), keepAlive,
-                            perClient};
+                            perClient, peers->oursUsage};
             const Case nginx{peers->nginx.Port(), Request(route.nginx, "127.0.0.1", keepAlive), keepAlive,
-                             perClient};
-            for (const auto& [who, c] : {std::pair{"ours", ours}, std::pair{"nginx", nginx}}) {
-                auto* b = benchmark::RegisterBenchmark(Name(route, keepAlive, who).c_str(),
-                                                       [c](benchmark::State& state) { Load(state, c); });
-                benchstats::MedianAndP90(b);
-                b->Repetitions(reps)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-            }
+                             perClient, nginxUsage};
+            const std::string label = std::string(route.name) + (keepAlive ? " keep-alive" : " close");
+            benchmark::RegisterBenchmark(
+                label.c_str(),
+                [label, ours, nginx](benchmark::State& state) { Compare(state, label, ours, nginx); })
+                ->Iterations(rounds)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
         }
-    // Repetitions of ours and nginx's interleaved, so a busy machine weighs on both alike (a flag given on
-    // the command line still wins).
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    CounterReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
     std::printf(
-        "\n%d clients on loopback, %d repetitions. Ratios ours / nginx; aim: requests/s at least 1.0, p99 at "
-        "most 2.0\n",
-        kClients, reps);
-    for (const Route& route : kRoutes)
-        for (const bool keepAlive : {false, true}) {
-            const std::string ours = Name(route, keepAlive, "ours");
-            const std::string nginx = Name(route, keepAlive, "nginx");
-            if (reporter.Get(ours, "requests_per_s", "median") == 0 ||
-                reporter.Get(nginx, "requests_per_s", "median") == 0)
-                continue;
-            std::printf("%-20s", (std::string(route.name) + (keepAlive ? " keep-alive" : " close")).c_str());
-            for (const char* aggregate : {"median", "p90"}) {
-                const double oursRate = reporter.Get(ours, "requests_per_s", aggregate);
-                const double nginxRate = reporter.Get(nginx, "requests_per_s", aggregate);
-                const double oursP99 = reporter.Get(ours, "p99_ms", aggregate);
-                const double nginxP99 = reporter.Get(nginx, "p99_ms", aggregate);
-                std::printf(" | %s: req/s %.0f vs %.0f (%.2fx), p99 %.3f vs %.3f ms (%.2fx)", aggregate,
-                            oursRate, nginxRate, oursRate / nginxRate, oursP99, nginxP99, oursP99 / nginxP99);
-            }
-            std::printf("\n");
-        }
+        "\n%d clients on loopback (the same client for both), %d rounds after a warm-up; ours on %d I/O "
+        "threads, "
+        "nginx with %d workers. Per round: requests/s, the p50 and p99 latency of its requests, and the "
+        "server's CPU time and context switches per request. Aim: requests/s ratio at least 1.0, p99 ratio "
+        "at most 2.0\n",
+        kClients, rounds, HttpListener::kIoThreads, HttpListener::kIoThreads);
+    for (const Rounds& r : AllRounds()) {
+        std::printf("%s\n", r.label.c_str());
+        PrintMeasure("requests/s", r, &SideRound::requestsPerSecond);
+        PrintMeasure("p50 ms", r, &SideRound::p50Ms);
+        PrintMeasure("p99 ms", r, &SideRound::p99Ms);
+        PrintMeasure("server CPU us/req", r, &SideRound::serverCpuUsPerRequest);
+        PrintMeasure("switches/req", r, &SideRound::serverSwitchesPerRequest);
+    }
     benchmark::Shutdown();
     peers.reset();  // the UI thread's loop ends on WM_QUIT
     return 0;

@@ -234,6 +234,14 @@ TEST_F(ListenerThreads, AHandlerThatThrowsGets500AndTheServerGoesOn) {
     ::close(fd);
 }
 
+// Serves on a free port and connects to it; -1 when either fails.
+int ServeAndConnect(HttpListener& listener) {
+    const unsigned short port = listener.Listen(0);
+    if (port == 0) return -1;
+    listener.Serve();
+    return ConnectTo(port);
+}
+
 TEST(ListenerAnswerThreads, LaterAnswersComeFromAnyThreadAndMissingOnesGet503) {
     std::mutex lock;
     std::vector<HttpResponder> waiting;
@@ -250,11 +258,7 @@ TEST(ListenerAnswerThreads, LaterAnswersComeFromAnyThreadAndMissingOnesGet503) {
             return std::nullopt;
         }),
         limits);
-    const unsigned short port = listener.Listen(0);
-    ASSERT_NE(port, 0);
-    listener.Serve();
-
-    const int fd = ConnectTo(port);
+    const int fd = ServeAndConnect(listener);
     ASSERT_GE(fd, 0);
     std::string pending;
     Send(fd, "GET /later HTTP/1.1\r\n\r\n");
@@ -279,6 +283,37 @@ TEST(ListenerAnswerThreads, LaterAnswersComeFromAnyThreadAndMissingOnesGet503) {
     Send(fd, "GET /now HTTP/1.1\r\n\r\n");
     EXPECT_EQ(ReadOneReply(fd, pending),
               "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: text/plain\r\n\r\nnow");
+    ::close(fd);
+    listener.Stop();
+}
+
+// The client sends its next request and ends its side while the first one waits for its answer: both are
+// answered, and the end is seen without waiting for the idle limit (which is far away).
+TEST(ListenerAnswerThreads, AClientThatEndsItsSideWhileARequestWaitsGetsItsRepliesAndTheEnd) {
+    std::promise<HttpResponder> firstWaits;
+    HttpListenerLimits limits;
+    limits.answerLimit = limits.deadline = limits.idleLimit = std::chrono::hours(1);
+    HttpListener listener(
+        HttpListener::DeferringHandler([&](const HttpRequestHead& head, std::string_view,
+                                           const HttpResponder& later) -> std::optional<HttpReply> {
+            if (head.target != "/later") return MakeContentReply("next", "text/plain");
+            firstWaits.set_value(later);
+            return std::nullopt;
+        }),
+        limits);
+    const int fd = ServeAndConnect(listener);
+    ASSERT_GE(fd, 0);
+    Send(fd, "GET /later HTTP/1.1\r\n\r\n");
+    const HttpResponder later = firstWaits.get_future().get();
+    Send(fd, "GET /next HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    later.Answer([] { return MakeContentReply("later", "text/plain"); });
+    std::string pending;
+    EXPECT_EQ(ReadOneReply(fd, pending),
+              "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nlater");
+    EXPECT_EQ(ReadOneReply(fd, pending),
+              "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Type: text/plain\r\n\r\nnext");
+    EXPECT_TRUE(ClosedByServer(fd));
     ::close(fd);
     listener.Stop();
 }

@@ -43,6 +43,9 @@ class HttpResponder {
 
 class HttpListener {
   public:
+    // The I/O threads, each with its own descriptor of the listening socket.
+    static constexpr int kIoThreads = 2;
+
     // Called on an I/O thread for each well-formed request with an allowed method (GET, HEAD, POST), with its
     // body (the bytes that arrived, at most the declared length). Returns the reply, or nothing when it keeps
     // the responder to answer later. An exception it throws is answered with 500.

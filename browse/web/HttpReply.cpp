@@ -62,11 +62,27 @@ HttpReply MakeStockReply(int status) {
     return reply;
 }
 
-HttpReply MakeContentReply(std::string content, std::string_view type) {
+namespace {
+
+HttpReply ContentReplyHead(std::size_t length, std::string_view type) {
     HttpReply reply;
-    reply.headers.emplace_back("Content-Length", std::to_string(content.size()));
+    reply.headers.reserve(3);  // room for the connection's header
+    reply.headers.emplace_back("Content-Length", std::to_string(length));
     reply.headers.emplace_back("Content-Type", std::string(type));
+    return reply;
+}
+
+}  // namespace
+
+HttpReply MakeContentReply(std::string content, std::string_view type) {
+    HttpReply reply = ContentReplyHead(content.size(), type);
     reply.content = std::move(content);
+    return reply;
+}
+
+HttpReply MakeSharedContentReply(std::shared_ptr<const std::string> content, std::string_view type) {
+    HttpReply reply = ContentReplyHead(content->size(), type);
+    reply.sharedContent = std::move(content);
     return reply;
 }
 
@@ -78,15 +94,21 @@ HttpReply MakeMethodNotAllowedReply(std::string_view allowed) {
 
 std::string SerializeReplyHead(const HttpReply& reply, std::string_view version) {
     const Status known = Known(reply.status);
-    std::string bytes =
-        std::string(version) + ' ' + std::to_string(known.code) + ' ' + std::string(known.reason) + "\r\n";
+    std::size_t size = version.size() + 5 + known.reason.size() + 4;
     for (const auto& [name, value] : reply.headers) {
-        bytes += name + ": " + value + "\r\n";
+        size += name.size() + value.size() + 4;
     }
-    bytes += "\r\n";
+    std::string bytes;
+    bytes.reserve(size);  // one allocation
+    bytes.append(version).append(1, ' ').append(std::to_string(known.code)).append(1, ' ');
+    bytes.append(known.reason).append("\r\n");
+    for (const auto& [name, value] : reply.headers) {
+        bytes.append(name).append(": ").append(value).append("\r\n");
+    }
+    bytes.append("\r\n");
     return bytes;
 }
 
 std::string SerializeReply(const HttpReply& reply, std::string_view version) {
-    return SerializeReplyHead(reply, version) + reply.content;
+    return SerializeReplyHead(reply, version) + std::string(reply.Content());
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,8 +19,8 @@ class ThumbnailReplies {
   public:
     // Route and place id, as PendingThumbnailReads::Key.
     using Key = std::pair<int, std::int64_t>;
-    // The JPEG, or nothing when the route had no picture (a 404).
-    using Jpeg = std::optional<std::string>;
+    // The JPEG, shared with the replies that send it; null when the route had no picture (a 404).
+    using Jpeg = std::shared_ptr<const std::string>;
 
     explicit ThumbnailReplies(std::size_t maxEntries = 256, std::size_t maxBytes = 4 * 1024 * 1024)
         : maxEntries(maxEntries), maxBytes(maxBytes) {}

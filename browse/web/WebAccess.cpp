@@ -7,7 +7,10 @@ std::optional<std::string_view> AdmitRequest(const HttpRequestHead& head, std::s
     if (secret.empty() || head.host != hostName) {
         return std::nullopt;
     }
-    if (head.hasOrigin && head.origin != "http://" + std::string(hostName)) {
+    constexpr std::string_view kScheme = "http://";
+    const std::string_view origin = head.origin;
+    if (head.hasOrigin &&
+        (origin.substr(0, kScheme.size()) != kScheme || origin.substr(kScheme.size()) != hostName)) {
         return std::nullopt;
     }
     std::string_view target = head.target;

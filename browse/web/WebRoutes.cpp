@@ -48,12 +48,12 @@ constexpr std::array<RouteText, 11> kRoutes{{{"/clickmarker", Route::ClickMarker
                                              {"/mapconfig.js", Route::MapConfig}}};
 
 HttpReply ServePage(CWebServer& server, int kind) {
-    const std::string_view page = server.GetPage(kind);
-    if (page.empty()) {
+    std::shared_ptr<const std::string> page = server.SharedPage(kind);
+    if (!page) {
         server.PostToTarget(WM_MAP_FAILED, 0);
         return MakeStockReply(404);
     }
-    return MakeContentReply(std::string(page), "text/html");
+    return MakeSharedContentReply(std::move(page), "text/html");
 }
 
 void PostAddress(CWebServer& server, std::string_view body) {
@@ -82,8 +82,8 @@ std::optional<std::string> EncodeThumbnail(CImgBlock* block) {
                        static_cast<std::size_t>(stream.Tell()));
 }
 
-HttpReply ThumbnailReply(std::optional<std::string> jpeg) {
-    return jpeg ? MakeContentReply(std::move(*jpeg), "image/jpeg") : MakeStockReply(404);
+HttpReply ThumbnailReply(std::shared_ptr<const std::string> jpeg) {
+    return jpeg ? MakeSharedContentReply(std::move(jpeg), "image/jpeg") : MakeStockReply(404);
 }
 
 std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view target, std::string_view body,

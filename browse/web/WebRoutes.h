@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,5 @@ std::optional<HttpReply> HandleRequest(CWebServer& server, std::string_view targ
 
 // JPEG quality 90 into memory; nothing when encoding fails.
 std::optional<std::string> EncodeThumbnail(CImgBlock* block);
-// An encoded thumbnail as an "image/jpeg" reply; 404 without one.
-HttpReply ThumbnailReply(std::optional<std::string> jpeg);
+// An encoded thumbnail as an "image/jpeg" reply that shares its bytes; 404 without one.
+HttpReply ThumbnailReply(std::shared_ptr<const std::string> jpeg);

@@ -101,6 +101,7 @@ int CWebServer::Start(int) {
         stopped = true;  // as a failed first start: the pages never load
         return 1;
     }
+    servedHost = HostName();  // before the I/O threads start, which read it
     listener->Serve();
     return 1;
 }
@@ -163,16 +164,23 @@ BOOL CWebServer::PostAddressToTarget(std::string address) {
 }
 
 std::string_view CWebServer::GetPage(int kind) {
+    // A page once loaded stays as long as the server.
+    const std::shared_ptr<const std::string> page = SharedPage(kind);
+    return page ? std::string_view(*page) : std::string_view();
+}
+
+std::shared_ptr<const std::string> CWebServer::SharedPage(int kind) {
     if (kind != kTaggingPage && kind != kViewPage) {
-        return {};
+        return nullptr;
     }
     std::lock_guard guard(lock);
-    const int index = kind - 1;
-    if (!pageLoaded[index]) {
-        pages[index] = LoadPage(kPages[index]);
-        pageLoaded[index] = !pages[index].empty();
+    std::shared_ptr<const std::string>& page = pages[kind - 1];
+    if (!page) {
+        if (std::string loaded = LoadPage(kPages[kind - 1]); !loaded.empty()) {
+            page = std::make_shared<const std::string>(std::move(loaded));
+        }
     }
-    return pages[index];
+    return page;
 }
 
 void CWebServer::SetMapProviders(MapProviders newProviders) {
@@ -214,9 +222,11 @@ class SharedJpeg {
     SharedJpeg(ThumbnailJpegs& jpegs, ThumbnailReplies& replies, ThumbnailReplies::Key key,
                std::uint64_t generation, std::shared_ptr<CImgBlock> block)
         : jpegs(jpegs), replies(replies), key(key), generation(generation), block(std::move(block)) {}
-    std::optional<std::string> Get() {
+    ThumbnailReplies::Jpeg Get() {
         std::call_once(once, [this] {
-            jpeg = jpegs.Encode(block.get());
+            if (std::optional<std::string> encoded = jpegs.Encode(block.get())) {
+                jpeg = std::make_shared<const std::string>(std::move(*encoded));
+            }
             replies.Keep(key, generation, jpeg);
         });
         return jpeg;
@@ -229,7 +239,7 @@ class SharedJpeg {
     const std::uint64_t generation;
     const std::shared_ptr<CImgBlock> block;
     std::once_flag once;
-    std::optional<std::string> jpeg;
+    ThumbnailReplies::Jpeg jpeg;
 };
 
 void AnswerAll(const std::vector<HttpResponder>& requests, int status) {
@@ -312,7 +322,7 @@ void CWebServer::SetLimits(HttpListenerLimits newLimits, std::chrono::millisecon
 
 std::optional<HttpReply> CWebServer::Serve(const HttpRequestHead& head, std::string_view body,
                                            const HttpResponder& later) {
-    const std::optional<std::string_view> target = AdmitRequest(head, HostName(), secret);
+    const std::optional<std::string_view> target = AdmitRequest(head, servedHost, secret);
     if (!target) {
         return MakeStockReply(403);
     }

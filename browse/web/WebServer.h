@@ -70,6 +70,8 @@ class CWebServer {
 
     // Page 1 or 2 from the current resource module, loaded on first use; empty when missing.
     std::string_view GetPage(int kind);
+    // The same page's bytes as the replies share them; null when missing.
+    std::shared_ptr<const std::string> SharedPage(int kind);
 
     // Where tiles and addresses come from (the public services by default) and the map library's folder
     // (the program folder's maplib/ by default).
@@ -110,6 +112,7 @@ class CWebServer {
     const std::string secret;
     unsigned short preferredPort = kPreferredPort;
     unsigned short port = 0;
+    std::string servedHost;  // HostName() while serving
     bool stopped = false;
     HttpListenerLimits limits;  // answerLimit is the hand-over limit
     ThumbnailJpegs thumbnailJpegs;
@@ -122,8 +125,7 @@ class CWebServer {
     bool targetSet = false;
     HWND currentTarget = nullptr;
     HWND previousTarget = nullptr;
-    std::string pages[2];
-    bool pageLoaded[2] = {false, false};
+    std::shared_ptr<const std::string> pages[2];  // null until loaded
     WebThumbnailSource thumbnails;
     MapProviders providers = MapProviders::Configured();
     std::string mapLibraryFolder = DefaultMapLibraryFolder();
