@@ -1,6 +1,7 @@
 // update: the main frame's side of updating, through CUpdateController (update).
 #include <ctime>
 
+#include "frame/DragLoaderPause.h"
 #include "frame/MainFrame.h"
 #include "frame/WebDbReminder.h"
 #include "platform/base/MessageBox.h"
@@ -34,9 +35,8 @@ void CMyFrameWnd::StartUpdateChecks() {
             PostMessage(WM_SYSCOMMAND, SC_CLOSE);
         };
         settings.showTrayBalloon = [this](const std::string& text) { ShowTrayBalloon(text); };
-        settings.pauseThumbnails = [this](bool pause) {
-            return IsCloudLibraryShown() && PauseThumbWorker(pause);
-        };
+        settings.pauseThumbnails = CloudLibraryLoaderPause(
+            [] { return IsCloudLibraryShown(); }, [this](bool pause) { return PauseThumbWorker(pause); });
         m_update = std::make_unique<CUpdateController>(*this, std::move(settings));
     }
     m_update->StartAutomaticCheck(Now());

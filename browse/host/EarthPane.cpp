@@ -1,6 +1,7 @@
 #include "browse/host/EarthPane.h"
 
 #include <cmath>
+#include <utility>
 
 #include "browse/WaitCursor.h"
 #include "browse/grid/GridThumbCache.h"
@@ -94,6 +95,10 @@ CEarthPane::CEarthPane(IMediaBrowserHost& frame, CTagModel* model, CMediaBrowser
       m_host(host),
       m_config(config) {
     m_markers.reserve(earth::kMaxMarkers);
+    if (m_model) {
+        m_placesDropped = std::make_shared<std::function<void()>>([this] { OnPlacesDropped(); });
+        m_model->ListenPlacesDropped(m_placesDropped);
+    }
 }
 
 CEarthPane::~CEarthPane() {
@@ -291,6 +296,7 @@ LRESULT CEarthPane::OnBoundsChanged(WPARAM, LPARAM) {
 
 void CEarthPane::UpdateMarkers() {
     m_frame.ServedThumbnailsChanged();  // the markers change
+    if (std::exchange(m_pageShowsDroppedMarkers, false)) ClearMarkers();
     PlaceBounds bounds;
     if (!ReadViewBounds(&bounds)) {
         ResetMarkers();
@@ -398,6 +404,18 @@ bool CEarthPane::ClearMarkers() {
 void CEarthPane::FreeMarkers() {
     m_frame.ServedThumbnailsChanged();
     m_markers.clear();
+}
+
+// The model is about to free the places list whose media the markers and the marker browser's place share.
+// Only pointers are let go here, inside the model's change; the page is cleared and filled from the new list
+// on the bounds change posted.
+void CEarthPane::OnPlacesDropped() {
+    if (m_markerBrowser) m_markerBrowser->ForgetPlace();
+    if (m_markers.empty()) return;
+    FreeMarkers();
+    m_nextIndex = 0;
+    m_pageShowsDroppedMarkers = true;
+    if (m_pageReady && GetSafeHwnd()) PostMessage(WM_MAP_BOUNDS_CHANGED, 0, 0);
 }
 
 void CEarthPane::RefreshMarkers(int flag) {

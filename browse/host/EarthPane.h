@@ -101,6 +101,7 @@ class CEarthPane : public CSkinWnd {
     bool ReadViewBounds(PlaceBounds* bounds);
     void UpdateMarkers();
     void ResetMarkers();
+    void OnPlacesDropped();
     bool AdjustMarkers(const std::vector<std::int64_t>& removed, const earth::MarkerList& added);
     void ShowPage(std::size_t start);
     void UpdatePageButtons();
@@ -124,4 +125,8 @@ class CEarthPane : public CSkinWnd {
     std::unique_ptr<CServerTarget> m_serverTarget;  // while the pane lives
     std::int64_t m_selectedId = 0;
     CGeoMapView* m_view = nullptr;  // the tag model's, lent
+    // The markers were let go while the page still shows them: the next marker update clears the page first.
+    bool m_pageShowsDroppedMarkers = false;
+    // Told by the model before the places list the markers share goes; listens while the pane lives.
+    std::shared_ptr<std::function<void()>> m_placesDropped;
 };

@@ -93,6 +93,9 @@ void CMarkerStripWnd::SetPlace(CTagTree* place) {
     m_place = place;
     m_first = 0;
     m_hoverId = 0;
+    // The items point to the media of the place before.
+    m_items.clear();
+    m_pending.clear();
     UpdateButtons();
     DrawItems();
 }
@@ -305,6 +308,13 @@ int CMarkerBrowserWnd::ShowForPlace(std::int64_t placeId) {
 void CMarkerBrowserWnd::Hide() {
     ShowWindow(SW_HIDE);
     if (m_pane && m_pane->GetSafeHwnd()) m_pane->SetFocus();
+    m_host.SetPopupActive(FALSE);
+}
+
+void CMarkerBrowserWnd::ForgetPlace() {
+    if (m_strip) m_strip->SetPlace(nullptr);
+    if (!GetSafeHwnd() || !IsWindowVisible()) return;
+    ShowWindow(SW_HIDE);
     m_host.SetPopupActive(FALSE);
 }
 

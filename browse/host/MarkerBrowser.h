@@ -95,6 +95,8 @@ class CMarkerBrowserWnd : public CSkinWnd {
     // 1 when the pane has a marker of the place with media: the browser opens beside the mouse cursor.
     int ShowForPlace(std::int64_t placeId);
     void Hide();
+    // Lets go of the place shown (the marker it belongs to goes) and hides the browser.
+    void ForgetPlace();
     CMarkerStripWnd* Strip() const { return m_strip.get(); }
     void OnThumbnailArrived(const CMedia* record, const BYTE* jpeg, int size);
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -218,6 +218,19 @@ void CTagModel::ServedThumbnailsChanged() {
     if (m_geoHooks.servedThumbnailsChanged) m_geoHooks.servedThumbnailsChanged();
 }
 
+void CTagModel::ListenPlacesDropped(const std::shared_ptr<PlacesDroppedListener>& listener) {
+    m_owner.AssertOwner();
+    if (listener) m_placesListeners.push_back(listener);
+}
+
+void CTagModel::TellPlacesDropped() {
+    std::erase_if(m_placesListeners, [](const auto& listener) { return listener.expired(); });
+    // A copy: a listener may start or end listening while it is told.
+    const auto listeners = m_placesListeners;
+    for (const auto& weak : listeners)
+        if (const auto listener = weak.lock(); listener && *listener) (*listener)();
+}
+
 void CTagModel::RepointShownList(const NodeList* old, NodeList* replacement) {
     ServedThumbnailsChanged();  // the lists the grid and the map read change
     if (!old) return;
@@ -237,6 +250,7 @@ void CTagModel::InvalidateCategory(int kind, bool clearViews) {
         for (auto& view : m_views)
             if (view->kind == kind) view->dateRows.reset();
     }
+    if (kind == kPlaceCategory) TellPlacesDropped();
     RepointShownList(m_lists[kind].get(), nullptr);
     if (kind == kDateCategory) m_dateYears.clear();
     m_lists[kind].reset();
@@ -291,6 +305,7 @@ CTagModel::NodeList* CTagModel::ReloadCategory(int kind) {
 void CTagModel::FreeLists() {
     ServedThumbnailsChanged();  // the library shown changes or is read anew
     m_owner.AssertOwner();
+    if (m_lists[kPlaceCategory]) TellPlacesDropped();
     for (int kind = kTagCategory; kind <= kDateCategory; ++kind)
         m_lists[kind].reset();
     m_dateYears.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,12 @@ class CTagModel {
     void FreeAllMediaList();
     // Drops every list and view (switching between the local and the cloud library).
     void FreeLists();
+    // Whoever keeps pointers into the places list's nodes or their media (the earth pane's markers) is told
+    // before that list is freed or rebuilt, while it still stands. The model keeps only a weak reference:
+    // the listening ends when the listener's owner drops it. Each call is made on the user-interface thread
+    // from inside the model's change: the listener only lets go of its pointers there.
+    using PlacesDroppedListener = std::function<void()>;
+    void ListenPlacesDropped(const std::shared_ptr<PlacesDroppedListener>& listener);
 
     // ---- views ----
     CCategoryView* SetCurrentView(int kind);
@@ -132,6 +139,7 @@ class CTagModel {
   private:
     // The lists the grid and the map pages' pictures read change: the hooks tell the pages' server.
     void ServedThumbnailsChanged();
+    void TellPlacesDropped();
     NodeList* BuildTagList();
     NodeList* BuildPlaceList();
     NodeList* BuildDateList();
@@ -149,6 +157,7 @@ class CTagModel {
     CCategoryView* m_current = nullptr;
     CBrowseImages m_images;
     GeoBrowserHooks m_geoHooks;
+    std::vector<std::weak_ptr<PlacesDroppedListener>> m_placesListeners;
     std::unique_ptr<IGeoBrowser> m_geoBrowsers[2];
     std::string m_mediaCacheFolder;
     std::unique_ptr<CWebThumbCache> m_webThumbs;

@@ -302,6 +302,41 @@ TEST_F(EarthPaneMap, APageThatFailsLeavesTheMapLayout) {
     EXPECT_TRUE(FrameGotCommand(CEarthPane::kLeaveMapCommand));
 }
 
+// The markers share the places list's media: when the model frees or rebuilds that list (a reload, a library
+// switch), the pane lets its markers and the marker browser's place go before anything reads them again (the
+// map page's marker picture, a marker click), clears the page's markers and fills them from the new list.
+TEST_F(EarthPaneMap, TheMarkersLetGoOfThePlacesTheModelFrees) {
+    const struct {
+        const char* name;
+        std::function<void()> drop;
+    } drops[] = {
+        {"the places are read anew", [&] { model.InvalidateCategory(2, false); }},
+        {"the places are rebuilt", [&] { model.ReloadCategory(2); }},
+        {"the library's lists are freed", [&] { model.FreeLists(); }},
+    };
+    Start();
+    headless::MoveMouse(400, 300);
+    for (const auto& drop : drops) {
+        ASSERT_EQ(MarkerIds(), (std::vector<std::int64_t>{1, 2, kBigPlace})) << drop.name;
+        pane->SendMessage(WM_MAP_MARKER_CLICKED, 2, 0);
+        ASSERT_NE(pane->MarkerBrowser(), nullptr) << drop.name;
+        ASSERT_NE(pane->MarkerBrowser()->Strip()->Place(), nullptr) << drop.name;
+        page.calls.clear();
+        drop.drop();
+        EXPECT_EQ(pane->GetMarkerThumbnail(pane->FindMarker(1)), nullptr) << drop.name;
+        EXPECT_EQ(pane->MarkerBrowser()->Strip()->Place(), nullptr) << drop.name;
+        EXPECT_TRUE(pane->MarkerBrowser()->Strip()->Items().empty()) << drop.name;
+        EXPECT_FALSE(pane->MarkerBrowser()->IsWindowVisible()) << drop.name;
+        pane->SendMessage(WM_MAP_MARKER_CLICKED, 1, 0);
+        EXPECT_FALSE(pane->MarkerBrowser()->IsWindowVisible()) << drop.name;
+        test_support::DispatchQueued();
+        EXPECT_EQ(page.FunctionsCalled(),
+                  (std::vector<std::string>{"clearMarkers", "getViewBounds", "adjustMarker"}))
+            << drop.name;
+        EXPECT_NE(pane->GetMarkerThumbnail(pane->FindMarker(1)), nullptr) << drop.name;
+    }
+}
+
 TEST_F(EarthPaneMap, TheZoomIsKeptWhenThePaneCloses) {
     Start();
     pane.reset();

@@ -34,4 +34,23 @@ TEST(DragLoaderPause, OnlyTheCloudLibraryPausesAndAResumeAlwaysGoesThrough) {
     }
 }
 
+// The update check pauses the loader when it starts and resumes it when done: the resume reaches the loader
+// paused in the cloud library even when the user switched to the local library in between.
+TEST(DragLoaderPause, TheUpdateChecksResumeReachesTheLoaderAfterALibrarySwitch) {
+    bool cloud = true;
+    std::vector<std::string> calls;
+    const auto pauseLoader = CloudLibraryLoaderPause([&] { return cloud; },
+                                                     [&](bool pause) {
+                                                         calls.push_back(pause ? "pause" : "resume");
+                                                         return true;
+                                                     });
+    EXPECT_TRUE(pauseLoader(true));
+    cloud = false;
+    EXPECT_TRUE(pauseLoader(false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "resume"}));
+    calls.clear();
+    EXPECT_FALSE(pauseLoader(true));  // the local library keeps loading
+    EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace
