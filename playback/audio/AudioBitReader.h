@@ -17,7 +17,6 @@ class AudioBitReader {
         bytePos_ = 0;
         cache_ = 0;
         cacheBits_ = 0;
-        consumed_ = 0;
     }
 
     // The next n bits (0..32); zeros once the data is used up.
@@ -27,7 +26,6 @@ class AudioBitReader {
         const std::uint64_t value = cache_ >> (64 - n);
         cache_ <<= n;
         cacheBits_ -= n;
-        consumed_ += static_cast<std::size_t>(n);
         return static_cast<std::uint32_t>(value);
     }
 
@@ -47,9 +45,9 @@ class AudioBitReader {
         GetBits(static_cast<int>(bits));
     }
 
-    // Bits consumed since the last Reset.
-    std::size_t Position() const { return consumed_; }
-    bool Overrun() const { return consumed_ > size_ * 8; }
+    // Bits consumed since the last Reset: the bytes taken into the cache less the bits still in it.
+    std::size_t Position() const { return bytePos_ * 8 - static_cast<std::size_t>(cacheBits_); }
+    bool Overrun() const { return Position() > size_ * 8; }
 
   private:
     void Refill() {
@@ -78,5 +76,4 @@ class AudioBitReader {
     std::size_t bytePos_ = 0;
     std::uint64_t cache_ = 0;
     int cacheBits_ = 0;
-    std::size_t consumed_ = 0;
 };

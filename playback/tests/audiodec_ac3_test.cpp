@@ -416,6 +416,24 @@ TEST(Ac3Tables, FrameSizesFollowTheRateTable) {
     EXPECT_TRUE(std::is_sorted(ac3::kLogAdd.rbegin(), ac3::kLogAdd.rend()));
 }
 
+// The table-driven CRC equals the polynomial division done bit by bit, for every length around its
+// eight-byte steps.
+TEST(Ac3Crc, EqualsBitwiseDivision) {
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> bytes(80);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        unsigned crc = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            for (int bit = 7; bit >= 0; --bit) {
+                const bool top = ((crc >> 15) ^ (bytes[i] >> bit)) & 1;
+                crc = ((crc << 1) & 0xFFFF) ^ (top ? 0x8005 : 0);
+            }
+        EXPECT_EQ(Ac3Crc16(length, bytes.data()), crc) << length;
+    }
+}
+
 TEST(Ac3Hostile, GarbageAndTruncatedFramesNeverReadOutside) {
     std::mt19937 random(7);
     std::vector<std::uint8_t> junk(200000);
