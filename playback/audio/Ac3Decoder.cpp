@@ -459,8 +459,13 @@ bool Ac3Decoder::UnpackExponents(Channel& channel, int strategy, int groups, int
                 good = false;
                 break;
             }
-            for (int r = 0; r < repeat; ++r)
-                channel.exponents[bin++] = static_cast<std::int8_t>(previous);
+            // Runs of 1, 2 or 4 written out (a loop here became a library call per run).
+            std::int8_t* at = channel.exponents.data() + bin;
+            const auto value = static_cast<std::int8_t>(previous);
+            at[0] = value;
+            if (repeat > 1) at[1] = value;
+            if (repeat > 2) at[2] = at[3] = value;
+            bin += repeat;
         }
     }
     bits_ = bits;
