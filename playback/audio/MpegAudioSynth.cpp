@@ -5,6 +5,8 @@
 #include <mutex>
 #include <numbers>
 
+#include <emmintrin.h>
+
 #include "playback/audio/MpegAudioTables.h"
 
 namespace {
@@ -88,14 +90,26 @@ void MpegAudioSynth::Synthesize(int channel, const std::array<float, 32>& subban
     history[slot_] = v;
     history[slot_ + 16] = v;
 
-    const auto& window = Window();
-    for (int j = 0; j < 32; ++j) {
-        double sum = 0;
+    // Four outputs at a time: their window taps and history values are adjacent. The products are single
+    // precision, their sums double.
+    const float* window = Window().data();
+    for (int j = 0; j < 32; j += 4) {
+        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
         for (int t = 0; t < 16; ++t) {
             // The vector of t slots ago; even ages contribute their first half, odd ages their second.
-            const auto& old = history[slot_ + t];
-            sum += window[j + 32 * t] * old[(t & 1) * 32 + j];
+            const float* old = history[slot_ + t].data() + (t & 1) * 32 + j;
+            const __m128 product = _mm_mul_ps(_mm_loadu_ps(window + j + 32 * t), _mm_loadu_ps(old));
+            low = _mm_add_pd(low, _mm_cvtps_pd(product));
+            high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(product, product)));
         }
-        out[j * stride] = static_cast<std::int16_t>(std::clamp(std::nearbyint(sum), -32768.0, 32767.0));
+        // To the nearest integer (halves to even) after clamping, so the conversion cannot overflow.
+        const __m128d bottom = _mm_set1_pd(-32768.0), top = _mm_set1_pd(32767.0);
+        const __m128i rounded =
+            _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(low, bottom), top)),
+                               _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(high, bottom), top)));
+        alignas(16) std::array<std::int32_t, 4> values;
+        _mm_store_si128(reinterpret_cast<__m128i*>(values.data()), rounded);
+        for (int i = 0; i < 4; ++i)
+            out[(j + i) * stride] = static_cast<std::int16_t>(values[i]);
     }
 }
