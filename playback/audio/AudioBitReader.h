@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,10 +30,14 @@ class AudioBitReader {
         return static_cast<std::uint32_t>(value);
     }
 
+    // The next n bits (1..32) as a two's complement number: the cache's top bits shifted down arithmetically.
     std::int32_t GetSigned(int n) {
-        const std::uint32_t raw = GetBits(n);
-        const std::uint32_t sign = 1u << (n - 1);
-        return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+        assert(n >= 1 && n <= 32);
+        if (cacheBits_ < n) Refill();
+        const std::int64_t value = static_cast<std::int64_t>(cache_) >> (64 - n);
+        cache_ <<= n;
+        cacheBits_ -= n;
+        return static_cast<std::int32_t>(value);
     }
 
     bool GetFlag() { return GetBits(1) != 0; }
