@@ -24,37 +24,38 @@ const std::array<float, 512>& Window() {
 
 // 1 / (2 cos((2k + 1) pi / (2 N))) for the butterflies of an N-point stage.
 template <int N>
-const std::array<double, N / 2>& ButterflyScales() {
-    static const std::array<double, N / 2> scales = [] {
-        std::array<double, N / 2> s{};
+const std::array<float, N / 2>& ButterflyScales() {
+    static const std::array<float, N / 2> scales = [] {
+        std::array<float, N / 2> s{};
         for (int k = 0; k < N / 2; ++k)
-            s[k] = 1.0 / (2.0 * std::cos((2 * k + 1) * std::numbers::pi / (2 * N)));
+            s[k] = static_cast<float>(1.0 / (2.0 * std::cos((2 * k + 1) * std::numbers::pi / (2 * N))));
         return s;
     }();
     return scales;
 }
 
-// Unnormalised DCT-II, X[m] = sum x[k] cos(m (2k + 1) pi / 2N), by the recursive even/odd split: the sums
-// give the even outputs, the scaled differences the odd ones as neighbouring pairs.
+// Unnormalised DCT-II in single precision (its error stays far below the 16-bit output step), X[m] = sum x[k]
+// cos(m (2k + 1) pi / 2N), by the recursive even/odd split: the sums give the even outputs, the scaled
+// differences the odd ones as neighbouring pairs.
 template <int N>
-void FastDct(const double* in, double* out) {
+void FastDct(const float* in, float* out) {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
         const auto& scales = ButterflyScales<N>();
-        std::array<double, N / 2> sums;
-        std::array<double, N / 2> differences;
+        std::array<float, N / 2> sums;
+        std::array<float, N / 2> differences;
         for (int k = 0; k < N / 2; ++k) {
             sums[k] = in[k] + in[N - 1 - k];
             differences[k] = (in[k] - in[N - 1 - k]) * scales[k];
         }
-        std::array<double, N / 2> even;
-        std::array<double, N / 2> odd;
+        std::array<float, N / 2> even;
+        std::array<float, N / 2> odd;
         FastDct<N / 2>(sums.data(), even.data());
         FastDct<N / 2>(differences.data(), odd.data());
         for (int m = 0; m < N / 2; ++m) {
             out[2 * m] = even[m];
-            out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0);
+            out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
         }
     }
 }
@@ -66,11 +67,7 @@ MpegAudioSynth::MpegAudioSynth() {
 }
 
 void MpegAudioSynth::Dct32(const std::array<float, 32>& in, std::array<float, 32>& out) const {
-    std::array<double, 32> x;
-    std::array<double, 32> y;
-    std::copy(in.begin(), in.end(), x.begin());
-    FastDct<32>(x.data(), y.data());
-    std::copy(y.begin(), y.end(), out.begin());
+    FastDct<32>(in.data(), out.data());
 }
 
 void MpegAudioSynth::Synthesize(int channel, const std::array<float, 32>& subbands, std::int16_t* out,
@@ -90,23 +87,19 @@ void MpegAudioSynth::Synthesize(int channel, const std::array<float, 32>& subban
     history[slot_] = v;
     history[slot_ + 16] = v;
 
-    // Four outputs at a time: their window taps and history values are adjacent. The products are single
-    // precision, their sums double.
+    // Four outputs at a time: their window taps and history values are adjacent. Single precision: sixteen
+    // terms of at most full scale keep the error far below the output's step.
     const float* window = Window().data();
+    const __m128 bottom = _mm_set1_ps(-32768.0f), top = _mm_set1_ps(32767.0f);
     for (int j = 0; j < 32; j += 4) {
-        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        __m128 sum = _mm_setzero_ps();
         for (int t = 0; t < 16; ++t) {
             // The vector of t slots ago; even ages contribute their first half, odd ages their second.
             const float* old = history[slot_ + t].data() + (t & 1) * 32 + j;
-            const __m128 product = _mm_mul_ps(_mm_loadu_ps(window + j + 32 * t), _mm_loadu_ps(old));
-            low = _mm_add_pd(low, _mm_cvtps_pd(product));
-            high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(product, product)));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(window + j + 32 * t), _mm_loadu_ps(old)));
         }
         // To the nearest integer (halves to even) after clamping, so the conversion cannot overflow.
-        const __m128d bottom = _mm_set1_pd(-32768.0), top = _mm_set1_pd(32767.0);
-        const __m128i rounded =
-            _mm_unpacklo_epi64(_mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(low, bottom), top)),
-                               _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(high, bottom), top)));
+        const __m128i rounded = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sum, bottom), top));
         alignas(16) std::array<std::int32_t, 4> values;
         _mm_store_si128(reinterpret_cast<__m128i*>(values.data()), rounded);
         for (int i = 0; i < 4; ++i)
