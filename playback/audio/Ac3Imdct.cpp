@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -136,8 +137,8 @@ Ac3Imdct::Ac3Imdct() {
     }
 }
 
-template <typename Sink>
-void Ac3Imdct::Long(const std::array<double, 256>& x, Sink& out) {
+void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 256>& output,
+                    std::array<double, 256>& delay) {
     Complexes<128> z;
     const auto& tw = twiddle512_;
     // Four inputs at a time whose bit-reversed places are adjacent: k = m + 32 i lands at 4 rev(m) + rev(i).
@@ -155,17 +156,37 @@ void Ac3Imdct::Long(const std::array<double, 256>& x, Sink& out) {
     }
     fft128_.InverseReordered(z);
     MultiplyInPlace<128>(z, tw);
-    constexpr int N = 512;
-    const auto& w = window_;
-    for (int n = 0; n < N / 8; ++n) {
-        out.First(2 * n, -z.im[N / 8 + n] * w[2 * n]);
-        out.First(2 * n + 1, z.re[N / 8 - n - 1] * w[2 * n + 1]);
-        out.First(N / 4 + 2 * n, -z.re[n] * w[N / 4 + 2 * n]);
-        out.First(N / 4 + 2 * n + 1, z.im[N / 4 - n - 1] * w[N / 4 + 2 * n + 1]);
-        out.Second(2 * n, -z.re[N / 8 + n] * w[N / 2 - 2 * n - 1]);
-        out.Second(2 * n + 1, z.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2]);
-        out.Second(N / 4 + 2 * n, z.im[n] * w[N / 4 - 2 * n - 1]);
-        out.Second(N / 4 + 2 * n + 1, -z.re[N / 4 - n - 1] * w[N / 4 - 2 * n - 2]);
+    // The 512 samples in output order, four values of each quarter's even and odd samples at a time (the
+    // odd ones read backwards), then windowed and overlapped in double precision.
+    alignas(16) std::array<float, 512> samples;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const auto backwards = [](const float* p) {
+        return _mm_shuffle_ps(_mm_load_ps(p), _mm_load_ps(p), 0x1B);
+    };
+    const auto interleave = [&](int at, __m128 even, __m128 odd) {
+        _mm_store_ps(&samples[at], _mm_unpacklo_ps(even, odd));
+        _mm_store_ps(&samples[at + 4], _mm_unpackhi_ps(even, odd));
+    };
+    for (int n = 0; n < 64; n += 4) {
+        interleave(2 * n, _mm_xor_ps(_mm_load_ps(&z.im[64 + n]), sign), backwards(&z.re[60 - n]));
+        interleave(128 + 2 * n, _mm_xor_ps(_mm_load_ps(&z.re[n]), sign), backwards(&z.im[124 - n]));
+        interleave(256 + 2 * n, _mm_xor_ps(_mm_load_ps(&z.re[64 + n]), sign), backwards(&z.im[60 - n]));
+        interleave(384 + 2 * n, _mm_load_ps(&z.im[n]), _mm_xor_ps(backwards(&z.re[124 - n]), sign));
+    }
+    const double* w = window_.data();
+    for (int n = 0; n < 256; n += 4) {
+        const __m128 first = _mm_load_ps(&samples[n]), second = _mm_load_ps(&samples[256 + n]);
+        const auto windowed = [&](__m128 values, int at) {
+            return std::pair{
+                _mm_mul_pd(_mm_cvtps_pd(values), _mm_loadu_pd(w + at)),
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(values, values)), _mm_loadu_pd(w + at + 2))};
+        };
+        const auto [firstLow, firstHigh] = windowed(first, n);
+        const auto [secondLow, secondHigh] = windowed(second, 256 + n);
+        _mm_storeu_pd(&output[n], _mm_add_pd(firstLow, _mm_loadu_pd(&delay[n])));
+        _mm_storeu_pd(&output[n + 2], _mm_add_pd(firstHigh, _mm_loadu_pd(&delay[n + 2])));
+        _mm_storeu_pd(&delay[n], secondLow);
+        _mm_storeu_pd(&delay[n + 2], secondHigh);
     }
 }
 
@@ -229,7 +250,7 @@ void Ac3Imdct::Transform(const Ac3Spectrum& spectrum, std::array<double, 256>& d
     }
     OverlapSink overlap{output, delay};
     AccumulateSink accumulate{output, delay};
-    if (spectrum.longBins > 0) Long(spectrum.longPart, overlap);
+    if (spectrum.longBins > 0) Long(spectrum.longPart, output, delay);
     if (spectrum.shortBins > 0) {
         if (spectrum.longBins > 0)
             Short(spectrum.shortPart, accumulate);

@@ -48,10 +48,12 @@ class Ac3Imdct {
         void InverseReordered(Complexes<Points>& data) const;
     };
 
-    // Each hands its 512 windowed samples to the sink, the first half by First(n, value) before the second
-    // half's sample n by Second(n, value).
-    template <typename Sink>
-    void Long(const std::array<double, 256>& coefficients, Sink& sink);
+    // The long transform overlapped with the delay line: the first half of its windowed samples plus the
+    // delay is output, the second half becomes the delay.
+    void Long(const std::array<double, 256>& coefficients, std::array<double, 256>& output,
+              std::array<double, 256>& delay);
+    // The pair of short transforms; it hands its 512 windowed samples to the sink, the first half by
+    // First(n, value) before the second half's sample n by Second(n, value).
     template <typename Sink>
     void Short(const std::array<double, 256>& coefficients, Sink& sink);
 
