@@ -58,6 +58,17 @@ constexpr auto kGroups3 = MakeGroupLevels<3, 3>();
 constexpr auto kGroups5 = MakeGroupLevels<5, 3>();
 constexpr auto kGroups11 = MakeGroupLevels<11, 2>();
 
+// The three exponent differences a group's code stands for (A/52 7.1.3), the first the most significant digit
+// in base 5.
+constexpr auto kExponentDeltas = [] {
+    std::array<std::array<std::int8_t, 3>, 125> deltas{};
+    for (int code = 0; code < 125; ++code)
+        deltas[static_cast<std::size_t>(code)] = {static_cast<std::int8_t>(code / 25 - 2),
+                                                  static_cast<std::int8_t>((code % 25) / 5 - 2),
+                                                  static_cast<std::int8_t>(code % 5 - 2)};
+    return deltas;
+}();
+
 // Bits of the plain mantissas of allocation pointers 6..15.
 constexpr std::array<int, 16> kMantissaBits = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
 // 2^(1 - bits): a plain mantissa as a fraction of full scale.
@@ -67,12 +78,6 @@ const std::array<double, 16> kMantissaScale = [] {
         scale[bap] = std::ldexp(1.0, 1 - kMantissaBits[bap]);
     return scale;
 }();
-
-// To the nearest integer, halves to even, within the 16-bit range. Clamped first, so the conversion cannot
-// overflow; rounding the clamped value gives what clamping the rounded one would.
-std::int16_t RoundAndClip(double value) {
-    return static_cast<std::int16_t>(_mm_cvtsd_si32(_mm_set_sd(std::clamp(value, -32768.0, 32767.0))));
-}
 
 int CalcLowComp(int a, int b0, int b1, int bin) {
     if (bin < 7) {
@@ -117,11 +122,15 @@ void Ac3Decoder::Init() {
         line.fill(0.0);
 }
 
-int Ac3Decoder::NextDither() {
+inline int Ac3Decoder::DitherStep(std::uint32_t& state) {
     // A uniform 15-bit linear congruential generator, seeded with 0, owned by this decoder.
-    ditherState_ = ditherState_ * 1103515245u + 12345u;
-    const int r = static_cast<int>((ditherState_ >> 16) & 0x7FFF);
+    state = state * 1103515245u + 12345u;
+    const int r = static_cast<int>((state >> 16) & 0x7FFF);
     return r * 46340 / 32767 - 23170;
+}
+
+int Ac3Decoder::NextDither() {
+    return DitherStep(ditherState_);
 }
 
 void Ac3Decoder::ResetDownmix() {
@@ -223,8 +232,10 @@ bool Ac3Decoder::ParseBsi() {
 }
 
 bool Ac3Decoder::DecodeBlock(int block) {
-    for (auto& buffer : coefficients_)
-        buffer.fill(0.0);
+    for (int ch = 0; ch < 6; ++ch) {
+        std::fill_n(coefficients_[ch].begin(), filledBins_[ch], 0.0);
+        filledBins_[ch] = 0;
+    }
     if (!ParseAudioBlock(block)) return false;
     for (int ch = 0; ch < fullChannels_; ++ch)
         AllocateBits(ch);
@@ -240,7 +251,7 @@ bool Ac3Decoder::DecodeBlock(int block) {
         spectrum.Clear();
         for (int ch = 0; ch < 6; ++ch)
             if (const double weight = plan.weights[line][ch]; weight != 0.0)
-                spectrum.Add(coefficients_[ch], ch < 5 && blockSwitch_[ch], weight);
+                spectrum.Add(coefficients_[ch], filledBins_[ch], ch < 5 && blockSwitch_[ch], weight);
         imdct_.Transform(spectrum, delay_[line], pcm_[line]);
     }
     Downmix(block, plan);
@@ -431,22 +442,34 @@ bool Ac3Decoder::ParseAudioBlock(int block) {
 
 bool Ac3Decoder::UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute) {
     const int repeat = 1 << (strategy - 1);
+    if (firstBin < 0 || firstBin + groups * 3 * repeat > 256) return false;
+    AudioBitReader bits = bits_;  // a local, kept in registers
     int bin = firstBin;
     int previous = absolute;
-    for (int group = 0; group < groups; ++group) {
-        const int code = static_cast<int>(bits_.GetBits(7));
-        if (code > 124) return false;
-        const std::array<int, 3> deltas = {code / 25 - 2, (code % 25) / 5 - 2, code % 5 - 2};
-        for (int delta : deltas) {
+    bool good = true;
+    for (int group = 0; group < groups && good; ++group) {
+        const int code = static_cast<int>(bits.GetBits(7));
+        if (code > 124) {
+            good = false;
+            break;
+        }
+        for (int delta : kExponentDeltas[static_cast<std::size_t>(code)]) {
             previous += delta;
-            if (previous < 0 || previous > 24) return false;
-            for (int r = 0; r < repeat; ++r) {
-                if (bin > 255) return false;
-                channel.exponents[bin++] = static_cast<std::int8_t>(previous);
+            if (previous < 0 || previous > 24) {
+                good = false;
+                break;
             }
+            // Runs of 1, 2 or 4 written out (a loop here became a library call per run).
+            std::int8_t* at = channel.exponents.data() + bin;
+            const auto value = static_cast<std::int8_t>(previous);
+            at[0] = value;
+            if (repeat > 1) at[1] = value;
+            if (repeat > 2) at[2] = at[3] = value;
+            bin += repeat;
         }
     }
-    return true;
+    bits_ = bits;
+    return good;
 }
 
 void Ac3Decoder::AllocateBits(int index) {
@@ -570,50 +593,49 @@ void Ac3Decoder::AllocateBits(int index) {
     } while (end > lastBin);
 }
 
-inline bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
+inline bool Ac3Decoder::GetMantissa(AudioBitReader& bits, MantissaGroups& groups, int bap, double& mantissa) {
     switch (bap) {
         case 1:
-            if (groups_.next3 > 2) {
-                const int code = static_cast<int>(bits_.GetBits(5));
+            if (groups.next3 > 2) {
+                const int code = static_cast<int>(bits.GetBits(5));
                 if (code > 26) return false;
-                groups_.values3 = kGroups3[static_cast<std::size_t>(code)].data();
-                groups_.next3 = 0;
+                groups.values3 = kGroups3[static_cast<std::size_t>(code)].data();
+                groups.next3 = 0;
             }
-            mantissa = groups_.values3[groups_.next3++];
+            mantissa = groups.values3[groups.next3++];
             return true;
         case 2:
-            if (groups_.next5 > 2) {
-                const int code = static_cast<int>(bits_.GetBits(7));
+            if (groups.next5 > 2) {
+                const int code = static_cast<int>(bits.GetBits(7));
                 if (code > 124) return false;
-                groups_.values5 = kGroups5[static_cast<std::size_t>(code)].data();
-                groups_.next5 = 0;
+                groups.values5 = kGroups5[static_cast<std::size_t>(code)].data();
+                groups.next5 = 0;
             }
-            mantissa = groups_.values5[groups_.next5++];
+            mantissa = groups.values5[groups.next5++];
             return true;
         case 3: {
-            const int code = static_cast<int>(bits_.GetBits(3));
+            const int code = static_cast<int>(bits.GetBits(3));
             if (code == 7) return false;
             mantissa = Level<7>(code);
             return true;
         }
         case 4:
-            if (groups_.next11 > 1) {
-                const int code = static_cast<int>(bits_.GetBits(7));
+            if (groups.next11 > 1) {
+                const int code = static_cast<int>(bits.GetBits(7));
                 if (code > 120) return false;
-                groups_.values11 = kGroups11[static_cast<std::size_t>(code)].data();
-                groups_.next11 = 0;
+                groups.values11 = kGroups11[static_cast<std::size_t>(code)].data();
+                groups.next11 = 0;
             }
-            mantissa = groups_.values11[groups_.next11++];
+            mantissa = groups.values11[groups.next11++];
             return true;
         case 5: {
-            const int code = static_cast<int>(bits_.GetBits(4));
+            const int code = static_cast<int>(bits.GetBits(4));
             if (code == 15) return false;
             mantissa = Level<15>(code);
             return true;
         }
         default: {
-            const int bits = kMantissaBits[bap];
-            mantissa = bits_.GetSigned(bits) * kMantissaScale[bap];
+            mantissa = bits.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
             return true;
         }
     }
@@ -622,25 +644,35 @@ inline bool Ac3Decoder::GetMantissa(int bap, double& mantissa) {
 bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end,
                                bool dither) {
     const Channel& channel = channels_[index];
+    // The reader, groups and dither state as locals for the loop, so they stay in registers.
+    AudioBitReader bits = bits_;
+    MantissaGroups groups = groups_;
+    std::uint32_t ditherState = ditherState_;
+    bool good = true;
     for (int bin = start; bin < end; ++bin) {
         const int bap = channel.bap[bin];
         double mantissa = 0.0;
         if (bap >= 6) {
-            mantissa = bits_.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
+            mantissa = bits.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
         } else if (bap == 0) {
-            if (dither) mantissa = NextDither() / 32768.0;
-        } else if (!GetMantissa(bap, mantissa)) {
-            return false;
+            if (dither) mantissa = DitherStep(ditherState) / 32768.0;
+        } else if (!GetMantissa(bits, groups, bap, mantissa)) {
+            good = false;
+            break;
         }
         coefficients[bin] = mantissa * kExponentScale[channel.exponents[bin]];
     }
-    return true;
+    bits_ = bits;
+    groups_ = groups;
+    ditherState_ = ditherState;
+    return good;
 }
 
 bool Ac3Decoder::UnpackMantissas() {
     groups_.next3 = groups_.next5 = groups_.next11 = 3;
     bool couplingDone = false;
     for (int ch = 0; ch < fullChannels_; ++ch) {
+        filledBins_[ch] = std::clamp(channels_[ch].end, 0, 256);
         if (!UnpackChannel(ch, coefficients_[ch], 0, channels_[ch].end, dither_[ch])) return false;
         if (couplingInUse_ && inCoupling_[ch]) {
             if (!couplingDone) {
@@ -653,20 +685,30 @@ bool Ac3Decoder::UnpackMantissas() {
             Decouple(ch);
         }
     }
-    if (lfeOn_ && !UnpackChannel(kLfe, coefficients_[kLfe], 0, 7, false)) return false;
+    if (lfeOn_) {
+        filledBins_[kLfe] = 7;
+        if (!UnpackChannel(kLfe, coefficients_[kLfe], 0, 7, false)) return false;
+    }
     return true;
 }
 
 void Ac3Decoder::Decouple(int ch) {
     const Channel& coupling = channels_[kCoupling];
+    filledBins_[ch] = std::max(filledBins_[ch], std::min(couplingStartBin_ + couplingSubbands_ * 12, 256));
     for (int sub = 0; sub < couplingSubbands_; ++sub) {
         const int band = subbandToBand_[sub];
         double coordinate = couplingCoords_[ch][band];
         if (acmod_ == 2 && ch == 1 && phaseFlagsInUse_ && phaseFlags_[band]) coordinate = -coordinate;
-        for (int bin = couplingStartBin_ + sub * 12; bin < couplingStartBin_ + sub * 12 + 12; ++bin) {
+        const int first = couplingStartBin_ + sub * 12;
+        if (!dither_[ch]) {
+            for (int bin = first; bin < first + 12; ++bin)
+                coefficients_[ch][bin] = couplingMantissas_[bin] * coordinate;
+            continue;
+        }
+        for (int bin = first; bin < first + 12; ++bin) {
             double value = couplingMantissas_[bin];
-            if (dither_[ch] && coupling.bap[bin] == 0)
-                value = NextDither() / 32768.0 * kExponentScale[coupling.exponents[bin]];
+            if (coupling.bap[bin] == 0)
+                value = DitherStep(ditherState_) / 32768.0 * kExponentScale[coupling.exponents[bin]];
             coefficients_[ch][bin] = value * coordinate;
         }
     }
@@ -685,16 +727,6 @@ void Ac3Decoder::Rematrix() {
             coefficients_[1][bin] = left - right;
         }
     }
-}
-
-inline double Ac3Decoder::SurroundFilter(double x) {
-    const double y = 0.12531781 * (x + 2 * surroundX1_ + surroundX2_) + 0.77997062 * surroundY1_ -
-                     0.28124186 * surroundY2_;
-    surroundX2_ = surroundX1_;
-    surroundX1_ = x;
-    surroundY2_ = surroundY1_;
-    surroundY1_ = y;
-    return y;
 }
 
 Ac3Decoder::DownmixPlan Ac3Decoder::PlanDownmix(int acmod, int cmixlev, bool lfeOn) {
@@ -746,21 +778,36 @@ Ac3Decoder::DownmixPlan Ac3Decoder::PlanDownmix(int acmod, int cmixlev, bool lfe
 }
 
 void Ac3Decoder::Downmix(int block, const DownmixPlan& plan) {
-    const double g = kOutputScale;
-    std::int16_t* out = outputFrame_.data() + block * 512;
-    const auto& left = pcm_[0];
-    const auto& right = pcm_[plan.lines > 1 ? 1 : 0];
-    if (plan.surround == 0.0) {
+    // The surround line's filter runs sample by sample; the rest two samples at a time.
+    alignas(16) std::array<double, 256> surround{};
+    if (plan.surround != 0.0) {
+        // The surround low-pass filter (second order), its state in locals for the loop.
+        double x1 = surroundX1_, x2 = surroundX2_, y1 = surroundY1_, y2 = surroundY2_;
         for (int n = 0; n < 256; ++n) {
-            out[2 * n] = RoundAndClip(left[n] * g);
-            out[2 * n + 1] = RoundAndClip(right[n] * g);
+            const double x = pcm_[2][n];
+            const double y = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            surround[n] = plan.surround * y;
         }
-        return;
+        surroundX1_ = x1, surroundX2_ = x2, surroundY1_ = y1, surroundY2_ = y2;
     }
-    for (int n = 0; n < 256; ++n) {
-        const double s = plan.surround * SurroundFilter(pcm_[2][n]);
-        out[2 * n] = RoundAndClip((left[n] - s) * g);
-        out[2 * n + 1] = RoundAndClip((right[n] + s) * g);
+    const double* left = pcm_[0].data();
+    const double* right = pcm_[plan.lines > 1 ? 1 : 0].data();
+    std::int16_t* out = outputFrame_.data() + block * 512;
+    const __m128d gain = _mm_set1_pd(kOutputScale);
+    const __m128d low = _mm_set1_pd(-32768.0), high = _mm_set1_pd(32767.0);
+    // Clamped first, so the conversion (to nearest, halves to even) cannot overflow.
+    const auto toInt = [&](__m128d v) { return _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(v, low), high)); };
+    for (int n = 0; n < 256; n += 4) {
+        const __m128d s01 = _mm_load_pd(&surround[n]), s23 = _mm_load_pd(&surround[n + 2]);
+        const __m128i l =
+            _mm_unpacklo_epi64(toInt(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(left + n), s01), gain)),
+                               toInt(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(left + n + 2), s23), gain)));
+        const __m128i r =
+            _mm_unpacklo_epi64(toInt(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(right + n), s01), gain)),
+                               toInt(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(right + n + 2), s23), gain)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n),
+                         _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r)));
     }
 }
 

@@ -87,14 +87,14 @@ class Ac3Decoder {
     bool UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute);
     void AllocateBits(int index);
     bool UnpackMantissas();
-    inline bool GetMantissa(int bap, double& mantissa);
+    static inline bool GetMantissa(AudioBitReader& bits, MantissaGroups& groups, int bap, double& mantissa);
+    static inline int DitherStep(std::uint32_t& state);
     bool UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end, bool dither);
     void Decouple(int channel);
     void Rematrix();
     void Downmix(int block, const DownmixPlan& plan);
     bool CheckBlock() const;
     void ResetDownmix();
-    inline double SurroundFilter(double x);
 
     // Frame assembly.
     std::uint16_t syncRegister_ = 0;
@@ -136,6 +136,8 @@ class Ac3Decoder {
     bool allocationParamsSeen_ = false;
     std::array<Channel, 7> channels_{};
     std::array<std::array<double, 256>, 6> coefficients_{};
+    // Bins of each channel's coefficients that may be nonzero: only these are cleared and mixed.
+    std::array<int, 6> filledBins_{};
     std::array<double, 256> couplingMantissas_{};
     MantissaGroups groups_;
 

@@ -1,9 +1,11 @@
 #include "playback/audio/Ac3Imdct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "playback/audio/Ac3Tables.h"
 
@@ -27,6 +29,23 @@ void MultiplyInPlace(Complexes& z, const Complexes& w) {
         _mm_store_ps(&z.im[n], _mm_add_ps(_mm_mul_ps(zr, wi), _mm_mul_ps(zi, wr)));
     }
 }
+
+// The overlap-add of a block's samples with the line's delay: the first half adds the delay and is output,
+// the second half becomes the delay.
+struct OverlapSink {
+    std::array<double, 256>& output;
+    std::array<double, 256>& delay;
+    void First(int n, double value) { output[n] = value + delay[n]; }
+    void Second(int n, double value) { delay[n] = value; }
+};
+
+// Adds a second transform's samples to a block already overlapped.
+struct AccumulateSink {
+    std::array<double, 256>& output;
+    std::array<double, 256>& delay;
+    void First(int n, double value) { output[n] += value; }
+    void Second(int n, double value) { delay[n] += value; }
+};
 
 }  // namespace
 
@@ -100,43 +119,79 @@ Ac3Imdct::Ac3Imdct() {
         twiddle512_.re[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / (8 * 512)));
         twiddle512_.im[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / (8 * 512)));
     }
+    // The long transform's pre-twiddle in the order its loop takes the inputs: lane l of group m is
+    // k = m + 32 rev(l), rev(l) the two bits of l reversed.
+    for (int m = 0; m < 32; ++m)
+        for (int lane = 0; lane < 4; ++lane) {
+            const int k = m + 32 * (((lane & 1) << 1) | (lane >> 1));
+            preTwiddle512_.re[4 * m + lane] = twiddle512_.re[k];
+            preTwiddle512_.im[4 * m + lane] = twiddle512_.im[k];
+        }
     for (int k = 0; k < 64; ++k) {
         twiddle256_.re[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / (4 * 512)));
         twiddle256_.im[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / (4 * 512)));
     }
     for (int n = 0; n < 256; ++n) {
-        window_[n] = ac3::kImdctWindow[n];
-        window_[511 - n] = ac3::kImdctWindow[n];
+        window_[n] = 2.0 * ac3::kImdctWindow[n];
+        window_[511 - n] = 2.0 * ac3::kImdctWindow[n];
     }
 }
 
-void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 512>& out) {
+void Ac3Imdct::Long(const std::array<double, 256>& x, std::array<double, 256>& output,
+                    std::array<double, 256>& delay) {
     Complexes<128> z;
     const auto& tw = twiddle512_;
-    for (int k = 0; k < 128; ++k) {
-        const Cf t =
-            Mul({static_cast<float>(x[255 - 2 * k]), static_cast<float>(x[2 * k])}, tw.re[k], tw.im[k]);
-        const int at = fft128_.reversed[k];
-        z.re[at] = t.re;
-        z.im[at] = t.im;
+    // Four inputs at a time whose bit-reversed places are adjacent: k = m + 32 i lands at 4 rev(m) + rev(i).
+    for (int m = 0; m < 32; ++m) {
+        const auto gather = [&](auto at) {
+            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(x[at(m + 64)], x[at(m)])),
+                                 _mm_cvtpd_ps(_mm_set_pd(x[at(m + 96)], x[at(m + 32)])));
+        };
+        const __m128 re = gather([](int k) { return 255 - 2 * k; });
+        const __m128 im = gather([](int k) { return 2 * k; });
+        const __m128 wr = _mm_load_ps(&preTwiddle512_.re[4 * m]), wi = _mm_load_ps(&preTwiddle512_.im[4 * m]);
+        const int at = fft128_.reversed[m];
+        _mm_store_ps(&z.re[at], _mm_sub_ps(_mm_mul_ps(re, wr), _mm_mul_ps(im, wi)));
+        _mm_store_ps(&z.im[at], _mm_add_ps(_mm_mul_ps(re, wi), _mm_mul_ps(im, wr)));
     }
     fft128_.InverseReordered(z);
     MultiplyInPlace<128>(z, tw);
-    constexpr int N = 512;
-    const auto& w = window_;
-    for (int n = 0; n < N / 8; ++n) {
-        out[2 * n] = -z.im[N / 8 + n] * w[2 * n];
-        out[2 * n + 1] = z.re[N / 8 - n - 1] * w[2 * n + 1];
-        out[N / 4 + 2 * n] = -z.re[n] * w[N / 4 + 2 * n];
-        out[N / 4 + 2 * n + 1] = z.im[N / 4 - n - 1] * w[N / 4 + 2 * n + 1];
-        out[N / 2 + 2 * n] = -z.re[N / 8 + n] * w[N / 2 - 2 * n - 1];
-        out[N / 2 + 2 * n + 1] = z.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2];
-        out[3 * N / 4 + 2 * n] = z.im[n] * w[N / 4 - 2 * n - 1];
-        out[3 * N / 4 + 2 * n + 1] = -z.re[N / 4 - n - 1] * w[N / 4 - 2 * n - 2];
+    // The 512 samples in output order, four values of each quarter's even and odd samples at a time (the
+    // odd ones read backwards), then windowed and overlapped in double precision.
+    alignas(16) std::array<float, 512> samples;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const auto backwards = [](const float* p) {
+        return _mm_shuffle_ps(_mm_load_ps(p), _mm_load_ps(p), 0x1B);
+    };
+    const auto interleave = [&](int at, __m128 even, __m128 odd) {
+        _mm_store_ps(&samples[at], _mm_unpacklo_ps(even, odd));
+        _mm_store_ps(&samples[at + 4], _mm_unpackhi_ps(even, odd));
+    };
+    for (int n = 0; n < 64; n += 4) {
+        interleave(2 * n, _mm_xor_ps(_mm_load_ps(&z.im[64 + n]), sign), backwards(&z.re[60 - n]));
+        interleave(128 + 2 * n, _mm_xor_ps(_mm_load_ps(&z.re[n]), sign), backwards(&z.im[124 - n]));
+        interleave(256 + 2 * n, _mm_xor_ps(_mm_load_ps(&z.re[64 + n]), sign), backwards(&z.im[60 - n]));
+        interleave(384 + 2 * n, _mm_load_ps(&z.im[n]), _mm_xor_ps(backwards(&z.re[124 - n]), sign));
+    }
+    const double* w = window_.data();
+    for (int n = 0; n < 256; n += 4) {
+        const __m128 first = _mm_load_ps(&samples[n]), second = _mm_load_ps(&samples[256 + n]);
+        const auto windowed = [&](__m128 values, int at) {
+            return std::pair{
+                _mm_mul_pd(_mm_cvtps_pd(values), _mm_loadu_pd(w + at)),
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(values, values)), _mm_loadu_pd(w + at + 2))};
+        };
+        const auto [firstLow, firstHigh] = windowed(first, n);
+        const auto [secondLow, secondHigh] = windowed(second, 256 + n);
+        _mm_storeu_pd(&output[n], _mm_add_pd(firstLow, _mm_loadu_pd(&delay[n])));
+        _mm_storeu_pd(&output[n + 2], _mm_add_pd(firstHigh, _mm_loadu_pd(&delay[n + 2])));
+        _mm_storeu_pd(&delay[n], secondLow);
+        _mm_storeu_pd(&delay[n + 2], secondHigh);
     }
 }
 
-void Ac3Imdct::Short(const std::array<double, 256>& x, std::array<double, 512>& out) {
+template <typename Sink>
+void Ac3Imdct::Short(const std::array<double, 256>& x, Sink& out) {
     Complexes<64> z1;
     Complexes<64> z2;
     const auto& tw = twiddle256_;
@@ -160,45 +215,46 @@ void Ac3Imdct::Short(const std::array<double, 256>& x, std::array<double, 512>& 
     constexpr int N = 512;
     const auto& w = window_;
     for (int n = 0; n < N / 8; ++n) {
-        out[2 * n] = -z1.im[n] * w[2 * n];
-        out[2 * n + 1] = z1.re[N / 8 - n - 1] * w[2 * n + 1];
-        out[N / 4 + 2 * n] = -z1.re[n] * w[N / 4 + 2 * n];
-        out[N / 4 + 2 * n + 1] = z1.im[N / 8 - n - 1] * w[N / 4 + 2 * n + 1];
-        out[N / 2 + 2 * n] = -z2.re[n] * w[N / 2 - 2 * n - 1];
-        out[N / 2 + 2 * n + 1] = z2.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2];
-        out[3 * N / 4 + 2 * n] = z2.im[n] * w[N / 4 - 2 * n - 1];
-        out[3 * N / 4 + 2 * n + 1] = -z2.re[N / 8 - n - 1] * w[N / 4 - 2 * n - 2];
+        out.First(2 * n, -z1.im[n] * w[2 * n]);
+        out.First(2 * n + 1, z1.re[N / 8 - n - 1] * w[2 * n + 1]);
+        out.First(N / 4 + 2 * n, -z1.re[n] * w[N / 4 + 2 * n]);
+        out.First(N / 4 + 2 * n + 1, z1.im[N / 8 - n - 1] * w[N / 4 + 2 * n + 1]);
+        out.Second(2 * n, -z2.re[n] * w[N / 2 - 2 * n - 1]);
+        out.Second(2 * n + 1, z2.im[N / 8 - n - 1] * w[N / 2 - 2 * n - 2]);
+        out.Second(N / 4 + 2 * n, z2.im[n] * w[N / 4 - 2 * n - 1]);
+        out.Second(N / 4 + 2 * n + 1, -z2.re[N / 8 - n - 1] * w[N / 4 - 2 * n - 2]);
     }
 }
 
 void Ac3Spectrum::Clear() {
-    if (hasLong) longPart.fill(0.0);
-    if (hasShort) shortPart.fill(0.0);
-    hasLong = hasShort = false;
+    std::fill_n(longPart.begin(), longBins, 0.0);
+    std::fill_n(shortPart.begin(), shortBins, 0.0);
+    longBins = shortBins = 0;
 }
 
-void Ac3Spectrum::Add(const std::array<double, 256>& coefficients, bool shortBlocks, double weight) {
+void Ac3Spectrum::Add(const std::array<double, 256>& coefficients, int bins, bool shortBlocks,
+                      double weight) {
     auto& part = shortBlocks ? shortPart : longPart;
-    (shortBlocks ? hasShort : hasLong) = true;
-    for (int bin = 0; bin < 256; ++bin)
+    int& used = shortBlocks ? shortBins : longBins;
+    used = std::max(used, bins);
+    for (int bin = 0; bin < bins; ++bin)
         part[bin] += weight * coefficients[bin];
 }
 
 void Ac3Imdct::Transform(const Ac3Spectrum& spectrum, std::array<double, 256>& delay,
                          std::array<double, 256>& output) {
-    std::array<double, 512> windowed{};
-    if (spectrum.hasLong) Long(spectrum.longPart, windowed);
-    if (spectrum.hasShort) {
-        std::array<double, 512> switched;
-        Short(spectrum.shortPart, switched);
-        if (spectrum.hasLong)
-            for (int n = 0; n < 512; ++n)
-                windowed[n] += switched[n];
-        else
-            windowed = switched;
+    if (spectrum.longBins == 0 && spectrum.shortBins == 0) {
+        output = delay;
+        delay.fill(0.0);
+        return;
     }
-    for (int n = 0; n < 256; ++n) {
-        output[n] = 2.0 * (windowed[n] + delay[n]);
-        delay[n] = windowed[256 + n];
+    OverlapSink overlap{output, delay};
+    AccumulateSink accumulate{output, delay};
+    if (spectrum.longBins > 0) Long(spectrum.longPart, output, delay);
+    if (spectrum.shortBins > 0) {
+        if (spectrum.longBins > 0)
+            Short(spectrum.shortPart, accumulate);
+        else
+            Short(spectrum.shortPart, overlap);
     }
 }

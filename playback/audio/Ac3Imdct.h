@@ -12,12 +12,14 @@
 struct Ac3Spectrum {
     std::array<double, 256> longPart{};
     std::array<double, 256> shortPart{};
-    bool hasLong = false;
-    bool hasShort = false;
+    // Bins of each part that may be nonzero (0: the part is empty).
+    int longBins = 0;
+    int shortBins = 0;
 
     void Clear();
-    // Adds weight x the channel's coefficients to the part of its block kind.
-    void Add(const std::array<double, 256>& coefficients, bool shortBlocks, double weight);
+    // Adds weight x the channel's first `bins` coefficients (the rest are zero) to the part of its block
+    // kind.
+    void Add(const std::array<double, 256>& coefficients, int bins, bool shortBlocks, double weight);
 };
 
 class Ac3Imdct {
@@ -46,12 +48,20 @@ class Ac3Imdct {
         void InverseReordered(Complexes<Points>& data) const;
     };
 
-    void Long(const std::array<double, 256>& coefficients, std::array<double, 512>& windowed);
-    void Short(const std::array<double, 256>& coefficients, std::array<double, 512>& windowed);
+    // The long transform overlapped with the delay line: the first half of its windowed samples plus the
+    // delay is output, the second half becomes the delay.
+    void Long(const std::array<double, 256>& coefficients, std::array<double, 256>& output,
+              std::array<double, 256>& delay);
+    // The pair of short transforms; it hands its 512 windowed samples to the sink, the first half by
+    // First(n, value) before the second half's sample n by Second(n, value).
+    template <typename Sink>
+    void Short(const std::array<double, 256>& coefficients, Sink& sink);
 
     Fft<128> fft128_;
     Fft<64> fft64_;
     Complexes<128> twiddle512_;
+    Complexes<128> preTwiddle512_;  // twiddle512_ in the order the long pre-twiddle takes it
     Complexes<64> twiddle256_;
+    // The window, doubled: the overlap-add's factor of 2 is taken in here.
     std::array<double, 512> window_{};
 };

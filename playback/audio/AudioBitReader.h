@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,6 @@ class AudioBitReader {
         bytePos_ = 0;
         cache_ = 0;
         cacheBits_ = 0;
-        consumed_ = 0;
     }
 
     // The next n bits (0..32); zeros once the data is used up.
@@ -27,14 +27,17 @@ class AudioBitReader {
         const std::uint64_t value = cache_ >> (64 - n);
         cache_ <<= n;
         cacheBits_ -= n;
-        consumed_ += static_cast<std::size_t>(n);
         return static_cast<std::uint32_t>(value);
     }
 
+    // The next n bits (1..32) as a two's complement number: the cache's top bits shifted down arithmetically.
     std::int32_t GetSigned(int n) {
-        const std::uint32_t raw = GetBits(n);
-        const std::uint32_t sign = 1u << (n - 1);
-        return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+        assert(n >= 1 && n <= 32);
+        if (cacheBits_ < n) Refill();
+        const std::int64_t value = static_cast<std::int64_t>(cache_) >> (64 - n);
+        cache_ <<= n;
+        cacheBits_ -= n;
+        return static_cast<std::int32_t>(value);
     }
 
     bool GetFlag() { return GetBits(1) != 0; }
@@ -47,9 +50,9 @@ class AudioBitReader {
         GetBits(static_cast<int>(bits));
     }
 
-    // Bits consumed since the last Reset.
-    std::size_t Position() const { return consumed_; }
-    bool Overrun() const { return consumed_ > size_ * 8; }
+    // Bits consumed since the last Reset: the bytes taken into the cache less the bits still in it.
+    std::size_t Position() const { return bytePos_ * 8 - static_cast<std::size_t>(cacheBits_); }
+    bool Overrun() const { return Position() > size_ * 8; }
 
   private:
     void Refill() {
@@ -78,5 +81,4 @@ class AudioBitReader {
     std::size_t bytePos_ = 0;
     std::uint64_t cache_ = 0;
     int cacheBits_ = 0;
-    std::size_t consumed_ = 0;
 };

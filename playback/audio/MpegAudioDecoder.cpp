@@ -200,6 +200,7 @@ bool MpegAudioDecoder::DecodeLayer2() {
     const mpa::AllocationTable* table = mpa::SelectLayer2Table(
         header_.lowSamplingFrequency, header_.sampleRate, header_.bitRateKbps, channels);
     if (!table) return false;
+    AudioBitReader bits = bits_;  // a local for the loops, so it stays in registers
     const int sblimit = table->sblimit;
     const int bound = std::min(header_.mode == 1 ? header_.modeExtension * 4 + 4 : 32, sblimit);
     std::array<std::array<int, 32>, 2> levels{};
@@ -211,13 +212,13 @@ bool MpegAudioDecoder::DecodeLayer2() {
                 continue;
             }
             // A code of `bits` bits always lies inside the entry's 2^bits levels.
-            levels[ch][sb] = entry.levels[bits_.GetBits(entry.bits) & 15];
+            levels[ch][sb] = entry.levels[bits.GetBits(entry.bits) & 15];
         }
     }
     std::array<std::array<int, 32>, 2> scfsi{};
     for (int sb = 0; sb < sblimit; ++sb)
         for (int ch = 0; ch < channels; ++ch)
-            if (levels[ch][sb]) scfsi[ch][sb] = static_cast<int>(bits_.GetBits(2));
+            if (levels[ch][sb]) scfsi[ch][sb] = static_cast<int>(bits.GetBits(2));
     std::array<std::array<std::array<float, 3>, 32>, 2> scale{};
     for (int sb = 0; sb < sblimit; ++sb)
         for (int ch = 0; ch < channels; ++ch) {
@@ -226,18 +227,18 @@ bool MpegAudioDecoder::DecodeLayer2() {
             switch (scfsi[ch][sb]) {
                 case 0:
                     for (auto& part : sf)
-                        part = scaleFactors_[bits_.GetBits(6)];
+                        part = scaleFactors_[bits.GetBits(6)];
                     break;
                 case 1:
-                    sf[0] = sf[1] = scaleFactors_[bits_.GetBits(6)];
-                    sf[2] = scaleFactors_[bits_.GetBits(6)];
+                    sf[0] = sf[1] = scaleFactors_[bits.GetBits(6)];
+                    sf[2] = scaleFactors_[bits.GetBits(6)];
                     break;
                 case 2:
-                    sf[0] = sf[1] = sf[2] = scaleFactors_[bits_.GetBits(6)];
+                    sf[0] = sf[1] = sf[2] = scaleFactors_[bits.GetBits(6)];
                     break;
                 default:
-                    sf[0] = scaleFactors_[bits_.GetBits(6)];
-                    sf[1] = sf[2] = scaleFactors_[bits_.GetBits(6)];
+                    sf[0] = scaleFactors_[bits.GetBits(6)];
+                    sf[1] = sf[2] = scaleFactors_[bits.GetBits(6)];
                     break;
             }
         }
@@ -257,21 +258,22 @@ bool MpegAudioDecoder::DecodeLayer2() {
                 if (l == 3 || l == 5 || l == 9) {
                     const std::array<std::int8_t, 3>* digits = nullptr;
                     if (l == 3)
-                        digits = &group3_[bits_.GetBits(5) & 31];
+                        digits = &group3_[bits.GetBits(5) & 31];
                     else if (l == 5)
-                        digits = &group5_[bits_.GetBits(7) & 127];
+                        digits = &group5_[bits.GetBits(7) & 127];
                     else
-                        digits = &group9_[bits_.GetBits(10) & 1023];
+                        digits = &group9_[bits.GetBits(10) & 1023];
                     for (int s = 0; s < 3; ++s)
                         codes[s] = (*digits)[s];
                 } else {
                     const int n = CodeBits(l);
                     for (int s = 0; s < 3; ++s)
-                        codes[s] = static_cast<int>(bits_.GetBits(n)) - ((1 << (n - 1)) - 1);
+                        codes[s] = static_cast<int>(bits.GetBits(n)) - ((1 << (n - 1)) - 1);
                 }
                 const bool shared = sb >= bound && channels == 2;
+                const float factor = LevelFactor(l);
                 for (int s = 0; s < 3; ++s) {
-                    const float requantized = static_cast<float>(codes[s]) * LevelFactor(l);
+                    const float requantized = static_cast<float>(codes[s]) * factor;
                     values[s][ch][sb] = requantized * scale[ch][sb][part];
                     if (shared) values[s][1][sb] = requantized * scale[1][sb][part];
                 }
@@ -280,6 +282,7 @@ bool MpegAudioDecoder::DecodeLayer2() {
         for (int s = 0; s < 3; ++s)
             SynthesizeGroup(values[s], (granule * 3 + s) * 32);
     }
+    bits_ = bits;
     pairs_ = 1152;
     return true;
 }

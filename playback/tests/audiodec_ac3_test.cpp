@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <random>
 
 #include "playback/audio/Ac3Crc16.h"
 #include "playback/audio/Ac3Decoder.h"
 #include "playback/audio/Ac3Tables.h"
+#include "playback/audio/AudioBitReader.h"
 #include "playback/tests/AudioDecoderTestSupport.h"
 
 namespace {
@@ -103,12 +105,48 @@ struct FfmpegCase {
     int coupling;  // the encoder's channel coupling: -1 its own choice, 0 off, 1 on
 };
 
+// Our decode of the stream at `path` against ffmpeg's decode of all its channels, mixed down with the
+// decoder's weights: the level is the stream's own (full scale is 32,767). Both decoders dither zero-bit
+// mantissas, each with its own generator, so frames with a click (where many high bins get no bits) differ by
+// that noise: the whole stream must reach 35 dB SNR, and the median frame, which dither hardly touches, 60
+// dB.
+void ExpectMatchesFfmpeg(const std::string& path, const std::string& name, int acmod,
+                         const Ac3Layout& layout) {
+    const auto stream = audio_test::ReadBytes(path);
+    const auto frames = FrameOffsets(stream);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(stream[frames[0] + 6] >> 5, acmod) << "the encoder chose another coding mode";
+    auto ours = DecodeAll(AudioDecoder::kTypeAc3, stream);
+    ASSERT_EQ(ours.size(), frames.size() * Ac3Decoder::kPairsPerFrame * 2);
+
+    std::vector<double> reference;
+    double weight = 1.0;
+    if (acmod == 1) {
+        for (std::size_t i = 0; i + 1 < ours.size(); i += 2)
+            ASSERT_EQ(ours[i], ours[i + 1]) << i;
+        ours = LeftOnly(ours);
+        reference = FfmpegDecode(path, 0);
+        weight = 0.7071;
+    } else {
+        const int cmixlev = (stream[frames[0] + 6] >> 3) & 3;  // read only with three front channels
+        reference = DownmixOf(FfmpegDecode(path, 0), acmod, cmixlev, layout);
+    }
+    ASSERT_EQ(reference.size(), ours.size());
+    double gain = 0;
+    EXPECT_GT(SnrAfterGain(ours, reference, &gain), 35.0) << name;
+    EXPECT_NEAR(gain, Ac3Decoder::kOutputScale * weight, 0.01 * Ac3Decoder::kOutputScale);
+    const std::size_t frameValues = ours.size() / frames.size();
+    std::vector<double> frameSnr;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        frameSnr.push_back(audio_test::SnrWithGain(ours, reference, Ac3Decoder::kOutputScale * weight,
+                                                   f * frameValues, (f + 1) * frameValues));
+    std::nth_element(frameSnr.begin(), frameSnr.begin() + frameSnr.size() / 2, frameSnr.end());
+    EXPECT_GT(frameSnr[frameSnr.size() / 2], 60.0) << name;
+}
+
 class Ac3VersusFfmpeg : public ::testing::TestWithParam<FfmpegCase> {};
 
-// Every coding mode against ffmpeg's decode of all channels, mixed down with the decoder's weights: the level
-// is the stream's own (full scale is 32,767). Both decoders dither zero-bit mantissas, each with its own
-// generator, so frames with a click (where many high bins get no bits) differ by that noise: the whole stream
-// must reach 35 dB SNR, and the median frame, which dither hardly touches, 60 dB.
+// Every coding mode against ffmpeg's decode.
 TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecodeAtTheStreamsLevel) {
     const FfmpegCase& c = GetParam();
     test_support::TempDir dir("ac3");
@@ -118,35 +156,7 @@ TEST_P(Ac3VersusFfmpeg, MatchesFfmpegDecodeAtTheStreamsLevel) {
     const auto stream =
         MakeStream(dir, "s.ac3", mono ? 1 : c.layout.Count(), c.rate, args, 1.0, c.channelLayout);
     ASSERT_FALSE(stream.empty());
-    const auto frames = FrameOffsets(stream);
-    ASSERT_FALSE(frames.empty());
-    ASSERT_EQ(stream[frames[0] + 6] >> 5, c.acmod) << "the encoder chose another coding mode";
-    auto ours = DecodeAll(AudioDecoder::kTypeAc3, stream);
-    ASSERT_EQ(ours.size(), frames.size() * Ac3Decoder::kPairsPerFrame * 2);
-
-    std::vector<double> reference;
-    double weight = 1.0;
-    if (mono) {
-        for (std::size_t i = 0; i + 1 < ours.size(); i += 2)
-            ASSERT_EQ(ours[i], ours[i + 1]) << i;
-        ours = LeftOnly(ours);
-        reference = FfmpegDecode(dir / "s.ac3", 0);
-        weight = 0.7071;
-    } else {
-        const int cmixlev = (stream[frames[0] + 6] >> 3) & 3;  // read only with three front channels
-        reference = DownmixOf(FfmpegDecode(dir / "s.ac3", 0), c.acmod, cmixlev, c.layout);
-    }
-    ASSERT_EQ(reference.size(), ours.size());
-    double gain = 0;
-    EXPECT_GT(SnrAfterGain(ours, reference, &gain), 35.0) << c.name;
-    EXPECT_NEAR(gain, Ac3Decoder::kOutputScale * weight, 0.01 * Ac3Decoder::kOutputScale);
-    const std::size_t frameValues = ours.size() / frames.size();
-    std::vector<double> frameSnr;
-    for (std::size_t f = 0; f < frames.size(); ++f)
-        frameSnr.push_back(audio_test::SnrWithGain(ours, reference, Ac3Decoder::kOutputScale * weight,
-                                                   f * frameValues, (f + 1) * frameValues));
-    std::nth_element(frameSnr.begin(), frameSnr.begin() + frameSnr.size() / 2, frameSnr.end());
-    EXPECT_GT(frameSnr[frameSnr.size() / 2], 60.0) << c.name;
+    ExpectMatchesFfmpeg(dir / "s.ac3", c.name, c.acmod, c.layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +174,95 @@ INSTANTIATE_TEST_SUITE_P(
                       FfmpegCase{"fiveOneUncoupled44k", "5.1(side)", 7, {true, true, 2}, 44100, "384k", 0},
                       FfmpegCase{"threeTwoNoLfe32k", "5.0(side)", 7, {true, false, 2}, 32000, "384k", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The bit offset, from the sync word, of the first audio block's block-switch flags (the first field after
+// the bit-stream information, whose fields are walked here).
+std::size_t FirstBlockSwitchBit(const std::vector<std::uint8_t>& stream, std::size_t frame) {
+    AudioBitReader bits(stream.data() + frame, stream.size() - frame);
+    bits.Skip(40 + 5 + 3);  // sync word, crc1, fscod, frmsizecod, bsid, bsmod
+    const int acmod = static_cast<int>(bits.GetBits(3));
+    if ((acmod & 1) && acmod != 1) bits.Skip(2);  // cmixlev
+    if (acmod & 4) bits.Skip(2);                  // surmixlev
+    if (acmod == 2) bits.Skip(2);                 // dsurmod
+    bits.Skip(1);                                 // lfeon
+    for (int program = 0; program < (acmod == 0 ? 2 : 1); ++program) {
+        bits.Skip(5);                      // dialnorm
+        if (bits.GetFlag()) bits.Skip(8);  // compr
+        if (bits.GetFlag()) bits.Skip(8);  // langcod
+        if (bits.GetFlag()) bits.Skip(7);  // mixlevel, roomtyp
+    }
+    bits.Skip(2);  // copyrightb, origbs
+    for (int timecode = 0; timecode < 2; ++timecode)
+        if (bits.GetFlag()) bits.Skip(14);
+    if (bits.GetFlag()) bits.Skip((bits.GetBits(6) + 1) * 8);  // addbsi
+    return bits.Position();
+}
+
+// Makes a frame's two CRCs right again after an edit: crc1 (the word after the sync word) so that the first
+// 5/8 of the frame after the sync word checks to zero, crc2 (the last word) so that the whole frame does.
+void RecomputeCrcs(std::uint8_t* frame, std::size_t size) {
+    const std::size_t words = size / 2;
+    const std::size_t covered = ((words >> 1) + (words >> 3)) * 2 - 2;  // bytes after the sync word
+    frame[2] = frame[3] = 0;
+    const std::uint16_t rest = Ac3Crc16(covered, frame + 2);
+    // The CRC is linear and crc1 comes first: the crc1 whose own contribution (crc1 then zeros) equals that
+    // of the rest makes the sum zero. The contributions of its 16 bits are found one by one.
+    std::vector<std::uint8_t> probe(covered, 0);
+    std::array<std::uint16_t, 16> contribution{};
+    for (int bit = 0; bit < 16; ++bit) {
+        probe[0] = static_cast<std::uint8_t>((1u << bit) >> 8);
+        probe[1] = static_cast<std::uint8_t>((1u << bit) & 0xFF);
+        contribution[static_cast<std::size_t>(bit)] = Ac3Crc16(covered, probe.data());
+    }
+    unsigned crc1 = 0;
+    for (; crc1 < 0x10000; ++crc1) {
+        std::uint16_t sum = 0;
+        for (int bit = 0; bit < 16; ++bit)
+            if ((crc1 >> bit) & 1) sum ^= contribution[static_cast<std::size_t>(bit)];
+        if (sum == rest) break;
+    }
+    ASSERT_LT(crc1, 0x10000u);
+    frame[2] = static_cast<std::uint8_t>(crc1 >> 8);
+    frame[3] = static_cast<std::uint8_t>(crc1 & 0xFF);
+    ASSERT_EQ(Ac3Crc16(covered, frame + 2), 0);
+    const std::uint16_t crc2 = Ac3Crc16(size - 4, frame + 2);
+    frame[size - 2] = static_cast<std::uint8_t>(crc2 >> 8);
+    frame[size - 1] = static_cast<std::uint8_t>(crc2 & 0xFF);
+}
+
+// Switched blocks (two short transforms) against ffmpeg's decode. Its encoder never switches, so the flags
+// are set in the first block of every frame, for one channel after another (alone, so the downmix's lines mix
+// long and short channels) and in every fourth frame for all five, with both CRCs made right again. ffmpeg
+// decodes the first block it meets whose channels differ in transform unlike all later ones (the other
+// frames match it and A/52 keeps no such state), so that block is the first frame's, which is still silent.
+TEST(Ac3SwitchedBlocks, MatchFfmpegDecode) {
+    test_support::TempDir dir("ac3-switched");
+    const Ac3Layout layout{true, true, 2};
+    const auto original =
+        MakeStream(dir, "long.ac3", layout.Count(), 48000, "-c:a ac3 -b:a 448k -f ac3", 1.0, "5.1(side)");
+    auto stream = original;
+    const auto frames = FrameOffsets(stream);
+    ASSERT_GE(frames.size(), 8u);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const std::size_t flags = frames[f] * 8 + FirstBlockSwitchBit(stream, frames[f]);
+        for (std::size_t ch = 0; ch < 5; ++ch) {
+            const std::size_t bit = flags + ch;
+            ASSERT_EQ(stream[bit / 8] & (0x80 >> bit % 8), 0) << "the encoder switched a block";
+            if ((f % 4 == 0 && f > 0) || ch == f % 5)
+                stream[bit / 8] |= static_cast<std::uint8_t>(0x80 >> bit % 8);
+        }
+        const std::size_t end = f + 1 < frames.size() ? frames[f + 1] : stream.size();
+        RecomputeCrcs(stream.data() + frames[f], end - frames[f]);
+    }
+    const std::string path = dir / "switched.ac3";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    // The flags change the decode: the edit reached them and the frames still check.
+    const auto switched = DecodeAll(AudioDecoder::kTypeAc3, stream);
+    ASSERT_EQ(switched.size(), frames.size() * Ac3Decoder::kPairsPerFrame * 2);
+    EXPECT_NE(switched, DecodeAll(AudioDecoder::kTypeAc3, original));
+    ExpectMatchesFfmpeg(path, "switched", 7, layout);
+}
 
 // A loud programme (a 0.9 sine in each channel) comes out at its own level: no sample clips where the
 // stream's own decode stays within full scale.
@@ -315,6 +414,24 @@ TEST(Ac3Tables, FrameSizesFollowTheRateTable) {
     EXPECT_NEAR(ac3::kImdctWindow[0], 0.00014, 1e-5);
     EXPECT_EQ(ac3::kLogAdd[0], 0x40);
     EXPECT_TRUE(std::is_sorted(ac3::kLogAdd.rbegin(), ac3::kLogAdd.rend()));
+}
+
+// The table-driven CRC equals the polynomial division done bit by bit, for every length around its
+// eight-byte steps.
+TEST(Ac3Crc, EqualsBitwiseDivision) {
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> bytes(80);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        unsigned crc = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            for (int bit = 7; bit >= 0; --bit) {
+                const bool top = ((crc >> 15) ^ (bytes[i] >> bit)) & 1;
+                crc = ((crc << 1) & 0xFFFF) ^ (top ? 0x8005 : 0);
+            }
+        EXPECT_EQ(Ac3Crc16(length, bytes.data()), crc) << length;
+    }
 }
 
 TEST(Ac3Hostile, GarbageAndTruncatedFramesNeverReadOutside) {
