@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 
 #include "browse/grid/MediaGridView.h"
@@ -98,43 +97,29 @@ class GridScreen : public ::testing::Test {
         grid.SetMediaList(model.GetMediaList(kTagCategory));
         grid.SetThumbSize(132);
         frame.ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([] {
-            return !test_support::CommandOutput(std::string("xdotool search --onlyvisible --name '^") +
-                                                kTitle + "$' 2>/dev/null")
-                        .empty();
-        })) << "the window was never mapped";
+        ASSERT_TRUE(test_support::PumpUntilPresented(frame.m_hWnd))
+            << "the window was never mapped and drawn";
         ASSERT_TRUE(PumpUntil(
             [&] { return grid.GetThumbCache()->DecodedCount() >= grid.GetThumbCache()->Cells().size(); }));
     }
     void TearDown() override {
         if (grid.m_hWnd) grid.DestroyWindow();
         if (frame.m_hWnd) frame.DestroyWindow();
-        if (platform::ui::IsDisplayBackendRunning()) test_support::PumpFor(50);
+        if (platform::ui::IsDisplayBackendRunning()) test_support::DispatchAndPresent();
         model.FreeLists();
         db.Close();
     }
 
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            test_support::PumpFor(20);
-        }
-        return true;
-    }
-    // Runs xdotool while this thread keeps handling the input it produces.
+    static bool PumpUntil(const std::function<bool()>& done) { return test_support::PumpUntil(done, 60); }
+    // Runs xdotool while this thread handles the input it makes, the last of it once xdotool has ended.
     void Xdotool(const std::string& arguments) {
-        auto run = std::async(std::launch::async, [arguments] {
-            return test_support::RunQuiet("timeout 20 xdotool " + arguments);
-        });
-        while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            test_support::PumpFor(10);
-        ASSERT_TRUE(run.get()) << arguments;
+        ASSERT_TRUE(test_support::RunWhilePumping("timeout 20 xdotool " + arguments)) << arguments;
         Settle();
     }
+    // Any scrolling animation run out, and its frames shown.
     void Settle() {
         PumpUntil([&] { return !grid.ScrollingInProgress(); });
-        test_support::PumpFor(100);
+        test_support::DispatchAndPresent();
     }
     // The screen point of a cell's centre.
     std::string At(GridPosition p) {
@@ -149,7 +134,7 @@ class GridScreen : public ::testing::Test {
 
     // The X server's pixels of the window, kept as a PNG in the build folder.
     headless::Image Screenshot(const std::string& name) {
-        platform::ui::FlushDisplay();
+        test_support::DispatchAndPresent();
         const std::string png = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/" + name + ".png";
         std::filesystem::create_directories(VISTRELLE_SCREEN_ARTEFACT_DIR);
         const std::string crop = std::to_string(kFrame.Width()) + "x" + std::to_string(kFrame.Height()) +

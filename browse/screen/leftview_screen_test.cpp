@@ -97,13 +97,13 @@ class LeftViewScreen : public NavList {
         left.reset();
         tree.reset();
         if (host.m_hWnd) host.DestroyWindow();
-        test_support::PumpFor(50);
+        test_support::DispatchAndPresent();
         platform::ui::SetTextEngine(previousEngine);
         SetSkinFolder("");
         NavList::TearDown();
     }
 
-    void ShowHost() { ShowMapped(host, kTitle); }
+    void ShowHost() { ShowMapped(host); }
 
     // The whole window as the X server shows it.
     std::string Shot(const std::string& name) {
@@ -124,9 +124,11 @@ class LeftViewScreen : public NavList {
         return std::to_string(GetRValue(colour)) + "," + std::to_string(GetGValue(colour)) + "," +
                std::to_string(GetBValue(colour));
     }
+    // Runs xdotool while this thread handles the input it makes, the last of it once xdotool has ended.
     static bool Xdotool(const std::string& arguments) {
-        return test_support::RunQuiet("timeout 20 xdotool " + arguments);
+        return test_support::RunWhilePumping("timeout 20 xdotool " + arguments);
     }
+
     static std::string At(POINT client) {
         return std::to_string(kLeft + client.x) + " " + std::to_string(kTop + client.y);
     }
@@ -166,17 +168,19 @@ TEST_F(LeftViewScreen, AtItsDesignWidthEveryTabShowsWholeAndTheSearchEditChooses
     ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == list->SearchEdit()->m_hWnd; }))
         << "the click never focused the search edit";
     ASSERT_TRUE(Xdotool("type --delay 60 ike"));
-    ASSERT_TRUE(PumpUntil([&] { return list->SearchEdit()->ListShown(); })) << "no suggestions came";
-    test_support::PumpFor(200);
+    // Every key has been taken; the lookup of the whole text may wait for its timer.
+    ASSERT_TRUE(PumpUntil([&] { return list->SearchEdit()->LastLookup() == "ike"; }))
+        << "the typed text was never looked up";
+    ASSERT_TRUE(list->SearchEdit()->ListShown()) << "no suggestions came";
     ASSERT_EQ(list->SearchEdit()->List()->Count(), 1);
-    platform::ui::FlushDisplay();
+    test_support::DispatchAndPresent();
     test_support::RunMagick("import", "-window root -crop 420x" + std::to_string(kHeight) + "+" +
                                           std::to_string(kLeft) + "+" + std::to_string(kTop) + " +repage '" +
                                           ArtefactPath("LeftViewScreen_suggestion") + "'");
     ASSERT_TRUE(Xdotool("key Return"));
     ASSERT_TRUE(PumpUntil([&] { return list->SelectedId() == ids[1]; })) << "Enter never chose the tag";
     EXPECT_EQ(navHost.shownCaption, "Hike (1)");
-    test_support::PumpFor(100);
+    test_support::DispatchAndPresent();
     Shot("LeftViewScreen_chosen");
 }
 
@@ -233,14 +237,14 @@ TEST_F(LeftViewScreen, ATagRowDraggedAboveAnotherMovesThereWithItsPictureOnScree
         20))
         << Sql("select name from Tbl_Event order by position desc;");
     ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(during); }));
-    test_support::PumpFor(200);
+    // The drag picture's window has gone: what it covered is shown drawn anew.
+    ASSERT_TRUE(test_support::PresentMapped(host.m_hWnd));
     EXPECT_EQ(tree->SelectedRow(), 1);
     EXPECT_STREQ(rows[1]->name, "Zoo");
     ASSERT_TRUE(tree->imageShown) << "no drag picture followed the pointer";
 
     // The drag picture was on the screen: its rectangle differs from what shows there after the drop.
     const std::string after = ArtefactPath("LeftViewScreen_tree_after");
-    platform::ui::FlushDisplay();
     test_support::RunMagick("import", "-window root '" + after + "'");
     const RECT r = tree->imageRect;
     const std::string crop = "-crop " + std::to_string(r.right - r.left) + "x" +

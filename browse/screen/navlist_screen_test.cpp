@@ -38,7 +38,7 @@ class NavListScreen : public NavList {
     void TearDown() override {
         list.reset();
         if (host.m_hWnd) host.DestroyWindow();
-        test_support::PumpFor(50);
+        test_support::DispatchAndPresent();
         platform::ui::SetTextEngine(previousEngine);
         NavList::TearDown();
     }
@@ -50,7 +50,7 @@ class NavListScreen : public NavList {
         ASSERT_TRUE(list->Create(&host, CRect(0, 0, 300, 320), 7));
         ASSERT_EQ(list->SetCategory(kNoCategory), 1);
         list->Refresh(-1);
-        ShowMapped(host, kTitle);
+        ShowMapped(host);
     }
 
     void ClickAt(POINT client) {
@@ -62,7 +62,7 @@ class NavListScreen : public NavList {
 
     // The screen's colour at a point of the list, as "r,g,b", read from a screenshot kept beside the tests.
     std::string Shot(const std::string& name, POINT client) {
-        platform::ui::FlushDisplay();
+        test_support::DispatchAndPresent();
         std::filesystem::create_directories(VISTRELLE_SCREEN_ARTEFACT_DIR);
         const std::string path = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/" + name + ".png";
         test_support::RunMagick("import", "-window root -crop 300x320+" + std::to_string(kLeft) + "+" +
@@ -92,14 +92,12 @@ TEST_F(NavListScreen, AClickChoosesATagAndAPageButtonTurnsTheCloud) {
     ClickAt(POINT{(hike.rect.left + hike.rect.right) / 2, (hike.rect.top + hike.rect.bottom) / 2});
     ASSERT_TRUE(PumpUntil([&] { return list->SelectedId() == ids[1]; })) << "the click never chose the tag";
     EXPECT_EQ(navHost.shownCaption, "Hike (1)");
-    test_support::PumpFor(100);
     EXPECT_EQ(Shot("NavListScreen_chosen", inHike), "250,187,11");  // the chosen box
 
     const navlist::PageButton second = list->PageBarLayout().buttons.at(1);
     ClickAt(POINT{(second.rect.left + second.rect.right) / 2, (second.rect.top + second.rect.bottom) / 2});
     ASSERT_TRUE(PumpUntil([&] { return list->CurrentPage() == 1; }))
         << "the page button never turned the page";
-    test_support::PumpFor(100);
     const navlist::PageButton current = list->PageBarLayout().buttons.at(1);
     EXPECT_EQ(Shot("NavListScreen_page2", POINT{current.rect.left, current.rect.top + 7}), "233,139,3");
 }

@@ -4,36 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <string>
 
 #include "platform/ui/Afx.h"
-#include "platform/ui/Backend.h"
-#include "tests/support/Commands.h"
 #include "tests/support/Pump.h"
 
 namespace browsetest {
 
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        test_support::PumpFor(30);
-    }
-    return true;
+// test_support::PumpUntil with a deadline (60 s by default) that only ends a test that hangs.
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
+    return test_support::PumpUntil(done, seconds);
 }
 
-// Shows the window titled `title`; fails the test when the X server never maps it.
-inline void ShowMapped(CWnd& window, const std::string& title) {
+// Shows the top-level window; fails the test when the X server never maps it or the display never shows
+// what it drew.
+inline void ShowMapped(CWnd& window) {
     window.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] {
-        return !test_support::CommandOutput("xdotool search --onlyvisible --name '^" + title +
-                                            "$' 2>/dev/null")
-                    .empty();
-    })) << "the window was never mapped";
-    test_support::PumpFor(200);
-    platform::ui::FlushDisplay();
+    ASSERT_TRUE(test_support::PumpUntilPresented(window.m_hWnd)) << "the window was never mapped and drawn";
 }
 
 }  // namespace browsetest

@@ -178,7 +178,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
         grid.SetThumbSize(132);
         grid.ResetAndScrollTo(0);
         frame.grid = &grid;
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
         for (size_t i = 0; i < selected.size(); ++i) {
             GridPosition position;
             ASSERT_TRUE(grid.FindItemById(media[size_t(selected[i])], &position));
@@ -187,7 +187,7 @@ class GeotagLibrary : public browsetest::ModelLibrary {
             const WPARAM keys = i > 0 ? MK_CONTROL : 0;
             grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
             grid.SendMessage(WM_LBUTTONUP, keys, at);
-            test_support::PumpFor(5);
+            test_support::DispatchQueued();
         }
         std::vector<CMedia*> items;
         grid.GetSelectedItems(&items);

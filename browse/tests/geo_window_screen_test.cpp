@@ -41,11 +41,11 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         Config().m_latitude = 48.8566;
         Config().m_longitude = 2.3522;
         Config().m_zoomLevel = 12;
-        test_support::PumpFor(200);
+        ASSERT_TRUE(test_support::PumpUntilPresented(owner.m_hWnd)) << "the frame was never mapped and drawn";
     }
     void TearDown() override {
         model.DropGeoBrowser(IGeoBrowser::kTaggingPage);
-        test_support::PumpFor(100);
+        test_support::DispatchAndPresent();
         if (server) CWebServer::Release();
         GeotagLibrary::TearDown();
     }
@@ -54,7 +54,7 @@ class GeotagWindowScreen : public geotest::GeotagLibrary {
         EXPECT_TRUE(test_support::RunWhilePumping("timeout 20 xdotool " + arguments)) << arguments;
     }
     static std::string Screenshot(const std::string& name) {
-        test_support::PumpFor(300);
+        test_support::DispatchAndPresent();
         const std::string shot = std::filesystem::current_path().string() + "/" + name;
         test_support::CommandOutput("import -window root " + test_support::Quote(shot));
         return shot;
@@ -110,7 +110,11 @@ TEST_F(GeotagWindowScreen, AnAddressFoundAndSavedBecomesThePlaceOfTheSelectedMed
         ASSERT_TRUE(PumpUntil([&] { return window->Holder()->MapShown(); }, 40)) << "the page never started";
         ASSERT_TRUE(PumpUntil([&] { return services.tilesServed.load() > 0; }, 20));
         // The address search: typed and Enter.
-        Xdotool("mousemove " + Centre(window->SearchEdit()) + " click 1 type 'Fake Square'");
+        // Keys go where the focus is when they arrive: typed once the click has focused the edit.
+        Xdotool("mousemove " + Centre(window->SearchEdit()) + " click 1");
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == window->SearchEdit().m_hWnd; }, 60))
+            << "the click never focused the search edit";
+        Xdotool("type 'Fake Square'");
         Xdotool("key Return");
         const CLocationListView* list = window->LocationList();
         ASSERT_TRUE(PumpUntil([&] { return !list->Items().empty() && list->SelectedRow() >= 0; }, 20));

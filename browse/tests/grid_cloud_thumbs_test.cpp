@@ -118,7 +118,7 @@ TEST_F(GridCloudThumbs, ThumbnailsArriveThroughTheWebThumbnailCache) {
                (gone->media->status & CWebThumbCache::kNoThumbnailBit);
     };
     ASSERT_TRUE(test_support::PumpUntil(arrived, std::chrono::seconds(60)));
-    test_support::PumpFor(20);
+    test_support::DispatchQueued();
     platform::ui::headless::PaintPending();
     EXPECT_TRUE(platform::ui::headless::RenderWindowToPng(grid.GetSafeHwnd(), dir / "cloud-grid.png"));
     const CImgBlock& image = *CellOf(first)->entry->image;

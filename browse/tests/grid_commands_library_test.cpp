@@ -317,10 +317,10 @@ class GridCommandsSingleView : public GridCommandsLibrary {
         GridPosition position;
         EXPECT_TRUE(grid.FindItemById(id, &position));
         EXPECT_TRUE(grid.SelectAndNotify(&position));
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
         viewer.opened = 0;
         grid.OnMediaCommand(gridcmd::kRemoveFromLibrary);
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
         const CMedia* focused = grid.GetFocusedItem(nullptr);
         return focused ? focused->mediaId : 0;
     }

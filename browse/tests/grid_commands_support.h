@@ -108,7 +108,7 @@ class GridCommandsLibrary : public browsetest::ModelLibrary {
         grid.SetMediaList(model.GetMediaList(kTagCategory));
         grid.SetThumbSize(132);
         grid.ResetAndScrollTo(0);
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
         platform::ui::headless::PaintPending();
     }
     // Selects the media with these ids (the first focused) as Ctrl+clicks would.
@@ -124,15 +124,16 @@ class GridCommandsLibrary : public browsetest::ModelLibrary {
     void SelectPosition(GridPosition position, bool first) {
         BOOL scrolled = FALSE;
         grid.ScrollToItem(&scrolled, &position, false);
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
         platform::ui::headless::PaintPending();
         const RECT cell = grid.Layout().CellRect(position);
         const int x = cell.left + 66, y = cell.top + 66 - grid.ScrollBar().Position();
         if (!first) platform::ui::headless::PressKey(VK_CONTROL);
         platform::ui::headless::Click(x, y);
-        test_support::PumpFor(5);
+        // The click is handled while Ctrl is still down.
+        test_support::DispatchQueued();
         if (!first) platform::ui::headless::ReleaseKey(VK_CONTROL);
-        test_support::PumpFor(5);
+        test_support::DispatchQueued();
     }
     std::string IdList(const std::vector<std::int64_t>& which) const {
         std::string text;

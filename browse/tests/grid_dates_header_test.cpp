@@ -31,7 +31,7 @@ TEST_F(GridDatesHeader, EachDayGroupShowsItsDateLabelAtTheRight) {
     ASSERT_NE(dates, nullptr);
     ASSERT_FALSE(dates->empty());
     grid.SetMediaList(dates);
-    test_support::PumpFor(100);
+    test_support::DispatchQueued();
     const headless::Image shot = headless::CaptureWindow(grid.GetSafeHwnd());
     // The first header's right end, where the right-aligned label ends 10 pixels before the edge.
     int textPixels = 0;

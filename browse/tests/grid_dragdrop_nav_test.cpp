@@ -114,7 +114,7 @@ TEST_F(GridNavDrag, ATagDraggedOntoACellIsAttachedToThatMediumInTheLibrary) {
     ASSERT_TRUE(dates && !dates->empty());
     model.SetCurrentView(kTagCategory);
     gridHost.list = list.get();
-    test_support::PumpFor(20);
+    test_support::DispatchQueued();
     headless::PaintPending();
     // The first cell that holds a medium not yet linked to Hike.
     GridPosition first{-1, -1};
@@ -140,7 +140,7 @@ TEST_F(GridNavDrag, ATagDraggedOntoACellIsAttachedToThatMediumInTheLibrary) {
     headless::MoveMouse(onCell.x, onCell.y);
     headless::MoveMouse(onCell.x + 1, onCell.y);
     headless::ReleaseButton(WM_LBUTTONUP, onCell.x + 1, onCell.y);
-    test_support::PumpFor(50);
+    test_support::DispatchQueued();
     EXPECT_FALSE(shell::IsTagDragActive());
     std::vector<std::int64_t> wanted{media[2], medium->mediaId};
     std::sort(wanted.begin(), wanted.end());
@@ -163,7 +163,7 @@ TEST_F(GridNavDrag, MediaAreNeverDraggedOutOfTheDatesCategory) {
     ASSERT_TRUE(dates && !dates->empty());
     const auto dragOut = [&](int kind, int y) {
         model.SetCurrentView(kind);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
         headless::PaintPending();
         // In the first cell (the grid's window starts at x 400), a few pixels apart each time so that no
         // press is taken for a double click.
@@ -175,7 +175,7 @@ TEST_F(GridNavDrag, MediaAreNeverDraggedOutOfTheDatesCategory) {
         headless::MoveMouse(100, 500);
         headless::MoveMouse(101, 500);
         headless::ReleaseButton(WM_LBUTTONUP, 101, 500);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
     };
     dragOut(kTagCategory, 0);
     ASSERT_EQ(target.drops, 1) << "media leave the grid's other categories";

@@ -35,8 +35,7 @@ class GridLibrary : public ModelLibrary {
         grid.SetThumbSize(132);
     }
     void PumpUntilDecoded(size_t count) {
-        for (int i = 0; i < 500 && grid.GetThumbCache()->DecodedCount() < count; ++i)
-            test_support::PumpFor(10);
+        test_support::PumpUntil([&] { return grid.GetThumbCache()->DecodedCount() >= count; }, 60);
     }
 
     test_support::ScopedFixedPitchScreen screen{1200, 900};
@@ -165,7 +164,7 @@ TEST_F(GridEmptyLibrary, AnEmptyLibraryShowsTheImportButtonWhichAsksTheFrameToIm
     EXPECT_EQ(rect.left, 400 - 120);
     EXPECT_EQ(rect.top, 300 - rect.Height() / 2);
     headless::Click(rect.CenterPoint().x, rect.CenterPoint().y);
-    test_support::PumpFor(20);
+    test_support::DispatchQueued();
     EXPECT_EQ(frame.commands, std::vector<UINT>{16111});
 
     // Media in the library: the button goes.
@@ -217,9 +216,8 @@ TEST_F(GridWorkerThreads, RenderingNeverWaitsForTheWorker) {
     EXPECT_EQ(grid.GetThumbCache()->DecodedCount(), 0u);
     EXPECT_GT(grid.GetThumbCache()->Worker()->Pending(), 0u);
     *open = true;
-    for (int i = 0; i < 500 && grid.GetThumbCache()->DecodedCount() < grid.GetThumbCache()->Cells().size();
-         ++i)
-        test_support::PumpFor(5);
+    test_support::PumpUntil(
+        [&] { return grid.GetThumbCache()->DecodedCount() >= grid.GetThumbCache()->Cells().size(); }, 60);
     EXPECT_EQ(grid.GetThumbCache()->DecodedCount(), grid.GetThumbCache()->Cells().size());
     headless::PaintPending();
     const auto shot = headless::CaptureWindow(grid.GetSafeHwnd());

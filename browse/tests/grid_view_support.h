@@ -98,9 +98,8 @@ class GridWindow : public ::testing::Test {
 
     // Lets the animation timers run out and the paints happen.
     void Settle() {
-        for (int i = 0; i < 400 && grid.ScrollingInProgress(); ++i)
-            test_support::PumpFor(5);
-        test_support::PumpFor(5);
+        test_support::PumpUntil([&] { return !grid.ScrollingInProgress(); }, 60);
+        test_support::DispatchQueued();
         headless::PaintPending();
     }
     headless::Image Shot() {
@@ -116,7 +115,8 @@ class GridWindow : public ::testing::Test {
         const CPoint p = CentreOf(position);
         if (modifier) headless::PressKey(modifier);
         headless::Click(p.x, p.y);
-        test_support::PumpFor(5);
+        // The click is handled while the modifier is still down.
+        test_support::DispatchQueued();
         if (modifier) headless::ReleaseKey(modifier);
         Settle();
     }

@@ -91,15 +91,15 @@ TEST_F(GridViewWindow, ContinuousScrollingStopsWhereItIsWhenReleased) {
     grid.SetScrollDirection(true);
     grid.SetScrollStep(20);
     EXPECT_TRUE(grid.ScrollContinuously());
-    for (int i = 0; i < 200 && grid.ScrollBar().Position() < 100; ++i)
-        test_support::PumpFor(5);
+    test_support::PumpUntil([&] { return grid.ScrollBar().Position() >= 100; }, 60);
     grid.StopScrolling();
     Settle();
     const int stopped = grid.ScrollBar().Position();
     EXPECT_GE(stopped, 100);
     EXPECT_LT(stopped, grid.ScrollBar().Maximum());
     EXPECT_EQ(stopped % 20, 0);
-    test_support::PumpFor(50);
+    // Its timer (10 ms) would have ticked again before a later one.
+    test_support::PumpPastTimers(10);
     EXPECT_EQ(grid.ScrollBar().Position(), stopped);
 }
 
@@ -141,11 +141,11 @@ TEST_F(GridViewWindow, SelectedCellsAreFramed) {
 TEST_F(GridViewWindow, RubberBandSelectsTheCellsItMeets) {
     ClickOn({3, 0});
     headless::PressButton(WM_LBUTTONDOWN, 10, 10);  // on the header: no cell
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     headless::MoveMouse(200, 100);
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     headless::MoveMouse(350, 200);
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     EXPECT_TRUE(grid.RubberBandActive());
     headless::ReleaseButton(WM_LBUTTONUP, 350, 200);
     Settle();
@@ -159,12 +159,11 @@ TEST_F(GridViewWindow, ARubberBandAboveTheWindowScrollsUpRowByRow) {
     Settle();
     // Group 2's header is at 316 - 420 < 0; press between the cells of a row (a gap: no cell).
     headless::PressButton(WM_LBUTTONDOWN, 170, 300);
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     headless::MoveMouse(250, 200);
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     headless::MoveMouse(400, -20);
-    for (int i = 0; i < 100 && grid.ScrollBar().Position() > 140; ++i)
-        test_support::PumpFor(10);
+    test_support::PumpUntil([&] { return grid.ScrollBar().Position() <= 140; }, 60);
     // Each tick of the timer moves one row up while the pointer stays above the window.
     EXPECT_EQ((420 - grid.ScrollBar().Position()) % 140, 0);
     EXPECT_LE(grid.ScrollBar().Position(), 140);
@@ -236,7 +235,7 @@ TEST_F(GridViewWindow, EnterCtrlAAndEscapeOpenSelectAllAndLeave) {
 
     headless::PressKey(VK_CONTROL);
     headless::PressKey('A');
-    test_support::PumpFor(5);
+    test_support::DispatchQueued();
     headless::ReleaseKey('A');
     headless::ReleaseKey(VK_CONTROL);
     Settle();

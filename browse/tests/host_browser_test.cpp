@@ -103,9 +103,7 @@ class FakeFrame : public browsetest::FakeMediaBrowserHost, public browsetest::Fa
 };
 
 void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        ::DispatchMessageA(&msg);
+    test_support::DispatchQueued();
 }
 
 CRect InParent(CWnd* window) {
@@ -233,27 +231,29 @@ TEST_F(BrowserHost, SingleViewCountsEachDistinctOpenOnce) {
     ASSERT_TRUE(grid->SelectAndNotify(&first));
     const std::int64_t firstId = grid->GetItemAt(first)->mediaId;
     ASSERT_TRUE(host->ShowSingleView());
-    test_support::PumpFor(50);
     CSingleBrowserWnd* single = host->SingleBrowser();
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->ShownMediaId(), firstId);
-    EXPECT_EQ(PositionOf(firstId), "1");
+    // The view opens the medium on a short timer; the open counts.
+    EXPECT_TRUE(test_support::PumpUntil([&] { return PositionOf(firstId) == "1"; }, 60))
+        << PositionOf(firstId);
 
-    // The same medium again is not reopened.
+    // The same medium again is not reopened: its open timer (at most 10 ms) would have run before a later
+    // one.
     EXPECT_TRUE(single->OpenMedia(CSingleBrowserWnd::kFocused));
-    test_support::PumpFor(50);
+    test_support::PumpPastTimers(10);
     EXPECT_EQ(PositionOf(firstId), "1");
 
     // Next, then back: each distinct open counts.
     single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kNextButton, 0);
-    test_support::PumpFor(50);
     const std::int64_t secondId = single->ShownMediaId();
     EXPECT_NE(secondId, firstId);
-    EXPECT_EQ(PositionOf(secondId), "1");
+    EXPECT_TRUE(test_support::PumpUntil([&] { return PositionOf(secondId) == "1"; }, 60))
+        << PositionOf(secondId);
     single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kPrev, 0);
-    test_support::PumpFor(50);
     EXPECT_EQ(single->ShownMediaId(), firstId);
-    EXPECT_EQ(PositionOf(firstId), "2");
+    EXPECT_TRUE(test_support::PumpUntil([&] { return PositionOf(firstId) == "2"; }, 60))
+        << PositionOf(firstId);
     ASSERT_NE(single->Pane(), nullptr);
 }
 
@@ -266,7 +266,7 @@ TEST_F(BrowserHost, NextOnTheLastMediumLeavesTheView) {
     const GridPosition last{lastGroup, (*list)[size_t(lastGroup)]->childCount - 1};
     ASSERT_TRUE(grid->SelectAndNotify(&last));
     ASSERT_TRUE(host->ShowSingleView());
-    test_support::PumpFor(50);
+    test_support::DispatchQueued();
     CSingleBrowserWnd* single = host->SingleBrowser();
     const std::int64_t shown = single->ShownMediaId();
     EXPECT_FALSE(single->OpenMedia(CSingleBrowserWnd::kNext));
@@ -459,7 +459,7 @@ TEST_F(BrowserHost, StepButtonsFollowTheBarAndMoveOneRow) {
     EXPECT_EQ(bar->Position(), 0);
     panel->SendMessage(WM_COMMAND, CMediaScrollWnd::kLineDown, 0);
     EXPECT_EQ(bar->Position(), std::min(host->Grid()->Layout().Pitch(), bar->Maximum()));
-    test_support::PumpFor(300);
+    test_support::PumpUntil([&] { return !host->Grid()->ScrollingInProgress(); }, 60);
 
     // Content that fits: the bar hides and the buttons are disabled.
     host->SetWindowPos(nullptr, 0, 0, kWidth, 4000, SWP_NOZORDER | SWP_NOMOVE);
@@ -495,11 +495,12 @@ TEST_F(BrowserHost, APhotoThenAVideoReplacesThePane) {
     grid->GetItemAt(second)->mediaType = kVideoMedia;  // the next medium plays as a video
     ASSERT_TRUE(grid->SelectAndNotify(&first));
     ASSERT_TRUE(host->ShowSingleView());
-    test_support::PumpFor(50);
     CSingleBrowserWnd* single = host->SingleBrowser();
     EXPECT_EQ(single->PaneType(), kPhotoMedia);
+    // Each pane opens its medium on a short timer.
+    EXPECT_TRUE(test_support::PumpUntil([&] { return frame.opened.size() == 1; }, 60));
     single->SendMessage(WM_COMMAND, CSingleBrowserWnd::kNextButton, 0);
-    test_support::PumpFor(50);
+    EXPECT_TRUE(test_support::PumpUntil([&] { return frame.opened.size() == 2; }, 60));
     EXPECT_EQ(single->PaneType(), kVideoMedia);
     EXPECT_EQ(frame.panesMade, 2);
     const std::vector<std::pair<int, std::int64_t>> expected{{kPhotoMedia, grid->GetItemAt(first)->mediaId},
@@ -525,13 +526,13 @@ TEST_F(BrowserHost, ReleasingTheElasticThumbStopsTheGridWhereItGot) {
     platform::ui::headless::PressButton(WM_LBUTTONDOWN, x, y);
     Pump();
     platform::ui::headless::MoveMouse(x, y + 30);
-    test_support::PumpFor(200);
-    const int moved = bar->Position();
-    EXPECT_GT(moved, 0) << "the grid scrolls while the thumb is pulled";
+    EXPECT_TRUE(test_support::PumpUntil([&] { return bar->Position() > 0; }, 60))
+        << "the grid scrolls while the thumb is pulled";
     platform::ui::headless::ReleaseButton(WM_LBUTTONUP, x, y + 30);
     Pump();
     const int stopped = bar->Position();
-    test_support::PumpFor(100);
+    // The scrolling's timer (10 ms) would have ticked again before a later one.
+    test_support::PumpPastTimers(10);
     EXPECT_EQ(bar->Position(), stopped) << "released, the grid stops";
     EXPECT_EQ(bar->ThumbRect().top, bar->GetThumbPos(stopped).y);
 }
@@ -570,7 +571,7 @@ TEST_F(BrowserHost, TheGridsRotateCommandGoesToThePaneShowingThePicture) {
     const GridPosition first{SecondOfAGroup().group, 0};
     ASSERT_TRUE(grid->SelectAndNotify(&first));
     ASSERT_TRUE(host->ShowSingleView());
-    test_support::PumpFor(50);
+    ASSERT_TRUE(test_support::PumpUntil([&] { return frame.opened.size() == 1; }, 60));
     auto* pane = dynamic_cast<FakePane*>(host->SingleBrowser()->Pane());
     ASSERT_NE(pane, nullptr);
     const std::int64_t id = grid->GetItemAt(first)->mediaId;

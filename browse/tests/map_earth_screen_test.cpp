@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "browse/host/EarthPane.h"
 #include "browse/host/MarkerBrowser.h"
@@ -60,13 +61,13 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
         config.m_zoomLevel = 4;
         main.CreateEx(0, AfxRegisterWndClass(0), "Earth pane", WS_POPUP | WS_VISIBLE, CRect(40, 30, 940, 730),
                       nullptr, 0);
-        test_support::PumpFor(200);
+        ASSERT_TRUE(test_support::PumpUntilPresented(main.m_hWnd)) << "the window was never mapped and drawn";
     }
     void TearDown() override {
         pane.reset();
         model.DropGeoBrowser(IGeoBrowser::kViewPage);
         main.DestroyWindow();
-        test_support::PumpFor(100);
+        test_support::DispatchAndPresent();
         if (server) CWebServer::Release();
         SetSkinFolder("");
         AfxSetResourceHandle(nullptr);
@@ -79,7 +80,7 @@ class EarthPaneScreen : public browsetest::ModelLibrary {
         ASSERT_TRUE(test_support::RunWhilePumping("timeout 20 xdotool " + arguments)) << arguments;
     }
     std::string Screenshot(const std::string& name) {
-        test_support::PumpFor(300);
+        test_support::DispatchAndPresent();
         const std::string shot = std::filesystem::current_path().string() + "/" + name;
         test_support::CommandOutput("import -window root " + test_support::Quote(shot));
         return shot;
@@ -104,10 +105,10 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     ASSERT_TRUE(pane->CreateChild(WS_VISIBLE, CRect(0, 0, 900, 700), &main));
     ASSERT_NE(pane->GeoView(), nullptr);
     ASSERT_TRUE(pane->GeoView()->Host()->View().IsLive());
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsPageReady() && pane->Markers().size() == 3; }, 40))
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsPageReady() && pane->Markers().size() == 3; }, 60))
         << "ready " << pane->IsPageReady() << ", markers " << pane->Markers().size();
     ASSERT_TRUE(PumpUntil(
-        [&] { return Page("Object.keys(markers).length") == std::optional<std::string>("3"); }, 10));
+        [&] { return Page("Object.keys(markers).length") == std::optional<std::string>("3"); }, 60));
     // The markers' pictures are the places' first thumbnails, served by the local web server.
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -116,7 +117,7 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
                        "function (i) { return i.complete && i.naturalWidth === 32; })") ==
                    std::optional<std::string>("true");
         },
-        10));
+        60));
     EXPECT_GT(services.tilesServed.load(), 0);
     const std::string mapShot = Screenshot("earth_map.png");
 
@@ -130,9 +131,9 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     pane->GeoView()->GetWindowRect(&view);
     const int x = view.left + static_cast<int>(point->at("x"));
     const int y = view.top + static_cast<int>(point->at("y"));
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1");
+    Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     ASSERT_TRUE(
-        PumpUntil([&] { return pane->MarkerBrowser() && pane->MarkerBrowser()->IsWindowVisible(); }, 10))
+        PumpUntil([&] { return pane->MarkerBrowser() && pane->MarkerBrowser()->IsWindowVisible(); }, 60))
         << "see " << mapShot << "; the page selected " << Page("selectedId").value_or("?") << " browser "
         << (pane->MarkerBrowser() != nullptr) << " at " << x << "," << y;
     CMarkerBrowserWnd* browser = pane->MarkerBrowser();
@@ -143,15 +144,19 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
     EXPECT_EQ(rect.left, x - rect.Width() / 2);
     EXPECT_EQ(rect.bottom, y);
     EXPECT_EQ(browser->Strip()->Items().size(), 2u);
-    const std::string browserShot = Screenshot("earth_marker_browser.png");
-    // The first thumbnail's centre is a picture's pixel, not the strip's black.
+    // The first thumbnail's centre is a picture's pixel, not the strip's black: screenshots until it shows.
     const RECT first = browser->Strip()->Items().front().rect;
     CRect strip;
     browser->Strip()->GetWindowRect(&strip);
-    const std::string colour = test_support::CommandOutput(
-        "convert " + test_support::Quote(browserShot) + " -crop 1x1+" +
-        std::to_string(strip.left + (first.left + first.right) / 2) + "+" +
-        std::to_string(strip.top + (first.top + first.bottom) / 2) + " -format '%[hex:u.p{0,0}]' info:");
+    const std::string browserShot = std::filesystem::current_path().string() + "/earth_marker_browser.png";
+    std::string colour;
+    test_support::ShootWhilePumpingUntil(browserShot, [&](const std::string& shot) {
+        colour = test_support::CommandOutput(
+            "convert " + test_support::Quote(shot) + " -crop 1x1+" +
+            std::to_string(strip.left + (first.left + first.right) / 2) + "+" +
+            std::to_string(strip.top + (first.top + first.bottom) / 2) + " -format '%[hex:u.p{0,0}]' info:");
+        return !colour.empty() && colour != "000000";
+    });
     EXPECT_NE(colour, "000000") << "see " << browserShot;
 
     // A right click on Madrid's marker opens the marker menu; its "Relocation" runs the geotag panes' runner
@@ -167,11 +172,21 @@ TEST_F(EarthPaneScreen, ThePlacesShowAsMarkersAndAClickOpensTheMarkerBrowser) {
                               "return { x: p.x, y: p.y }; })()")
                              .value_or("null"));
     ASSERT_TRUE(madrid.has_value());
-    // The menu's loop holds this thread: its keys come from a later xdotool of their own.
-    test_support::RunQuiet("(sleep 2; timeout 10 xdotool key Down sleep 0.3 key Return) >/dev/null 2>&1 &");
-    Xdotool("mousemove " + std::to_string(view.left + static_cast<int>(madrid->at("x"))) + " " +
-            std::to_string(view.top + static_cast<int>(madrid->at("y"))) + " sleep 0.3 click 3");
-    EXPECT_TRUE(PumpUntil([&] { return relocated != nullptr; }, 10));
+    // The menu's loop holds this thread: a timer that ticks in that loop starts the keys' xdotool once the
+    // menu's window, which holds the mouse meanwhile, is on the display.
+    static std::future<bool> keys;
+    const UINT_PTR lookForMenu = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        const HWND menu = ::GetCapture();
+        if (!menu || !platform::ui::IsMappedOnDisplay(menu)) return;
+        ::KillTimer(nullptr, timer);
+        keys = std::async(std::launch::async,
+                          [] { return test_support::RunQuiet("timeout 20 xdotool key Down key Return"); });
+    });
+    Xdotool("mousemove --sync " + std::to_string(view.left + static_cast<int>(madrid->at("x"))) + " " +
+            std::to_string(view.top + static_cast<int>(madrid->at("y"))) + " click 3");
+    EXPECT_TRUE(PumpUntil([&] { return relocated != nullptr; }, 60));
+    ::KillTimer(nullptr, lookForMenu);
+    EXPECT_TRUE(keys.valid() && keys.get()) << "the marker menu never showed";
     EXPECT_EQ(pane->SelectedId(), 3);
     if (relocated) {
         EXPECT_EQ(relocated->id, 3);

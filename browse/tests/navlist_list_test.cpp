@@ -74,14 +74,14 @@ TEST_F(NavList, TheSearchEditOffersTagsByNameAndEnterChoosesOne) {
     EXPECT_EQ(at, CRect(list->TabRect(0).left + 25, 33, list->TabRect(CTagNavList::kAllTab).right - 8, 50));
     EXPECT_EQ(edit->GetWindowText(), "Search tag");
 
-    // Types into the emptied edit and waits past the lookup's delay.
+    // Types into the emptied edit and waits until the whole text was looked up (after the lookup's delay).
     const auto typeInEdit = [&](const std::string& text) {
         owner.SetFocus();
         edit->SetFocus();
         test_support::DispatchQueued();
         for (char ch : text)
             headless::TypeChar(ch);
-        test_support::PumpFor(250);
+        ASSERT_TRUE(test_support::PumpUntil([&] { return edit->LastLookup() == text; }, 60)) << text;
     };
     SetActiveWindow(owner.m_hWnd);
     typeInEdit("ik");

@@ -184,7 +184,8 @@ TEST_F(UploadJob, StoresAnImportAndItsPackedLibrary) {
     EXPECT_EQ(Run(again, PictureEntries(), Recorder()), std::make_pair(0, 6));
     EXPECT_EQ(StoredKeys(), expected);
     EXPECT_EQ(WebSql("select count(*) from tbl_media;"), "6\n");
-    test_support::PumpFor(20);
+    // The job has ended (Run stopped it): what it posted to the lists is queued.
+    test_support::DispatchQueued();
     ASSERT_FALSE(ListChanges().empty());
     EXPECT_TRUE(ListChanges().front().cloud);
     EXPECT_EQ(ListChanges().front().refresh & LibraryChange::kAllMedia, LibraryChange::kAllMedia)
@@ -240,7 +241,8 @@ TEST_F(UploadJob, AFailedLibraryStepRollsBackObjectsAndDatabase) {
     EXPECT_EQ(StoredKeys(), before);
     EXPECT_EQ(WebSql("select media_id, key from tbl_media;"), rowsBefore);
     EXPECT_FALSE(fs::exists(db_.Paths().webdb + ".ori"));
-    test_support::PumpFor(20);
+    // The job has ended (Run stopped it): what it posted to the lists is queued.
+    test_support::DispatchQueued();
     ASSERT_FALSE(ListChanges().empty());
     // The stored first batch's change, then only the rereading of the restored file.
     ASSERT_EQ(ListChanges().size(), 2u);

@@ -21,11 +21,7 @@ namespace {
 
 constexpr char kPageColour[] = "FF8C00";
 
-bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i)
-        test_support::PumpFor(50);
-    return done();
-}
+using test_support::PumpUntil;
 
 // The colour of a screen point as "RRGGBB", from a screenshot kept under `name`.
 std::string ScreenColour(const std::string& name, POINT at) {
@@ -70,7 +66,7 @@ class HtmlViewScreen : public ::testing::Test {
         pages.Stop();
         for (HWND w : {popup, frame})
             if (w) DestroyWindow(w);
-        test_support::PumpFor(100);
+        test_support::DispatchAndPresent();
     }
 
     HttpListener pages{[](const HttpRequestHead&, std::string_view) {

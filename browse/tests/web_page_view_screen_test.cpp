@@ -4,12 +4,17 @@
 // on screen, as every page view popup makes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "browse/tests/page_view_test_util.h"
+#include "browse/web/HtmlViewHost.h"
 #include "browse/web/HttpListener.h"
 #include "browse/web/PageViewWnd.h"
+#include "browse/web/WebPageView.h"
 #include "platform/ui/Backend.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Pump.h"
@@ -19,17 +24,10 @@ namespace {
 
 using webtest::TestPageViewWnd;
 
-bool PumpUntil(const std::function<bool()>& done, int seconds);
+using test_support::PumpUntil;
 
 bool PumpUntilTitle(const CPageViewWnd& popup, const std::string& title, int seconds) {
     return PumpUntil([&] { return popup.Title() == title; }, seconds);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i) {
-        test_support::PumpFor(50);
-    }
-    return done();
 }
 
 bool ButtonEnabled(CWnd& popup, UINT id) {
@@ -68,7 +66,15 @@ TEST(PageViewScreen, ShowsThePageAndFollowsItsTitleAndHistory) {
         EXPECT_TRUE(PumpUntilTitle(p, base + "/first", 20)) << p.Title();
         EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(p, CPageViewWnd::kForward); }, 10));
         EXPECT_FALSE(ButtonEnabled(p, CPageViewWnd::kBack));
-        test_support::PumpFor(500);
+        // The first page has loaded again, and the display shows what was drawn.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return p.PageView()->Host()->View().Evaluate("document.readyState",
+                                                             std::chrono::seconds(5)) ==
+                       std::optional<std::string>("\"complete\"");
+            },
+            20));
+        test_support::DispatchAndPresent();
         test_support::CommandOutput("import -window root " + shot);
         // Dragged by its title bar, the popup follows the pointer. The program takes the pointer's events in
         // their order, so the steps need no pauses.

@@ -18,14 +18,7 @@ namespace {
 using maptest::FakeMapServices;
 using webtest::PostedMessages;
 
-// Pumps until the predicate holds or about `seconds` pass.
-template <class Done>
-bool PumpUntil(const Done& done, int seconds) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i) {
-        test_support::PumpFor(50);
-    }
-    return done();
-}
+using test_support::PumpUntil;
 
 bool Posted(UINT message, WPARAM wParam) {
     for (const webtest::Posted& p : PostedMessages()) {
@@ -49,7 +42,7 @@ class MapPageScreen : public ::testing::Test {
         pane = CreateWindowExA(0, "MapPaneScreen", "Map", WS_POPUP | WS_VISIBLE, 40, 30, 640, 480, nullptr,
                                nullptr, nullptr, nullptr);
         ASSERT_NE(pane, nullptr);
-        test_support::PumpFor(200);
+        ASSERT_TRUE(test_support::PumpUntilPresented(pane)) << "the pane was never mapped and drawn";
         PostedMessages().clear();
         server.SetMapLibraryFolder(VISTRELLE_MAPLIB_DIR);
         server.SetMapProviders({services.TileTemplate(), "Fake tiles", services.Geocoder()});
@@ -61,7 +54,7 @@ class MapPageScreen : public ::testing::Test {
     void TearDown() override {
         server.Stop();
         if (pane) DestroyWindow(pane);
-        test_support::PumpFor(100);
+        test_support::DispatchAndPresent();
         AfxSetResourceHandle(nullptr);
         if (module) FreeLibrary(module);
     }

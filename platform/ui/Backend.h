@@ -2,6 +2,8 @@
 // shows windows calls StartDisplayBackend on its UI thread before it creates any window.
 #pragma once
 
+#include "platform/ui/WinUser.h"
+
 namespace platform::ui {
 
 // Starts the GTK 3 backend on the calling thread when a display can be opened: each top-level window then
@@ -10,6 +12,11 @@ namespace platform::ui {
 // stays headless.
 bool StartDisplayBackend();
 bool IsDisplayBackendRunning();
+
+// True once the X server has mapped the GTK window of the top-level window (its map event has come back to
+// the thread that started the backend), until it is unmapped; false without a display backend. Call it on
+// that thread.
+bool IsMappedOnDisplay(HWND topLevel);
 
 // Makes MessageBoxA show a modal dialog on the display when the backend runs and the box is asked for on the
 // thread that started it (other threads, and answers scripted for tests, keep the console form). The

@@ -24,3 +24,11 @@ extern "C" const char* __lsan_default_suppressions() {
            // and its USB port module keeps small blocks of the port list it was unloaded with
            "leak:libgphoto2_port\n";
 }
+
+#ifdef VISTRELLE_SOURCE_DIR
+// The undefined-behaviour checker skips the reports of tests/support/ubsan.supp (about system libraries, not
+// this program's code); options in UBSAN_OPTIONS come on top.
+extern "C" const char* __ubsan_default_options() {
+    return "suppressions=" VISTRELLE_SOURCE_DIR "/tests/support/ubsan.supp";
+}
+#endif

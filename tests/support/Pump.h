@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 
+#include "platform/ui/Backend.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/Commands.h"
 
@@ -32,6 +33,40 @@ inline void DispatchQueued() {
     }
 }
 
+// Handles what is queued for this thread now, then returns once the display shows everything drawn
+// (platform::ui::FlushDisplay: the paints handed to GTK and drawn, a round trip to the X server); whether
+// every frame reached it. Without a display backend it only handles the queue.
+inline bool DispatchAndPresent() {
+    DispatchQueued();
+    return platform::ui::FlushDisplay();
+}
+
+// For a top-level window the X server has mapped: handles what is queued, draws the window and its children
+// anew and returns once the display shows that frame (one GTK drew before the map may have been lost);
+// whether it did.
+inline bool PresentMapped(HWND topLevel) {
+    DispatchQueued();
+    RedrawWindow(topLevel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return platform::ui::FlushDisplay();
+}
+
+// Handles the input the display has made so far: a round trip to the X server brings GTK every event made
+// before it (xdotool's too, which completes its requests before it exits), one wait of the message loop
+// lets the display's loop turn them into messages (a timer due at once ends the wait), and these are
+// handled.
+inline void TakeDisplayInput() {
+    platform::ui::FlushDisplay();
+    PumpFor(USER_TIMER_MINIMUM);
+    DispatchQueued();
+}
+
+// Handles this thread's messages until a thread timer of twice `period` milliseconds has fired. The window
+// layer takes due timers earliest first, so every timer of `period` still set has ticked before it: a test
+// shows that such a timer is gone (nothing moved any more) without waiting a quiet time.
+inline void PumpPastTimers(UINT period) {
+    PumpFor(static_cast<int>(2 * period));
+}
+
 // Dispatches the thread's messages until `done` holds or the time is up; whether it held.
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -47,11 +82,20 @@ inline bool PumpUntil(const std::function<bool()>& done, int seconds) {
     return PumpUntil(done, std::chrono::seconds(seconds));
 }
 
-// Runs a command (xdotool) while this thread keeps handling the input it produces; whether it succeeded.
+// Pumps until the X server has mapped the top-level window, then draws it anew and returns once the display
+// shows that frame (PresentMapped); whether both came before a deadline that only ends a test that hangs.
+inline bool PumpUntilPresented(HWND topLevel) {
+    return PumpUntil([topLevel] { return platform::ui::IsMappedOnDisplay(topLevel); }, 60) &&
+           PresentMapped(topLevel);
+}
+
+// Runs a command (xdotool) while this thread keeps handling the input it produces, the last of it once the
+// command has ended (TakeDisplayInput); whether it succeeded.
 inline bool RunWhilePumping(const std::string& command) {
     auto run = std::async(std::launch::async, [command] { return RunQuiet(command); });
     while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         PumpFor(10);
+    TakeDisplayInput();
     return run.get();
 }
 

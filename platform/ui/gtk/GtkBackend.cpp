@@ -67,6 +67,7 @@ struct Shown {
     GtkWidget* area = nullptr;
     GtkWidget* overlay = nullptr;  // holds the area and, above it, native child widgets (GtkHost.h)
     bool framePending = false;     // a draw was queued and GTK has not drawn the area since
+    bool mapped = false;           // the X server has mapped the window (its map event came back)
     // Geometry handed to GTK that no configure event has confirmed yet, oldest first: their configure events
     // are our own requests coming back, not a user or window manager moving the window.
     std::deque<Geometry> asked;
@@ -220,6 +221,12 @@ gboolean OnFocusIn(GtkWidget* widget, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+gboolean OnMapChange(GtkWidget* widget, GdkEvent* e, gpointer) {
+    if (auto it = gBackend->shown.find(HwndOf(widget)); it != gBackend->shown.end())
+        it->second.mapped = e->type == GDK_MAP;
+    return FALSE;
+}
+
 // Requests a window manager changed are never confirmed; only this many are remembered.
 constexpr std::size_t kAskedLimit = 8;
 
@@ -318,6 +325,8 @@ Shown MakeWindow(HWND hwnd) {
     g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), nullptr);
     g_signal_connect(s.window, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
     g_signal_connect(s.window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+    g_signal_connect(s.window, "map-event", G_CALLBACK(OnMapChange), nullptr);
+    g_signal_connect(s.window, "unmap-event", G_CALLBACK(OnMapChange), nullptr);
     AttachDropSite(s.area, hwnd);
     s.overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(s.overlay), s.area);
@@ -545,6 +554,12 @@ bool IsDisplayBackendRunning() {
     return gBackend != nullptr;
 }
 
+bool IsMappedOnDisplay(HWND topLevel) {
+    if (!gBackend) return false;
+    const auto it = gBackend->shown.find(topLevel);
+    return it != gBackend->shown.end() && it->second.mapped;
+}
+
 bool FlushDisplay() {
     if (!gBackend) return true;
     if (GetCurrentThreadId() != gBackend->thread) return false;
@@ -572,6 +587,9 @@ bool StartDisplayBackend() {
     return false;
 }
 bool IsDisplayBackendRunning() {
+    return false;
+}
+bool IsMappedOnDisplay(HWND) {
     return false;
 }
 bool FlushDisplay() {
