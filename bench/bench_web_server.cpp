@@ -11,11 +11,6 @@
 // reply it kept, on its I/O threads; the figures are of those repeated requests (the map pages ask for the
 // same markers again and again).
 // Aim: requests/s at least 1.0x nginx's and p99 at most 2x nginx's, in every case.
-// Measured (5 runs of 9 rounds, load average 38-52 from other builds; the median over the runs of each run's
-// median ratio ours / nginx): requests/s 1.26x (page, close), 1.25x (page, keep-alive), 1.21x and 1.16x
-// ("/thumb"), 1.20x and 1.24x ("/getviewthumb"); p99 0.69x-1.05x; CPU time per request 0.64x-0.77x. With
-// the socket library's loop and copied replies, in runs interleaved with those: requests/s 0.89x-1.24x, p99
-// 0.81x-1.57x, CPU time per request 0.70x-1.02x.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
