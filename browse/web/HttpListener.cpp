@@ -118,13 +118,6 @@ class Loop {
         return timers.emplace(at, connection);
     }
     void RemoveTimer(Timers::iterator entry) { timers.erase(entry); }
-    // Adds the connection's socket to the epoll set, edge-triggered; false when it cannot be.
-    bool Watch(Connection& connection, int socket) {
-        epoll_event ready{};
-        ready.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-        ready.data.ptr = &connection;
-        return ::epoll_ctl(poll, EPOLL_CTL_ADD, socket, &ready) == 0;
-    }
     // The connection has ended: it leaves the loop once the events at hand are handled.
     void Forget(Connection* connection);
 
@@ -269,31 +262,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 case Stage::Head:
                 case Stage::Body:
                     if (!ReadStep()) {
-                        return Watched();
+                        return;
                     }
                     break;
                 case Stage::Writing:
                     if (!WriteStep()) {
-                        return Watched();
+                        return;
                     }
                     break;
                 case Stage::Handling:
                 case Stage::Ended:
                     return;
             }
-        }
-    }
-
-    // A connection enters the epoll set only when it first has to wait for its socket: a request that came
-    // with the connection and is answered at once, without keep-alive, costs no epoll call. Being added
-    // reports what is ready already, so nothing that came before is missed.
-    void Watched() {
-        if (watched || stage == Stage::Ended) {
-            return;
-        }
-        watched = true;
-        if (!loop.Watch(*this, socket)) {
-            Finish();
         }
     }
 
@@ -467,7 +447,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool readable = true;  // a request may have arrived with the connection
     bool writable = true;
     bool hungUp = false;
-    bool watched = false;  // in the loop's epoll set
     Loop::Timers::iterator timer;
     bool timerWaiting = false;
     Clock::time_point expiry;
@@ -571,6 +550,12 @@ void Loop::Accept() {
         return;  // another thread took it, or the client gave up
     }
     auto connection = std::make_shared<Connection>(*this, socket);
+    epoll_event ready{};
+    ready.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    ready.data.ptr = connection.get();
+    if (::epoll_ctl(poll, EPOLL_CTL_ADD, socket, &ready) != 0) {
+        return;  // closed with the connection
+    }
     Connection* const added = connection.get();
     connections.emplace(added, std::move(connection));
     added->Begin();
