@@ -73,6 +73,9 @@ struct PictureGeometry {
 
 // A store whose planes and motion arrays are allocated for the geometry; null when memory is short.
 std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry);
+// Gives a store of records (CreateFrameRecord's, with field views when the geometry has fields) the planes
+// and motion arrays of the geometry; false when memory is short, the store then left without planes.
+bool AllocateStoreBuffers(FrameStore& store, const PictureGeometry& geometry);
 // A store of records only: its frame and field views carry marking, numbers and order counts, no planes.
 std::unique_ptr<FrameStore> CreateFrameRecord(bool withFields);
 

@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstring>
 
 #include "h264/front/DecodedPicture.h"
@@ -7,17 +8,16 @@ namespace {
 constexpr int kLumaMargin = 32;
 constexpr int kChromaMargin = 16;
 
-std::unique_ptr<DecodedPicture> CreatePicture(int32_t structure, const PictureGeometry& g) {
-    auto picture = std::make_unique<DecodedPicture>();
+// Sets a picture's sizes for the geometry: a field view has half the frame's rows.
+void SizePicture(DecodedPicture& picture, int32_t structure, const PictureGeometry& g) {
     const int32_t fieldDivisor = structure == 0 ? 1 : 2;
-    picture->Structure = structure;
-    picture->Width = g.width;
-    picture->Height = g.height / fieldDivisor;
-    picture->ChromaWidth = g.chromaWidth;
-    picture->ChromaHeight = g.chromaHeight / fieldDivisor;
-    picture->LumaStride = g.width + 2 * kLumaMargin;
-    picture->ChromaStride = g.chromaWidth + 2 * kChromaMargin;
-    return picture;
+    picture.Structure = structure;
+    picture.Width = g.width;
+    picture.Height = g.height / fieldDivisor;
+    picture.ChromaWidth = g.chromaWidth;
+    picture.ChromaHeight = g.chromaHeight / fieldDivisor;
+    picture.LumaStride = g.width + 2 * kLumaMargin;
+    picture.ChromaStride = g.chromaWidth + 2 * kChromaMargin;
 }
 
 // The rows of a plane's table as they are (a frame), or those of one parity (a field view: field row r is
@@ -117,21 +117,30 @@ void ExtendPlane(const RowTable<uint8_t>& rows, int width, int height, int side,
 
 }  // namespace
 
-std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry) {
+bool AllocateStoreBuffers(FrameStore& store, const PictureGeometry& geometry) {
     if (geometry.width < 16 || geometry.height < 16 || geometry.width % 16 || geometry.height % 16)
-        return nullptr;
-    auto store = std::make_unique<FrameStore>();
-    store->Frame = CreatePicture(0, geometry);
-    store->Frame->Frame = store->Frame.get();
-    if (!AllocateFrame(*store->Frame, geometry)) return nullptr;
+        return false;
+    assert(store.Frame && !store.Frame->storage && (store.TopField != nullptr) == geometry.withFields);
+    SizePicture(*store.Frame, 0, geometry);
+    if (!AllocateFrame(*store.Frame, geometry)) {
+        store.Frame->storage.reset();
+        return false;
+    }
     if (geometry.withFields) {
-        store->TopField = CreatePicture(1, geometry);
-        store->BottomField = CreatePicture(2, geometry);
-        for (DecodedPicture* field : {store->TopField.get(), store->BottomField.get()}) {
-            field->Frame = store->Frame.get();
-            if (!AllocateFieldView(*field, *store->Frame, geometry)) return nullptr;
+        for (DecodedPicture* field : {store.TopField.get(), store.BottomField.get()}) {
+            SizePicture(*field, field->Structure, geometry);
+            if (!AllocateFieldView(*field, *store.Frame, geometry)) {
+                store.Frame->storage.reset();
+                return false;
+            }
         }
     }
+    return true;
+}
+
+std::unique_ptr<FrameStore> CreateFrameStore(const PictureGeometry& geometry) {
+    auto store = CreateFrameRecord(geometry.withFields);
+    if (!AllocateStoreBuffers(*store, geometry)) return nullptr;
     return store;
 }
 

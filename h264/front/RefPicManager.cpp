@@ -66,12 +66,16 @@ std::unique_ptr<ref_pic_manager> ref_pic_manager::Create(const SeqParamSet& sps,
     geometry.chromaWidth = geometry.width / 2;
     geometry.chromaHeight = geometry.height / 2;
     geometry.withFields = sps.frame_mbs_only_flag == 0;
+    // The stores get their planes when a picture first takes them (see AcquireFrameStore): a stream that
+    // keeps fewer pictures at once than the level allows never pays for the rest. The first is made now, so
+    // that a size there is no memory for is refused at once.
     for (int32_t i = 0; i < storeCount; ++i) {
-        auto store = CreateFrameStore(geometry);
-        if (!store) return nullptr;
+        auto store = CreateFrameRecord(geometry.withFields);
         store->OutputDone = 1;
         manager->Stores.push_back(std::move(store));
     }
+    if (!AllocateStoreBuffers(*manager->Stores.front(), geometry)) return nullptr;
+    manager->lazyGeometry_ = geometry;
     shared.mmco5 = 0;
     return manager;
 }
@@ -127,17 +131,26 @@ void ref_pic_manager::BeginPicture(DecodingContext& context, FrameStore& store, 
     picture.LongTerm = picture.LongTermFrameIdx = picture.LongTermPicNum = 0;
 }
 
+bool ref_pic_manager::Usable(FrameStore& store) {
+    if (!lazyGeometry_ || store.Frame->storage) return true;
+    return AllocateStoreBuffers(store, *lazyGeometry_);
+}
+
 FrameStore* ref_pic_manager::AcquireFrameStore() {
+    // Stores are taken first to last, so the ones with planes are always the first ones: the first free
+    // store is the one an eagerly filled buffer would choose, its planes as zero as they would be there.
     FrameStore* chosen = nullptr;
     for (auto& store : Stores) {
         if (store->OutputDone == 1 && !HoldsReference(*store)) {
-            chosen = store.get();
+            if (Usable(*store)) chosen = store.get();
             break;
         }
     }
     if (!chosen) {
+        // Full, or no memory for another store's planes: the oldest store that has them.
         chosen = std::min_element(Stores.begin(), Stores.end(), [](const auto& a, const auto& b) {
-                     return a->DecodeOrder < b->DecodeOrder;
+                     const bool aHas = a->Frame->storage != nullptr, bHas = b->Frame->storage != nullptr;
+                     return aHas != bHas ? aHas : a->DecodeOrder < b->DecodeOrder;
                  })->get();
         // A full buffer: what the taken-over store held is lost, and that is told, not hidden.
         if (HoldsReference(*chosen)) shared_.errorPropagation = 1;

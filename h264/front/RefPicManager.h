@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "h264/front/DecodingContext.h"
@@ -130,7 +131,13 @@ class ref_pic_manager {
     // short-term ones older than the picture, by PicNum or around its order count, then long-term ones.
     void InitFrameLists(DecodingContext& context, const FrameStore* excluded, bool completeOnly);
 
+    // Whether a store may take a picture: one of a manager with planes gets them here on its first picture
+    // (false when memory is short).
+    bool Usable(FrameStore& store);
+
     DpbShared& shared_;
+    // The geometry of the planes the stores get when first taken; none for stores of records only.
+    std::optional<PictureGeometry> lazyGeometry_;
     // The short-term frame the last sliding window took out of the references. A picture decoded before
     // that reference picture but after it was marked (one left waiting on the worker path) still lists it,
     // so it stays in its store, outside the marking, until the next reference picture is marked.

@@ -240,21 +240,32 @@ class MotionLoader {
                                                        : context.work.CurrMbAddr)]
                      .fieldFlag) {}
 
-    void Load(int cell, const Source& source, int32_t x4) {
-        int32_t mv = 0;
-        int8_t ref = kRefNotAvailable;
-        if (source.mbAddr != kNoMb) {
-            const MbInfo& neighbour = context_.mbInfo[static_cast<size_t>(source.mbAddr)];
-            ref = kRefUnused;
-            if (!IsIntraKind(neighbour.kind)) {
-                const int32_t y4 = PlaceOf(context_, source.mbAddr, mbaff_).y4 + source.row;
-                ref = context_.motion.refIdx[static_cast<size_t>(list_)][y4 / 2][x4 / 2];
-                // A block that does not use the list counts with vector 0, whatever the array holds.
-                if (ref >= 0) mv = context_.motion.mv[static_cast<size_t>(list_)][y4][x4];
-                if (mbaff_ && neighbour.fieldFlag != field_) Scale(mv, ref);
-            }
+    void Load(int cell, const Source& source, int32_t x4) { LoadRun(&cell, 1, source, x4); }
+    // Cells that lie side by side in one 4x4 row of one source (the row above): the source's kind and the
+    // rows of the picture's arrays are looked up once for all of them.
+    void LoadRun(const int* cells, int count, const Source& source, int32_t x4) {
+        if (source.mbAddr == kNoMb) {
+            for (int i = 0; i < count; ++i)
+                Set(cells[i], 0, kRefNotAvailable);
+            return;
         }
-        Set(cell, mv, ref);
+        const MbInfo& neighbour = context_.mbInfo[static_cast<size_t>(source.mbAddr)];
+        if (IsIntraKind(neighbour.kind)) {
+            for (int i = 0; i < count; ++i)
+                Set(cells[i], 0, kRefUnused);
+            return;
+        }
+        const int32_t y4 = PlaceOf(context_, source.mbAddr, mbaff_).y4 + source.row;
+        const int8_t* refRow = context_.motion.refIdx[static_cast<size_t>(list_)][y4 / 2];
+        const int32_t* mvRow = context_.motion.mv[static_cast<size_t>(list_)][y4];
+        const bool scaled = mbaff_ && neighbour.fieldFlag != field_;
+        for (int i = 0; i < count; ++i) {
+            int8_t ref = refRow[(x4 + i) / 2];
+            // A block that does not use the list counts with vector 0, whatever the array holds.
+            int32_t mv = ref >= 0 ? mvRow[x4 + i] : 0;
+            if (scaled) Scale(mv, ref);
+            Set(cells[i], mv, ref);
+        }
     }
     void Set(int cell, int32_t mv, int8_t ref) {
         context_.caches.mv[static_cast<size_t>(list_)][static_cast<size_t>(cell)] = mv;
@@ -299,8 +310,7 @@ void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, i
         loader.Load(kLeftCells[0], n.left[0], x4 - 1);
         return;
     }
-    for (size_t i = 0; i < kAboveCells.size(); ++i)
-        loader.Load(kAboveCells[i], n.above, x4 + static_cast<int32_t>(i));
+    loader.LoadRun(kAboveCells.data(), static_cast<int>(kAboveCells.size()), n.above, x4);
     for (size_t r = 0; r < kLeftCells.size(); ++r)
         loader.Load(kLeftCells[r], n.left[r], x4 - 1);
     for (size_t r = 0; r < kCopyCells.size(); ++r)

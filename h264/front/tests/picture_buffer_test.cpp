@@ -64,6 +64,43 @@ TEST(PictureBufferTest, AFullBufferReportsThePicturesItLoses) {
     EXPECT_EQ(taken->Frame->Reference, 0) << "the lost picture is no longer a reference";
 }
 
+// A store gets its planes when a picture first takes it, so a stream that keeps few pictures at once pays for
+// few. When memory for the next store's planes is short, the oldest store that has planes is taken over.
+TEST(PictureBufferTest, StoresGetTheirPlanesWhenFirstTaken) {
+    for (const int frameMbsOnly : {1, 0}) {
+        DpbShared shared;
+        shared.errorPropagation = 0;
+        auto manager = ref_pic_manager::Create(SmallSps(frameMbsOnly, 1), shared, 1);
+        ASSERT_TRUE(manager);
+        ASSERT_GE(manager->Stores.size(), 2u);
+        EXPECT_TRUE(manager->Stores[0]->Frame->storage) << "the first store is made at once";
+        EXPECT_FALSE(manager->Stores[1]->Frame->storage);
+        FrameStore* first = manager->AcquireFrameStore();
+        ASSERT_EQ(first, manager->Stores[0].get());
+        first->DecodeOrder = 2;
+        first->UsedMask = first->RefMask = 3;
+        first->Frame->Reference = 1;
+        first->OutputDone = 0;
+        {
+            AllocationFailureScope scope(0);
+            EXPECT_EQ(manager->AcquireFrameStore(), first) << "no memory for the second store's planes";
+        }
+        EXPECT_EQ(shared.errorPropagation, 1);
+        EXPECT_FALSE(manager->Stores[1]->Frame->storage);
+        first->UsedMask = first->RefMask = 3;
+        first->Frame->Reference = 1;
+        first->OutputDone = 0;
+        FrameStore* second = manager->AcquireFrameStore();
+        ASSERT_EQ(second, manager->Stores[1].get());
+        ASSERT_TRUE(second->Frame->storage);
+        EXPECT_EQ(second->Frame->Width, 32);
+        EXPECT_EQ(second->Frame->Luma[0][0], 0) << "planes come zero-filled";
+        if (!frameMbsOnly) {
+            EXPECT_EQ(second->TopField->Height, second->Frame->Height / 2);
+        }
+    }
+}
+
 // Two fields per frame: MBAFF field lists hold the fields of at most 16 frames; a longer frame list is
 // refused instead of written past the lists.
 TEST(PictureBufferTest, MbaffFieldListsHoldSixteenFramesAtMost) {
