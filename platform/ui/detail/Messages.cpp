@@ -53,6 +53,21 @@ MSG AsTakenLocked(const QueuedMessage& m) VISTRELLE_REQUIRES(S().mutex) {
     return msg;
 }
 
+// Mouse input that waited behind a press is routed once nothing queued before it is a press still to be
+// handled: to the window of this thread that holds the capture by then, else where it arrived.
+void SettleBehindPressLocked(ThreadQueue& self) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    const Window* capture = FindLocked(S().capture);
+    for (QueuedMessage& m : self.posted) {
+        if (!m.input) continue;
+        if (m.followsCapture) {
+            if (capture && capture->queue.get() == &self) m.msg.hwnd = capture->handle;
+            m.followsCapture = false;
+        }
+        if (IsButtonPress(m.msg.message)) return;
+    }
+}
+
 // Window procedures running on this thread (dispatched or sent), and how many payloads the thread took
 // inside one of them (a hint to skip the lock: only the thread itself takes payloads).
 thread_local int tProcedureDepth = 0;
@@ -166,6 +181,7 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
     if (kinds == 0) kinds = QS_ALLINPUT;
     const std::uint64_t now = NowMs();
 
+    SettleBehindPressLocked(self);
     // Posted messages, then input, each in arrival order.
     for (int pass = 0; pass < 2; ++pass) {
         const bool wantInput = pass == 1;
