@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 
+#include "platform/ui/Backend.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/Commands.h"
 
@@ -30,6 +31,16 @@ inline void DispatchQueued() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+// A round trip to the display: what this thread's windows changed and drew so far is on the screen, and what
+// the display sent back by then has been handled. A test that checks that something does NOT come back waits
+// for this, not for a quiet while: whatever would have come has come by now. Whether every frame was shown.
+inline bool RoundTripToDisplay() {
+    DispatchQueued();
+    const bool shown = platform::ui::SyncWithDisplay();
+    DispatchQueued();
+    return shown;
 }
 
 // Dispatches the thread's messages until `done` holds or the time is up; whether it held.
