@@ -166,8 +166,7 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
     // The screenshot after the drag shows the skinned faces: the slider's filled track and thumb, the
     // progress bar filled to 60 %, the panel, the graph static's background.
     ::SetCursorPos(kLeft + 300, kTop + 240);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    test_support::RoundTripToDisplay();
     ASSERT_TRUE(test_support::RunMagick("import", "-window root " + test_support::Quote(shot)).Ok());
     ASSERT_TRUE(test_support::RunMagick(
                     "convert", test_support::Quote(shot) + " -crop 420x260+" + std::to_string(kLeft) + "+" +
@@ -180,5 +179,5 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
     EXPECT_EQ(PixelOf(shot, kLeft + 16 + 150, kTop + 80 + 4), "srgb(32,48,64)");   // progress, not yet
     EXPECT_EQ(PixelOf(shot, kLeft + 16 + 170, kTop + 130 + 2), "srgb(40,60,90)");  // graph static background
     window.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
 }
