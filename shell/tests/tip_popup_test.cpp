@@ -223,16 +223,16 @@ TEST_F(TipPopupTest, OnlyAClickablePopupReportsClicks) {
         ASSERT_TRUE(
             popup.Create(600, 500, &m_owner, m_notify.GetSafeHwnd(), 0, WS_POPUP | WS_VISIBLE, FALSE));
         headless::MoveMouse(620, 520);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
         EXPECT_EQ(popup.ShownBorder() != nullptr, true);
         headless::Click(620, 520);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();  // a click's notice is posted while the click is handled
         EXPECT_EQ(m_notify.clicks, clickable ? 1 : 0);
         if (clickable) {
             EXPECT_EQ(m_notify.clickedPopup, reinterpret_cast<LPARAM>(&popup));
         }
         headless::MoveMouse(10, 590);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
     }
 }
 
@@ -247,7 +247,9 @@ TEST_F(TipPopupTest, AOneFrameAnimationKeepsShowingItsFrame) {
     ASSERT_TRUE(popup.LoadImage("one"));
     ASSERT_EQ(popup.FrameCount(), 1);
     ASSERT_TRUE(popup.Create(10, 10, &m_owner, nullptr, 0, WS_POPUP | WS_VISIBLE, FALSE));
-    test_support::PumpFor(60);
+    // The animation's clock has ticked twice: a frame that would follow the first has come.
+    ASSERT_TRUE(test_support::PumpUntilHandled(
+        [&](const MSG& m) { return m.hwnd == popup.GetSafeHwnd() && m.message == WM_TIMER; }, 2));
     EXPECT_EQ(popup.CurrentFrame(), 0);
     EXPECT_EQ(headless::CaptureWindow(popup.GetSafeHwnd()).At(8, 8), 0xFF0000u);
 }

@@ -53,6 +53,21 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+// Dispatches the thread's messages until `count` of those `wanted` picks have been handled; whether they were
+// before a deadline that only ends a test that hangs.
+inline bool PumpUntilHandled(const std::function<bool(const MSG&)>& wanted, int count = 1, int seconds = 60) {
+    const UINT_PTR deadline = SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr);
+    MSG msg;
+    while (count > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == deadline) break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (wanted(msg)) --count;
+    }
+    KillTimer(nullptr, deadline);
+    return count == 0;
+}
+
 // The same with the limit in whole seconds.
 inline bool PumpUntil(const std::function<bool()>& done, int seconds) {
     return PumpUntil(done, std::chrono::seconds(seconds));
