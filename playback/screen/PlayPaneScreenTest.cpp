@@ -112,7 +112,7 @@ class PlayPaneScreen : public ::testing::Test {
     void TearDown() override {
         m_pane.reset();
         m_frame.DestroyWindow();
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         m_db.Close();
         SetSkinFolder("");
     }
@@ -122,7 +122,8 @@ class PlayPaneScreen : public ::testing::Test {
                                      CRect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), nullptr, 0));
         m_pane = std::make_unique<ScreenPlayPane>(m_db, m_dir.Path() + "/Option.ini");
         ASSERT_TRUE(m_pane->Create(&m_frame, CRect(0, 0, kWidth, kHeight)));
-        PumpFor(200);
+        // Drawn and mapped where clicks reach it.
+        ASSERT_TRUE(test_support::RoundTripToDisplay());
     }
     CPoint ButtonCentre(UINT id) {
         CRect r;
@@ -130,11 +131,8 @@ class PlayPaneScreen : public ::testing::Test {
         return r.CenterPoint();
     }
     CFramePlayer& Player() { return *m_pane->Player(); }
-    template <class Done>
-    bool PumpUntil(Done done, int seconds = 30) {
-        for (int i = 0; i < seconds * 20 && !done(); ++i)
-            PumpFor(50);
-        return done();
+    static bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+        return test_support::PumpUntil(done, seconds);
     }
 
     // The video window's picture on the screen now, as a PNG; and ffmpeg's frame at ms of that size.
@@ -177,7 +175,7 @@ class PlayPaneScreen : public ::testing::Test {
     double ExpectScreenShowsPosition(const std::string& name) {
         const int position = Player().GetPosition();
         SCOPED_TRACE(name + " at " + std::to_string(position) + " ms");
-        PumpFor(50);
+        test_support::DispatchQueued();
         std::string shot = ShotOfPicture(name);
         const std::string frame = FfmpegFrame(position);
         double right = Psnr(shot, frame);
