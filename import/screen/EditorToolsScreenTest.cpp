@@ -77,7 +77,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         CImgBlock* original = pane.View().Document()->GetImage(-1, -1);
         ASSERT_NE(original, nullptr);
         const uint32_t before = edittest::PixelAt(original, 450, 300);
-        PumpFor(200);
+        ASSERT_TRUE(test_support::RoundTripToDisplay());  // drawn and mapped where clicks reach it
 
         // The brightness tool by its button in the pane's tool bar.
         ASSERT_TRUE(ClickAt(CentreOnScreen(*pane.Button(kEditToolBrightness))));
@@ -87,8 +87,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         ASSERT_NE(title, nullptr);
         auto* panel = dynamic_cast<CBrightnessPanel*>(title->Panel());
         ASSERT_NE(panel, nullptr);
-        PumpFor(300);
-        platform::ui::FlushDisplay();
+        test_support::RoundTripToDisplay();
 
         // Column 4 (the middle tones) dragged up: brighter.
         CSkinSlider* middle = panel->Slider(CBrightnessPanel::kBrightnessSliderId + 4);
@@ -96,27 +95,34 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         CRect thumb = middle->ThumbRect();
         CPoint grab = thumb.CenterPoint();
         middle->ClientToScreen(&grab);
+        // Each xdotool ran all its requests when it closed its display: a round trip of ours then brings in
+        // the input they made, and it is handled before the next step.
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y)));
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         ASSERT_TRUE(Xdotool("mousedown 1"));
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         for (int step = 1; step <= 6; ++step) {
             ASSERT_TRUE(
                 Xdotool("mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y - 6 * step)));
-            PumpFor(60);
+            test_support::RoundTripToDisplay();
         }
         ASSERT_TRUE(Xdotool("mouseup 1"));
-        for (int i = 0; i < 20 && middle->Position() == 0; ++i)
-            PumpFor(50);
-        PumpFor(200);
+        test_support::RoundTripToDisplay();
+        // The preview follows the slider.
+        test_support::PumpUntil(
+            [&] {
+                return middle->Position() < 0 &&
+                       pane.View().brightnessCurve[4] == -middle->Position() / 10.0 &&
+                       pane.View().PreviewCode() == kEditOpBrightness;
+            },
+            60);
         EXPECT_LT(middle->Position(), 0);
         EXPECT_DOUBLE_EQ(pane.View().brightnessCurve[4], -middle->Position() / 10.0);
         EXPECT_EQ(pane.View().PreviewCode(), kEditOpBrightness);
 
         // The title pane on the screen: its title bar and the panel's colour.
         ::SetCursorPos(5, 5);
-        PumpFor(300);
-        platform::ui::FlushDisplay();
+        test_support::RoundTripToDisplay();
         const fs::path artefacts(VISTRELLE_SCREEN_ARTEFACT_DIR);
         fs::create_directories(artefacts);
         const std::string shot = (artefacts / "editor_screen.png").string();
@@ -148,7 +154,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         EXPECT_GT(after & 0xFF, before & 0xFF) << "the middle tones are brighter";
         pane.DestroyWindow();
         frame.DestroyWindow();
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
     }
     db.Close();
     MediaDb::Release();

@@ -73,8 +73,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     }
     FolderTreeItem* root = tree.Model().Find(dir / "home");
     ASSERT_TRUE(root);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    ASSERT_TRUE(test_support::RoundTripToDisplay());  // drawn and mapped where clicks reach it
 
     // Open the drive by its expander, then "Pictures" by its expander.
     const auto expand = [&](const std::string& relative) {
@@ -100,8 +99,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
 
     // The screenshot shows the dialog with the tick (the tick's green) and the partial marks.
     ::SetCursorPos(5, 5);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    test_support::RoundTripToDisplay();
     const fs::path artefacts(VISTRELLE_SCREEN_ARTEFACT_DIR);
     fs::create_directories(artefacts);
     const std::string shot = (artefacts / "import_folders_screen.png").string();
@@ -131,7 +129,7 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     ASSERT_EQ(std::distance(set->begin(), set->end()), 1);
     EXPECT_EQ(set->begin()->path, dir / "home/Pictures/2023 Trip");
     if (dialog.m_hWnd) dialog.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
     AfxSetResourceHandle(nullptr);
     FreeLibrary(module);
 }
