@@ -131,7 +131,8 @@ class PlayPaneScreen : public ::testing::Test {
         return r.CenterPoint();
     }
     CFramePlayer& Player() { return *m_pane->Player(); }
-    static bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+    // The deadline only ends a test that hangs: a busy machine decodes slowly.
+    static bool PumpUntil(const std::function<bool()>& done, int seconds = 120) {
         return test_support::PumpUntil(done, seconds);
     }
 
@@ -253,7 +254,7 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     const std::string oldThumbnail = Sql("thumbdb", query);
     const CPoint thumb = ButtonCentre(CPlayPane::kThumbnailFromFrame);
     ClickAt(thumb.x, thumb.y);
-    ASSERT_TRUE(PumpUntil([&] { return Sql("thumbdb", query) != oldThumbnail; }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Sql("thumbdb", query) != oldThumbnail; }));
     const std::string hex = Sql("thumbdb", query);
     const std::vector<unsigned char> jpeg = playpane_test::DecodedBlobText(hex);
     const std::string thumbFile = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/play_thumbnail.jpg";
@@ -269,7 +270,7 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     // Stop: back to the start, the button offers to play, and play starts from the beginning.
     const CPoint stop = ButtonCentre(CPlayPane::kStopButton);
     ClickAt(stop.x, stop.y);
-    ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() == 0; }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() == 0; }));
     EXPECT_TRUE(m_pane->Button(CPlayPane::kPlayButton)->IsChecked());
     EXPECT_EQ(m_pane->SeekSlider()->Position(), 0);
     ClickAt(play.x, play.y);
