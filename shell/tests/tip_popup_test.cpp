@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "media/image/ImgBlock.h"
@@ -35,6 +36,7 @@ class NotifyWindow : public CWnd {
   public:
     CTipPopupWnd* popup = nullptr;
     bool endInsideStart = false;
+    bool workEndsOnCancel = false;  // the worker finishes only once a cancel was asked
     int workerCode = 7;
     int starts = 0;
     int clicks = 0;
@@ -57,8 +59,13 @@ class NotifyWindow : public CWnd {
         }
         const HWND self = m_hWnd;
         const int code = workerCode;
-        worker = std::thread([self, code] {
-            std::this_thread::sleep_for(30ms);
+        std::shared_future<void> until;
+        if (workEndsOnCancel) until = cancelAsked.get_future().share();
+        worker = std::thread([self, code, until] {
+            if (until.valid())
+                until.wait();
+            else
+                std::this_thread::sleep_for(30ms);
             ::PostMessageA(self, kWorkDone, static_cast<WPARAM>(code), 0);
         });
         return 0;
@@ -71,8 +78,14 @@ class NotifyWindow : public CWnd {
     }
     afx_msg LRESULT OnCancel(WPARAM, LPARAM) {
         popup->EndModalLoop(2);
+        if (workEndsOnCancel && !cancelSignalled) {
+            cancelSignalled = true;
+            cancelAsked.set_value();
+        }
         return 0;
     }
+    std::promise<void> cancelAsked;
+    bool cancelSignalled = false;
     afx_msg LRESULT OnClicked(WPARAM, LPARAM lParam) {
         ++clicks;
         clickedPopup = lParam;
@@ -162,7 +175,8 @@ TEST_F(TipPopupTest, EscapeAsksTheNotifyWindowToCancel) {
     ASSERT_TRUE(popup.LoadImage("zemwait"));
     m_notify.popup = &popup;
     m_notify.workerCode = 9;
-    // Escape reaches the popup before the worker finishes.
+    m_notify.workEndsOnCancel = true;
+    // Escape reaches the popup while the worker is busy.
     SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         headless::PressKey(VK_ESCAPE);
