@@ -17,10 +17,11 @@
 #include "tests/support/Pump.h"
 
 namespace fs = std::filesystem;
-using test_support::PumpFor;
 using test_support::Quote;
 
 namespace {
+
+constexpr int kPatience = 60;  // seconds: a deadline that only ends a test that hangs
 
 bool Xdotool(const std::string& arguments) {
     return test_support::RunCommand("xdotool " + arguments).status == 0;
@@ -81,8 +82,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
 
         // The brightness tool by its button in the pane's tool bar.
         ASSERT_TRUE(ClickAt(CentreOnScreen(*pane.Button(kEditToolBrightness))));
-        for (int i = 0; i < 40 && !pane.TitlePane(); ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return pane.TitlePane() != nullptr; }, kPatience);
         CEditTitlePane* title = pane.TitlePane();
         ASSERT_NE(title, nullptr);
         auto* panel = dynamic_cast<CBrightnessPanel*>(title->Panel());
@@ -115,7 +115,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
                        pane.View().brightnessCurve[4] == -middle->Position() / 10.0 &&
                        pane.View().PreviewCode() == kEditOpBrightness;
             },
-            60);
+            kPatience);
         EXPECT_LT(middle->Position(), 0);
         EXPECT_DOUBLE_EQ(pane.View().brightnessCurve[4], -middle->Position() / 10.0);
         EXPECT_EQ(pane.View().PreviewCode(), kEditOpBrightness);
@@ -140,12 +140,10 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
 
         // Apply puts the panel back to zero; the close button closes the tool and commits the adjustment.
         ASSERT_TRUE(ClickAt(CentreOnScreen(*title->Layout()->GetControl(CEditTitlePane::kApply))));
-        for (int i = 0; i < 20 && middle->Position() != 0; ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return middle->Position() == 0; }, kPatience);
         EXPECT_EQ(middle->Position(), 0);
         ASSERT_TRUE(ClickAt(CentreOnScreen(*title->Layout()->GetControl(CEditTitlePane::kClose))));
-        for (int i = 0; i < 40 && pane.TitlePane(); ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return pane.TitlePane() == nullptr; }, kPatience);
         EXPECT_EQ(pane.TitlePane(), nullptr);
         CImgBlock* edited = pane.View().Document()->GetImage(-1, -1);
         ASSERT_NE(edited, nullptr);

@@ -78,8 +78,7 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
     EXPECT_EQ(topPixel, "srgb(255,0,0)");
     EXPECT_EQ(childPixel, "srgb(0,0,255)");
     ASSERT_EQ(std::system("xdotool mousemove 70 60 click 1"), 0);
-    for (int i = 0; i < 50 && top.clicks.empty(); ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return !top.clicks.empty(); }, 60);
     ASSERT_EQ(top.clicks.size(), 1u);
     EXPECT_EQ(top.clicks[0], CPoint(30, 30));
     top.DestroyWindow();
@@ -153,8 +152,7 @@ TEST(GtkBackend, WindowsOfAThreadThatEndedLeaveTheScreen) {
         PumpFor(100);
     EXPECT_TRUE(pixelIs("srgb(255,0,0)"));
     ASSERT_EQ(std::system("xdotool mousemove 80 460 click 1"), 0);
-    for (int i = 0; i < 50 && below.clicks.empty(); ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return !below.clicks.empty(); }, 60);
     EXPECT_EQ(below.clicks, std::vector<CPoint>{CPoint(40, 40)});
     below.DestroyWindow();
     test_support::RoundTripToDisplay();
