@@ -31,8 +31,8 @@ struct QueuedMessage {
     MSG msg;
     OwnedPayload payload;
     bool input = false;  // came from the mouse or keyboard (PM_QS_INPUT)
-    // Mouse input that arrived while a press was still queued: once the press is handled it goes to the
-    // window that took the capture then (if any), not to the one it arrived over.
+    // Mouse input that arrived while a press was still queued: routed when it is taken, to the window that
+    // holds the capture then (if any), not to the one it arrived over.
     bool followsCapture = false;
 };
 

@@ -176,6 +176,7 @@ TEST_F(UiTest, MouseQueuedBehindAPressFollowsTheCaptureItTakes) {
         headless::MoveMouse(180, 50);  // over the pane
         headless::MoveMouse(200, 60);
         headless::ReleaseButton(WM_LBUTTONUP, 200, 60);
+        headless::Click(200, 60);  // the release lets the mouse go: this click is the pane's
         Pump();
         std::vector<std::tuple<HWND, UINT, int, int>> seen;
         for (const Record& r : Recorder::Get().log)
@@ -186,11 +187,17 @@ TEST_F(UiTest, MouseQueuedBehindAPressFollowsTheCaptureItTakes) {
             EXPECT_EQ(seen, (Seen{{bar, WM_LBUTTONDOWN, 5, 50},
                                   {bar, WM_MOUSEMOVE, 80, 50},
                                   {bar, WM_MOUSEMOVE, 100, 60},
-                                  {bar, WM_LBUTTONUP, 100, 60}}));
+                                  {bar, WM_LBUTTONUP, 100, 60},
+                                  {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONDOWN, 50, 60},
+                                  {pane, WM_LBUTTONUP, 50, 60}}));
         else
             EXPECT_EQ(seen, (Seen{{bar, WM_LBUTTONDOWN, 5, 50},
                                   {pane, WM_MOUSEMOVE, 30, 50},
                                   {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONUP, 50, 60},
+                                  {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONDOWN, 50, 60},
                                   {pane, WM_LBUTTONUP, 50, 60}}));
         EXPECT_EQ(GetCapture(), nullptr);
     }
