@@ -73,14 +73,11 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string bar = "srgb(227,231,237)";
     EXPECT_EQ(PixelOf(shot, x + 259, y + 200), bar);
     const auto at = [&](int px, int py) { return std::to_string(x + px) + " " + std::to_string(y + py); };
-    // One pause stays: the window layer routes the pointer's events as they arrive, so the bar must hold the
-    // mouse (its press handled) before the moves come, and nothing on the screen tells when it does. Once
-    // it holds the mouse, it takes the moves and the release in their order.
-    ASSERT_EQ(
-        std::system(("xdotool mousemove --sync " + at(259, 400) + " mousedown 1 sleep 0.2 mousemove --sync " +
-                     at(330, 400) + " mousemove --sync " + at(400, 400) + " mouseup 1")
-                        .c_str()),
-        0);
+    // A quick drag: moves and the release that come before the bar has handled its press still reach it.
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + at(259, 400) + " mousedown 1 mousemove --sync " +
+                           at(330, 400) + " mousemove --sync " + at(400, 400) + " mouseup 1")
+                              .c_str()),
+              0);
     // While the bar is dragged a tracking bar follows the pointer; the panes move when it is let go.
     const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
     EXPECT_TRUE(app_test::ShootUntil(dragged,

@@ -226,7 +226,7 @@ TEST_F(AccountTaskThreads, StopDuringARequestPostsNothing) {
                                         std::chrono::seconds(30)));
     EXPECT_EQ(task->Stop(), 1);
     EXPECT_FALSE(task->HasThread());
-    test_support::PumpFor(100);
+    test_support::DispatchQueued();  // the thread has ended: all it posted is queued
     EXPECT_TRUE(DoneMessages().empty());
     EXPECT_FALSE(account_->IsLoggedIn());
 }

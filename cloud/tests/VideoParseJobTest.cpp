@@ -128,7 +128,7 @@ TEST_F(VideoParseJob, CancelLeavesNoResultAndNoDoneMessage) {
         test_support::PumpUntil([] { return Messages().size() >= 3; }, 20s));  // the slow one has begun
     job.Cancel();
     job.Stop();
-    test_support::PumpFor(50);
+    test_support::DispatchQueued();  // the thread has ended: all it posted is queued
     for (const ParseMessage& m : Messages()) {
         EXPECT_NE(m.message, cloud::WM_PARSE_DONE);
         EXPECT_NE(m.path, "/v/c.mp4");

@@ -18,10 +18,11 @@
 #include "tests/support/Pump.h"
 
 namespace fs = std::filesystem;
-using test_support::PumpFor;
 using test_support::Quote;
 
 namespace {
+
+constexpr int kPatience = 60;  // seconds: a deadline that only ends a test that hangs
 
 bool Xdotool(const std::string& arguments) {
     return test_support::RunCommand("xdotool " + arguments).status == 0;
@@ -78,18 +79,16 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         CImgBlock* original = pane.View().Document()->GetImage(-1, -1);
         ASSERT_NE(original, nullptr);
         const uint32_t before = edittest::PixelAt(original, 450, 300);
-        PumpFor(200);
+        ASSERT_TRUE(test_support::RoundTripToDisplay());  // drawn and mapped where clicks reach it
 
         // The brightness tool by its button in the pane's tool bar.
         ASSERT_TRUE(ClickAt(CentreOnScreen(*pane.Button(kEditToolBrightness))));
-        for (int i = 0; i < 40 && !pane.TitlePane(); ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return pane.TitlePane() != nullptr; }, kPatience);
         CEditTitlePane* title = pane.TitlePane();
         ASSERT_NE(title, nullptr);
         auto* panel = dynamic_cast<CBrightnessPanel*>(title->Panel());
         ASSERT_NE(panel, nullptr);
-        PumpFor(300);
-        platform::ui::FlushDisplay();
+        test_support::RoundTripToDisplay();
 
         // Column 4 (the middle tones) dragged up: brighter.
         CSkinSlider* middle = panel->Slider(CBrightnessPanel::kBrightnessSliderId + 4);
@@ -97,27 +96,34 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         CRect thumb = middle->ThumbRect();
         CPoint grab = thumb.CenterPoint();
         middle->ClientToScreen(&grab);
+        // Each xdotool ran all its requests when it closed its display: a round trip of ours then brings in
+        // the input they made, and it is handled before the next step.
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y)));
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         ASSERT_TRUE(Xdotool("mousedown 1"));
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         for (int step = 1; step <= 6; ++step) {
             ASSERT_TRUE(
                 Xdotool("mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y - 6 * step)));
-            PumpFor(60);
+            test_support::RoundTripToDisplay();
         }
         ASSERT_TRUE(Xdotool("mouseup 1"));
-        for (int i = 0; i < 20 && middle->Position() == 0; ++i)
-            PumpFor(50);
-        PumpFor(200);
+        test_support::RoundTripToDisplay();
+        // The preview follows the slider.
+        test_support::PumpUntil(
+            [&] {
+                return middle->Position() < 0 &&
+                       pane.View().brightnessCurve[4] == -middle->Position() / 10.0 &&
+                       pane.View().PreviewCode() == kEditOpBrightness;
+            },
+            kPatience);
         EXPECT_LT(middle->Position(), 0);
         EXPECT_DOUBLE_EQ(pane.View().brightnessCurve[4], -middle->Position() / 10.0);
         EXPECT_EQ(pane.View().PreviewCode(), kEditOpBrightness);
 
         // The title pane on the screen: its title bar and the panel's colour.
         ::SetCursorPos(5, 5);
-        PumpFor(300);
-        platform::ui::FlushDisplay();
+        test_support::RoundTripToDisplay();
         const fs::path artefacts(VISTRELLE_SCREEN_ARTEFACT_DIR);
         fs::create_directories(artefacts);
         const std::string shot = (artefacts / "editor_screen.png").string();
@@ -135,12 +141,10 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
 
         // Apply puts the panel back to zero; the close button closes the tool and commits the adjustment.
         ASSERT_TRUE(ClickAt(CentreOnScreen(*title->Layout()->GetControl(CEditTitlePane::kApply))));
-        for (int i = 0; i < 20 && middle->Position() != 0; ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return middle->Position() == 0; }, kPatience);
         EXPECT_EQ(middle->Position(), 0);
         ASSERT_TRUE(ClickAt(CentreOnScreen(*title->Layout()->GetControl(CEditTitlePane::kClose))));
-        for (int i = 0; i < 40 && pane.TitlePane(); ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return pane.TitlePane() == nullptr; }, kPatience);
         EXPECT_EQ(pane.TitlePane(), nullptr);
         CImgBlock* edited = pane.View().Document()->GetImage(-1, -1);
         ASSERT_NE(edited, nullptr);
@@ -149,7 +153,7 @@ TEST(EditorToolsScreen, ACurveSliderDraggedOnScreenAdjustsThePhotoAndTheToolComm
         EXPECT_GT(after & 0xFF, before & 0xFF) << "the middle tones are brighter";
         pane.DestroyWindow();
         frame.DestroyWindow();
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
     }
     db.Close();
     MediaDb::Release();

@@ -19,10 +19,11 @@
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using test_support::PumpFor;
 using test_support::Quote;
 
 namespace {
+
+constexpr int kPatience = 60;  // seconds: a deadline that only ends a test that hangs
 
 bool Click(int x, int y) {
     return test_support::RunCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -67,23 +68,17 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     ASSERT_TRUE(dialog.Create(CImportHDDlg::kTemplate, nullptr));
     dialog.ShowWindow(SW_SHOW);
     CDirTreeCtrl& tree = dialog.Tree();
-    FolderTreeItem* pictures = tree.Model().Find(dir / "home/Pictures");
-    for (int i = 0; i < 20 && !pictures; ++i) {
-        PumpFor(50);
-        pictures = tree.Model().Find(dir / "home/Pictures");
-    }
+    test_support::PumpUntil([&] { return tree.Model().Find(dir / "home/Pictures") != nullptr; }, kPatience);
     FolderTreeItem* root = tree.Model().Find(dir / "home");
     ASSERT_TRUE(root);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    ASSERT_TRUE(test_support::RoundTripToDisplay());  // drawn and mapped where clicks reach it
 
     // Open the drive by its expander, then "Pictures" by its expander.
     const auto expand = [&](const std::string& relative) {
         FolderTreeItem* item = tree.Model().Find(dir / relative);
         ASSERT_TRUE(item) << relative;
         ASSERT_TRUE(ClickPart(tree.m_hWnd, tree.ExpanderRect(item)));
-        for (int i = 0; i < 50 && !item->expanded; ++i)
-            PumpFor(50);
+        test_support::PumpUntil([&] { return item->expanded; }, kPatience);
         ASSERT_TRUE(item->expanded) << relative;
     };
     expand("home");
@@ -93,16 +88,14 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     FolderTreeItem* trip = tree.Model().Find(dir / "home/Pictures/2023 Trip");
     ASSERT_TRUE(trip);
     ASSERT_TRUE(ClickPart(tree.m_hWnd, tree.StateRect(trip)));
-    for (int i = 0; i < 50 && trip->state != kFolderImported; ++i)
-        PumpFor(50);
+    test_support::PumpUntil([&] { return trip->state == kFolderImported; }, kPatience);
     EXPECT_EQ(trip->state, kFolderImported);
     EXPECT_EQ(tree.Model().Find(dir / "home/Pictures")->state, kFolderPartialNotImported);
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, IDOK)));
 
     // The screenshot shows the dialog with the tick (the tick's green) and the partial marks.
     ::SetCursorPos(5, 5);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    test_support::RoundTripToDisplay();
     const fs::path artefacts(VISTRELLE_SCREEN_ARTEFACT_DIR);
     fs::create_directories(artefacts);
     const std::string shot = (artefacts / "import_folders_screen.png").string();
@@ -123,16 +116,18 @@ TEST(ImportFoldersScreen, TickingAFolderOnScreenReachesTheStoreAndTheScreenShows
     ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, IDOK), &ok);
     ASSERT_TRUE(Click((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2));
     CFolderSelectionStore saved(dir / "DudozIdovuz.ini");
-    for (int i = 0; i < 50 && saved.Nodes().empty(); ++i) {
-        PumpFor(50);
-        saved.Load();
-    }
+    test_support::PumpUntil(
+        [&] {
+            if (saved.Nodes().empty()) saved.Load();
+            return !saved.Nodes().empty();
+        },
+        kPatience);
     EXPECT_EQ(saved.CountSelected(), 1);
     const auto set = BuildFolderSet(saved);
     ASSERT_EQ(std::distance(set->begin(), set->end()), 1);
     EXPECT_EQ(set->begin()->path, dir / "home/Pictures/2023 Trip");
     if (dialog.m_hWnd) dialog.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
     AfxSetResourceHandle(nullptr);
     FreeLibrary(module);
 }

@@ -35,4 +35,9 @@ int CloseMessageBoxesOnDisplay();
 // another thread or when a frame did not come within a second.
 bool FlushDisplay();
 
+// FlushDisplay, then takes in what the display sent back before its answer (moves and resizes, focus, input)
+// as messages of the calling thread, queued and not yet dispatched: whatever the display would report
+// about what was done until now is then in the queue. Same thread and results as FlushDisplay.
+bool SyncWithDisplay();
+
 }  // namespace platform::ui

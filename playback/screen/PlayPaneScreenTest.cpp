@@ -112,7 +112,7 @@ class PlayPaneScreen : public ::testing::Test {
     void TearDown() override {
         m_pane.reset();
         m_frame.DestroyWindow();
-        PumpFor(100);
+        test_support::RoundTripToDisplay();
         m_db.Close();
         SetSkinFolder("");
     }
@@ -122,7 +122,8 @@ class PlayPaneScreen : public ::testing::Test {
                                      CRect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), nullptr, 0));
         m_pane = std::make_unique<ScreenPlayPane>(m_db, m_dir.Path() + "/Option.ini");
         ASSERT_TRUE(m_pane->Create(&m_frame, CRect(0, 0, kWidth, kHeight)));
-        PumpFor(200);
+        // Drawn and mapped where clicks reach it.
+        ASSERT_TRUE(test_support::RoundTripToDisplay());
     }
     CPoint ButtonCentre(UINT id) {
         CRect r;
@@ -130,11 +131,9 @@ class PlayPaneScreen : public ::testing::Test {
         return r.CenterPoint();
     }
     CFramePlayer& Player() { return *m_pane->Player(); }
-    template <class Done>
-    bool PumpUntil(Done done, int seconds = 30) {
-        for (int i = 0; i < seconds * 20 && !done(); ++i)
-            PumpFor(50);
-        return done();
+    // The deadline only ends a test that hangs: a busy machine decodes slowly.
+    static bool PumpUntil(const std::function<bool()>& done, int seconds = 120) {
+        return test_support::PumpUntil(done, seconds);
     }
 
     // The video window's picture on the screen now, as a PNG; and ffmpeg's frame at ms of that size.
@@ -177,7 +176,7 @@ class PlayPaneScreen : public ::testing::Test {
     double ExpectScreenShowsPosition(const std::string& name) {
         const int position = Player().GetPosition();
         SCOPED_TRACE(name + " at " + std::to_string(position) + " ms");
-        PumpFor(50);
+        test_support::DispatchQueued();
         std::string shot = ShotOfPicture(name);
         const std::string frame = FfmpegFrame(position);
         double right = Psnr(shot, frame);
@@ -255,7 +254,7 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     const std::string oldThumbnail = Sql("thumbdb", query);
     const CPoint thumb = ButtonCentre(CPlayPane::kThumbnailFromFrame);
     ClickAt(thumb.x, thumb.y);
-    ASSERT_TRUE(PumpUntil([&] { return Sql("thumbdb", query) != oldThumbnail; }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Sql("thumbdb", query) != oldThumbnail; }));
     const std::string hex = Sql("thumbdb", query);
     const std::vector<unsigned char> jpeg = playpane_test::DecodedBlobText(hex);
     const std::string thumbFile = std::string(VISTRELLE_SCREEN_ARTEFACT_DIR) + "/play_thumbnail.jpg";
@@ -271,7 +270,7 @@ TEST_F(PlayPaneScreen, PlaysPausesSeeksStepsStopsAndMakesTheThumbnailFromTheFram
     // Stop: back to the start, the button offers to play, and play starts from the beginning.
     const CPoint stop = ButtonCentre(CPlayPane::kStopButton);
     ClickAt(stop.x, stop.y);
-    ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() == 0; }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Player().GetPosition() == 0; }));
     EXPECT_TRUE(m_pane->Button(CPlayPane::kPlayButton)->IsChecked());
     EXPECT_EQ(m_pane->SeekSlider()->Position(), 0);
     ClickAt(play.x, play.y);

@@ -35,6 +35,7 @@ const SkinElementClass kTable[] = {
 };
 
 constexpr int kLeft = 600, kTop = 300;
+constexpr int kPatience = 60;  // seconds: a deadline that only ends a test that hangs
 
 class ControlsWindow : public CSkinWnd {
   public:
@@ -141,8 +142,7 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
                                        std::to_string(kTop + 28) + " click 1")
                   .status,
               0);
-    for (int i = 0; i < 50 && window.Count(WM_COMMAND, 101) == 0; ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return window.Count(WM_COMMAND, 101) > 0; }, kPatience);
     EXPECT_EQ(window.Count(WM_COMMAND, 101), 1);
 
     // A drag of the slider's thumb (value 30: thumb 56..68 of 200): tracking scrolls and the end of the drag.
@@ -153,8 +153,7 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
                   " mousemove " + std::to_string(thumbX + 60) + " " + std::to_string(thumbY) + " mouseup 1")
                   .status,
               0);
-    for (int i = 0; i < 50 && window.Count(WM_HSCROLL, SB_ENDSCROLL) == 0; ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return window.Count(WM_HSCROLL, SB_ENDSCROLL) > 0; }, kPatience);
     EXPECT_GE(window.Count(WM_HSCROLL, SB_THUMBTRACK), 1);
     EXPECT_EQ(window.Count(WM_HSCROLL, SB_ENDSCROLL), 1);
     for (const MSG& m : window.received)
@@ -166,8 +165,7 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
     // The screenshot after the drag shows the skinned faces: the slider's filled track and thumb, the
     // progress bar filled to 60 %, the panel, the graph static's background.
     ::SetCursorPos(kLeft + 300, kTop + 240);
-    PumpFor(300);
-    platform::ui::FlushDisplay();
+    test_support::RoundTripToDisplay();
     ASSERT_TRUE(test_support::RunMagick("import", "-window root " + test_support::Quote(shot)).Ok());
     ASSERT_TRUE(test_support::RunMagick(
                     "convert", test_support::Quote(shot) + " -crop 420x260+" + std::to_string(kLeft) + "+" +
@@ -180,5 +178,5 @@ TEST(SkinControlsScreen, ClicksAndDragsReachTheControlsAndTheScreenShowsTheirFac
     EXPECT_EQ(PixelOf(shot, kLeft + 16 + 150, kTop + 80 + 4), "srgb(32,48,64)");   // progress, not yet
     EXPECT_EQ(PixelOf(shot, kLeft + 16 + 170, kTop + 130 + 2), "srgb(40,60,90)");  // graph static background
     window.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
 }

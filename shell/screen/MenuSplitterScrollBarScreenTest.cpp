@@ -208,20 +208,15 @@ class SkinMenuSplitterScreen : public ::testing::Test {
                                                 kTitle + "$' 2>/dev/null")
                         .empty();
         })) << "the window was never mapped";
-        test_support::PumpFor(200);
+        test_support::RoundTripToDisplay();  // drawn, and where the display put it is known
     }
     void TearDown() override {
         splitter.reset();
         if (frame.m_hWnd) frame.DestroyWindow();
-        if (platform::ui::IsDisplayBackendRunning()) test_support::PumpFor(50);
+        if (platform::ui::IsDisplayBackendRunning()) test_support::RoundTripToDisplay();
     }
 
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (!done() && Clock::now() < deadline)
-            test_support::PumpFor(30);
-        return done();
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return test_support::PumpUntil(done, 60); }
     // Runs the user's steps on another thread while this (the UI) thread pumps messages.
     static bool AsUser(const std::function<bool()>& steps) {
         std::atomic<bool> finished = false, ok = false;
@@ -231,7 +226,9 @@ class SkinMenuSplitterScreen : public ::testing::Test {
         });
         PumpUntil([&] { return finished.load(); });
         user.join();
-        test_support::PumpFor(100);
+        // xdotool's requests were all run when it closed its display: a round trip of ours brings in the
+        // events they caused.
+        test_support::RoundTripToDisplay();
         return ok;
     }
     static bool WaitFor(const std::function<bool()>& condition) {
@@ -301,16 +298,16 @@ TEST_F(SkinMenuSplitterScreen, ARightClickOpensTheSkinnedMenuAndAClickPicksAnIte
 TEST_F(SkinMenuSplitterScreen, DraggingTheBarResizesThePanes) {
     const int y = kFrame.top + 200;
     const int from = kFrame.left + kBarX + 3;
-    // The moves go out once the bar holds the mouse: the layer routes input when it is queued.
+    // A quick drag: the moves and the release may arrive before the bar has handled the press and taken
+    // the mouse; they still reach it.
     const bool ran = AsUser([&] {
         return Xdotool("mousemove --sync " + std::to_string(from) + " " + std::to_string(y) +
-                       " mousedown 1") &&
-               WaitFor([&] { return splitter->tracking.load(); }) &&
-               Xdotool("mousemove --sync " + std::to_string(from + 40) + " " + std::to_string(y) +
-                       " mousemove --sync " + std::to_string(from + 80) + " " + std::to_string(y) +
-                       " mouseup 1");
+                       " mousedown 1 mousemove --sync " + std::to_string(from + 40) + " " +
+                       std::to_string(y) + " mousemove --sync " + std::to_string(from + 80) + " " +
+                       std::to_string(y) + " mouseup 1");
     });
     ASSERT_TRUE(ran);
+    EXPECT_TRUE(splitter->tracking.load());
     EXPECT_EQ(InFrame(left), CRect(0, 0, kBarX + 80, kFrame.Height()));
     EXPECT_EQ(InFrame(*splitter), CRect(kBarX + 80, 0, kBarX + 80 + kBarWidth, kFrame.Height()));
     EXPECT_EQ(InFrame(right), CRect(kBarX + 80 + kBarWidth, 0, kFrame.Width(), kFrame.Height()));

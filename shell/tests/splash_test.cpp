@@ -63,7 +63,7 @@ TEST_F(SplashTest, WithoutThePictureItKeepsItsOwnSizeAndPaintsNothing) {
     EXPECT_EQ(WindowRect(splash),
               CRect(160, 165, 160 + CSplashDlg::kTemplateWidth, 165 + CSplashDlg::kTemplateHeight));
     splash.ShowWindow(SW_SHOW);
-    test_support::PumpFor(20);
+    test_support::DispatchQueued();
     const headless::Image image = headless::CaptureWindow(splash.GetSafeHwnd());
     ASSERT_FALSE(image.pixels.empty());
     for (const std::uint32_t pixel : image.pixels)
@@ -98,7 +98,7 @@ TEST_F(SplashTest, ALongTextLineEndsInsideItsBoxAndTheVersionIsDrawn) {
     splash.SetText(std::string(120, 'W'));
     ASSERT_TRUE(splash.CreateSplash(nullptr));
     splash.ShowWindow(SW_SHOW);
-    test_support::PumpFor(20);
+    test_support::DispatchQueued();
     const headless::Image image = headless::CaptureWindow(splash.GetSafeHwnd());
     ASSERT_EQ(image.width, kPictureWidth);
     auto drawnIn = [&](int left, int top, int right, int bottom) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "media/image/ImgBlock.h"
@@ -35,6 +36,7 @@ class NotifyWindow : public CWnd {
   public:
     CTipPopupWnd* popup = nullptr;
     bool endInsideStart = false;
+    bool workEndsOnCancel = false;  // the worker finishes only once a cancel was asked
     int workerCode = 7;
     int starts = 0;
     int clicks = 0;
@@ -57,8 +59,13 @@ class NotifyWindow : public CWnd {
         }
         const HWND self = m_hWnd;
         const int code = workerCode;
-        worker = std::thread([self, code] {
-            std::this_thread::sleep_for(30ms);
+        std::shared_future<void> until;
+        if (workEndsOnCancel) until = cancelAsked.get_future().share();
+        worker = std::thread([self, code, until] {
+            if (until.valid())
+                until.wait();
+            else
+                std::this_thread::sleep_for(30ms);
             ::PostMessageA(self, kWorkDone, static_cast<WPARAM>(code), 0);
         });
         return 0;
@@ -71,8 +78,14 @@ class NotifyWindow : public CWnd {
     }
     afx_msg LRESULT OnCancel(WPARAM, LPARAM) {
         popup->EndModalLoop(2);
+        if (workEndsOnCancel && !cancelSignalled) {
+            cancelSignalled = true;
+            cancelAsked.set_value();
+        }
         return 0;
     }
+    std::promise<void> cancelAsked;
+    bool cancelSignalled = false;
     afx_msg LRESULT OnClicked(WPARAM, LPARAM lParam) {
         ++clicks;
         clickedPopup = lParam;
@@ -162,7 +175,8 @@ TEST_F(TipPopupTest, EscapeAsksTheNotifyWindowToCancel) {
     ASSERT_TRUE(popup.LoadImage("zemwait"));
     m_notify.popup = &popup;
     m_notify.workerCode = 9;
-    // Escape reaches the popup before the worker finishes.
+    m_notify.workEndsOnCancel = true;
+    // Escape reaches the popup while the worker is busy.
     SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         headless::PressKey(VK_ESCAPE);
@@ -223,16 +237,16 @@ TEST_F(TipPopupTest, OnlyAClickablePopupReportsClicks) {
         ASSERT_TRUE(
             popup.Create(600, 500, &m_owner, m_notify.GetSafeHwnd(), 0, WS_POPUP | WS_VISIBLE, FALSE));
         headless::MoveMouse(620, 520);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
         EXPECT_EQ(popup.ShownBorder() != nullptr, true);
         headless::Click(620, 520);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();  // a click's notice is posted while the click is handled
         EXPECT_EQ(m_notify.clicks, clickable ? 1 : 0);
         if (clickable) {
             EXPECT_EQ(m_notify.clickedPopup, reinterpret_cast<LPARAM>(&popup));
         }
         headless::MoveMouse(10, 590);
-        test_support::PumpFor(20);
+        test_support::DispatchQueued();
     }
 }
 
@@ -247,7 +261,9 @@ TEST_F(TipPopupTest, AOneFrameAnimationKeepsShowingItsFrame) {
     ASSERT_TRUE(popup.LoadImage("one"));
     ASSERT_EQ(popup.FrameCount(), 1);
     ASSERT_TRUE(popup.Create(10, 10, &m_owner, nullptr, 0, WS_POPUP | WS_VISIBLE, FALSE));
-    test_support::PumpFor(60);
+    // The animation's clock has ticked twice: a frame that would follow the first has come.
+    ASSERT_TRUE(test_support::PumpUntilHandled(
+        [&](const MSG& m) { return m.hwnd == popup.GetSafeHwnd() && m.message == WM_TIMER; }, 2));
     EXPECT_EQ(popup.CurrentFrame(), 0);
     EXPECT_EQ(headless::CaptureWindow(popup.GetSafeHwnd()).At(8, 8), 0xFF0000u);
 }

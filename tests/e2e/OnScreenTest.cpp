@@ -222,16 +222,9 @@ END_MESSAGE_MAP()
 
 // ---- driving the display ------------------------------------------------------------------------------
 
-using test_support::PumpFor;
-
-// Pumps in short slices until the condition holds or the patience runs out.
+// Pumps until the condition holds or the patience runs out.
 bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + kPatience;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        PumpFor(30);
-    }
-    return true;
+    return test_support::PumpUntil(done, kPatience);
 }
 
 constexpr auto& Output = test_support::CommandOutput;
@@ -303,7 +296,7 @@ class OnScreen : public ::testing::Test {
 
     void TearDown() override {
         if (frame.m_hWnd) frame.DestroyWindow();
-        if (platform::ui::IsDisplayBackendRunning()) PumpFor(50);
+        if (platform::ui::IsDisplayBackendRunning()) test_support::RoundTripToDisplay();
     }
 
     // Waits until the X server shows exactly the layer's pixels of the frame; returns the last screenshot.

@@ -33,6 +33,16 @@ inline void DispatchQueued() {
     }
 }
 
+// A round trip to the display: what this thread's windows changed and drew so far is on the screen, and what
+// the display sent back by then has been handled. A test that checks that something does NOT come back waits
+// for this, not for a quiet while: whatever would have come has come by now. Whether every frame was shown.
+inline bool RoundTripToDisplay() {
+    DispatchQueued();
+    const bool shown = platform::ui::SyncWithDisplay();
+    DispatchQueued();
+    return shown;
+}
+
 // Handles what is queued for this thread now, then returns once the display shows everything drawn
 // (platform::ui::FlushDisplay: the paints handed to GTK and drawn, a round trip to the X server); whether
 // every frame reached it. Without a display backend it only handles the queue.
@@ -50,14 +60,10 @@ inline bool PresentMapped(HWND topLevel) {
     return platform::ui::FlushDisplay();
 }
 
-// Handles the input the display has made so far: a round trip to the X server brings GTK every event made
-// before it (xdotool's too, which completes its requests before it exits), one wait of the message loop
-// lets the display's loop turn them into messages (a timer due at once ends the wait), and these are
-// handled.
+// Handles the input the display has made so far (xdotool's too, which completes its requests before it
+// exits): a round trip to the display.
 inline void TakeDisplayInput() {
-    platform::ui::FlushDisplay();
-    PumpFor(USER_TIMER_MINIMUM);
-    DispatchQueued();
+    RoundTripToDisplay();
 }
 
 // Handles this thread's messages until a thread timer of twice `period` milliseconds has fired. The window
@@ -75,6 +81,21 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
         PumpFor(5);
     }
     return true;
+}
+
+// Dispatches the thread's messages until `count` of those `wanted` picks have been handled; whether they were
+// before a deadline that only ends a test that hangs.
+inline bool PumpUntilHandled(const std::function<bool(const MSG&)>& wanted, int count = 1, int seconds = 60) {
+    const UINT_PTR deadline = SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr);
+    MSG msg;
+    while (count > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == deadline) break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (wanted(msg)) --count;
+    }
+    KillTimer(nullptr, deadline);
+    return count == 0;
 }
 
 // The same with the limit in whole seconds.

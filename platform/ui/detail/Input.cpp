@@ -46,12 +46,12 @@ HWND HitTestLocked(POINT screen) VISTRELLE_REQUIRES(S().mutex) {
     return nullptr;
 }
 
-void PostLocked(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool input)
-    VISTRELLE_REQUIRES(S().mutex) {
+void PostLocked(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool input,
+                bool followsCapture = false) VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
     w->queue->posted.push_back(
         QueuedMessage{MSG{w->handle, message, wParam, lParam, static_cast<DWORD>(NowMs()), S().cursor},
-                      NoPayload(), input});
+                      NoPayload(), input, followsCapture});
     w->queue->Wake();
 }
 
@@ -72,6 +72,14 @@ WPARAM MouseKeyStateLocked() VISTRELLE_REQUIRES(S().mutex) {
     if (k[VK_SHIFT] & 0x80) state |= MK_SHIFT;
     if (k[VK_CONTROL] & 0x80) state |= MK_CONTROL;
     return state;
+}
+
+// A press is waiting in the queue, or mouse input that waits for one to be handled.
+bool PressQueuedLocked(const ThreadQueue& q) VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    return std::any_of(q.posted.begin(), q.posted.end(), [](const QueuedMessage& m) {
+        return m.input && (IsButtonPress(m.msg.message) || m.followsCapture);
+    });
 }
 
 int ButtonKey(UINT message) {
@@ -135,18 +143,16 @@ void RouteMouse(UINT message, POINT screen, short wheelDelta) {
             PostLocked(w, message, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(wheelDelta)),
                        MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)), true);
         } else {
+            // The press before it may take the capture when it is handled: a quick drag must not be lost.
             PostLocked(w, message, keys,
-                       MAKELPARAM(static_cast<WORD>(screen.x - o.x), static_cast<WORD>(screen.y - o.y)),
-                       true);
+                       MAKELPARAM(static_cast<WORD>(screen.x - o.x), static_cast<WORD>(screen.y - o.y)), true,
+                       !s.capture && PressQueuedLocked(*w->queue));
         }
         if (!s.capture) {
             setCursorTarget = w->handle;
             setCursorParam = MAKELPARAM(HTCLIENT, static_cast<WORD>(message));
         }
-        const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
-                          message == WM_MBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
-                          message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
-        if (down && s.active != root->handle && !(root->exStyle & WS_EX_NOACTIVATE))
+        if (IsButtonPress(message) && s.active != root->handle && !(root->exStyle & WS_EX_NOACTIVATE))
             activateRoot = root->handle;
     }
     // The cursor shape is settled before the mouse message is handled (a notify send runs before posts).

@@ -41,9 +41,10 @@ bool IsInputMessage(const QueuedMessage& m) {
 
 // A mouse message of the input queue carries its client point as of when it is taken: the window may have
 // moved since the pointer's screen point (`pt`) was queued. The wheel carries a screen point.
-MSG AsTakenLocked(const QueuedMessage& m) VISTRELLE_REQUIRES(S().mutex) {
+MSG AsTakenLocked(const QueuedMessage& m, HWND target) VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
     MSG msg = m.msg;
+    msg.hwnd = target;
     if (!m.input || msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST || msg.message == WM_MOUSEWHEEL)
         return msg;
     if (const Window* w = FindLocked(msg.hwnd)) {
@@ -51,6 +52,16 @@ MSG AsTakenLocked(const QueuedMessage& m) VISTRELLE_REQUIRES(S().mutex) {
         msg.lParam = MAKELPARAM(static_cast<WORD>(msg.pt.x - o.x), static_cast<WORD>(msg.pt.y - o.y));
     }
     return msg;
+}
+
+// Mouse input that arrived while a press was queued is routed when it is taken, once no press before it is
+// left: to the window of this thread that holds the capture by then, else where it arrived.
+HWND InputTargetLocked(const ThreadQueue& self, const QueuedMessage& m, bool pressAhead)
+    VISTRELLE_REQUIRES(S().mutex) {
+    AssertLayerLocked();
+    if (!m.followsCapture || pressAhead) return m.msg.hwnd;
+    const Window* capture = FindLocked(S().capture);
+    return capture && capture->queue.get() == &self ? capture->handle : m.msg.hwnd;
 }
 
 // Window procedures running on this thread (dispatched or sent), and how many payloads the thread took
@@ -171,11 +182,13 @@ Found FindMessageLocked(ThreadQueue& self, const Request& r, MSG* out, OwnedPayl
         const bool wantInput = pass == 1;
         if (!wantInput && !(kinds & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE))) continue;
         if (wantInput && !(kinds & QS_INPUT)) continue;
+        bool pressAhead = false;
         for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
             if (IsInputMessage(*it) != wantInput) continue;
-            if (!InRange(it->msg.message, r.min, r.max) || !MatchesWindowLocked(it->msg.hwnd, r.filter))
-                continue;
-            *out = AsTakenLocked(*it);
+            const HWND target = wantInput ? InputTargetLocked(self, *it, pressAhead) : it->msg.hwnd;
+            pressAhead = pressAhead || (wantInput && IsButtonPress(it->msg.message));
+            if (!InRange(it->msg.message, r.min, r.max) || !MatchesWindowLocked(target, r.filter)) continue;
+            *out = AsTakenLocked(*it, target);
             if (remove) {
                 if (it->payload) {
                     if (it->msg.hwnd) {

@@ -31,7 +31,15 @@ struct QueuedMessage {
     MSG msg;
     OwnedPayload payload;
     bool input = false;  // came from the mouse or keyboard (PM_QS_INPUT)
+    // Mouse input that arrived while a press was still queued: routed when it is taken, to the window that
+    // holds the capture then (if any), not to the one it arrived over.
+    bool followsCapture = false;
 };
+
+inline bool IsButtonPress(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+           message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
+}
 
 // The payload of a message taken off the queue, kept until the message is dispatched or dropped. It is
 // dropped when the MSG it was taken into is overwritten by a later retrieval, or when the window procedure

@@ -578,6 +578,19 @@ bool FlushDisplay() {
     return !FramesPending();
 }
 
+bool SyncWithDisplay() {
+    if (!gBackend) return true;
+    if (GetCurrentThreadId() != gBackend->thread) return false;
+    const bool shown = FlushDisplay();
+    // The round trip read the events sent before its answer: hand them to the layer as a wait would.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    ApplyOutsideChanges();
+    DeliverDropSiteEvents();
+    Sync();
+    return shown;
+}
+
 }  // namespace platform::ui
 
 #else
@@ -593,6 +606,9 @@ bool IsMappedOnDisplay(HWND) {
     return false;
 }
 bool FlushDisplay() {
+    return true;
+}
+bool SyncWithDisplay() {
     return true;
 }
 }  // namespace platform::ui

@@ -78,12 +78,11 @@ TEST(GtkBackend, ShowsWindowPixelsAndTurnsClicksIntoMessages) {
     EXPECT_EQ(topPixel, "srgb(255,0,0)");
     EXPECT_EQ(childPixel, "srgb(0,0,255)");
     ASSERT_EQ(std::system("xdotool mousemove 70 60 click 1"), 0);
-    for (int i = 0; i < 50 && top.clicks.empty(); ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return !top.clicks.empty(); }, 60);
     ASSERT_EQ(top.clicks.size(), 1u);
     EXPECT_EQ(top.clicks[0], CPoint(30, 30));
     top.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
 }
 
 // Drawing through a DC that is still held reaches the screen, and FlushDisplay returns once it is there.
@@ -113,7 +112,7 @@ TEST(GtkBackend, FlushDisplayShowsWhatAHeldDcDrew) {
     EXPECT_EQ(PixelOfScreen(100, 190), "srgb(255,0,0)");
     ReleaseDC(top.m_hWnd, dc);
     top.DestroyWindow();
-    PumpFor(50);
+    test_support::RoundTripToDisplay();
 }
 
 // A window left by a thread that ended leaves the screen: what was under it shows again and takes the clicks.
@@ -153,11 +152,10 @@ TEST(GtkBackend, WindowsOfAThreadThatEndedLeaveTheScreen) {
         PumpFor(100);
     EXPECT_TRUE(pixelIs("srgb(255,0,0)"));
     ASSERT_EQ(std::system("xdotool mousemove 80 460 click 1"), 0);
-    for (int i = 0; i < 50 && below.clicks.empty(); ++i)
-        PumpFor(100);
+    test_support::PumpUntil([&] { return !below.clicks.empty(); }, 60);
     EXPECT_EQ(below.clicks, std::vector<CPoint>{CPoint(40, 40)});
     below.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
 }
 
 namespace {
@@ -212,12 +210,9 @@ std::string Geometry(int x, int y, int w, int h) {
 
 const std::string kGreen = "srgb(0,160,0)";
 
-// Pumps until `done` holds or about five seconds passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 50 && !done(); ++i)
-        PumpFor(100);
-    return done();
+// Pumps until `done` holds; the deadline only ends a test that hangs.
+bool PumpUntil(const std::function<bool()>& done) {
+    return test_support::PumpUntil(done, 60);
 }
 
 class GtkGeometry : public ::testing::Test {
@@ -248,7 +243,7 @@ class GtkGeometry : public ::testing::Test {
     void TearDown() override {
         if (!pane.m_hWnd) return;
         pane.DestroyWindow();
-        PumpFor(50);
+        test_support::RoundTripToDisplay();
     }
     // The pane shows its colour at these screen points once the display has caught up.
     void ExpectShownAt(std::initializer_list<POINT> points) {
@@ -290,7 +285,7 @@ TEST_F(GtkGeometry, ResizeFromOutsideReachesTheLayer) {
                                   .c_str()),
                   0);
         ASSERT_TRUE(PumpUntil([&] { return !pane.sizes.empty(); }));
-        PumpFor(200);  // anything that would echo back has come by now
+        test_support::RoundTripToDisplay();  // anything that would echo back has come by now
         EXPECT_EQ(pane.sizes, std::vector<CSize>{size});
         EXPECT_TRUE(pane.moves.empty());
         EXPECT_EQ(ClientRect(), CRect(0, 0, size.cx, size.cy));
@@ -304,7 +299,7 @@ TEST_F(GtkGeometry, ResizeFromOutsideReachesTheLayer) {
 TEST_F(GtkGeometry, MoveFromOutsideReachesTheLayer) {
     ASSERT_EQ(std::system(("xdotool windowmove " + id + " 520 300").c_str()), 0);
     ASSERT_TRUE(PumpUntil([&] { return !pane.moves.empty(); }));
-    PumpFor(200);
+    test_support::RoundTripToDisplay();  // anything that would echo back has come by now
     EXPECT_EQ(pane.moves, std::vector<CPoint>{CPoint(520, 300)});
     EXPECT_TRUE(pane.sizes.empty());
     EXPECT_EQ(WindowRect(), CRect(520, 300, 680, 400));
@@ -330,7 +325,7 @@ TEST_F(GtkGeometry, OwnMovesAreNotTakenForOutsideChanges) {
     }
     const CRect last = steps.back();
     ASSERT_TRUE(PumpUntil([&] { return ServerGeometry(id) == Geometry(380, 100, 120, 80); }));
-    PumpFor(300);
+    test_support::RoundTripToDisplay();  // the answers to every request are in
     EXPECT_EQ(WindowRect(), last);
     EXPECT_EQ(ServerGeometry(id), Geometry(380, 100, 120, 80));
     EXPECT_EQ(pane.moves, (std::vector<CPoint>{{340, 60}, {360, 80}, {380, 100}}));
@@ -367,7 +362,8 @@ TEST(GtkBackend, TheProgramHearsItsActivationAndDeactivation) {
         second.CreateEx(0, nullptr, "Vistrelle second", WS_POPUP, 300, 30, 120, 80, nullptr, nullptr));
     ASSERT_TRUE(first.CreateEx(0, nullptr, "Vistrelle first", WS_POPUP | WS_VISIBLE, 40, 30, 120, 80, nullptr,
                                nullptr));
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return !first.appActivation.empty() && !second.appActivation.empty(); }));
+    test_support::RoundTripToDisplay();  // a second notice would have come by now
     EXPECT_EQ(first.appActivation, std::vector<WPARAM>{TRUE});
     EXPECT_EQ(second.appActivation, std::vector<WPARAM>{TRUE});
 
@@ -382,11 +378,12 @@ TEST(GtkBackend, TheProgramHearsItsActivationAndDeactivation) {
 
     first.DestroyWindow();
     second.ShowWindow(SW_HIDE);  // nothing left to activate
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return second.appActivation.size() > 1; }));
+    test_support::RoundTripToDisplay();
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(second.appActivation, (std::vector<WPARAM>{TRUE, FALSE}));
     second.DestroyWindow();
-    PumpFor(100);
+    test_support::RoundTripToDisplay();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "platform/ui/tests/UiTestSupport.h"
 
 using namespace uitest;
@@ -150,6 +152,55 @@ TEST_F(UiTest, CaptureRoutesTheMouseAndReportsItsLoss) {
     moves = Recorder::Get().Matching(WM_MOUSEMOVE);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].hwnd, a);
+}
+
+// A quick drag: the moves and the release arrive while the press that takes the capture is still queued.
+// Once the press is handled they go to the window that took the capture, measured from it, in their order;
+// with no capture taken they stay with the windows they arrived over.
+TEST_F(UiTest, MouseQueuedBehindAPressFollowsTheCaptureItTakes) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+    HWND bar = Make(WS_CHILD | WS_VISIBLE, 100, 0, 10, 200, top);
+    HWND pane = Make(WS_CHILD | WS_VISIBLE, 150, 0, 100, 200, top);
+    Drain();
+    for (const bool captures : {true, false}) {
+        SCOPED_TRACE(captures ? "the bar takes the capture" : "no capture");
+        Handle(bar, [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_LBUTTONDOWN && captures) SetCapture(hwnd);
+            if (message == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
+            return std::nullopt;
+        });
+        headless::MoveMouse(105, 50);
+        Drain();
+        Recorder::Get().Clear();
+        headless::PressButton(WM_LBUTTONDOWN, 105, 50);
+        headless::MoveMouse(180, 50);  // over the pane
+        headless::MoveMouse(200, 60);
+        headless::ReleaseButton(WM_LBUTTONUP, 200, 60);
+        headless::Click(200, 60);  // the release lets the mouse go: this click is the pane's
+        Pump();
+        std::vector<std::tuple<HWND, UINT, int, int>> seen;
+        for (const Record& r : Recorder::Get().log)
+            if (r.message >= WM_MOUSEFIRST && r.message <= WM_MOUSELAST)
+                seen.emplace_back(r.hwnd, r.message, GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam));
+        using Seen = std::vector<std::tuple<HWND, UINT, int, int>>;
+        if (captures)
+            EXPECT_EQ(seen, (Seen{{bar, WM_LBUTTONDOWN, 5, 50},
+                                  {bar, WM_MOUSEMOVE, 80, 50},
+                                  {bar, WM_MOUSEMOVE, 100, 60},
+                                  {bar, WM_LBUTTONUP, 100, 60},
+                                  {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONDOWN, 50, 60},
+                                  {pane, WM_LBUTTONUP, 50, 60}}));
+        else
+            EXPECT_EQ(seen, (Seen{{bar, WM_LBUTTONDOWN, 5, 50},
+                                  {pane, WM_MOUSEMOVE, 30, 50},
+                                  {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONUP, 50, 60},
+                                  {pane, WM_MOUSEMOVE, 50, 60},
+                                  {pane, WM_LBUTTONDOWN, 50, 60},
+                                  {pane, WM_LBUTTONUP, 50, 60}}));
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
 }
 
 TEST_F(UiTest, MouseLeaveIsPostedOnceWhenThePointerLeaves) {
