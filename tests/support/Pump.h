@@ -60,12 +60,6 @@ inline bool PresentMapped(HWND topLevel) {
     return platform::ui::FlushDisplay();
 }
 
-// Handles the input the display has made so far (xdotool's too, which completes its requests before it
-// exits): a round trip to the display.
-inline void TakeDisplayInput() {
-    RoundTripToDisplay();
-}
-
 // Handles this thread's messages until a thread timer of twice `period` milliseconds has fired. The window
 // layer takes due timers earliest first, so every timer of `period` still set has ticked before it: a test
 // shows that such a timer is gone (nothing moved any more) without waiting a quiet time.
@@ -111,12 +105,13 @@ inline bool PumpUntilPresented(HWND topLevel) {
 }
 
 // Runs a command (xdotool) while this thread keeps handling the input it produces, the last of it once the
-// command has ended (TakeDisplayInput); whether it succeeded.
+// command has ended (a round trip to the display: xdotool completes its requests before it exits); whether it
+// succeeded.
 inline bool RunWhilePumping(const std::string& command) {
     auto run = std::async(std::launch::async, [command] { return RunQuiet(command); });
     while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         PumpFor(10);
-    TakeDisplayInput();
+    RoundTripToDisplay();
     return run.get();
 }
 
