@@ -1,44 +1,104 @@
 #include "h264/pipeline/CavlcParser.h"
 
-#include <cstdlib>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
 constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 // suffixLength grows when |level| exceeds the threshold of the current suffixLength (9.2.2.1).
 constexpr std::array<int32_t, 7> kSuffixThreshold = {0, 3, 6, 12, 24, 48, 32768};
-// level_suffix takes level_prefix - 3 bits from prefix 15 on; a reader takes at most 16 bits at once, and
-// levels that long exceed every bit depth this decoder supports.
+// level_suffix takes level_prefix - 3 bits from prefix 15 on; levels that long exceed every bit depth this
+// decoder supports, so a longer prefix marks a damaged block.
 constexpr int kMaxLevelPrefix = 19;
+// Above six zeros left, run_before 7..14 is a run of 3..10 zero bits and a 1; eleven zeros start no code.
+constexpr int kMaxRunZeros = 10;
 
-// level_prefix: the zero bits before the next 1 bit, which is consumed too; -1 beyond kMaxLevelPrefix.
-int ReadLevelPrefix(BitReader& reader) {
-    int zeros = 0;
-    for (;;) {
-        const int run = CountLeadingZeros(reader.window);
-        zeros += run;
-        if (zeros > kMaxLevelPrefix) return -1;
-        GetBits(run < 16 ? run + 1 : 16, reader);
-        if (run < 16) return zeros;
+// The most bytes a block's peeks can touch: coeff_token 16 bits, the trailing-one signs 3, 16 levels of at
+// most 20 prefix and 16 suffix bits, total_zeros 9 and 15 run_before codes of at most 11 bits, and the 8
+// bytes of the last peek.
+constexpr int32_t kMaxBlockBytes = (16 + 3 + 16 * (20 + 16) + 9 + 15 * 11 + 7) / 8 + 8;
+
+int64_t BitPosition(const BitReader& reader) {
+    return int64_t{reader.next} * 8 - reader.bits;
+}
+
+// The payload bits from bit `position` on, the next one in bit 63: at least 57 valid. Bytes at or past the
+// reader's limit read as zeros; without kNearEnd the caller has made sure that none lies within reach.
+template <bool kNearEnd>
+uint64_t Peek(const BitReader& reader, int64_t position) {
+    const auto byte = static_cast<int32_t>(position >> 3);
+    uint64_t value = 0;
+    if constexpr (kNearEnd) {
+        for (int k = 0; k < 8; ++k)
+            value = value << 8 | bit_reader_detail::LoadByte(reader, byte + k);
+    } else {
+        std::memcpy(&value, reader.start + byte, sizeof value);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
     }
+    return value << (position & 7);
 }
 
-// 9.2.2.1: levelVal from level_prefix and level_suffix; false for a prefix beyond the decoder's range.
-bool ReadLevel(BitReader& reader, int& suffixLength, bool firstAfterFewOnes, int32_t& level) {
-    const int prefix = ReadLevelPrefix(reader);
-    if (prefix < 0) return false;
-    const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-    int32_t levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) +
-                        static_cast<int32_t>(suffixSize > 0 ? GetBits(suffixSize, reader) : 0);
-    if (prefix >= 15 && suffixLength == 0) levelCode += 15;
-    if (prefix >= 16) levelCode += (1 << (prefix - 3)) - 4096;
-    if (firstAfterFewOnes) levelCode += 2;
-    level = levelCode % 2 == 0 ? (levelCode + 2) >> 1 : (-levelCode - 1) >> 1;
-    if (suffixLength == 0) suffixLength = 1;
-    if (std::abs(level) > kSuffixThreshold[static_cast<std::size_t>(suffixLength)] && suffixLength < 6)
-        ++suffixLength;
-    return true;
+// The `size` (0..16) bits after the first `skip` (at most 40) bits of `bits`.
+constexpr uint32_t BitsAfter(uint64_t bits, int skip, int size) {
+    return static_cast<uint32_t>(((bits << skip) >> 1) >> (63 - size));
 }
+
+struct Level {
+    int32_t value;
+    int length;            // of level_prefix and level_suffix
+    int nextSuffixLength;  // suffixLength for the next level
+};
+
+// 9.2.2.1: levelVal from level_prefix (the `prefix` leading zeros of `bits`, at most kMaxLevelPrefix) and
+// level_suffix; bump is 2 for the first level after fewer than three trailing ones.
+constexpr Level DecodeLevel(uint64_t bits, int prefix, int suffixLength, int32_t bump) {
+    int suffixSize = suffixLength;
+    int32_t levelCode = 0;
+    if (prefix < 14) {
+        levelCode = (prefix << suffixLength) + static_cast<int32_t>(BitsAfter(bits, prefix + 1, suffixSize));
+    } else {
+        suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+        levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) +
+                    static_cast<int32_t>(BitsAfter(bits, prefix + 1, suffixSize));
+        if (prefix >= 15 && suffixLength == 0) levelCode += 15;
+        if (prefix >= 16) levelCode += (1 << (prefix - 3)) - 4096;
+    }
+    levelCode += bump;
+    // Even codes are positive: (levelCode + 2) / 2; odd ones negative: -(levelCode + 1) / 2.
+    const int32_t magnitude = (levelCode + 2) >> 1;
+    const int32_t negative = -(levelCode & 1);
+    int next = suffixLength == 0 ? 1 : suffixLength;
+    if (magnitude > kSuffixThreshold[static_cast<std::size_t>(next)] && next < 6) ++next;
+    return {(magnitude ^ negative) - negative, prefix + 1 + suffixSize, next};
+}
+
+// The levels whose codes fit in the next 8 bits, by suffixLength 0..6 and those bits, without the bump of
+// the first level; length 0 where the code is longer.
+struct ShortLevel {
+    int16_t value = 0;
+    uint8_t length = 0;
+    uint8_t nextSuffixLength = 0;
+};
+using ShortLevelTable = std::array<std::array<ShortLevel, 256>, 7>;
+
+constexpr ShortLevelTable MakeShortLevels() {
+    ShortLevelTable table{};
+    for (int suffixLength = 0; suffixLength <= 6; ++suffixLength)
+        for (uint32_t next8 = 1; next8 < 256; ++next8) {
+            const uint64_t bits = uint64_t{next8} << 56;
+            const int prefix = std::countl_zero(bits);
+            if (prefix + 1 + suffixLength > 8) continue;
+            const Level level = DecodeLevel(bits, prefix, suffixLength, 0);
+            table[static_cast<std::size_t>(suffixLength)][next8] = {
+                static_cast<int16_t>(level.value), static_cast<uint8_t>(level.length),
+                static_cast<uint8_t>(level.nextSuffixLength)};
+        }
+    return table;
+}
+constexpr ShortLevelTable kShortLevels = MakeShortLevels();
 
 }  // namespace
 
@@ -49,76 +109,136 @@ CAVLC_Parser::CAVLC_Parser() {
         totalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(TotalZerosSource(index), 9);
     for (int index = 1; index <= 3; ++index)
         dcTotalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(ChromaDcTotalZerosSource(index), 3);
-    for (int zerosLeft = 1; zerosLeft <= 7; ++zerosLeft)
-        runBefore_[static_cast<std::size_t>(zerosLeft - 1)] = VlcTable(RunBeforeSource(zerosLeft), 3);
+    for (int zerosLeft = 1; zerosLeft <= 6; ++zerosLeft) {
+        const VlcTable table(RunBeforeSource(zerosLeft), 3);
+        for (uint32_t bits = 0; bits < 8; ++bits) {
+            const VlcEntry entry = table.Lookup(bits << 29);
+            assert(entry.symbol >= 0 && entry.symbol <= zerosLeft && entry.length <= 3);
+            runBefore_[static_cast<std::size_t>(zerosLeft - 1)][bits] =
+                static_cast<uint8_t>(entry.length << 4 | entry.symbol);
+        }
+    }
 }
 
 int CAVLC_Parser::DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff, CavlcMode mode,
                                       int16_t* coefficients, const uint8_t* scan,
                                       const int32_t* scale) const {
-    // All reading goes through a copy, written back only when the block is accepted.
-    BitReader r = reader;
     const bool chromaDc = mode == CavlcMode::kChromaDc;
     const VlcTable& tokenTable = chromaDc
                                      ? coeffToken_[4]
                                      : coeffToken_[kTokenTableOfNc[static_cast<std::size_t>(nC < 0    ? 0
                                                                                             : nC > 16 ? 16
                                                                                                       : nC)]];
-    const int token = tokenTable.Decode(r);
-    const int totalCoeff = token < 0 ? -1 : token >> 2;
-    if (totalCoeff < 0 || totalCoeff > maxNumCoeff) return 0;
+    // The window holds at least 16 bits, the longest coeff_token.
+    const VlcEntry token = tokenTable.Lookup(reader.window);
+    const int totalCoeff = token.symbol >> 2;
+    if (token.symbol < 0 || totalCoeff > maxNumCoeff) return 0;
     if (totalCoeff == 0) {
-        reader = r;
+        GetBits(token.length, reader);
         return 0;
     }
-    const int trailingOnes = token & 3;
+    const int64_t position = BitPosition(reader) + token.length;
+    const int trailingOnes = token.symbol & 3;
+    const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
+    const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
+    if (mode == CavlcMode::kDequantise)
+        return nearEnd
+                   ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                    totalZerosTables, coefficients, scan, scale)
+                   : DecodeCoefficients<false, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                     totalZerosTables, coefficients, scan, scale);
+    return nearEnd ? DecodeCoefficients<true, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                     totalZerosTables, coefficients, scan, scale)
+                   : DecodeCoefficients<false, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                      totalZerosTables, coefficients, scan, scale);
+}
 
-    // levels[0] is the lowest-frequency coefficient; decoding starts at the highest.
+template <bool kNearEnd, bool kDequantise>
+int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
+                                     int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
+                                     const uint8_t* scan, const int32_t* scale) const {
+    // levels[0] is the highest-frequency coefficient, the first decoded.
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
-    int i = totalCoeff - 1;
-    if (trailingOnes > 0) {
-        const uint32_t signs = GetBits(trailingOnes, r);
-        for (int k = 0; k < trailingOnes; ++k, --i)
-            levels[static_cast<std::size_t>(i)] = (signs >> (trailingOnes - 1 - k)) & 1 ? -1 : 1;
-    }
+    uint64_t bits = Peek<kNearEnd>(reader, position);
+    for (int k = 0; k < trailingOnes; ++k)
+        levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((bits >> (63 - k)) & 1);
+    position += trailingOnes;
+
+    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most) by one lookup.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
-    for (; i >= 0; --i) {
-        const bool firstAfterFewOnes = i == totalCoeff - 1 - trailingOnes && trailingOnes < 3;
-        if (!ReadLevel(r, suffixLength, firstAfterFewOnes, levels[static_cast<std::size_t>(i)]))
-            return kCavlcDamaged;
+    int32_t bump = trailingOnes < 3 ? 2 : 0;  // for the first level after fewer than three trailing ones
+    for (int k = trailingOnes; k < totalCoeff; ++k) {
+        bits = Peek<kNearEnd>(reader, position);
+        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(suffixLength)][bits >> 56];
+            known.length != 0 && bump == 0) {
+            levels[static_cast<std::size_t>(k)] = known.value;
+            position += known.length;
+            suffixLength = known.nextSuffixLength;
+            continue;
+        }
+        const int prefix = std::countl_zero(bits);
+        if (prefix > kMaxLevelPrefix) return kCavlcDamaged;
+        const Level level = DecodeLevel(bits, prefix, suffixLength, bump);
+        bump = 0;
+        levels[static_cast<std::size_t>(k)] = level.value;
+        position += level.length;
+        suffixLength = level.nextSuffixLength;
     }
 
     int totalZeros = 0;
     if (totalCoeff < maxNumCoeff) {
-        totalZeros = chromaDc ? dcTotalZeros_[static_cast<std::size_t>(totalCoeff - 1)].Decode(r)
-                              : totalZeros_[static_cast<std::size_t>(totalCoeff - 1)].Decode(r);
+        bits = Peek<kNearEnd>(reader, position);
+        const VlcEntry entry = totalZerosTables[totalCoeff - 1].Lookup(static_cast<uint32_t>(bits >> 32));
         // A pattern of no code, or more zeros than the block has room for, would place levels outside it.
-        if (totalZeros < 0 || totalZeros > maxNumCoeff - totalCoeff) return kCavlcDamaged;
+        if (entry.symbol < 0 || entry.symbol > maxNumCoeff - totalCoeff) return kCavlcDamaged;
+        totalZeros = entry.symbol;
+        position += entry.length;
     }
 
-    // Scan positions, highest frequency first, before anything is written.
-    std::array<int, 16> positions;  // likewise
-    int index = totalZeros + totalCoeff - 1;
+    // Each level goes straight to its place, highest frequency first; the block was zero, so a damaged
+    // run_before clears the scan positions from the last one written up.
+    const int firstIndex = totalZeros + totalCoeff - 1;
+    int index = firstIndex;
+    const auto store = [&](int k) {
+        const uint8_t place = scan[index];
+        const int32_t level = levels[static_cast<std::size_t>(k)];
+        if constexpr (kDequantise)
+            coefficients[place] = static_cast<int16_t>((int64_t{level} * scale[place] + 32) >> 6);
+        else
+            coefficients[place] = static_cast<int16_t>(level);
+    };
+    const auto refuse = [&] {
+        for (int i = index; i <= firstIndex; ++i)
+            coefficients[scan[i]] = 0;
+        return kCavlcDamaged;
+    };
     int zerosLeft = totalZeros;
-    for (int k = totalCoeff - 1; k >= 0; --k) {
-        positions[static_cast<std::size_t>(k)] = index;
-        if (k == 0) break;
+    int k = 0;
+    for (; k < totalCoeff - 1 && zerosLeft > 0; ++k) {
+        store(k);
+        bits = Peek<kNearEnd>(reader, position);
         int run = 0;
-        if (zerosLeft > 0) {
-            run = runBefore_[static_cast<std::size_t>(zerosLeft < 7 ? zerosLeft - 1 : 6)].Decode(r);
-            if (run < 0 || run > zerosLeft) return kCavlcDamaged;
-            zerosLeft -= run;
+        int length = 0;
+        if (zerosLeft <= 6) {
+            const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft - 1)][bits >> 61];
+            run = entry & 15;
+            length = entry >> 4;
+        } else if (const int top = static_cast<int>(bits >> 61); top != 0) {
+            run = 7 - top;
+            length = 3;
+        } else {
+            const int zeros = std::countl_zero(bits);
+            if (zeros > kMaxRunZeros) return refuse();
+            run = zeros + 4;
+            length = zeros + 1;
+            if (run > zerosLeft) return refuse();
         }
+        position += length;
+        zerosLeft -= run;
         index -= run + 1;
     }
-
-    for (int k = 0; k < totalCoeff; ++k) {
-        const uint8_t position = scan[positions[static_cast<std::size_t>(k)]];
-        const int32_t level = levels[static_cast<std::size_t>(k)];
-        coefficients[position] = mode == CavlcMode::kDequantise
-                                     ? static_cast<int16_t>((int64_t{level} * scale[position] + 32) >> 6)
-                                     : static_cast<int16_t>(level);
-    }
-    reader = r;
+    for (; k < totalCoeff; ++k, --index)
+        store(k);
+    SetBitPosition(reader, position);
     return totalCoeff;
 }

@@ -31,8 +31,17 @@ class CAVLC_Parser {
                             const uint8_t* scan, const int32_t* scale) const;
 
   private:
+    // The block after its coeff_token, `totalCoeff` 1..maxNumCoeff, read from bit `position` on; kNearEnd
+    // when the block may reach the end of the reader's bytes.
+    template <bool kNearEnd, bool kDequantise>
+    int DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
+                           int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
+                           const uint8_t* scan, const int32_t* scale) const;
+
     std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
     std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
     std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
-    std::array<VlcTable, 7> runBefore_;     // zerosLeft 1..6, then above 6
+    // run_before for zerosLeft 1..6 by the next three bits: run_before in the low four bits, the code length
+    // above them. Every pattern starts a code. Above 6 the codes are read by their leading zeros.
+    std::array<std::array<uint8_t, 8>, 6> runBefore_{};
 };

@@ -80,8 +80,12 @@ void H264SyntaxReader_cavlc::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitR
 }
 
 SavedCounts& H264SyntaxReader_cavlc::SavedOf(const MbContext& context, int32_t mbAddr) {
-    if (saved_.size() < context.mbInfo.size()) saved_.resize(context.mbInfo.size());
+    if (saved_.size() < context.mbInfo.size()) GrowSaved(context.mbInfo.size());
     return saved_[static_cast<std::size_t>(mbAddr)];
+}
+
+void H264SyntaxReader_cavlc::GrowSaved(std::size_t macroblocks) {
+    saved_.resize(macroblocks);
 }
 
 void H264SyntaxReader_cavlc::SetupNeighbours(MbContext& context, int32_t kind) {

@@ -3,6 +3,7 @@
 // own CAVLC_Parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,8 @@ class H264SyntaxReader_cavlc : public H264SyntaxReader {
     // Fills the count cache's neighbour cells from the saved counts, or clears the skipped macroblock's.
     void LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped);
     SavedCounts& SavedOf(const MbContext& context, int32_t mbAddr);
+    // Apart from SavedOf so that its size check is inlined where the macroblock loop calls it.
+    [[gnu::noinline]] void GrowSaved(std::size_t macroblocks);
     // One residual block; its TotalCoeff (0 for a refused or damaged block) goes to the count cell of
     // `block` (0..23).
     int DecodeBlock(MbContext& context, BitReader& reader, int block, int maxNumCoeff, CavlcMode mode,

@@ -20,18 +20,21 @@ class VlcTable {
     VlcTable() = default;
     VlcTable(const VlcSource& source, int width);
 
+    // The symbol whose code starts `bits` (the next bit in bit 31, at least 16 valid) and its code length;
+    // symbol -1 for bits that start no code.
+    VlcEntry Lookup(uint32_t bits) const {
+        const VlcEntry first = entries_[bits >> (32 - width_)];
+        if (first.length >= 0) return first;
+        const VlcEntry second =
+            entries_[static_cast<uint32_t>(first.symbol) + ((bits << width_) >> (32 + first.length))];
+        return {second.symbol, static_cast<int16_t>(width_ + second.length)};
+    }
+
     // The next symbol, consuming its code; -1 for bits that start no code (the reader may then have moved).
     int Decode(BitReader& reader) const {
-        const VlcEntry first = entries_[reader.window >> (32 - width_)];
-        if (first.length >= 0) {
-            GetBits(first.length, reader);
-            return first.symbol;
-        }
-        GetBits(width_, reader);
-        const VlcEntry second =
-            entries_[static_cast<uint32_t>(first.symbol) + (reader.window >> (32 + first.length))];
-        GetBits(second.length, reader);
-        return second.symbol;
+        const VlcEntry entry = Lookup(reader.window);
+        GetBits(entry.length, reader);
+        return entry.symbol;
     }
 
     int width() const { return width_; }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 struct BitReader {
     const uint8_t* start = nullptr;  // first payload byte
@@ -75,6 +76,24 @@ inline int CountLeadingZeros(uint32_t value) {
 
 // Bits consumed since the start of the payload.
 int64_t BitsConsumed(const BitReader& reader);
+// Sets the reader at `position` bits from the start of the payload (0 <= position <= 8 limit), as if it had
+// read up to there: decoders that read a stretch of bits on their own hand the reader back its place.
+// Inline: the CAVLC residual decoder does it after every block.
+inline void SetBitPosition(BitReader& reader, int64_t position) {
+    const auto byte = static_cast<int32_t>(position >> 3);
+    const int shift = static_cast<int>(position & 7);
+    uint32_t word = 0;
+    if (byte >= 0 && byte + 4 <= reader.limit) {
+        std::memcpy(&word, reader.start + byte, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            word = word << 8 | bit_reader_detail::LoadByte(reader, byte + k);
+    }
+    reader.window = word << shift;  // the bits below the valid ones stay 0
+    reader.bits = 32 - shift;
+    reader.next = byte + 4;
+}
 // more_rbsp_data(): something other than the stop bit and trailing zeros remains.
 bool MoreRbspData(const BitReader& reader);
 // True when a read went past the payload's stop-bit byte or met an impossible code: the values read are not
