@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 // suffixLength grows when |level| exceeds the threshold of the current suffixLength (9.2.2.1).
 constexpr std::array<int32_t, 7> kSuffixThreshold = {0, 3, 6, 12, 24, 48, 32768};
 // level_suffix takes level_prefix - 3 bits from prefix 15 on; levels that long exceed every bit depth this
@@ -40,6 +39,35 @@ uint64_t Peek(const BitReader& reader, int64_t position) {
     }
     return value << (position & 7);
 }
+
+// The bits of one block from a starting position: a peek serves the codes that follow it until fewer bits
+// than the next code may need remain valid.
+template <bool kNearEnd>
+class BlockBits {
+  public:
+    BlockBits(const BitReader& reader, int64_t position)
+        : reader_(reader), position_(position), bits_(Peek<kNearEnd>(reader, position)) {}
+
+    // The next bits, the first in bit 63, with at least `need` (at most 57) of them valid.
+    template <int kNeed>
+    uint64_t Next() {
+        static_assert(kNeed <= 57);
+        if (used_ > 57 - kNeed) {
+            position_ += used_;
+            used_ = 0;
+            bits_ = Peek<kNearEnd>(reader_, position_);
+        }
+        return bits_ << used_;
+    }
+    void Skip(int count) { used_ += count; }
+    int64_t Position() const { return position_ + used_; }
+
+  private:
+    const BitReader& reader_;
+    int64_t position_;  // of bits_
+    uint64_t bits_;
+    int used_ = 0;
+};
 
 // The `size` (0..16) bits after the first `skip` (at most 40) bits of `bits`.
 constexpr uint32_t BitsAfter(uint64_t bits, int skip, int size) {
@@ -120,23 +148,10 @@ CAVLC_Parser::CAVLC_Parser() {
     }
 }
 
-int CAVLC_Parser::DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff, CavlcMode mode,
-                                      int16_t* coefficients, const uint8_t* scan,
-                                      const int32_t* scale) const {
+int CAVLC_Parser::DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
+                                   int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
     const bool chromaDc = mode == CavlcMode::kChromaDc;
-    const VlcTable& tokenTable = chromaDc
-                                     ? coeffToken_[4]
-                                     : coeffToken_[kTokenTableOfNc[static_cast<std::size_t>(nC < 0    ? 0
-                                                                                            : nC > 16 ? 16
-                                                                                                      : nC)]];
-    // The window holds at least 16 bits, the longest coeff_token.
-    const VlcEntry token = tokenTable.Lookup(reader.window);
     const int totalCoeff = token.symbol >> 2;
-    if (token.symbol < 0 || totalCoeff > maxNumCoeff) return 0;
-    if (totalCoeff == 0) {
-        GetBits(token.length, reader);
-        return 0;
-    }
     const int64_t position = BitPosition(reader) + token.length;
     const int trailingOnes = token.symbol & 3;
     const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
@@ -159,40 +174,41 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
                                      const uint8_t* scan, const int32_t* scale) const {
     // levels[0] is the highest-frequency coefficient, the first decoded.
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
-    uint64_t bits = Peek<kNearEnd>(reader, position);
+    BlockBits<kNearEnd> bits(reader, position);
+    const uint64_t signs = bits.template Next<3>();
     for (int k = 0; k < trailingOnes; ++k)
-        levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((bits >> (63 - k)) & 1);
-    position += trailingOnes;
+        levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((signs >> (63 - k)) & 1);
+    bits.Skip(trailingOnes);
 
     // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most) by one lookup.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
     int32_t bump = trailingOnes < 3 ? 2 : 0;  // for the first level after fewer than three trailing ones
     for (int k = trailingOnes; k < totalCoeff; ++k) {
-        bits = Peek<kNearEnd>(reader, position);
-        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(suffixLength)][bits >> 56];
+        const uint64_t next = bits.template Next<kMaxLevelPrefix + 1 + 16>();
+        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(suffixLength)][next >> 56];
             known.length != 0 && bump == 0) {
             levels[static_cast<std::size_t>(k)] = known.value;
-            position += known.length;
+            bits.Skip(known.length);
             suffixLength = known.nextSuffixLength;
             continue;
         }
-        const int prefix = std::countl_zero(bits);
+        const int prefix = std::countl_zero(next);
         if (prefix > kMaxLevelPrefix) return kCavlcDamaged;
-        const Level level = DecodeLevel(bits, prefix, suffixLength, bump);
+        const Level level = DecodeLevel(next, prefix, suffixLength, bump);
         bump = 0;
         levels[static_cast<std::size_t>(k)] = level.value;
-        position += level.length;
+        bits.Skip(level.length);
         suffixLength = level.nextSuffixLength;
     }
 
     int totalZeros = 0;
     if (totalCoeff < maxNumCoeff) {
-        bits = Peek<kNearEnd>(reader, position);
-        const VlcEntry entry = totalZerosTables[totalCoeff - 1].Lookup(static_cast<uint32_t>(bits >> 32));
+        const uint64_t next = bits.template Next<9>();
+        const VlcEntry entry = totalZerosTables[totalCoeff - 1].Lookup(static_cast<uint32_t>(next >> 32));
         // A pattern of no code, or more zeros than the block has room for, would place levels outside it.
         if (entry.symbol < 0 || entry.symbol > maxNumCoeff - totalCoeff) return kCavlcDamaged;
         totalZeros = entry.symbol;
-        position += entry.length;
+        bits.Skip(entry.length);
     }
 
     // Each level goes straight to its place, highest frequency first; the block was zero, so a damaged
@@ -216,29 +232,29 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     int k = 0;
     for (; k < totalCoeff - 1 && zerosLeft > 0; ++k) {
         store(k);
-        bits = Peek<kNearEnd>(reader, position);
+        const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
         int run = 0;
         int length = 0;
         if (zerosLeft <= 6) {
-            const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft - 1)][bits >> 61];
+            const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft - 1)][next >> 61];
             run = entry & 15;
             length = entry >> 4;
-        } else if (const int top = static_cast<int>(bits >> 61); top != 0) {
+        } else if (const int top = static_cast<int>(next >> 61); top != 0) {
             run = 7 - top;
             length = 3;
         } else {
-            const int zeros = std::countl_zero(bits);
+            const int zeros = std::countl_zero(next);
             if (zeros > kMaxRunZeros) return refuse();
             run = zeros + 4;
             length = zeros + 1;
             if (run > zerosLeft) return refuse();
         }
-        position += length;
+        bits.Skip(length);
         zerosLeft -= run;
         index -= run + 1;
     }
     for (; k < totalCoeff; ++k, --index)
         store(k);
-    SetBitPosition(reader, position);
+    SetBitPosition(reader, bits.Position());
     return totalCoeff;
 }

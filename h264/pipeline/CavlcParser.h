@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "h264/front/syntax/BitReader.h"
@@ -27,10 +29,31 @@ class CAVLC_Parser {
     // untouched and nothing written. Only the nonzero coefficients are written: the block must be zero.
     // nC is 0..16 (ignored for chroma DC); scan maps the scan index to the storage index; scale is read in
     // kDequantise mode only.
+    // Inline up to the coeff_token: most blocks end there.
     int DecodeResidualBlock(BitReader& reader, int nC, int maxNumCoeff, CavlcMode mode, int16_t* coefficients,
-                            const uint8_t* scan, const int32_t* scale) const;
+                            const uint8_t* scan, const int32_t* scale) const {
+        const bool chromaDc = mode == CavlcMode::kChromaDc;
+        assert(chromaDc || (nC >= 0 && nC <= 16));
+        const VlcTable& tokenTable =
+            coeffToken_[chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]];
+        // The window holds at least 16 bits, the longest coeff_token.
+        const VlcEntry token = tokenTable.Lookup(reader.window);
+        const int totalCoeff = token.symbol >> 2;
+        if (token.symbol < 0 || totalCoeff > maxNumCoeff) return 0;
+        if (totalCoeff == 0) {
+            GetBits(token.length, reader);
+            return 0;
+        }
+        return DecodeAfterToken(reader, token, maxNumCoeff, mode, coefficients, scan, scale);
+    }
 
   private:
+    static constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3,
+                                                                3, 3, 3, 3, 3, 3, 3, 3};
+
+    // The rest of a block whose coeff_token (not consumed yet) says 1..maxNumCoeff coefficients.
+    int DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
+                         int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const;
     // The block after its coeff_token, `totalCoeff` 1..maxNumCoeff, read from bit `position` on; kNearEnd
     // when the block may reach the end of the reader's bytes.
     template <bool kNearEnd, bool kDequantise>

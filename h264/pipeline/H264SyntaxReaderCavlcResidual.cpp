@@ -21,9 +21,12 @@ constexpr int kIntraY = 0, kInterY = 3;
 
 }  // namespace
 
-int H264SyntaxReader_cavlc::DecodeBlock(MbContext& context, BitReader& reader, int block, int maxNumCoeff,
-                                        CavlcMode mode, int16_t* coefficients, const uint8_t* scan,
-                                        const int32_t* scale) {
+// Inlined into the loops over the blocks: the call would cost as much as an empty block.
+[[gnu::always_inline]] inline int H264SyntaxReader_cavlc::DecodeBlock(MbContext& context, BitReader& reader,
+                                                                      int block, int maxNumCoeff,
+                                                                      CavlcMode mode, int16_t* coefficients,
+                                                                      const uint8_t* scan,
+                                                                      const int32_t* scale) {
     const int nC = mode == CavlcMode::kChromaDc ? -1 : PredictTotalCoeff(block);
     int count = parser_.DecodeResidualBlock(reader, nC, maxNumCoeff, mode, coefficients, scan, scale);
     if (count == kCavlcDamaged) {
