@@ -43,6 +43,10 @@ void H264SyntaxReader_cavlc::StartSlice(MbContext&, BitReader&) {
     skipRun_ = -1;
 }
 
+void H264SyntaxReader_cavlc::SizeSavedFor(const MbContext& context) {
+    if (saved_.size() < context.mbInfo.size()) saved_.resize(context.mbInfo.size());
+}
+
 int H264SyntaxReader_cavlc::ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) {
     mb.fieldFlag = context.slice->header.field_pic_flag;
     if (CountSkip(context, mb, reader)) return 1;
@@ -79,15 +83,6 @@ void H264SyntaxReader_cavlc::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitR
     }
 }
 
-SavedCounts& H264SyntaxReader_cavlc::SavedOf(const MbContext& context, int32_t mbAddr) {
-    if (saved_.size() < context.mbInfo.size()) GrowSaved(context.mbInfo.size());
-    return saved_[static_cast<std::size_t>(mbAddr)];
-}
-
-void H264SyntaxReader_cavlc::GrowSaved(std::size_t macroblocks) {
-    saved_.resize(macroblocks);
-}
-
 void H264SyntaxReader_cavlc::SetupNeighbours(MbContext& context, int32_t kind) {
     SetupNeighbourCaches(context, kind);
     LoadNeighbourCounts(context, kSavedCountEntries);
@@ -98,8 +93,9 @@ void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEn
         std::fill_n(SavedOf(context, context.work.CurrMbAddr).begin(), savedEntriesOfSkipped, int8_t{0});
         return;
     }
-    // One sized table for all the neighbours' counts (SavedOf checks the size on every call).
-    SavedCounts* const saved = &SavedOf(context, 0);
+    // Neighbours lie before the current macroblock: asking for its counts makes the table reach them.
+    SavedOf(context, context.work.CurrMbAddr);
+    const SavedCounts* const saved = saved_.data();
     const auto count = [&](const NeighbourBlock& block, int entry) {
         return block.mbAddr < 0 ? kCountNotAvailable : saved[block.mbAddr][static_cast<std::size_t>(entry)];
     };

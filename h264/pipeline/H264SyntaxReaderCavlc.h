@@ -3,6 +3,7 @@
 // own CAVLC_Parser.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,9 +46,14 @@ class H264SyntaxReader_cavlc : public H264SyntaxReader {
     void ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader);
     // Fills the count cache's neighbour cells from the saved counts, or clears the skipped macroblock's.
     void LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped);
-    SavedCounts& SavedOf(const MbContext& context, int32_t mbAddr);
-    // Apart from SavedOf so that its size check is inlined where the macroblock loop calls it.
-    [[gnu::noinline]] void GrowSaved(std::size_t macroblocks);
+    // The counts kept for macroblock mbAddr, the table sized for the picture when it is not yet. Inline: the
+    // macroblock loop asks for them on every macroblock.
+    SavedCounts& SavedOf(const MbContext& context, int32_t mbAddr) {
+        assert(mbAddr >= 0);
+        if (static_cast<std::size_t>(mbAddr) >= saved_.size()) SizeSavedFor(context);
+        return saved_[static_cast<std::size_t>(mbAddr)];
+    }
+    void SizeSavedFor(const MbContext& context);
     // One residual block; its TotalCoeff (0 for a refused or damaged block) goes to the count cell of
     // `block` (0..23).
     int DecodeBlock(MbContext& context, BitReader& reader, int block, int maxNumCoeff, CavlcMode mode,
