@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "h264/front/syntax/BitReader.h"
@@ -109,13 +111,18 @@ struct Block {
     BitReader reader{};
 };
 
-// Decodes `bits` (followed by a stop bit) as one block.
+// The decoder reads a block far from the end of its bytes by whole 8-byte loads, and near the end byte by
+// byte: blocks are decoded as the last bytes and again followed by this many other bytes.
+constexpr std::array<int, 2> kPaddings = {0, 160};
+
+// Decodes `bits` (followed by a stop bit and `padding` bytes of other data) as one block.
 Block Decode(const BitWriter& written, int nC, int maxNumCoeff, CavlcMode mode, const uint8_t* scan,
-             const int32_t* scale, std::vector<uint8_t>& storage) {
+             const int32_t* scale, std::vector<uint8_t>& storage, int padding = 0) {
     static const CAVLC_Parser parser;
     BitWriter w = written;
     w.Trailing();
     storage = w.Bytes();
+    storage.insert(storage.end(), static_cast<std::size_t>(padding), uint8_t{0xA5});
     Block block;
     InitBitReader(block.reader, storage.data(), static_cast<int32_t>(storage.size()));
     block.totalCoeff = parser.DecodeResidualBlock(block.reader, nC, maxNumCoeff, mode,
@@ -151,15 +158,18 @@ TEST(CavlcParser, RandomBlocksReadBackAsWritten) {
         const CavlcMode mode = shape == 2 ? CavlcMode::kChromaDc : CavlcMode::kLumaDc;
         std::vector<uint8_t> storage;
         const uint8_t* scan = shape == 1 ? kIdentityScan.data() + 1 : kIdentityScan.data();
-        const Block block = Decode(w, nC, maxNumCoeff, mode, scan, nullptr, storage);
         SCOPED_TRACE(::testing::PrintToString(levels) + " nC " + std::to_string(nC));
         const int expectedCount =
             static_cast<int>(std::count_if(levels.begin(), levels.end(), [](int v) { return v != 0; }));
-        ASSERT_EQ(block.totalCoeff, expectedCount);
-        for (int k = 0; k < maxNumCoeff; ++k)
-            ASSERT_EQ(block.coefficients[static_cast<size_t>(scan[k])], levels[static_cast<size_t>(k)])
-                << "scan " << k;
-        EXPECT_EQ(BitsConsumed(block.reader), w.BitCount());
+        for (const int padding : kPaddings) {
+            SCOPED_TRACE(padding);
+            const Block block = Decode(w, nC, maxNumCoeff, mode, scan, nullptr, storage, padding);
+            ASSERT_EQ(block.totalCoeff, expectedCount);
+            for (int k = 0; k < maxNumCoeff; ++k)
+                ASSERT_EQ(block.coefficients[static_cast<size_t>(scan[k])], levels[static_cast<size_t>(k)])
+                    << "scan " << k;
+            EXPECT_EQ(BitsConsumed(block.reader), w.BitCount());
+        }
     }
 }
 
@@ -259,18 +269,19 @@ TEST(CavlcParser, RefusedBlocksLeaveReaderAndBlockUntouched) {
         // level_prefix beyond what any bit depth needs.
         {"endless level_prefix", "000101 0000000000000000000000001 1", 0, 16, kCavlcDamaged},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        BitWriter w;
-        w.Pattern(c.bits);
-        std::vector<uint8_t> storage;
-        const Block b = Decode(w, c.nC, c.maxNumCoeff, CavlcMode::kLumaDc,
-                               kIdentityScan.data() + (c.maxNumCoeff == 15), nullptr, storage);
-        EXPECT_EQ(b.totalCoeff, c.expected);
-        EXPECT_EQ(BitsConsumed(b.reader), 0);
-        for (const int16_t v : b.coefficients)
-            EXPECT_EQ(v, 0);
-    }
+    for (const Case& c : cases)
+        for (const int padding : kPaddings) {
+            SCOPED_TRACE(std::string(c.name) + ", padding " + std::to_string(padding));
+            BitWriter w;
+            w.Pattern(c.bits);
+            std::vector<uint8_t> storage;
+            const Block b = Decode(w, c.nC, c.maxNumCoeff, CavlcMode::kLumaDc,
+                                   kIdentityScan.data() + (c.maxNumCoeff == 15), nullptr, storage, padding);
+            EXPECT_EQ(b.totalCoeff, c.expected);
+            EXPECT_EQ(BitsConsumed(b.reader), 0);
+            for (const int16_t v : b.coefficients)
+                EXPECT_EQ(v, 0);
+        }
 }
 
 }  // namespace
