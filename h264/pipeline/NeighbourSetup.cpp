@@ -98,8 +98,8 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
     MbWorkArea& work = context.work;
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = work.CurrMbAddr;
-    const int32_t pair = addr / 2;
-    const bool bottom = addr % 2 != 0;
+    const int32_t pair = addr >> 1;
+    const bool bottom = (addr & 1) != 0;
     work.mb_x = pair % columns;
     work.mb_y = 2 * (pair / columns) + (bottom ? 1 : 0);
     work.x4 = 4 * work.mb_x;
@@ -135,7 +135,7 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
         // Rows 0-3 of the left pair's top macroblock are its rows 0-3, those of its bottom macroblock 4-7.
         const bool leftField = fieldPair(a);
         const auto row = [&](int32_t pairRow) {
-            return Source{a + pairRow / 4, pairRow % 4, pairY4 + pairRow};
+            return Source{a + (pairRow >> 2), pairRow & 3, pairY4 + pairRow};
         };
         for (int r = 0; r < 4; ++r) {
             int32_t leftRow = (bottom ? 4 : 0) + r, upLeftRow = leftRow - 1;
@@ -245,7 +245,7 @@ class MotionLoader {
           mvRows_(context.motion.mv[static_cast<size_t>(list)]),
           refRows_(context.motion.refIdx[static_cast<size_t>(list)]),
           mbaff_(mbaff),
-          field_(mbaff ? mbInfo_[context.work.CurrMbAddr / 2 * 2].fieldFlag : 0) {}
+          field_(mbaff ? mbInfo_[context.work.CurrMbAddr & ~1].fieldFlag : 0) {}
 
     // `count` cells side by side from `cell` on, from the blocks from column x4 on in one 4x4 row of one
     // source: the source's kind and the rows of the picture's arrays are looked up once for all of them.
@@ -253,11 +253,11 @@ class MotionLoader {
         if (source.mbAddr == kNoMb) return Fill(cell, count, kRefNotAvailable);
         const MbInfo& neighbour = mbInfo_[source.mbAddr];
         if (IsIntraKind(neighbour.kind)) return Fill(cell, count, kRefUnused);
-        const int8_t* refRow = refRows_[source.y4 / 2];
+        const int8_t* refRow = refRows_[source.y4 >> 1];
         const int32_t* mvRow = mvRows_[source.y4];
         const bool scaled = mbaff_ && neighbour.fieldFlag != field_;
         for (int i = 0; i < count; ++i) {
-            int8_t ref = refRow[(x4 + i) / 2];
+            int8_t ref = refRow[(x4 + i) >> 1];
             // A block that does not use the list counts with vector 0, whatever the array holds.
             int32_t mv = ref >= 0 ? mvRow[x4 + i] : 0;
             if (scaled) Scale(mv, ref);
