@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/SliceContext.h"
@@ -420,15 +421,15 @@ void SetFrameMotionCaches(MbContext& context, int32_t kind, const FixedRefs& fix
 
 // The lists whose motion cells the prediction of an inter macroblock reads.
 std::array<bool, 2> ListsUsed(const MbContext& context) {
+    const int32_t sliceType = context.slice->header.slice_type;
+    if (sliceType != kSliceB) return {sliceType == kSliceP, false};
+    // The four 8x8 blocks' directions at once.
     const MbInfo& mb = context.mbInfo[static_cast<size_t>(context.work.CurrMbAddr)];
-    std::array<bool, 2> uses = {context.slice->header.slice_type == kSliceP, false};
-    if (context.slice->header.slice_type == kSliceB) {
-        for (uint8_t flags : mb.predFlags) {
-            uses[0] = uses[0] || (flags & kPredL0) != 0;
-            uses[1] = uses[1] || (flags & kPredL1) != 0;
-        }
-    }
-    return uses;
+    uint32_t flags = 0;
+    std::memcpy(&flags, mb.predFlags.data(), sizeof(flags));
+    flags |= flags >> 16;
+    flags |= flags >> 8;
+    return {(flags & kPredL0) != 0, (flags & kPredL1) != 0};
 }
 
 void SetNeighbourBlocks(MbContext& context, const Neighbourhood& n) {
