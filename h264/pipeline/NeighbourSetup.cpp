@@ -235,18 +235,17 @@ void SetIntraModeCache(MbContext& context, const Neighbourhood& n) {
         modes[static_cast<size_t>(kLeftCells[r])] = NeighbourMode(context, n.left[r], n.left[r].row);
 }
 
-// Fills motion cells of one list from the picture's arrays, scaling what a neighbour of the other frame/field
-// kind holds.
-class MotionLoader {
+// Fills motion cells of one list in an MBAFF frame from the picture's arrays, scaling what a neighbour of the
+// other frame/field kind holds.
+class MbaffMotionLoader {
   public:
-    MotionLoader(MbContext& context, int list, bool mbaff)
+    MbaffMotionLoader(MbContext& context, int list)
         : mbInfo_(context.mbInfo.data()),
           mv_(context.caches.mv[static_cast<size_t>(list)].data()),
           ref_(context.caches.refIdx[static_cast<size_t>(list)].data()),
           mvRows_(context.motion.mv[static_cast<size_t>(list)]),
           refRows_(context.motion.refIdx[static_cast<size_t>(list)]),
-          mbaff_(mbaff),
-          field_(mbaff ? mbInfo_[context.work.CurrMbAddr & ~1].fieldFlag : 0) {}
+          field_(mbInfo_[context.work.CurrMbAddr & ~1].fieldFlag) {}
 
     // `count` cells side by side from `cell` on, from the blocks from column x4 on in one 4x4 row of one
     // source: the source's kind and the rows of the picture's arrays are looked up once for all of them.
@@ -256,7 +255,7 @@ class MotionLoader {
         if (IsIntraKind(neighbour.kind)) return Fill(cell, count, kRefUnused);
         const int8_t* refRow = refRows_[source.y4 >> 1];
         const int32_t* mvRow = mvRows_[source.y4];
-        const bool scaled = mbaff_ && neighbour.fieldFlag != field_;
+        const bool scaled = neighbour.fieldFlag != field_;
         for (int i = 0; i < count; ++i) {
             int8_t ref = refRow[(x4 + i) >> 1];
             // A block that does not use the list counts with vector 0, whatever the array holds.
@@ -296,12 +295,11 @@ class MotionLoader {
     int8_t* ref_;
     int32_t* const* mvRows_;
     int8_t* const* refRows_;
-    bool mbaff_;
     int32_t field_;
 };
 
-void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, int list) {
-    MotionLoader loader(context, list, n.mbaff);
+void SetMbaffMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, int list) {
+    MbaffMotionLoader loader(context, list);
     const int32_t x4 = context.work.x4;
     loader.Load(kAboveLeftCell, n.aboveLeft, x4 - 1);
     loader.Copy(kAboveLeftCopyCell, kAboveLeftCell);
@@ -315,14 +313,8 @@ void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, i
     loader.Load(kAboveCells[0], n.above, x4, static_cast<int>(kAboveCells.size()));
     for (size_t r = 0; r < kLeftCells.size(); ++r)
         loader.Load(kLeftCells[r], n.left[r], x4 - 1);
-    for (size_t r = 0; r < kCopyCells.size(); ++r) {
-        // In a frame or field picture the up-left neighbour of a left-column row is the left one of the row
-        // above.
-        if (n.mbaff)
-            loader.Load(kCopyCells[r], n.upLeft[r], x4 - 1);
-        else
-            loader.Copy(kCopyCells[r], kLeftCells[r]);
-    }
+    for (size_t r = 0; r < kCopyCells.size(); ++r)
+        loader.Load(kCopyCells[r], n.upLeft[r], x4 - 1);
     for (int cell : kUndecodedCells)
         loader.Set(cell, 0, kRefNotAvailable);
 }
@@ -464,7 +456,7 @@ void FillMbaffCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
     if (IsIntraKind(kind)) return SetIntraCaches(context, kind, n);
     const std::array<bool, 2> uses = ListsUsed(context);
     for (int list = 0; list < 2; ++list)
-        if (uses[static_cast<size_t>(list)]) SetMotionCaches(context, kind, n, list);
+        if (uses[static_cast<size_t>(list)]) SetMbaffMotionCaches(context, kind, n, list);
 }
 
 }  // namespace
