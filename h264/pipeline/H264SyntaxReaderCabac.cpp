@@ -112,10 +112,6 @@ void H264SyntaxReader_cabac::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitR
     }
 }
 
-MvdRecord& H264SyntaxReader_cabac::RecordOf(int list, int32_t mbAddr) {
-    return caches_.mvdRecords[static_cast<std::size_t>(list)][static_cast<std::size_t>(mbAddr)];
-}
-
 void H264SyntaxReader_cabac::SetupNeighbours(MbContext& context, int32_t kind) {
     SetupNeighbourCaches(context, kind);
     const int32_t addr = context.work.CurrMbAddr;
@@ -145,11 +141,16 @@ void H264SyntaxReader_cabac::SetupMotionEntropyCaches(const MbContext& context, 
     for (int list = 0; list < 2; ++list) {
         auto& mvd = caches_.mvd[static_cast<std::size_t>(list)];
         mvd.fill(Mvd{});
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (mb.neighbourB)
+        if (mb.neighbourB) {
+            const MvdRecord& record = RecordOf(list, above);
+            for (std::size_t i = 0; i < 4; ++i)
                 mvd[static_cast<std::size_t>(kAboveCells[i])] =
-                    RecordOf(list, above)[static_cast<std::size_t>(kAboveEntries[i])];
-            if (mb.neighbourA) mvd[static_cast<std::size_t>(kLeftCells[i])] = RecordOf(list, left)[i];
+                    record[static_cast<std::size_t>(kAboveEntries[i])];
+        }
+        if (mb.neighbourA) {
+            const MvdRecord& record = RecordOf(list, left);
+            for (std::size_t i = 0; i < 4; ++i)
+                mvd[static_cast<std::size_t>(kLeftCells[i])] = record[i];
         }
     }
     auto& direct = caches_.direct;

@@ -50,7 +50,9 @@ class H264SyntaxReader_cabac : public H264SyntaxReader {
     void DecodeMbTypeAfterSkip(const MbContext& context, MbInfo& mb, BitReader& reader);
     void SetupCodedBlockCaches(const MbContext& context, const MbInfo& mb);
     void SetupMotionEntropyCaches(const MbContext& context, const MbInfo& mb);
-    MvdRecord& RecordOf(int list, int32_t mbAddr);
+    MvdRecord& RecordOf(int list, int32_t mbAddr) {
+        return caches_.mvdRecords[static_cast<std::size_t>(list)][static_cast<std::size_t>(mbAddr)];
+    }
     // A coded_block_flag on the window engine: group by ctxBlockCat, ctxIdxInc from the two neighbour flags.
     int DecodeCodedBlockFlag(int ctxBlockCat, int a, int b);
     // coded_block_flag of the 4x4 block at `cell` from the cells left of and above it, stored in its cell.

@@ -178,11 +178,15 @@ void H264SyntaxReader_cabac_Mbaff::SetupPairMotionEntropyCaches(const MbContext&
     for (int list = 0; list < 2; ++list) {
         auto& mvd = caches_.mvd[static_cast<std::size_t>(list)];
         mvd.fill(Mvd{});
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (aboveAddr >= 0)
+        // The above macroblock's record and kind once for its four cells.
+        if (aboveAddr >= 0) {
+            const MvdRecord& record = RecordOf(list, aboveAddr);
+            const MbInfo& above = context.mbInfo[static_cast<std::size_t>(aboveAddr)];
+            for (std::size_t i = 0; i < 4; ++i)
                 mvd[static_cast<std::size_t>(kAboveLumaCells[i])] =
-                    scaled(RecordOf(list, aboveAddr)[static_cast<std::size_t>(kAboveRecordEntries[i])],
-                           context.mbInfo[static_cast<std::size_t>(aboveAddr)]);
+                    scaled(record[static_cast<std::size_t>(kAboveRecordEntries[i])], above);
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
             const NeighbourBlock& left = context.leftBlocks[i];
             if (left.mbAddr >= 0)
                 mvd[static_cast<std::size_t>(kLeftLumaCells[i])] =

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/SliceContext.h"
@@ -11,10 +12,12 @@ namespace {
 
 constexpr int32_t kNoMb = -1;
 
-// Where a neighbour cell's data comes from: a macroblock (kNoMb when not available) and a 4x4 row in it.
+// Where a neighbour cell's data comes from: a macroblock (kNoMb when not available), a 4x4 row in it and
+// that row's row in the picture's motion arrays.
 struct Source {
     int32_t mbAddr = kNoMb;
     int32_t row = 3;
+    int32_t y4 = 0;
 };
 
 // The neighbours of the current macroblock, as 6.4.12 of ISO/IEC 14496-10 chooses them.
@@ -35,17 +38,6 @@ constexpr int kAboveRightCell = 8, kAboveLeftCell = 3, kAboveLeftCopyCell = 2;
 // Above-right cells of blkIdx 3, 7, 13, 11 and 15: not yet decoded when those blocks are predicted.
 constexpr std::array<int, 5> kUndecodedCells = {14, 16, 24, 30, 32};
 
-struct MbPlace {
-    int32_t x4, y4;
-};
-
-MbPlace PlaceOf(const MbContext& context, int32_t mbAddr, bool mbaff) {
-    const int32_t columns = context.slice->geometry.PicWidthInMbs;
-    if (!mbaff) return {4 * (mbAddr % columns), 4 * (mbAddr / columns)};
-    const int32_t pair = mbAddr / 2;
-    return {4 * (pair % columns), 4 * (2 * (pair / columns) + mbAddr % 2)};
-}
-
 int32_t KindOf(const MbContext& context, const Source& source) {
     return source.mbAddr == kNoMb ? -1 : context.mbInfo[static_cast<size_t>(source.mbAddr)].kind;
 }
@@ -59,7 +51,13 @@ bool Unusable(const MbContext& context, int32_t kind) {
     return kind < 0 || (!IsIntraKind(kind) && context.pps->constrained_intra_pred_flag);
 }
 
-Neighbourhood FrameNeighbourhood(MbContext& context) {
+// The neighbouring macroblocks A (left), B (above), C (above right) and D (above left) of a macroblock in a
+// frame or field picture, kNoMb when not available.
+struct FrameNeighbours {
+    int32_t a, b, c, d;
+};
+
+FrameNeighbours FindFrameNeighbours(MbContext& context) {
     MbWorkArea& work = context.work;
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = work.CurrMbAddr;
@@ -74,20 +72,26 @@ Neighbourhood FrameNeighbourhood(MbContext& context) {
     const auto neighbour = [&](int64_t offset, int32_t mbAddr) {
         return map.InCurrentSlice(cell + offset) ? mbAddr : kNoMb;
     };
-    const int32_t a = neighbour(map.LeftOffset(), addr - 1);
-    const int32_t b = neighbour(map.AboveOffset(), addr - columns);
+    const FrameNeighbours n = {neighbour(map.LeftOffset(), addr - 1),
+                               neighbour(map.AboveOffset(), addr - columns),
+                               neighbour(map.AboveRightOffset(), addr - columns + 1),
+                               neighbour(map.AboveLeftOffset(), addr - columns - 1)};
     MbInfo& mb = context.mbInfo[static_cast<size_t>(addr)];
-    mb.availableA = a != kNoMb;
-    mb.availableB = b != kNoMb;
+    mb.availableA = n.a != kNoMb;
+    mb.availableB = n.b != kNoMb;
+    return n;
+}
 
+Neighbourhood FrameNeighbourhood(const MbContext& context, const FrameNeighbours& f) {
+    const int32_t y4 = context.work.y4;
     Neighbourhood n;
     for (int r = 0; r < 4; ++r)
-        n.left[static_cast<size_t>(r)] = {a, r};
+        n.left[static_cast<size_t>(r)] = {f.a, r, y4 + r};
     for (int r = 1; r < 4; ++r)
-        n.upLeft[static_cast<size_t>(r - 1)] = {a, r - 1};
-    n.above = {b, 3};
-    n.aboveRight = {neighbour(map.AboveRightOffset(), addr - columns + 1), 3};
-    n.aboveLeft = {neighbour(map.AboveLeftOffset(), addr - columns - 1), 3};
+        n.upLeft[static_cast<size_t>(r - 1)] = {f.a, r - 1, y4 + r - 1};
+    n.above = {f.b, 3, y4 - 1};
+    n.aboveRight = {f.c, 3, y4 - 1};
+    n.aboveLeft = {f.d, 3, y4 - 1};
     return n;
 }
 
@@ -95,8 +99,8 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
     MbWorkArea& work = context.work;
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = work.CurrMbAddr;
-    const int32_t pair = addr / 2;
-    const bool bottom = addr % 2 != 0;
+    const int32_t pair = addr >> 1;
+    const bool bottom = (addr & 1) != 0;
     work.mb_x = pair % columns;
     work.mb_y = 2 * (pair / columns) + (bottom ? 1 : 0);
     work.x4 = 4 * work.mb_x;
@@ -123,13 +127,17 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
         return context.mbInfo[static_cast<size_t>(top)].fieldFlag != 0;
     };
     const bool field = fieldPair(2 * pair);
+    // The motion-array row of the current pair's top row: the pairs of the row above lie 8 rows higher.
+    const int32_t pairY4 = 8 * (pair / columns);
     Neighbourhood n;
     n.mbaff = true;
     n.leftPairTop = a;
     if (a != kNoMb) {
         // Rows 0-3 of the left pair's top macroblock are its rows 0-3, those of its bottom macroblock 4-7.
         const bool leftField = fieldPair(a);
-        const auto row = [&](int32_t pairRow) { return Source{a + pairRow / 4, pairRow % 4}; };
+        const auto row = [&](int32_t pairRow) {
+            return Source{a + (pairRow >> 2), pairRow & 3, pairY4 + pairRow};
+        };
         for (int r = 0; r < 4; ++r) {
             int32_t leftRow = (bottom ? 4 : 0) + r, upLeftRow = leftRow - 1;
             if (field && !leftField) {
@@ -148,12 +156,12 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
     const auto abovePair = [&](int32_t top) {
         if (top == kNoMb) return Source{};
         const bool sameParityTop = field && !bottom && fieldPair(top);
-        return Source{sameParityTop ? top : top + 1, 3};
+        return sameParityTop ? Source{top, 3, pairY4 - 5} : Source{top + 1, 3, pairY4 - 1};
     };
     if (bottom && !field) {
-        n.above = {addr - 1, 3};
+        n.above = {addr - 1, 3, pairY4 + 3};
         n.aboveRight = {};
-        if (a != kNoMb) n.aboveLeft = fieldPair(a) ? Source{a + 1, 1} : Source{a, 3};
+        if (a != kNoMb) n.aboveLeft = fieldPair(a) ? Source{a + 1, 1, pairY4 + 5} : Source{a, 3, pairY4 + 3};
     } else {
         n.above = abovePair(b);
         n.aboveRight = abovePair(c);
@@ -227,54 +235,44 @@ void SetIntraModeCache(MbContext& context, const Neighbourhood& n) {
         modes[static_cast<size_t>(kLeftCells[r])] = NeighbourMode(context, n.left[r], n.left[r].row);
 }
 
-// Fills motion cells of one list from the picture's arrays, scaling what a neighbour of the other frame/field
-// kind holds.
-class MotionLoader {
+// Fills motion cells of one list in an MBAFF frame from the picture's arrays, scaling what a neighbour of the
+// other frame/field kind holds.
+class MbaffMotionLoader {
   public:
-    MotionLoader(MbContext& context, int list, bool mbaff)
-        : context_(context),
-          list_(list),
-          mbaff_(mbaff),
-          field_(context
-                     .mbInfo[static_cast<size_t>(mbaff ? context.work.CurrMbAddr / 2 * 2
-                                                       : context.work.CurrMbAddr)]
-                     .fieldFlag) {}
+    MbaffMotionLoader(MbContext& context, int list)
+        : mbInfo_(context.mbInfo.data()),
+          mv_(context.caches.mv[static_cast<size_t>(list)].data()),
+          ref_(context.caches.refIdx[static_cast<size_t>(list)].data()),
+          mvRows_(context.motion.mv[static_cast<size_t>(list)]),
+          refRows_(context.motion.refIdx[static_cast<size_t>(list)]),
+          field_(mbInfo_[context.work.CurrMbAddr & ~1].fieldFlag) {}
 
-    void Load(int cell, const Source& source, int32_t x4) { LoadRun(&cell, 1, source, x4); }
-    // Cells that lie side by side in one 4x4 row of one source (the row above): the source's kind and the
-    // rows of the picture's arrays are looked up once for all of them.
-    void LoadRun(const int* cells, int count, const Source& source, int32_t x4) {
-        if (source.mbAddr == kNoMb) {
-            for (int i = 0; i < count; ++i)
-                Set(cells[i], 0, kRefNotAvailable);
-            return;
-        }
-        const MbInfo& neighbour = context_.mbInfo[static_cast<size_t>(source.mbAddr)];
-        if (IsIntraKind(neighbour.kind)) {
-            for (int i = 0; i < count; ++i)
-                Set(cells[i], 0, kRefUnused);
-            return;
-        }
-        const int32_t y4 = PlaceOf(context_, source.mbAddr, mbaff_).y4 + source.row;
-        const int8_t* refRow = context_.motion.refIdx[static_cast<size_t>(list_)][y4 / 2];
-        const int32_t* mvRow = context_.motion.mv[static_cast<size_t>(list_)][y4];
-        const bool scaled = mbaff_ && neighbour.fieldFlag != field_;
+    // `count` cells side by side from `cell` on, from the blocks from column x4 on in one 4x4 row of one
+    // source: the source's kind and the rows of the picture's arrays are looked up once for all of them.
+    void Load(int cell, const Source& source, int32_t x4, int count = 1) {
+        if (source.mbAddr == kNoMb) return Fill(cell, count, kRefNotAvailable);
+        const MbInfo& neighbour = mbInfo_[source.mbAddr];
+        if (IsIntraKind(neighbour.kind)) return Fill(cell, count, kRefUnused);
+        const int8_t* refRow = refRows_[source.y4 >> 1];
+        const int32_t* mvRow = mvRows_[source.y4];
+        const bool scaled = neighbour.fieldFlag != field_;
         for (int i = 0; i < count; ++i) {
-            int8_t ref = refRow[(x4 + i) / 2];
+            int8_t ref = refRow[(x4 + i) >> 1];
             // A block that does not use the list counts with vector 0, whatever the array holds.
             int32_t mv = ref >= 0 ? mvRow[x4 + i] : 0;
             if (scaled) Scale(mv, ref);
-            Set(cells[i], mv, ref);
+            Set(cell + i, mv, ref);
         }
     }
+    void Fill(int cell, int count, int8_t ref) {
+        for (int i = 0; i < count; ++i)
+            Set(cell + i, 0, ref);
+    }
     void Set(int cell, int32_t mv, int8_t ref) {
-        context_.caches.mv[static_cast<size_t>(list_)][static_cast<size_t>(cell)] = mv;
-        context_.caches.refIdx[static_cast<size_t>(list_)][static_cast<size_t>(cell)] = ref;
+        mv_[cell] = mv;
+        ref_[cell] = ref;
     }
-    void Copy(int to, int from) {
-        Set(to, context_.caches.mv[static_cast<size_t>(list_)][static_cast<size_t>(from)],
-            context_.caches.refIdx[static_cast<size_t>(list_)][static_cast<size_t>(from)]);
-    }
+    void Copy(int to, int from) { Set(to, mv_[from], ref_[from]); }
 
   private:
     // 8.4.1.3: a field macroblock sees a frame neighbour's index doubled and its vertical component halved
@@ -292,14 +290,16 @@ class MotionLoader {
         }
     }
 
-    MbContext& context_;
-    int list_;
-    bool mbaff_;
+    const MbInfo* mbInfo_;
+    int32_t* mv_;
+    int8_t* ref_;
+    int32_t* const* mvRows_;
+    int8_t* const* refRows_;
     int32_t field_;
 };
 
-void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, int list) {
-    MotionLoader loader(context, list, n.mbaff);
+void SetMbaffMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, int list) {
+    MbaffMotionLoader loader(context, list);
     const int32_t x4 = context.work.x4;
     loader.Load(kAboveLeftCell, n.aboveLeft, x4 - 1);
     loader.Copy(kAboveLeftCopyCell, kAboveLeftCell);
@@ -310,7 +310,7 @@ void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, i
         loader.Load(kLeftCells[0], n.left[0], x4 - 1);
         return;
     }
-    loader.LoadRun(kAboveCells.data(), static_cast<int>(kAboveCells.size()), n.above, x4);
+    loader.Load(kAboveCells[0], n.above, x4, static_cast<int>(kAboveCells.size()));
     for (size_t r = 0; r < kLeftCells.size(); ++r)
         loader.Load(kLeftCells[r], n.left[r], x4 - 1);
     for (size_t r = 0; r < kCopyCells.size(); ++r)
@@ -319,35 +319,154 @@ void SetMotionCaches(MbContext& context, int32_t kind, const Neighbourhood& n, i
         loader.Set(cell, 0, kRefNotAvailable);
 }
 
-void FillCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
+// What a neighbouring macroblock gives each of its motion cells in a frame or field picture: kRefNotAvailable
+// when it is not available, kRefUnused when it is intra, else 0: its blocks' own motion is read.
+struct FixedRefs {
+    int8_t a, b, c, d;
+};
+
+int8_t FixedRefOf(const MbContext& context, int32_t mbAddr) {
+    if (mbAddr == kNoMb) return kRefNotAvailable;
+    return IsIntraKind(context.mbInfo[static_cast<size_t>(mbAddr)].kind) ? kRefUnused : 0;
+}
+
+// One list's motion of a neighbouring 4x4 block as its cell holds it.
+struct CellMotion {
+    int32_t mv;
+    int8_t ref;
+};
+
+// Fills motion cells of one list in a frame or field picture, where every neighbour's rows lie beside the
+// macroblock's own in the picture's arrays and need no scaling. Every cell is read before any is written:
+// the cache's byte stores could otherwise alias the picture's row pointers.
+class FrameMotionLoader {
+  public:
+    FrameMotionLoader(MbContext& context, int list)
+        : mv_(context.caches.mv[static_cast<size_t>(list)].data()),
+          ref_(context.caches.refIdx[static_cast<size_t>(list)].data()),
+          mvRows_(context.motion.mv[static_cast<size_t>(list)]),
+          refRows_(context.motion.refIdx[static_cast<size_t>(list)]) {}
+
+    // One 4x4 row of the picture's arrays.
+    struct Row {
+        const int32_t* mv = nullptr;
+        const int8_t* ref = nullptr;  // per 8x8 block: index with x4 / 2
+    };
+    Row RowAt(int32_t y4) const { return {mvRows_[y4], refRows_[y4 >> 1]}; }
+
+    // The block at column x4 of `row` in a neighbour whose fixed reference is `fixed`.
+    static CellMotion Read(int8_t fixed, const Row& row, int32_t x4) {
+        if (fixed < 0) return {0, fixed};
+        const int8_t ref = row.ref[x4 >> 1];
+        // A block that does not use the list counts with vector 0, whatever the array holds.
+        return {ref >= 0 ? row.mv[x4] : 0, ref};
+    }
+    void Set(int cell, const CellMotion& m) {
+        mv_[cell] = m.mv;
+        ref_[cell] = m.ref;
+    }
+
+  private:
+    int32_t* mv_;
+    int8_t* ref_;
+    int32_t* const* mvRows_;
+    int8_t* const* refRows_;
+};
+
+void SetFrameMotionCaches(MbContext& context, int32_t kind, const FixedRefs& fixed, int list) {
+    using Row = FrameMotionLoader::Row;
+    FrameMotionLoader loader(context, list);
+    const int32_t x4 = context.work.x4, y4 = context.work.y4;
+    // The rows above exist only below the picture's first row; with no neighbour there nothing reads them.
+    const Row above = y4 > 0 ? loader.RowAt(y4 - 1) : Row{};
+    const CellMotion d = FrameMotionLoader::Read(fixed.d, above, x4 - 1);
+    const CellMotion c = FrameMotionLoader::Read(fixed.c, above, x4 + 4);
+    if (kind <= kMb16x16) {
+        // One prediction for the whole macroblock: only its own neighbours A, B, C and D.
+        const CellMotion b = FrameMotionLoader::Read(fixed.b, above, x4);
+        const CellMotion a = FrameMotionLoader::Read(fixed.a, loader.RowAt(y4), x4 - 1);
+        loader.Set(kAboveLeftCopyCell, d);
+        loader.Set(kAboveLeftCell, d);
+        loader.Set(kAboveCells[0], b);
+        loader.Set(kAboveRightCell, c);
+        loader.Set(kLeftCells[0], a);
+        return;
+    }
+    std::array<CellMotion, 4> aboveRow{}, left{};
+    for (size_t i = 0; i < aboveRow.size(); ++i)
+        aboveRow[i] = FrameMotionLoader::Read(fixed.b, above, x4 + static_cast<int32_t>(i));
+    for (size_t r = 0; r < left.size(); ++r)
+        left[r] = FrameMotionLoader::Read(fixed.a, loader.RowAt(y4 + static_cast<int32_t>(r)), x4 - 1);
+    loader.Set(kAboveLeftCopyCell, d);
+    loader.Set(kAboveLeftCell, d);
+    loader.Set(kAboveRightCell, c);
+    for (size_t i = 0; i < aboveRow.size(); ++i)
+        loader.Set(kAboveCells[i], aboveRow[i]);
+    for (size_t r = 0; r < left.size(); ++r)
+        loader.Set(kLeftCells[r], left[r]);
+    // The up-left neighbour of a left-column row is the left one of the row above.
+    for (size_t r = 0; r < kCopyCells.size(); ++r)
+        loader.Set(kCopyCells[r], left[r]);
+    for (int cell : kUndecodedCells)
+        loader.Set(cell, {0, kRefNotAvailable});
+}
+
+// The lists whose motion cells the prediction of an inter macroblock reads.
+std::array<bool, 2> ListsUsed(const MbContext& context) {
+    const int32_t sliceType = context.slice->header.slice_type;
+    if (sliceType != kSliceB) return {sliceType == kSliceP, false};
+    // The four 8x8 blocks' directions at once.
+    const MbInfo& mb = context.mbInfo[static_cast<size_t>(context.work.CurrMbAddr)];
+    uint32_t flags = 0;
+    std::memcpy(&flags, mb.predFlags.data(), sizeof(flags));
+    flags |= flags >> 16;
+    flags |= flags >> 8;
+    return {(flags & kPredL0) != 0, (flags & kPredL1) != 0};
+}
+
+void SetNeighbourBlocks(MbContext& context, const Neighbourhood& n) {
     for (size_t r = 0; r < n.left.size(); ++r)
         context.leftBlocks[r] = {n.left[r].mbAddr, n.left[r].row};
     context.aboveBlock = {n.above.mbAddr, n.above.row};
+}
+
+void SetIntraCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
+    SetIntraMasks(context, n);
+    if (kind == kMbIntra4x4) SetIntraModeCache(context, n);
+}
+
+void FillFrameCaches(MbContext& context, int32_t kind, const FrameNeighbours& n) {
     if (IsIntraKind(kind)) {
-        SetIntraMasks(context, n);
-        if (kind == kMbIntra4x4) SetIntraModeCache(context, n);
-        return;
+        const Neighbourhood around = FrameNeighbourhood(context, n);
+        SetNeighbourBlocks(context, around);
+        return SetIntraCaches(context, kind, around);
     }
-    const MbInfo& mb = context.mbInfo[static_cast<size_t>(context.work.CurrMbAddr)];
-    bool uses[2] = {context.slice->header.slice_type == kSliceP, false};
-    if (context.slice->header.slice_type == kSliceB) {
-        for (uint8_t flags : mb.predFlags) {
-            uses[0] = uses[0] || (flags & kPredL0) != 0;
-            uses[1] = uses[1] || (flags & kPredL1) != 0;
-        }
-    }
+    for (int r = 0; r < 4; ++r)
+        context.leftBlocks[static_cast<size_t>(r)] = {n.a, r};
+    context.aboveBlock = {n.b, 3};
+    const FixedRefs fixed = {FixedRefOf(context, n.a), FixedRefOf(context, n.b), FixedRefOf(context, n.c),
+                             FixedRefOf(context, n.d)};
+    const std::array<bool, 2> uses = ListsUsed(context);
     for (int list = 0; list < 2; ++list)
-        if (uses[list]) SetMotionCaches(context, kind, n, list);
+        if (uses[static_cast<size_t>(list)]) SetFrameMotionCaches(context, kind, fixed, list);
+}
+
+void FillMbaffCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
+    SetNeighbourBlocks(context, n);
+    if (IsIntraKind(kind)) return SetIntraCaches(context, kind, n);
+    const std::array<bool, 2> uses = ListsUsed(context);
+    for (int list = 0; list < 2; ++list)
+        if (uses[static_cast<size_t>(list)]) SetMbaffMotionCaches(context, kind, n, list);
 }
 
 }  // namespace
 
 void SetupNeighbourCaches(MbContext& context, int32_t kind) {
-    FillCaches(context, kind, FrameNeighbourhood(context));
+    FillFrameCaches(context, kind, FindFrameNeighbours(context));
 }
 
 void SetupNeighbourCachesMbaff(MbContext& context, int32_t kind) {
-    FillCaches(context, kind, MbaffNeighbourhood(context));
+    FillMbaffCaches(context, kind, MbaffNeighbourhood(context));
 }
 
 void SaveIntraModes(MbContext& context) {
