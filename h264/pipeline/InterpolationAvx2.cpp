@@ -112,15 +112,38 @@ __m256i LoadBoth(const uint8_t* cb, const uint8_t* cr, int32_t at) {
     return _mm256_cvtepu8_epi16(both);
 }
 
-void StoreBoth(uint8_t* cb, uint8_t* cr, int32_t at, __m256i words, int32_t average) {
-    __m128i value = Pack16(words);
+// The neighbour pairs (s[x], s[x + 1]) of the eight columns of one row, as bytes: Cb in the low half, Cr in
+// the high half, ready for a multiply-add with two byte weights.
+__m256i LoadPairs(const uint8_t* cb, const uint8_t* cr, int32_t at) {
+    const auto pairs = [at](const uint8_t* plane) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + at)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + at + 1)));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(cb)), pairs(cr), 1);
+}
+
+// Two weights repeated as byte pairs (first, second), each at most 64.
+__m256i WeightPair(int32_t first, int32_t second) {
+    return _mm256_set1_epi16(static_cast<int16_t>(first | second << 8));
+}
+
+// Rows y and y + 1 of both planes from their 16-bit lanes; one pack orders them Cb y, Cb y+1 | Cr y, Cr y+1.
+void StoreTwoRows(uint8_t* cb, uint8_t* cr, int32_t stride, __m256i upper, __m256i lower, int32_t average) {
+    __m256i value = _mm256_packus_epi16(upper, lower);
     if (average) {
-        const __m128i there = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
-        value = _mm_avg_epu8(value, there);
+        const auto rows = [stride](const uint8_t* plane) {
+            return _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane))),
+                                reinterpret_cast<const double*>(plane + stride));
+        };
+        const __m256i there = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_castpd_si128(rows(cb))),
+                                                      _mm_castpd_si128(rows(cr)), 1);
+        value = _mm256_avg_epu8(value, there);
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + at), value);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + at), _mm_unpackhi_epi64(value, value));
+    const __m128i cbRows = _mm256_castsi256_si128(value), crRows = _mm256_extracti128_si256(value, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), cbRows);
+    _mm_storeh_pd(reinterpret_cast<double*>(cb + stride), _mm_castsi128_pd(cbRows));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), crRows);
+    _mm_storeh_pd(reinterpret_cast<double*>(cr + stride), _mm_castsi128_pd(crRows));
 }
 
 }  // namespace
@@ -130,45 +153,35 @@ void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStr
     luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
 }
 
-// The bilinear weighting of both planes at once; with a fraction 0, (8 s + 32) >> 6 equals (s + 4) >> 3 for
-// the two-tap sum s, so only two taps are read.
+// The bilinear weighting of both planes at once, two rows per step (the kernel serves blocks of an even
+// number of rows). Each row's neighbour pairs meet the weights (8 - xFrac, xFrac) scaled by (8 - yFrac) as
+// the upper row of a sample and by yFrac as its lower row, in byte multiply-adds: the sum is the four-tap
+// sum of the standard itself, at most 64 x 255.
 void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
                    const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
                    int32_t average) {
     if (xFrac == 0 && yFrac == 0) {
-        for (int y = 0; y < rows; ++y)
-            StoreBoth(dstCb, dstCr, y * dstStride, LoadBoth(srcCb, srcCr, y * srcStride), average);
+        for (int y = 0; y < rows; y += 2)
+            StoreTwoRows(dstCb + y * dstStride, dstCr + y * dstStride, dstStride,
+                         LoadBoth(srcCb, srcCr, y * srcStride), LoadBoth(srcCb, srcCr, (y + 1) * srcStride),
+                         average);
         return;
     }
-    if (xFrac == 0 || yFrac == 0) {
-        const int32_t frac = xFrac + yFrac;
-        const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(8 - frac));
-        const __m256i far = _mm256_set1_epi16(static_cast<int16_t>(frac));
-        const int32_t step = xFrac == 0 ? srcStride : 1;
-        for (int y = 0; y < rows; ++y) {
-            const int32_t at = y * srcStride;
-            const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(near, LoadBoth(srcCb, srcCr, at)),
-                                                 _mm256_mullo_epi16(far, LoadBoth(srcCb, srcCr, at + step)));
-            StoreBoth(dstCb, dstCr, y * dstStride,
-                      _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(4)), 3), average);
-        }
-        return;
-    }
-    const __m256i a = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * (8 - yFrac)));
-    const __m256i b = _mm256_set1_epi16(static_cast<int16_t>(xFrac * (8 - yFrac)));
-    const __m256i c = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * yFrac));
-    const __m256i d = _mm256_set1_epi16(static_cast<int16_t>(xFrac * yFrac));
-    __m256i top = LoadBoth(srcCb, srcCr, 0), topRight = LoadBoth(srcCb, srcCr, 1);
-    for (int y = 0; y < rows; ++y) {
-        const int32_t below = (y + 1) * srcStride;
-        const __m256i bottom = LoadBoth(srcCb, srcCr, below), bottomRight = LoadBoth(srcCb, srcCr, below + 1);
-        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, top), _mm256_mullo_epi16(b, topRight));
-        sum = _mm256_add_epi16(
-            sum, _mm256_add_epi16(_mm256_mullo_epi16(c, bottom), _mm256_mullo_epi16(d, bottomRight)));
-        StoreBoth(dstCb, dstCr, y * dstStride,
-                  _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(32)), 6), average);
+    const __m256i upperWeights = WeightPair((8 - xFrac) * (8 - yFrac), xFrac * (8 - yFrac));
+    const __m256i lowerWeights = WeightPair((8 - xFrac) * yFrac, xFrac * yFrac);
+    const __m256i rounding = _mm256_set1_epi16(32);
+    const auto weigh = [&](__m256i upper, __m256i lower) {
+        const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, upperWeights),
+                                             _mm256_maddubs_epi16(lower, lowerWeights));
+        return _mm256_srli_epi16(_mm256_add_epi16(sum, rounding), 6);
+    };
+    __m256i top = LoadPairs(srcCb, srcCr, 0);
+    for (int y = 0; y < rows; y += 2) {
+        const __m256i middle = LoadPairs(srcCb, srcCr, (y + 1) * srcStride);
+        const __m256i bottom = LoadPairs(srcCb, srcCr, (y + 2) * srcStride);
+        StoreTwoRows(dstCb + y * dstStride, dstCr + y * dstStride, dstStride, weigh(top, middle),
+                     weigh(middle, bottom), average);
         top = bottom;
-        topRight = bottomRight;
     }
 }
 
