@@ -36,8 +36,26 @@ __m256i Taps(__m256i e, __m256i f, __m256i g, __m256i h, __m256i i, __m256i j) {
     return _mm256_add_epi16(_mm256_sub_epi16(outer, five), twenty);
 }
 
+// The six taps along a row for 16 samples as byte multiply-adds over neighbour pairs: (s[x-2], s[x-1]) by
+// (1, -5), (s[x], s[x+1]) by (20, 20), (s[x+2], s[x+3]) by (-5, 1); each pair sum and the total fit 16 bits.
+// The low half takes samples 0..7 from the bytes at s - 2, the high half samples 8..15 from those at s + 3,
+// so the row is read from s - 2 to s + 18 and no further.
 __m256i HorizontalTaps(const uint8_t* s) {
-    return Taps(Load16(s - 2), Load16(s - 1), Load16(s), Load16(s + 1), Load16(s + 2), Load16(s + 3));
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 2))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3)), 1);
+    // Pair k of sample i starts at byte i + 2k of the low half and at byte i + 2k - 5 + 8 of the high half.
+    const auto pairs = [&](int k) {
+        const char l = static_cast<char>(2 * k), h = static_cast<char>(2 * k + 3);
+        return _mm256_shuffle_epi8(
+            bytes, _mm256_setr_epi8(l, l + 1, l + 1, l + 2, l + 2, l + 3, l + 3, l + 4, l + 4, l + 5, l + 5,
+                                    l + 6, l + 6, l + 7, l + 7, l + 8, h, h + 1, h + 1, h + 2, h + 2, h + 3,
+                                    h + 3, h + 4, h + 4, h + 5, h + 5, h + 6, h + 6, h + 7, h + 7, h + 8));
+    };
+    const __m256i outer = _mm256_maddubs_epi16(pairs(0), _mm256_set1_epi16(static_cast<int16_t>(0xFB01)));
+    const __m256i inner = _mm256_maddubs_epi16(pairs(1), _mm256_set1_epi16(0x1414));
+    const __m256i last = _mm256_maddubs_epi16(pairs(2), _mm256_set1_epi16(0x01FB));
+    return _mm256_add_epi16(_mm256_add_epi16(outer, inner), last);
 }
 
 __m256i Round5(__m256i sum) {
