@@ -72,12 +72,35 @@ void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uin
     }
 }
 
+// Rows of whole samples through `row` (a copy or an average), four rows per step.
+template <int width, class Row>
+void CopyRows(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride, Row row) {
+    for (int y = 0; y < rows; y += 4, dst += 4 * dstStride, src += 4 * srcStride) {
+        row(dst, src);
+        row(dst + dstStride, src + srcStride);
+        row(dst + 2 * dstStride, src + 2 * srcStride);
+        row(dst + 3 * dstStride, src + 3 * srcStride);
+    }
+}
+
 // A single step without averaging writes straight into dst; otherwise the steps go through block buffers.
 template <int width, class Ops>
 void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
              int32_t xFrac, int32_t yFrac, int32_t average) {
     const Recipe recipe = kRecipes[yFrac & 3][xFrac & 3];
     const bool single = recipe.second.step == Step::None;
+    if (recipe.first.step == Step::Integer && single) {
+        // The whole-sample position, the most frequent: copied or averaged straight from the reference,
+        // four rows per step (blocks have 4, 8 or 16 rows).
+        if (average)
+            CopyRows<width>(dst, src, rows, dstStride, srcStride, [](uint8_t* out, const uint8_t* in) {
+                Ops::template Average<width>(out, out, in);
+            });
+        else
+            CopyRows<width>(dst, src, rows, dstStride, srcStride,
+                            [](uint8_t* out, const uint8_t* in) { Ops::template Copy<width>(out, in); });
+        return;
+    }
     if (single && !average) {
         RunStep<width, Ops>(recipe.first, src, rows, srcStride, dst, dstStride);
         return;
