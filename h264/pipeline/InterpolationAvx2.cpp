@@ -123,13 +123,6 @@ struct Avx2Ops {
     }
 };
 
-// Row y of an 8-wide chroma block at column x: Cb in the low eight lanes, Cr in the high eight.
-__m256i LoadBoth(const uint8_t* cb, const uint8_t* cr, int32_t at) {
-    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
-    return _mm256_cvtepu8_epi16(both);
-}
-
 // The neighbour pairs (s[x], s[x + 1]) of the eight columns of one row, as bytes: Cb in the low half, Cr in
 // the high half, ready for a multiply-add with two byte weights.
 __m256i LoadPairs(const uint8_t* cb, const uint8_t* cr, int32_t at) {
@@ -164,27 +157,32 @@ void StoreTwoRows(uint8_t* cb, uint8_t* cr, int32_t stride, __m256i upper, __m25
     _mm_storeh_pd(reinterpret_cast<double*>(cr + stride), _mm_castsi128_pd(crRows));
 }
 
-}  // namespace
-
-void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
-                  int32_t xFrac, int32_t yFrac, int32_t average) {
-    luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
-}
-
-// The bilinear weighting of both planes at once, two rows per step (the kernel serves blocks of an even
-// number of rows). Each row's neighbour pairs meet the weights (8 - xFrac, xFrac) scaled by (8 - yFrac) as
-// the upper row of a sample and by yFrac as its lower row, in byte multiply-adds: the sum is the four-tap
-// sum of the standard itself, at most 64 x 255.
-void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
-                   const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
-                   int32_t average) {
-    if (xFrac == 0 && yFrac == 0) {
-        for (int y = 0; y < rows; y += 2)
-            StoreTwoRows(dstCb + y * dstStride, dstCr + y * dstStride, dstStride,
-                         LoadBoth(srcCb, srcCr, y * srcStride), LoadBoth(srcCb, srcCr, (y + 1) * srcStride),
-                         average);
+// The whole-sample position, the most frequent: the rows of one plane copied, or averaged into what is
+// there, straight from the reference, two rows per step.
+void CopyChromaRows(uint8_t* dst, const uint8_t* src, int32_t dstStride, int32_t srcStride, int32_t rows,
+                    int32_t average) {
+    const auto load = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const auto store = [](uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
+    if (average) {
+        for (int y = 0; y < rows; y += 2, dst += 2 * dstStride, src += 2 * srcStride) {
+            store(dst, _mm_avg_epu8(load(dst), load(src)));
+            store(dst + dstStride, _mm_avg_epu8(load(dst + dstStride), load(src + srcStride)));
+        }
         return;
     }
+    for (int y = 0; y < rows; y += 2, dst += 2 * dstStride, src += 2 * srcStride) {
+        store(dst, load(src));
+        store(dst + dstStride, load(src + srcStride));
+    }
+}
+
+// The bilinear weighting of both planes at once, two rows per step. Each row's neighbour pairs meet the
+// weights (8 - xFrac, xFrac) scaled by (8 - yFrac) as the upper row of a sample and by yFrac as its lower
+// row, in byte multiply-adds: the sum is the four-tap sum of the standard itself, at most 64 x 255. Out of
+// line, so that the whole-sample path does not set up its registers.
+[[gnu::noinline]] void ChromaBilinear8(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride,
+                                       const uint8_t* srcCb, const uint8_t* srcCr, int32_t srcStride,
+                                       int32_t xFrac, int32_t yFrac, int32_t rows, int32_t average) {
     const __m256i upperWeights = WeightPair((8 - xFrac) * (8 - yFrac), xFrac * (8 - yFrac));
     const __m256i lowerWeights = WeightPair((8 - xFrac) * yFrac, xFrac * yFrac);
     const __m256i rounding = _mm256_set1_epi16(32);
@@ -201,6 +199,23 @@ void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint
                      weigh(middle, bottom), average);
         top = bottom;
     }
+}
+
+}  // namespace
+
+void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
+                  int32_t xFrac, int32_t yFrac, int32_t average) {
+    luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
+}
+
+// Blocks of an even number of rows.
+void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
+                   const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
+                   int32_t average) {
+    if ((xFrac | yFrac) != 0)
+        return ChromaBilinear8(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
+    CopyChromaRows(dstCb, srcCb, dstStride, srcStride, rows, average);
+    CopyChromaRows(dstCr, srcCr, dstStride, srcStride, rows, average);
 }
 
 #endif
