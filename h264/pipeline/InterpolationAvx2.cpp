@@ -157,22 +157,22 @@ void StoreTwoRows(uint8_t* cb, uint8_t* cr, int32_t stride, __m256i upper, __m25
     _mm_storeh_pd(reinterpret_cast<double*>(cr + stride), _mm_castsi128_pd(crRows));
 }
 
-// The whole-sample position, the most frequent: the rows of one plane copied, or averaged into what is
+// The whole-sample position, the most frequent: the rows of both planes copied, or averaged into what is
 // there, straight from the reference, two rows per step.
-void CopyChromaRows(uint8_t* dst, const uint8_t* src, int32_t dstStride, int32_t srcStride, int32_t rows,
-                    int32_t average) {
-    const auto load = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-    const auto store = [](uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
-    if (average) {
-        for (int y = 0; y < rows; y += 2, dst += 2 * dstStride, src += 2 * srcStride) {
-            store(dst, _mm_avg_epu8(load(dst), load(src)));
-            store(dst + dstStride, _mm_avg_epu8(load(dst + dstStride), load(src + srcStride)));
-        }
-        return;
-    }
-    for (int y = 0; y < rows; y += 2, dst += 2 * dstStride, src += 2 * srcStride) {
-        store(dst, load(src));
-        store(dst + dstStride, load(src + srcStride));
+template <bool average>
+void CopyChromaRows(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
+                    const uint8_t* srcCr, int32_t srcStride, int32_t rows) {
+    const auto row = [](uint8_t* dst, const uint8_t* src) {
+        __m128i value = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        if (average) value = _mm_avg_epu8(value, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), value);
+    };
+    for (int y = 0; y < rows; y += 2) {
+        const int32_t at = y * dstStride, from = y * srcStride;
+        row(dstCb + at, srcCb + from);
+        row(dstCr + at, srcCr + from);
+        row(dstCb + at + dstStride, srcCb + from + srcStride);
+        row(dstCr + at + dstStride, srcCr + from + srcStride);
     }
 }
 
@@ -214,8 +214,8 @@ void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint
                    int32_t average) {
     if ((xFrac | yFrac) != 0)
         return ChromaBilinear8(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
-    CopyChromaRows(dstCb, srcCb, dstStride, srcStride, rows, average);
-    CopyChromaRows(dstCr, srcCr, dstStride, srcStride, rows, average);
+    if (average) return CopyChromaRows<true>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, rows);
+    CopyChromaRows<false>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, rows);
 }
 
 #endif
