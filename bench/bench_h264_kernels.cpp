@@ -98,6 +98,9 @@ void BM_TransformAdd8x8_Plain(benchmark::State& s) {
 void BM_WeightBi16_Plain(benchmark::State& s) {
     WeightBi(s, WeightBiPlain<16>, 16);
 }
+void BM_WeightBi8_Plain(benchmark::State& s) {
+    WeightBi(s, WeightBiPlain<8>, 8);
+}
 void BM_WeightBi4_Plain(benchmark::State& s) {
     WeightBi(s, WeightBiPlain<4>, 4);
 }
@@ -106,6 +109,7 @@ BENCHMARK(BM_ChromaMc8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90
 BENCHMARK(BM_ChromaMc4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #if defined(__SSE2__)
 void BM_LumaMc16_Sse2(benchmark::State& s) {
@@ -123,6 +127,9 @@ void BM_TransformAdd8x8_Sse2(benchmark::State& s) {
 void BM_WeightBi16_Sse2(benchmark::State& s) {
     WeightBi(s, WeightBiSse2<16>, 16);
 }
+void BM_WeightBi8_Sse2(benchmark::State& s) {
+    WeightBi(s, WeightBiSse2<8>, 8);
+}
 void BM_WeightBi4_Sse2(benchmark::State& s) {
     WeightBi(s, WeightBiSse2<4>, 4);
 }
@@ -131,6 +138,7 @@ BENCHMARK(BM_ChromaMc8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90)
 BENCHMARK(BM_ChromaMc4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_WeightBi8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_WeightBi4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #endif
 #if defined(VISTRELLE_H264_AVX2)
@@ -143,12 +151,16 @@ void BM_ChromaMc8_Avx2(benchmark::State& s) {
 void BM_WeightBi16_Avx2(benchmark::State& s) {
     WeightBi(s, WeightBi16Avx2, 16);
 }
+void BM_WeightBi8_Avx2(benchmark::State& s) {
+    WeightBi(s, WeightBi8Avx2, 8);
+}
 // Registered only where the processor has AVX2.
 const bool kAvx2Registered = [] {
     if (!__builtin_cpu_supports("avx2")) return false;
     for (const auto& [name, function] : {std::pair{"BM_LumaMc16_Avx2", &BM_LumaMc16_Avx2},
                                          std::pair{"BM_ChromaMc8_Avx2", &BM_ChromaMc8_Avx2},
-                                         std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2}})
+                                         std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2},
+                                         std::pair{"BM_WeightBi8_Avx2", &BM_WeightBi8_Avx2}})
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
     return true;
 }();
@@ -165,7 +177,7 @@ int main(int argc, char** argv) {
         "faster)\n",
         benchstats::kRepetitions, kBlocks);
     for (const char* name :
-         {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi4"}) {
+         {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi8", "WeightBi4"}) {
         const std::string base = std::string("BM_") + name;
         const auto* plain = reporter.Find(base + "_Plain");
         for (const char* form : {"_Sse2", "_Avx2"}) {

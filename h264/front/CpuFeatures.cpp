@@ -137,6 +137,8 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.ChromaMc8 = ChromaMc8Avx2;
         kernels.WeightUni[0] = WeightUni16Avx2;
         kernels.WeightBi[0] = WeightBi16Avx2;
+        kernels.WeightUni[1] = WeightUni8Avx2;
+        kernels.WeightBi[1] = WeightBi8Avx2;
     }
 #endif
 }

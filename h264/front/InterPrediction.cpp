@@ -23,9 +23,10 @@ ChromaMcKernel ChromaKernel(const DspKernels& k, int width) {
 }
 
 // The unweighted prediction of one list into the target; average 1 averages it into what is there.
-void PredictFromList(const DspKernels& kernels, const InterBlock& block, int list,
-                     const DecodedPicture& current, int32_t contextIndex, const InterTarget& target,
-                     int32_t average) {
+[[gnu::always_inline]] inline void PredictFromList(const DspKernels& kernels, const InterBlock& block,
+                                                   int list, const DecodedPicture& current,
+                                                   int32_t contextIndex, const InterTarget& target,
+                                                   int32_t average) {
     const DecodedPicture& ref = *block.ref[list];
     const int32_t x4 = 4 * block.x + MvX(block.mv[list]);
     const int32_t y4 = 4 * block.y + MvY(block.mv[list]);

@@ -2,6 +2,7 @@
 // picture's planes, intra block by block, then the residual of each coded block added on top.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "h264/front/SliceDriver.h"
 #include "h264/front/syntax/ParamSets.h"
@@ -13,6 +14,13 @@ namespace {
 bool LumaBit(const MbInfo& mb, int blkIdx) {
     return (mb.nonzeroBits >> RasterBit(blkIdx)) & 1;
 }
+
+// The luma4x4BlkIdx of the block at raster bit 4 row + column (the inverse of RasterBit).
+constexpr int BlockOfRasterBit(int raster) {
+    return (raster & 1) | ((raster >> 1) & 2) | ((raster << 1) & 4) | (raster & 8);
+}
+static_assert(BlockOfRasterBit(RasterBit(6)) == 6 && BlockOfRasterBit(RasterBit(9)) == 9 &&
+              BlockOfRasterBit(RasterBit(13)) == 13);
 
 struct Destinations {
     uint8_t* luma;
@@ -233,10 +241,12 @@ void AddLumaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinat
                                                coefficients + 64 * q);
         return;
     }
-    for (int k = 0; k < 16; ++k)
-        if (LumaBit(mb, k))
-            kernels.InverseTransformAdd4x4(d.LumaBlock(BlockX(k), BlockY(k)), d.lumaStride,
-                                           coefficients + 16 * k);
+    // Only the coded blocks, by their raster bits.
+    for (uint32_t bits = mb.nonzeroBits & 0xFFFFu; bits != 0; bits &= bits - 1) {
+        const int raster = __builtin_ctz(bits);
+        kernels.InverseTransformAdd4x4(d.LumaBlock(raster & 3, raster >> 2), d.lumaStride,
+                                       coefficients + 16 * BlockOfRasterBit(raster));
+    }
 }
 
 void AddChromaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinations& d,

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // src: the reference sample at the block's integer origin. Reads src columns -2 .. width + 2 and rows
-// -2 .. rows + 2. average 0 writes the prediction; otherwise dst = (dst + prediction + 1) >> 1.
+// -2 .. rows + 2; rows is 4, 8 or 16. average 0 writes the prediction; otherwise dst = (dst + prediction + 1)
+// >> 1.
 using LumaMcKernel = void (*)(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride,
                               int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t average);
 // Both chroma components from their clamped origins (ChromaMcOrigin); reads columns 0 .. width and rows

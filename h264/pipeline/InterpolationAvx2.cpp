@@ -36,8 +36,26 @@ __m256i Taps(__m256i e, __m256i f, __m256i g, __m256i h, __m256i i, __m256i j) {
     return _mm256_add_epi16(_mm256_sub_epi16(outer, five), twenty);
 }
 
+// The six taps along a row for 16 samples as byte multiply-adds over neighbour pairs: (s[x-2], s[x-1]) by
+// (1, -5), (s[x], s[x+1]) by (20, 20), (s[x+2], s[x+3]) by (-5, 1); each pair sum and the total fit 16 bits.
+// The low half takes samples 0..7 from the bytes at s - 2, the high half samples 8..15 from those at s + 3,
+// so the row is read from s - 2 to s + 18 and no further.
 __m256i HorizontalTaps(const uint8_t* s) {
-    return Taps(Load16(s - 2), Load16(s - 1), Load16(s), Load16(s + 1), Load16(s + 2), Load16(s + 3));
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 2))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3)), 1);
+    // Pair k of sample i starts at byte i + 2k of the low half and at byte i + 2k - 5 + 8 of the high half.
+    const auto pairs = [&](int k) {
+        const char l = static_cast<char>(2 * k), h = static_cast<char>(2 * k + 3);
+        return _mm256_shuffle_epi8(
+            bytes, _mm256_setr_epi8(l, l + 1, l + 1, l + 2, l + 2, l + 3, l + 3, l + 4, l + 4, l + 5, l + 5,
+                                    l + 6, l + 6, l + 7, l + 7, l + 8, h, h + 1, h + 1, h + 2, h + 2, h + 3,
+                                    h + 3, h + 4, h + 4, h + 5, h + 5, h + 6, h + 6, h + 7, h + 7, h + 8));
+    };
+    const __m256i outer = _mm256_maddubs_epi16(pairs(0), _mm256_set1_epi16(static_cast<int16_t>(0xFB01)));
+    const __m256i inner = _mm256_maddubs_epi16(pairs(1), _mm256_set1_epi16(0x1414));
+    const __m256i last = _mm256_maddubs_epi16(pairs(2), _mm256_set1_epi16(0x01FB));
+    return _mm256_add_epi16(_mm256_add_epi16(outer, inner), last);
 }
 
 __m256i Round5(__m256i sum) {
@@ -105,22 +123,82 @@ struct Avx2Ops {
     }
 };
 
-// Row y of an 8-wide chroma block at column x: Cb in the low eight lanes, Cr in the high eight.
-__m256i LoadBoth(const uint8_t* cb, const uint8_t* cr, int32_t at) {
-    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
-    return _mm256_cvtepu8_epi16(both);
+// The neighbour pairs (s[x], s[x + 1]) of the eight columns of one row, as bytes: Cb in the low half, Cr in
+// the high half, ready for a multiply-add with two byte weights.
+__m256i LoadPairs(const uint8_t* cb, const uint8_t* cr, int32_t at) {
+    const auto pairs = [at](const uint8_t* plane) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + at)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + at + 1)));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(cb)), pairs(cr), 1);
 }
 
-void StoreBoth(uint8_t* cb, uint8_t* cr, int32_t at, __m256i words, int32_t average) {
-    __m128i value = Pack16(words);
+// Two weights repeated as byte pairs (first, second), each at most 64.
+__m256i WeightPair(int32_t first, int32_t second) {
+    return _mm256_set1_epi16(static_cast<int16_t>(first | second << 8));
+}
+
+// Rows y and y + 1 of both planes from their 16-bit lanes; one pack orders them Cb y, Cb y+1 | Cr y, Cr y+1.
+void StoreTwoRows(uint8_t* cb, uint8_t* cr, int32_t stride, __m256i upper, __m256i lower, int32_t average) {
+    __m256i value = _mm256_packus_epi16(upper, lower);
     if (average) {
-        const __m128i there = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at)));
-        value = _mm_avg_epu8(value, there);
+        const auto rows = [stride](const uint8_t* plane) {
+            return _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane))),
+                                reinterpret_cast<const double*>(plane + stride));
+        };
+        const __m256i there = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_castpd_si128(rows(cb))),
+                                                      _mm_castpd_si128(rows(cr)), 1);
+        value = _mm256_avg_epu8(value, there);
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + at), value);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + at), _mm_unpackhi_epi64(value, value));
+    const __m128i cbRows = _mm256_castsi256_si128(value), crRows = _mm256_extracti128_si256(value, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), cbRows);
+    _mm_storeh_pd(reinterpret_cast<double*>(cb + stride), _mm_castsi128_pd(cbRows));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), crRows);
+    _mm_storeh_pd(reinterpret_cast<double*>(cr + stride), _mm_castsi128_pd(crRows));
+}
+
+// The whole-sample position, the most frequent: the rows of both planes copied, or averaged into what is
+// there, straight from the reference, two rows per step.
+template <bool average>
+void CopyChromaRows(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
+                    const uint8_t* srcCr, int32_t srcStride, int32_t rows) {
+    const auto row = [](uint8_t* dst, const uint8_t* src) {
+        __m128i value = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        if (average) value = _mm_avg_epu8(value, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), value);
+    };
+    for (int y = 0; y < rows; y += 2) {
+        const int32_t at = y * dstStride, from = y * srcStride;
+        row(dstCb + at, srcCb + from);
+        row(dstCr + at, srcCr + from);
+        row(dstCb + at + dstStride, srcCb + from + srcStride);
+        row(dstCr + at + dstStride, srcCr + from + srcStride);
+    }
+}
+
+// The bilinear weighting of both planes at once, two rows per step. Each row's neighbour pairs meet the
+// weights (8 - xFrac, xFrac) scaled by (8 - yFrac) as the upper row of a sample and by yFrac as its lower
+// row, in byte multiply-adds: the sum is the four-tap sum of the standard itself, at most 64 x 255. Out of
+// line, so that the whole-sample path does not set up its registers.
+[[gnu::noinline]] void ChromaBilinear8(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride,
+                                       const uint8_t* srcCb, const uint8_t* srcCr, int32_t srcStride,
+                                       int32_t xFrac, int32_t yFrac, int32_t rows, int32_t average) {
+    const __m256i upperWeights = WeightPair((8 - xFrac) * (8 - yFrac), xFrac * (8 - yFrac));
+    const __m256i lowerWeights = WeightPair((8 - xFrac) * yFrac, xFrac * yFrac);
+    const __m256i rounding = _mm256_set1_epi16(32);
+    const auto weigh = [&](__m256i upper, __m256i lower) {
+        const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(upper, upperWeights),
+                                             _mm256_maddubs_epi16(lower, lowerWeights));
+        return _mm256_srli_epi16(_mm256_add_epi16(sum, rounding), 6);
+    };
+    __m256i top = LoadPairs(srcCb, srcCr, 0);
+    for (int y = 0; y < rows; y += 2) {
+        const __m256i middle = LoadPairs(srcCb, srcCr, (y + 1) * srcStride);
+        const __m256i bottom = LoadPairs(srcCb, srcCr, (y + 2) * srcStride);
+        StoreTwoRows(dstCb + y * dstStride, dstCr + y * dstStride, dstStride, weigh(top, middle),
+                     weigh(middle, bottom), average);
+        top = bottom;
+    }
 }
 
 }  // namespace
@@ -130,46 +208,14 @@ void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStr
     luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
 }
 
-// The bilinear weighting of both planes at once; with a fraction 0, (8 s + 32) >> 6 equals (s + 4) >> 3 for
-// the two-tap sum s, so only two taps are read.
+// Blocks of an even number of rows.
 void ChromaMc8Avx2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint8_t* srcCb,
                    const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
                    int32_t average) {
-    if (xFrac == 0 && yFrac == 0) {
-        for (int y = 0; y < rows; ++y)
-            StoreBoth(dstCb, dstCr, y * dstStride, LoadBoth(srcCb, srcCr, y * srcStride), average);
-        return;
-    }
-    if (xFrac == 0 || yFrac == 0) {
-        const int32_t frac = xFrac + yFrac;
-        const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(8 - frac));
-        const __m256i far = _mm256_set1_epi16(static_cast<int16_t>(frac));
-        const int32_t step = xFrac == 0 ? srcStride : 1;
-        for (int y = 0; y < rows; ++y) {
-            const int32_t at = y * srcStride;
-            const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(near, LoadBoth(srcCb, srcCr, at)),
-                                                 _mm256_mullo_epi16(far, LoadBoth(srcCb, srcCr, at + step)));
-            StoreBoth(dstCb, dstCr, y * dstStride,
-                      _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(4)), 3), average);
-        }
-        return;
-    }
-    const __m256i a = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * (8 - yFrac)));
-    const __m256i b = _mm256_set1_epi16(static_cast<int16_t>(xFrac * (8 - yFrac)));
-    const __m256i c = _mm256_set1_epi16(static_cast<int16_t>((8 - xFrac) * yFrac));
-    const __m256i d = _mm256_set1_epi16(static_cast<int16_t>(xFrac * yFrac));
-    __m256i top = LoadBoth(srcCb, srcCr, 0), topRight = LoadBoth(srcCb, srcCr, 1);
-    for (int y = 0; y < rows; ++y) {
-        const int32_t below = (y + 1) * srcStride;
-        const __m256i bottom = LoadBoth(srcCb, srcCr, below), bottomRight = LoadBoth(srcCb, srcCr, below + 1);
-        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, top), _mm256_mullo_epi16(b, topRight));
-        sum = _mm256_add_epi16(
-            sum, _mm256_add_epi16(_mm256_mullo_epi16(c, bottom), _mm256_mullo_epi16(d, bottomRight)));
-        StoreBoth(dstCb, dstCr, y * dstStride,
-                  _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(32)), 6), average);
-        top = bottom;
-        topRight = bottomRight;
-    }
+    if ((xFrac | yFrac) != 0)
+        return ChromaBilinear8(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
+    if (average) return CopyChromaRows<true>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, rows);
+    CopyChromaRows<false>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, rows);
 }
 
 #endif

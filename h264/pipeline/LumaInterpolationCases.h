@@ -72,11 +72,22 @@ void RunStep(Part part, const uint8_t* src, int32_t rows, int32_t srcStride, uin
     }
 }
 
-// A single step without averaging writes straight into dst; otherwise the steps go through block buffers.
+// Rows of whole samples through `row` (a copy or an average), four rows per step.
+template <int width, class Row>
+void CopyRows(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride, Row row) {
+    for (int y = 0; y < rows; y += 4, dst += 4 * dstStride, src += 4 * srcStride) {
+        row(dst, src);
+        row(dst + dstStride, src + srcStride);
+        row(dst + 2 * dstStride, src + 2 * srcStride);
+        row(dst + 3 * dstStride, src + 3 * srcStride);
+    }
+}
+
+// The sub-sample positions. A single step without averaging writes straight into dst; otherwise the steps
+// go through block buffers. Kept out of line so that the whole-sample path does not set up their frame.
 template <int width, class Ops>
-void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
-             int32_t xFrac, int32_t yFrac, int32_t average) {
-    const Recipe recipe = kRecipes[yFrac & 3][xFrac & 3];
+[[gnu::noinline]] void PredictSubSample(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride,
+                                        int32_t srcStride, Recipe recipe, int32_t average) {
     const bool single = recipe.second.step == Step::None;
     if (single && !average) {
         RunStep<width, Ops>(recipe.first, src, rows, srcStride, dst, dstStride);
@@ -94,6 +105,22 @@ void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, 
         else
             Ops::template Average<width>(out, a, second + y * kMaxWidth);
     }
+}
+
+// The whole-sample position, the most frequent, is copied or averaged straight from the reference, four rows
+// per step (blocks have 4, 8 or 16 rows).
+template <int width, class Ops>
+void Predict(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
+             int32_t xFrac, int32_t yFrac, int32_t average) {
+    if (((xFrac | yFrac) & 3) != 0)
+        return PredictSubSample<width, Ops>(dst, src, rows, dstStride, srcStride,
+                                            kRecipes[yFrac & 3][xFrac & 3], average);
+    if (average)
+        CopyRows<width>(dst, src, rows, dstStride, srcStride,
+                        [](uint8_t* out, const uint8_t* in) { Ops::template Average<width>(out, out, in); });
+    else
+        CopyRows<width>(dst, src, rows, dstStride, srcStride,
+                        [](uint8_t* out, const uint8_t* in) { Ops::template Copy<width>(out, in); });
 }
 
 }  // namespace luma_mc

@@ -30,7 +30,10 @@ std::vector<WeightForms> Forms() {
     forms.push_back({"Sse2_4", 4, WeightUniSse2<4>, WeightBiSse2<4>});
 #endif
 #if defined(VISTRELLE_H264_AVX2)
-    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_16", 16, WeightUni16Avx2, WeightBi16Avx2});
+    if (__builtin_cpu_supports("avx2")) {
+        forms.push_back({"Avx2_16", 16, WeightUni16Avx2, WeightBi16Avx2});
+        forms.push_back({"Avx2_8", 8, WeightUni8Avx2, WeightBi8Avx2});
+    }
 #endif
     return forms;
 }
