@@ -811,17 +811,25 @@ Ac3Decoder::DownmixPlan Ac3Decoder::PlanDownmix(int acmod, int cmixlev, bool lfe
 
 void Ac3Decoder::Downmix(int block, const DownmixPlan& plan) {
     // The surround line's filter runs sample by sample; the rest two samples at a time.
-    alignas(16) std::array<double, 256> surround{};
+    alignas(16) std::array<double, 256> surround;  // filled below in either case
     if (plan.surround != 0.0) {
-        // The surround low-pass filter (second order), its state in locals for the loop.
+        // The surround low-pass filter (second order), its state in locals for the loop; two samples a turn,
+        // so the state moves along once per pair.
+        const auto filter = [](double x, double x1, double x2, double y1, double y2) {
+            return 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+        };
         double x1 = surroundX1_, x2 = surroundX2_, y1 = surroundY1_, y2 = surroundY2_;
-        for (int n = 0; n < 256; ++n) {
-            const double x = pcm_[2][n];
-            const double y = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            surround[n] = plan.surround * y;
+        for (int n = 0; n < 256; n += 2) {
+            const double xa = pcm_[2][n], xb = pcm_[2][n + 1];
+            const double ya = filter(xa, x1, x2, y1, y2);
+            const double yb = filter(xb, xa, x1, ya, y1);
+            x2 = xa, x1 = xb, y2 = ya, y1 = yb;
+            surround[n] = plan.surround * ya;
+            surround[n + 1] = plan.surround * yb;
         }
         surroundX1_ = x1, surroundX2_ = x2, surroundY1_ = y1, surroundY2_ = y2;
+    } else {
+        surround.fill(0.0);
     }
     const double* left = pcm_[0].data();
     const double* right = pcm_[plan.lines > 1 ? 1 : 0].data();
