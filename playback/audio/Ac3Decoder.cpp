@@ -141,10 +141,10 @@ void Ac3Decoder::Init() {
 }
 
 inline int Ac3Decoder::DitherStep(std::uint32_t& state) {
-    // A uniform 15-bit linear congruential generator, seeded with 0, owned by this decoder.
-    state = state * 1103515245u + 12345u;
-    const int r = static_cast<int>((state >> 16) & 0x7FFF);
-    return r * 46340 / 32767 - 23170;
+    // A linear congruential generator of full period, seeded with 0, owned by this decoder: the top 16 bits
+    // of its state as a signed value, scaled to the range by a multiply and a shift (no division).
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<std::int32_t>(state) >> 16) * 23170 >> 15;
 }
 
 int Ac3Decoder::NextDither() {
