@@ -31,17 +31,18 @@ class Ac3Imdct {
                    std::array<double, 256>& output);
 
   private:
-    // Complex values as separate real and imaginary arrays, aligned for four-lane loads.
+    // Complex values as separate real and imaginary arrays, aligned for four-lane loads. Left unset when
+    // made: a transform's working copies are written in full before they are read.
     template <int Points>
     struct alignas(16) Complexes {
-        std::array<float, Points> re{};
-        std::array<float, Points> im{};
+        std::array<float, Points> re;
+        std::array<float, Points> im;
     };
 
     template <int Points>
     struct Fft {
         // The roots of each stage from size 8 up, stored contiguously stage after stage.
-        Complexes<Points> stageRoots;
+        Complexes<Points> stageRoots{};
         std::array<int, Points> reversed{};
         void Init();
         // In place on data already in bit-reversed order.
@@ -59,9 +60,9 @@ class Ac3Imdct {
 
     Fft<128> fft128_;
     Fft<64> fft64_;
-    Complexes<128> twiddle512_;
-    Complexes<128> preTwiddle512_;  // twiddle512_ in the order the long pre-twiddle takes it
-    Complexes<64> twiddle256_;
+    Complexes<128> twiddle512_{};
+    Complexes<128> preTwiddle512_{};  // twiddle512_ in the order the long pre-twiddle takes it
+    Complexes<64> twiddle256_{};
     // The window, doubled: the overlap-add's factor of 2 is taken in here.
     std::array<double, 512> window_{};
 };
