@@ -266,10 +266,12 @@ bool Ac3Decoder::DecodeBlock(int block) {
     const DownmixPlan plan = PlanDownmix(acmod_, cmixlev_, lfeOn_);
     for (int line = 0; line < plan.lines; ++line) {
         Ac3Spectrum& spectrum = spectra_[line];
-        spectrum.Clear();
+        std::array<Ac3Source, Ac3Spectrum::kMaxSources> sources;
+        int count = 0;
         for (int ch = 0; ch < 6; ++ch)
             if (const double weight = plan.weights[line][ch]; weight != 0.0)
-                spectrum.Add(coefficients_[ch], filledBins_[ch], ch < 5 && blockSwitch_[ch], weight);
+                sources[count++] = {&coefficients_[ch], filledBins_[ch], ch < 5 && blockSwitch_[ch], weight};
+        spectrum.Mix(sources.data(), count);
         imdct_.Transform(spectrum, delay_[line], pcm_[line]);
     }
     Downmix(block, plan);

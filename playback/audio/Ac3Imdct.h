@@ -6,20 +6,29 @@
 
 #include <array>
 
+// One channel's share of an output line: its coefficients (only the first `bins` may be nonzero), its block
+// kind and its weight in the line.
+struct Ac3Source {
+    const std::array<double, 256>* coefficients = nullptr;
+    int bins = 0;
+    bool shortBlocks = false;
+    double weight = 0.0;
+};
+
 // The coefficients of one output line: the part of channels coded in long blocks and the part of channels
 // coded in switched blocks, either of which may be empty. The transforms are linear, so channels weighted and
 // summed here come out as the weighted sum of their own transforms.
 struct Ac3Spectrum {
+    static constexpr int kMaxSources = 6;
+
     std::array<double, 256> longPart{};
     std::array<double, 256> shortPart{};
     // Bins of each part that may be nonzero (0: the part is empty).
     int longBins = 0;
     int shortBins = 0;
 
-    void Clear();
-    // Adds weight x the channel's first `bins` coefficients (the rest are zero) to the part of its block
-    // kind.
-    void Add(const std::array<double, 256>& coefficients, int bins, bool shortBlocks, double weight);
+    // Sets each part to the weighted sum of the sources of its block kind, bin by bin in the sources' order.
+    void Mix(const Ac3Source* sources, int count);
 };
 
 class Ac3Imdct {
