@@ -263,6 +263,7 @@ void MixPart(std::array<double, 256>& part, int& used, const Ac3Source* sources,
     int most = 0;
     for (int i = 0; i < count; ++i)
         if (sources[i].shortBlocks == shortBlocks && sources[i].bins > 0) {
+            assert(sources[i].bins <= 256);
             mine[mineCount++] = &sources[i];
             most = std::max(most, sources[i].bins);
         }
