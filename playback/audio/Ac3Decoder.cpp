@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -41,22 +42,39 @@ double Level(int code) {
 }
 
 // The levels a grouped code stands for (A/52 7.3.5), the first mantissa being the code's most significant
-// digit in base L: one row per code.
+// digit in base L: one row per code. A row has four slots and the levels end before the last, so a reader
+// that stands at a row's last slot has used its code up (one pointer per quantizer, no count).
+struct alignas(32) GroupRow {
+    std::array<double, 4> slots{};
+};
+constexpr int kSpentSlot = 3;
+constexpr GroupRow kSpentRow{};
+
+bool Spent(const double* next) {
+    return (reinterpret_cast<std::uintptr_t>(next) & (sizeof(GroupRow) - 1)) == kSpentSlot * sizeof(double);
+}
+
 template <int Levels, int PerCode>
 constexpr auto MakeGroupLevels() {
     int codes = 1;
     for (int i = 0; i < PerCode; ++i)
         codes *= Levels;
-    std::array<std::array<double, PerCode>, Levels * Levels*(PerCode == 3 ? Levels : 1)> rows{};
+    std::array<GroupRow, Levels * Levels*(PerCode == 3 ? Levels : 1)> rows{};
     for (int code = 0; code < codes; ++code)
         for (int i = PerCode - 1, rest = code; i >= 0; --i, rest /= Levels)
-            rows[static_cast<std::size_t>(code)][static_cast<std::size_t>(i)] =
+            rows[static_cast<std::size_t>(code)].slots[static_cast<std::size_t>(kSpentSlot - PerCode + i)] =
                 kLevels<Levels>[rest % Levels];
     return rows;
 }
 constexpr auto kGroups3 = MakeGroupLevels<3, 3>();
 constexpr auto kGroups5 = MakeGroupLevels<5, 3>();
 constexpr auto kGroups11 = MakeGroupLevels<11, 2>();
+
+// The first mantissa of a grouped code's row.
+template <std::size_t Codes>
+const double* FirstOfRow(const std::array<GroupRow, Codes>& rows, unsigned code, int perCode) {
+    return rows[code].slots.data() + (kSpentSlot - perCode);
+}
 
 // The three exponent differences a group's code stands for (A/52 7.1.3), the first the most significant digit
 // in base 5.
@@ -123,10 +141,10 @@ void Ac3Decoder::Init() {
 }
 
 inline int Ac3Decoder::DitherStep(std::uint32_t& state) {
-    // A uniform 15-bit linear congruential generator, seeded with 0, owned by this decoder.
-    state = state * 1103515245u + 12345u;
-    const int r = static_cast<int>((state >> 16) & 0x7FFF);
-    return r * 46340 / 32767 - 23170;
+    // A linear congruential generator of full period, seeded with 0, owned by this decoder: the top 16 bits
+    // of its state as a signed value, scaled to the range by a multiply and a shift (no division).
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<std::int32_t>(state) >> 16) * 23170 >> 15;
 }
 
 int Ac3Decoder::NextDither() {
@@ -248,10 +266,12 @@ bool Ac3Decoder::DecodeBlock(int block) {
     const DownmixPlan plan = PlanDownmix(acmod_, cmixlev_, lfeOn_);
     for (int line = 0; line < plan.lines; ++line) {
         Ac3Spectrum& spectrum = spectra_[line];
-        spectrum.Clear();
+        std::array<Ac3Source, Ac3Spectrum::kMaxSources> sources;
+        int count = 0;
         for (int ch = 0; ch < 6; ++ch)
             if (const double weight = plan.weights[line][ch]; weight != 0.0)
-                spectrum.Add(coefficients_[ch], filledBins_[ch], ch < 5 && blockSwitch_[ch], weight);
+                sources[count++] = {&coefficients_[ch], filledBins_[ch], ch < 5 && blockSwitch_[ch], weight};
+        spectrum.Mix(sources.data(), count);
         imdct_.Transform(spectrum, delay_[line], pcm_[line]);
     }
     Downmix(block, plan);
@@ -593,83 +613,97 @@ void Ac3Decoder::AllocateBits(int index) {
     } while (end > lastBin);
 }
 
-inline bool Ac3Decoder::GetMantissa(AudioBitReader& bits, MantissaGroups& groups, int bap, double& mantissa) {
-    switch (bap) {
-        case 1:
-            if (groups.next3 > 2) {
-                const int code = static_cast<int>(bits.GetBits(5));
-                if (code > 26) return false;
-                groups.values3 = kGroups3[static_cast<std::size_t>(code)].data();
-                groups.next3 = 0;
-            }
-            mantissa = groups.values3[groups.next3++];
-            return true;
-        case 2:
-            if (groups.next5 > 2) {
-                const int code = static_cast<int>(bits.GetBits(7));
-                if (code > 124) return false;
-                groups.values5 = kGroups5[static_cast<std::size_t>(code)].data();
-                groups.next5 = 0;
-            }
-            mantissa = groups.values5[groups.next5++];
-            return true;
-        case 3: {
-            const int code = static_cast<int>(bits.GetBits(3));
-            if (code == 7) return false;
-            mantissa = Level<7>(code);
-            return true;
-        }
-        case 4:
-            if (groups.next11 > 1) {
-                const int code = static_cast<int>(bits.GetBits(7));
-                if (code > 120) return false;
-                groups.values11 = kGroups11[static_cast<std::size_t>(code)].data();
-                groups.next11 = 0;
-            }
-            mantissa = groups.values11[groups.next11++];
-            return true;
-        case 5: {
-            const int code = static_cast<int>(bits.GetBits(4));
-            if (code == 15) return false;
-            mantissa = Level<15>(code);
-            return true;
-        }
-        default: {
-            mantissa = bits.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
-            return true;
-        }
-    }
-}
-
-bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end,
-                               bool dither) {
-    const Channel& channel = channels_[index];
+template <bool Dither>
+bool Ac3Decoder::UnpackBins(const Channel& channel, double* coefficients, int start, int end) {
     // The reader, groups and dither state as locals for the loop, so they stay in registers.
     AudioBitReader bits = bits_;
     MantissaGroups groups = groups_;
     std::uint32_t ditherState = ditherState_;
-    bool good = true;
+    const std::uint8_t* bap = channel.bap.data();
+    const std::int8_t* exponents = channel.exponents.data();
+    // An invalid code leaves the loop through `done` with good still false (a lambda returning instead kept
+    // the state in memory).
+    bool good = false;
     for (int bin = start; bin < end; ++bin) {
-        const int bap = channel.bap[bin];
         double mantissa = 0.0;
-        if (bap >= 6) {
-            mantissa = bits.GetSigned(kMantissaBits[bap]) * kMantissaScale[bap];
-        } else if (bap == 0) {
-            if (dither) mantissa = DitherStep(ditherState) / 32768.0;
-        } else if (!GetMantissa(bits, groups, bap, mantissa)) {
-            good = false;
-            break;
+        const int pointer = bap[bin];
+        // The three-level groups, the most common pointer, before the jump through the table.
+        if (pointer == 1) {
+            if (Spent(groups.next3)) {
+                const unsigned code = bits.GetBits(5);
+                if (code > 26) goto done;
+                groups.next3 = FirstOfRow(kGroups3, code, 3);
+            }
+            coefficients[bin] = *groups.next3++ * kExponentScale[exponents[bin]];
+            continue;
         }
-        coefficients[bin] = mantissa * kExponentScale[channel.exponents[bin]];
+        // Every pointer 0..15 has its case, so the jump needs no range check.
+        switch (pointer & 15) {
+            case 0:
+                if constexpr (Dither) mantissa = DitherStep(ditherState) * (1.0 / 32768);
+                break;
+            case 1:  // taken above
+                break;
+            case 2:
+                if (Spent(groups.next5)) {
+                    const unsigned code = bits.GetBits(7);
+                    if (code > 124) goto done;
+                    groups.next5 = FirstOfRow(kGroups5, code, 3);
+                }
+                mantissa = *groups.next5++;
+                break;
+            case 3: {
+                const unsigned code = bits.GetBits(3);
+                if (code == 7) goto done;
+                mantissa = Level<7>(static_cast<int>(code));
+                break;
+            }
+            case 4:
+                if (Spent(groups.next11)) {
+                    const unsigned code = bits.GetBits(7);
+                    if (code > 120) goto done;
+                    groups.next11 = FirstOfRow(kGroups11, code, 2);
+                }
+                mantissa = *groups.next11++;
+                break;
+            case 5: {
+                const unsigned code = bits.GetBits(4);
+                if (code == 15) goto done;
+                mantissa = Level<15>(static_cast<int>(code));
+                break;
+            }
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 14:
+            case 15:
+                mantissa = bits.GetSigned(kMantissaBits[pointer]) * kMantissaScale[pointer];
+                break;
+        }
+        coefficients[bin] = mantissa * kExponentScale[exponents[bin]];
     }
+    good = true;
+done:
     bits_ = bits;
     groups_ = groups;
     ditherState_ = ditherState;
     return good;
 }
 
+bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end,
+                               bool dither) {
+    const Channel& channel = channels_[index];
+    return dither ? UnpackBins<true>(channel, coefficients.data(), start, end)
+                  : UnpackBins<false>(channel, coefficients.data(), start, end);
+}
+
 bool Ac3Decoder::UnpackMantissas() {
-    groups_.next3 = groups_.next5 = groups_.next11 = 3;
+    groups_.next3 = groups_.next5 = groups_.next11 = kSpentRow.slots.data() + kSpentSlot;
     bool couplingDone = false;
     for (int ch = 0; ch < fullChannels_; ++ch) {
         filledBins_[ch] = std::clamp(channels_[ch].end, 0, 256);
@@ -779,17 +813,25 @@ Ac3Decoder::DownmixPlan Ac3Decoder::PlanDownmix(int acmod, int cmixlev, bool lfe
 
 void Ac3Decoder::Downmix(int block, const DownmixPlan& plan) {
     // The surround line's filter runs sample by sample; the rest two samples at a time.
-    alignas(16) std::array<double, 256> surround{};
+    alignas(16) std::array<double, 256> surround;  // filled below in either case
     if (plan.surround != 0.0) {
-        // The surround low-pass filter (second order), its state in locals for the loop.
+        // The surround low-pass filter (second order), its state in locals for the loop; two samples a turn,
+        // so the state moves along once per pair.
+        const auto filter = [](double x, double x1, double x2, double y1, double y2) {
+            return 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+        };
         double x1 = surroundX1_, x2 = surroundX2_, y1 = surroundY1_, y2 = surroundY2_;
-        for (int n = 0; n < 256; ++n) {
-            const double x = pcm_[2][n];
-            const double y = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            surround[n] = plan.surround * y;
+        for (int n = 0; n < 256; n += 2) {
+            const double xa = pcm_[2][n], xb = pcm_[2][n + 1];
+            const double ya = filter(xa, x1, x2, y1, y2);
+            const double yb = filter(xb, xa, x1, ya, y1);
+            x2 = xa, x1 = xb, y2 = ya, y1 = yb;
+            surround[n] = plan.surround * ya;
+            surround[n + 1] = plan.surround * yb;
         }
         surroundX1_ = x1, surroundX2_ = x2, surroundY1_ = y1, surroundY2_ = y2;
+    } else {
+        surround.fill(0.0);
     }
     const double* left = pcm_[0].data();
     const double* right = pcm_[plan.lines > 1 ? 1 : 0].data();

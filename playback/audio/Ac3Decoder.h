@@ -54,14 +54,12 @@ class Ac3Decoder {
         bool allocationDirty = true;
     };
 
-    // The mantissas of the grouped code last read for each quantizer (rows of constant tables).
+    // The next mantissa of the grouped code last read for each quantizer (in rows of constant tables that
+    // tell when a code is used up).
     struct MantissaGroups {
-        const double* values3 = nullptr;
-        const double* values5 = nullptr;
-        const double* values11 = nullptr;
-        int next3 = 3;
-        int next5 = 3;
-        int next11 = 3;
+        const double* next3 = nullptr;
+        const double* next5 = nullptr;
+        const double* next11 = nullptr;
     };
 
     // The fixed stereo downmix of a coding mode, as weights of the channels (L, C, R, surrounds in stream
@@ -87,7 +85,8 @@ class Ac3Decoder {
     bool UnpackExponents(Channel& channel, int strategy, int groups, int firstBin, int absolute);
     void AllocateBits(int index);
     bool UnpackMantissas();
-    static inline bool GetMantissa(AudioBitReader& bits, MantissaGroups& groups, int bap, double& mantissa);
+    template <bool Dither>
+    bool UnpackBins(const Channel& channel, double* coefficients, int start, int end);
     static inline int DitherStep(std::uint32_t& state);
     bool UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end, bool dither);
     void Decouple(int channel);

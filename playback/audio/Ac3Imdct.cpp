@@ -1,6 +1,7 @@
 #include "playback/audio/Ac3Imdct.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -226,19 +227,82 @@ void Ac3Imdct::Short(const std::array<double, 256>& x, Sink& out) {
     }
 }
 
-void Ac3Spectrum::Clear() {
-    std::fill_n(longPart.begin(), longBins, 0.0);
-    std::fill_n(shortPart.begin(), shortBins, 0.0);
-    longBins = shortBins = 0;
+namespace {
+
+// part[bin] = 0 + w0 c0[bin] + w1 c1[bin] + ... over [from, to), all the sources at once, two bins at a time;
+// the sum starts from zero and adds in the sources' order, as adding them one by one to a cleared part does.
+template <int Count>
+void MixRange(double* part, const Ac3Source* const* sources, int count, int from, int to) {
+    constexpr int kMost = Count > 0 ? Count : Ac3Spectrum::kMaxSources;
+    const int n = Count > 0 ? Count : count;
+    std::array<const double*, kMost> coefficients{};
+    std::array<double, kMost> weights{};
+    for (int i = 0; i < n; ++i) {
+        coefficients[i] = sources[i]->coefficients->data();
+        weights[i] = sources[i]->weight;
+    }
+    int bin = from;
+    for (; bin + 2 <= to; bin += 2) {
+        __m128d sum = _mm_setzero_pd();
+        for (int i = 0; i < n; ++i)
+            sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(weights[i]), _mm_loadu_pd(coefficients[i] + bin)));
+        _mm_storeu_pd(part + bin, sum);
+    }
+    if (bin < to) {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += weights[i] * coefficients[i][bin];
+        part[bin] = sum;
+    }
 }
 
-void Ac3Spectrum::Add(const std::array<double, 256>& coefficients, int bins, bool shortBlocks,
-                      double weight) {
-    auto& part = shortBlocks ? shortPart : longPart;
-    int& used = shortBlocks ? shortBins : longBins;
-    used = std::max(used, bins);
-    for (int bin = 0; bin < bins; ++bin)
-        part[bin] += weight * coefficients[bin];
+void MixPart(std::array<double, 256>& part, int& used, const Ac3Source* sources, int count,
+             bool shortBlocks) {
+    std::array<const Ac3Source*, Ac3Spectrum::kMaxSources> mine{};
+    int mineCount = 0;
+    int most = 0;
+    for (int i = 0; i < count; ++i)
+        if (sources[i].shortBlocks == shortBlocks && sources[i].bins > 0) {
+            assert(sources[i].bins <= 256);
+            mine[mineCount++] = &sources[i];
+            most = std::max(most, sources[i].bins);
+        }
+    if (used > most) std::fill(part.begin() + most, part.begin() + used, 0.0);
+    used = most;
+    // Stretches of bins covered by the same sources: each up to the nearest end of a source still covering.
+    for (int from = 0; from < most;) {
+        std::array<const Ac3Source*, Ac3Spectrum::kMaxSources> active{};
+        int activeCount = 0;
+        int to = most;
+        for (int i = 0; i < mineCount; ++i)
+            if (mine[i]->bins > from) {
+                active[activeCount++] = mine[i];
+                to = std::min(to, mine[i]->bins);
+            }
+        switch (activeCount) {
+            case 1:
+                MixRange<1>(part.data(), active.data(), 1, from, to);
+                break;
+            case 2:
+                MixRange<2>(part.data(), active.data(), 2, from, to);
+                break;
+            case 3:
+                MixRange<3>(part.data(), active.data(), 3, from, to);
+                break;
+            default:
+                MixRange<0>(part.data(), active.data(), activeCount, from, to);
+                break;
+        }
+        from = to;
+    }
+}
+
+}  // namespace
+
+void Ac3Spectrum::Mix(const Ac3Source* sources, int count) {
+    assert(count <= kMaxSources);
+    MixPart(longPart, longBins, sources, count, false);
+    MixPart(shortPart, shortBins, sources, count, true);
 }
 
 void Ac3Imdct::Transform(const Ac3Spectrum& spectrum, std::array<double, 256>& delay,

@@ -6,20 +6,29 @@
 
 #include <array>
 
+// One channel's share of an output line: its coefficients (only the first `bins` may be nonzero), its block
+// kind and its weight in the line.
+struct Ac3Source {
+    const std::array<double, 256>* coefficients = nullptr;
+    int bins = 0;
+    bool shortBlocks = false;
+    double weight = 0.0;
+};
+
 // The coefficients of one output line: the part of channels coded in long blocks and the part of channels
 // coded in switched blocks, either of which may be empty. The transforms are linear, so channels weighted and
 // summed here come out as the weighted sum of their own transforms.
 struct Ac3Spectrum {
+    static constexpr int kMaxSources = 6;
+
     std::array<double, 256> longPart{};
     std::array<double, 256> shortPart{};
     // Bins of each part that may be nonzero (0: the part is empty).
     int longBins = 0;
     int shortBins = 0;
 
-    void Clear();
-    // Adds weight x the channel's first `bins` coefficients (the rest are zero) to the part of its block
-    // kind.
-    void Add(const std::array<double, 256>& coefficients, int bins, bool shortBlocks, double weight);
+    // Sets each part to the weighted sum of the sources of its block kind, bin by bin in the sources' order.
+    void Mix(const Ac3Source* sources, int count);
 };
 
 class Ac3Imdct {
@@ -31,17 +40,18 @@ class Ac3Imdct {
                    std::array<double, 256>& output);
 
   private:
-    // Complex values as separate real and imaginary arrays, aligned for four-lane loads.
+    // Complex values as separate real and imaginary arrays, aligned for four-lane loads. Left unset when
+    // made: a transform's working copies are written in full before they are read.
     template <int Points>
     struct alignas(16) Complexes {
-        std::array<float, Points> re{};
-        std::array<float, Points> im{};
+        std::array<float, Points> re;
+        std::array<float, Points> im;
     };
 
     template <int Points>
     struct Fft {
         // The roots of each stage from size 8 up, stored contiguously stage after stage.
-        Complexes<Points> stageRoots;
+        Complexes<Points> stageRoots{};
         std::array<int, Points> reversed{};
         void Init();
         // In place on data already in bit-reversed order.
@@ -59,9 +69,9 @@ class Ac3Imdct {
 
     Fft<128> fft128_;
     Fft<64> fft64_;
-    Complexes<128> twiddle512_;
-    Complexes<128> preTwiddle512_;  // twiddle512_ in the order the long pre-twiddle takes it
-    Complexes<64> twiddle256_;
+    Complexes<128> twiddle512_{};
+    Complexes<128> preTwiddle512_{};  // twiddle512_ in the order the long pre-twiddle takes it
+    Complexes<64> twiddle256_{};
     // The window, doubled: the overlap-add's factor of 2 is taken in here.
     std::array<double, 512> window_{};
 };
