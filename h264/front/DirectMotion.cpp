@@ -77,33 +77,109 @@ uint16_t QuadrantCorners(uint16_t still) {
     return blocks;
 }
 
+// The macroblock's rows in the current picture's motion, each pointer read once before any store: the byte
+// copies into the rows could otherwise change the pointers, for all the compiler knows.
+struct MbMotionRows {
+    MbMotionRows(const PictureMotion& motion, const MbWorkArea& work) {
+        const int32_t x4 = work.x4, y4 = work.y4, x8 = x4 / 2, y8 = y4 / 2;
+        for (int list = 0; list < 2; ++list) {
+            for (int r = 0; r < 4; ++r)
+                mv[list][r] = motion.mv[list][y4 + r] + x4;
+            for (int r = 0; r < 2; ++r) {
+                refIdx[list][r] = motion.refIdx[list][y8 + r] + x8;
+                refId[list][r] = motion.refId[list][y8 + r] + x8;
+            }
+        }
+    }
+    int32_t* mv[2][4];     // 4x4 rows, from the macroblock's first column
+    int8_t* refIdx[2][2];  // 8x8 rows
+    int32_t* refId[2][2];
+};
+
+// One list of spatial direct for the whole macroblock: the index, its identity, the vector, and the blocks
+// (raster mask) whose vector is zeroed over a still co-located block.
+struct SpatialList {
+    int8_t refIdx = 0;
+    int32_t refId = 0;
+    int32_t mv = 0;
+    uint16_t zeroed = 0;
+};
+
+struct SpatialChoice {
+    std::array<SpatialList, 2> lists;
+    uint8_t predFlags = kPredBi;
+};
+
 // Spatial direct: one choice of indices and vectors for the whole macroblock, the index-0 vectors zeroed
-// over still co-located blocks.
-void DeriveSpatial(DirectResult& out, const RefPicListView* lists, const SpatialDirectPrediction& prediction,
-                   const ColocatedMotion& col, bool perBlock) {
+// over still co-located blocks; both lists at index 0 with zero vectors when the neighbours use neither.
+SpatialChoice ChooseSpatial(const RefPicListView* lists, const SpatialDirectPrediction& prediction,
+                            const ColocatedMotion& col, bool perBlock) {
+    SpatialChoice choice;
     if (prediction.refIdx[0] < 0 && prediction.refIdx[1] < 0) {
-        for (int q = 0; q < 4; ++q)
-            DefaultBoth(out, lists, q);
-        return;
+        for (int list = 0; list < 2; ++list)
+            choice.lists[list].refId = lists[list].entries[0]->RefPicId;
+        return choice;
     }
     const bool shortTermCol = !lists[1].entries[0]->LongTerm;
     const uint16_t still = perBlock ? col.ColStill : QuadrantCorners(col.ColStill);
     for (int list = 0; list < 2; ++list) {
         const int8_t refIdx = prediction.refIdx[list];
-        out.refIdx[list].fill(refIdx);
-        out.refId[list].fill(refIdx < 0 ? 0 : lists[list].entries[refIdx]->RefPicId);
-        const int32_t mv = refIdx < 0 ? 0 : prediction.mv[list];
-        const uint16_t zeroed = refIdx == 0 && shortTermCol ? still : 0;
+        SpatialList& l = choice.lists[list];
+        l.refIdx = refIdx;
+        if (refIdx < 0) {
+            l.refId = 0;
+            continue;
+        }
+        l.refId = lists[list].entries[refIdx]->RefPicId;
+        l.mv = prediction.mv[list];
+        l.zeroed = refIdx == 0 && shortTermCol ? still : 0;
+    }
+    choice.predFlags = prediction.refIdx[0] >= 0 && prediction.refIdx[1] >= 0 ? kPredBi
+                       : prediction.refIdx[0] >= 0                            ? kPredL0
+                                                                              : kPredL1;
+    return choice;
+}
+
+// Row r (0..3) of the list's vectors.
+std::array<int32_t, 4> SpatialRow(const SpatialList& l, int r) {
+    const auto& kept = kKeptLanes[(l.zeroed >> (4 * r)) & 0xF];
+    std::array<int32_t, 4> row;
+    for (int k = 0; k < 4; ++k)
+        row[k] = l.mv & kept[k];
+    return row;
+}
+
+// A macroblock whose four quadrants are direct: its rows written straight from the choice.
+void StoreSpatialMacroblock(const SpatialChoice& choice, const PictureMotion& motion,
+                            const MbWorkArea& work) {
+    const MbMotionRows rows(motion, work);
+    for (int list = 0; list < 2; ++list) {
+        const SpatialList& l = choice.lists[list];
         for (int r = 0; r < 4; ++r) {
-            const auto& kept = kKeptLanes[(zeroed >> (4 * r)) & 0xF];
-            for (int k = 0; k < 4; ++k)
-                out.mv[list][4 * r + k] = mv & kept[k];
+            const std::array<int32_t, 4> row = SpatialRow(l, r);
+            std::memcpy(rows.mv[list][r], row.data(), sizeof row);
+        }
+        const int8_t refIdxs[2] = {l.refIdx, l.refIdx};
+        const int32_t refIds[2] = {l.refId, l.refId};
+        for (int r = 0; r < 2; ++r) {
+            std::memcpy(rows.refIdx[list][r], refIdxs, sizeof refIdxs);
+            std::memcpy(rows.refId[list][r], refIds, sizeof refIds);
         }
     }
-    const uint8_t flags = prediction.refIdx[0] >= 0 && prediction.refIdx[1] >= 0 ? kPredBi
-                          : prediction.refIdx[0] >= 0                            ? kPredL0
-                                                                                 : kPredL1;
-    out.predFlags.fill(flags);
+}
+
+// The choice gathered for some of the quadrants.
+void GatherSpatial(const SpatialChoice& choice, DirectResult& out) {
+    for (int list = 0; list < 2; ++list) {
+        const SpatialList& l = choice.lists[list];
+        out.refIdx[list].fill(l.refIdx);
+        out.refId[list].fill(l.refId);
+        for (int r = 0; r < 4; ++r) {
+            const std::array<int32_t, 4> row = SpatialRow(l, r);
+            std::copy(row.begin(), row.end(), out.mv[list].begin() + 4 * r);
+        }
+    }
+    out.predFlags.fill(choice.predFlags);
 }
 
 int16_t ScaledComponent(int32_t factor, int16_t colComponent) {
@@ -151,36 +227,24 @@ void DeriveTemporal(DirectResult& out, const DirectSlice& slice, const MbLists& 
 // Writes the direct quadrants (bit q of `quadrants`) into the picture: whole rows when all four are direct.
 void StoreDirect(const DirectResult& out, const PictureMotion& motion, const MbWorkArea& work,
                  unsigned quadrants) {
-    const int32_t x4 = work.x4, y4 = work.y4, x8 = x4 / 2, y8 = y4 / 2;
-    // Every row pointer first: the byte copies below could otherwise change them, for all the compiler knows.
-    int32_t* mvRows[2][4];
-    int8_t* refIdxRows[2][2];
-    int32_t* refIdRows[2][2];
-    for (int list = 0; list < 2; ++list) {
-        for (int r = 0; r < 4; ++r)
-            mvRows[list][r] = motion.mv[list][y4 + r] + x4;
-        for (int r = 0; r < 2; ++r) {
-            refIdxRows[list][r] = motion.refIdx[list][y8 + r] + x8;
-            refIdRows[list][r] = motion.refId[list][y8 + r] + x8;
-        }
-    }
+    const MbMotionRows rows(motion, work);
     for (int list = 0; list < 2; ++list) {
         if (quadrants == 0xF) {
             for (int r = 0; r < 4; ++r)
-                std::memcpy(mvRows[list][r], &out.mv[list][4 * r], 4 * sizeof(int32_t));
+                std::memcpy(rows.mv[list][r], &out.mv[list][4 * r], 4 * sizeof(int32_t));
             for (int r = 0; r < 2; ++r) {
-                std::memcpy(refIdxRows[list][r], &out.refIdx[list][2 * r], 2 * sizeof(int8_t));
-                std::memcpy(refIdRows[list][r], &out.refId[list][2 * r], 2 * sizeof(int32_t));
+                std::memcpy(rows.refIdx[list][r], &out.refIdx[list][2 * r], 2 * sizeof(int8_t));
+                std::memcpy(rows.refId[list][r], &out.refId[list][2 * r], 2 * sizeof(int32_t));
             }
             continue;
         }
         for (int q = 0; q < 4; ++q) {
             if (!(quadrants & (1u << q))) continue;
             const int r8 = q / 2, c8 = q % 2;
-            refIdxRows[list][r8][c8] = out.refIdx[list][q];
-            refIdRows[list][r8][c8] = out.refId[list][q];
+            rows.refIdx[list][r8][c8] = out.refIdx[list][q];
+            rows.refId[list][r8][c8] = out.refId[list][q];
             for (int r = 0; r < 2; ++r)
-                std::memcpy(mvRows[list][2 * r8 + r] + 2 * c8, &out.mv[list][RasterBlock(q, 2 * r)],
+                std::memcpy(rows.mv[list][2 * r8 + r] + 2 * c8, &out.mv[list][RasterBlock(q, 2 * r)],
                             2 * sizeof(int32_t));
         }
     }
@@ -224,7 +288,13 @@ int DeriveDirectMotion(const DirectSlice& slice, const MotionCaches& caches, con
         if (mb.subKind[q] == kSubDirect) quadrants |= 1u << q;
     DirectResult out;
     if (slice.spatial) {
-        DeriveSpatial(out, lists, prediction, col, perBlock);
+        const SpatialChoice choice = ChooseSpatial(lists, prediction, col, perBlock);
+        if (quadrants == 0xF) {
+            StoreSpatialMacroblock(choice, slice.current, work);
+            mb.predFlags.fill(choice.predFlags);
+            return status;
+        }
+        GatherSpatial(choice, out);
     } else {
         const bool fieldMb = slice.fieldPic || mb.fieldFlag;
         for (int q = 0; q < 4; ++q)
