@@ -15,7 +15,8 @@ struct ColBlock {
 };
 
 bool Small(int32_t mv) {
-    return std::abs(MvX(mv)) <= 1 && std::abs(MvY(mv)) <= 1;
+    // -1, 0 and 1 plus one are 0..2 as unsigned 16-bit values.
+    return static_cast<uint16_t>(MvX(mv) + 1) <= 2 && static_cast<uint16_t>(MvY(mv) + 1) <= 2;
 }
 
 // colZeroFlag without the test of RefPicList1[0] (the derivation applies that): the block refers to index 0
@@ -54,20 +55,24 @@ bool DirectQuadrant(const MbInfo& mb, int q) {
 void FetchStillCorners(const MbInfo& mb, const DecodedPicture& c, int32_t y, int32_t x4,
                        ColocatedMotion& col) {
     const int32_t y8 = y / 2, x8 = x4 / 2;
+    // List 0 of a long-term picture counts as moving: its index then never matches 0.
+    const int8_t movingList0 = c.LongTerm ? -1 : 0;
+    uint16_t still = 0;
     for (int r = 0; r < 2; ++r) {
         const int8_t* ref0 = c.RefIdx[0][y8 + r] + x8;
         const int8_t* ref1 = c.RefIdx[1][y8 + r] + x8;
         const int32_t* mv0 = c.Mv[0][y + 3 * r] + x4;
         const int32_t* mv1 = c.Mv[1][y + 3 * r] + x4;
         for (int k = 0; k < 2; ++k) {
-            const int q = 2 * r + k;
-            if (!DirectQuadrant(mb, q)) continue;
-            // List 0 of a long-term picture counts as moving.
-            const bool still = ref0[k] < 0 ? ref1[k] == 0 && Small(mv1[3 * k])
-                                           : !c.LongTerm && ref0[k] == 0 && Small(mv0[3 * k]);
-            if (still) col.ColStill |= kQuadrantBlocks[q];
+            // The list the block uses (list 1 when list 0 is unused), without branches.
+            const bool list1 = ref0[k] < 0;
+            const int8_t refIdx = list1 ? ref1[k] : static_cast<int8_t>(ref0[k] | movingList0);
+            const int32_t mv = list1 ? mv1[3 * k] : mv0[3 * k];
+            if (refIdx == 0 && Small(mv)) still |= kQuadrantBlocks[2 * r + k];
         }
     }
+    for (int q = 0; q < 4; ++q)
+        if (DirectQuadrant(mb, q)) col.ColStill |= still & kQuadrantBlocks[q];
 }
 
 // Frame-to-frame or field-to-field.
