@@ -15,7 +15,8 @@ struct ColBlock {
 };
 
 bool Small(int32_t mv) {
-    return std::abs(MvX(mv)) <= 1 && std::abs(MvY(mv)) <= 1;
+    // -1, 0 and 1 plus one are 0..2 as unsigned 16-bit values.
+    return static_cast<uint16_t>(MvX(mv) + 1) <= 2 && static_cast<uint16_t>(MvY(mv) + 1) <= 2;
 }
 
 // colZeroFlag without the test of RefPicList1[0] (the derivation applies that): the block refers to index 0
@@ -27,11 +28,12 @@ bool Still(const DecodedPicture& c, ColBlock b, bool longTermTest) {
     return c.RefIdx[0][b.row8][b.col8] == 0 && Small(c.Mv[0][b.row4][b.col4]);
 }
 
-// Fetches one co-located block into block slot `slot` (and, for temporal mode, quadrant q's reference).
+// Fetches one co-located block into block slot `slot` (and, for temporal mode, quadrant q's reference); in
+// spatial mode it marks `blocks` still when it is.
 void FetchBlock(const DirectSlice& slice, const DecodedPicture& c, ColBlock b, int q, int slot,
-                bool longTermTest, bool fetchReference, ColocatedMotion& col) {
+                uint16_t blocks, bool longTermTest, bool fetchReference, ColocatedMotion& col) {
     if (slice.spatial) {
-        col.ColMoving[slot] = Still(c, b, longTermTest) ? 0 : 1;
+        if (Still(c, b, longTermTest)) col.ColStill |= blocks;
         return;
     }
     const int list = c.RefIdx[0][b.row8][b.col8] < 0 ? 1 : 0;
@@ -48,21 +50,49 @@ bool DirectQuadrant(const MbInfo& mb, int q) {
     return mb.subKind[q] == kSubDirect;
 }
 
+// The four corner blocks of the co-located macroblock at 4x4 position (y, x4), as spatial direct with
+// direct_8x8_inference_flag reads them: each quadrant's still test from row pointers fetched once.
+void FetchStillCorners(const MbInfo& mb, const DecodedPicture& c, int32_t y, int32_t x4,
+                       ColocatedMotion& col) {
+    const int32_t y8 = y / 2, x8 = x4 / 2;
+    // List 0 of a long-term picture counts as moving: its index then never matches 0.
+    const int8_t movingList0 = c.LongTerm ? -1 : 0;
+    uint16_t still = 0;
+    for (int r = 0; r < 2; ++r) {
+        const int8_t* ref0 = c.RefIdx[0][y8 + r] + x8;
+        const int8_t* ref1 = c.RefIdx[1][y8 + r] + x8;
+        const int32_t* mv0 = c.Mv[0][y + 3 * r] + x4;
+        const int32_t* mv1 = c.Mv[1][y + 3 * r] + x4;
+        for (int k = 0; k < 2; ++k) {
+            // The list the block uses (list 1 when list 0 is unused), without branches.
+            const bool list1 = ref0[k] < 0;
+            const int8_t refIdx = list1 ? ref1[k] : static_cast<int8_t>(ref0[k] | movingList0);
+            const int32_t mv = list1 ? mv1[3 * k] : mv0[3 * k];
+            if (refIdx == 0 && Small(mv)) still |= kQuadrantBlocks[2 * r + k];
+        }
+    }
+    for (int q = 0; q < 4; ++q)
+        if (DirectQuadrant(mb, q)) col.ColStill |= still & kQuadrantBlocks[q];
+}
+
 // Frame-to-frame or field-to-field.
 void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c, int32_t y,
                         int32_t x4, ColocatedMotion& col) {
     col.ColIsField = c.FieldMb[y / 4][x4 / 4];
+    if (slice.spatial && slice.direct8x8Inference) return FetchStillCorners(mb, c, y, x4, col);
     for (int q = 0; q < 4; ++q) {
         if (!DirectQuadrant(mb, q)) continue;
         if (slice.direct8x8Inference) {
             const int32_t row = y + 3 * (q / 2), column = x4 + 3 * (q % 2);
-            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, kQuadrantSlot[q], true, true, col);
+            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, kQuadrantSlot[q], kQuadrantBlocks[q],
+                       true, true, col);
             continue;
         }
         for (int b = 0; b < 4; ++b) {
             const int32_t row = y + 2 * (q / 2) + b / 2, column = x4 + 2 * (q % 2) + b % 2;
             const int slot = kQuadrantSlot[q] + 4 * (b / 2) + b % 2;
-            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, slot, false, b == 0, col);
+            FetchBlock(slice, c, {row, column, row / 2, column / 2}, q, slot, uint16_t(1u << slot), false,
+                       b == 0, col);
         }
     }
 }
@@ -71,7 +101,8 @@ void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const Decode
 void FetchCorners(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c,
                   const std::array<ColBlock, 4>& corners, ColocatedMotion& col) {
     for (int q = 0; q < 4; ++q)
-        if (DirectQuadrant(mb, q)) FetchBlock(slice, c, corners[q], q, kQuadrantSlot[q], true, true, col);
+        if (DirectQuadrant(mb, q))
+            FetchBlock(slice, c, corners[q], q, kQuadrantSlot[q], kQuadrantBlocks[q], true, true, col);
 }
 
 void ScaleVertical(const MbInfo& mb, ColocatedMotion& col, bool toField) {

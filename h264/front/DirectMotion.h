@@ -39,11 +39,15 @@ struct DirectSlice {
     PictureMotion current;  // the current picture's motion rows
 };
 
+// The 4x4 blocks of quadrant q as bits of a raster-order mask (ColocatedMotion::ColStill).
+inline constexpr std::array<uint16_t, 4> kQuadrantBlocks = {0x0033, 0x00CC, 0x3300, 0xCC00};
+
 // The co-located motion of one macroblock.
 struct ColocatedMotion {
-    std::array<int32_t, 16> ColMoving =
-        {};  // per 4x4 block in raster order; 8x8 granularity: blocks 0, 2, 8, 10
-    std::array<int32_t, 16> ColMv = {};
+    // Spatial mode: bit b set when 4x4 block b (raster order) has a still co-located block; at 8x8
+    // granularity every bit of a quadrant is its corner block's.
+    uint16_t ColStill = 0;
+    std::array<int32_t, 16> ColMv = {};  // per 4x4 block in raster order; 8x8 granularity: blocks 0, 2, 8, 10
     std::array<int32_t, 4> ColRefId = {};  // per quadrant
     std::array<int8_t, 4> ColRefIdx = {};  // per quadrant, -1 for an intra co-located block
     int32_t ColIsField = 0;

@@ -2,6 +2,7 @@
 // layer, the mb_type interpretation, and the motion of P_Skip and direct macroblocks.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "h264/front/DirectMotion.h"
 #include "h264/front/SkipAndDirectMv.h"
@@ -12,18 +13,21 @@
 
 namespace {
 
-// Writes one motion for the whole macroblock into list `list` of the picture.
+// Writes one motion for the whole macroblock into list `list` of the picture, a row at a time.
 void FillMacroblockMotion(MbContext& mb, int list, int8_t refIdx, int32_t refId, int32_t mv) {
     const auto l = static_cast<std::size_t>(list);
     const int32_t x4 = mb.work.x4, y4 = mb.work.y4;
+    const int32_t mvs[4] = {mv, mv, mv, mv}, refIds[2] = {refId, refId};
+    const int8_t refIdxs[2] = {refIdx, refIdx};
+    int32_t* const* mvRows = mb.motion.mv[l];
     for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-            mb.motion.mv[l][y4 + y][x4 + x] = mv;
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 2; ++x) {
-            mb.motion.refIdx[l][y4 / 2 + y][x4 / 2 + x] = refIdx;
-            mb.motion.refId[l][y4 / 2 + y][x4 / 2 + x] = refId;
-        }
+        std::memcpy(mvRows[y4 + y] + x4, mvs, sizeof mvs);
+    int8_t* const* refIdxRows = mb.motion.refIdx[l];
+    int32_t* const* refIdRows = mb.motion.refId[l];
+    for (int32_t y = 0; y < 2; ++y) {
+        std::memcpy(refIdxRows[y4 / 2 + y] + x4 / 2, refIdxs, sizeof refIdxs);
+        std::memcpy(refIdRows[y4 / 2 + y] + x4 / 2, refIds, sizeof refIds);
+    }
 }
 
 // 8.4.1.1: zero motion when a neighbour is missing or still on reference 0, else the 16x16 prediction.

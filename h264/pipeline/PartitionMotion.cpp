@@ -1,6 +1,8 @@
 #include "h264/pipeline/PartitionMotion.h"
 
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 
 #include "h264/pipeline/BlockPosition.h"
 #include "h264/pipeline/MbContext.h"
@@ -52,17 +54,46 @@ void StoreRefIdx(MbContext& context, int list, int block8x8, int32_t refIdx) {
     context.motion.refId[l][y][x] = refIdx < 0 ? -1 : context.refPicIds[l][refIdx];
 }
 
+namespace {
+
+// Rows of a partition `Width` blocks wide: the picture's vectors and the caches' vectors and indices, each
+// row in one store of the repeated value.
+template <int Width>
+void FillPartitionRows(int32_t* const* rows, int32_t x4, int32_t* cacheMv, int8_t* cacheRef, int height,
+                       int32_t mv, int8_t refIdx) {
+    const std::array<int32_t, Width> mvs = [mv] {
+        std::array<int32_t, Width> v;
+        v.fill(mv);
+        return v;
+    }();
+    const std::array<int8_t, Width> refs = [refIdx] {
+        std::array<int8_t, Width> v;
+        v.fill(refIdx);
+        return v;
+    }();
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(rows[y] + x4, mvs.data(), sizeof mvs);
+        std::memcpy(cacheMv + 8 * y, mvs.data(), sizeof mvs);
+        std::memcpy(cacheRef + 8 * y, refs.data(), sizeof refs);
+    }
+}
+
+}  // namespace
+
 void StorePartitionMotion(MbContext& context, int list, const Partition& part, int32_t mv, int8_t refIdx) {
     const int x0 = BlockX(part.blkIdx), y0 = BlockY(part.blkIdx);
     const auto l = static_cast<std::size_t>(list);
-    auto& caches = context.caches;
-    for (int y = y0; y < y0 + part.height; ++y)
-        for (int x = x0; x < x0 + part.width; ++x) {
-            context.motion.mv[l][context.work.y4 + y][context.work.x4 + x] = mv;
-            const auto cell = static_cast<std::size_t>(12 + 8 * y + x);
-            caches.mv[l][cell] = mv;
-            caches.refIdx[l][cell] = refIdx;
-        }
+    int32_t* const* rows = context.motion.mv[l] + context.work.y4 + y0;
+    const int32_t x4 = context.work.x4 + x0;
+    int32_t* cacheMv = context.caches.mv[l].data() + 12 + 8 * y0 + x0;
+    int8_t* cacheRef = context.caches.refIdx[l].data() + 12 + 8 * y0 + x0;
+    assert(part.width == 1 || part.width == 2 || part.width == 4);
+    if (part.width == 4)
+        FillPartitionRows<4>(rows, x4, cacheMv, cacheRef, part.height, mv, refIdx);
+    else if (part.width == 2)
+        FillPartitionRows<2>(rows, x4, cacheMv, cacheRef, part.height, mv, refIdx);
+    else
+        FillPartitionRows<1>(rows, x4, cacheMv, cacheRef, part.height, mv, refIdx);
 }
 
 void CopySubMbMotionFromPicture(MbContext& context, int list, int quadrant) {

@@ -89,6 +89,23 @@ TEST(SpatialDirect, StillColocatedBlocksZeroTheIndexZeroVector) {
     }
 }
 
+TEST(SpatialDirect, FourByFourGranularityTestsEachBlockUnlessTheShapeIsWhole) {
+    // Without direct_8x8_inference_flag: the co-located quadrant 0 moves except for its block 3, still.
+    for (const int32_t shape : {0, 1}) {
+        DirectFixture f(1, 0);
+        f.caches.refIdx[0][11] = 0;
+        f.caches.mv[0][11] = PackMv(9, 9);
+        f.SetCol(0, 2, 2, 0, 0, PackMv(6, 0));
+        f.Frame(f.col).Mv[0][5][5] = PackMv(1, 1);
+        ASSERT_EQ(f.Derive(shape), 0);
+        // Shape 0 takes each block's own co-located block; a whole shape takes the quadrant's corner.
+        EXPECT_EQ(f.Mv(0, 1, 1), shape == 0 ? 0 : PackMv(9, 9)) << shape;
+        EXPECT_EQ(f.Mv(0, 0, 0), PackMv(9, 9)) << shape;
+        EXPECT_EQ(f.Mv(0, 1, 0), PackMv(9, 9)) << shape;
+        EXPECT_EQ(f.Mv(0, 0, 1), PackMv(9, 9)) << shape;
+    }
+}
+
 TEST(SpatialDirect, LongTermListOnePictureKeepsTheVector) {
     DirectFixture f(1);
     f.caches.refIdx[0][11] = 0;
