@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "h264/pipeline/NeighbourCaches.h"
 
@@ -60,15 +66,9 @@ struct MotionRuleB {
 // The segments of one edge between two inter macroblocks: 2 where either block has coefficients (then the
 // motion is not read), else the motion rule.
 template <typename MotionRule>
-EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
-                        int32_t verticalLimit, MotionRule rule) {
+EdgeStrength ScalarSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                              bool horizontal, int32_t verticalLimit, uint32_t coded, MotionRule rule) {
     EdgeStrength strength{};
-    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
-                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
-    if (coded == 15u) {
-        strength.fill(2);
-        return strength;
-    }
     const int32_t pLine = (edge + 3) & 3;
     for (int k = 0; k < 4; ++k) {
         if ((coded >> k) & 1u) {
@@ -82,6 +82,115 @@ EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, i
         strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, verticalLimit);
     }
     return strength;
+}
+
+#if defined(__SSE2__)
+
+// The four blocks of one side of an edge in 32-bit lanes, segment k in lane k: per list the picture each
+// predicts from (-1 when it does not use the list) and its vector.
+struct SideMotion {
+    __m128i ref[2];
+    __m128i mv[2];
+};
+
+// The blocks along line `line` of the side whose top-left 4x4 block is (x4, y4): a row for a horizontal
+// edge, a column for a vertical one. x4 and y4 are multiples of 4, so segments 0-1 and 2-3 share 8x8 blocks.
+template <int kLists>
+SideMotion SideMotionOf(const PictureMotion& motion, int32_t x4, int32_t y4, int32_t line, bool horizontal) {
+    SideMotion side{};
+    for (std::size_t list = 0; list < kLists; ++list) {
+        const auto ref = [&](int32_t x8, int32_t y8) {
+            return motion.refIdx[list][y8][x8] < 0 ? -1 : motion.refId[list][y8][x8];
+        };
+        int32_t first = 0, second = 0;
+        if (horizontal) {
+            const int32_t y = y4 + line;
+            first = ref(x4 / 2, y / 2);
+            second = ref(x4 / 2 + 1, y / 2);
+            side.mv[list] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][y] + x4));
+        } else {
+            const int32_t x = x4 + line;
+            first = ref(x / 2, y4 / 2);
+            second = ref(x / 2, y4 / 2 + 1);
+            side.mv[list] = _mm_set_epi32(motion.mv[list][y4 + 3][x], motion.mv[list][y4 + 2][x],
+                                          motion.mv[list][y4 + 1][x], motion.mv[list][y4][x]);
+        }
+        side.ref[list] = _mm_set_epi32(second, second, first, first);
+    }
+    return side;
+}
+
+// All ones in the lanes whose two vectors differ by less than 4 horizontally and less than the vertical
+// limit vertically (x in the low, y in the high 16 bits of a lane).
+__m128i Within(__m128i a, __m128i b, __m128i limits) {
+    const __m128i difference = _mm_sub_epi16(a, b);
+    const __m128i magnitude = _mm_max_epi16(difference, _mm_sub_epi16(_mm_setzero_si128(), difference));
+    return _mm_cmpeq_epi32(_mm_cmpgt_epi16(magnitude, limits), _mm_setzero_si128());
+}
+
+// All ones in the lanes whose motion differs (bS 1 without coefficients), by the rule of P or B pictures.
+template <int kLists>
+__m128i MotionDiffers(const SideMotion& p, const SideMotion& q, __m128i limits) {
+    if constexpr (kLists == 1) {
+        const __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi32(p.ref[0], q.ref[0]), Within(q.mv[0], p.mv[0], limits));
+        return _mm_xor_si128(same, _mm_set1_epi32(-1));
+    } else {
+        const __m128i r0q = q.ref[0], r1q = q.ref[1], r0p = p.ref[0], r1p = p.ref[1];
+        const __m128i firstSame = _mm_cmpeq_epi32(r0q, r0p);
+        const __m128i sameSet =
+            _mm_or_si128(_mm_and_si128(firstSame, _mm_cmpeq_epi32(r1q, r1p)),
+                         _mm_and_si128(_mm_cmpeq_epi32(r0p, r1q), _mm_cmpeq_epi32(r0q, r1p)));
+        const __m128i straight =
+            _mm_and_si128(Within(q.mv[0], p.mv[0], limits), Within(q.mv[1], p.mv[1], limits));
+        const __m128i crossed =
+            _mm_and_si128(Within(q.mv[0], p.mv[1], limits), Within(q.mv[1], p.mv[0], limits));
+        // Both lists of p on one picture: either pairing; else the pairing that matches the pictures.
+        const __m128i pTwice = _mm_cmpeq_epi32(r0p, r1p);
+        const __m128i pairing =
+            _mm_or_si128(_mm_and_si128(firstSame, straight), _mm_andnot_si128(firstSame, crossed));
+        const __m128i close = _mm_or_si128(_mm_and_si128(pTwice, _mm_or_si128(straight, crossed)),
+                                           _mm_andnot_si128(pTwice, pairing));
+        return _mm_xor_si128(_mm_and_si128(sameSet, close), _mm_set1_epi32(-1));
+    }
+}
+
+// The four segments at once: 2 where coded, else 1 where the motion differs, else 0.
+template <int kLists>
+EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                              bool horizontal, int32_t verticalLimit, uint32_t coded) {
+    const SideMotion q = SideMotionOf<kLists>(picture.motion, sides.qx4, sides.qy4, edge, horizontal);
+    const SideMotion p =
+        SideMotionOf<kLists>(picture.motion, sides.px4, sides.py4, (edge + 3) & 3, horizontal);
+    // A lane differs where a magnitude exceeds 3 (x) or verticalLimit - 1 (y).
+    const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
+    const __m128i motion = _mm_and_si128(MotionDiffers<kLists>(p, q, limits), _mm_set1_epi32(1));
+    const __m128i segmentBits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i codedLanes =
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(coded)), segmentBits), segmentBits);
+    const __m128i lanes = _mm_max_epi16(motion, _mm_and_si128(codedLanes, _mm_set1_epi32(2)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lanes, lanes), lanes);
+    const int32_t packed = _mm_cvtsi128_si32(bytes);
+    EdgeStrength strength;
+    std::memcpy(strength.data(), &packed, sizeof packed);
+    return strength;
+}
+
+#endif
+
+template <typename MotionRule>
+EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
+                        int32_t verticalLimit, MotionRule rule) {
+    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
+                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
+    if (coded == 15u) return {2, 2, 2, 2};
+#if defined(__SSE2__)
+    (void)rule;
+    constexpr int kLists = std::is_same_v<MotionRule, MotionRuleB> ? 2 : 1;
+    return VectorSegmentsOf<kLists>(picture, sides, edge, horizontal, verticalLimit, coded);
+#else
+    return ScalarSegmentsOf(picture, sides, edge, horizontal, verticalLimit, coded, rule);
+#endif
 }
 
 template <typename MotionRule>
