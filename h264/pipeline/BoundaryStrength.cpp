@@ -1,6 +1,7 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -221,12 +222,23 @@ void IntraStrengths(MbStrength& strength, int32_t fieldPic) {
 }
 
 void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
-    const auto coded = [&mb](int col, int row) { return (mb.nonzeroBits >> (4 * row + col)) & 1; };
-    for (int edge = 1; edge < 4; ++edge)
-        for (int k = 0; k < 4; ++k) {
-            strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
-            strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
-        }
+    const uint32_t coded = mb.nonzeroBits & 0xFFFFu;
+    // Bit 4 row + col: the block or the one left of it (above it) has coefficients.
+    const uint32_t leftOrSelf = coded | ((coded << 1) & 0xEEEEu);
+    const uint32_t aboveOrSelf = coded | (coded << 4);
+    // Segment k in bit k -> byte k as 0 or 2.
+    static_assert(std::endian::native == std::endian::little, "byte k of the spread value is segment k");
+    const auto bytes = [](uint32_t segments) {
+        const uint32_t spread = ((segments * 0x00204081u) & 0x01010101u) * 2u;
+        EdgeStrength edge;
+        std::memcpy(edge.data(), &spread, sizeof spread);
+        return edge;
+    };
+    for (int edge = 1; edge < 4; ++edge) {
+        const uint32_t column = (leftOrSelf >> edge) & 0x1111u;
+        strength[edge] = bytes((column | (column >> 3) | (column >> 6) | (column >> 9)) & 15u);
+        strength[kHorizontalRows + edge] = bytes((aboveOrSelf >> (4 * edge)) & 15u);
+    }
 }
 
 bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference) {

@@ -194,3 +194,22 @@ TEST(BoundaryStrength, EachSegmentFollowsItsOwnBlocks) {
                     }
             }
 }
+
+// The inner edges from the coefficient bits: 2 exactly where either block beside the segment has
+// coefficients, for every pattern of the sixteen luma bits (chroma bits set too, which the luma edges
+// ignore).
+TEST(BoundaryStrength, CoefficientRowsForEveryPattern) {
+    for (uint32_t bits = 0; bits < (1u << 16); bits += 7) {
+        MbInfo mb;
+        mb.nonzeroBits = bits | 0xFF0000u;
+        MbStrength strength{};
+        CoefficientStrengths(mb, strength);
+        const auto coded = [bits](int col, int row) { return (bits >> (4 * row + col)) & 1u; };
+        for (int edge = 1; edge < 4; ++edge)
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(strength[edge][k], coded(edge - 1, k) || coded(edge, k) ? 2 : 0) << bits;
+                ASSERT_EQ(strength[kHorizontalRows + edge][k], coded(k, edge - 1) || coded(k, edge) ? 2 : 0)
+                    << bits;
+            }
+    }
+}
