@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -94,31 +95,48 @@ struct SideMotion {
     __m128i mv[2];
 };
 
-// The blocks along line `line` of the side whose top-left 4x4 block is (x4, y4): a row for a horizontal
-// edge, a column for a vertical one. x4 and y4 are multiples of 4, so segments 0-1 and 2-3 share 8x8 blocks.
+// The picture each block of the 8x8 blocks (x8, y8) and (x8 + dx, y8 + dy) predicts from, segments 0-1 from
+// the first, 2-3 from the second.
+__m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8, int32_t dx,
+                int32_t dy) {
+    const auto ref = [&](int32_t x, int32_t y) {
+        return motion.refIdx[list][y][x] < 0 ? -1 : motion.refId[list][y][x];
+    };
+    const int32_t first = ref(x8, y8), second = ref(x8 + dx, y8 + dy);
+    return _mm_set_epi32(second, second, first, first);
+}
+
+// Both sides of an edge: q's line `edge` and p's line (edge + 3) & 3 of the macroblocks at 4x4 positions
+// (qx4, qy4) and (px4, py4), rows for a horizontal edge, columns for a vertical one (the two macroblocks of
+// a vertical edge lie on the same rows). The positions are multiples of 4, so segments 0-1 and 2-3 share
+// 8x8 blocks; lines 1 and 3 share them with the line before.
 template <int kLists>
-SideMotion SideMotionOf(const PictureMotion& motion, int32_t x4, int32_t y4, int32_t line, bool horizontal) {
-    SideMotion side{};
+void SidesOf(const PictureMotion& motion, const EdgeSides& sides, int edge, bool horizontal, SideMotion& p,
+             SideMotion& q) {
+    const int32_t pLine = (edge + 3) & 3;
     for (std::size_t list = 0; list < kLists; ++list) {
-        const auto ref = [&](int32_t x8, int32_t y8) {
-            return motion.refIdx[list][y8][x8] < 0 ? -1 : motion.refId[list][y8][x8];
-        };
-        int32_t first = 0, second = 0;
         if (horizontal) {
-            const int32_t y = y4 + line;
-            first = ref(x4 / 2, y / 2);
-            second = ref(x4 / 2 + 1, y / 2);
-            side.mv[list] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][y] + x4));
+            const int32_t qy = sides.qy4 + edge, py = sides.py4 + pLine;
+            q.mv[list] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][qy] + sides.qx4));
+            p.mv[list] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][py] + sides.px4));
+            q.ref[list] = RefPair(motion, list, sides.qx4 / 2, qy / 2, 1, 0);
+            p.ref[list] = edge % 2 ? q.ref[list] : RefPair(motion, list, sides.px4 / 2, py / 2, 1, 0);
         } else {
-            const int32_t x = x4 + line;
-            first = ref(x / 2, y4 / 2);
-            second = ref(x / 2, y4 / 2 + 1);
-            side.mv[list] = _mm_set_epi32(motion.mv[list][y4 + 3][x], motion.mv[list][y4 + 2][x],
-                                          motion.mv[list][y4 + 1][x], motion.mv[list][y4][x]);
+            // p's column lies just left of q's on the same rows: each row's two vectors in one load.
+            const int32_t x = sides.qx4 + edge;
+            assert(sides.py4 == sides.qy4 && sides.px4 + pLine == x - 1);
+            const int32_t* const* rows = motion.mv[list] + sides.qy4;
+            __m128i pair[4];
+            for (int r = 0; r < 4; ++r)
+                pair[r] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x - 1));
+            const __m128i upper = _mm_unpacklo_epi32(pair[0], pair[1]),
+                          lower = _mm_unpacklo_epi32(pair[2], pair[3]);
+            p.mv[list] = _mm_unpacklo_epi64(upper, lower);
+            q.mv[list] = _mm_unpackhi_epi64(upper, lower);
+            q.ref[list] = RefPair(motion, list, x / 2, sides.qy4 / 2, 0, 1);
+            p.ref[list] = edge % 2 ? q.ref[list] : RefPair(motion, list, (x - 1) / 2, sides.qy4 / 2, 0, 1);
         }
-        side.ref[list] = _mm_set_epi32(second, second, first, first);
     }
-    return side;
 }
 
 // All ones in the lanes whose two vectors differ by less than 4 horizontally and less than the vertical
@@ -160,9 +178,8 @@ __m128i MotionDiffers(const SideMotion& p, const SideMotion& q, __m128i limits) 
 template <int kLists>
 EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
                               bool horizontal, int32_t verticalLimit, uint32_t coded) {
-    const SideMotion q = SideMotionOf<kLists>(picture.motion, sides.qx4, sides.qy4, edge, horizontal);
-    const SideMotion p =
-        SideMotionOf<kLists>(picture.motion, sides.px4, sides.py4, (edge + 3) & 3, horizontal);
+    SideMotion p{}, q{};
+    SidesOf<kLists>(picture.motion, sides, edge, horizontal, p, q);
     // A lane differs where a magnitude exceeds 3 (x) or verticalLimit - 1 (y).
     const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
     const __m128i motion = _mm_and_si128(MotionDiffers<kLists>(p, q, limits), _mm_set1_epi32(1));
