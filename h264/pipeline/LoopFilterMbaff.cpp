@@ -18,14 +18,20 @@ struct MbView {
 };
 
 // The macroblock mbAddr of the pair at column mbX of pair row pairRow (the caller knows them: a division
-// per view showed in profiles).
-MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
-    const int32_t bottom = mbAddr % 2;
+// per view showed in profiles) as a neighbour sees it: record, kind and motion position, no samples.
+MbView NeighbourAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
     MbView v{};
     v.info = &picture.mbInfo[mbAddr];
     v.field = v.info->fieldFlag != 0;
     v.x4 = 4 * mbX;
-    v.y4 = 4 * (2 * pairRow + bottom);
+    v.y4 = 4 * (2 * pairRow + mbAddr % 2);
+    return v;
+}
+
+// The same with where its samples lie, for the macroblock being filtered.
+MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
+    const int32_t bottom = mbAddr % 2;
+    MbView v = NeighbourAt(picture, mbAddr, mbX, pairRow);
     const int32_t lumaRow = v.field ? 32 * pairRow + bottom : 16 * (2 * pairRow + bottom);
     const int32_t chromaRow = v.field ? 16 * pairRow + bottom : 8 * (2 * pairRow + bottom);
     v.lumaPitch = picture.lumaPitch * (v.field ? 2 : 1);
@@ -115,8 +121,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
-    const auto leftView = [&](int32_t addr) { return ViewAt(picture, addr, mbX - 1, pairRow); };
-    const auto aboveView = [&](int32_t addr) { return ViewAt(picture, addr, mbX, pairRow - 1); };
+    const auto leftView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX - 1, pairRow); };
+    const auto aboveView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX, pairRow - 1); };
     bool filterLeft = mbX != 0;
     // The bottom-field macroblock of the first pair row has no field line above it.
     bool filterTop = mbY != 0 && !(q.field && mbY == 1);
@@ -217,7 +223,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                 horizontal(p, fieldEdge(p), parity, 2 * picture.lumaPitch, 2 * picture.chromaPitch);
             }
         } else {
-            const MbView p = bottom ? ViewAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
+            const MbView p =
+                bottom ? NeighbourAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
             horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
