@@ -109,8 +109,9 @@ __m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32
 // positions (qx4, qy4) and (px4, py4), rows for a horizontal edge, columns for a vertical one (the two
 // macroblocks of a vertical edge lie on the same rows). The positions are multiples of 4, so segments 0-1
 // and 2-3 share 8x8 blocks; lines 1 and 3 share them with the line before.
-ListSides ListSidesOf(const PictureMotion& motion, std::size_t list, const EdgeSides& sides, int edge,
-                      bool horizontal) {
+// Inlined into the rule so that the sides stay in registers.
+[[gnu::always_inline]] inline ListSides ListSidesOf(const PictureMotion& motion, std::size_t list,
+                                                    const EdgeSides& sides, int edge, bool horizontal) {
     const int32_t pLine = (edge + 3) & 3;
     ListSides l;
     if (horizontal) {
