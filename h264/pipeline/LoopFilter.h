@@ -32,9 +32,18 @@ inline EdgeParamPair EdgeParamsOf(const MbInfo& p, const MbInfo& q, int32_t cbOf
     return {cb, crOffset == cbOffset ? cb : EdgeParamsBetween(p, q, crOffset)};
 }
 // Filters Cb and Cr in one call where their indices agree, else each plane with its own (Cr's come from
-// second_chroma_qp_index_offset).
-void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
-                      const EdgeParams& cbParams, const EdgeParams& crParams);
+// second_chroma_qp_index_offset; inline: every filtered chroma edge calls it).
+inline void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS,
+                             int32_t pitch, const EdgeParams& cbParams, const EdgeParams& crParams) {
+    // All four fields: the mixed-edge filters read them as two pairs.
+    if (cbParams.lumaIndexA == crParams.lumaIndexA && cbParams.lumaIndexB == crParams.lumaIndexB &&
+        cbParams.chromaIndexA == crParams.chromaIndexA && cbParams.chromaIndexB == crParams.chromaIndexB) {
+        filter(cb, cr, bS, pitch, cbParams);
+        return;
+    }
+    filter(cb, nullptr, bS, pitch, cbParams);
+    filter(cr, nullptr, bS, pitch, crParams);
+}
 // Whether any segment of the edge is filtered.
 inline bool AnyStrength(const EdgeStrength& edge) {
     return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;

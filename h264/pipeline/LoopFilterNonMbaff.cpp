@@ -11,18 +11,6 @@ int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
 
 }  // namespace
 
-void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
-                      const EdgeParams& cbParams, const EdgeParams& crParams) {
-    // All four fields: the mixed-edge filters read them as two pairs.
-    if (cbParams.lumaIndexA == crParams.lumaIndexA && cbParams.lumaIndexB == crParams.lumaIndexB &&
-        cbParams.chromaIndexA == crParams.chromaIndexA && cbParams.chromaIndexB == crParams.chromaIndexB) {
-        filter(cb, cr, bS, pitch, cbParams);
-        return;
-    }
-    filter(cb, nullptr, bS, pitch, cbParams);
-    filter(cr, nullptr, bS, pitch, crParams);
-}
-
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
