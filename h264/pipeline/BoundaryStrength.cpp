@@ -1,7 +1,15 @@
 #include "h264/pipeline/BoundaryStrength.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "h264/pipeline/NeighbourCaches.h"
 
@@ -16,8 +24,8 @@ struct Block {
 // blocks for a horizontal edge, column `line` for a vertical one.
 uint32_t SideBits(uint32_t nonzeroBits, int line, bool horizontal) {
     if (horizontal) return (nonzeroBits >> (4 * line)) & 15u;
-    return ((nonzeroBits >> line) & 1u) | ((nonzeroBits >> (line + 3)) & 2u) |
-           ((nonzeroBits >> (line + 6)) & 4u) | ((nonzeroBits >> (line + 9)) & 8u);
+    // Bits 0, 4, 8 and 12 of the column land on bits 9-12 of the product, and no two partial products meet.
+    return (((nonzeroBits >> line) & 0x1111u) * 0x249u >> 9) & 15u;
 }
 
 int32_t VerticalLimit(const DeblockPicture& picture) {
@@ -60,15 +68,9 @@ struct MotionRuleB {
 // The segments of one edge between two inter macroblocks: 2 where either block has coefficients (then the
 // motion is not read), else the motion rule.
 template <typename MotionRule>
-EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
-                        int32_t verticalLimit, MotionRule rule) {
+EdgeStrength ScalarSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                              bool horizontal, int32_t verticalLimit, uint32_t coded, MotionRule rule) {
     EdgeStrength strength{};
-    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
-                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
-    if (coded == 15u) {
-        strength.fill(2);
-        return strength;
-    }
     const int32_t pLine = (edge + 3) & 3;
     for (int k = 0; k < 4; ++k) {
         if ((coded >> k) & 1u) {
@@ -82,6 +84,127 @@ EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, i
         strength[static_cast<std::size_t>(k)] = rule(picture.motion, pb, qb, verticalLimit);
     }
     return strength;
+}
+
+#if defined(__SSE2__)
+
+// One list's motion of the four blocks on each side of an edge in 32-bit lanes, segment k in lane k: the
+// picture each block predicts from (-1 when it does not use the list) and its vector.
+struct ListSides {
+    __m128i pRef, qRef, pMv, qMv;
+};
+
+// The picture each block of the 8x8 blocks (x8, y8) and (x8 + dx, y8 + dy) predicts from, segments 0-1 from
+// the first, 2-3 from the second.
+__m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8, int32_t dx,
+                int32_t dy) {
+    const auto ref = [&](int32_t x, int32_t y) {
+        return motion.refIdx[list][y][x] < 0 ? -1 : motion.refId[list][y][x];
+    };
+    const int32_t first = ref(x8, y8), second = ref(x8 + dx, y8 + dy);
+    return _mm_set_epi32(second, second, first, first);
+}
+
+// Both sides of an edge in one list: q's line `edge` and p's line (edge + 3) & 3 of the macroblocks at 4x4
+// positions (qx4, qy4) and (px4, py4), rows for a horizontal edge, columns for a vertical one (the two
+// macroblocks of a vertical edge lie on the same rows). The positions are multiples of 4, so segments 0-1
+// and 2-3 share 8x8 blocks; lines 1 and 3 share them with the line before.
+// Inlined into the rule so that the sides stay in registers.
+[[gnu::always_inline]] inline ListSides ListSidesOf(const PictureMotion& motion, std::size_t list,
+                                                    const EdgeSides& sides, int edge, bool horizontal) {
+    const int32_t pLine = (edge + 3) & 3;
+    ListSides l;
+    if (horizontal) {
+        const int32_t qy = sides.qy4 + edge, py = sides.py4 + pLine;
+        l.qMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][qy] + sides.qx4));
+        l.pMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][py] + sides.px4));
+        l.qRef = RefPair(motion, list, sides.qx4 / 2, qy / 2, 1, 0);
+        l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, sides.px4 / 2, py / 2, 1, 0);
+        return l;
+    }
+    // p's column lies just left of q's on the same rows: each row's two vectors in one load.
+    const int32_t x = sides.qx4 + edge;
+    assert(sides.py4 == sides.qy4 && sides.px4 + pLine == x - 1);
+    const int32_t* const* rows = motion.mv[list] + sides.qy4;
+    const auto pair = [rows, x](int r) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x - 1));
+    };
+    const __m128i upper = _mm_unpacklo_epi32(pair(0), pair(1)), lower = _mm_unpacklo_epi32(pair(2), pair(3));
+    l.pMv = _mm_unpacklo_epi64(upper, lower);
+    l.qMv = _mm_unpackhi_epi64(upper, lower);
+    l.qRef = RefPair(motion, list, x / 2, sides.qy4 / 2, 0, 1);
+    l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, (x - 1) / 2, sides.qy4 / 2, 0, 1);
+    return l;
+}
+
+// All ones in the lanes whose two vectors differ by less than 4 horizontally and less than the vertical
+// limit vertically (x in the low, y in the high 16 bits of a lane).
+__m128i Within(__m128i a, __m128i b, __m128i limits) {
+    const __m128i difference = _mm_sub_epi16(a, b);
+    const __m128i magnitude = _mm_max_epi16(difference, _mm_sub_epi16(_mm_setzero_si128(), difference));
+    return _mm_cmpeq_epi32(_mm_cmpgt_epi16(magnitude, limits), _mm_setzero_si128());
+}
+
+// All ones in the lanes whose motion differs (bS 1 without coefficients): P pictures compare list 0.
+__m128i MotionDiffersP(const ListSides& l0, __m128i limits) {
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(l0.pRef, l0.qRef), Within(l0.qMv, l0.pMv, limits));
+    return _mm_xor_si128(same, _mm_set1_epi32(-1));
+}
+
+// B pictures compare the sets of pictures and the vectors paired straight or crossed.
+__m128i MotionDiffersB(const ListSides& l0, const ListSides& l1, __m128i limits) {
+    const __m128i r0q = l0.qRef, r1q = l1.qRef, r0p = l0.pRef, r1p = l1.pRef;
+    const __m128i firstSame = _mm_cmpeq_epi32(r0q, r0p);
+    const __m128i sameSet = _mm_or_si128(_mm_and_si128(firstSame, _mm_cmpeq_epi32(r1q, r1p)),
+                                         _mm_and_si128(_mm_cmpeq_epi32(r0p, r1q), _mm_cmpeq_epi32(r0q, r1p)));
+    const __m128i straight = _mm_and_si128(Within(l0.qMv, l0.pMv, limits), Within(l1.qMv, l1.pMv, limits));
+    const __m128i crossed = _mm_and_si128(Within(l0.qMv, l1.pMv, limits), Within(l1.qMv, l0.pMv, limits));
+    // Both lists of p on one picture: either pairing; else the pairing that matches the pictures.
+    const __m128i pTwice = _mm_cmpeq_epi32(r0p, r1p);
+    const __m128i pairing =
+        _mm_or_si128(_mm_and_si128(firstSame, straight), _mm_andnot_si128(firstSame, crossed));
+    const __m128i close = _mm_or_si128(_mm_and_si128(pTwice, _mm_or_si128(straight, crossed)),
+                                       _mm_andnot_si128(pTwice, pairing));
+    return _mm_xor_si128(_mm_and_si128(sameSet, close), _mm_set1_epi32(-1));
+}
+
+// The four segments at once: 2 where coded, else 1 where the motion differs, else 0.
+template <int kLists>
+EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
+                              bool horizontal, int32_t verticalLimit, uint32_t coded) {
+    const ListSides l0 = ListSidesOf(picture.motion, 0, sides, edge, horizontal);
+    // A lane differs where a magnitude exceeds 3 (x) or verticalLimit - 1 (y).
+    const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
+    const __m128i differs =
+        kLists == 1 ? MotionDiffersP(l0, limits)
+                    : MotionDiffersB(l0, ListSidesOf(picture.motion, 1, sides, edge, horizontal), limits);
+    const __m128i motion = _mm_and_si128(differs, _mm_set1_epi32(1));
+    const __m128i segmentBits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i codedLanes =
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(coded)), segmentBits), segmentBits);
+    const __m128i lanes = _mm_max_epi16(motion, _mm_and_si128(codedLanes, _mm_set1_epi32(2)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lanes, lanes), lanes);
+    const int32_t packed = _mm_cvtsi128_si32(bytes);
+    EdgeStrength strength;
+    std::memcpy(strength.data(), &packed, sizeof packed);
+    return strength;
+}
+
+#endif
+
+template <typename MotionRule>
+EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
+                        int32_t verticalLimit, MotionRule rule) {
+    const uint32_t coded = SideBits(sides.q.nonzeroBits, edge, horizontal) |
+                           SideBits(sides.p.nonzeroBits, (edge + 3) & 3, horizontal);
+    if (coded == 15u) return {2, 2, 2, 2};
+#if defined(__SSE2__)
+    (void)rule;
+    constexpr int kLists = std::is_same_v<MotionRule, MotionRuleB> ? 2 : 1;
+    return VectorSegmentsOf<kLists>(picture, sides, edge, horizontal, verticalLimit, coded);
+#else
+    return ScalarSegmentsOf(picture, sides, edge, horizontal, verticalLimit, coded, rule);
+#endif
 }
 
 template <typename MotionRule>
@@ -112,12 +235,23 @@ void IntraStrengths(MbStrength& strength, int32_t fieldPic) {
 }
 
 void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
-    const auto coded = [&mb](int col, int row) { return (mb.nonzeroBits >> (4 * row + col)) & 1; };
-    for (int edge = 1; edge < 4; ++edge)
-        for (int k = 0; k < 4; ++k) {
-            strength[edge][k] = coded(edge - 1, k) || coded(edge, k) ? 2 : 0;
-            strength[kHorizontalRows + edge][k] = coded(k, edge - 1) || coded(k, edge) ? 2 : 0;
-        }
+    const uint32_t coded = mb.nonzeroBits & 0xFFFFu;
+    // Bit 4 row + col: the block or the one left of it (above it) has coefficients.
+    const uint32_t leftOrSelf = coded | ((coded << 1) & 0xEEEEu);
+    const uint32_t aboveOrSelf = coded | (coded << 4);
+    // Segment k in bit k -> byte k as 0 or 2.
+    static_assert(std::endian::native == std::endian::little, "byte k of the spread value is segment k");
+    const auto bytes = [](uint32_t segments) {
+        const uint32_t spread = ((segments * 0x00204081u) & 0x01010101u) * 2u;
+        EdgeStrength edge;
+        std::memcpy(edge.data(), &spread, sizeof spread);
+        return edge;
+    };
+    for (int edge = 1; edge < 4; ++edge) {
+        const uint32_t column = (leftOrSelf >> edge) & 0x1111u;
+        strength[edge] = bytes((column | (column >> 3) | (column >> 6) | (column >> 9)) & 15u);
+        strength[kHorizontalRows + edge] = bytes((aboveOrSelf >> (4 * edge)) & 15u);
+    }
 }
 
 bool MotionUniformPer8x8(const MbInfo& mb, int32_t direct8x8Inference) {

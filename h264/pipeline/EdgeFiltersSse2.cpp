@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/Transpose8x8Sse2.h"
@@ -40,6 +41,15 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// All ones in the lanes that are filtered: bS above 0 and the samples within the alpha and beta limits.
+__m128i FilteredLanes(__m128i p1, __m128i p0, __m128i q0, __m128i q1, __m128i bS, int32_t alpha,
+                      __m128i betaV) {
+    const __m128i alphaV = _mm_set1_epi16(static_cast<int16_t>(alpha));
+    return _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi16(bS, _mm_setzero_si128()), _mm_cmplt_epi16(AbsDiff(p0, q0), alphaV)),
+        _mm_and_si128(_mm_cmplt_epi16(AbsDiff(p1, p0), betaV), _mm_cmplt_epi16(AbsDiff(q1, q0), betaV)));
+}
+
 // p1 (or q1) of the bS < 4 filter: x1 + Clip3(-tC0, tC0, (x2 + average - 2 x1) >> 1) where `use` is set.
 __m128i WeakOuter(__m128i x2, __m128i x1, __m128i average, __m128i tc0, __m128i use) {
     const __m128i step = _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(x2, average), _mm_slli_epi16(x1, 1)), 1);
@@ -67,9 +77,9 @@ StrongSide Strong(__m128i x3, __m128i x2, __m128i x1, __m128i x0, __m128i y0, __
     return {Select(smooth, tap5, tap3), Select(smooth, outer, x1), Select(smooth, third, x2)};
 }
 
-// The filter of 8.7.2.3 and 8.7.2.4 on every lane; bS and tC0 per lane. False, with nothing changed, when
-// no lane passes the alpha and beta tests (common at low quantisers): the caller then stores nothing.
-bool FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t beta, bool luma) {
+// The luma filter of 8.7.2.3 and 8.7.2.4 on every lane; bS and tC0 per lane. False, with nothing changed,
+// when no lane passes the alpha and beta tests (common at low quantisers): the caller then stores nothing.
+bool FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t beta) {
     __m128i& p3 = x.s[0];
     __m128i& p2 = x.s[1];
     __m128i& p1 = x.s[2];
@@ -80,17 +90,14 @@ bool FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t b
     __m128i& q3 = x.s[7];
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), two = _mm_set1_epi16(2),
                   four = _mm_set1_epi16(4);
-    const __m128i alphaV = _mm_set1_epi16(static_cast<int16_t>(alpha));
     const __m128i betaV = _mm_set1_epi16(static_cast<int16_t>(beta));
-    const __m128i edge = _mm_and_si128(
-        _mm_and_si128(_mm_cmpgt_epi16(bS, zero), _mm_cmplt_epi16(AbsDiff(p0, q0), alphaV)),
-        _mm_and_si128(_mm_cmplt_epi16(AbsDiff(p1, p0), betaV), _mm_cmplt_epi16(AbsDiff(q1, q0), betaV)));
+    const __m128i edge = FilteredLanes(p1, p0, q0, q1, bS, alpha, betaV);
     if (_mm_movemask_epi8(edge) == 0) return false;
-    const __m128i ap = luma ? _mm_cmplt_epi16(AbsDiff(p2, p0), betaV) : zero;
-    const __m128i aq = luma ? _mm_cmplt_epi16(AbsDiff(q2, q0), betaV) : zero;
+    const __m128i ap = _mm_cmplt_epi16(AbsDiff(p2, p0), betaV);
+    const __m128i aq = _mm_cmplt_epi16(AbsDiff(q2, q0), betaV);
 
     // bS < 4 (the masks are -1 where set).
-    const __m128i tc = luma ? _mm_sub_epi16(_mm_sub_epi16(tc0, ap), aq) : _mm_add_epi16(tc0, one);
+    const __m128i tc = _mm_sub_epi16(_mm_sub_epi16(tc0, ap), aq);
     const __m128i rawDelta = _mm_srai_epi16(
         _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four),
         3);
@@ -122,17 +129,10 @@ bool FilterLanes(Positions& x, __m128i bS, __m128i tc0, int32_t alpha, int32_t b
 
 // Eight lines from q0, the next line lineStep bytes on; across the edge samples lie acrossStep apart (1 for
 // a vertical edge, whose lines are transposed into lanes; the pitch for a horizontal edge, where lineStep
-// is 1). bS per line.
-void FilterEightLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, const uint8_t* lineBs,
-                      int32_t indexA, int32_t indexB, bool luma) {
-    alignas(16) int16_t bS[8], tc0[8];
-    bool any = false;
-    for (int i = 0; i < 8; ++i) {
-        bS[i] = lineBs[i];
-        tc0[i] = kDeblockTc0[indexA][lineBs[i]];
-        any = any || lineBs[i] != 0;
-    }
-    if (!any) return;
+// is 1). bS and tC0 per line.
+void FilterEightLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, __m128i bS, __m128i tc0,
+                      int32_t alpha, int32_t beta) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(bS, _mm_setzero_si128())) == 0xFFFF) return;
     Positions x;
     if (acrossStep == 1) {
         for (int line = 0; line < 8; ++line)
@@ -142,10 +142,7 @@ void FilterEightLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, con
         for (int k = 0; k < 8; ++k)
             x.s[k] = Load8(q0 + (k - 4) * acrossStep);
     }
-    if (!FilterLanes(x, _mm_load_si128(reinterpret_cast<const __m128i*>(bS)),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(tc0)), kDeblockAlpha[indexA],
-                     kDeblockBeta[indexB], luma))
-        return;
+    if (!FilterLanes(x, bS, tc0, alpha, beta)) return;
     if (acrossStep == 1) {
         Transpose8x8(x.s);
         for (int line = 0; line < 8; ++line)
@@ -160,47 +157,136 @@ bool Filters(int32_t indexA, int32_t indexB) {
     return kDeblockAlpha[indexA] != 0 && kDeblockBeta[indexB] != 0;
 }
 
-// bS of each of 16 luma lines (4 per segment) or 8 chroma lines (2 per segment).
-void LineStrengths(const uint8_t* bS, int linesPerSegment, uint8_t* lines) {
-    for (int i = 0; i < 4 * linesPerSegment; ++i)
-        lines[i] = bS[i / linesPerSegment];
+// The four segments' bS as one value (0: nothing to filter).
+uint32_t SegmentBits(const uint8_t* bS) {
+    uint32_t segments;
+    std::memcpy(&segments, bS, 4);
+    return segments;
+}
+
+// bS and tC0 of the 16 lines of a luma edge (four per segment) in 16-bit lanes, lines 0-7 in half 0.
+struct LumaLines {
+    __m128i bS[2], tc0[2];
+};
+
+LumaLines LumaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
+    const auto& tc0Row = kDeblockTc0[indexA];
+    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
+    const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+    const __m128i fourTimes = _mm_unpacklo_epi16(twice, twice);
+    LumaLines lines;
+    lines.bS[0] = _mm_unpacklo_epi8(fourTimes, _mm_setzero_si128());
+    lines.bS[1] = _mm_unpackhi_epi8(fourTimes, _mm_setzero_si128());
+    lines.tc0[0] =
+        _mm_set_epi16(tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0), tc0Of(0), tc0Of(0));
+    lines.tc0[1] =
+        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(2), tc0Of(2));
+    return lines;
 }
 
 void LumaEdgeSse2(uint8_t* q0, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                   const EdgeParams& params) {
-    if (!Filters(params.lumaIndexA, params.lumaIndexB)) return;
-    uint8_t lines[16];
-    LineStrengths(bS, 4, lines);
+    const uint32_t segments = SegmentBits(bS);
+    if (segments == 0 || !Filters(params.lumaIndexA, params.lumaIndexB)) return;
+    const LumaLines lines = LumaLinesOf(segments, bS, params.lumaIndexA);
+    const int32_t alpha = kDeblockAlpha[params.lumaIndexA], beta = kDeblockBeta[params.lumaIndexB];
     for (int half = 0; half < 2; ++half)
-        FilterEightLines(q0 + 8 * half * lineStep, lineStep, acrossStep, lines + 8 * half, params.lumaIndexA,
-                         params.lumaIndexB, true);
+        FilterEightLines(q0 + 8 * half * lineStep, lineStep, acrossStep, lines.bS[half], lines.tc0[half],
+                         alpha, beta);
+}
+
+// The chroma filter on eight lines of p1 p0 q0 q1 (16-bit lanes): bS < 4 moves p0 and q0 by the clipped
+// delta (tC = tC0 + 1), bS 4 replaces them by the 3-tap forms. False, with nothing changed, when no lane
+// passes the alpha and beta tests. The caller's pack to bytes clips to 0..255.
+bool FilterChromaLanes(__m128i p1, __m128i& p0, __m128i& q0, __m128i q1, __m128i bS, __m128i tc0,
+                       int32_t alpha, int32_t beta) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
+    const __m128i edge = FilteredLanes(p1, p0, q0, q1, bS, alpha, _mm_set1_epi16(static_cast<int16_t>(beta)));
+    if (_mm_movemask_epi8(edge) == 0) return false;
+    const __m128i tc = _mm_add_epi16(tc0, _mm_set1_epi16(1));
+    const __m128i rawDelta = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four),
+        3);
+    const __m128i delta = Clip(_mm_sub_epi16(zero, tc), tc, rawDelta);
+    const __m128i p0Strong =
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+    const __m128i q0Strong =
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+    const __m128i strong = _mm_cmpeq_epi16(bS, four);
+    const __m128i p0New = Select(strong, p0Strong, _mm_add_epi16(p0, delta));
+    const __m128i q0New = Select(strong, q0Strong, _mm_sub_epi16(q0, delta));
+    p0 = Select(edge, p0New, p0);
+    q0 = Select(edge, q0New, q0);
+    return true;
+}
+
+// Eight chroma lines of one plane from q0 (two per segment of bS).
+void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, __m128i bS, __m128i tc0,
+                            int32_t alpha, int32_t beta) {
+    __m128i p1, p0, q0v, q1;
+    if (acrossStep == 1) {
+        // Four samples p1 p0 q0 q1 per line, lines 0-3 and 4-7 in two registers, transposed into lanes.
+        int32_t rows[8];
+        for (int line = 0; line < 8; ++line)
+            std::memcpy(&rows[line], q0 + line * lineStep - 2, 4);
+        const __m128i low = _mm_set_epi32(rows[3], rows[2], rows[1], rows[0]);
+        const __m128i high = _mm_set_epi32(rows[7], rows[6], rows[5], rows[4]);
+        const __m128i t0 = _mm_unpacklo_epi8(low, high), t1 = _mm_unpackhi_epi8(low, high);
+        const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
+        const __m128i pSide = _mm_unpacklo_epi8(u0, u1), qSide = _mm_unpackhi_epi8(u0, u1);
+        const __m128i zero = _mm_setzero_si128();
+        p1 = _mm_unpacklo_epi8(pSide, zero);
+        p0 = _mm_unpackhi_epi8(pSide, zero);
+        q0v = _mm_unpacklo_epi8(qSide, zero);
+        q1 = _mm_unpackhi_epi8(qSide, zero);
+    } else {
+        p1 = Load8(q0 - 2 * acrossStep);
+        p0 = Load8(q0 - acrossStep);
+        q0v = Load8(q0);
+        q1 = Load8(q0 + acrossStep);
+    }
+    if (!FilterChromaLanes(p1, p0, q0v, q1, bS, tc0, alpha, beta)) return;
+    if (acrossStep == 1) {
+        // p0 q0 of each line as one 16-bit value.
+        const __m128i bytes = _mm_packus_epi16(p0, q0v);
+        const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
+        alignas(16) uint16_t lines[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+        for (int line = 0; line < 8; ++line)
+            std::memcpy(q0 + line * lineStep - 1, &lines[line], 2);
+    } else {
+        Store8(q0 - acrossStep, p0);
+        Store8(q0, q0v);
+    }
 }
 
 void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                     const EdgeParams& params) {
-    if (!Filters(params.chromaIndexA, params.chromaIndexB)) return;
-    uint8_t lines[8];
-    LineStrengths(bS, 2, lines);
+    const uint32_t segments = SegmentBits(bS);
+    if (segments == 0 || !Filters(params.chromaIndexA, params.chromaIndexB)) return;
+    const auto& tc0Row = kDeblockTc0[params.chromaIndexA];
+    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
+    const __m128i lineBs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128());
+    const __m128i tc0 =
+        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0));
+    const int32_t alpha = kDeblockAlpha[params.chromaIndexA], beta = kDeblockBeta[params.chromaIndexB];
     for (uint8_t* plane : {cb, cr})
-        if (plane)
-            FilterEightLines(plane, lineStep, acrossStep, lines, params.chromaIndexA, params.chromaIndexB,
-                             false);
+        if (plane) FilterEightChromaLines(plane, lineStep, acrossStep, lineBs, tc0, alpha, beta);
 }
 
 // Sixteen lines at once with AVX2.
 void LumaEdgeAvx2(uint8_t* q0, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                   const EdgeParams& params) {
-    if (!Filters(params.lumaIndexA, params.lumaIndexB)) return;
-    uint8_t lines[16];
-    LineStrengths(bS, 4, lines);
+    const uint32_t segments = SegmentBits(bS);
+    if (segments == 0 || !Filters(params.lumaIndexA, params.lumaIndexB)) return;
+    const LumaLines lines = LumaLinesOf(segments, bS, params.lumaIndexA);
     alignas(32) int16_t lineBs[16], tc0[16];
-    bool any = false;
-    for (int i = 0; i < 16; ++i) {
-        lineBs[i] = lines[i];
-        tc0[i] = kDeblockTc0[params.lumaIndexA][lines[i]];
-        any = any || lines[i] != 0;
+    for (int half = 0; half < 2; ++half) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lineBs + 8 * half), lines.bS[half]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(tc0 + 8 * half), lines.tc0[half]);
     }
-    if (!any) return;
     FilterSixteenLumaLinesAvx2(q0, lineStep, acrossStep, lineBs, tc0, kDeblockAlpha[params.lumaIndexA],
                                kDeblockBeta[params.lumaIndexB]);
 }

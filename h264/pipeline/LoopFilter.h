@@ -6,14 +6,44 @@
 
 #include "h264/pipeline/BoundaryStrength.h"
 #include "h264/pipeline/DeblockPicture.h"
+#include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/EdgeFilters.h"
 
-// The filter indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets.
-EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset);
+// The filter indices of an edge between macroblocks p and q (p = q for inner edges), with q's offsets
+// (inline: every filtered edge asks for them).
+inline EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset) {
+    const int32_t lumaAverage = (p.qp + q.qp + 1) >> 1;
+    const int32_t chromaAverage =
+        (ChromaQpOf(p.qp, chromaQpIndexOffset) + ChromaQpOf(q.qp, chromaQpIndexOffset) + 1) >> 1;
+    EdgeParams params;
+    params.lumaIndexA = ClipDeblockIndex(lumaAverage + q.filterOffsetA);
+    params.lumaIndexB = ClipDeblockIndex(lumaAverage + q.filterOffsetB);
+    params.chromaIndexA = ClipDeblockIndex(chromaAverage + q.filterOffsetA);
+    params.chromaIndexB = ClipDeblockIndex(chromaAverage + q.filterOffsetB);
+    return params;
+}
+// The indices of an edge for luma and Cb, and for Cr (from second_chroma_qp_index_offset): the same record
+// unless the two offsets differ.
+struct EdgeParamPair {
+    EdgeParams cb, cr;
+};
+inline EdgeParamPair EdgeParamsOf(const MbInfo& p, const MbInfo& q, int32_t cbOffset, int32_t crOffset) {
+    const EdgeParams cb = EdgeParamsBetween(p, q, cbOffset);
+    return {cb, crOffset == cbOffset ? cb : EdgeParamsBetween(p, q, crOffset)};
+}
 // Filters Cb and Cr in one call where their indices agree, else each plane with its own (Cr's come from
-// second_chroma_qp_index_offset).
-void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
-                      const EdgeParams& cbParams, const EdgeParams& crParams);
+// second_chroma_qp_index_offset; inline: every filtered chroma edge calls it).
+inline void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS,
+                             int32_t pitch, const EdgeParams& cbParams, const EdgeParams& crParams) {
+    // All four fields: the mixed-edge filters read them as two pairs.
+    if (cbParams.lumaIndexA == crParams.lumaIndexA && cbParams.lumaIndexB == crParams.lumaIndexB &&
+        cbParams.chromaIndexA == crParams.chromaIndexA && cbParams.chromaIndexB == crParams.chromaIndexB) {
+        filter(cb, cr, bS, pitch, cbParams);
+        return;
+    }
+    filter(cb, nullptr, bS, pitch, cbParams);
+    filter(cr, nullptr, bS, pitch, crParams);
+}
 // Whether any segment of the edge is filtered.
 inline bool AnyStrength(const EdgeStrength& edge) {
     return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;

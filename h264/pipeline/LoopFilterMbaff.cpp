@@ -18,14 +18,20 @@ struct MbView {
 };
 
 // The macroblock mbAddr of the pair at column mbX of pair row pairRow (the caller knows them: a division
-// per view showed in profiles).
-MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
-    const int32_t bottom = mbAddr % 2;
+// per view showed in profiles) as a neighbour sees it: record, kind and motion position, no samples.
+MbView NeighbourAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
     MbView v{};
     v.info = &picture.mbInfo[mbAddr];
     v.field = v.info->fieldFlag != 0;
     v.x4 = 4 * mbX;
-    v.y4 = 4 * (2 * pairRow + bottom);
+    v.y4 = 4 * (2 * pairRow + mbAddr % 2);
+    return v;
+}
+
+// The same with where its samples lie, for the macroblock being filtered.
+MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
+    const int32_t bottom = mbAddr % 2;
+    MbView v = NeighbourAt(picture, mbAddr, mbX, pairRow);
     const int32_t lumaRow = v.field ? 32 * pairRow + bottom : 16 * (2 * pairRow + bottom);
     const int32_t chromaRow = v.field ? 16 * pairRow + bottom : 8 * (2 * pairRow + bottom);
     v.lumaPitch = picture.lumaPitch * (v.field ? 2 : 1);
@@ -115,8 +121,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
-    const auto leftView = [&](int32_t addr) { return ViewAt(picture, addr, mbX - 1, pairRow); };
-    const auto aboveView = [&](int32_t addr) { return ViewAt(picture, addr, mbX, pairRow - 1); };
+    const auto leftView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX - 1, pairRow); };
+    const auto aboveView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX, pairRow - 1); };
     bool filterLeft = mbX != 0;
     // The bottom-field macroblock of the first pair row has no field line above it.
     bool filterTop = mbY != 0 && !(q.field && mbY == 1);
@@ -125,8 +131,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         filterTop = bottom && !q.field ? true : mb.availableB != 0;
     }
     const int32_t offset = picture.chromaQpIndexOffset, crOffset = picture.secondChromaQpIndexOffset;
-    const auto params = [&](const MbView& p) { return EdgeParamsBetween(*p.info, mb, offset); };
-    const auto crParams = [&](const MbView& p) { return EdgeParamsBetween(*p.info, mb, crOffset); };
+    const auto paramsOf = [&](const MbView& p) { return EdgeParamsOf(*p.info, mb, offset, crOffset); };
 
     // Left edge.
     if (filterLeft) {
@@ -136,9 +141,10 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             const MbView p = leftView(mbAddr - 2);
             const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
-                kernels_.LumaVerticalEdge(q.luma, bS.data(), q.lumaPitch, params(p));
-                FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb, q.cr, bS.data(), q.chromaPitch, params(p),
-                                 crParams(p));
+                const EdgeParamPair params = paramsOf(p);
+                kernels_.LumaVerticalEdge(q.luma, bS.data(), q.lumaPitch, params.cb);
+                FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb, q.cr, bS.data(), q.chromaPitch, params.cb,
+                                 params.cr);
             }
         } else {
             // Each line of q meets the macroblock of the left pair that owns the line beside it.
@@ -150,9 +156,11 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                 const int32_t pRow = q.field ? (r % 8) / 2 : 2 * bottom + r / 8;
                 bS[r] = Intra(p) || Intra(q) ? 4 : Coded(q, 0, r / 4) || Coded(p, 3, pRow) ? 2 : 1;
             }
-            const EdgeParams first = params(upper), second = params(lower);
+            const EdgeParamPair upperParams = paramsOf(upper), lowerParams = paramsOf(lower);
+            const EdgeParams& first = upperParams.cb;
+            const EdgeParams& second = lowerParams.cb;
             const EdgeParams chroma = MixedParams(first, second, true);
-            const EdgeParams cr = MixedParams(crParams(upper), crParams(lower), true);
+            const EdgeParams cr = MixedParams(upperParams.cr, lowerParams.cr, true);
             if (q.field) {
                 kernels_.LumaMixedEdgeFieldMb(q.luma, bS.data(), q.lumaPitch,
                                               MixedParams(first, second, false));
@@ -169,14 +177,14 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
 
     MbStrength inner{};
     InnerStrengths(picture, q, inner);
-    const EdgeParams own = EdgeParamsBetween(mb, mb, offset), ownCr = EdgeParamsBetween(mb, mb, crOffset);
+    const EdgeParamPair own = EdgeParamsOf(mb, mb, offset, crOffset);
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = inner[edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.LumaVerticalEdge(q.luma + 4 * edge, bS.data(), q.lumaPitch, own);
+        kernels_.LumaVerticalEdge(q.luma + 4 * edge, bS.data(), q.lumaPitch, own.cb);
         if (edge == 2)
-            FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch, own,
-                             ownCr);
+            FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb + 4, q.cr + 4, bS.data(), q.chromaPitch,
+                             own.cb, own.cr);
     }
 
     // Top edge.
@@ -185,10 +193,10 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const auto horizontal = [&](const MbView& p, const EdgeStrength& bS, int32_t line, int32_t lumaPitch,
                                     int32_t chromaPitch) {
             if (!AnyStrength(bS)) return;
-            kernels_.LumaHorizontalEdge(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params(p));
+            const EdgeParamPair params = paramsOf(p);
+            kernels_.LumaHorizontalEdge(q.luma + line * picture.lumaPitch, bS.data(), lumaPitch, params.cb);
             FilterChromaEdge(kernels_.ChromaHorizontalEdge, q.cb + line * picture.chromaPitch,
-                             q.cr + line * picture.chromaPitch, bS.data(), chromaPitch, params(p),
-                             crParams(p));
+                             q.cr + line * picture.chromaPitch, bS.data(), chromaPitch, params.cb, params.cr);
         };
         // Mixed edges and edges next to a field macroblock: intra 3, coefficients 2, else 1 across kinds.
         const auto fieldEdge = [&](const MbView& p) {
@@ -215,7 +223,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                 horizontal(p, fieldEdge(p), parity, 2 * picture.lumaPitch, 2 * picture.chromaPitch);
             }
         } else {
-            const MbView p = bottom ? ViewAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
+            const MbView p =
+                bottom ? NeighbourAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
             horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
@@ -223,9 +232,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = inner[kHorizontalRows + edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.LumaHorizontalEdge(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own);
+        kernels_.LumaHorizontalEdge(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own.cb);
         if (edge == 2)
             FilterChromaEdge(kernels_.ChromaHorizontalEdge, q.cb + 4 * q.chromaPitch,
-                             q.cr + 4 * q.chromaPitch, bS.data(), q.chromaPitch, own, ownCr);
+                             q.cr + 4 * q.chromaPitch, bS.data(), q.chromaPitch, own.cb, own.cr);
     }
 }

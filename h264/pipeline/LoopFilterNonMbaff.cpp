@@ -11,30 +11,6 @@ int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
 
 }  // namespace
 
-EdgeParams EdgeParamsBetween(const MbInfo& p, const MbInfo& q, int32_t chromaQpIndexOffset) {
-    const int32_t lumaAverage = (p.qp + q.qp + 1) >> 1;
-    const int32_t chromaAverage =
-        (ChromaQpOf(p.qp, chromaQpIndexOffset) + ChromaQpOf(q.qp, chromaQpIndexOffset) + 1) >> 1;
-    EdgeParams params;
-    params.lumaIndexA = ClipDeblockIndex(lumaAverage + q.filterOffsetA);
-    params.lumaIndexB = ClipDeblockIndex(lumaAverage + q.filterOffsetB);
-    params.chromaIndexA = ClipDeblockIndex(chromaAverage + q.filterOffsetA);
-    params.chromaIndexB = ClipDeblockIndex(chromaAverage + q.filterOffsetB);
-    return params;
-}
-
-void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
-                      const EdgeParams& cbParams, const EdgeParams& crParams) {
-    // All four fields: the mixed-edge filters read them as two pairs.
-    if (cbParams.lumaIndexA == crParams.lumaIndexA && cbParams.lumaIndexB == crParams.lumaIndexB &&
-        cbParams.chromaIndexA == crParams.chromaIndexA && cbParams.chromaIndexB == crParams.chromaIndexB) {
-        filter(cb, cr, bS, pitch, cbParams);
-        return;
-    }
-    filter(cb, nullptr, bS, pitch, cbParams);
-    filter(cr, nullptr, bS, pitch, crParams);
-}
-
 void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
     mbX_ = mbAddr % picture.picWidthInMbs;
     mbY_ = mbAddr / picture.picWidthInMbs;
@@ -123,41 +99,39 @@ void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const Mb
     uint8_t* const cb = picture.cb + 8 * (mbY_ * chromaPitch + mbX_);
     uint8_t* const cr = picture.cr + 8 * (mbY_ * chromaPitch + mbX_);
     const int32_t offset = picture.chromaQpIndexOffset, crOffset = picture.secondChromaQpIndexOffset;
-    const EdgeParams inner = EdgeParamsBetween(mb, mb, offset);
-    const EdgeParams innerCr = EdgeParamsBetween(mb, mb, crOffset);
+    const EdgeParamPair inner = innerEdges ? EdgeParamsOf(mb, mb, offset, crOffset) : EdgeParamPair{};
 
     if (flags.left && AnyStrength(strength_[0])) {
-        const MbInfo& p = picture.mbInfo[mbAddr - 1];
-        const EdgeParams params = EdgeParamsBetween(p, mb, offset);
-        kernels_.LumaVerticalEdge(luma, strength_[0].data(), lumaPitch, params);
-        FilterChromaEdge(kernels_.ChromaVerticalEdge, cb, cr, strength_[0].data(), chromaPitch, params,
-                         EdgeParamsBetween(p, mb, crOffset));
+        const EdgeParamPair params = EdgeParamsOf(picture.mbInfo[mbAddr - 1], mb, offset, crOffset);
+        kernels_.LumaVerticalEdge(luma, strength_[0].data(), lumaPitch, params.cb);
+        FilterChromaEdge(kernels_.ChromaVerticalEdge, cb, cr, strength_[0].data(), chromaPitch, params.cb,
+                         params.cr);
     }
     if (innerEdges) {
         for (int edge = 1; edge < 4; ++edge) {
             const EdgeStrength& bS = strength_[edge];
             if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-            kernels_.LumaVerticalEdge(luma + 4 * edge, bS.data(), lumaPitch, inner);
+            kernels_.LumaVerticalEdge(luma + 4 * edge, bS.data(), lumaPitch, inner.cb);
             if (edge == 2)
-                FilterChromaEdge(kernels_.ChromaVerticalEdge, cb + 4, cr + 4, bS.data(), chromaPitch, inner,
-                                 innerCr);
+                FilterChromaEdge(kernels_.ChromaVerticalEdge, cb + 4, cr + 4, bS.data(), chromaPitch,
+                                 inner.cb, inner.cr);
         }
     }
     const EdgeStrength& top = strength_[kHorizontalRows];
     if (flags.top && AnyStrength(top)) {
-        const MbInfo& p = picture.mbInfo[mbAddr - picture.picWidthInMbs];
-        const EdgeParams params = EdgeParamsBetween(p, mb, offset);
-        kernels_.LumaHorizontalEdge(luma, top.data(), lumaPitch, params);
-        FilterChromaEdge(kernels_.ChromaHorizontalEdge, cb, cr, top.data(), chromaPitch, params,
-                         EdgeParamsBetween(p, mb, crOffset));
+        const EdgeParamPair params =
+            EdgeParamsOf(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, offset, crOffset);
+        kernels_.LumaHorizontalEdge(luma, top.data(), lumaPitch, params.cb);
+        FilterChromaEdge(kernels_.ChromaHorizontalEdge, cb, cr, top.data(), chromaPitch, params.cb,
+                         params.cr);
     }
     if (!innerEdges) return;
     for (int edge = 1; edge < 4; ++edge) {
         const EdgeStrength& bS = strength_[kHorizontalRows + edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
-        kernels_.LumaHorizontalEdge(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner);
+        kernels_.LumaHorizontalEdge(luma + 4 * edge * lumaPitch, bS.data(), lumaPitch, inner.cb);
         if (edge == 2)
             FilterChromaEdge(kernels_.ChromaHorizontalEdge, cb + 4 * chromaPitch, cr + 4 * chromaPitch,
-                             bS.data(), chromaPitch, inner, innerCr);
+                             bS.data(), chromaPitch, inner.cb, inner.cr);
     }
 }

@@ -140,3 +140,76 @@ TEST(BoundaryStrength, IntraAndCoefficientRows) {
 }
 
 }  // namespace
+
+// Every segment of an edge by the rule of its own two blocks, whatever the motion of the other segments:
+// random motion (vectors near the limits, a few pictures, unused lists) and coefficients on every edge of
+// the bottom-right macroblock of 2x2.
+TEST(BoundaryStrength, EachSegmentFollowsItsOwnBlocks) {
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    for (int32_t mode : {kDeblockP, kDeblockB})
+        for (int32_t fieldPic : {0, 1})
+            for (int round = 0; round < 40; ++round) {
+                DeblockFixture fixture(2, 2, mode, fieldPic);
+                for (int list = 0; list < 2; ++list)
+                    for (int32_t y8 = 0; y8 < 4; ++y8)
+                        for (int32_t x8 = 0; x8 < 4; ++x8) {
+                            const auto index = static_cast<int8_t>(next(4) - 1);
+                            const int32_t identity = 10 + next(3);
+                            for (int32_t k = 0; k < 4; ++k)
+                                fixture.SetBlock(list, 2 * x8 + k % 2, 2 * y8 + k / 2, index, identity,
+                                                 next(11) - 5, next(11) - 5);
+                        }
+                for (MbInfo& mb : fixture.mbs)
+                    mb.nonzeroBits =
+                        static_cast<uint32_t>(next(1 << 16)) & static_cast<uint32_t>(next(1 << 16));
+                const int32_t limit = fieldPic ? 2 : 4;
+                for (bool horizontal : {false, true})
+                    for (int edge = 0; edge < 4; ++edge) {
+                        const EdgeStrength strength =
+                            mode == kDeblockB ? EdgeStrengthB(fixture.picture, 1, 1, edge, horizontal)
+                                              : EdgeStrengthP(fixture.picture, 1, 1, edge, horizontal);
+                        for (int k = 0; k < 4; ++k) {
+                            // q's block and the block before it across the edge, in picture 4x4 blocks.
+                            const int32_t qx = horizontal ? 4 + k : 4 + edge,
+                                          qy = horizontal ? 4 + edge : 4 + k;
+                            const int32_t px = horizontal ? qx : qx - 1, py = horizontal ? qy - 1 : qy;
+                            const auto coded = [&fixture](int32_t x, int32_t y) {
+                                return (fixture.mbs[(y / 4) * 2 + x / 4].nonzeroBits >>
+                                        (4 * (y % 4) + x % 4)) &
+                                       1;
+                            };
+                            const BlockMotion p = BlockMotionAt(fixture.picture.motion, px, py);
+                            const BlockMotion q = BlockMotionAt(fixture.picture.motion, qx, qy);
+                            const uint8_t expected = coded(px, py) || coded(qx, qy) ? 2
+                                                     : mode == kDeblockB ? MotionStrengthB(p, q, limit)
+                                                                         : MotionStrengthP(p, q, limit);
+                            EXPECT_EQ(strength[k], expected)
+                                << "mode " << mode << " field " << fieldPic << " round " << round
+                                << " horizontal " << horizontal << " edge " << edge << " segment " << k;
+                        }
+                    }
+            }
+}
+
+// The inner edges from the coefficient bits: 2 exactly where either block beside the segment has
+// coefficients, for every pattern of the sixteen luma bits (chroma bits set too, which the luma edges
+// ignore).
+TEST(BoundaryStrength, CoefficientRowsForEveryPattern) {
+    for (uint32_t bits = 0; bits < (1u << 16); bits += 7) {
+        MbInfo mb;
+        mb.nonzeroBits = bits | 0xFF0000u;
+        MbStrength strength{};
+        CoefficientStrengths(mb, strength);
+        const auto coded = [bits](int col, int row) { return (bits >> (4 * row + col)) & 1u; };
+        for (int edge = 1; edge < 4; ++edge)
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(strength[edge][k], coded(edge - 1, k) || coded(edge, k) ? 2 : 0) << bits;
+                ASSERT_EQ(strength[kHorizontalRows + edge][k], coded(k, edge - 1) || coded(k, edge) ? 2 : 0)
+                    << bits;
+            }
+    }
+}
