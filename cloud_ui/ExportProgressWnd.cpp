@@ -239,13 +239,18 @@ void CExportProgressWnd::OnItemDone(WPARAM, std::unique_ptr<CTransferTask> task)
         PostCancel();
         return;
     }
-    FinishMedia(*download);
+    if (std::string failure = FinishMedia(*download); !failure.empty()) {
+        m_ending = true;
+        TellTransfer(m_hWnd, failure, MB_ICONERROR);
+        PostCancel();
+        return;
+    }
     --m_inFlight;
     QueueNextDownload();
     if (m_inFlight == 0) PostCancel();
 }
 
-void CExportProgressWnd::FinishMedia(Download& download) {
+std::string CExportProgressWnd::FinishMedia(Download& download) {
     download.finished = true;
     std::error_code error;
     const ExportMedium& medium = m_media[download.index];
@@ -260,10 +265,18 @@ void CExportProgressWnd::FinishMedia(Download& download) {
     }
     if (target.empty()) {
         fs::remove(download.path, error);
-        return;
+        return {};
     }
     fs::rename(download.path, target, error);
-    if (!error) ++m_exported;
+    if (!error) {
+        ++m_exported;
+        return {};
+    }
+    // A file under its cache name is no export: it goes.
+    std::error_code ignored;
+    fs::remove(download.path, ignored);
+    return "The medium could not be saved as \"" + fs::path(target).filename().string() +
+           "\": " + error.message() + ".";
 }
 
 void CExportProgressWnd::RemoveUnfinished() {

@@ -74,7 +74,8 @@ class CExportProgressWnd : public CTransferProgressWnd {
 
     void CopyThread();
     bool QueueNextDownload();
-    void FinishMedia(Download& download);
+    // Gives the finished download its export name; what to tell the user when that failed, else empty.
+    std::string FinishMedia(Download& download);
     Download* FindDownload(const std::string& objectKey);
     void RemoveUnfinished();
 

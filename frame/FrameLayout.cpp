@@ -1,5 +1,6 @@
 #include "frame/FrameLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shell/skin/SkinLayout.h"
@@ -60,6 +61,20 @@ bool ComputeFramePanes(CSkinLayout& layout, CSkinLayout& searchBar, int width, i
     panes.rightStatus = CRect(panes.statusSplit, sliderRect.top, sliderRect.left - kRightStatusGap,
                               sliderRect.top + kStatusHeight);
     return true;
+}
+
+CRect FitRowsAboveLeftView(CSkinLayout& layout, const CRect& leftView) {
+    CRect band;
+    for (const char* name : {"MarginL", "TagViewFunc"}) {
+        SkinGroup* row = layout.FindGroup(name);
+        if (!row) continue;
+        // The design width while the left view has none of its own yet (hidden, not made).
+        const int right = leftView.Width() > 0 ? leftView.right : row->designX + row->width;
+        row->ownerWidth = std::max(0, right - row->designX);
+        band.UnionRect(band, CRect(row->designX, row->designY, std::max(right, row->designX + row->width),
+                                   row->designY + row->height));
+    }
+    return band;
 }
 
 int HitWindowlessControl(CSkinLayout& layout, int width, int height, CPoint point) {

@@ -363,6 +363,7 @@ void CMyFrameWnd::OnPaint() {
         dc.FillSolidRect(&client, kFallbackBackground);
         return;
     }
+    FitRowsAboveLeftView(*m_layout, m_panes.leftView);
     m_layout->PaintBackground(m_hWnd);
     DrawBorder(dc.m_hDC);
 }
@@ -406,7 +407,12 @@ void CMyFrameWnd::TakeSplitPanes() {
 }
 
 LRESULT CMyFrameWnd::OnSplitMoved(WPARAM, LPARAM) {
+    const CRect before = FitRowsAboveLeftView(*m_layout, m_panes.leftView);
     TakeSplitPanes();
+    // The rows above the left view follow its new width: their stretched pictures change as a whole.
+    CRect rows;
+    rows.UnionRect(before, FitRowsAboveLeftView(*m_layout, m_panes.leftView));
+    InvalidateRect(&rows, FALSE);
     return 0;
 }
 

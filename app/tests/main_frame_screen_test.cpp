@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "app/tests/Child.h"
 #include "app/tests/ScreenProbe.h"
@@ -33,16 +35,36 @@ std::string Sql(const std::string& file, const std::string& sql) {
     return OutputOf("sqlite3 " + test_support::Quote(file) + " " + test_support::Quote(sql));
 }
 
+// The program started below dir with a kWidth x kHeight frame; its frame's window (empty when none showed).
+struct ShownFrame {
+    std::unique_ptr<Child> program;
+    std::string window;
+};
+ShownFrame StartWithFrame(const fs::path& dir) {
+    ShownFrame shown{app_test::StartProgramOnScreen(dir, kWidth, kHeight), {}};
+    shown.window = app_test::WaitForMainFrame(*shown.program);
+    return shown;
+}
+
+// A quick drag of the splitter's bar at (fromX, y) to toX, screen coordinates: moves and the release that
+// come before the bar has handled its press still reach it.
+int DragSplitter(int fromX, int toX, int y) {
+    const auto at = [&](int px) { return std::to_string(px) + " " + std::to_string(y); };
+    return std::system(("xdotool mousemove --sync " + at(fromX) + " mousedown 1 mousemove --sync " +
+                        at((fromX + toX) / 2) + " mousemove --sync " + at(toX) + " mouseup 1")
+                           .c_str());
+}
+
 TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly) {
     if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
         !test_support::HaveMagick("import") || !test_support::HaveProgram("sqlite3"))
         VISTRELLE_FAIL_MISSING("needs a display, xdotool, ImageMagick and sqlite3");
     test_support::TempDir dir("main-frame-screen");
-    const auto started = app_test::StartProgramOnScreen(dir.Path(), kWidth, kHeight);
-    Child& program = *started;
+    const ShownFrame started = StartWithFrame(dir.Path());
+    Child& program = *started.program;
 
     // The frame's window, then its pixels: the title bar's colour where the container puts it.
-    const std::string window = app_test::WaitForMainFrame(program);
+    const std::string& window = started.window;
     ASSERT_FALSE(window.empty()) << "no main frame on the display";
     const WindowGeometry start = GeometryOf(window);
     const int x = start.x, y = start.y;
@@ -73,11 +95,7 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     const std::string bar = "srgb(227,231,237)";
     EXPECT_EQ(PixelOf(shot, x + 259, y + 200), bar);
     const auto at = [&](int px, int py) { return std::to_string(x + px) + " " + std::to_string(y + py); };
-    // A quick drag: moves and the release that come before the bar has handled its press still reach it.
-    ASSERT_EQ(std::system(("xdotool mousemove --sync " + at(259, 400) + " mousedown 1 mousemove --sync " +
-                           at(330, 400) + " mousemove --sync " + at(400, 400) + " mouseup 1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(DragSplitter(x + 259, x + 400, y + 400), 0);
     // While the bar is dragged a tracking bar follows the pointer; the panes move when it is let go.
     const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-split.png";
     EXPECT_TRUE(app_test::ShootUntil(dragged,
@@ -127,6 +145,46 @@ TEST(MainFrameScreen, ShowsTheSkinnedFrameAndItsCloseButtonEndsTheProgramCleanly
     }
     EXPECT_EQ(Sql(library / "mmdb", "select path_name from Tbl_Path where path_id=1;"),
               dir / "home/home/Pictures/Vistrelle samples");
+}
+
+// Widened with the splitter, the left view's tab row and tool row reach the bar: the strip beside their
+// buttons shows their background and their bottom lines, not what the centre host left there.
+TEST(MainFrameScreen, TheRowsAboveTheLeftViewFollowTheSplitter) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
+    test_support::TempDir dir("main-frame-screen-rows");
+    const ShownFrame started = StartWithFrame(dir.Path());
+    ASSERT_FALSE(started.window.empty()) << "no main frame on the display";
+    const WindowGeometry frame = GeometryOf(started.window);
+    const int x = frame.x, y = frame.y;
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-rows.png";
+    ASSERT_TRUE(app_test::WaitForWindowPainted(shot, started.window)) << "see " << shot;
+    ASSERT_EQ(DragSplitter(x + 259, x + 480, y + 400), 0);
+    // The tab row's fill and bottom line, then the tool row's, across the strip the view gained.
+    const struct {
+        int y;
+        const char* colour;
+    } rows[] = {{80, "srgb(238,241,245)"},
+                {103, "srgb(207,213,222)"},
+                {115, "srgb(238,241,245)"},
+                {131, "srgb(217,222,230)"}};
+    const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-rows-split.png";
+    const auto rowsPainted = [&](const std::string& taken) {
+        for (const auto& row : rows)
+            for (const int px : {260, 330, 400, 474})
+                if (PixelOf(taken, x + px, y + row.y) != row.colour) return false;
+        return true;
+    };
+    EXPECT_TRUE(app_test::ShootUntil(dragged, rowsPainted)) << "see " << dragged;
+    for (const auto& row : rows)
+        for (const int px : {260, 330, 400, 474})
+            EXPECT_EQ(PixelOf(dragged, x + px, y + row.y), row.colour) << px << "," << row.y;
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
+                           " click 1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(started.program->Wait(30s), 0);
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ CMedia* CMarkerStripWnd::MediaAt(int index) const {
     return index >= 0 && index < MediaCount() ? dynamic_cast<CMedia*>((*m_place->children)[index]) : nullptr;
 }
 
-void CMarkerStripWnd::SetPlace(CTagTree* place) {
-    m_place = place;
+void CMarkerStripWnd::SetPlace(const CTagTree* place) {
+    m_place.reset(place ? place->Clone() : nullptr);
     m_first = 0;
     m_hoverId = 0;
     // The items point to the media of the place before.

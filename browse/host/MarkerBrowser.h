@@ -35,9 +35,11 @@ class CMarkerStripWnd : public CWnd {
     ~CMarkerStripWnd() override;
 
     BOOL Create(CWnd* parent, const RECT& rect);
-    // Shows the place's media from the first one.
-    void SetPlace(CTagTree* place);
-    CTagTree* Place() const { return m_place; }
+    // Shows the place's media from the first one. The strip keeps its own copy of the place (the pane's
+    // marker may go while the strip shows it); the media stay the places list's, let go of by SetPlace(null)
+    // before that list frees them.
+    void SetPlace(const CTagTree* place);
+    const CTagTree* Place() const { return m_place.get(); }
     int FirstShown() const { return m_first; }
     const std::vector<Item>& Items() const { return m_items; }
     const Item* HitTest(CPoint point) const;
@@ -69,7 +71,7 @@ class CMarkerStripWnd : public CWnd {
     CNavCanvas m_canvas;
     std::vector<Item> m_items;
     std::vector<Item> m_pending;
-    CTagTree* m_place = nullptr;
+    std::unique_ptr<CTagTree> m_place;
     int m_first = 0;
     std::int64_t m_hoverId = 0;
     int m_width = 0;

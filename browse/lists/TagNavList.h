@@ -191,8 +191,6 @@ class CTagNavList : public CWnd, public INameMeasurer, private IMediaDropView {
     BOOL LocateTag(CTagTree* tag, int cell);
     // Runs the mini geotag pane on the place at the cell's left-bottom corner; its modal result.
     int RunGeotagPaneAtCell(CTagTree* place, int cell);
-    // The place's media read again after a change: into the cached place list when there is one.
-    void ReloadPlaceMedia(CPlaceTable* places, std::int64_t placeId);
     BOOL DeleteNode(CTagTree* node);
     BOOL DeleteEmptyTags();
     bool Ask(const std::string& message);

@@ -5,9 +5,7 @@
 #include "browse/WaitCursor.h"
 #include "browse/geo/MiniGeotagPane.h"
 #include "browse/lists/TagNavList.h"
-#include "browse/model/CategoryView.h"
 #include "browse/model/LibraryOps.h"
-#include "browse/model/MediaGroups.h"
 #include "browse/model/TagModel.h"
 #include "core/db/MediaDb.h"
 #include "core/db/PlaceTable.h"
@@ -56,7 +54,7 @@ BOOL CTagNavList::LocateTag(CTagTree* tag, int cell) {
         TellLibraryFailure("The place could not be given to the tag's media", watch.First());
         return 0;
     }
-    ReloadPlaceMedia(places, place->id);
+    m_model.ReloadPlaceMedia(place->id);
     CTagTable::IdList media;
     auto* tags = dynamic_cast<CTagTable*>(m_model.Library().GetTable("Tbl_Event", Cloud()));
     if (tags && GetMediaIds(tags, tag->id, &media))
@@ -66,21 +64,4 @@ BOOL CTagNavList::LocateTag(CTagTree* tag, int cell) {
     m_host.RefreshRelatedTags();
     if (result == 1 && Cloud()) m_host.CloudLibraryChanged();
     return 1;
-}
-
-void CTagNavList::ReloadPlaceMedia(CPlaceTable* places, std::int64_t placeId) {
-    CTagTable::NodeList* list = m_model.GetCategoryList(kPlaceCategory, false);
-    if (!list) return;
-    CTagTree* node = FindPlaceNode(list, placeId);
-    const int before = node ? node->childCount : 0;
-    if (node && LoadPlaceMedia(places, node)) {
-        browse::AddToListTotal(list, node->childCount - before);
-        return;
-    }
-    // Read the whole list again; the current view keeps showing it when it did.
-    CCategoryView* view = m_model.CurrentView();
-    const bool shown = view && view->shownList == list;
-    m_model.InvalidateCategory(kPlaceCategory, false);
-    CTagTable::NodeList* rebuilt = m_model.GetCategoryList(kPlaceCategory, true);
-    if (shown) view->shownList = rebuilt;
 }

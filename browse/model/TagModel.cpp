@@ -1,5 +1,7 @@
 #include "browse/model/TagModel.h"
 
+#include <algorithm>
+
 #include "browse/model/NameMeasurer.h"
 #include "browse/model/SharedInstance.h"
 #include "browse/model/WebThumbCache.h"
@@ -313,6 +315,30 @@ void CTagModel::FreeLists() {
     m_views.clear();
     m_current = nullptr;
     m_currentIndex = -1;
+}
+
+void CTagModel::ReloadPlaceMedia(std::int64_t placeId) {
+    m_owner.AssertOwner();
+    NodeList* list = GetCategoryList(kPlaceCategory, false);
+    if (!list) return;
+    auto* places = dynamic_cast<CPlaceTable*>(m_library.GetTable("Tbl_Place", CloudShown()));
+    const auto node =
+        std::find_if(list->begin(), list->end(), [&](const auto& n) { return n->id == placeId; });
+    if (places && node != list->end()) {
+        // The place's media are replaced: whoever shares them lets go first.
+        ServedThumbnailsChanged();
+        TellPlacesDropped();
+        const int before = (*node)->childCount;
+        if (LoadPlaceMedia(places, node->get())) {
+            browse::AddToListTotal(list, (*node)->childCount - before);
+            return;
+        }
+    }
+    // Read the whole list again; the current view keeps showing it when it did.
+    const bool shown = m_current && m_current->shownList == list;
+    InvalidateCategory(kPlaceCategory, false);
+    NodeList* rebuilt = GetCategoryList(kPlaceCategory, true);
+    if (shown) m_current->shownList = rebuilt;
 }
 
 // ---- views ----

@@ -75,10 +75,14 @@ class CTagModel {
     void FreeAllMediaList();
     // Drops every list and view (switching between the local and the cloud library).
     void FreeLists();
+    // Reads the media of one place of the cached places list again (media were given that place); the whole
+    // list when the place is not in it or its media cannot be read. Nothing while no places list is cached.
+    void ReloadPlaceMedia(std::int64_t placeId);
     // Whoever keeps pointers into the places list's nodes or their media (the earth pane's markers) is told
-    // before that list is freed or rebuilt, while it still stands. The model keeps only a weak reference:
-    // the listening ends when the listener's owner drops it. Each call is made on the user-interface thread
-    // from inside the model's change: the listener only lets go of its pointers there.
+    // before that list is freed or rebuilt or a place's media are replaced, while they still stand. The model
+    // keeps only a weak reference: the listening ends when the listener's owner drops it. Each call is made
+    // on the user-interface thread from inside the model's change: the listener only lets go of its pointers
+    // there.
     using PlacesDroppedListener = std::function<void()>;
     void ListenPlacesDropped(const std::shared_ptr<PlacesDroppedListener>& listener);
 

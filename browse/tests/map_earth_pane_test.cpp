@@ -303,8 +303,9 @@ TEST_F(EarthPaneMap, APageThatFailsLeavesTheMapLayout) {
 }
 
 // The markers share the places list's media: when the model frees or rebuilds that list (a reload, a library
-// switch), the pane lets its markers and the marker browser's place go before anything reads them again (the
-// map page's marker picture, a marker click), clears the page's markers and fills them from the new list.
+// switch) or replaces a place's media (a tag's media given that place), the pane lets its markers and the
+// marker browser's place go before anything reads them again (the map page's marker picture, a marker click),
+// clears the page's markers and fills them from the new list.
 TEST_F(EarthPaneMap, TheMarkersLetGoOfThePlacesTheModelFrees) {
     const struct {
         const char* name;
@@ -313,6 +314,7 @@ TEST_F(EarthPaneMap, TheMarkersLetGoOfThePlacesTheModelFrees) {
         {"the places are read anew", [&] { model.InvalidateCategory(2, false); }},
         {"the places are rebuilt", [&] { model.ReloadCategory(2); }},
         {"the library's lists are freed", [&] { model.FreeLists(); }},
+        {"a place's media are read anew", [&] { model.ReloadPlaceMedia(2); }},
     };
     Start();
     headless::MoveMouse(400, 300);
@@ -334,6 +336,52 @@ TEST_F(EarthPaneMap, TheMarkersLetGoOfThePlacesTheModelFrees) {
                   (std::vector<std::string>{"clearMarkers", "getViewBounds", "adjustMarker"}))
             << drop.name;
         EXPECT_NE(pane->GetMarkerThumbnail(pane->FindMarker(1)), nullptr) << drop.name;
+    }
+}
+
+// The marker browser shows the place of a marker copy the pane frees when the map moves away from it or the
+// markers are freed: the browser keeps what it shows (the place and its media, which the places list owns)
+// and stays usable. (Under AddressSanitizer a kept pointer into the freed copy stops the test.)
+TEST_F(EarthPaneMap, TheMarkerBrowserKeepsItsPlaceWhenTheMarkerGoes) {
+    const struct {
+        const char* name;
+        std::function<void()> free;
+    } frees[] = {
+        {"the map moves away from the place",
+         [&] {
+             SetBounds(38, -8, 42, -2);  // only Madrid
+             Moved();
+         }},
+        {"the markers are freed", [&] { pane->RefreshMarkers(0); }},
+        {"the page refuses the new markers",
+         [&] {
+             page.Forget("adjustMarker");
+             SetBounds(45, -5, 55, 5);  // Paris and London: new markers the page does not take
+             Moved();
+             page.Answer("adjustMarker", "1");
+         }},
+    };
+    Start();
+    headless::MoveMouse(400, 300);
+    for (const auto& free : frees) {
+        SetBounds(35, -10, 55, 15);
+        Moved();
+        ASSERT_NE(pane->FindMarker(2), nullptr) << free.name;
+        pane->SendMessage(WM_MAP_MARKER_CLICKED, 2, 0);
+        CMarkerStripWnd* strip = pane->MarkerBrowser()->Strip();
+        ASSERT_EQ(strip->Items().size(), 2u) << free.name;
+        free.free();
+        EXPECT_EQ(pane->FindMarker(2), nullptr) << free.name;
+        ASSERT_NE(strip->Place(), nullptr) << free.name;
+        EXPECT_EQ(strip->Place()->id, 2) << free.name;
+        strip->Scroll(true);
+        strip->DrawItems();
+        ASSERT_EQ(strip->Items().size(), 2u) << free.name;
+        std::vector<std::int64_t> shown;
+        for (const auto& item : strip->Items())
+            shown.push_back(item.media->mediaId);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (std::vector<std::int64_t>{ids[3], ids[4]})) << free.name;
     }
 }
 

@@ -161,6 +161,22 @@ TEST_F(ExportWindowOnS3rver, ADownloadThatDoesNotMatchItsKeyIsNotExported) {
     EXPECT_TRUE(Names(root_ / "out").empty());
 }
 
+// A download that cannot take its export name (here a source name longer than the file system takes) is
+// told to the user, like the export's other failures, and leaves nothing in the folder.
+TEST_F(ExportWindowOnS3rver, ADownloadThatCannotTakeItsNameIsToldAndLeavesNothing) {
+    const std::string body = Pattern(5000, 5);
+    const ExportMedium stored = Photo(1, "stored", body);
+    const std::string longName = std::string(300, 'n') + ".jpg";
+    Store(stored, body, cloud::layout::UploadNameMetadata("/photos/" + longName));
+    int exported = 0;
+    Export({stored}, &exported);
+    EXPECT_EQ(exported, 0);
+    ASSERT_EQ(scope_->boxes.size(), 1u);
+    EXPECT_NE(scope_->boxes[0].find("could not be saved"), std::string::npos) << scope_->boxes[0];
+    EXPECT_NE(scope_->boxes[0].find("File name too long"), std::string::npos) << scope_->boxes[0];
+    EXPECT_TRUE(Names(root_ / "out").empty());
+}
+
 TEST_F(ExportWindowOnS3rver, AKeyThatWouldLeadOutOfTheFolderIsNotExported) {
     ExportMedium escaping = Photo(4, "escaping", "body");
     escaping.objects.objectKey = "../precious";

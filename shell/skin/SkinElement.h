@@ -102,6 +102,9 @@ class SkinGroup : public SkinElement {
 
     int stretchHorizontal = 0;
     int split2 = -1;
+    // The width its owner gives a horizontally stretching group that follows a pane the user sizes rather
+    // than the window; -1: the design width plus the window's growth.
+    int ownerWidth = -1;
     std::unique_ptr<CDIB> background;
     std::vector<std::unique_ptr<SkinElement>> children;
 };

@@ -172,8 +172,10 @@ void CSkinLayout::PaintBackground(HWND window) {
         if (group->split < 0) {
             canvas.Present(image, x, y, nullptr);
         } else {
-            DrawSkinImageStretched(&canvas, image, x, y, image->width + dx, image->height + dy,
-                                   group->stretchHorizontal != 0, group->split, group->split2);
+            const bool ownWidth = group->stretchHorizontal && group->ownerWidth >= 0;
+            DrawSkinImageStretched(&canvas, image, x, y, ownWidth ? group->ownerWidth : image->width + dx,
+                                   image->height + dy, group->stretchHorizontal != 0, group->split,
+                                   group->split2);
         }
         group->x = int16_t(x);
         group->y = int16_t(y);
