@@ -33,6 +33,7 @@ struct DpbShared {
 };
 
 struct DecodingContext;
+class RowFinisher;
 
 // Watches the macroblock loop of a slice: Parsed after each macroblock's parse and before its
 // reconstruction (its state stands in context.macroblocks, the coefficients not yet consumed),
@@ -74,4 +75,6 @@ struct DecodingContext {
     FrameStore* reservedStore = nullptr;
     bool onWorker = false;
     bool deblockedOnWorker = false;
+    // Set while a worker finishes its reference picture row by row; told of every macroblock reconstructed.
+    RowFinisher* rowFinisher = nullptr;
 };

@@ -2,6 +2,7 @@
 // an access unit, picture start and finish, and the choice of the picture handed back.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
+#include "h264/front/PictureProgress.h"
 #include "h264/front/PictureQueue.h"
 #include "h264/front/PictureSkipping.h"
 #include "h264/front/PictureWorkers.h"
@@ -51,6 +53,10 @@ class H264Decoder {
     bool HasWorkers() const { return workers_ && workers_->Count() == PictureWorkers::kWorkers; }
     // Pictures handed to the workers two at a time so far.
     int32_t PicturesDecodedInParallel() const { return picturesInParallel_; }
+    // Reference pictures the workers finished row by row while decoding them, and those of them that turned
+    // out damaged after rows were filtered and were decoded again.
+    int32_t PicturesFinishedByRows() const { return picturesFinishedByRows_; }
+    int32_t PicturesDecodedAgain() const { return picturesDecodedAgain_; }
     // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
     PictureWorkers::Counters WorkerCounters() const {
         return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
@@ -95,6 +101,14 @@ class H264Decoder {
     void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
     void DecodeQueuedPicture(int worker);
+    void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture);
+    // Decodes a queued reference frame finishing it row by row: true when it came out intact and finished;
+    // false, with the picture decoded as the plain decoding leaves it, when it did not.
+    bool DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
+                                   PictureProgress& progress);
+    // The worker's picture is a reference picture with every macroblock decoded and nothing known damaging
+    // it.
+    bool IntactReference(const DecodingContext& context) const;
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
     int32_t Unfinished() const;
@@ -133,6 +147,9 @@ class H264Decoder {
     std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record each worker decodes
     int32_t errorPropagationAtDispatch_ = 0;
     int32_t picturesInParallel_ = 0;
+    // How far each worker's picture is finished.
+    std::array<PictureProgress, PictureWorkers::kWorkers> progress_;
+    std::atomic<int32_t> picturesFinishedByRows_ = 0, picturesDecodedAgain_ = 0;
     int64_t accessUnits_ = 0;  // inputs with data so far
     // Held from a slice's header to its reference lists: the workers meet in the reference manager there.
     std::mutex listsLock_;

@@ -17,6 +17,7 @@
 
 #include "h264/front/H264Decoder.h"
 #include "h264/front/PictureBoundary.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/SliceDriver.h"
 #include "h264/pipeline/NalUnitReader.h"
 
@@ -46,6 +47,9 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
     picture.reference = header.nal_ref_idc != 0;
     picture.leftBehind = false;
     picture.hasIntraSlice = header.slice_type == kSliceI;
+    picture.deblockMode = kSliceI;
+    picture.frameRows = true;
+    picture.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
     picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
     picture.tag = tag;
@@ -127,6 +131,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 return DecodeSlice(unit, caller);  // refused there, as without workers
             }
             last.hasIntraSlice = last.hasIntraSlice || header.slice_type == kSliceI;
+            last.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
             NoteSlice(sps, std::move(header), memory, order, last.after.slice);
             last.after.slice.sliceTypeSummary = kSliceI;
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
@@ -235,9 +240,7 @@ void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPict
     if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
 }
 
-void H264Decoder::DecodeQueuedPicture(int worker) {
-    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
+void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture) {
     int64_t refusedInput = -1;
     for (int32_t k = 0; k < picture.sliceCount; ++k) {
         QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
@@ -254,13 +257,60 @@ void H264Decoder::DecodeQueuedPicture(int worker) {
             refusedInput = slice.accessUnit;
         }
     }
+}
+
+bool H264Decoder::IntactReference(const DecodingContext& context) const {
+    return context.picture && context.slice.header.nal_ref_idc != 0 &&
+           context.macroblocksDecoded == context.slice.geometry.PicSizeInMbs && !context.errorFlag &&
+           !errorPropagationAtDispatch_;
+}
+
+bool H264Decoder::DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
+                                            PictureProgress& progress) {
+    const int32_t errorFlagBefore = context.errorFlag;
+    RowFinisher finisher(kernels_, context, kind_, picture.deblockMode, progress);
+    context.rowFinisher = &finisher;
+    DecodeQueuedSlices(context, picture);
+    context.rowFinisher = nullptr;
+    if (IntactReference(context) && finisher.InOrder() && context.slice.sliceTypeSummary == finisher.Mode()) {
+        finisher.FinishRest();
+        ExtendPictureBorders(*context.picture);
+        context.deblockedOnWorker = true;
+        return true;
+    }
+    // A damaged reference stays unfiltered, as without workers: one whose rows were filtered already is
+    // decoded again from its slices, in the store it took, from the state it started from.
+    progress.Abandon();
+    if (!finisher.Filtered() || !context.store) return false;
+    ++picturesDecodedAgain_;
+    context.reservedStore = std::exchange(context.store, nullptr);
+    context.picture = nullptr;
+    ApplyCarry(picture.before, context);
+    context.timeStamp = picture.timeStamp;
+    context.errorFlag = errorFlagBefore;
+    context.macroblocks->motionPicture = nullptr;  // its macroblock state starts afresh
+    DecodeQueuedSlices(context, picture);
+    return false;
+}
+
+void H264Decoder::DecodeQueuedPicture(int worker) {
+    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
+    PictureProgress& progress = progress_[static_cast<size_t>(worker)];
+    progress.Reset();
+    // A reference frame that nothing known damages is finished row by row while it decodes.
+    if (picture.reference && picture.frameRows && kind_ < 2 && !errorPropagationAtDispatch_) {
+        if (DecodeQueuedPictureByRows(context, picture, progress)) {
+            ++picturesFinishedByRows_;
+            return;
+        }
+    } else {
+        DecodeQueuedSlices(context, picture);
+    }
     // An intact reference picture is deblocked and its borders extended here, beside the other worker. Its
     // finish on the caller's thread does the same for one that only the pictures finished before it made
     // intact (an I picture ending the error propagation).
-    if (!context.picture || context.slice.header.nal_ref_idc == 0) return;
-    const bool intact = context.macroblocksDecoded == context.slice.geometry.PicSizeInMbs &&
-                        !context.errorFlag && !errorPropagationAtDispatch_;
-    if (!intact) return;
+    if (!IntactReference(context)) return;
     DeblockFinishedPicture(kernels_, context, kind_);
     ExtendPictureBorders(*context.picture);
     context.deblockedOnWorker = true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "h264/front/DirectMotion.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/SkipAndDirectMv.h"
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
@@ -148,6 +149,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             ReconstructMacroblock(kernels, sps, context);
         if (mbaff) UseFrameLists(st, context);
         if (context.observer) context.observer->Reconstructed(context);
+        if (context.rowFinisher) context.rowFinisher->MacroblockDone(addr);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
         const int32_t mayEnd = mbaff ? addr % 2 : 1;

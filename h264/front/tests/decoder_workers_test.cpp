@@ -34,6 +34,8 @@ struct Decoded {
     std::vector<OutputFrame> frames;
     bool hadWorkers = false;
     int32_t inParallel = 0;
+    int32_t finishedByRows = 0;
+    int32_t decodedAgain = 0;
 };
 
 Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
@@ -47,6 +49,8 @@ Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
     if (const H264Decoder* inner = mgr.InnerDecoder()) {
         result.hadWorkers = inner->HasWorkers();
         result.inParallel = inner->PicturesDecodedInParallel();
+        result.finishedByRows = inner->PicturesFinishedByRows();
+        result.decodedAgain = inner->PicturesDecodedAgain();
     }
     return result;
 }
@@ -356,6 +360,46 @@ TEST(DecoderWorkersThreads, ReferencePicturesAreDecodedBesideQueuedOnes) {
             ExpectBothPathsAgree(EncodeX264("208x144", kPictures, params, dir.File("s.264")));
         EXPECT_GE(inParallel, kPictures - 6);
     }
+}
+
+// Reference frames decoded on a worker are deblocked row by row while they decode (one slice or several,
+// P and B reference pictures, the B pyramid's chain), giving the pictures of the whole-picture filter.
+TEST(DecoderWorkersThreads, ReferencePicturesOnTheWorkersAreFinishedRowByRow) {
+    test_support::TempDir dir("workers");
+    for (const char* params : {"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=2",
+                               "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3",
+                               "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:weightb=1"}) {
+        SCOPED_TRACE(params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 20, params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.finishedByRows, 2);
+        EXPECT_EQ(with.decodedAgain, 0);
+    }
+}
+
+// A reference picture that turns out damaged after the worker filtered some of its rows (its second half
+// is missing) is decoded again unfiltered, as the plain decoding leaves it; every picture is the same.
+TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAgain) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(
+        EncodeX264("208x144", 14, "cabac=0:bframes=2:b-adapt=0:b-pyramid=none", dir.File("s.264")));
+    // Decode order I P B B P B B P ...: the P picture of access unit 7 goes to a worker beside a B picture.
+    ASSERT_GT(units.size(), 9u);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const size_t keep = i == 7 ? units[i].size() * 2 / 3 : units[i].size();
+        bytes.insert(bytes.end(), units[i].begin(), units[i].begin() + static_cast<ptrdiff_t>(keep));
+    }
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    ExpectSameFrames(with.frames, without.frames);
+    EXPECT_EQ(with.decodedAgain, 1);
+    int damaged = 0;
+    for (const auto& frame : without.frames)
+        damaged += frame.status == 2;
+    EXPECT_GT(damaged, 0);
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.
