@@ -207,7 +207,7 @@ int H264Decoder::ActivateParamSets(int32_t ppsId, DecodingContext& context) {
     return 1;
 }
 
-int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
+int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context, bool startOnly) {
     std::unique_lock lists(listsLock_);
     SliceHeader header;
     if (ReadSliceHeaderUnit(unit.data, unit.payloadSize, spsStore_.data(), ppsStore_.data(), header) != 0) {
@@ -251,6 +251,7 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
                                                  slice.header.slice_type == kSliceI, firstOfFrame);
     }
     if (!context.picture) return kSliceRefused;  // a slice that starts no picture can only continue one
+    if (startOnly) return 0;
     // A skipped picture keeps its store and order count; none of its macroblocks is decoded.
     if (context.skipped) return 0;
     ++context.sliceCount;
@@ -330,7 +331,7 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
         ExtendPictureBorders(picture);
     }
     context.deblockedOnWorker = false;
-    manager_->StorePicture(context);
+    if (!std::exchange(context.markedBeforeDispatch, false)) manager_->StorePicture(context);
     context.picture = nullptr;
     context.store = nullptr;
     context.slice.sliceTypeSummary = kSliceI;

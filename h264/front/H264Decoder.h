@@ -15,6 +15,8 @@
 #include "h264/front/PictureSkipping.h"
 #include "h264/front/PictureWorkers.h"
 #include "h264/front/RefPicManager.h"
+#include "h264/front/ReferenceRowWaits.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/VideoDecoder.h"
 #include "h264/front/syntax/ParamSets.h"
 
@@ -57,6 +59,10 @@ class H264Decoder {
     // out damaged after rows were filtered and were decoded again.
     int32_t PicturesFinishedByRows() const { return picturesFinishedByRows_; }
     int32_t PicturesDecodedAgain() const { return picturesDecodedAgain_; }
+    // Reference pictures decoded side by side with the picture after them, and those pairs decoded again
+    // because the reference turned out damaged.
+    int32_t PipelinedPairs() const { return pairsDecoded_; }
+    int32_t PipelinedPairsAbandoned() const { return pairsAbandoned_; }
     // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
     PictureWorkers::Counters WorkerCounters() const {
         return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
@@ -78,7 +84,8 @@ class H264Decoder {
     bool RepeatsStoredSet(const NalUnit& unit) const;
     int ActivateParamSets(int32_t ppsId, DecodingContext& context);
     int ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context);
-    int DecodeSlice(const NalUnit& unit, DecodingContext& context);
+    // startOnly stops once the slice has started its picture (before its lists and macroblocks).
+    int DecodeSlice(const NalUnit& unit, DecodingContext& context, bool startOnly = false);
     int StartPicture(DecodingContext& context);
     DecodingContext& CallerContext() { return *contexts_[0]; }
 
@@ -100,6 +107,24 @@ class H264Decoder {
     // Decodes records `first` and `second` (-1: none) on the workers and finishes them in decode order.
     void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
+    // Whether a picture that begins with this header may be decoded beside the queued reference picture
+    // `reference` before it, as a pipelined pair: both frames without MBAFF in a stream of frames only, the
+    // reference neither IDR nor with marking commands, nothing damaged, the filter on.
+    bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
+    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it) side by side:
+    // the reference is started and marked on this thread, then finished row by row on worker 0 while worker
+    // 1 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
+    // again here, the reference unfiltered.
+    bool StartPipelinedPair();
+    void DecodePairPicture(int worker);
+    void EndPipelinedPair();
+    void PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture);
+    // Decodes the reference of the pair on worker 0: true when it came out intact and finished.
+    bool DecodePairReference(DecodingContext& context, QueuedPicture& picture);
+    // Puts a worker's context back to where the picture's decoding began (the store it took kept).
+    void ResetForDecodingAgain(DecodingContext& context, const QueuedPicture& picture, int32_t errorFlag);
+    // The tail of a worker's decoding: an intact reference picture is deblocked and its borders extended.
+    void FinishIntactReference(DecodingContext& context);
     void DecodeQueuedPicture(int worker);
     void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture);
     // Decodes a queued reference frame finishing it row by row: true when it came out intact and finished;
@@ -150,6 +175,13 @@ class H264Decoder {
     // How far each worker's picture is finished.
     std::array<PictureProgress, PictureWorkers::kWorkers> progress_;
     std::atomic<int32_t> picturesFinishedByRows_ = 0, picturesDecodedAgain_ = 0;
+    // The pipelined pair in progress: its reference's finisher and the waits of the picture after it.
+    bool pairInProgress_ = false;
+    bool pairReferenceFinished_ = false;
+    std::array<int32_t, 2> pairErrorFlag_{};
+    std::unique_ptr<RowFinisher> pairFinisher_;
+    ReferenceRowWaits pairWaits_;
+    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0;
     int64_t accessUnits_ = 0;  // inputs with data so far
     // Held from a slice's header to its reference lists: the workers meet in the reference manager there.
     std::mutex listsLock_;

@@ -46,6 +46,9 @@ struct QueuedPicture {
     // whether it is a frame without MBAFF: a reference picture may then be finished row by row.
     int32_t deblockMode = 2;
     bool frameRows = true;
+    bool changesMarking = false;  // an IDR picture, or one with marking commands
+    // Decoded beside the reference picture queued just before it (a pipelined pair), which it may refer to.
+    bool pipelined = false;
     PictureCarry before;  // the state the picture starts from
     PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
 
