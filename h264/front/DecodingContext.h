@@ -84,4 +84,5 @@ struct DecodingContext {
     // The picture was marked when it was dispatched (the picture after it builds its lists from that); its
     // finish does not mark it again.
     bool markedBeforeDispatch = false;
+    bool listsReady = false;  // ... with the lists of its one slice built before it was marked
 };

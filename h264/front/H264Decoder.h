@@ -87,6 +87,8 @@ class H264Decoder {
     // startOnly stops once the slice has started its picture (before its lists and macroblocks).
     int DecodeSlice(const NalUnit& unit, DecodingContext& context, bool startOnly = false);
     int StartPicture(DecodingContext& context);
+    // The reference lists of the context's current slice; -1 (error flag set) when they cannot serve it.
+    int BuildSliceLists(DecodingContext& context);
     DecodingContext& CallerContext() { return *contexts_[0]; }
 
     // The worker path (PictureQueueDecoding.cpp): slices of pictures that may be decoded beside others are
@@ -112,14 +114,14 @@ class H264Decoder {
     // reference neither IDR nor with marking commands, nothing damaged, the filter on.
     bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
     // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it) side by side:
-    // the reference is started and marked on this thread, then finished row by row on worker 0 while worker
-    // 1 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
+    // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
+    // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
     // again here, the reference unfiltered.
     bool StartPipelinedPair();
     void DecodePairPicture(int worker);
     void EndPipelinedPair();
     void PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture);
-    // Decodes the reference of the pair on worker 0: true when it came out intact and finished.
+    // Decodes the reference of the pair (in context 1): true when it came out intact and finished.
     bool DecodePairReference(DecodingContext& context, QueuedPicture& picture);
     // Puts a worker's context back to where the picture's decoding began (the store it took kept).
     void ResetForDecodingAgain(DecodingContext& context, const QueuedPicture& picture, int32_t errorFlag);
@@ -182,6 +184,9 @@ class H264Decoder {
     std::unique_ptr<RowFinisher> pairFinisher_;
     ReferenceRowWaits pairWaits_;
     int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0;
+    // The picture after the reference took a store the reference reads (one its marking commands freed): it
+    // waits for the whole reference before it decodes.
+    bool pairStoreConflict_ = false;
     int64_t accessUnits_ = 0;  // inputs with data so far
     // Held from a slice's header to its reference lists: the workers meet in the reference manager there.
     std::mutex listsLock_;

@@ -46,7 +46,8 @@ struct QueuedPicture {
     // whether it is a frame without MBAFF: a reference picture may then be finished row by row.
     int32_t deblockMode = 2;
     bool frameRows = true;
-    bool changesMarking = false;  // an IDR picture, or one with marking commands
+    bool changesMarking = false;   // an IDR picture, or one with marking commands
+    bool endsOrderCounts = false;  // with memory_management_control_operation 5
     // Decoded beside the reference picture queued just before it (a pipelined pair), which it may refer to.
     bool pipelined = false;
     PictureCarry before;  // the state the picture starts from

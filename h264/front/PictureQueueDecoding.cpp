@@ -16,7 +16,7 @@
 // A reference frame with an even number of queued pictures before it may instead pair with the picture after
 // it (a pipelined pair): the pictures before go first, two at a time; then the reference is started and
 // marked on the caller's thread (as its finish would mark it before the next picture builds its lists) and
-// decoded on worker 0, which finishes it row by row (RowFinisher), while worker 1 decodes the next picture,
+// decoded on worker 1, which finishes it row by row (RowFinisher), while worker 0 decodes the next picture,
 // waiting for the rows of the reference it reads (ReferenceRowWaits). B pyramids chain P -> reference B -> P,
 // which whole pictures cannot overlap.
 #include <algorithm>
@@ -71,6 +71,9 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
     picture.deblockMode = kSliceI;
     picture.frameRows = true;
     picture.changesMarking = header.idr || header.adaptive_ref_pic_marking_mode_flag != 0;
+    picture.endsOrderCounts = std::any_of(header.mmco.begin(), header.mmco.end(), [](const MmcoCommand& c) {
+        return c.memory_management_control_operation == 5;
+    });
     picture.pipelined = false;
     picture.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
@@ -127,9 +130,12 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 if (!newPicture || header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
                 FinishPicture(caller);
             }
-            // A reference picture is decoded at once when nothing waits; a queue begins with a non-reference
-            // picture.
-            if (queued_ == 0 && header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
+            // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
+            // with the picture after it.
+            if (queued_ == 0 && header.nal_ref_idc != 0 &&
+                (header.idr || header.MbaffFrameFlag || !activeSps_->frame_mbs_only_flag || kind_ >= 2 ||
+                 shared_.errorPropagation))
+                return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
                 !QueuePicture(unit, header, CarryOf(caller), caller.tag)) {
@@ -167,7 +173,13 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
         }
         // With an even number of pictures before the reference (they go two at a time), the reference and
         // this picture make a pair.
-        if (queued_ % 2 == 1 && Pipelineable(last, header)) {
+        const bool pairs = queued_ % 2 == 1 && Pipelineable(last, header);
+        if (!pairs && last.reference && queued_ == 1) {
+            // A reference picture queued alone goes alone before a picture that does not pair with it.
+            RunQueuedPictures();
+            continue;
+        }
+        if (pairs) {
             // The pictures before the reference go first, in decode order.
             while (queued_ > 1)
                 DecodeRecords(0, queued_ > 2 ? 1 : -1, false);
@@ -222,9 +234,12 @@ void H264Decoder::RunQueuedForNewPicture() {
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
     // Frames only: a manager of streams with fields copies a frame into its field planes when it marks it.
-    return reference.reference && reference.frameRows && !reference.changesMarking && !reference.leftBehind &&
-           activeSps_->frame_mbs_only_flag && header.MbaffFrameFlag == 0 && kind_ < 2 &&
-           !shared_.errorPropagation && Queueable(header, reference.after) &&
+    // Marking commands are carried out before the picture's own lists are built only for its one slice.
+    const bool marking = reference.changesMarking && reference.sliceCount == 1 &&
+                         !reference.endsOrderCounts && reference.slices[0].nal_unit_type != 5;
+    return reference.reference && reference.frameRows && (!reference.changesMarking || marking) &&
+           !reference.leftBehind && activeSps_->frame_mbs_only_flag && header.MbaffFrameFlag == 0 &&
+           kind_ < 2 && !shared_.errorPropagation && Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
 }
 
@@ -247,6 +262,7 @@ void H264Decoder::ResetForDecodingAgain(DecodingContext& context, const QueuedPi
     context.timeStamp = picture.timeStamp;
     context.errorFlag = errorFlag;
     context.deblockedOnWorker = false;
+    context.listsReady = false;
     context.macroblocks->motionPicture = nullptr;  // its macroblock state starts afresh
 }
 
@@ -291,11 +307,20 @@ bool H264Decoder::StartPipelinedPair() {
     const NalUnit unit = UnitOf(reference.slices[0]);
     // A slice refused here is refused again on the worker: the reference then ends unfinished and the pair
     // is decoded again one after the other.
-    if (DecodeSlice(unit, first, true) == 0 && first.picture) {
+    if (DecodeSlice(unit, first, true) == 0 && first.picture &&
+        (!reference.changesMarking || BuildSliceLists(first) == 0)) {
+        first.listsReady = reference.changesMarking;
         manager_->StorePicture(first);
         first.markedBeforeDispatch = true;
     }
     PrepareWorkerContext(second, queue_[1]);
+    // A store that the reference's marking commands freed may still be one of its references.
+    pairStoreConflict_ = false;
+    for (size_t l = 0; first.listsReady && l < 2; ++l)
+        for (int32_t i = 0; i < first.lists.length[l]; ++i) {
+            const DecodedPicture* entry = first.lists.list[l][static_cast<size_t>(i)];
+            if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
+        }
     pairErrorFlag_[1] = second.errorFlag;
     pairFinisher_ =
         std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0], true);
@@ -307,12 +332,18 @@ bool H264Decoder::StartPipelinedPair() {
 }
 
 void H264Decoder::DecodePairPicture(int worker) {
-    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(worker)];
-    if (worker == 0) {
+    // The reference (queue_[0], context 1) goes to worker 1: the caller's thread, worker 0, finishes the
+    // pictures afterwards and takes the lighter of the two.
+    const int32_t role = 1 - worker;
+    DecodingContext& context = *contexts_[static_cast<size_t>(1 + role)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(role)];
+    if (role == 0) {
         pairReferenceFinished_ = DecodePairReference(context, picture);
         return;
     }
+    // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
+    // it is decoded afterwards only.
+    if (pairStoreConflict_ && !progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) return;
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
     if (progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) FinishIntactReference(context);
@@ -329,9 +360,16 @@ void H264Decoder::EndPipelinedPair() {
     // its rows.
     ++pairsAbandoned_;
     pairFinisher_->RestoreMargins();
+    const bool marked = first.markedBeforeDispatch;
     ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
+    first.listsReady = marked && queue_[0].changesMarking;  // the lists built before its marking
     DecodeQueuedSlices(first, queue_[0]);
     FinishIntactReference(first);
+    // The picture after it builds its lists from its marking, as without workers.
+    if (first.picture && !first.markedBeforeDispatch) {
+        manager_->StorePicture(first);
+        first.markedBeforeDispatch = true;
+    }
     const bool referenceIntact = !first.picture || first.deblockedOnWorker;
     ResetForDecodingAgain(second, queue_[1], pairErrorFlag_[1]);
     DecodeQueuedSlices(second, queue_[1]);
