@@ -1,24 +1,26 @@
 // The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
-// pictures (and skips the pictures the decode kind skips) itself while nothing is queued, and sets other
-// pictures aside for the two picture workers, which decode two of them at a time. Pictures are finished
-// (marked, stored, handed to output) on the caller's thread, in decode order but for one case below, so the
-// output equals that of the path without workers.
+// pictures that cannot pair (below) and skips the pictures the decode kind skips itself while nothing is
+// queued, and sets other pictures aside for the two picture workers, which decode two of them at a time.
+// Pictures are finished (marked, stored, handed to output) on the caller's thread, in decode order but for
+// one case below, so the output equals that of the path without workers.
 //
 // The queue holds at most three pictures in decode order: non-reference pictures, and one reference picture
-// only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
-// picture starts from the state that the pictures before it leave. When the third is a reference picture it
-// is decoded beside the first, and the second (non-reference, without intra slices) waits for the next
-// dispatch: the reference manager leaves pictures later in decode order out of its lists and keeps one
-// reference frame more than the stream's count, so its lists are those it would have had before, and it is
-// finished with the error propagation it would have met. A reference picture that changes the marking of
-// the others (IDR, marking commands) never passes a queued picture.
+// only as the last (or first of a pipelined pair, below). So every picture that may refer to a queued one is
+// decoded after it, and each queued picture starts from the state that the pictures before it leave. When the
+// third is a reference picture it is decoded beside the first, and the second (non-reference, without intra
+// slices) waits for the next dispatch: the reference manager leaves pictures later in decode order out of its
+// lists and keeps one reference frame more than the stream's count, so its lists are those it would have had
+// before, and it is finished with the error propagation it would have met. A reference picture that changes
+// the marking of the others (IDR, marking commands) never passes a queued picture.
 //
 // A reference frame with an even number of queued pictures before it may instead pair with the picture after
 // it (a pipelined pair): the pictures before go first, two at a time; then the reference is started and
 // marked on the caller's thread (as its finish would mark it before the next picture builds its lists) and
 // decoded on worker 1, which finishes it row by row (RowFinisher), while worker 0 decodes the next picture,
 // waiting for the rows of the reference it reads (ReferenceRowWaits). B pyramids chain P -> reference B -> P,
-// which whole pictures cannot overlap.
+// which whole pictures cannot overlap. A reference frame met with nothing queued waits for the picture after
+// it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
+// for a picture of one slice, whose lists are built before them and kept.
 #include <algorithm>
 #include <utility>
 
