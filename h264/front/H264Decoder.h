@@ -117,7 +117,7 @@ class H264Decoder {
     // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
     // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
     // again here, the reference unfiltered.
-    bool StartPipelinedPair();
+    void StartPipelinedPair();
     void DecodePairPicture(int worker);
     void EndPipelinedPair();
     void PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture);

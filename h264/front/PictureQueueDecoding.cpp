@@ -298,7 +298,7 @@ bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& p
     return true;
 }
 
-bool H264Decoder::StartPipelinedPair() {
+void H264Decoder::StartPipelinedPair() {
     QueuedPicture& reference = queue_[0];
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
@@ -330,7 +330,6 @@ bool H264Decoder::StartPipelinedPair() {
     if (first.picture) pairWaits_.Start(*first.picture, progress_[0]);
     second.rowWaits = first.picture ? &pairWaits_ : nullptr;
     pairInProgress_ = true;
-    return true;
 }
 
 void H264Decoder::DecodePairPicture(int worker) {
@@ -397,6 +396,16 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
                                  queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])]);
     }
     if (count > 1) {
+        // A failure thrown from a worker leaves no pair in progress behind.
+        struct PairReset {
+            H264Decoder& decoder;
+            bool pair;
+            ~PairReset() {
+                if (!pair) return;
+                decoder.pairInProgress_ = false;
+                decoder.contexts_[2]->rowWaits = nullptr;
+            }
+        } reset{*this, pair};
         workers_->Run(count);
         picturesInParallel_ += count;
     } else {
