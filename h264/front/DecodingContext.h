@@ -33,6 +33,8 @@ struct DpbShared {
 };
 
 struct DecodingContext;
+class ReferenceRowWaits;
+class RowFinisher;
 
 // Watches the macroblock loop of a slice: Parsed after each macroblock's parse and before its
 // reconstruction (its state stands in context.macroblocks, the coefficients not yet consumed),
@@ -74,4 +76,13 @@ struct DecodingContext {
     FrameStore* reservedStore = nullptr;
     bool onWorker = false;
     bool deblockedOnWorker = false;
+    // Set while a worker finishes its reference picture row by row; told of every macroblock reconstructed.
+    RowFinisher* rowFinisher = nullptr;
+    // Set while a worker decodes a picture beside the reference picture it may refer to: the macroblock loop
+    // waits for the rows of that reference it reads.
+    ReferenceRowWaits* rowWaits = nullptr;
+    // The picture was marked when it was dispatched (the picture after it builds its lists from that); its
+    // finish does not mark it again.
+    bool markedBeforeDispatch = false;
+    bool listsReady = false;  // ... with the lists of its one slice built before it was marked
 };

@@ -207,7 +207,7 @@ int H264Decoder::ActivateParamSets(int32_t ppsId, DecodingContext& context) {
     return 1;
 }
 
-int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
+int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context, bool startOnly) {
     std::unique_lock lists(listsLock_);
     SliceHeader header;
     if (ReadSliceHeaderUnit(unit.data, unit.payloadSize, spsStore_.data(), ppsStore_.data(), header) != 0) {
@@ -251,16 +251,11 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
                                                  slice.header.slice_type == kSliceI, firstOfFrame);
     }
     if (!context.picture) return kSliceRefused;  // a slice that starts no picture can only continue one
+    if (startOnly) return 0;
     // A skipped picture keeps its store and order count; none of its macroblocks is decoded.
     if (context.skipped) return 0;
-    ++context.sliceCount;
-    context.lastSliceType = slice.header.slice_type;
-    manager_->InitRefLists(context);
-    if (manager_->ModifyRefLists(context) != 0 ||
-        (slice.header.MbaffFrameFlag && manager_->InitMbaffLists(context) != 0)) {
-        context.errorFlag = 1;
-        return kSliceRefused;
-    }
+    // A picture marked when it was dispatched had the lists of its one slice built before that.
+    if (!std::exchange(context.listsReady, false) && BuildSliceLists(context) != 0) return kSliceRefused;
     lists.unlock();
     // The reader stands behind the header again for the macroblock layer. Macroblock data that cannot be
     // decoded leaves the picture damaged; the access unit goes on.
@@ -271,6 +266,18 @@ int H264Decoder::DecodeSlice(const NalUnit& unit, DecodingContext& context) {
         ParseSliceHeaderRest(reader, sps, *context.activePps, again) != 0 ||
         DecodeSliceData(kernels_, sps, context, reader) != 0)
         context.errorFlag = 1;
+    return 0;
+}
+
+int H264Decoder::BuildSliceLists(DecodingContext& context) {
+    ++context.sliceCount;
+    context.lastSliceType = context.slice.header.slice_type;
+    manager_->InitRefLists(context);
+    if (manager_->ModifyRefLists(context) != 0 ||
+        (context.slice.header.MbaffFrameFlag && manager_->InitMbaffLists(context) != 0)) {
+        context.errorFlag = 1;
+        return -1;
+    }
     return 0;
 }
 
@@ -330,7 +337,7 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
         ExtendPictureBorders(picture);
     }
     context.deblockedOnWorker = false;
-    manager_->StorePicture(context);
+    if (!std::exchange(context.markedBeforeDispatch, false)) manager_->StorePicture(context);
     context.picture = nullptr;
     context.store = nullptr;
     context.slice.sliceTypeSummary = kSliceI;

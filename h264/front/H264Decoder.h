@@ -2,6 +2,7 @@
 // an access unit, picture start and finish, and the choice of the picture handed back.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,10 +10,13 @@
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
+#include "h264/front/PictureProgress.h"
 #include "h264/front/PictureQueue.h"
 #include "h264/front/PictureSkipping.h"
 #include "h264/front/PictureWorkers.h"
 #include "h264/front/RefPicManager.h"
+#include "h264/front/ReferenceRowWaits.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/VideoDecoder.h"
 #include "h264/front/syntax/ParamSets.h"
 
@@ -51,6 +55,14 @@ class H264Decoder {
     bool HasWorkers() const { return workers_ && workers_->Count() == PictureWorkers::kWorkers; }
     // Pictures handed to the workers two at a time so far.
     int32_t PicturesDecodedInParallel() const { return picturesInParallel_; }
+    // Reference pictures the workers finished row by row while decoding them, and those of them that turned
+    // out damaged after rows were filtered and were decoded again.
+    int32_t PicturesFinishedByRows() const { return picturesFinishedByRows_; }
+    int32_t PicturesDecodedAgain() const { return picturesDecodedAgain_; }
+    // Reference pictures decoded side by side with the picture after them, and those pairs decoded again
+    // because the reference turned out damaged.
+    int32_t PipelinedPairs() const { return pairsDecoded_; }
+    int32_t PipelinedPairsAbandoned() const { return pairsAbandoned_; }
     // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
     PictureWorkers::Counters WorkerCounters() const {
         return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
@@ -72,8 +84,11 @@ class H264Decoder {
     bool RepeatsStoredSet(const NalUnit& unit) const;
     int ActivateParamSets(int32_t ppsId, DecodingContext& context);
     int ActivateSeqParamSet(const SeqParamSet& sps, DecodingContext& context);
-    int DecodeSlice(const NalUnit& unit, DecodingContext& context);
+    // startOnly stops once the slice has started its picture (before its lists and macroblocks).
+    int DecodeSlice(const NalUnit& unit, DecodingContext& context, bool startOnly = false);
     int StartPicture(DecodingContext& context);
+    // The reference lists of the context's current slice; -1 (error flag set) when they cannot serve it.
+    int BuildSliceLists(DecodingContext& context);
     DecodingContext& CallerContext() { return *contexts_[0]; }
 
     // The worker path (PictureQueueDecoding.cpp): slices of pictures that may be decoded beside others are
@@ -94,7 +109,33 @@ class H264Decoder {
     // Decodes records `first` and `second` (-1: none) on the workers and finishes them in decode order.
     void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
+    // Whether a picture that begins with this header may be decoded beside the queued reference picture
+    // `reference` before it, as a pipelined pair: both frames without MBAFF in a stream of frames only, the
+    // reference neither IDR nor with marking commands, nothing damaged, the filter on.
+    bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
+    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it) side by side:
+    // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
+    // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
+    // again here, the reference unfiltered.
+    void StartPipelinedPair();
+    void DecodePairPicture(int worker);
+    void EndPipelinedPair();
+    void PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture);
+    // Decodes the reference of the pair (in context 1): true when it came out intact and finished.
+    bool DecodePairReference(DecodingContext& context, QueuedPicture& picture);
+    // Puts a worker's context back to where the picture's decoding began (the store it took kept).
+    void ResetForDecodingAgain(DecodingContext& context, const QueuedPicture& picture, int32_t errorFlag);
+    // The tail of a worker's decoding: an intact reference picture is deblocked and its borders extended.
+    void FinishIntactReference(DecodingContext& context);
     void DecodeQueuedPicture(int worker);
+    void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture);
+    // Decodes a queued reference frame finishing it row by row: true when it came out intact and finished;
+    // false, with the picture decoded as the plain decoding leaves it, when it did not.
+    bool DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
+                                   PictureProgress& progress);
+    // The worker's picture is a reference picture with every macroblock decoded and nothing known damaging
+    // it.
+    bool IntactReference(const DecodingContext& context) const;
     void FinishPicture(DecodingContext& context);
     void SelectOutput(AccessUnit& au);
     int32_t Unfinished() const;
@@ -133,6 +174,19 @@ class H264Decoder {
     std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record each worker decodes
     int32_t errorPropagationAtDispatch_ = 0;
     int32_t picturesInParallel_ = 0;
+    // How far each worker's picture is finished.
+    std::array<PictureProgress, PictureWorkers::kWorkers> progress_;
+    std::atomic<int32_t> picturesFinishedByRows_ = 0, picturesDecodedAgain_ = 0;
+    // The pipelined pair in progress: its reference's finisher and the waits of the picture after it.
+    bool pairInProgress_ = false;
+    bool pairReferenceFinished_ = false;
+    std::array<int32_t, 2> pairErrorFlag_{};
+    std::unique_ptr<RowFinisher> pairFinisher_;
+    ReferenceRowWaits pairWaits_;
+    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0;
+    // The picture after the reference took a store the reference reads (one its marking commands freed): it
+    // waits for the whole reference before it decodes.
+    bool pairStoreConflict_ = false;
     int64_t accessUnits_ = 0;  // inputs with data so far
     // Held from a slice's header to its reference lists: the workers meet in the reference manager there.
     std::mutex listsLock_;

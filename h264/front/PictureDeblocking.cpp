@@ -6,15 +6,14 @@
 #include "h264/pipeline/LoopFilter.h"
 #include "h264/pipeline/LoopFilterMbaff.h"
 
-void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind) {
+bool DescribeForDeblocking(DecodingContext& context, int32_t inputKind, DeblockPicture& d) {
     // Decode kinds 2 and above trade the filter of reference pictures for speed.
-    if (inputKind >= 2) return;
+    if (inputKind >= 2) return false;
     SliceDecoderState& st = *context.macroblocks;
     DecodedPicture& picture = *context.picture;
     if (st.motionPicture != &picture || st.pictureCounter != context.decodeCounter || !context.activePps)
-        return;
+        return false;
     const SliceGeometry& g = context.slice.geometry;
-    DeblockPicture d;
     d.mbInfo = st.mb.mbInfo.data();
     d.picWidthInMbs = g.PicWidthInMbs;
     d.picHeightInMbs = g.PicHeightInMbs;
@@ -33,6 +32,12 @@ void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context,
     d.chromaPitch = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
     d.mbType = picture.MbType.get();
     d.motion = st.mb.motion;
+    return true;
+}
+
+void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind) {
+    DeblockPicture d;
+    if (!DescribeForDeblocking(context, inputKind, d)) return;
     if (context.slice.header.MbaffFrameFlag) {
         loop_filter_Mbaff filter(DeblockKernelsFor(kernels.features));
         filter.FilterPicture(d);

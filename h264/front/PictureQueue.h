@@ -42,9 +42,19 @@ struct QueuedPicture {
     bool leftBehind = false;
     int32_t errorPropagationBefore = 0;
     bool hasIntraSlice = false;  // an intra picture may end the error propagation: it is never left behind
-    PictureCarry before;         // the state the picture starts from
-    PictureCarry after;  // the state after it as far as its slice headers tell (order counts, last header)
+    // The filter mode of the whole picture as its slice headers tell (the summary of their types), and
+    // whether it is a frame without MBAFF: a reference picture may then be finished row by row.
+    int32_t deblockMode = 2;
+    bool frameRows = true;
+    bool changesMarking = false;   // an IDR picture, or one with marking commands
+    bool endsOrderCounts = false;  // with memory_management_control_operation 5
+    // Decoded beside the reference picture queued just before it (a pipelined pair), which it may refer to.
+    bool pipelined = false;
+    PictureCarry before;  // the state the picture starts from
+    PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
 
+    // Adds a slice header's type and frame kind to deblockMode and frameRows.
+    void NoteSliceKind(int32_t slice_type, int32_t MbaffFrameFlag);
     void Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type, int32_t nal_ref_idc,
                 int64_t accessUnit);
 };

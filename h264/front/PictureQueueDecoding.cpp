@@ -1,24 +1,48 @@
 // The worker path of the decoder: the caller's thread reads the header of every slice, decodes reference
-// pictures (and skips the pictures the decode kind skips) itself while nothing is queued, and sets other
-// pictures aside for the two picture workers, which decode two of them at a time. Pictures are finished
-// (marked, stored, handed to output) on the caller's thread, in decode order but for one case below, so the
-// output equals that of the path without workers.
+// pictures that cannot pair (below) and skips the pictures the decode kind skips itself while nothing is
+// queued, and sets other pictures aside for the two picture workers, which decode two of them at a time.
+// Pictures are finished (marked, stored, handed to output) on the caller's thread, in decode order but for
+// one case below, so the output equals that of the path without workers.
 //
 // The queue holds at most three pictures in decode order: non-reference pictures, and one reference picture
-// only as the last. So every picture that may refer to a queued one is decoded after it, and each queued
-// picture starts from the state that the pictures before it leave. When the third is a reference picture it
-// is decoded beside the first, and the second (non-reference, without intra slices) waits for the next
-// dispatch: the reference manager leaves pictures later in decode order out of its lists and keeps one
-// reference frame more than the stream's count, so its lists are those it would have had before, and it is
-// finished with the error propagation it would have met. A reference picture that changes the marking of
-// the others (IDR, marking commands) never passes a queued picture.
+// only as the last (or first of a pipelined pair, below). So every picture that may refer to a queued one is
+// decoded after it, and each queued picture starts from the state that the pictures before it leave. When the
+// third is a reference picture it is decoded beside the first, and the second (non-reference, without intra
+// slices) waits for the next dispatch: the reference manager leaves pictures later in decode order out of its
+// lists and keeps one reference frame more than the stream's count, so its lists are those it would have had
+// before, and it is finished with the error propagation it would have met. A reference picture that changes
+// the marking of the others (IDR, marking commands) never passes a queued picture.
+//
+// A reference frame with an even number of queued pictures before it may instead pair with the picture after
+// it (a pipelined pair): the pictures before go first, two at a time; then the reference is started and
+// marked on the caller's thread (as its finish would mark it before the next picture builds its lists) and
+// decoded on worker 1, which finishes it row by row (RowFinisher), while worker 0 decodes the next picture,
+// waiting for the rows of the reference it reads (ReferenceRowWaits). B pyramids chain P -> reference B -> P,
+// which whole pictures cannot overlap. A reference frame met with nothing queued waits for the picture after
+// it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
+// for a picture of one slice, whose lists are built before them and kept.
 #include <algorithm>
 #include <utility>
 
 #include "h264/front/H264Decoder.h"
 #include "h264/front/PictureBoundary.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/SliceDriver.h"
 #include "h264/pipeline/NalUnitReader.h"
+
+namespace {
+
+NalUnit UnitOf(QueuedSlice& slice) {
+    NalUnit unit;
+    unit.data = slice.bytes.data();
+    unit.payloadSize = slice.payloadSize;
+    unit.bytesAvailable = static_cast<int32_t>(slice.bytes.size());
+    unit.nal_unit_type = slice.nal_unit_type;
+    unit.nal_ref_idc = slice.nal_ref_idc;
+    return unit;
+}
+
+}  // namespace
 
 bool H264Decoder::UsesWorkers() const {
     // An observer is called from one thread only.
@@ -46,6 +70,14 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
     picture.reference = header.nal_ref_idc != 0;
     picture.leftBehind = false;
     picture.hasIntraSlice = header.slice_type == kSliceI;
+    picture.deblockMode = kSliceI;
+    picture.frameRows = true;
+    picture.changesMarking = header.idr || header.adaptive_ref_pic_marking_mode_flag != 0;
+    picture.endsOrderCounts = std::any_of(header.mmco.begin(), header.mmco.end(), [](const MmcoCommand& c) {
+        return c.memory_management_control_operation == 5;
+    });
+    picture.pipelined = false;
+    picture.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
     picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
     picture.tag = tag;
@@ -100,9 +132,12 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 if (!newPicture || header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
                 FinishPicture(caller);
             }
-            // A reference picture is decoded at once when nothing waits; a queue begins with a non-reference
-            // picture.
-            if (queued_ == 0 && header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
+            // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
+            // with the picture after it.
+            if (queued_ == 0 && header.nal_ref_idc != 0 &&
+                (header.idr || header.MbaffFrameFlag || !activeSps_->frame_mbs_only_flag || kind_ >= 2 ||
+                 shared_.errorPropagation))
+                return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
                 !QueuePicture(unit, header, CarryOf(caller), caller.tag)) {
@@ -127,13 +162,40 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 return DecodeSlice(unit, caller);  // refused there, as without workers
             }
             last.hasIntraSlice = last.hasIntraSlice || header.slice_type == kSliceI;
+            last.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
             NoteSlice(sps, std::move(header), memory, order, last.after.slice);
             last.after.slice.sliceTypeSummary = kSliceI;
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
             return 0;
         }
-        // At most one reference picture is queued, as the last; one that changes the marking of the others
-        // (IDR, marking commands) must not be decoded before a queued picture that still refers to them.
+        // A pipelined pair goes as soon as the picture after its reference is complete.
+        if (last.pipelined) {
+            RunQueuedPictures();
+            continue;
+        }
+        // With an even number of pictures before the reference (they go two at a time), the reference and
+        // this picture make a pair.
+        const bool pairs = queued_ % 2 == 1 && Pipelineable(last, header);
+        if (!pairs && last.reference && queued_ == 1) {
+            // A reference picture queued alone goes alone before a picture that does not pair with it.
+            RunQueuedPictures();
+            continue;
+        }
+        if (pairs) {
+            // The pictures before the reference go first, in decode order.
+            while (queued_ > 1)
+                DecodeRecords(0, queued_ > 2 ? 1 : -1, false);
+            const PictureCarry from = queue_[0].after;
+            if (!QueuePicture(unit, header, from, caller.tag)) {
+                RunQueuedPictures();
+                continue;
+            }
+            queue_[1].pipelined = true;
+            return 0;
+        }
+        // At most one reference picture is queued, as the last (or first of a pipelined pair); one that
+        // changes the marking of the others (IDR, marking commands) must not be decoded before a queued
+        // picture that still refers to them.
         const bool queuedReference = last.reference;
         const bool reference = header.nal_ref_idc != 0;
         const bool full =
@@ -172,29 +234,184 @@ void H264Decoder::RunQueuedForNewPicture() {
     RunQueuedPictures();
 }
 
+bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
+    // Frames only: a manager of streams with fields copies a frame into its field planes when it marks it.
+    // Marking commands are carried out before the picture's own lists are built only for its one slice.
+    const bool marking = reference.changesMarking && reference.sliceCount == 1 &&
+                         !reference.endsOrderCounts && reference.slices[0].nal_unit_type != 5;
+    return reference.reference && reference.frameRows && (!reference.changesMarking || marking) &&
+           !reference.leftBehind && activeSps_->frame_mbs_only_flag && header.MbaffFrameFlag == 0 &&
+           kind_ < 2 && !shared_.errorPropagation && Queueable(header, reference.after) &&
+           !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
+}
+
+void H264Decoder::PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture) {
+    ApplyCarry(picture.before, context);
+    context.picture = nullptr;
+    context.store = nullptr;
+    context.reservedStore = manager_->AcquireFrameStore();
+    context.timeStamp = picture.timeStamp;
+    context.tag = picture.tag;
+    context.onWorker = true;
+    context.deblockedOnWorker = false;
+}
+
+void H264Decoder::ResetForDecodingAgain(DecodingContext& context, const QueuedPicture& picture,
+                                        int32_t errorFlag) {
+    if (context.store) context.reservedStore = std::exchange(context.store, nullptr);
+    context.picture = nullptr;
+    ApplyCarry(picture.before, context);
+    context.timeStamp = picture.timeStamp;
+    context.errorFlag = errorFlag;
+    context.deblockedOnWorker = false;
+    context.listsReady = false;
+    context.macroblocks->motionPicture = nullptr;  // its macroblock state starts afresh
+}
+
+void H264Decoder::FinishIntactReference(DecodingContext& context) {
+    if (!IntactReference(context)) return;
+    DeblockFinishedPicture(kernels_, context, kind_);
+    ExtendPictureBorders(*context.picture);
+    context.deblockedOnWorker = true;
+}
+
+bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& picture) {
+    PictureProgress& progress = progress_[0];
+    // Whatever ends the decoding, the picture beside stops waiting.
+    struct Release {
+        PictureProgress& progress;
+        bool finished = false;
+        ~Release() {
+            if (!finished) progress.Abandon();
+        }
+    } release{progress};
+    context.rowFinisher = pairFinisher_.get();
+    DecodeQueuedSlices(context, picture);
+    context.rowFinisher = nullptr;
+    if (!IntactReference(context) || !pairFinisher_->InOrder() ||
+        context.slice.sliceTypeSummary != pairFinisher_->Mode())
+        return false;
+    pairFinisher_->FinishRest();
+    context.deblockedOnWorker = true;
+    release.finished = true;
+    ++picturesFinishedByRows_;
+    return true;
+}
+
+void H264Decoder::StartPipelinedPair() {
+    QueuedPicture& reference = queue_[0];
+    DecodingContext& first = *contexts_[1];
+    DecodingContext& second = *contexts_[2];
+    // The reference starts in its store and is marked here, as its finish would mark it before the next
+    // picture takes its store and builds its lists (its own lists leave it out: it is not older than itself).
+    PrepareWorkerContext(first, reference);
+    pairErrorFlag_[0] = first.errorFlag;
+    const NalUnit unit = UnitOf(reference.slices[0]);
+    // A slice refused here is refused again on the worker: the reference then ends unfinished and the pair
+    // is decoded again one after the other.
+    if (DecodeSlice(unit, first, true) == 0 && first.picture &&
+        (!reference.changesMarking || BuildSliceLists(first) == 0)) {
+        first.listsReady = reference.changesMarking;
+        manager_->StorePicture(first);
+        first.markedBeforeDispatch = true;
+    }
+    PrepareWorkerContext(second, queue_[1]);
+    // A store that the reference's marking commands freed may still be one of its references.
+    pairStoreConflict_ = false;
+    for (size_t l = 0; first.listsReady && l < 2; ++l)
+        for (int32_t i = 0; i < first.lists.length[l]; ++i) {
+            const DecodedPicture* entry = first.lists.list[l][static_cast<size_t>(i)];
+            if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
+        }
+    pairErrorFlag_[1] = second.errorFlag;
+    pairFinisher_ =
+        std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0], true);
+    progress_[0].Reset();
+    if (first.picture) pairWaits_.Start(*first.picture, progress_[0]);
+    second.rowWaits = first.picture ? &pairWaits_ : nullptr;
+    pairInProgress_ = true;
+}
+
+void H264Decoder::DecodePairPicture(int worker) {
+    // The reference (queue_[0], context 1) goes to worker 1: the caller's thread, worker 0, finishes the
+    // pictures afterwards and takes the lighter of the two.
+    const int32_t role = 1 - worker;
+    DecodingContext& context = *contexts_[static_cast<size_t>(1 + role)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(role)];
+    if (role == 0) {
+        pairReferenceFinished_ = DecodePairReference(context, picture);
+        return;
+    }
+    // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
+    // it is decoded afterwards only.
+    if (pairStoreConflict_ && !progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) return;
+    DecodeQueuedSlices(context, picture);
+    // Its filter waits for the reference's outcome: a damaged reference damages it too.
+    if (progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) FinishIntactReference(context);
+}
+
+void H264Decoder::EndPipelinedPair() {
+    DecodingContext& first = *contexts_[1];
+    DecodingContext& second = *contexts_[2];
+    second.rowWaits = nullptr;
+    pairInProgress_ = false;
+    ++pairsDecoded_;
+    if (pairReferenceFinished_) return;
+    // The reference is decoded again as the plain decoding leaves it, then the picture after it, which read
+    // its rows.
+    ++pairsAbandoned_;
+    pairFinisher_->RestoreMargins();
+    const bool marked = first.markedBeforeDispatch;
+    ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
+    first.listsReady = marked && queue_[0].changesMarking;  // the lists built before its marking
+    DecodeQueuedSlices(first, queue_[0]);
+    FinishIntactReference(first);
+    // The picture after it builds its lists from its marking, as without workers.
+    if (first.picture && !first.markedBeforeDispatch) {
+        manager_->StorePicture(first);
+        first.markedBeforeDispatch = true;
+    }
+    const bool referenceIntact = !first.picture || first.deblockedOnWorker;
+    ResetForDecodingAgain(second, queue_[1], pairErrorFlag_[1]);
+    DecodeQueuedSlices(second, queue_[1]);
+    if (referenceIntact) FinishIntactReference(second);
+}
+
 void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice) {
     const int32_t count = second < 0 ? 1 : 2;
-    assigned_ = {first, second};
-    // Stores are taken in decode order, as the pictures would take them one after another.
-    for (int32_t i = 0; i < count; ++i) {
-        DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
-        const QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])];
-        ApplyCarry(picture.before, context);
-        context.picture = nullptr;
-        context.store = nullptr;
-        context.reservedStore = manager_->AcquireFrameStore();
-        context.timeStamp = picture.timeStamp;
-        context.tag = picture.tag;
-        context.onWorker = true;
-        context.deblockedOnWorker = false;
+    const bool pair = count == 2 && queue_[static_cast<size_t>(second)].pipelined;
+    if (pair && (first != 0 || second != 1 || shared_.errorPropagation)) {
+        // Damage met since the pair was queued: the two go one after the other.
+        DecodeRecords(first, -1, false);
+        return DecodeRecords(0, -1, beforeRefusedSlice);
     }
+    assigned_ = {first, second};
     errorPropagationAtDispatch_ = shared_.errorPropagation;
+    if (pair) {
+        StartPipelinedPair();
+    } else {
+        // Stores are taken in decode order, as the pictures would take them one after another.
+        for (int32_t i = 0; i < count; ++i)
+            PrepareWorkerContext(*contexts_[static_cast<size_t>(1 + i)],
+                                 queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])]);
+    }
     if (count > 1) {
+        // A failure thrown from a worker leaves no pair in progress behind.
+        struct PairReset {
+            H264Decoder& decoder;
+            bool pair;
+            ~PairReset() {
+                if (!pair) return;
+                decoder.pairInProgress_ = false;
+                decoder.contexts_[2]->rowWaits = nullptr;
+            }
+        } reset{*this, pair};
         workers_->Run(count);
         picturesInParallel_ += count;
     } else {
         DecodeQueuedPicture(0);
     }
+    if (pair) EndPipelinedPair();
     if (beforeRefusedSlice) contexts_[static_cast<size_t>(count)]->errorFlag = 1;
     // A picture between the two waits for a later dispatch; it sees the error propagation that the first
     // one leaves.
@@ -235,32 +452,71 @@ void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPict
     if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
 }
 
-void H264Decoder::DecodeQueuedPicture(int worker) {
-    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
+void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture) {
     int64_t refusedInput = -1;
     for (int32_t k = 0; k < picture.sliceCount; ++k) {
         QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
         if (slice.accessUnit == refusedInput) continue;
-        NalUnit unit;
-        unit.data = slice.bytes.data();
-        unit.payloadSize = slice.payloadSize;
-        unit.bytesAvailable = static_cast<int32_t>(slice.bytes.size());
-        unit.nal_unit_type = slice.nal_unit_type;
-        unit.nal_ref_idc = slice.nal_ref_idc;
-        if (DecodeSlice(unit, context) != 0) {
+        if (DecodeSlice(UnitOf(slice), context) != 0) {
             // The rest of the input the slice came in is not decoded, as without workers.
             context.errorFlag = 1;
             refusedInput = slice.accessUnit;
         }
     }
+}
+
+bool H264Decoder::IntactReference(const DecodingContext& context) const {
+    return context.picture && context.slice.header.nal_ref_idc != 0 &&
+           context.macroblocksDecoded == context.slice.geometry.PicSizeInMbs && !context.errorFlag &&
+           !errorPropagationAtDispatch_;
+}
+
+bool H264Decoder::DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
+                                            PictureProgress& progress) {
+    const int32_t errorFlagBefore = context.errorFlag;
+    RowFinisher finisher(kernels_, context, kind_, picture.deblockMode, progress, false);
+    context.rowFinisher = &finisher;
+    DecodeQueuedSlices(context, picture);
+    context.rowFinisher = nullptr;
+    if (IntactReference(context) && finisher.InOrder() && context.slice.sliceTypeSummary == finisher.Mode()) {
+        finisher.FinishRest();
+        context.deblockedOnWorker = true;
+        return true;
+    }
+    // A damaged reference stays unfiltered, as without workers: one whose rows were filtered already is
+    // decoded again from its slices, in the store it took, from the state it started from.
+    progress.Abandon();
+    if (!finisher.Filtered() || !context.store) return false;
+    ++picturesDecodedAgain_;
+    context.reservedStore = std::exchange(context.store, nullptr);
+    context.picture = nullptr;
+    ApplyCarry(picture.before, context);
+    context.timeStamp = picture.timeStamp;
+    context.errorFlag = errorFlagBefore;
+    context.macroblocks->motionPicture = nullptr;  // its macroblock state starts afresh
+    DecodeQueuedSlices(context, picture);
+    return false;
+}
+
+void H264Decoder::DecodeQueuedPicture(int worker) {
+    if (pairInProgress_) return DecodePairPicture(worker);
+    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
+    PictureProgress& progress = progress_[static_cast<size_t>(worker)];
+    progress.Reset();
+    // A reference frame that nothing known damages is finished row by row while it decodes.
+    if (picture.reference && picture.frameRows && kind_ < 2 && !errorPropagationAtDispatch_) {
+        if (DecodeQueuedPictureByRows(context, picture, progress)) {
+            ++picturesFinishedByRows_;
+            return;
+        }
+    } else {
+        DecodeQueuedSlices(context, picture);
+    }
     // An intact reference picture is deblocked and its borders extended here, beside the other worker. Its
     // finish on the caller's thread does the same for one that only the pictures finished before it made
     // intact (an I picture ending the error propagation).
-    if (!context.picture || context.slice.header.nal_ref_idc == 0) return;
-    const bool intact = context.macroblocksDecoded == context.slice.geometry.PicSizeInMbs &&
-                        !context.errorFlag && !errorPropagationAtDispatch_;
-    if (!intact) return;
+    if (!IntactReference(context)) return;
     DeblockFinishedPicture(kernels_, context, kind_);
     ExtendPictureBorders(*context.picture);
     context.deblockedOnWorker = true;

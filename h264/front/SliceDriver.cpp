@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "h264/front/DirectMotion.h"
+#include "h264/front/ReferenceRowWaits.h"
+#include "h264/front/RowFinishing.h"
 #include "h264/front/SkipAndDirectMv.h"
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/ParamSets.h"
@@ -127,6 +129,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     int32_t addr = mbaff ? 2 * h.first_mb_in_slice : h.first_mb_in_slice;
     if (addr < 0 || addr >= picSize) return -1;
     for (;;) {
+        if (context.rowWaits) context.rowWaits->BeforeParse(context, addr);
         MbInfo& mb = StartMacroblock(st.mb, addr);
         const int parsed = DecodeMacroblock(sps, context, reader);
         if (parsed < 0 || ReaderOverrun(reader)) {
@@ -140,6 +143,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         if (mbaff)  // what direct prediction from this picture reads
             context.picture->FieldMb[st.mb.work.mb_y][st.mb.work.mb_x] = static_cast<uint8_t>(mb.fieldFlag);
         if (context.observer) context.observer->Parsed(context);
+        if (context.rowWaits) context.rowWaits->BeforeReconstruction(context);
         if (context.parseOnly)
             st.mb.work.coefficients.fill(0);  // what the transforms would have consumed
         else if (mbaff)
@@ -148,6 +152,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             ReconstructMacroblock(kernels, sps, context);
         if (mbaff) UseFrameLists(st, context);
         if (context.observer) context.observer->Reconstructed(context);
+        if (context.rowFinisher) context.rowFinisher->MacroblockDone(addr);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
         if (++context.macroblocksDecoded >= picSize) return 0;
         const int32_t mayEnd = mbaff ? addr % 2 : 1;

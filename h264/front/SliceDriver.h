@@ -10,6 +10,7 @@
 #include "h264/front/InterPrediction.h"
 
 struct BitReader;
+struct DeblockPicture;
 struct MbInfo;
 struct SliceDecoderState;
 struct SeqParamSet;
@@ -43,5 +44,8 @@ SliceWeights::Pair ImplicitPair(int32_t currentPoc, const DecodedPicture* p0, co
 // DistScaleFactor of every RefPicList0 entry against RefPicList1[0].
 void PrepareTemporalDirect(DecodingContext& context);
 
+// What the filter needs of the context's picture in progress, with the mode of the slices so far; false when
+// the decode kind leaves reference pictures unfiltered or the picture has no macroblock state.
+bool DescribeForDeblocking(DecodingContext& context, int32_t inputKind, DeblockPicture& d);
 // Deblocks the finished picture of the context (all its macroblocks decoded).
 void DeblockFinishedPicture(const DspKernels& kernels, DecodingContext& context, int32_t inputKind);

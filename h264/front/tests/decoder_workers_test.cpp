@@ -1,8 +1,10 @@
 // The worker path (two picture workers: the caller's thread and a thread of their own) against the path
 // without workers: the same pictures, statuses and time stamps in the same order on every stream of the
 // corpus, including damaged ones; the workers really decode pictures two at a time; full-HD reference
-// pictures are deblocked on the workers; the workers run on any processor the process may use; queued
-// pictures are freed undecoded.
+// pictures are deblocked on the workers, reference frames row by row; a reference and the picture after it
+// are decoded side by side, the second waiting for the rows it reads, and decoded again when the reference
+// turns out damaged; the workers run on any processor the process may use; queued pictures are freed
+// undecoded.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -34,6 +36,10 @@ struct Decoded {
     std::vector<OutputFrame> frames;
     bool hadWorkers = false;
     int32_t inParallel = 0;
+    int32_t finishedByRows = 0;
+    int32_t decodedAgain = 0;
+    int32_t pairs = 0;
+    int32_t pairsAbandoned = 0;
 };
 
 Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
@@ -47,6 +53,10 @@ Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
     if (const H264Decoder* inner = mgr.InnerDecoder()) {
         result.hadWorkers = inner->HasWorkers();
         result.inParallel = inner->PicturesDecodedInParallel();
+        result.finishedByRows = inner->PicturesFinishedByRows();
+        result.decodedAgain = inner->PicturesDecodedAgain();
+        result.pairs = inner->PipelinedPairs();
+        result.pairsAbandoned = inner->PipelinedPairsAbandoned();
     }
     return result;
 }
@@ -356,6 +366,109 @@ TEST(DecoderWorkersThreads, ReferencePicturesAreDecodedBesideQueuedOnes) {
             ExpectBothPathsAgree(EncodeX264("208x144", kPictures, params, dir.File("s.264")));
         EXPECT_GE(inParallel, kPictures - 6);
     }
+}
+
+// Reference frames decoded on a worker are deblocked row by row while they decode (one slice or several,
+// P and B reference pictures), giving the pictures of the whole-picture filter. In B pyramids (and with an
+// even number of B pictures before a P picture) a reference picture is decoded side by side with the picture
+// after it, which refers to it and waits for the rows the first has finished (co-located motion of direct
+// prediction, the rows its vectors reach).
+TEST(DecoderWorkersThreads, ReferencePicturesAreFinishedRowByRowBesideThePictureAfterThem) {
+    test_support::TempDir dir("workers");
+    struct Case {
+        const char* params;
+        bool pairs;
+    };
+    for (const Case& c : {
+             Case{"cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=2", false},
+             Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3", true},
+             Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:weightb=1:slices=2", true},
+             Case{"cabac=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=spatial:ref=2:8x8dct=0", true},
+             Case{"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:ref=2", true},
+         }) {
+        SCOPED_TRACE(c.params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 24, c.params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.finishedByRows, 2);
+        EXPECT_EQ(with.decodedAgain, 0);
+        EXPECT_EQ(with.pairs > 2, c.pairs) << with.pairs << " pairs";
+        EXPECT_EQ(with.pairsAbandoned, 0);
+    }
+}
+
+// The access units in one stream, the one at `cut` losing its last third.
+std::vector<uint8_t> WithUnitCutShort(const std::vector<std::vector<uint8_t>>& units, size_t cut) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const size_t keep = i == cut ? units[i].size() * 2 / 3 : units[i].size();
+        bytes.insert(bytes.end(), units[i].begin(), units[i].begin() + static_cast<ptrdiff_t>(keep));
+    }
+    return bytes;
+}
+
+// A reference picture that turns out damaged after the worker filtered some of its rows (its second half
+// is missing) is decoded again unfiltered, as the plain decoding leaves it; every picture is the same.
+TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAgain) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(
+        EncodeX264("208x144", 14, "cabac=0:bframes=2:b-adapt=0:b-pyramid=none", dir.File("s.264")));
+    // Decode order I P B B P B B P ...: the P picture of access unit 7 goes to a worker beside a B picture.
+    ASSERT_GT(units.size(), 9u);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 7);
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    ExpectSameFrames(with.frames, without.frames);
+    EXPECT_EQ(with.decodedAgain, 1);
+    int damaged = 0;
+    for (const auto& frame : without.frames)
+        damaged += frame.status == 2;
+    EXPECT_GT(damaged, 0);
+}
+
+// Content that moves up by 9 rows a picture: the vectors of the picture after a reference reach its last
+// rows and the margin below them, which it may read only once the whole reference is finished.
+TEST(DecoderWorkersThreads, APictureWhoseMotionReachesTheLastRowsOfItsReferenceWaitsForThem) {
+    test_support::TempDir dir("workers");
+    const std::string file = dir.File("scroll.264");
+    const auto made = test_support::RunCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=208x720:rate=25 -vf crop=208:144:0:'n*9' -frames:v 30 "
+        "-pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params "
+        "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64 -bitexact -f h264 " +
+        test_support::Quote(file) + " 2>&1");
+    ASSERT_TRUE(made.Ok()) << made.output;
+    const std::vector<uint8_t> stream = test_support::ReadFileBytes(file);
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+    for (int run = 0; run < 10 && !HasFailure(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.pairs, 3);
+    }
+}
+
+// A reference picture of a pipelined pair that turns out damaged (its second half is missing): the pair is
+// abandoned, the reference decoded again unfiltered as the plain decoding leaves it, then the picture after
+// it. The reference and every intact picture are the same on both paths (the pictures damaged through it
+// predict from the samples its store held before, and which store it takes depends on output timing).
+TEST(DecoderWorkersThreads, ADamagedReferenceAbandonsItsPipelinedPair) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(
+        EncodeX264("208x144", 20, "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3", dir.File("s.264")));
+    // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is the
+    // first of a pair.
+    ASSERT_GT(units.size(), 12u);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
+    const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+    EXPECT_GT(compared.damaged, 0);
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    ASSERT_EQ(with.frames.size(), without.frames.size());
+    ASSERT_GT(with.frames.size(), 12u);
+    EXPECT_EQ(without.frames[12].status, 2);
+    EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
+    EXPECT_EQ(with.pairsAbandoned, 1);
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.

@@ -1,0 +1,62 @@
+// Row-by-row finishing of a reference frame while a picture worker decodes it: once row k is reconstructed,
+// row k-1 is deblocked (the intra prediction of row k has read it unfiltered), which makes row k-2 final;
+// that row is published to the picture's progress record. Filtering in this order gives the samples of the
+// whole-picture filter: filtering a row touches only its own samples and the bottom ones of the row above.
+// For a picture that another one decodes beside (a pipelined pair), each row's margins are extended before it
+// is published, keeping what they held so that a picture decoded again can have them back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "h264/front/CpuFeatures.h"
+#include "h264/front/DecodingContext.h"
+#include "h264/front/PictureProgress.h"
+#include "h264/pipeline/DeblockPicture.h"
+#include "h264/pipeline/LoopFilter.h"
+
+class RowFinisher {
+  public:
+    // `mode` is the filter mode of the whole picture (its slices' summary), known before it is decoded.
+    // Frames without MBAFF and slice groups only.
+    RowFinisher(const DspKernels& kernels, DecodingContext& context, int32_t inputKind, int32_t mode,
+                PictureProgress& progress, bool extendRows);
+
+    // Called by the slice driver after each macroblock is reconstructed, in decode order. A macroblock out
+    // of raster order (a missing or repeated slice) stops the finishing: the rows done then may differ from
+    // what the whole-picture filter gives, so the picture must be decoded again (InOrder false).
+    void MacroblockDone(int32_t mbAddr);
+    bool InOrder() const { return inOrder_; }
+    // Whether any samples were filtered (else the picture is as the plain decoding leaves it).
+    bool Filtered() const { return deblockedRows_ > 0; }
+    int32_t Mode() const { return mode_; }
+    // Every macroblock decoded in order and the whole picture's mode as expected: deblocks the rows left,
+    // extends the borders of the picture and publishes it whole.
+    void FinishRest();
+    // Puts back what the margins held before rows were extended (for a picture that is decoded again).
+    void RestoreMargins();
+
+  private:
+    void DeblockRow(int32_t row);
+    void ExtendRow(int32_t row);
+    void ExtendBelow();
+    void Keep(uint8_t* at, size_t size);
+
+    struct Kept {
+        uint8_t* at;
+        size_t offset, size;
+    };
+
+    DecodingContext& context_;
+    int32_t inputKind_, mode_;
+    PictureProgress& progress_;
+    loop_filter_nonMbaff filter_;
+    DeblockPicture picture_;
+    int32_t nextMb_ = 0;
+    int32_t deblockedRows_ = 0;
+    int32_t extendedRows_ = 0;
+    bool inOrder_ = true;
+    bool extendRows_;
+    std::vector<Kept> kept_;
+    std::vector<uint8_t> keptBytes_;
+};
