@@ -1,6 +1,7 @@
 #include "playback/audio/Ac3Decoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,57 +25,34 @@ const std::array<double, 25> kExponentScale = [] {
     return scale;
 }();
 
-// Level of a code of an L-level symmetric quantizer (A/52 Tables 7.19 to 7.23).
-template <int Levels>
-constexpr std::array<double, Levels> MakeLevels() {
-    std::array<double, Levels> levels{};
-    for (int code = 0; code < Levels; ++code)
-        levels[code] = static_cast<double>(2 * code - (Levels - 1)) / Levels;
+// Per allocation pointer: the bits of its code (a grouped quantizer's whole code; a plain mantissa's
+// for 6..15), the group a code is shared in (0: none; 1, 2, 3: the 3-, 5- and 11-level groups) and the
+// largest valid code.
+constexpr std::array<int, 16> kCodeBits = {0, 5, 7, 3, 7, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+constexpr std::array<int, 16> kGroupKind = {0, 1, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint32_t, 16> kMaxCode = {0,   26,  124, 6,    120,  14,   31,    63,
+                                                    127, 255, 511, 1023, 2047, 4095, 16383, 65535};
+
+// The levels of the quantized codes (A/52 7.3.5) in one table, read at base + code * stride + position in
+// the group (a grouped code's first mantissa is its most significant digit in base L). Entry 0 is zero, for
+// pointer 0 and the plain mantissas (stride 0); invalid codes stay zero (they are refused).
+constexpr std::array<int, 16> kLevelBase = {0, 1, 97, 481, 489, 873, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<int, 16> kLevelStride = {0, 3, 3, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr auto kQuantizedLevels = [] {
+    std::array<double, 889> levels{};
+    const auto fill = [&levels](int base, int validCodes, int steps, int perCode, int stride) {
+        for (int code = 0; code < validCodes; ++code)
+            for (int i = perCode - 1, rest = code; i >= 0; --i, rest /= steps)
+                levels[static_cast<std::size_t>(base + code * stride + i)] =
+                    static_cast<double>(2 * (rest % steps) - (steps - 1)) / steps;
+    };
+    fill(kLevelBase[1], 27, 3, 3, kLevelStride[1]);
+    fill(kLevelBase[2], 125, 5, 3, kLevelStride[2]);
+    fill(kLevelBase[3], 7, 7, 1, kLevelStride[3]);
+    fill(kLevelBase[4], 121, 11, 2, kLevelStride[4]);
+    fill(kLevelBase[5], 15, 15, 1, kLevelStride[5]);
     return levels;
-}
-template <int Levels>
-constexpr std::array<double, Levels> kLevels = MakeLevels<Levels>();
-
-// The level of a code of an L-level quantizer, from a table (the codes are checked before).
-template <int Levels>
-double Level(int code) {
-    return kLevels<Levels>[code];
-}
-
-// The levels a grouped code stands for (A/52 7.3.5), the first mantissa being the code's most significant
-// digit in base L: one row per code. A row has four slots and the levels end before the last, so a reader
-// that stands at a row's last slot has used its code up (one pointer per quantizer, no count).
-struct alignas(32) GroupRow {
-    std::array<double, 4> slots{};
-};
-constexpr int kSpentSlot = 3;
-constexpr GroupRow kSpentRow{};
-
-bool Spent(const double* next) {
-    return (reinterpret_cast<std::uintptr_t>(next) & (sizeof(GroupRow) - 1)) == kSpentSlot * sizeof(double);
-}
-
-template <int Levels, int PerCode>
-constexpr auto MakeGroupLevels() {
-    int codes = 1;
-    for (int i = 0; i < PerCode; ++i)
-        codes *= Levels;
-    std::array<GroupRow, Levels * Levels*(PerCode == 3 ? Levels : 1)> rows{};
-    for (int code = 0; code < codes; ++code)
-        for (int i = PerCode - 1, rest = code; i >= 0; --i, rest /= Levels)
-            rows[static_cast<std::size_t>(code)].slots[static_cast<std::size_t>(kSpentSlot - PerCode + i)] =
-                kLevels<Levels>[rest % Levels];
-    return rows;
-}
-constexpr auto kGroups3 = MakeGroupLevels<3, 3>();
-constexpr auto kGroups5 = MakeGroupLevels<5, 3>();
-constexpr auto kGroups11 = MakeGroupLevels<11, 2>();
-
-// The first mantissa of a grouped code's row.
-template <std::size_t Codes>
-const double* FirstOfRow(const std::array<GroupRow, Codes>& rows, unsigned code, int perCode) {
-    return rows[code].slots.data() + (kSpentSlot - perCode);
-}
+}();
 
 // The three exponent differences a group's code stands for (A/52 7.1.3), the first the most significant digit
 // in base 5.
@@ -87,15 +65,74 @@ constexpr auto kExponentDeltas = [] {
     return deltas;
 }();
 
-// Bits of the plain mantissas of allocation pointers 6..15.
-constexpr std::array<int, 16> kMantissaBits = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
-// 2^(1 - bits): a plain mantissa as a fraction of full scale.
-const std::array<double, 16> kMantissaScale = [] {
-    std::array<double, 16> scale{};
-    for (int bap = 6; bap < 16; ++bap)
-        scale[bap] = std::ldexp(1.0, 1 - kMantissaBits[bap]);
-    return scale;
+// The grouped quantizers' progress as one of 18 states (position in the 3-, 5- and 11-level groups: p3 +
+// 3 * p5 + 9 * p11) and, per state and pointer, the step a bin makes: the next state, where its levels start
+// in kQuantizedLevels (by its position in its group), the bits it consumes (a group's code at the bin that
+// opens it), its group kind and whether it shares an earlier bin's code (as a mask).
+struct GroupStep {
+    std::uint16_t next = 0;  // the next state's first step in kGroupSteps
+    std::uint16_t levels = 0;
+    std::uint8_t advance = 0;
+    std::uint8_t kind = 0;
+    std::int8_t shares = 0;
+};
+constexpr int kGroupStates = 18;
+constexpr auto kGroupSteps = [] {
+    std::array<GroupStep, kGroupStates * 16> steps{};
+    constexpr std::array<int, 4> kSize = {1, 3, 3, 2};
+    for (int state = 0; state < kGroupStates; ++state)
+        for (int pointer = 0; pointer < 16; ++pointer) {
+            std::array<int, 4> positions = {0, state % 3, state / 3 % 3, state / 9};
+            const int kind = kGroupKind[static_cast<std::size_t>(pointer)];
+            const int position = positions[static_cast<std::size_t>(kind)];
+            positions[static_cast<std::size_t>(kind)] =
+                (position + 1) % kSize[static_cast<std::size_t>(kind)];
+            steps[static_cast<std::size_t>(state * 16 + pointer)] = {
+                static_cast<std::uint16_t>((positions[1] + 3 * positions[2] + 9 * positions[3]) * 16),
+                static_cast<std::uint16_t>(kLevelBase[static_cast<std::size_t>(pointer)] + position),
+                static_cast<std::uint8_t>(position == 0 ? kCodeBits[static_cast<std::size_t>(pointer)] : 0),
+                static_cast<std::uint8_t>(kind), static_cast<std::int8_t>(position == 0 ? 0 : -1)};
+        }
+    return steps;
 }();
+
+// How a bin reads its code from 64 bits that start with it: the shift that leaves the code, the stride of
+// the code's levels, the mask that keeps a plain mantissa (pointers 6..15; none for the others) and the
+// largest valid code.
+struct CodeInfo {
+    int codeShift = 64;
+    int levelStride = 0;
+    std::uint64_t plainMask = 0;
+    std::uint32_t maxCode = 0;
+};
+constexpr std::array<CodeInfo, 16> kCodeInfo = [] {
+    std::array<CodeInfo, 16> info{};
+    info[0] = {63, 0, 0, 1};  // reads nothing: level 0, any code valid
+    for (std::size_t bap = 1; bap < 16; ++bap)
+        info[bap] = {64 - kCodeBits[bap], kLevelStride[bap],
+                     bap >= 6 ? ~std::uint64_t{0} << (64 - kCodeBits[bap]) : 0, kMaxCode[bap]};
+    return info;
+}();
+
+// At least 57 bits from a bit offset of a buffer that holds 8 bytes from the offset's byte on, the first
+// at the top.
+std::uint64_t BitsFrom(const std::uint8_t* data, unsigned offset) {
+    std::uint64_t word;
+    std::memcpy(&word, data + (offset >> 3), 8);
+    return __builtin_bswap64(word) << (offset & 7);
+}
+
+// The 32 bits from a bit offset of a frame of the given size, the first at the top; bits past the end read
+// as zero, the way the bit reader reads them.
+std::uint64_t BitsFromBounded(const std::uint8_t* data, std::size_t size, unsigned offset) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 32; ++i) {
+        const std::size_t bit = offset + static_cast<unsigned>(i);
+        const unsigned byte = bit / 8 < size ? data[bit / 8] : 0;
+        value |= std::uint64_t{(byte >> (7 - bit % 8)) & 1} << (63 - i);
+    }
+    return value;
+}
 
 int CalcLowComp(int a, int b0, int b1, int bin) {
     if (bin < 7) {
@@ -208,7 +245,10 @@ bool Ac3Decoder::FindFrame(const std::uint8_t*& pos, const std::uint8_t* end) {
         frameBytes_ = 0;
         syncRegister_ = 0;
         if (Ac3Crc16(static_cast<std::size_t>(size), frame_.data()) != 0) continue;
+        // Zeros past the frame, as the bit reader reads there: the mantissas are read from the buffer.
+        std::fill(frame_.begin() + size, frame_.end(), std::uint8_t{0});
         bits_.Reset(frame_.data(), static_cast<std::size_t>(size));
+        frameSize_ = size;
         bits_.Skip(24);
         return true;
     }
@@ -615,84 +655,83 @@ void Ac3Decoder::AllocateBits(int index) {
 
 template <bool Dither>
 bool Ac3Decoder::UnpackBins(const Channel& channel, double* coefficients, int start, int end) {
-    // The reader, groups and dither state as locals for the loop, so they stay in registers.
-    AudioBitReader bits = bits_;
-    MantissaGroups groups = groups_;
-    std::uint32_t ditherState = ditherState_;
+    // No data-dependent branch per bin: the allocation pointer changes from bin to bin without pattern, so
+    // a jump on it would mispredict often. Each bin finds its code's bit offset through a table of group
+    // steps (a grouped code at the bin that opens its group, the bins that share it reading the same bits)
+    // and reads and scales the code through tables.
+    start = std::max(start, 0);
+    end = std::min(end, 256);
+    if (start >= end) return true;
     const std::uint8_t* bap = channel.bap.data();
     const std::int8_t* exponents = channel.exponents.data();
-    // An invalid code leaves the loop through `done` with good still false (a lambda returning instead kept
-    // the state in memory).
-    bool good = false;
-    for (int bin = start; bin < end; ++bin) {
-        double mantissa = 0.0;
-        const int pointer = bap[bin];
-        // The three-level groups, the most common pointer, before the jump through the table.
-        if (pointer == 1) {
-            if (Spent(groups.next3)) {
-                const unsigned code = bits.GetBits(5);
-                if (code > 26) goto done;
-                groups.next3 = FirstOfRow(kGroups3, code, 3);
-            }
-            coefficients[bin] = *groups.next3++ * kExponentScale[exponents[bin]];
-            continue;
+    std::array<std::uint32_t, 256> offsets;
+    std::array<std::uint8_t, 256> zeros;  // the bins of pointer 0, which read nothing, for the dither
+    int zeroCount = 0;
+    const std::size_t first = bits_.Position();
+    std::uint32_t bit = static_cast<std::uint32_t>(first);
+    int state = groupState_;
+    std::array<std::uint32_t, 4> groupOffsets = groupOffsets_;
+    std::uint32_t invalid = 0;
+    const auto unpack = [&](auto read) {
+        for (int bin = start; bin < end; ++bin) {
+            const int pointer = bap[bin] & 15;
+            const GroupStep& step = kGroupSteps[static_cast<std::size_t>(state + pointer)];
+            state = step.next;
+            // A mask rather than a condition, which the compiler may turn into a branch.
+            const auto shares = static_cast<std::uint32_t>(step.shares);
+            const std::uint32_t offset = (groupOffsets[step.kind] & shares) | (bit & ~shares);
+            groupOffsets[step.kind] = offset;
+            offsets[static_cast<std::size_t>(bin)] = offset;
+            bit += step.advance;
+            zeros[static_cast<std::size_t>(zeroCount)] = static_cast<std::uint8_t>(bin);
+            zeroCount += pointer == 0;
+
+            const CodeInfo& info = kCodeInfo[static_cast<std::size_t>(pointer)];
+            const std::uint64_t bits = read(offset);
+            const auto code = static_cast<std::uint32_t>(bits >> info.codeShift);
+            invalid |= code > info.maxCode ? 1u : 0u;
+            const double level = kQuantizedLevels[step.levels + code * info.levelStride];
+            // A plain mantissa kept at the top of a signed 64-bit number: exactly its value times 2^63.
+            const double plain =
+                static_cast<double>(static_cast<std::int64_t>(bits & info.plainMask)) * 0x1p-63;
+            coefficients[bin] = (level + plain) * kExponentScale[exponents[bin]];
         }
-        // Every pointer 0..15 has its case, so the jump needs no range check.
-        switch (pointer & 15) {
-            case 0:
-                if constexpr (Dither) mantissa = DitherStep(ditherState) * (1.0 / 32768);
-                break;
-            case 1:  // taken above
-                break;
-            case 2:
-                if (Spent(groups.next5)) {
-                    const unsigned code = bits.GetBits(7);
-                    if (code > 124) goto done;
-                    groups.next5 = FirstOfRow(kGroups5, code, 3);
-                }
-                mantissa = *groups.next5++;
-                break;
-            case 3: {
-                const unsigned code = bits.GetBits(3);
-                if (code == 7) goto done;
-                mantissa = Level<7>(static_cast<int>(code));
-                break;
+    };
+    // The reads stay within the buffer, whose bytes past the frame are zeros, when the channel's codes
+    // (16 bits a bin at most) start early enough; otherwise each is read bit by bit.
+    const std::size_t size = static_cast<std::size_t>(frameSize_);
+    const std::uint8_t* data = frame_.data();
+    if (first / 8 + 256 * 16 / 8 + 8 <= frame_.size())
+        unpack([data](unsigned offset) { return BitsFrom(data, offset); });
+    else
+        unpack([data, size](unsigned offset) { return BitsFromBounded(data, size, offset); });
+    groupState_ = state;
+    groupOffsets_ = groupOffsets;
+    if (invalid != 0) {
+        // Refused; the dither moves on only over the bins before the first invalid code, as it always has.
+        std::uint32_t ditherState = ditherState_;
+        for (int bin = start; bin < end; ++bin) {
+            const int pointer = bap[bin] & 15;
+            if (pointer == 0) {
+                if (Dither) DitherStep(ditherState);
+                continue;
             }
-            case 4:
-                if (Spent(groups.next11)) {
-                    const unsigned code = bits.GetBits(7);
-                    if (code > 120) goto done;
-                    groups.next11 = FirstOfRow(kGroups11, code, 2);
-                }
-                mantissa = *groups.next11++;
-                break;
-            case 5: {
-                const unsigned code = bits.GetBits(4);
-                if (code == 15) goto done;
-                mantissa = Level<15>(static_cast<int>(code));
-                break;
-            }
-            case 6:
-            case 7:
-            case 8:
-            case 9:
-            case 10:
-            case 11:
-            case 12:
-            case 13:
-            case 14:
-            case 15:
-                mantissa = bits.GetSigned(kMantissaBits[pointer]) * kMantissaScale[pointer];
-                break;
+            const std::uint64_t bits = BitsFromBounded(data, size, offsets[static_cast<std::size_t>(bin)]);
+            if ((bits >> (64 - kCodeBits[pointer])) > kMaxCode[pointer]) break;
         }
-        coefficients[bin] = mantissa * kExponentScale[exponents[bin]];
+        ditherState_ = ditherState;
+        return false;
     }
-    good = true;
-done:
-    bits_ = bits;
-    groups_ = groups;
+    // The bins of pointer 0 in order, so the dither keeps its sequence.
+    std::uint32_t ditherState = ditherState_;
+    for (int i = 0; i < zeroCount; ++i) {
+        const int bin = zeros[static_cast<std::size_t>(i)];
+        coefficients[bin] =
+            Dither ? DitherStep(ditherState) * (1.0 / 32768) * kExponentScale[exponents[bin]] : 0.0;
+    }
     ditherState_ = ditherState;
-    return good;
+    bits_.Skip(bit - first);
+    return true;
 }
 
 bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients, int start, int end,
@@ -703,7 +742,7 @@ bool Ac3Decoder::UnpackChannel(int index, std::array<double, 256>& coefficients,
 }
 
 bool Ac3Decoder::UnpackMantissas() {
-    groups_.next3 = groups_.next5 = groups_.next11 = kSpentRow.slots.data() + kSpentSlot;
+    groupState_ = 0;
     bool couplingDone = false;
     for (int ch = 0; ch < fullChannels_; ++ch) {
         filledBins_[ch] = std::clamp(channels_[ch].end, 0, 256);

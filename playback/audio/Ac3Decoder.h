@@ -54,14 +54,6 @@ class Ac3Decoder {
         bool allocationDirty = true;
     };
 
-    // The next mantissa of the grouped code last read for each quantizer (in rows of constant tables that
-    // tell when a code is used up).
-    struct MantissaGroups {
-        const double* next3 = nullptr;
-        const double* next5 = nullptr;
-        const double* next11 = nullptr;
-    };
-
     // The fixed stereo downmix of a coding mode, as weights of the channels (L, C, R, surrounds in stream
     // order; index 5 the LFE) in up to three lines: line 0 goes to the left output, line 1 (when there are
     // two lines or more) to the right, line 2 is the surround sum, which passes the surround filter and is
@@ -97,7 +89,10 @@ class Ac3Decoder {
 
     // Frame assembly.
     std::uint16_t syncRegister_ = 0;
-    std::array<std::uint8_t, kMaxFrameBytesAfterSync> frame_{};
+    // Room past the largest frame for a channel's mantissa codes (16 bits a bin at most) and an 8-byte
+    // read, so the mantissas of any frame within the buffer can be read without bounds checks.
+    static constexpr int kFramePadding = 256 * 16 / 8 + 8;
+    std::array<std::uint8_t, kMaxFrameBytesAfterSync + kFramePadding> frame_{};
     int gathered_ = 0;
     int frameBytes_ = 0;
     AudioBitReader bits_;
@@ -138,7 +133,11 @@ class Ac3Decoder {
     // Bins of each channel's coefficients that may be nonzero: only these are cleared and mixed.
     std::array<int, 6> filledBins_{};
     std::array<double, 256> couplingMantissas_{};
-    MantissaGroups groups_;
+    // The grouped quantizers' codes shared across bins and channels of a block: their progress (a state of
+    // the unpacking's table) and the bit offset in the frame of each group kind's current code.
+    int groupState_ = 0;
+    std::array<std::uint32_t, 4> groupOffsets_{};
+    int frameSize_ = 0;
 
     Ac3Imdct imdct_;
     // The downmix's lines (left, right, surround sum): their spectra, delay lines and output samples.
