@@ -1,5 +1,6 @@
 #include "h264/pipeline/CavlcParser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -146,6 +147,9 @@ CAVLC_Parser::CAVLC_Parser() {
                 static_cast<uint8_t>(entry.length << 4 | entry.symbol);
         }
     }
+    // Above six zeros left the three-bit codes 001..111 give run_before 6..0; 000 starts a longer code.
+    for (uint32_t bits = 1; bits < 8; ++bits)
+        runBefore_[6][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
 }
 
 int CAVLC_Parser::DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
@@ -176,7 +180,9 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
     BlockBits<kNearEnd> bits(reader, position);
     const uint64_t signs = bits.template Next<3>();
-    for (int k = 0; k < trailingOnes; ++k)
+    // All three sign bits become levels without a branch on their count; the levels loop below overwrites
+    // those past trailingOnes.
+    for (int k = 0; k < 3; ++k)
         levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((signs >> (63 - k)) & 1);
     bits.Skip(trailingOnes);
 
@@ -235,13 +241,10 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
         int run = 0;
         int length = 0;
-        if (zerosLeft <= 6) {
-            const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft - 1)][next >> 61];
+        const auto row = static_cast<std::size_t>(std::min(zerosLeft, 7) - 1);
+        if (const uint8_t entry = runBefore_[row][next >> 61]; entry != 0) {
             run = entry & 15;
             length = entry >> 4;
-        } else if (const int top = static_cast<int>(next >> 61); top != 0) {
-            run = 7 - top;
-            length = 3;
         } else {
             const int zeros = std::countl_zero(next);
             if (zeros > kMaxRunZeros) return refuse();

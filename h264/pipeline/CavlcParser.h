@@ -64,7 +64,8 @@ class CAVLC_Parser {
     std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
     std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
     std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
-    // run_before for zerosLeft 1..6 by the next three bits: run_before in the low four bits, the code length
-    // above them. Every pattern starts a code. Above 6 the codes are read by their leading zeros.
-    std::array<std::array<uint8_t, 8>, 6> runBefore_{};
+    // run_before for zerosLeft 1..6 and above 6 by the next three bits: run_before in the low four bits, the
+    // code length above them. Every pattern starts a code but 000 above 6 (entry 0), whose codes are read by
+    // their leading zeros.
+    std::array<std::array<uint8_t, 8>, 7> runBefore_{};
 };
