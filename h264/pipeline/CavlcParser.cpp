@@ -104,8 +104,8 @@ constexpr Level DecodeLevel(uint64_t bits, int prefix, int suffixLength, int32_t
     return {(magnitude ^ negative) - negative, prefix + 1 + suffixSize, next};
 }
 
-// The levels whose codes fit in the next 8 bits, by suffixLength 0..6 and those bits, without the bump of
-// the first level; length 0 where the code is longer.
+// The levels whose codes fit in the next 8 bits, by suffixLength 0..6 and those bits, with the given bump;
+// length 0 where the code is longer.
 struct ShortLevel {
     int16_t value = 0;
     uint8_t length = 0;
@@ -113,21 +113,22 @@ struct ShortLevel {
 };
 using ShortLevelTable = std::array<std::array<ShortLevel, 256>, 7>;
 
-constexpr ShortLevelTable MakeShortLevels() {
+constexpr ShortLevelTable MakeShortLevels(int32_t bump) {
     ShortLevelTable table{};
     for (int suffixLength = 0; suffixLength <= 6; ++suffixLength)
         for (uint32_t next8 = 1; next8 < 256; ++next8) {
             const uint64_t bits = uint64_t{next8} << 56;
             const int prefix = std::countl_zero(bits);
             if (prefix + 1 + suffixLength > 8) continue;
-            const Level level = DecodeLevel(bits, prefix, suffixLength, 0);
+            const Level level = DecodeLevel(bits, prefix, suffixLength, bump);
             table[static_cast<std::size_t>(suffixLength)][next8] = {
                 static_cast<int16_t>(level.value), static_cast<uint8_t>(level.length),
                 static_cast<uint8_t>(level.nextSuffixLength)};
         }
     return table;
 }
-constexpr ShortLevelTable kShortLevels = MakeShortLevels();
+// By bump / 2: the table of every level but the first after fewer than three trailing ones, then that one's.
+constexpr std::array<ShortLevelTable, 2> kShortLevels = {MakeShortLevels(0), MakeShortLevels(2)};
 
 }  // namespace
 
@@ -186,16 +187,19 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((signs >> (63 - k)) & 1);
     bits.Skip(trailingOnes);
 
-    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most) by one lookup.
+    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most), the first one's bump
+    // included, by one lookup.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
     int32_t bump = trailingOnes < 3 ? 2 : 0;  // for the first level after fewer than three trailing ones
     for (int k = trailingOnes; k < totalCoeff; ++k) {
         const uint64_t next = bits.template Next<kMaxLevelPrefix + 1 + 16>();
-        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(suffixLength)][next >> 56];
-            known.length != 0 && bump == 0) {
+        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(bump >> 1)]
+                                                  [static_cast<std::size_t>(suffixLength)][next >> 56];
+            known.length != 0) {
             levels[static_cast<std::size_t>(k)] = known.value;
             bits.Skip(known.length);
             suffixLength = known.nextSuffixLength;
+            bump = 0;
             continue;
         }
         const int prefix = std::countl_zero(next);
