@@ -25,7 +25,9 @@ for entry in json.load(open(sys.argv[1])):
         if a in ("-o", "-c"):
             i += 2 if a == "-o" else 1
             continue
-        if a.startswith("-fsanitize") or a.startswith("-W") or a == entry["file"]:
+        # Sanitizers, warnings and GCC's code-generation tuning (which clang does not know) mean nothing to a
+        # syntax-only check.
+        if a.startswith(("-fsanitize", "-W", "-mmemset-strategy", "-mmemcpy-strategy")) or a == entry["file"]:
             i += 1
             continue
         kept.append(a)
