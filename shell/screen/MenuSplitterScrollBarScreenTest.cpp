@@ -307,6 +307,9 @@ TEST_F(SkinMenuSplitterScreen, DraggingTheBarResizesThePanes) {
                        std::to_string(y) + " mouseup 1");
     });
     ASSERT_TRUE(ran);
+    // The events the round trip brought in may still wait in the queue on a busy machine: the release is
+    // handled once the panes have their new places.
+    PumpUntil([&] { return InFrame(left).right == kBarX + 80; });
     EXPECT_TRUE(splitter->tracking.load());
     EXPECT_EQ(InFrame(left), CRect(0, 0, kBarX + 80, kFrame.Height()));
     EXPECT_EQ(InFrame(*splitter), CRect(kBarX + 80, 0, kBarX + 80 + kBarWidth, kFrame.Height()));
