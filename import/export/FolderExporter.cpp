@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 
 #include "core/services/MemStream.h"
+#include "core/services/StorableName.h"
 #include "import/export/ExportNames.h"
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/items/ImageItem.h"
@@ -27,16 +27,6 @@ bool MakeFolder(const std::string& path) {
     std::error_code ignored;
     fs::create_directories(path, ignored);
     return IsFolder(path);
-}
-
-// A file name the file system takes: one longer than NAME_MAX bytes becomes "tmp" and its extension.
-std::string StorableName(const std::string& name) {
-    fs::path path(name);
-    const std::string leaf = path.filename().string();
-    if (leaf.size() <= NAME_MAX) return name;
-    std::string extension = path.extension().string();
-    if (extension.size() > NAME_MAX - 3) extension.clear();
-    return path.replace_filename("tmp" + extension).string();
 }
 
 bool CopyInto(const std::string& source, const std::string& target) {

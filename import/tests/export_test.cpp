@@ -13,6 +13,7 @@
 #include "import/export/ExportDialog.h"
 #include "import/export/ExportNames.h"
 #include "import/export/ExportRun.h"
+#include "import/export/FolderExporter.h"
 #include "import/tests/language_module_util.h"
 #include "media/files/MediaFileType.h"
 #include "media/image/ImgBlock.h"
@@ -93,6 +94,23 @@ TEST(ExportNames, UniqueNamesNeverOverwrite) {
     EXPECT_EQ(MakeUniqueExportPath(dir / "README"), dir / "README 001");
     EXPECT_EQ(JpegNameFor("/x/photo.png"), "photo.jpg");
     EXPECT_EQ(JpegNameFor("/x/clip.avi.jpg"), "clip.avi.jpg");
+}
+
+// A name longer than the file system takes is stored as "tmp" and its extension, made unique like any other:
+// two such names stay two files, and their bytes are whole.
+TEST(ExportNames, TooLongNamesAreStoredAsTmpAndStayDistinct) {
+    test_support::TempDir dir("long-names");
+    test_support::WriteFileText(dir / "one", "first");
+    test_support::WriteFileText(dir / "two", "second");
+    CFolderExporter exporter;
+    ASSERT_TRUE(exporter.SetFolder(dir / "out"));
+    std::string first, second;
+    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "one", std::string(254, 'n') + "é_1.JPG", &first));
+    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "two", std::string(254, 'n') + "é_2.JPG", &second));
+    EXPECT_EQ(first, dir / "out/tmp.JPG");
+    EXPECT_EQ(second, dir / "out/tmp 001.JPG");
+    EXPECT_EQ(test_support::ReadFileText(first), "first");
+    EXPECT_EQ(test_support::ReadFileText(second), "second");
 }
 
 // The progress window of a test: stops are asked at the given steps and answered as told.
