@@ -9,6 +9,7 @@
 #include "cloud/layout/ObjectKeys.h"
 #include "cloud/s3/S3Encoding.h"
 #include "core/db/WebMediaTable.h"
+#include "core/services/StorableName.h"
 #include "media/files/MediaFileType.h"
 #include "platform/base/Files.h"
 #include "platform/base/MessageBox.h"
@@ -68,10 +69,18 @@ std::string MakeUniqueExportPath(const std::string& name, const std::string& fol
     std::string bare = SafeFileName(name);
     if (bare.empty()) bare = "media";
     std::string suffix = extension ? extension : "";
+    // A name longer than the file system takes is stored as the local export stores it ("tmp" and the
+    // extension); numbers then go before that extension.
+    bool ownExtension = !extension;
+    if (std::string stored = StorableName(bare + suffix); stored != bare + suffix) {
+        bare = std::move(stored);
+        suffix.clear();
+        ownExtension = true;
+    }
     fs::path path = fs::path(folder) / (bare + suffix);
     std::error_code error;
     if (!fs::exists(path, error)) return path.string();
-    if (!extension) {
+    if (ownExtension) {
         const fs::path own(bare);
         if (own.has_extension() && own.stem() != "") {
             suffix = own.extension().string();

@@ -36,7 +36,8 @@ std::vector<ExportMedium> LoadExportMedia(CWebMediaTable& media, const std::vect
 
 // folder/name+extension, or, when that exists, "name 001", "name 002", ... (with no extension given, the
 // name's own extension is kept after the number). Only the last component of the name counts: a name can
-// never lead out of the folder.
+// never lead out of the folder. One longer than the file system takes becomes "tmp" and its extension
+// (StorableName), as in the local export.
 std::string MakeUniqueExportPath(const std::string& name, const std::string& folder, const char* extension);
 
 class CExportProgressWnd : public CTransferProgressWnd {

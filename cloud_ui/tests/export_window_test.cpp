@@ -1,9 +1,11 @@
 // The cloud export window against s3rver: media the local cache holds whole are copied from it, the others
 // are downloaded into the folder and take their source file name (else the display name and the file type's
-// extension), a medium whose object is missing leaves nothing behind and makes "%d success export.", and
-// names never collide with files already there nor lead out of the folder.
+// extension), a medium whose object is missing leaves nothing behind and makes "%d success export.", names
+// never collide with files already there nor lead out of the folder, and one too long for the file system is
+// stored as the local export stores it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -91,7 +93,10 @@ class ExportWindowOnS3rver : public cloud::testing::CloudOnS3rver {
         };
     }
     int Export(std::vector<ExportMedium> media, int* exported) {
-        CExportProgressWnd window(scope_->host, std::move(media), (root_ / "out").string(), CacheLookup());
+        return ExportInto(root_ / "out", media, exported);
+    }
+    int ExportInto(const fs::path& folder, std::vector<ExportMedium> media, int* exported) {
+        CExportProgressWnd window(scope_->host, std::move(media), folder.string(), CacheLookup());
         const int result = window.DoModal(&scope_->owner, FALSE);
         *exported = window.Exported();
         return result;
@@ -161,20 +166,57 @@ TEST_F(ExportWindowOnS3rver, ADownloadThatDoesNotMatchItsKeyIsNotExported) {
     EXPECT_TRUE(Names(root_ / "out").empty());
 }
 
-// A download that cannot take its export name (here a source name longer than the file system takes) is
-// told to the user, like the export's other failures, and leaves nothing in the folder.
+// A source name longer than the file system takes is stored as the local export stores it: "tmp" and its
+// extension, numbered when taken, with the downloaded bytes whole. Two such names stay two files.
+TEST_F(ExportWindowOnS3rver, DownloadsWithNamesTooLongAreStoredAsTmpWithTheirExtension) {
+    // 300 bytes, "é" across the file system's limit of 255, then the extension.
+    const auto longName = [](char fill) {
+        std::string name(254, fill);
+        name += "é";
+        name.resize(300 - 4, fill);
+        return name + ".JPG";
+    };
+    const std::string first = Pattern(5000, 5), second = Pattern(7000, 6);
+    const ExportMedium a = Photo(1, "first", first);
+    const ExportMedium b = Photo(2, "second", second);
+    Store(a, first, cloud::layout::UploadNameMetadata("/photos/" + longName('a')));
+    Store(b, second, cloud::layout::UploadNameMetadata("/photos/" + longName('b')));
+    std::ofstream(root_ / "out" / "tmp.JPG") << "already there";
+    int exported = 0;
+    EXPECT_EQ(Export({a, b}, &exported), 2);
+    EXPECT_EQ(exported, 2);
+    EXPECT_TRUE(scope_->boxes.empty());
+    EXPECT_EQ(Names(root_ / "out"), (std::set<std::string>{"tmp.JPG", "tmp 001.JPG", "tmp 002.JPG"}));
+    EXPECT_EQ(ReadFile(root_ / "out" / "tmp.JPG"), "already there");
+    // The downloads run side by side: either may take the first number.
+    const std::set<std::string> stored{ReadFile(root_ / "out" / "tmp 001.JPG"),
+                                       ReadFile(root_ / "out" / "tmp 002.JPG")};
+    EXPECT_TRUE(stored == (std::set<std::string>{first, second}));
+}
+
+// A download that cannot take its export name (here a path longer than the file system takes, in a folder
+// nested deep) is told to the user, like the export's other failures, and leaves nothing in the folder.
 TEST_F(ExportWindowOnS3rver, ADownloadThatCannotTakeItsNameIsToldAndLeavesNothing) {
+    // The download's own file still fits under the folder; the path with the source name does not.
+    fs::path deep = root_ / "out";
+    constexpr size_t kDeep = PATH_MAX - 150;
+    while (deep.string().size() + 201 < kDeep)
+        deep /= std::string(200, 'd');
+    deep /= std::string(kDeep - deep.string().size() - 1, 'e');
+    ASSERT_EQ(deep.string().size(), kDeep);
+    fs::create_directories(deep);
     const std::string body = Pattern(5000, 5);
     const ExportMedium stored = Photo(1, "stored", body);
-    const std::string longName = std::string(300, 'n') + ".jpg";
-    Store(stored, body, cloud::layout::UploadNameMetadata("/photos/" + longName));
+    const std::string name = std::string(250, 'n') + ".jpg";
+    Store(stored, body, cloud::layout::UploadNameMetadata("/photos/" + name));
     int exported = 0;
-    Export({stored}, &exported);
+    ExportInto(deep, {stored}, &exported);
     EXPECT_EQ(exported, 0);
     ASSERT_EQ(scope_->boxes.size(), 1u);
-    EXPECT_NE(scope_->boxes[0].find("could not be saved"), std::string::npos) << scope_->boxes[0];
+    EXPECT_NE(scope_->boxes[0].find("could not be saved as \"" + name + "\""), std::string::npos)
+        << scope_->boxes[0];
     EXPECT_NE(scope_->boxes[0].find("File name too long"), std::string::npos) << scope_->boxes[0];
-    EXPECT_TRUE(Names(root_ / "out").empty());
+    EXPECT_TRUE(Names(deep).empty());
 }
 
 TEST_F(ExportWindowOnS3rver, AKeyThatWouldLeadOutOfTheFolderIsNotExported) {
@@ -191,7 +233,7 @@ TEST_F(ExportWindowOnS3rver, AKeyThatWouldLeadOutOfTheFolderIsNotExported) {
 TEST(ExportNames, UniquePathsStayInTheFolder) {
     const fs::path folder = fs::temp_directory_path() / ("xfer-names-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    for (const char* name : {"a.jpg", "a 001.jpg", "clip.avi", "plain"})
+    for (const char* name : {"a.jpg", "a 001.jpg", "clip.avi", "plain", "tmp.png"})
         std::ofstream(folder / name) << "x";
     struct Case {
         std::string name;
@@ -206,6 +248,11 @@ TEST(ExportNames, UniquePathsStayInTheFolder) {
         {"../../escape", ".jpg", "escape.jpg"},  // only the last component counts
         {"..", ".jpg", "media.jpg"},
         {"sub\\dir\\x", nullptr, "x"},
+        // Longer than the file system takes: "tmp" and the extension, numbered after it when taken.
+        {std::string(300, 'n'), ".jpg", "tmp.jpg"},
+        {std::string(300, 'n'), ".png", "tmp 001.png"},
+        {std::string(300, 'n') + ".avi", nullptr, "tmp.avi"},
+        {"../" + std::string(300, 'n'), nullptr, "tmp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cloud::ui::MakeUniqueExportPath(c.name, folder.string(), c.extension),
