@@ -1,8 +1,12 @@
 #include "frame/FrameLayout.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "media/image/ImgBlock.h"
+#include "shell/skin/GraphButton.h"
 #include "shell/skin/SkinLayout.h"
 
 namespace {
@@ -14,6 +18,9 @@ constexpr int kStatusSplitGap = 100;
 constexpr int kRightStatusGap = 30;
 
 constexpr const char* kSliderName = "Scroll_zoomthumb";
+// The tab row's "<" button, which hides the left view: it stays at the row's right end.
+constexpr const char* kTabRow = "MarginL";
+constexpr const char* kLeftViewToggle = "Toggle";
 
 // The rectangle of a group's child for a change (dx, dy) of the window's size against the design size (the
 // child carries its group's right and bottom anchors).
@@ -32,6 +39,37 @@ bool PlacedChildRect(CSkinLayout& layout, const char* name, int dx, int dy, CRec
         }
     }
     return false;
+}
+
+// A button copies its face into its row's picture at its design place. One that leaves that place stops
+// doing so, and the place shows what the row shows where it stretches (its split column).
+void ClearDesignPlace(SkinGroup& row, SkinElement& child) {
+    if (auto* button = dynamic_cast<CGraphButton*>(&child)) button->SetGroup(nullptr);
+    CImgBlock* image = row.background.get();
+    if (!image || row.split < 0 || row.split >= image->width) return;
+    BlockLock lock(image);
+    const int bytes = image->BytesPerPixel();
+    if (!lock || bytes <= 0) return;
+    const int left = std::max(0, child.designX - row.designX);
+    const int right = std::min(image->width, child.designX - row.designX + child.width);
+    const int top = std::max(0, child.designY - row.designY);
+    const int bottom = std::min(image->height, child.designY - row.designY + child.height);
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* line = lock.pixels() + std::ptrdiff_t(y) * image->stride;
+        for (int x = left; x < right; ++x)
+            std::memcpy(line + std::ptrdiff_t(x) * bytes, line + std::ptrdiff_t(row.split) * bytes,
+                        static_cast<std::size_t>(bytes));
+    }
+}
+
+// Puts the row's child at x (its window too, when it has one).
+void PlaceChildAt(SkinGroup& row, SkinElement& child, int x) {
+    if (child.x == x) return;
+    ClearDesignPlace(row, child);
+    child.x = static_cast<int16_t>(x);
+    if (child.hwnd)
+        SetWindowPos(child.hwnd, nullptr, child.x, child.y, child.width, child.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -65,12 +103,18 @@ bool ComputeFramePanes(CSkinLayout& layout, CSkinLayout& searchBar, int width, i
 
 CRect FitRowsAboveLeftView(CSkinLayout& layout, const CRect& leftView) {
     CRect band;
-    for (const char* name : {"MarginL", "TagViewFunc"}) {
+    for (const char* name : {kTabRow, "TagViewFunc"}) {
         SkinGroup* row = layout.FindGroup(name);
         if (!row) continue;
         // The design width while the left view has none of its own yet (hidden, not made).
         const int right = leftView.Width() > 0 ? leftView.right : row->designX + row->width;
         row->ownerWidth = std::max(0, right - row->designX);
+        if (std::strcmp(name, kTabRow) == 0)
+            for (const auto& child : row->children)
+                if (std::strcmp(child->name, kLeftViewToggle) == 0)
+                    PlaceChildAt(
+                        *row, *child,
+                        std::max<int>(row->designX, child->designX + right - (row->designX + row->width)));
         band.UnionRect(band, CRect(row->designX, row->designY, std::max(right, row->designX + row->width),
                                    row->designY + row->height));
     }

@@ -22,8 +22,9 @@ struct FramePanes {
 bool ComputeFramePanes(CSkinLayout& frame, CSkinLayout& searchBar, int width, int height, FramePanes& panes);
 
 // The rows above the left view (its tab row "MarginL" and its tool row "TagViewFunc") take the left view's
-// width, so that the area beside their buttons is painted however far the splitter widens the view. Returns
-// the band they cover (client coordinates, at least as wide as the design), empty when the layout lacks them.
+// width, so that the area beside their buttons is painted however far the splitter widens the view, and the
+// tab row's "<" button ("Toggle", which hides the view) keeps its place at the row's right end. Returns the
+// band they cover (client coordinates, at least as wide as the design), empty when the layout lacks them.
 CRect FitRowsAboveLeftView(CSkinLayout& frame, const CRect& leftView);
 
 // The control id of the layout's button or slider under the point (client coordinates) that has no window of

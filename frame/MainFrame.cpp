@@ -431,6 +431,8 @@ void CMyFrameWnd::OnSize(UINT type, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return;
     m_layout->Resize(cx, cy);
     PlacePanes(cx, cy);
+    // Resize put the rows' buttons at their design places; the "<" button goes back to the left view's edge.
+    FitRowsAboveLeftView(*m_layout, m_panes.leftView);
     Invalidate();
 }
 

@@ -25,14 +25,23 @@ inline std::string PixelOf(const std::string& picture, int x, int y) {
                     " -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info:-");
 }
 
+// How many pixels of the width x height rectangle at (ax, ay) of screenshot a differ from those of the one at
+// (bx, by) of screenshot b.
+inline int DifferingPixelsBetween(const std::string& a, int ax, int ay, const std::string& b, int bx, int by,
+                                  int width, int height) {
+    const auto crop = [&](int x, int y) {
+        return " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+               "+" + std::to_string(y) + " +repage ";
+    };
+    const std::string count =
+        OutputOf(test_support::MagickProgram("compare") + " -metric AE \\( " + test_support::Quote(a) +
+                 crop(ax, ay) + "\\) \\( " + test_support::Quote(b) + crop(bx, by) + "\\) null: 2>&1");
+    return std::atoi(count.c_str());
+}
+
 // How many pixels of the rectangle differ between two screenshots.
 inline int DifferingPixels(const std::string& a, const std::string& b, int x, int y, int width, int height) {
-    const std::string crop = " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(x) + "+" + std::to_string(y) + " +repage ";
-    const std::string count =
-        OutputOf(test_support::MagickProgram("compare") + " -metric AE \\( " + test_support::Quote(a) + crop +
-                 "\\) \\( " + test_support::Quote(b) + crop + "\\) null: 2>&1");
-    return std::atoi(count.c_str());
+    return DifferingPixelsBetween(a, x, y, b, x, y, width, height);
 }
 
 // How many pixels of the rectangle have that colour ("#rrggbb"), within `fuzzPercent` of it.

@@ -187,4 +187,50 @@ TEST(MainFrameScreen, TheRowsAboveTheLeftViewFollowTheSplitter) {
     EXPECT_EQ(started.program->Wait(30s), 0);
 }
 
+// The tab row's "<" button, which hides the left view, keeps its place at the view's right edge when the
+// splitter widens the view, and a click on it there hides the view.
+TEST(MainFrameScreen, TheLeftViewToggleFollowsTheSplitter) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
+    test_support::TempDir dir("main-frame-screen-toggle");
+    const ShownFrame started = StartWithFrame(dir.Path());
+    ASSERT_FALSE(started.window.empty()) << "no main frame on the display";
+    const WindowGeometry frame = GeometryOf(started.window);
+    const int x = frame.x, y = frame.y;
+    const std::string shot = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-toggle.png";
+    ASSERT_TRUE(app_test::WaitForWindowPainted(shot, started.window)) << "see " << shot;
+    // The button at its design place (234, 78), 20 x 20, two pixels left of the view's edge (256).
+    const int toggleX = 234, toggleY = 78, size = 20;
+    const std::string tabRowFill = "#eef1f5";
+    ASSERT_NE(app_test::PixelsOfColour(shot, x + toggleX, y + toggleY, size, size, tabRowFill), size * size)
+        << "no button drawn at its design place; see " << shot;
+    // The bar from 259 to 480: the view's edge moves 221 pixels right, and the button with it.
+    ASSERT_EQ(DragSplitter(x + 259, x + 480, y + 400), 0);
+    const int movedX = toggleX + 221;
+    const std::string dragged = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-toggle-split.png";
+    // It shows at its new place, and where it was the tab row's fill shows.
+    const auto buttonMoved = [&](const std::string& taken) {
+        return app_test::DifferingPixelsBetween(shot, x + toggleX, y + toggleY, taken, x + movedX,
+                                                y + toggleY, size, size) == 0 &&
+               app_test::PixelsOfColour(taken, x + toggleX, y + toggleY, size, size, tabRowFill) ==
+                   size * size;
+    };
+    EXPECT_TRUE(app_test::ShootUntil(dragged, buttonMoved)) << "see " << dragged;
+    EXPECT_EQ(app_test::PixelsOfColour(dragged, x + toggleX, y + toggleY, size, size, tabRowFill),
+              size * size)
+        << "see " << dragged;
+    EXPECT_EQ(PixelOf(dragged, x + 300, y + 400), "srgb(240,240,240)");
+    // A click on it at its new place hides the view: the grid takes the view's place.
+    ASSERT_TRUE(app_test::ClickInWindow(frame, movedX + size / 2, toggleY + size / 2));
+    const std::string hidden = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-toggle-hidden.png";
+    EXPECT_NE(app_test::WaitForPixelNot(hidden, x + 300, y + 400, "srgb(240,240,240)"), "srgb(240,240,240)")
+        << "see " << hidden;
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
+                           " click 1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(started.program->Wait(30s), 0);
+}
+
 }  // namespace

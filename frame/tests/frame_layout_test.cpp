@@ -2,7 +2,11 @@
 // full-HD screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "frame/FrameLayout.h"
+#include "media/image/BlockBlit.h"
+#include "media/image/ImgBlock.h"
 #include "shell/skin/SkinClassTables.h"
 #include "shell/skin/SkinContainer.h"
 #include "shell/skin/SkinLayout.h"
@@ -81,6 +85,55 @@ TEST(FrameLayoutTest, TheSizeSliderIsControl180) {
     CSkinLayout layout("main", kMainFrameClasses);
     EXPECT_NE(dynamic_cast<CSkinSlider*>(layout.GetControl(180)), nullptr);
     EXPECT_EQ(layout.GetControl(180), dynamic_cast<CWnd*>(layout.FindElementByName("Scroll_zoomthumb")));
+    SetSkinFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+// The left view's "<" button keeps its place at the tab row's right end wherever the splitter puts the view's
+// edge; with no view of its own (hidden, not made) the row keeps its design width and the button its place.
+TEST(FrameLayoutTest, TheLeftViewToggleFollowsTheViewsRightEdge) {
+    SetSkinFolder(std::string(VISTRELLE_BUILT_PROGRAM_DIR) + "/enUI/");
+    CSkinLayout layout("main", kMainFrameClasses);
+    layout.Resize(1280, 800);
+    const auto toggle = [&] {
+        RECT rect{};
+        EXPECT_TRUE(layout.GetItemRect("Toggle", &rect, nullptr));
+        return CRect(rect);
+    };
+    ASSERT_EQ(toggle(), CRect(234, 78, 254, 98));
+    // The button's face, as a drawn button copies it into the row's picture at its design place.
+    SkinGroup* row = layout.FindGroup("MarginL");
+    ASSERT_TRUE(row && row->background);
+    const int red[3] = {255, 0, 0};
+    ASSERT_TRUE(CopyBlockAt(CDIB::CreateFilled(red, 20, 20, row->background->bitsPerPixel).get(),
+                            row->background.get(), 230, 6, nullptr));
+    struct Case {
+        CRect leftView;
+        CRect toggle;
+    };
+    for (const Case& c : {Case{CRect(4, 132, 477, 764), CRect(455, 78, 475, 98)},  // widened 221
+                          Case{CRect(4, 132, 256, 764), CRect(234, 78, 254, 98)},  // back at the design
+                          Case{CRect(4, 132, 200, 764), CRect(178, 78, 198, 98)},  // narrowed 56
+                          Case{CRect(), CRect(234, 78, 254, 98)}}) {
+        SCOPED_TRACE(c.leftView.right);
+        FitRowsAboveLeftView(layout, c.leftView);
+        EXPECT_EQ(toggle(), c.toggle);
+    }
+    // Once the button left it, its design place in the row's picture shows the row as it stretches.
+    CImgBlock* picture = row->background.get();
+    BlockLock pixels(picture);
+    ASSERT_TRUE(pixels);
+    const int bytes = picture->BytesPerPixel();
+    for (int y = 6; y < 26; ++y)
+        for (int x = 230; x < 250; ++x)
+            ASSERT_EQ(std::memcmp(pixels.pixels() + y * picture->stride + x * bytes,
+                                  pixels.pixels() + y * picture->stride + row->split * bytes,
+                                  static_cast<std::size_t>(bytes)),
+                      0)
+                << x << "," << y;
     SetSkinFolder("");
 }
 
