@@ -50,17 +50,24 @@ std::optional<std::string> FollowLinks(std::string path, int* error) {
     return std::nullopt;
 }
 
+// The start of a temporary's name: the target's name, cut so that the temporary's whole name still fits in
+// NAME_MAX bytes (a target near the limit would otherwise have no temporary at all).
+std::string_view TemporaryStem(std::string_view targetName) {
+    return targetName.substr(0, NAME_MAX - kTemporaryInfix.size() - kTemporarySuffixLength);
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view targetName) {
-    if (name.size() != targetName.size() + kTemporaryInfix.size() + kTemporarySuffixLength) return false;
-    if (!name.starts_with(targetName) ||
-        name.substr(targetName.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
+    const std::string_view stem = TemporaryStem(targetName);
+    if (name.size() != stem.size() + kTemporaryInfix.size() + kTemporarySuffixLength) return false;
+    if (!name.starts_with(stem) || name.substr(stem.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
         return false;
     }
-    return name.substr(targetName.size() + kTemporaryInfix.size()).find_first_not_of(kSuffixLetters) ==
+    return name.substr(stem.size() + kTemporaryInfix.size()).find_first_not_of(kSuffixLetters) ==
            std::string_view::npos;
 }
 
-// Creates "<target>.tmpXXXXXX" exclusively with the given mode (less the umask). -1 with errno on failure.
+// Creates "<target>.tmpXXXXXX" (the target's name cut to fit) exclusively with the given mode (less the
+// umask). -1 with errno on failure.
 int CreateTemporary(const std::string& target, mode_t mode, std::string* path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[kTemporarySuffixLength];
@@ -69,7 +76,9 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string* path) {
             if (got >= 0) errno = EAGAIN;
             return -1;
         }
-        std::string candidate = target + std::string(kTemporaryInfix);
+        std::string candidate = FolderOf(target) + "/";
+        candidate += TemporaryStem(NameOf(target));
+        candidate += kTemporaryInfix;
         for (const unsigned char byte : random)
             candidate += kSuffixLetters[byte % kSuffixLetters.size()];
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -209,6 +210,26 @@ TEST_F(ReplaceFileTest, StaleTemporariesOfTheFileOnlyAreRemoved) {
     expected.insert({"photo.jpg.tmpFolder", "photo.jpg.tmpLinkAa"});
     EXPECT_EQ(Names(dir_.path()), expected);
     EXPECT_EQ(ReadText(file_), original_);
+}
+
+// The temporary's name is cut to fit beside a target whose name is at the file system's limit; a writer
+// killed midway leaves one that the clean-up still knows as the target's.
+TEST_F(ReplaceFileTest, NamesAtTheLimitAreReplacedAndTheirTemporariesKnown) {
+    for (const int length : {NAME_MAX - 10, NAME_MAX - 9, NAME_MAX}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(static_cast<std::size_t>(length) - 4, 'n') + ".jpg";
+        const std::string file = dir_ / name;
+        ASSERT_EQ(ReplaceFile(file, "first"), 0);
+        ASSERT_EQ(ReplaceFile(file, "second"), 0);
+        EXPECT_EQ(ReadText(file), "second");
+        EXPECT_EQ(Names(dir_.path()), std::set<std::string>{name});
+
+        const std::string stale = name.substr(0, NAME_MAX - 10) + ".tmpAbC123";
+        WriteText(dir_ / stale, "cut");
+        EXPECT_EQ(platform::RemoveStaleReplacements(file), 1);
+        EXPECT_EQ(Names(dir_.path()), std::set<std::string>{name});
+        std::filesystem::remove(file);
+    }
 }
 
 }  // namespace
