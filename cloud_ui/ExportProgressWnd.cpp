@@ -88,9 +88,7 @@ std::string MakeUniqueExportPath(const std::string& name, const std::string& fol
         }
     }
     for (int number = 1;; ++number) {
-        char numbered[16];
-        snprintf(numbered, sizeof numbered, " %03d", number);
-        path = fs::path(folder) / (bare + numbered + suffix);
+        path = fs::path(folder) / NumberedName(bare, number, suffix);
         if (!fs::exists(path, error)) return path.string();
     }
 }

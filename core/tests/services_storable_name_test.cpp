@@ -43,4 +43,25 @@ TEST(ServicesStorableNameTest, LongNamesBecomeTmpWithTheirExtension) {
     }
 }
 
+TEST(ServicesStorableNameTest, NumberedNamesFitAndKeepWholeCharacters) {
+    const std::string e = "é";  // two bytes
+    const struct {
+        std::string stem;
+        int number;
+        std::string extension;
+        std::string numbered;
+    } cases[] = {
+        {"Été", 1, ".JPG", "Été 001.JPG"},
+        {"a", 1234, "", "a 1234"},
+        {std::string(247, 'n'), 1, ".JPG", std::string(247, 'n') + " 001.JPG"},  // exactly the limit
+        {std::string(251, 'n'), 1, ".JPG", std::string(247, 'n') + " 001.JPG"},
+        {std::string(246, 'n') + e + "nnn", 2, ".JPG", std::string(246, 'n') + " 002.JPG"},  // cut inside "é"
+        {std::string(245, 'n') + e + "nnn", 3, ".JPG", std::string(245, 'n') + e + " 003.JPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem.size());
+        EXPECT_EQ(NumberedName(c.stem, c.number, c.extension), c.numbered);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/services/StorableName.h"
 #include "import/device/DeviceSourceChoice.h"
 #include "media/image/BlockBlit.h"
 
@@ -62,9 +63,7 @@ std::string MakeUniqueExportPath(const std::string& path) {
     const std::string stem = original.stem().string();
     const std::string extension = FirstCharacters(original.extension().string(), 100);
     for (int n = 1;; ++n) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, " %03d", n);
-        const std::string candidate = (original.parent_path() / (stem + suffix + extension)).string();
+        const std::string candidate = (original.parent_path() / NumberedName(stem, n, extension)).string();
         if (!Exists(candidate)) return candidate;
     }
 }

@@ -113,6 +113,23 @@ TEST(ExportNames, TooLongNamesAreStoredAsTmpAndStayDistinct) {
     EXPECT_EQ(test_support::ReadFileText(second), "second");
 }
 
+TEST(ExportNames, ATakenNameAtTheLimitIsNumberedWithinIt) {
+    test_support::TempDir dir("limit-names");
+    test_support::WriteFileText(dir / "one", "first");
+    test_support::WriteFileText(dir / "two", "second");
+    CFolderExporter exporter;
+    ASSERT_TRUE(exporter.SetFolder(dir / "out"));
+    // 255 bytes in all, "é" where the numbered name must be cut.
+    const std::string name = std::string(246, 'n') + "é" + "nnn.JPG";
+    std::string first, second;
+    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "one", name, &first));
+    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "two", name, &second));
+    EXPECT_EQ(first, dir / ("out/" + name));
+    EXPECT_EQ(second, dir / ("out/" + std::string(246, 'n') + " 001.JPG"));
+    EXPECT_EQ(test_support::ReadFileText(first), "first");
+    EXPECT_EQ(test_support::ReadFileText(second), "second");
+}
+
 // The progress window of a test: stops are asked at the given steps and answered as told.
 class ScriptedProgress final : public IExportProgress {
   public:
