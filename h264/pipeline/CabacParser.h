@@ -69,7 +69,7 @@ struct CabacRegisters {
     CabacSource* source = nullptr;
 
     static uint32_t RangeLps(uint32_t state, uint64_t range) {
-        return kCabacTables.rangeLps[(state >> 2) | (static_cast<uint32_t>(range) & 0xC0)];
+        return kCabacTables.rangeLps[state + 4 * (static_cast<uint32_t>(range) & 0xC0)];
     }
     void Refill() {
         if (count < kCabacRefillBits) {
