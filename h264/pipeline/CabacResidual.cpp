@@ -53,8 +53,9 @@ namespace {
 // order, returning their count. The 8x8 block takes each position's contexts from the tables, the others
 // the position itself: two loops, so that neither tests the category per bin.
 template <bool kBlock8x8>
-int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last, const uint8_t* sig8x8,
-                    int maxNumCoeff, const uint8_t* scan, std::array<uint8_t, 64>& indices) {
+[[gnu::always_inline]] inline int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last,
+                                                  const uint8_t* sig8x8, int maxNumCoeff, const uint8_t* scan,
+                                                  std::array<uint8_t, 64>& indices) {
     int count = 0;
     int l = 0;
     for (; l < maxNumCoeff - 1; ++l) {
@@ -93,8 +94,9 @@ constexpr std::array<LevelNode, 8> kLevelNodes = {{{1, 0, 1, 4},
 constexpr int kLaterBins = s::kLevelLater - s::kLevelFirst;
 
 template <bool kScaled>
-void DecodeLevels(CabacRegisters& r, CabacContext* first, const uint8_t* indices, int count,
-                  int16_t* coefficients, const int32_t* scale, bool& overrun) {
+[[gnu::always_inline]] inline void DecodeLevels(CabacRegisters& r, CabacContext* first,
+                                                const uint8_t* indices, int count, int16_t* coefficients,
+                                                const int32_t* scale, bool& overrun) {
     size_t node = 0;
     for (int k = count - 1; k >= 0; --k) {
         r.Refill();
@@ -121,8 +123,10 @@ int CABAC_Parser::DecodeAbsLevelRest(int slot) {
     return AbsLevelRest(r_, State(slot), codeOverrun_);
 }
 
-int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients,
-                                      const uint8_t* scan, const int32_t* scale) {
+// Built twice, the processor picking one when the program loads: with BMI2 the shifts by the buffered bit
+// count need no count register (shlx), which frees a register in the hot loops and takes one micro-op.
+__attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidualBlock(
+    int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan, const int32_t* scale) {
     const auto cat = static_cast<size_t>(ctxBlockCat);
     const int sigGroup = 15 * kSignificanceGroup[cat];
     const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
