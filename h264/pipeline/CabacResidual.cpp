@@ -2,6 +2,7 @@
 // 9.3.2.7 and 9.3.3.1.3 of ISO/IEC 14496-10), dequantised while they are stored.
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "h264/pipeline/CabacParser.h"
 
@@ -26,12 +27,6 @@ constexpr std::array<uint8_t, 63> kLast8x8 = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
                                               4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8};
 
 }  // namespace
-
-int CABAC_Parser::DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc) {
-    Refill();
-    return DecodeDecisionAt(s::kCodedBlockFlag + 4 * kCodedBlockFlagGroup[static_cast<size_t>(ctxBlockCat)] +
-                            ctxIdxInc);
-}
 
 namespace {
 
@@ -93,6 +88,12 @@ constexpr std::array<LevelNode, 8> kLevelNodes = {{{1, 0, 1, 4},
 // The contexts of the later bins lie at a fixed distance from those of bin 0.
 constexpr int kLaterBins = s::kLevelLater - s::kLevelFirst;
 
+// (level * scale + 32) >> 6 as stored: the 16 bits kept are bits 6..21 of the product, which the low 32 bits
+// of it hold whatever the operands, so a 32-bit product (wrapping, never overflowing) gives the same value.
+inline int16_t DequantisedLevel(int level, int32_t scale) {
+    return static_cast<int16_t>((static_cast<uint32_t>(level) * static_cast<uint32_t>(scale) + 32u) >> 6);
+}
+
 template <bool kScaled>
 [[gnu::always_inline]] inline void DecodeLevels(CabacRegisters& r, CabacContext* first,
                                                 const uint8_t* indices, int count, int16_t* coefficients,
@@ -112,8 +113,7 @@ template <bool kScaled>
         const int sign = r.BypassMask();
         level = (level ^ sign) - sign;
         const uint8_t at = indices[static_cast<size_t>(k)];
-        coefficients[at] = kScaled ? static_cast<int16_t>((int64_t{level} * scale[at] + 32) >> 6)
-                                   : static_cast<int16_t>(level);
+        coefficients[at] = kScaled ? DequantisedLevel(level, scale[at]) : static_cast<int16_t>(level);
     }
 }
 
@@ -123,30 +123,61 @@ int CABAC_Parser::DecodeAbsLevelRest(int slot) {
     return AbsLevelRest(r_, State(slot), codeOverrun_);
 }
 
-// Built twice, the processor picking one when the program loads: with BMI2 the shifts by the buffered bit
-// count need no count register (shlx), which frees a register in the hot loops and takes one micro-op.
-__attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidualBlock(
-    int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan, const int32_t* scale) {
+namespace {
+
+// The significance map and levels of a coded block on the caller's registers.
+[[gnu::always_inline]] inline int ResidualBlock(CabacRegisters& r, CabacContext* contexts, int ctxBlockCat,
+                                                int fieldFlag, int16_t* coefficients, const uint8_t* scan,
+                                                const int32_t* scale, bool& overrun) {
     const auto cat = static_cast<size_t>(ctxBlockCat);
     const int sigGroup = 15 * kSignificanceGroup[cat];
-    const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
-    const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
-    CabacRegisters r = r_;
+    CabacContext* sig = contexts + (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
+    CabacContext* last = contexts + (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
     std::array<uint8_t, 64> indices;
-    CabacContext* sig = &contexts_[static_cast<size_t>(sigBase)];
-    CabacContext* last = &contexts_[static_cast<size_t>(lastBase)];
     const int count =
         ctxBlockCat == 5
             ? SignificanceMap<true>(r, sig, last, (fieldFlag ? kSig8x8Field : kSig8x8Frame).data(), 64, scan,
                                     indices)
             : SignificanceMap<false>(r, sig, last, nullptr, kMaxNumCoeff[cat], scan, indices);
 
-    const int levelGroup = 5 * kLevelGroup[cat];
-    CabacContext* first = &contexts_[static_cast<size_t>(s::kLevelFirst + levelGroup)];
+    CabacContext* first = contexts + s::kLevelFirst + 5 * kLevelGroup[cat];
     if (ctxBlockCat == 0 || ctxBlockCat == 3)
-        DecodeLevels<false>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
+        DecodeLevels<false>(r, first, indices.data(), count, coefficients, scale, overrun);
     else
-        DecodeLevels<true>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
+        DecodeLevels<true>(r, first, indices.data(), count, coefficients, scale, overrun);
+    return count;
+}
+
+}  // namespace
+
+// Both are built twice, the processor picking one when the program loads: with BMI2 the shifts by the
+// buffered bit count need no count register (shlx), which frees a register in the hot loops and takes one
+// micro-op.
+__attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidualBlock(
+    int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan, const int32_t* scale) {
+    CabacRegisters r = r_;
+    const int count =
+        ResidualBlock(r, contexts_.data(), ctxBlockCat, fieldFlag, coefficients, scan, scale, codeOverrun_);
     r_ = r;
     return count;
+}
+
+__attribute__((target_clones("default", "bmi2"))) uint32_t CABAC_Parser::DecodeCodedBlocks(
+    const CabacBlockRun& run, uint8_t* flags, int16_t* coefficients) {
+    assert(run.ctxBlockCat >= 1 && run.ctxBlockCat <= 4 && run.ctxBlockCat != 3 && run.count <= 16);
+    CabacRegisters r = r_;
+    CabacContext* flagContexts = &contexts_[static_cast<size_t>(CodedBlockFlagSlot(run.ctxBlockCat, 0))];
+    uint32_t coded = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const auto cell = static_cast<size_t>(run.cells[i]);
+        r.Refill();
+        const int flag = r.Decide(flagContexts[flags[cell - 1] + 2 * flags[cell - 8]].state);
+        flags[cell] = static_cast<uint8_t>(flag);
+        if (!flag) continue;
+        ResidualBlock(r, contexts_.data(), run.ctxBlockCat, run.fieldFlag, coefficients + 16 * i, run.scan,
+                      run.scale, codeOverrun_);
+        coded |= 1u << i;
+    }
+    r_ = r;
+    return coded;
 }
