@@ -227,7 +227,6 @@ class CABAC_Parser {
     }
     int DecodeDecisionAt(int slot) { return DecodeDecision(State(slot)); }
     int DecodeMbTypeIntraSuffix(int base, const std::array<int, 5>& slots, BitReader& reader);
-    int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
     static int CodedBlockFlagSlot(int ctxBlockCat, int ctxIdxInc) {
         return cabac_slot::kCodedBlockFlag + 4 * kCodedBlockFlagGroup[static_cast<size_t>(ctxBlockCat)] +
                ctxIdxInc;
