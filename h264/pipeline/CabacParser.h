@@ -69,7 +69,7 @@ struct CabacRegisters {
     CabacSource* source = nullptr;
 
     static uint32_t RangeLps(uint32_t state, uint64_t range) {
-        return kCabacTables.rangeLps[(state >> 2) | (static_cast<uint32_t>(range) & 0xC0)];
+        return kCabacTables.rangeLps[state + 4 * (static_cast<uint32_t>(range) & 0xC0)];
     }
     void Refill() {
         if (count < kCabacRefillBits) {
@@ -116,6 +116,17 @@ struct CabacRegisters {
     // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
     // any value a stream can carry.
     uint32_t ExpGolombBypass(int k, bool& overrun);
+};
+
+// 4x4 blocks of one category (1, 2 or 4: those with a coded_block_flag and 16 coefficients of storage)
+// decoded in a row, each with its coded_block_flag.
+struct CabacBlockRun {
+    int ctxBlockCat = 2;
+    int fieldFlag = 0;
+    const int8_t* cells = nullptr;  // block i's cell in the coded_block_flag cache (8 cells a row)
+    int count = 0;                  // at most 16
+    const uint8_t* scan = nullptr;
+    const int32_t* scale = nullptr;
 };
 
 class CABAC_Parser {
@@ -185,6 +196,10 @@ class CABAC_Parser {
     // Returns the number of nonzero coefficients.
     int DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan,
                             const int32_t* scale);
+    // For each block i of the run: its coded_block_flag, ctxIdxInc from the flags of the cells left of
+    // (cell - 1) and above (cell - 8) its cell, stored in its cell; when it is 1, the block into
+    // coefficients + 16 i (as DecodeResidualBlock). Returns the blocks coded, bit i for block i.
+    uint32_t DecodeCodedBlocks(const CabacBlockRun& run, uint8_t* flags, int16_t* coefficients);
     // coeff_abs_level_minus1 - 1 from its bin 1 on, on the given slot.
     int DecodeAbsLevelRest(int slot);
 
@@ -212,7 +227,10 @@ class CABAC_Parser {
     }
     int DecodeDecisionAt(int slot) { return DecodeDecision(State(slot)); }
     int DecodeMbTypeIntraSuffix(int base, const std::array<int, 5>& slots, BitReader& reader);
-    int DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot);
+    static int CodedBlockFlagSlot(int ctxBlockCat, int ctxIdxInc) {
+        return cabac_slot::kCodedBlockFlag + 4 * kCodedBlockFlagGroup[static_cast<size_t>(ctxBlockCat)] +
+               ctxIdxInc;
+    }
 
     CabacRegisters r_;
     CabacSource source_;
@@ -233,4 +251,10 @@ inline int CABAC_Parser::DecodeDecision(uint8_t& state) {
 
 inline int CABAC_Parser::DecodeBypass() {
     return r_.Bypass();
+}
+
+// Called for nearly every 4x4 block: inline in the residual loops.
+inline int CABAC_Parser::DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc) {
+    Refill();
+    return DecodeDecisionAt(CodedBlockFlagSlot(ctxBlockCat, ctxIdxInc));
 }

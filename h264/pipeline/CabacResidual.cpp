@@ -2,6 +2,7 @@
 // 9.3.2.7 and 9.3.3.1.3 of ISO/IEC 14496-10), dequantised while they are stored.
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "h264/pipeline/CabacParser.h"
 
@@ -27,12 +28,6 @@ constexpr std::array<uint8_t, 63> kLast8x8 = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
 
 }  // namespace
 
-int CABAC_Parser::DecodeCodedBlockFlag(int ctxBlockCat, int ctxIdxInc) {
-    Refill();
-    return DecodeDecisionAt(s::kCodedBlockFlag + 4 * kCodedBlockFlagGroup[static_cast<size_t>(ctxBlockCat)] +
-                            ctxIdxInc);
-}
-
 namespace {
 
 // coeff_abs_level_minus1 - 1 from its bin 1 on. The rare Exp-Golomb suffix runs on a copy of the registers,
@@ -53,8 +48,9 @@ namespace {
 // order, returning their count. The 8x8 block takes each position's contexts from the tables, the others
 // the position itself: two loops, so that neither tests the category per bin.
 template <bool kBlock8x8>
-int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last, const uint8_t* sig8x8,
-                    int maxNumCoeff, const uint8_t* scan, std::array<uint8_t, 64>& indices) {
+[[gnu::always_inline]] inline int SignificanceMap(CabacRegisters& r, CabacContext* sig, CabacContext* last,
+                                                  const uint8_t* sig8x8, int maxNumCoeff, const uint8_t* scan,
+                                                  std::array<uint8_t, 64>& indices) {
     int count = 0;
     int l = 0;
     for (; l < maxNumCoeff - 1; ++l) {
@@ -92,9 +88,16 @@ constexpr std::array<LevelNode, 8> kLevelNodes = {{{1, 0, 1, 4},
 // The contexts of the later bins lie at a fixed distance from those of bin 0.
 constexpr int kLaterBins = s::kLevelLater - s::kLevelFirst;
 
+// (level * scale + 32) >> 6 as stored: the 16 bits kept are bits 6..21 of the product, which the low 32 bits
+// of it hold whatever the operands, so a 32-bit product (wrapping, never overflowing) gives the same value.
+inline int16_t DequantisedLevel(int level, int32_t scale) {
+    return static_cast<int16_t>((static_cast<uint32_t>(level) * static_cast<uint32_t>(scale) + 32u) >> 6);
+}
+
 template <bool kScaled>
-void DecodeLevels(CabacRegisters& r, CabacContext* first, const uint8_t* indices, int count,
-                  int16_t* coefficients, const int32_t* scale, bool& overrun) {
+[[gnu::always_inline]] inline void DecodeLevels(CabacRegisters& r, CabacContext* first,
+                                                const uint8_t* indices, int count, int16_t* coefficients,
+                                                const int32_t* scale, bool& overrun) {
     size_t node = 0;
     for (int k = count - 1; k >= 0; --k) {
         r.Refill();
@@ -110,8 +113,7 @@ void DecodeLevels(CabacRegisters& r, CabacContext* first, const uint8_t* indices
         const int sign = r.BypassMask();
         level = (level ^ sign) - sign;
         const uint8_t at = indices[static_cast<size_t>(k)];
-        coefficients[at] = kScaled ? static_cast<int16_t>((int64_t{level} * scale[at] + 32) >> 6)
-                                   : static_cast<int16_t>(level);
+        coefficients[at] = kScaled ? DequantisedLevel(level, scale[at]) : static_cast<int16_t>(level);
     }
 }
 
@@ -121,28 +123,61 @@ int CABAC_Parser::DecodeAbsLevelRest(int slot) {
     return AbsLevelRest(r_, State(slot), codeOverrun_);
 }
 
-int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag, int16_t* coefficients,
-                                      const uint8_t* scan, const int32_t* scale) {
+namespace {
+
+// The significance map and levels of a coded block on the caller's registers.
+[[gnu::always_inline]] inline int ResidualBlock(CabacRegisters& r, CabacContext* contexts, int ctxBlockCat,
+                                                int fieldFlag, int16_t* coefficients, const uint8_t* scan,
+                                                const int32_t* scale, bool& overrun) {
     const auto cat = static_cast<size_t>(ctxBlockCat);
     const int sigGroup = 15 * kSignificanceGroup[cat];
-    const int sigBase = (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
-    const int lastBase = (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
-    CabacRegisters r = r_;
+    CabacContext* sig = contexts + (fieldFlag ? s::kSigField : s::kSigFrame) + sigGroup;
+    CabacContext* last = contexts + (fieldFlag ? s::kLastField : s::kLastFrame) + sigGroup;
     std::array<uint8_t, 64> indices;
-    CabacContext* sig = &contexts_[static_cast<size_t>(sigBase)];
-    CabacContext* last = &contexts_[static_cast<size_t>(lastBase)];
     const int count =
         ctxBlockCat == 5
             ? SignificanceMap<true>(r, sig, last, (fieldFlag ? kSig8x8Field : kSig8x8Frame).data(), 64, scan,
                                     indices)
             : SignificanceMap<false>(r, sig, last, nullptr, kMaxNumCoeff[cat], scan, indices);
 
-    const int levelGroup = 5 * kLevelGroup[cat];
-    CabacContext* first = &contexts_[static_cast<size_t>(s::kLevelFirst + levelGroup)];
+    CabacContext* first = contexts + s::kLevelFirst + 5 * kLevelGroup[cat];
     if (ctxBlockCat == 0 || ctxBlockCat == 3)
-        DecodeLevels<false>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
+        DecodeLevels<false>(r, first, indices.data(), count, coefficients, scale, overrun);
     else
-        DecodeLevels<true>(r, first, indices.data(), count, coefficients, scale, codeOverrun_);
+        DecodeLevels<true>(r, first, indices.data(), count, coefficients, scale, overrun);
+    return count;
+}
+
+}  // namespace
+
+// Both are built twice, the processor picking one when the program loads: with BMI2 the shifts by the
+// buffered bit count need no count register (shlx), which frees a register in the hot loops and takes one
+// micro-op.
+__attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidualBlock(
+    int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan, const int32_t* scale) {
+    CabacRegisters r = r_;
+    const int count =
+        ResidualBlock(r, contexts_.data(), ctxBlockCat, fieldFlag, coefficients, scan, scale, codeOverrun_);
     r_ = r;
     return count;
+}
+
+__attribute__((target_clones("default", "bmi2"))) uint32_t CABAC_Parser::DecodeCodedBlocks(
+    const CabacBlockRun& run, uint8_t* flags, int16_t* coefficients) {
+    assert(run.ctxBlockCat >= 1 && run.ctxBlockCat <= 4 && run.ctxBlockCat != 3 && run.count <= 16);
+    CabacRegisters r = r_;
+    CabacContext* flagContexts = &contexts_[static_cast<size_t>(CodedBlockFlagSlot(run.ctxBlockCat, 0))];
+    uint32_t coded = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const auto cell = static_cast<size_t>(run.cells[i]);
+        r.Refill();
+        const int flag = r.Decide(flagContexts[flags[cell - 1] + 2 * flags[cell - 8]].state);
+        flags[cell] = static_cast<uint8_t>(flag);
+        if (!flag) continue;
+        ResidualBlock(r, contexts_.data(), run.ctxBlockCat, run.fieldFlag, coefficients + 16 * i, run.scan,
+                      run.scale, codeOverrun_);
+        coded |= 1u << i;
+    }
+    r_ = r;
+    return coded;
 }

@@ -31,11 +31,11 @@ constexpr uint8_t TransMps(int p) {
     return static_cast<uint8_t>(p < 62 ? p + 1 : p);
 }
 
-constexpr std::array<uint8_t, 256> FoldRangeLps() {
-    std::array<uint8_t, 256> table{};
-    for (int p = 0; p < 64; ++p)
+constexpr std::array<uint8_t, 1024> FoldRangeLps() {
+    std::array<uint8_t, 1024> table{};
+    for (int s = 0; s < 256; ++s)
         for (int q = 0; q < 4; ++q)
-            table[p + 64 * q] = kRangeTabLpsValues[p][q];
+            table[s + 256 * q] = kRangeTabLpsValues[s >> 2][q];
     return table;
 }
 

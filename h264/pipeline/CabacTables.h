@@ -14,8 +14,9 @@ uint8_t TransIdxMps(int pStateIdx);
 
 // The engine's tables in one object, so that a decoding loop reaches all of them through one base register.
 struct CabacEngineTables {
-    // rangeTabLPS stored column by column, indexed in one step by (state >> 2) | (range & 0xC0).
-    std::array<uint8_t, 256> rangeLps;
+    // rangeTabLPS for every state byte, one block of 256 per range quarter: indexed by
+    // state + 4 * (range & 0xC0), a single address computation with no shift of the state byte.
+    std::array<uint8_t, 1024> rangeLps;
     // The complete next state byte (pStateIdx << 2 | valMPS << 1 | bin) after an MPS and after an LPS, for
     // every state byte (its bin bit, the one decoded last, plays no part).
     std::array<uint8_t, 256> nextMps;

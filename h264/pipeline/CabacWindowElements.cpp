@@ -29,39 +29,55 @@ int CABAC_Parser::DecodeUnary(int firstSlot) {
     return count;
 }
 
-int CABAC_Parser::DecodeMvdPrefix(int firstSlot) {
-    // Bin 1 follows bin 0 within the same refill; bins 2..8 refill first.
-    if (!DecodeDecisionAt(firstSlot)) return 0;
+namespace {
+
+// Prefix bins 1..8 of an mvd component on its four contexts and the UEG3 suffix: the absolute value minus 1.
+// Bin 1 follows bin 0 within the same refill; bins 2..8 refill first. The rare suffix runs on a copy of the
+// registers, so that the address of the caller's never escapes and they stay in machine registers.
+[[gnu::always_inline]] inline int MvdPrefix(CabacRegisters& r, CabacContext* prefix, bool& overrun) {
+    if (!r.Decide(prefix[0].state)) return 0;
     for (int bin = 2; bin <= 8; ++bin) {
-        Refill();
-        if (!DecodeDecisionAt(firstSlot + (bin < 4 ? bin - 1 : 3))) return bin - 1;
+        r.Refill();
+        if (!r.Decide(prefix[bin < 4 ? bin - 1 : 3].state)) return bin - 1;
     }
-    const uint32_t suffix = DecodeExpGolombBypass(3);
+    CabacRegisters suffixRegisters = r;
+    const uint32_t suffix = suffixRegisters.ExpGolombBypass(3, overrun);
+    r = suffixRegisters;
     if (suffix > static_cast<uint32_t>(kMvdLimit - 9)) {
-        codeOverrun_ = true;
+        overrun = true;
         return kMvdLimit - 1;
     }
     return 8 + static_cast<int>(suffix);
 }
 
 // One mvd component (clause 9.3.3.1.1.7): bin 0's context from the sum of the neighbours' absolute values.
-int CABAC_Parser::DecodeMvdComponent(int sum, int bin0Slot, int prefixSlot) {
+[[gnu::always_inline]] inline int MvdComponent(CabacRegisters& r, CabacContext* contexts, int sum,
+                                               int bin0Slot, int prefixSlot, bool& overrun) {
     const int inc = sum < 3 ? 0 : sum <= 32 ? 1 : 2;
-    Refill();
-    if (!DecodeDecisionAt(bin0Slot + kMvdBin0Step[static_cast<size_t>(inc)])) return 0;
-    const int magnitude = 1 + DecodeMvdPrefix(prefixSlot);
-    Refill();
-    return DecodeBypass() ? -magnitude : magnitude;
+    r.Refill();
+    if (!r.Decide(contexts[bin0Slot + kMvdBin0Step[static_cast<size_t>(inc)]].state)) return 0;
+    const int magnitude = 1 + MvdPrefix(r, contexts + prefixSlot, overrun);
+    r.Refill();
+    return r.Bypass() ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+int CABAC_Parser::DecodeMvdPrefix(int firstSlot) {
+    return MvdPrefix(r_, &contexts_[static_cast<size_t>(firstSlot)], codeOverrun_);
 }
 
 void CABAC_Parser::DecodeMvdPair(int blockIdx, const MvdCell* mvdCache, MvdCell& mvd) {
     const int p = BlockCachePos[static_cast<size_t>(blockIdx)];
     const MvdCell& left = mvdCache[p - 1];
     const MvdCell& above = mvdCache[p - 8];
-    mvd[0] = static_cast<int16_t>(
-        DecodeMvdComponent(std::abs(left[0]) + std::abs(above[0]), s::kMvdXBin0, s::kMvdXPrefix));
-    mvd[1] = static_cast<int16_t>(
-        DecodeMvdComponent(std::abs(left[1]) + std::abs(above[1]), s::kMvdYBin0, s::kMvdYPrefix));
+    const int sumX = std::abs(left[0]) + std::abs(above[0]);
+    const int sumY = std::abs(left[1]) + std::abs(above[1]);
+    CabacRegisters r = r_;
+    const int x = MvdComponent(r, contexts_.data(), sumX, s::kMvdXBin0, s::kMvdXPrefix, codeOverrun_);
+    const int y = MvdComponent(r, contexts_.data(), sumY, s::kMvdYBin0, s::kMvdYPrefix, codeOverrun_);
+    r_ = r;
+    mvd = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
 int CABAC_Parser::DecodeTransformSize8x8Flag(int condTermFlagA, int condTermFlagB) {

@@ -55,8 +55,6 @@ class H264SyntaxReader_cabac : public H264SyntaxReader {
     }
     // A coded_block_flag on the window engine: group by ctxBlockCat, ctxIdxInc from the two neighbour flags.
     int DecodeCodedBlockFlag(int ctxBlockCat, int a, int b);
-    // coded_block_flag of the 4x4 block at `cell` from the cells left of and above it, stored in its cell.
-    int DecodeCellFlag(int ctxBlockCat, int cell);
     void ReadLumaResidual(MbContext& context, MbInfo& mb, int32_t qp);
     void ReadChromaResidual(MbContext& context, MbInfo& mb, int32_t qp);
     void NoteCodeOverrun(MbContext& context);

@@ -37,14 +37,6 @@ int H264SyntaxReader_cabac::DecodeCodedBlockFlag(int ctxBlockCat, int a, int b) 
     return parser_.DecodeCodedBlockFlag(ctxBlockCat, a + 2 * b);
 }
 
-int H264SyntaxReader_cabac::DecodeCellFlag(int ctxBlockCat, int cell) {
-    auto& flags = caches_.codedBlockFlags;
-    const int flag = DecodeCodedBlockFlag(ctxBlockCat, flags[static_cast<std::size_t>(cell - 1)],
-                                          flags[static_cast<std::size_t>(cell - 8)]);
-    flags[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(flag);
-    return flag;
-}
-
 void H264SyntaxReader_cabac::ReadResidual(MbContext& context, MbInfo& mb, BitReader& reader) {
     parser_.LoadWindow(reader);
     if (mb.kind != kMbIntra16x16) {
@@ -86,14 +78,15 @@ void H264SyntaxReader_cabac::ReadLumaResidual(MbContext& context, MbInfo& mb, in
             lumaDcTransform_(dc.data());
             DequantLumaDc(dc.data(), scale4x4[0]);
         }
+        const uint32_t coded =
+            mb.cbp & 15 ? parser_.DecodeCodedBlocks(
+                              {kLumaAc16x16, field, BlockCachePos.data(), 16, scans.scan4x4 + 1, scale4x4},
+                              caches_.codedBlockFlags.data(), coefficients)
+                        : 0;
         for (int blkIdx = 0; blkIdx < 16; ++blkIdx) {
-            int16_t* block = coefficients + 16 * blkIdx;
-            if ((mb.cbp & 15) && DecodeCellFlag(kLumaAc16x16, cellOf(blkIdx))) {
-                parser_.DecodeResidualBlock(kLumaAc16x16, field, block, scans.scan4x4 + 1, scale4x4);
-                mb.nonzeroBits |= 1u << RasterBit(blkIdx);
-            }
+            if (coded & (1u << blkIdx)) mb.nonzeroBits |= 1u << RasterBit(blkIdx);
             // The transform leaves the DC of the block at (column, row) in entry 4 row + column.
-            block[0] = dc[static_cast<std::size_t>(RasterBit(blkIdx))];
+            coefficients[16 * blkIdx] = dc[static_cast<std::size_t>(RasterBit(blkIdx))];
         }
         return;
     }
@@ -111,12 +104,11 @@ void H264SyntaxReader_cabac::ReadLumaResidual(MbContext& context, MbInfo& mb, in
                                         tables.Dequant8x8[intra ? 0 : 1][qp]);
             continue;
         }
-        for (int blkIdx = 4 * i8x8; blkIdx < 4 * i8x8 + 4; ++blkIdx)
-            if (DecodeCellFlag(kLuma4x4, cellOf(blkIdx))) {
-                parser_.DecodeResidualBlock(kLuma4x4, field, coefficients + 16 * blkIdx, scans.scan4x4,
-                                            scale4x4);
-                mb.nonzeroBits |= 1u << RasterBit(blkIdx);
-            }
+        const uint32_t coded = parser_.DecodeCodedBlocks(
+            {kLuma4x4, field, BlockCachePos.data() + 4 * i8x8, 4, scans.scan4x4, scale4x4},
+            caches_.codedBlockFlags.data(), coefficients + 64 * i8x8);
+        for (int j = 0; j < 4; ++j)
+            if (coded & (1u << j)) mb.nonzeroBits |= 1u << RasterBit(4 * i8x8 + j);
     }
 }
 
@@ -145,11 +137,10 @@ void H264SyntaxReader_cabac::ReadChromaResidual(MbContext& context, MbInfo& mb, 
     }
     if (chroma < 2) return;
     const ResidualScans& scans = ResidualScansOf(field);
-    for (int b = 16; b < 24; ++b)
-        if (DecodeCellFlag(kChromaAc, kCountCellOfBlock[static_cast<std::size_t>(b)])) {
-            parser_.DecodeResidualBlock(kChromaAc, field,
-                                        context.work.coefficients.data() + 256 + 16 * (b - 16),
-                                        scans.scan4x4 + 1, scale[static_cast<std::size_t>(b >= 20)]);
-            mb.nonzeroBits |= 1u << b;
-        }
+    for (std::size_t c = 0; c < 2; ++c) {
+        const uint32_t coded = parser_.DecodeCodedBlocks(
+            {kChromaAc, field, kCountCellOfBlock.data() + 16 + 4 * c, 4, scans.scan4x4 + 1, scale[c]},
+            caches_.codedBlockFlags.data(), context.work.coefficients.data() + 256 + 64 * c);
+        mb.nonzeroBits |= coded << (16 + 4 * c);
+    }
 }

@@ -76,7 +76,7 @@ TEST(CabacTables, FoldedTablesCarryStateMpsAndBin) {
                 EXPECT_EQ((lps >> 1) & 1, p == 0 ? 1 - v : v);
                 EXPECT_EQ(lps & 1, 1 - v);
                 for (int q = 0; q < 4; ++q)
-                    EXPECT_EQ(t.rangeLps[(s >> 2) | (q << 6)], kRangeTabLps[p][q]);
+                    EXPECT_EQ(t.rangeLps[s + 256 * q], kRangeTabLps[p][q]);
             }
         }
     }

@@ -123,6 +123,23 @@ Block RandomBlock(std::mt19937& rng, int cat, int field) {
     return b;
 }
 
+int NonzeroCount(const Block& b) {
+    return static_cast<int>(std::count_if(b.levels.begin(), b.levels.end(), [](int v) { return v != 0; }));
+}
+
+// The block as stored: levels at their scan positions, the DC categories raw, the others dequantised.
+std::vector<int16_t> ExpectedCoefficients(const Block& b) {
+    std::vector<int16_t> expected(b.cat == 5 ? 64 : 16, 0);
+    for (size_t l = 0; l < b.levels.size(); ++l) {
+        if (!b.levels[l]) continue;
+        const uint8_t r = b.scan[l];
+        expected[r] = b.cat == 0 || b.cat == 3
+                          ? static_cast<int16_t>(b.levels[l])
+                          : static_cast<int16_t>((int64_t{b.levels[l]} * b.scale[r] + 32) >> 6);
+    }
+    return expected;
+}
+
 TEST(CabacResidual, RandomBlocksOfEveryCategoryRoundTrip) {
     std::mt19937 rng(17);
     std::vector<Block> blocks;
@@ -138,18 +155,8 @@ TEST(CabacResidual, RandomBlocksOfEveryCategoryRoundTrip) {
         const int count =
             trip.parser.DecodeResidualBlock(b.cat, b.field, coefficients.data(), b.scan.data(),
                                             b.cat == 0 || b.cat == 3 ? nullptr : b.scale.data());
-        std::vector<int16_t> expected(coefficients.size(), 0);
-        int nonzero = 0;
-        for (size_t l = 0; l < b.levels.size(); ++l) {
-            if (!b.levels[l]) continue;
-            ++nonzero;
-            const uint8_t r = b.scan[l];
-            expected[r] = b.cat == 0 || b.cat == 3
-                              ? static_cast<int16_t>(b.levels[l])
-                              : static_cast<int16_t>((int64_t{b.levels[l]} * b.scale[r] + 32) >> 6);
-        }
-        ASSERT_EQ(count, nonzero) << "category " << b.cat;
-        ASSERT_EQ(coefficients, expected) << "category " << b.cat;
+        ASSERT_EQ(count, NonzeroCount(b)) << "category " << b.cat;
+        ASSERT_EQ(coefficients, ExpectedCoefficients(b)) << "category " << b.cat;
     }
     EXPECT_TRUE(trip.EndsExactly());
     EXPECT_FALSE(trip.parser.CodeOverrun());
@@ -211,6 +218,73 @@ TEST(CabacResidual, CodedBlockFlagsUseTheirCategoryGroups) {
     for (const Flag& f : flags)
         ASSERT_EQ(trip.parser.DecodeCodedBlockFlag(f.cat, f.inc), f.bin);
     EXPECT_TRUE(trip.EndsExactly());
+}
+
+// Runs of 4x4 blocks of the categories with a coded_block_flag: each flag's ctxIdxInc comes from the cells
+// left of and above the block's, which earlier blocks of the run fill; a coded block follows its flag.
+TEST(CabacResidual, BlockRunsDecodeEachFlagThenItsBlock) {
+    std::mt19937 rng(5);
+    std::array<int8_t, 16> cells{};  // a 4x4 grid of blocks in the 8-wide cache, in raster order
+    for (size_t i = 0; i < 16; ++i)
+        cells[i] = static_cast<int8_t>(9 + 8 * (i / 4) + i % 4);
+    struct Run {
+        int cat;
+        int field;
+        int count;
+        std::vector<uint8_t> flags;  // the cache before the run
+        std::vector<int> coded;
+        std::vector<Block> blocks;
+    };
+    constexpr std::array<int, 3> kCategories = {1, 2, 4};
+    std::vector<Run> runs;
+    CabacRoundTrip trip(33, 0, 1);
+    for (int n = 0; n < 150; ++n) {
+        Run run{kCategories[rng() % 3],
+                static_cast<int>(rng() % 2),
+                1 + static_cast<int>(rng() % 16),
+                {},
+                {},
+                {}};
+        for (int c = 0; c < 48; ++c)
+            run.flags.push_back(static_cast<uint8_t>(rng() % 2));
+        std::vector<uint8_t> flags = run.flags;
+        for (int i = 0; i < run.count; ++i) {
+            Block b = RandomBlock(rng, run.cat, run.field);
+            if (i > 0) {  // one scan and scale for the run
+                b.scan = run.blocks[0].scan;
+                b.scale = run.blocks[0].scale;
+            }
+            const auto cell = static_cast<size_t>(cells[static_cast<size_t>(i)]);
+            const int coded = rng() % 3 != 0;
+            trip.Bin(85 + 4 * run.cat + flags[cell - 1] + 2 * flags[cell - 8], coded);
+            flags[cell] = static_cast<uint8_t>(coded);
+            if (coded) WriteBlock(trip, b);
+            run.coded.push_back(coded);
+            run.blocks.push_back(b);
+        }
+        runs.push_back(run);
+    }
+    trip.StartReading();
+    trip.parser.LoadWindow(trip.reader);
+    for (Run& run : runs) {
+        std::vector<int16_t> coefficients(static_cast<size_t>(16 * run.count), 0);
+        const Block& b0 = run.blocks[0];
+        const uint32_t coded = trip.parser.DecodeCodedBlocks(
+            {run.cat, run.field, cells.data(), run.count, b0.scan.data(), b0.scale.data()}, run.flags.data(),
+            coefficients.data());
+        for (int i = 0; i < run.count; ++i) {
+            const auto at = static_cast<size_t>(i);
+            ASSERT_EQ((coded >> i) & 1, static_cast<uint32_t>(run.coded[at])) << "block " << i;
+            ASSERT_EQ(run.flags[static_cast<size_t>(cells[at])], run.coded[at]) << "block " << i;
+            const std::vector<int16_t> block(coefficients.begin() + 16 * i,
+                                             coefficients.begin() + 16 * (i + 1));
+            ASSERT_EQ(block,
+                      run.coded[at] ? ExpectedCoefficients(run.blocks[at]) : std::vector<int16_t>(16, 0))
+                << "block " << i;
+        }
+    }
+    EXPECT_TRUE(trip.EndsExactly());
+    EXPECT_FALSE(trip.parser.CodeOverrun());
 }
 
 }  // namespace
