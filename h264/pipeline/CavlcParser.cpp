@@ -16,15 +16,6 @@ constexpr int kMaxLevelPrefix = 19;
 // Above six zeros left, run_before 7..14 is a run of 3..10 zero bits and a 1; eleven zeros start no code.
 constexpr int kMaxRunZeros = 10;
 
-// The most bytes a block's peeks can touch: coeff_token 16 bits, the trailing-one signs 3, 16 levels of at
-// most 20 prefix and 16 suffix bits, total_zeros 9 and 15 run_before codes of at most 11 bits, and the 8
-// bytes of the last peek.
-constexpr int32_t kMaxBlockBytes = (16 + 3 + 16 * (20 + 16) + 9 + 15 * 11 + 7) / 8 + 8;
-
-int64_t BitPosition(const BitReader& reader) {
-    return int64_t{reader.next} * 8 - reader.bits;
-}
-
 // The payload bits from bit `position` on, the next one in bit 63: at least 57 valid. Bytes at or past the
 // reader's limit read as zeros; without kNearEnd the caller has made sure that none lies within reach.
 template <bool kNearEnd>
@@ -74,6 +65,17 @@ class BlockBits {
 constexpr uint32_t BitsAfter(uint64_t bits, int skip, int size) {
     return static_cast<uint32_t>(((bits << skip) >> 1) >> (63 - size));
 }
+
+// The levels of three trailing ones by their sign bits, the first in bit 2 (a fourth entry pads the row to
+// one vector copy).
+constexpr std::array<std::array<int32_t, 4>, 8> kTrailingOnes = {{{1, 1, 1, 0},
+                                                                  {1, 1, -1, 0},
+                                                                  {1, -1, 1, 0},
+                                                                  {1, -1, -1, 0},
+                                                                  {-1, 1, 1, 0},
+                                                                  {-1, 1, -1, 0},
+                                                                  {-1, -1, 1, 0},
+                                                                  {-1, -1, -1, 0}}};
 
 struct Level {
     int32_t value;
@@ -144,33 +146,14 @@ CAVLC_Parser::CAVLC_Parser() {
         for (uint32_t bits = 0; bits < 8; ++bits) {
             const VlcEntry entry = table.Lookup(bits << 29);
             assert(entry.symbol >= 0 && entry.symbol <= zerosLeft && entry.length <= 3);
-            runBefore_[static_cast<std::size_t>(zerosLeft - 1)][bits] =
+            runBefore_[static_cast<std::size_t>(zerosLeft)][bits] =
                 static_cast<uint8_t>(entry.length << 4 | entry.symbol);
         }
     }
     // Above six zeros left the three-bit codes 001..111 give run_before 6..0; 000 starts a longer code.
-    for (uint32_t bits = 1; bits < 8; ++bits)
-        runBefore_[6][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
-}
-
-int CAVLC_Parser::DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
-                                   int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
-    const bool chromaDc = mode == CavlcMode::kChromaDc;
-    const int totalCoeff = token.symbol >> 2;
-    const int64_t position = BitPosition(reader) + token.length;
-    const int trailingOnes = token.symbol & 3;
-    const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
-    const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
-    if (mode == CavlcMode::kDequantise)
-        return nearEnd
-                   ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                    totalZerosTables, coefficients, scan, scale)
-                   : DecodeCoefficients<false, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                     totalZerosTables, coefficients, scan, scale);
-    return nearEnd ? DecodeCoefficients<true, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                     totalZerosTables, coefficients, scan, scale)
-                   : DecodeCoefficients<false, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                      totalZerosTables, coefficients, scan, scale);
+    for (std::size_t zerosLeft = 7; zerosLeft < runBefore_.size(); ++zerosLeft)
+        for (uint32_t bits = 1; bits < 8; ++bits)
+            runBefore_[zerosLeft][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
 }
 
 template <bool kNearEnd, bool kDequantise>
@@ -181,10 +164,9 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
     BlockBits<kNearEnd> bits(reader, position);
     const uint64_t signs = bits.template Next<3>();
-    // All three sign bits become levels without a branch on their count; the levels loop below overwrites
-    // those past trailingOnes.
-    for (int k = 0; k < 3; ++k)
-        levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((signs >> (63 - k)) & 1);
+    // All three sign bits become levels by one copy, without a branch on their count; the levels loop below
+    // overwrites those past trailingOnes.
+    std::memcpy(levels.data(), kTrailingOnes[signs >> 61].data(), sizeof kTrailingOnes[0]);
     bits.Skip(trailingOnes);
 
     // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most), the first one's bump
@@ -245,8 +227,8 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
         int run = 0;
         int length = 0;
-        const auto row = static_cast<std::size_t>(std::min(zerosLeft, 7) - 1);
-        if (const uint8_t entry = runBefore_[row][next >> 61]; entry != 0) {
+        assert(zerosLeft < static_cast<int>(runBefore_.size()));
+        if (const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft)][next >> 61]; entry != 0) {
             run = entry & 15;
             length = entry >> 4;
         } else {
@@ -265,3 +247,15 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     SetBitPosition(reader, bits.Position());
     return totalCoeff;
 }
+
+template int CAVLC_Parser::DecodeCoefficients<false, false>(BitReader&, int64_t, int, int, int,
+                                                            const VlcTable*, int16_t*, const uint8_t*,
+                                                            const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<false, true>(BitReader&, int64_t, int, int, int,
+                                                           const VlcTable*, int16_t*, const uint8_t*,
+                                                           const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<true, false>(BitReader&, int64_t, int, int, int,
+                                                           const VlcTable*, int16_t*, const uint8_t*,
+                                                           const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<true, true>(BitReader&, int64_t, int, int, int, const VlcTable*,
+                                                          int16_t*, const uint8_t*, const int32_t*) const;

@@ -44,16 +44,34 @@ class CAVLC_Parser {
             GetBits(token.length, reader);
             return 0;
         }
-        return DecodeAfterToken(reader, token, maxNumCoeff, mode, coefficients, scan, scale);
+        // The rest of the block is read from a 64-bit window; near the end of the bytes that window loads
+        // byte by byte. Chosen here, where the mode is known at the call, so that one call remains.
+        const int64_t position = int64_t{reader.next} * 8 - reader.bits + token.length;
+        const int trailingOnes = token.symbol & 3;
+        const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
+        const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
+        if (mode == CavlcMode::kDequantise)
+            return nearEnd ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes,
+                                                            maxNumCoeff, totalZerosTables, coefficients, scan,
+                                                            scale)
+                           : DecodeCoefficients<false, true>(reader, position, totalCoeff, trailingOnes,
+                                                             maxNumCoeff, totalZerosTables, coefficients,
+                                                             scan, scale);
+        return nearEnd
+                   ? DecodeCoefficients<true, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                     totalZerosTables, coefficients, scan, scale)
+                   : DecodeCoefficients<false, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                      totalZerosTables, coefficients, scan, scale);
     }
 
   private:
     static constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3,
                                                                 3, 3, 3, 3, 3, 3, 3, 3};
 
-    // The rest of a block whose coeff_token (not consumed yet) says 1..maxNumCoeff coefficients.
-    int DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
-                         int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const;
+    // The most bytes a block's peeks can touch from its coeff_token on: coeff_token 16 bits, the
+    // trailing-one signs 3, 16 levels of at most 20 prefix and 16 suffix bits, total_zeros 9 and 15
+    // run_before codes of at most 11 bits, and the 8 bytes of the last peek.
+    static constexpr int32_t kMaxBlockBytes = (16 + 3 + 16 * (20 + 16) + 9 + 15 * 11 + 7) / 8 + 8;
     // The block after its coeff_token, `totalCoeff` 1..maxNumCoeff, read from bit `position` on; kNearEnd
     // when the block may reach the end of the reader's bytes.
     template <bool kNearEnd, bool kDequantise>
@@ -64,8 +82,8 @@ class CAVLC_Parser {
     std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
     std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
     std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
-    // run_before for zerosLeft 1..6 and above 6 by the next three bits: run_before in the low four bits, the
-    // code length above them. Every pattern starts a code but 000 above 6 (entry 0), whose codes are read by
-    // their leading zeros.
-    std::array<std::array<uint8_t, 8>, 7> runBefore_{};
+    // run_before by zerosLeft 1..15 (total_zeros never exceeds 15) and the next three bits: run_before in
+    // the low four bits, the code length above them. Every pattern starts a code but 000 above 6 (entry 0),
+    // whose codes are read by their leading zeros.
+    std::array<std::array<uint8_t, 8>, 16> runBefore_{};
 };
