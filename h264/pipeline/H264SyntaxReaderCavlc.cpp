@@ -23,6 +23,18 @@ int32_t ReadBoundedUE(BitReader& reader) {
     return static_cast<int32_t>(std::min(ReadUE(reader), kMaxCodeRead));
 }
 
+// CountSkip on the reader's skip run; inlined into ReadMbType, which every macroblock calls.
+[[gnu::always_inline]] inline int CountSkipOf(int32_t& skipRun, const MbContext& context, MbInfo& mb,
+                                              BitReader& reader) {
+    if (context.slice->header.slice_type == kSliceI) return 0;
+    if (skipRun == -1) skipRun = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
+    const int32_t run = skipRun;
+    skipRun = run - 1;
+    if (run == 0) return 0;
+    mb.kind = kMbSkipOrDirect;
+    return 1;
+}
+
 // Where the neighbours' saved counts go in the cache.
 struct CountCopy {
     int8_t cell, entry;
@@ -49,19 +61,13 @@ void H264SyntaxReader_cavlc::SizeSavedFor(const MbContext& context) {
 
 int H264SyntaxReader_cavlc::ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) {
     mb.fieldFlag = context.slice->header.field_pic_flag;
-    if (CountSkip(context, mb, reader)) return 1;
+    if (CountSkipOf(skipRun_, context, mb, reader)) return 1;
     ReadMbTypeCode(context, mb, reader);
     return 0;
 }
 
 int H264SyntaxReader_cavlc::CountSkip(MbContext& context, MbInfo& mb, BitReader& reader) {
-    if (context.slice->header.slice_type == kSliceI) return 0;
-    if (skipRun_ == -1) skipRun_ = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
-    const int32_t run = skipRun_;
-    skipRun_ = run - 1;
-    if (run == 0) return 0;
-    mb.kind = kMbSkipOrDirect;
-    return 1;
+    return CountSkipOf(skipRun_, context, mb, reader);
 }
 
 void H264SyntaxReader_cavlc::ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader) {
@@ -95,22 +101,31 @@ void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEn
     }
     // Neighbours lie before the current macroblock: asking for its counts makes the table reach them.
     SavedOf(context, context.work.CurrMbAddr);
+    // A missing neighbour reads a row of kCountNotAvailable: one pointer choice per neighbour, not a branch
+    // per count.
+    static constexpr SavedCounts kNotAvailable = [] {
+        SavedCounts row{};
+        row.fill(kCountNotAvailable);
+        return row;
+    }();
     const SavedCounts* const saved = saved_.data();
-    const auto count = [&](const NeighbourBlock& block, int entry) {
-        return block.mbAddr < 0 ? kCountNotAvailable : saved[block.mbAddr][static_cast<std::size_t>(entry)];
+    const auto countsOf = [&](const NeighbourBlock& block) -> const SavedCounts& {
+        return block.mbAddr < 0 ? kNotAvailable : saved[block.mbAddr];
     };
+    const SavedCounts& above = countsOf(context.aboveBlock);
     for (const CountCopy& copy : kFromAbove)
-        counts_[static_cast<std::size_t>(copy.cell)] = count(context.aboveBlock, copy.entry);
+        counts_[static_cast<std::size_t>(copy.cell)] = above[static_cast<std::size_t>(copy.entry)];
     for (std::size_t r = 0; r < 4; ++r)
         counts_[static_cast<std::size_t>(kLeftCountCells[r])] =
-            count(context.leftBlocks[r], context.leftBlocks[r].row);
+            countsOf(context.leftBlocks[r])[static_cast<std::size_t>(context.leftBlocks[r].row)];
     // Chroma rows 0 and 1 lie beside luma rows 0 and 2; the left macroblock's upper or lower chroma counts
     // serve them by the luma row they meet there.
     for (std::size_t k = 0; k < 2; ++k) {
         const NeighbourBlock& block = context.leftBlocks[2 * k];
-        const int lower = block.row >= 2 ? 1 : 0;
-        counts_[static_cast<std::size_t>(kLeftCbCells[k])] = count(block, kCbRightColumn + lower);
-        counts_[static_cast<std::size_t>(kLeftCrCells[k])] = count(block, kCrRightColumn + lower);
+        const std::size_t lower = block.row >= 2 ? 1 : 0;
+        const SavedCounts& left = countsOf(block);
+        counts_[static_cast<std::size_t>(kLeftCbCells[k])] = left[kCbRightColumn + lower];
+        counts_[static_cast<std::size_t>(kLeftCrCells[k])] = left[kCrRightColumn + lower];
     }
 }
 
