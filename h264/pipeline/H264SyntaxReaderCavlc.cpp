@@ -153,26 +153,55 @@ void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, 
 int H264SyntaxReader_cavlc::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader& reader) {
     const SliceHeader& header = context.slice->header;
     const bool split = mb.kind == kMb8x8;
-    for (int list = 0; list < 2; ++list) {
+    // ref_idx of one partition whose first 8x8 block is `first`; -1 for a list it does not use, or
+    // kRefIdxOutside past the list.
+    constexpr int32_t kRefIdxOutside = -2;
+    const auto read = [&](int list, int first) {
+        if (!(mb.predFlags[static_cast<std::size_t>(first)] & (1 << list))) return -1;
         const int32_t active = header.num_ref_idx_active[list];
-        for (int p = 0; p < PartitionCount(mb.kind); ++p) {
-            const std::array<int, 4> blocks = CoveredBlocks(mb.kind, p);
-            const int first = blocks[0];
-            if (split && mb.subKind[static_cast<std::size_t>(first)] == kSubDirect) continue;
-            int32_t refIdx = -1;
-            if (mb.predFlags[static_cast<std::size_t>(first)] & (1 << list)) {
-                if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
-                    refIdx = 0;
-                else if (active == 2)
-                    refIdx = 1 - static_cast<int32_t>(GetBit(reader));
-                else
-                    refIdx = ReadBoundedUE(reader);
-                if (refIdx >= context.refListSize[static_cast<std::size_t>(list)]) return -1;
+        int32_t refIdx = 0;
+        if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
+            refIdx = 0;
+        else if (active == 2)
+            refIdx = 1 - static_cast<int32_t>(GetBit(reader));
+        else
+            refIdx = ReadBoundedUE(reader);
+        return refIdx >= context.refListSize[static_cast<std::size_t>(list)] ? kRefIdxOutside : refIdx;
+    };
+    if (!split) {
+        // The unsplit kinds store each partition's index as a rectangle of 8x8 blocks: 16x16 one of 2x2,
+        // 16x8 two of 2x1, 8x16 two of 1x2.
+        const int32_t x8 = context.work.x4 / 2, y8 = context.work.y4 / 2;
+        const int partitions = mb.kind == kMb16x16 ? 1 : 2;
+        const bool rows = mb.kind == kMb16x8;
+        for (int list = 0; list < 2; ++list) {
+            const auto l = static_cast<std::size_t>(list);
+            for (int p = 0; p < partitions; ++p) {
+                const int32_t refIdx = read(list, rows ? 2 * p : p);
+                if (refIdx == kRefIdxOutside) return -1;
+                const int32_t refId = refIdx < 0 ? -1 : context.refPicIds[l][refIdx];
+                const int32_t x = x8 + (rows ? 0 : p), width = partitions == 1 || rows ? 2 : 1;
+                for (int32_t y = y8 + (rows ? p : 0); y < y8 + (rows ? p + 1 : 2); ++y) {
+                    int8_t* refIdxRow = context.motion.refIdx[l][y] + x;
+                    int32_t* refIdRow = context.motion.refId[l][y] + x;
+                    refIdxRow[0] = static_cast<int8_t>(refIdx);
+                    refIdRow[0] = refId;
+                    if (width == 2) {
+                        refIdxRow[1] = static_cast<int8_t>(refIdx);
+                        refIdRow[1] = refId;
+                    }
+                }
             }
-            for (const int block : blocks)
-                if (block >= 0) StoreRefIdx(context, list, block, refIdx);
         }
+        return 0;
     }
+    for (int list = 0; list < 2; ++list)
+        for (int q = 0; q < 4; ++q) {
+            if (mb.subKind[static_cast<std::size_t>(q)] == kSubDirect) continue;
+            const int32_t refIdx = read(list, q);
+            if (refIdx == kRefIdxOutside) return -1;
+            StoreRefIdx(context, list, q, refIdx);
+        }
     return 0;
 }
 
