@@ -169,29 +169,36 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     std::memcpy(levels.data(), kTrailingOnes[signs >> 61].data(), sizeof kTrailingOnes[0]);
     bits.Skip(trailingOnes);
 
-    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most), the first one's bump
-    // included, by one lookup.
+    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most) by one lookup in the short
+    // table of their bump. The first level after fewer than three trailing ones (bump 2) is read before the
+    // loop, which then has none.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
-    int32_t bump = trailingOnes < 3 ? 2 : 0;  // for the first level after fewer than three trailing ones
-    for (int k = trailingOnes; k < totalCoeff; ++k) {
-        const uint64_t next = bits.template Next<kMaxLevelPrefix + 1 + 16>();
-        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(bump >> 1)]
-                                                  [static_cast<std::size_t>(suffixLength)][next >> 56];
+    // The block's bits come in as a parameter: a closure holding them would use this file's local type.
+    const auto readLevel = [&](auto& blockBits, int k, const ShortLevelTable& shortLevels, int32_t bump) {
+        const uint64_t next = blockBits.template Next<kMaxLevelPrefix + 1 + 16>();
+        if (const ShortLevel& known = shortLevels[static_cast<std::size_t>(suffixLength)][next >> 56];
             known.length != 0) {
             levels[static_cast<std::size_t>(k)] = known.value;
-            bits.Skip(known.length);
+            blockBits.Skip(known.length);
             suffixLength = known.nextSuffixLength;
-            bump = 0;
-            continue;
+            return true;
         }
         const int prefix = std::countl_zero(next);
-        if (prefix > kMaxLevelPrefix) return kCavlcDamaged;
+        if (prefix > kMaxLevelPrefix) return false;
         const Level level = DecodeLevel(next, prefix, suffixLength, bump);
-        bump = 0;
         levels[static_cast<std::size_t>(k)] = level.value;
-        bits.Skip(level.length);
+        blockBits.Skip(level.length);
         suffixLength = level.nextSuffixLength;
+        return true;
+    };
+    int k = trailingOnes;
+    if (k < totalCoeff) {
+        const bool bumped = trailingOnes < 3;
+        if (!readLevel(bits, k, kShortLevels[bumped ? 1 : 0], bumped ? 2 : 0)) return kCavlcDamaged;
+        ++k;
     }
+    for (; k < totalCoeff; ++k)
+        if (!readLevel(bits, k, kShortLevels[0], 0)) return kCavlcDamaged;
 
     int totalZeros = 0;
     if (totalCoeff < maxNumCoeff) {
@@ -221,7 +228,7 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         return kCavlcDamaged;
     };
     int zerosLeft = totalZeros;
-    int k = 0;
+    k = 0;
     for (; k < totalCoeff - 1 && zerosLeft > 0; ++k) {
         store(k);
         const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
