@@ -7,6 +7,7 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/SliceContext.h"
 #include "h264/pipeline/CodedBlockPattern.h"
+#include "h264/pipeline/H264SyntaxReaderCavlcSteps.h"
 #include "h264/pipeline/IntraModeCache.h"
 #include "h264/pipeline/MbContext.h"
 #include "h264/pipeline/MbTypes.h"
@@ -14,39 +15,7 @@
 #include "h264/pipeline/PartitionMotion.h"
 #include "h264/pipeline/PcmSamples.h"
 
-namespace {
-
-// Large enough for every legal value, small enough to stay positive as an int32.
-constexpr uint32_t kMaxCodeRead = 1u << 20;
-
-int32_t ReadBoundedUE(BitReader& reader) {
-    return static_cast<int32_t>(std::min(ReadUE(reader), kMaxCodeRead));
-}
-
-// CountSkip on the reader's skip run; inlined into ReadMbType, which every macroblock calls.
-[[gnu::always_inline]] inline int CountSkipOf(int32_t& skipRun, const MbContext& context, MbInfo& mb,
-                                              BitReader& reader) {
-    if (context.slice->header.slice_type == kSliceI) return 0;
-    if (skipRun == -1) skipRun = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
-    const int32_t run = skipRun;
-    skipRun = run - 1;
-    if (run == 0) return 0;
-    mb.kind = kMbSkipOrDirect;
-    return 1;
-}
-
-// Where the neighbours' saved counts go in the cache.
-struct CountCopy {
-    int8_t cell, entry;
-};
-constexpr std::array<CountCopy, 8> kFromAbove = {
-    {{4, 4}, {5, 5}, {6, 6}, {7, 3}, {1, 9}, {2, 8}, {25, 12}, {26, 11}}};
-// Left of luma rows 0-3, of Cb rows 0-1 and of Cr rows 0-1; the saved entries of the right chroma columns.
-constexpr std::array<int8_t, 4> kLeftCountCells = {11, 19, 27, 35};
-constexpr std::array<int8_t, 2> kLeftCbCells = {8, 16}, kLeftCrCells = {32, 40};
-constexpr int kCbRightColumn = 7, kCrRightColumn = 10;
-
-}  // namespace
+using cavlc_steps::ReadBoundedUE;
 
 H264SyntaxReader_cavlc::H264SyntaxReader_cavlc(HadamardKernel lumaDcTransform)
     : lumaDcTransform_(lumaDcTransform) {}
@@ -61,13 +30,9 @@ void H264SyntaxReader_cavlc::SizeSavedFor(const MbContext& context) {
 
 int H264SyntaxReader_cavlc::ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) {
     mb.fieldFlag = context.slice->header.field_pic_flag;
-    if (CountSkipOf(skipRun_, context, mb, reader)) return 1;
+    if (CountSkip(context, mb, reader)) return 1;
     ReadMbTypeCode(context, mb, reader);
     return 0;
-}
-
-int H264SyntaxReader_cavlc::CountSkip(MbContext& context, MbInfo& mb, BitReader& reader) {
-    return CountSkipOf(skipRun_, context, mb, reader);
 }
 
 void H264SyntaxReader_cavlc::ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader) {
@@ -92,41 +57,6 @@ void H264SyntaxReader_cavlc::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitR
 void H264SyntaxReader_cavlc::SetupNeighbours(MbContext& context, int32_t kind) {
     SetupNeighbourCaches(context, kind);
     LoadNeighbourCounts(context, kSavedCountEntries);
-}
-
-void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped) {
-    if (skipRun_ != -1) {  // a skipped macroblock reads no residual: its neighbours will see no coefficients
-        std::fill_n(SavedOf(context, context.work.CurrMbAddr).begin(), savedEntriesOfSkipped, int8_t{0});
-        return;
-    }
-    // Neighbours lie before the current macroblock: asking for its counts makes the table reach them.
-    SavedOf(context, context.work.CurrMbAddr);
-    // A missing neighbour reads a row of kCountNotAvailable: one pointer choice per neighbour, not a branch
-    // per count.
-    static constexpr SavedCounts kNotAvailable = [] {
-        SavedCounts row{};
-        row.fill(kCountNotAvailable);
-        return row;
-    }();
-    const SavedCounts* const saved = saved_.data();
-    const auto countsOf = [&](const NeighbourBlock& block) -> const SavedCounts& {
-        return block.mbAddr < 0 ? kNotAvailable : saved[block.mbAddr];
-    };
-    const SavedCounts& above = countsOf(context.aboveBlock);
-    for (const CountCopy& copy : kFromAbove)
-        counts_[static_cast<std::size_t>(copy.cell)] = above[static_cast<std::size_t>(copy.entry)];
-    for (std::size_t r = 0; r < 4; ++r)
-        counts_[static_cast<std::size_t>(kLeftCountCells[r])] =
-            countsOf(context.leftBlocks[r])[static_cast<std::size_t>(context.leftBlocks[r].row)];
-    // Chroma rows 0 and 1 lie beside luma rows 0 and 2; the left macroblock's upper or lower chroma counts
-    // serve them by the luma row they meet there.
-    for (std::size_t k = 0; k < 2; ++k) {
-        const NeighbourBlock& block = context.leftBlocks[2 * k];
-        const std::size_t lower = block.row >= 2 ? 1 : 0;
-        const SavedCounts& left = countsOf(block);
-        counts_[static_cast<std::size_t>(kLeftCbCells[k])] = left[kCbRightColumn + lower];
-        counts_[static_cast<std::size_t>(kLeftCrCells[k])] = left[kCrRightColumn + lower];
-    }
 }
 
 void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, BitReader& reader) {
