@@ -150,7 +150,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             ReconstructMacroblockMbaff(kernels, sps, context);
         else
             ReconstructMacroblock(kernels, sps, context);
-        if (mbaff) UseFrameLists(st, context);
+        // A frame macroblock kept the frame lists it started with; only a field one has switched them.
+        if (mbaff && mb.fieldFlag) UseFrameLists(st, context);
         if (context.observer) context.observer->Reconstructed(context);
         if (context.rowFinisher) context.rowFinisher->MacroblockDone(addr);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
