@@ -137,10 +137,19 @@ constexpr std::array<ShortLevelTable, 2> kShortLevels = {MakeShortLevels(0), Mak
 CAVLC_Parser::CAVLC_Parser() {
     for (int table = 0; table < kCoeffTokenTables; ++table)
         coeffToken_[static_cast<std::size_t>(table)] = VlcTable(CoeffTokenSource(table), 8);
+    const auto fillTotalZeros = [](const VlcTable& table, TotalZerosTable& flat) {
+        for (uint32_t bits = 0; bits < flat.size(); ++bits) {
+            const VlcEntry entry = table.Lookup(bits << 23);
+            assert(entry.symbol < 16 && entry.length <= 9);
+            if (entry.symbol >= 0) flat[bits] = static_cast<uint8_t>(entry.length << 4 | entry.symbol);
+        }
+    };
     for (int index = 1; index <= 15; ++index)
-        totalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(TotalZerosSource(index), 9);
+        fillTotalZeros(VlcTable(TotalZerosSource(index), 9),
+                       totalZeros_[static_cast<std::size_t>(index - 1)]);
     for (int index = 1; index <= 3; ++index)
-        dcTotalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(ChromaDcTotalZerosSource(index), 3);
+        fillTotalZeros(VlcTable(ChromaDcTotalZerosSource(index), 3),
+                       dcTotalZeros_[static_cast<std::size_t>(index - 1)]);
     for (int zerosLeft = 1; zerosLeft <= 6; ++zerosLeft) {
         const VlcTable table(RunBeforeSource(zerosLeft), 3);
         for (uint32_t bits = 0; bits < 8; ++bits) {
@@ -158,8 +167,8 @@ CAVLC_Parser::CAVLC_Parser() {
 
 template <bool kNearEnd, bool kDequantise>
 int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
-                                     int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
-                                     const uint8_t* scan, const int32_t* scale) const {
+                                     int maxNumCoeff, const TotalZerosTable* totalZerosTables,
+                                     int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
     // levels[0] is the highest-frequency coefficient, the first decoded.
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
     BlockBits<kNearEnd> bits(reader, position);
@@ -203,11 +212,11 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     int totalZeros = 0;
     if (totalCoeff < maxNumCoeff) {
         const uint64_t next = bits.template Next<9>();
-        const VlcEntry entry = totalZerosTables[totalCoeff - 1].Lookup(static_cast<uint32_t>(next >> 32));
+        const uint8_t entry = totalZerosTables[totalCoeff - 1][next >> 55];
+        totalZeros = entry & 15;
         // A pattern of no code, or more zeros than the block has room for, would place levels outside it.
-        if (entry.symbol < 0 || entry.symbol > maxNumCoeff - totalCoeff) return kCavlcDamaged;
-        totalZeros = entry.symbol;
-        bits.Skip(entry.length);
+        if (entry == 0 || totalZeros > maxNumCoeff - totalCoeff) return kCavlcDamaged;
+        bits.Skip(entry >> 4);
     }
 
     // Each level goes straight to its place, highest frequency first; the block was zero, so a damaged
@@ -256,13 +265,14 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
 }
 
 template int CAVLC_Parser::DecodeCoefficients<false, false>(BitReader&, int64_t, int, int, int,
-                                                            const VlcTable*, int16_t*, const uint8_t*,
+                                                            const TotalZerosTable*, int16_t*, const uint8_t*,
                                                             const int32_t*) const;
 template int CAVLC_Parser::DecodeCoefficients<false, true>(BitReader&, int64_t, int, int, int,
-                                                           const VlcTable*, int16_t*, const uint8_t*,
+                                                           const TotalZerosTable*, int16_t*, const uint8_t*,
                                                            const int32_t*) const;
 template int CAVLC_Parser::DecodeCoefficients<true, false>(BitReader&, int64_t, int, int, int,
-                                                           const VlcTable*, int16_t*, const uint8_t*,
+                                                           const TotalZerosTable*, int16_t*, const uint8_t*,
                                                            const int32_t*) const;
-template int CAVLC_Parser::DecodeCoefficients<true, true>(BitReader&, int64_t, int, int, int, const VlcTable*,
-                                                          int16_t*, const uint8_t*, const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<true, true>(BitReader&, int64_t, int, int, int,
+                                                          const TotalZerosTable*, int16_t*, const uint8_t*,
+                                                          const int32_t*) const;

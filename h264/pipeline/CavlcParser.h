@@ -48,7 +48,7 @@ class CAVLC_Parser {
         // byte by byte. Chosen here, where the mode is known at the call, so that one call remains.
         const int64_t position = int64_t{reader.next} * 8 - reader.bits + token.length;
         const int trailingOnes = token.symbol & 3;
-        const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
+        const TotalZerosTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
         const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
         if (mode == CavlcMode::kDequantise)
             return nearEnd ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes,
@@ -65,6 +65,10 @@ class CAVLC_Parser {
     }
 
   private:
+    // total_zeros by the next nine bits (the longest code): the value in the low four bits, the code length
+    // above them; 0 where no code starts.
+    using TotalZerosTable = std::array<uint8_t, 512>;
+
     static constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3,
                                                                 3, 3, 3, 3, 3, 3, 3, 3};
 
@@ -76,12 +80,12 @@ class CAVLC_Parser {
     // when the block may reach the end of the reader's bytes.
     template <bool kNearEnd, bool kDequantise>
     int DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
-                           int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
+                           int maxNumCoeff, const TotalZerosTable* totalZerosTables, int16_t* coefficients,
                            const uint8_t* scan, const int32_t* scale) const;
 
-    std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
-    std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
-    std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
+    std::array<VlcTable, 5> coeffToken_;             // the four nC ranges, then chroma DC
+    std::array<TotalZerosTable, 15> totalZeros_{};   // tzVlcIndex 1..15
+    std::array<TotalZerosTable, 3> dcTotalZeros_{};  // tzVlcIndex 1..3, chroma DC
     // run_before by zerosLeft 1..15 (total_zeros never exceeds 15) and the next three bits: run_before in
     // the low four bits, the code length above them. Every pattern starts a code but 000 above 6 (entry 0),
     // whose codes are read by their leading zeros.
