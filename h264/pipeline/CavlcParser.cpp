@@ -135,8 +135,13 @@ constexpr std::array<ShortLevelTable, 2> kShortLevels = {MakeShortLevels(0), Mak
 }  // namespace
 
 CAVLC_Parser::CAVLC_Parser() {
-    for (int table = 0; table < kCoeffTokenTables; ++table)
-        coeffToken_[static_cast<std::size_t>(table)] = VlcTable(CoeffTokenSource(table), 8);
+    for (int table = 0; table < kCoeffTokenTables; ++table) {
+        const auto t = static_cast<std::size_t>(table);
+        coeffToken_[t] = VlcTable(CoeffTokenSource(table), 8);
+        assert(coeffToken_[t].width() == 8 && coeffToken_[t].entries().size() >= coeffTokenFirst_[t].size());
+        std::copy_n(coeffToken_[t].entries().begin(), coeffTokenFirst_[t].size(),
+                    coeffTokenFirst_[t].begin());
+    }
     const auto fillTotalZeros = [](const VlcTable& table, TotalZerosTable& flat) {
         for (uint32_t bits = 0; bits < flat.size(); ++bits) {
             const VlcEntry entry = table.Lookup(bits << 23);

@@ -34,10 +34,12 @@ class CAVLC_Parser {
                             const uint8_t* scan, const int32_t* scale) const {
         const bool chromaDc = mode == CavlcMode::kChromaDc;
         assert(chromaDc || (nC >= 0 && nC <= 16));
-        const VlcTable& tokenTable =
-            coeffToken_[chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]];
-        // The window holds at least 16 bits, the longest coeff_token.
-        const VlcEntry token = tokenTable.Lookup(reader.window);
+        const auto table = static_cast<std::size_t>(
+            chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]);
+        // Codes of up to 8 bits (nearly all) from the table's first level held in place; longer ones through
+        // the table's link. The window holds at least 16 bits, the longest coeff_token.
+        VlcEntry token = coeffTokenFirst_[table][reader.window >> 24];
+        if (token.length < 0) token = coeffToken_[table].Lookup(reader.window);
         const int totalCoeff = token.symbol >> 2;
         if (token.symbol < 0 || totalCoeff > maxNumCoeff) return 0;
         if (totalCoeff == 0) {
@@ -83,7 +85,9 @@ class CAVLC_Parser {
                            int maxNumCoeff, const TotalZerosTable* totalZerosTables, int16_t* coefficients,
                            const uint8_t* scan, const int32_t* scale) const;
 
-    std::array<VlcTable, 5> coeffToken_;             // the four nC ranges, then chroma DC
+    std::array<VlcTable, 5> coeffToken_;  // the four nC ranges, then chroma DC
+    // Their first levels (8 bits wide): a code, or a link (negative length) to the rest of the table.
+    std::array<std::array<VlcEntry, 256>, 5> coeffTokenFirst_{};
     std::array<TotalZerosTable, 15> totalZeros_{};   // tzVlcIndex 1..15
     std::array<TotalZerosTable, 3> dcTotalZeros_{};  // tzVlcIndex 1..3, chroma DC
     // run_before by zerosLeft 1..15 (total_zeros never exceeds 15) and the next three bits: run_before in
