@@ -1,6 +1,7 @@
 // The macroblock parse of the slice driver: the syntax reader's operations in the order of the macroblock
 // layer, the mb_type interpretation, and the motion of P_Skip and direct macroblocks.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -13,10 +14,14 @@
 
 namespace {
 
-// Writes one motion for the whole macroblock into list `list` of the picture, a row at a time.
-void FillMacroblockMotion(MbContext& mb, int list, int8_t refIdx, int32_t refId, int32_t mv) {
+// Writes one motion for the whole macroblock into list `list` of the picture, a row at a time. Inline: every
+// P_Skip and intra macroblock takes it twice.
+[[gnu::always_inline]] inline void FillMacroblockMotion(MbContext& mb, int list, int8_t refIdx, int32_t refId,
+                                                        int32_t mv) {
     const auto l = static_cast<std::size_t>(list);
     const int32_t x4 = mb.work.x4, y4 = mb.work.y4;
+    assert(x4 >= 0 && y4 >= 0);
+    const int32_t x8 = x4 >> 1, y8 = y4 >> 1;
     const int32_t mvs[4] = {mv, mv, mv, mv}, refIds[2] = {refId, refId};
     const int8_t refIdxs[2] = {refIdx, refIdx};
     int32_t* const* mvRows = mb.motion.mv[l];
@@ -25,8 +30,8 @@ void FillMacroblockMotion(MbContext& mb, int list, int8_t refIdx, int32_t refId,
     int8_t* const* refIdxRows = mb.motion.refIdx[l];
     int32_t* const* refIdRows = mb.motion.refId[l];
     for (int32_t y = 0; y < 2; ++y) {
-        std::memcpy(refIdxRows[y4 / 2 + y] + x4 / 2, refIdxs, sizeof refIdxs);
-        std::memcpy(refIdRows[y4 / 2 + y] + x4 / 2, refIds, sizeof refIds);
+        std::memcpy(refIdxRows[y8 + y] + x8, refIdxs, sizeof refIdxs);
+        std::memcpy(refIdRows[y8 + y] + x8, refIds, sizeof refIds);
     }
 }
 

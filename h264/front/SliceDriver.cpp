@@ -150,7 +150,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             ReconstructMacroblockMbaff(kernels, sps, context);
         else
             ReconstructMacroblock(kernels, sps, context);
-        if (mbaff) UseFrameLists(st, context);
+        // A frame macroblock kept the frame lists it started with; only a field one has switched them.
+        if (mbaff && mb.fieldFlag) UseFrameLists(st, context);
         if (context.observer) context.observer->Reconstructed(context);
         if (context.rowFinisher) context.rowFinisher->MacroblockDone(addr);
         if (mb.kind != kMbIPCM) context.slice.currentQP = mb.qp;
@@ -158,7 +159,9 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         const int32_t mayEnd = mbaff ? addr % 2 : 1;
         addr = groups ? st.sliceGroups.NextMbAddress(addr, picSize, h.field_pic_flag, 0) : addr + 1;
         if (addr >= picSize) return 0;
+        // A pending skip run keeps the slice going; only CAVLC has one, whose end test reads nothing, so the
+        // test is left out then (CABAC's end_of_slice_flag is read after every macroblock).
         const bool skipsPending = h.slice_type != kSliceI && st.reader->HasPendingSkipRun();
-        if (mayEnd && st.reader->IsEndOfSlice(reader, mayEnd) && !skipsPending) return 0;
+        if (mayEnd && !skipsPending && st.reader->IsEndOfSlice(reader, mayEnd)) return 0;
     }
 }

@@ -16,15 +16,6 @@ constexpr int kMaxLevelPrefix = 19;
 // Above six zeros left, run_before 7..14 is a run of 3..10 zero bits and a 1; eleven zeros start no code.
 constexpr int kMaxRunZeros = 10;
 
-// The most bytes a block's peeks can touch: coeff_token 16 bits, the trailing-one signs 3, 16 levels of at
-// most 20 prefix and 16 suffix bits, total_zeros 9 and 15 run_before codes of at most 11 bits, and the 8
-// bytes of the last peek.
-constexpr int32_t kMaxBlockBytes = (16 + 3 + 16 * (20 + 16) + 9 + 15 * 11 + 7) / 8 + 8;
-
-int64_t BitPosition(const BitReader& reader) {
-    return int64_t{reader.next} * 8 - reader.bits;
-}
-
 // The payload bits from bit `position` on, the next one in bit 63: at least 57 valid. Bytes at or past the
 // reader's limit read as zeros; without kNearEnd the caller has made sure that none lies within reach.
 template <bool kNearEnd>
@@ -74,6 +65,17 @@ class BlockBits {
 constexpr uint32_t BitsAfter(uint64_t bits, int skip, int size) {
     return static_cast<uint32_t>(((bits << skip) >> 1) >> (63 - size));
 }
+
+// The levels of three trailing ones by their sign bits, the first in bit 2 (a fourth entry pads the row to
+// one vector copy).
+constexpr std::array<std::array<int32_t, 4>, 8> kTrailingOnes = {{{1, 1, 1, 0},
+                                                                  {1, 1, -1, 0},
+                                                                  {1, -1, 1, 0},
+                                                                  {1, -1, -1, 0},
+                                                                  {-1, 1, 1, 0},
+                                                                  {-1, 1, -1, 0},
+                                                                  {-1, -1, 1, 0},
+                                                                  {-1, -1, -1, 0}}};
 
 struct Level {
     int32_t value;
@@ -133,92 +135,93 @@ constexpr std::array<ShortLevelTable, 2> kShortLevels = {MakeShortLevels(0), Mak
 }  // namespace
 
 CAVLC_Parser::CAVLC_Parser() {
-    for (int table = 0; table < kCoeffTokenTables; ++table)
-        coeffToken_[static_cast<std::size_t>(table)] = VlcTable(CoeffTokenSource(table), 8);
+    for (int table = 0; table < kCoeffTokenTables; ++table) {
+        const auto t = static_cast<std::size_t>(table);
+        coeffToken_[t] = VlcTable(CoeffTokenSource(table), 8);
+        assert(coeffToken_[t].width() == 8 && coeffToken_[t].entries().size() >= coeffTokenFirst_[t].size());
+        std::copy_n(coeffToken_[t].entries().begin(), coeffTokenFirst_[t].size(),
+                    coeffTokenFirst_[t].begin());
+    }
+    const auto fillTotalZeros = [](const VlcTable& table, TotalZerosTable& flat) {
+        for (uint32_t bits = 0; bits < flat.size(); ++bits) {
+            const VlcEntry entry = table.Lookup(bits << 23);
+            assert(entry.symbol < 16 && entry.length <= 9);
+            if (entry.symbol >= 0) flat[bits] = static_cast<uint8_t>(entry.length << 4 | entry.symbol);
+        }
+    };
     for (int index = 1; index <= 15; ++index)
-        totalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(TotalZerosSource(index), 9);
+        fillTotalZeros(VlcTable(TotalZerosSource(index), 9),
+                       totalZeros_[static_cast<std::size_t>(index - 1)]);
     for (int index = 1; index <= 3; ++index)
-        dcTotalZeros_[static_cast<std::size_t>(index - 1)] = VlcTable(ChromaDcTotalZerosSource(index), 3);
+        fillTotalZeros(VlcTable(ChromaDcTotalZerosSource(index), 3),
+                       dcTotalZeros_[static_cast<std::size_t>(index - 1)]);
     for (int zerosLeft = 1; zerosLeft <= 6; ++zerosLeft) {
         const VlcTable table(RunBeforeSource(zerosLeft), 3);
         for (uint32_t bits = 0; bits < 8; ++bits) {
             const VlcEntry entry = table.Lookup(bits << 29);
             assert(entry.symbol >= 0 && entry.symbol <= zerosLeft && entry.length <= 3);
-            runBefore_[static_cast<std::size_t>(zerosLeft - 1)][bits] =
+            runBefore_[static_cast<std::size_t>(zerosLeft)][bits] =
                 static_cast<uint8_t>(entry.length << 4 | entry.symbol);
         }
     }
     // Above six zeros left the three-bit codes 001..111 give run_before 6..0; 000 starts a longer code.
-    for (uint32_t bits = 1; bits < 8; ++bits)
-        runBefore_[6][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
-}
-
-int CAVLC_Parser::DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
-                                   int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
-    const bool chromaDc = mode == CavlcMode::kChromaDc;
-    const int totalCoeff = token.symbol >> 2;
-    const int64_t position = BitPosition(reader) + token.length;
-    const int trailingOnes = token.symbol & 3;
-    const VlcTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
-    const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
-    if (mode == CavlcMode::kDequantise)
-        return nearEnd
-                   ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                    totalZerosTables, coefficients, scan, scale)
-                   : DecodeCoefficients<false, true>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                     totalZerosTables, coefficients, scan, scale);
-    return nearEnd ? DecodeCoefficients<true, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                     totalZerosTables, coefficients, scan, scale)
-                   : DecodeCoefficients<false, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
-                                                      totalZerosTables, coefficients, scan, scale);
+    for (std::size_t zerosLeft = 7; zerosLeft < runBefore_.size(); ++zerosLeft)
+        for (uint32_t bits = 1; bits < 8; ++bits)
+            runBefore_[zerosLeft][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
 }
 
 template <bool kNearEnd, bool kDequantise>
 int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
-                                     int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
-                                     const uint8_t* scan, const int32_t* scale) const {
+                                     int maxNumCoeff, const TotalZerosTable* totalZerosTables,
+                                     int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
     // levels[0] is the highest-frequency coefficient, the first decoded.
     std::array<int32_t, 16> levels;  // entries 0 .. totalCoeff - 1 are all written below
     BlockBits<kNearEnd> bits(reader, position);
     const uint64_t signs = bits.template Next<3>();
-    // All three sign bits become levels without a branch on their count; the levels loop below overwrites
-    // those past trailingOnes.
-    for (int k = 0; k < 3; ++k)
-        levels[static_cast<std::size_t>(k)] = 1 - 2 * static_cast<int32_t>((signs >> (63 - k)) & 1);
+    // All three sign bits become levels by one copy, without a branch on their count; the levels loop below
+    // overwrites those past trailingOnes.
+    std::memcpy(levels.data(), kTrailingOnes[signs >> 61].data(), sizeof kTrailingOnes[0]);
     bits.Skip(trailingOnes);
 
-    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most), the first one's bump
-    // included, by one lookup.
+    // Levels by count-leading-zeros on the bits; those of up to 8 bits (the most) by one lookup in the short
+    // table of their bump. The first level after fewer than three trailing ones (bump 2) is read before the
+    // loop, which then has none.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
-    int32_t bump = trailingOnes < 3 ? 2 : 0;  // for the first level after fewer than three trailing ones
-    for (int k = trailingOnes; k < totalCoeff; ++k) {
-        const uint64_t next = bits.template Next<kMaxLevelPrefix + 1 + 16>();
-        if (const ShortLevel& known = kShortLevels[static_cast<std::size_t>(bump >> 1)]
-                                                  [static_cast<std::size_t>(suffixLength)][next >> 56];
+    // The block's bits come in as a parameter: a closure holding them would use this file's local type.
+    const auto readLevel = [&](auto& blockBits, int k, const ShortLevelTable& shortLevels, int32_t bump) {
+        const uint64_t next = blockBits.template Next<kMaxLevelPrefix + 1 + 16>();
+        if (const ShortLevel& known = shortLevels[static_cast<std::size_t>(suffixLength)][next >> 56];
             known.length != 0) {
             levels[static_cast<std::size_t>(k)] = known.value;
-            bits.Skip(known.length);
+            blockBits.Skip(known.length);
             suffixLength = known.nextSuffixLength;
-            bump = 0;
-            continue;
+            return true;
         }
         const int prefix = std::countl_zero(next);
-        if (prefix > kMaxLevelPrefix) return kCavlcDamaged;
+        if (prefix > kMaxLevelPrefix) return false;
         const Level level = DecodeLevel(next, prefix, suffixLength, bump);
-        bump = 0;
         levels[static_cast<std::size_t>(k)] = level.value;
-        bits.Skip(level.length);
+        blockBits.Skip(level.length);
         suffixLength = level.nextSuffixLength;
+        return true;
+    };
+    int k = trailingOnes;
+    if (k < totalCoeff) {
+        const bool bumped = trailingOnes < 3;
+        if (!readLevel(bits, k, kShortLevels[bumped ? 1 : 0], bumped ? 2 : 0)) return kCavlcDamaged;
+        ++k;
     }
+    for (; k < totalCoeff; ++k)
+        if (!readLevel(bits, k, kShortLevels[0], 0)) return kCavlcDamaged;
 
     int totalZeros = 0;
     if (totalCoeff < maxNumCoeff) {
         const uint64_t next = bits.template Next<9>();
-        const VlcEntry entry = totalZerosTables[totalCoeff - 1].Lookup(static_cast<uint32_t>(next >> 32));
+        const uint8_t entry = totalZerosTables[totalCoeff - 1][next >> 55];
+        totalZeros = entry & 15;
         // A pattern of no code, or more zeros than the block has room for, would place levels outside it.
-        if (entry.symbol < 0 || entry.symbol > maxNumCoeff - totalCoeff) return kCavlcDamaged;
-        totalZeros = entry.symbol;
-        bits.Skip(entry.length);
+        if (entry == 0 || totalZeros > maxNumCoeff - totalCoeff) return kCavlcDamaged;
+        bits.Skip(entry >> 4);
     }
 
     // Each level goes straight to its place, highest frequency first; the block was zero, so a damaged
@@ -239,14 +242,14 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         return kCavlcDamaged;
     };
     int zerosLeft = totalZeros;
-    int k = 0;
+    k = 0;
     for (; k < totalCoeff - 1 && zerosLeft > 0; ++k) {
         store(k);
         const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
         int run = 0;
         int length = 0;
-        const auto row = static_cast<std::size_t>(std::min(zerosLeft, 7) - 1);
-        if (const uint8_t entry = runBefore_[row][next >> 61]; entry != 0) {
+        assert(zerosLeft < static_cast<int>(runBefore_.size()));
+        if (const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft)][next >> 61]; entry != 0) {
             run = entry & 15;
             length = entry >> 4;
         } else {
@@ -265,3 +268,16 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     SetBitPosition(reader, bits.Position());
     return totalCoeff;
 }
+
+template int CAVLC_Parser::DecodeCoefficients<false, false>(BitReader&, int64_t, int, int, int,
+                                                            const TotalZerosTable*, int16_t*, const uint8_t*,
+                                                            const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<false, true>(BitReader&, int64_t, int, int, int,
+                                                           const TotalZerosTable*, int16_t*, const uint8_t*,
+                                                           const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<true, false>(BitReader&, int64_t, int, int, int,
+                                                           const TotalZerosTable*, int16_t*, const uint8_t*,
+                                                           const int32_t*) const;
+template int CAVLC_Parser::DecodeCoefficients<true, true>(BitReader&, int64_t, int, int, int,
+                                                          const TotalZerosTable*, int16_t*, const uint8_t*,
+                                                          const int32_t*) const;

@@ -34,38 +34,64 @@ class CAVLC_Parser {
                             const uint8_t* scan, const int32_t* scale) const {
         const bool chromaDc = mode == CavlcMode::kChromaDc;
         assert(chromaDc || (nC >= 0 && nC <= 16));
-        const VlcTable& tokenTable =
-            coeffToken_[chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]];
-        // The window holds at least 16 bits, the longest coeff_token.
-        const VlcEntry token = tokenTable.Lookup(reader.window);
+        const auto table = static_cast<std::size_t>(
+            chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]);
+        // Codes of up to 8 bits (nearly all) from the table's first level held in place; longer ones through
+        // the table's link. The window holds at least 16 bits, the longest coeff_token.
+        VlcEntry token = coeffTokenFirst_[table][reader.window >> 24];
+        if (token.length < 0) token = coeffToken_[table].Lookup(reader.window);
         const int totalCoeff = token.symbol >> 2;
         if (token.symbol < 0 || totalCoeff > maxNumCoeff) return 0;
         if (totalCoeff == 0) {
             GetBits(token.length, reader);
             return 0;
         }
-        return DecodeAfterToken(reader, token, maxNumCoeff, mode, coefficients, scan, scale);
+        // The rest of the block is read from a 64-bit window; near the end of the bytes that window loads
+        // byte by byte. Chosen here, where the mode is known at the call, so that one call remains.
+        const int64_t position = int64_t{reader.next} * 8 - reader.bits + token.length;
+        const int trailingOnes = token.symbol & 3;
+        const TotalZerosTable* totalZerosTables = chromaDc ? dcTotalZeros_.data() : totalZeros_.data();
+        const bool nearEnd = (position >> 3) + kMaxBlockBytes > reader.limit;
+        if (mode == CavlcMode::kDequantise)
+            return nearEnd ? DecodeCoefficients<true, true>(reader, position, totalCoeff, trailingOnes,
+                                                            maxNumCoeff, totalZerosTables, coefficients, scan,
+                                                            scale)
+                           : DecodeCoefficients<false, true>(reader, position, totalCoeff, trailingOnes,
+                                                             maxNumCoeff, totalZerosTables, coefficients,
+                                                             scan, scale);
+        return nearEnd
+                   ? DecodeCoefficients<true, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                     totalZerosTables, coefficients, scan, scale)
+                   : DecodeCoefficients<false, false>(reader, position, totalCoeff, trailingOnes, maxNumCoeff,
+                                                      totalZerosTables, coefficients, scan, scale);
     }
 
   private:
+    // total_zeros by the next nine bits (the longest code): the value in the low four bits, the code length
+    // above them; 0 where no code starts.
+    using TotalZerosTable = std::array<uint8_t, 512>;
+
     static constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3,
                                                                 3, 3, 3, 3, 3, 3, 3, 3};
 
-    // The rest of a block whose coeff_token (not consumed yet) says 1..maxNumCoeff coefficients.
-    int DecodeAfterToken(BitReader& reader, VlcEntry token, int maxNumCoeff, CavlcMode mode,
-                         int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const;
+    // The most bytes a block's peeks can touch from its coeff_token on: coeff_token 16 bits, the
+    // trailing-one signs 3, 16 levels of at most 20 prefix and 16 suffix bits, total_zeros 9 and 15
+    // run_before codes of at most 11 bits, and the 8 bytes of the last peek.
+    static constexpr int32_t kMaxBlockBytes = (16 + 3 + 16 * (20 + 16) + 9 + 15 * 11 + 7) / 8 + 8;
     // The block after its coeff_token, `totalCoeff` 1..maxNumCoeff, read from bit `position` on; kNearEnd
     // when the block may reach the end of the reader's bytes.
     template <bool kNearEnd, bool kDequantise>
     int DecodeCoefficients(BitReader& reader, int64_t position, int totalCoeff, int trailingOnes,
-                           int maxNumCoeff, const VlcTable* totalZerosTables, int16_t* coefficients,
+                           int maxNumCoeff, const TotalZerosTable* totalZerosTables, int16_t* coefficients,
                            const uint8_t* scan, const int32_t* scale) const;
 
-    std::array<VlcTable, 5> coeffToken_;    // the four nC ranges, then chroma DC
-    std::array<VlcTable, 15> totalZeros_;   // tzVlcIndex 1..15
-    std::array<VlcTable, 3> dcTotalZeros_;  // tzVlcIndex 1..3
-    // run_before for zerosLeft 1..6 and above 6 by the next three bits: run_before in the low four bits, the
-    // code length above them. Every pattern starts a code but 000 above 6 (entry 0), whose codes are read by
-    // their leading zeros.
-    std::array<std::array<uint8_t, 8>, 7> runBefore_{};
+    std::array<VlcTable, 5> coeffToken_;  // the four nC ranges, then chroma DC
+    // Their first levels (8 bits wide): a code, or a link (negative length) to the rest of the table.
+    std::array<std::array<VlcEntry, 256>, 5> coeffTokenFirst_{};
+    std::array<TotalZerosTable, 15> totalZeros_{};   // tzVlcIndex 1..15
+    std::array<TotalZerosTable, 3> dcTotalZeros_{};  // tzVlcIndex 1..3, chroma DC
+    // run_before by zerosLeft 1..15 (total_zeros never exceeds 15) and the next three bits: run_before in
+    // the low four bits, the code length above them. Every pattern starts a code but 000 above 6 (entry 0),
+    // whose codes are read by their leading zeros.
+    std::array<std::array<uint8_t, 8>, 16> runBefore_{};
 };

@@ -7,6 +7,7 @@
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/front/syntax/SliceContext.h"
 #include "h264/pipeline/CodedBlockPattern.h"
+#include "h264/pipeline/H264SyntaxReaderCavlcSteps.h"
 #include "h264/pipeline/IntraModeCache.h"
 #include "h264/pipeline/MbContext.h"
 #include "h264/pipeline/MbTypes.h"
@@ -14,27 +15,7 @@
 #include "h264/pipeline/PartitionMotion.h"
 #include "h264/pipeline/PcmSamples.h"
 
-namespace {
-
-// Large enough for every legal value, small enough to stay positive as an int32.
-constexpr uint32_t kMaxCodeRead = 1u << 20;
-
-int32_t ReadBoundedUE(BitReader& reader) {
-    return static_cast<int32_t>(std::min(ReadUE(reader), kMaxCodeRead));
-}
-
-// Where the neighbours' saved counts go in the cache.
-struct CountCopy {
-    int8_t cell, entry;
-};
-constexpr std::array<CountCopy, 8> kFromAbove = {
-    {{4, 4}, {5, 5}, {6, 6}, {7, 3}, {1, 9}, {2, 8}, {25, 12}, {26, 11}}};
-// Left of luma rows 0-3, of Cb rows 0-1 and of Cr rows 0-1; the saved entries of the right chroma columns.
-constexpr std::array<int8_t, 4> kLeftCountCells = {11, 19, 27, 35};
-constexpr std::array<int8_t, 2> kLeftCbCells = {8, 16}, kLeftCrCells = {32, 40};
-constexpr int kCbRightColumn = 7, kCrRightColumn = 10;
-
-}  // namespace
+using cavlc_steps::ReadBoundedUE;
 
 H264SyntaxReader_cavlc::H264SyntaxReader_cavlc(HadamardKernel lumaDcTransform)
     : lumaDcTransform_(lumaDcTransform) {}
@@ -52,16 +33,6 @@ int H264SyntaxReader_cavlc::ReadMbType(MbContext& context, MbInfo& mb, BitReader
     if (CountSkip(context, mb, reader)) return 1;
     ReadMbTypeCode(context, mb, reader);
     return 0;
-}
-
-int H264SyntaxReader_cavlc::CountSkip(MbContext& context, MbInfo& mb, BitReader& reader) {
-    if (context.slice->header.slice_type == kSliceI) return 0;
-    if (skipRun_ == -1) skipRun_ = std::min(ReadBoundedUE(reader), context.slice->geometry.PicSizeInMbs);
-    const int32_t run = skipRun_;
-    skipRun_ = run - 1;
-    if (run == 0) return 0;
-    mb.kind = kMbSkipOrDirect;
-    return 1;
 }
 
 void H264SyntaxReader_cavlc::ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader) {
@@ -88,32 +59,6 @@ void H264SyntaxReader_cavlc::SetupNeighbours(MbContext& context, int32_t kind) {
     LoadNeighbourCounts(context, kSavedCountEntries);
 }
 
-void H264SyntaxReader_cavlc::LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped) {
-    if (skipRun_ != -1) {  // a skipped macroblock reads no residual: its neighbours will see no coefficients
-        std::fill_n(SavedOf(context, context.work.CurrMbAddr).begin(), savedEntriesOfSkipped, int8_t{0});
-        return;
-    }
-    // Neighbours lie before the current macroblock: asking for its counts makes the table reach them.
-    SavedOf(context, context.work.CurrMbAddr);
-    const SavedCounts* const saved = saved_.data();
-    const auto count = [&](const NeighbourBlock& block, int entry) {
-        return block.mbAddr < 0 ? kCountNotAvailable : saved[block.mbAddr][static_cast<std::size_t>(entry)];
-    };
-    for (const CountCopy& copy : kFromAbove)
-        counts_[static_cast<std::size_t>(copy.cell)] = count(context.aboveBlock, copy.entry);
-    for (std::size_t r = 0; r < 4; ++r)
-        counts_[static_cast<std::size_t>(kLeftCountCells[r])] =
-            count(context.leftBlocks[r], context.leftBlocks[r].row);
-    // Chroma rows 0 and 1 lie beside luma rows 0 and 2; the left macroblock's upper or lower chroma counts
-    // serve them by the luma row they meet there.
-    for (std::size_t k = 0; k < 2; ++k) {
-        const NeighbourBlock& block = context.leftBlocks[2 * k];
-        const int lower = block.row >= 2 ? 1 : 0;
-        counts_[static_cast<std::size_t>(kLeftCbCells[k])] = count(block, kCbRightColumn + lower);
-        counts_[static_cast<std::size_t>(kLeftCrCells[k])] = count(block, kCrRightColumn + lower);
-    }
-}
-
 void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, BitReader& reader) {
     if (mb.kind == kMbIntra4x4) {
         if (context.pps->transform_8x8_mode_flag && GetBit(reader)) {
@@ -138,26 +83,55 @@ void H264SyntaxReader_cavlc::ReadIntraPredModes(MbContext& context, MbInfo& mb, 
 int H264SyntaxReader_cavlc::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader& reader) {
     const SliceHeader& header = context.slice->header;
     const bool split = mb.kind == kMb8x8;
-    for (int list = 0; list < 2; ++list) {
+    // ref_idx of one partition whose first 8x8 block is `first`; -1 for a list it does not use, or
+    // kRefIdxOutside past the list.
+    constexpr int32_t kRefIdxOutside = -2;
+    const auto read = [&](int list, int first) {
+        if (!(mb.predFlags[static_cast<std::size_t>(first)] & (1 << list))) return -1;
         const int32_t active = header.num_ref_idx_active[list];
-        for (int p = 0; p < PartitionCount(mb.kind); ++p) {
-            const std::array<int, 4> blocks = CoveredBlocks(mb.kind, p);
-            const int first = blocks[0];
-            if (split && mb.subKind[static_cast<std::size_t>(first)] == kSubDirect) continue;
-            int32_t refIdx = -1;
-            if (mb.predFlags[static_cast<std::size_t>(first)] & (1 << list)) {
-                if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
-                    refIdx = 0;
-                else if (active == 2)
-                    refIdx = 1 - static_cast<int32_t>(GetBit(reader));
-                else
-                    refIdx = ReadBoundedUE(reader);
-                if (refIdx >= context.refListSize[static_cast<std::size_t>(list)]) return -1;
+        int32_t refIdx = 0;
+        if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
+            refIdx = 0;
+        else if (active == 2)
+            refIdx = 1 - static_cast<int32_t>(GetBit(reader));
+        else
+            refIdx = ReadBoundedUE(reader);
+        return refIdx >= context.refListSize[static_cast<std::size_t>(list)] ? kRefIdxOutside : refIdx;
+    };
+    if (!split) {
+        // The unsplit kinds store each partition's index as a rectangle of 8x8 blocks: 16x16 one of 2x2,
+        // 16x8 two of 2x1, 8x16 two of 1x2.
+        const int32_t x8 = context.work.x4 / 2, y8 = context.work.y4 / 2;
+        const int partitions = mb.kind == kMb16x16 ? 1 : 2;
+        const bool rows = mb.kind == kMb16x8;
+        for (int list = 0; list < 2; ++list) {
+            const auto l = static_cast<std::size_t>(list);
+            for (int p = 0; p < partitions; ++p) {
+                const int32_t refIdx = read(list, rows ? 2 * p : p);
+                if (refIdx == kRefIdxOutside) return -1;
+                const int32_t refId = refIdx < 0 ? -1 : context.refPicIds[l][refIdx];
+                const int32_t x = x8 + (rows ? 0 : p), width = partitions == 1 || rows ? 2 : 1;
+                for (int32_t y = y8 + (rows ? p : 0); y < y8 + (rows ? p + 1 : 2); ++y) {
+                    int8_t* refIdxRow = context.motion.refIdx[l][y] + x;
+                    int32_t* refIdRow = context.motion.refId[l][y] + x;
+                    refIdxRow[0] = static_cast<int8_t>(refIdx);
+                    refIdRow[0] = refId;
+                    if (width == 2) {
+                        refIdxRow[1] = static_cast<int8_t>(refIdx);
+                        refIdRow[1] = refId;
+                    }
+                }
             }
-            for (const int block : blocks)
-                if (block >= 0) StoreRefIdx(context, list, block, refIdx);
         }
+        return 0;
     }
+    for (int list = 0; list < 2; ++list)
+        for (int q = 0; q < 4; ++q) {
+            if (mb.subKind[static_cast<std::size_t>(q)] == kSubDirect) continue;
+            const int32_t refIdx = read(list, q);
+            if (refIdx == kRefIdxOutside) return -1;
+            StoreRefIdx(context, list, q, refIdx);
+        }
     return 0;
 }
 

@@ -40,12 +40,13 @@ class H264SyntaxReader_cavlc : public H264SyntaxReader {
     const CountCache& counts() const { return counts_; }
 
   protected:
-    // The skip run of P and B slices: 1 when the macroblock is skipped (kind 0).
-    int CountSkip(MbContext& context, MbInfo& mb, BitReader& reader);
+    // The skip run of P and B slices: 1 when the macroblock is skipped (kind 0). Inline in the readers' files
+    // (H264SyntaxReaderCavlcSteps.h), like LoadNeighbourCounts: every macroblock takes both.
+    inline int CountSkip(MbContext& context, MbInfo& mb, BitReader& reader);
     // mb_type into kind (plus 1 in P slices; B_Direct_16x16 marks cbp 1).
     void ReadMbTypeCode(MbContext& context, MbInfo& mb, BitReader& reader);
     // Fills the count cache's neighbour cells from the saved counts, or clears the skipped macroblock's.
-    void LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped);
+    inline void LoadNeighbourCounts(MbContext& context, int savedEntriesOfSkipped);
     // The counts kept for macroblock mbAddr, the table sized for the picture when it is not yet. Inline: the
     // macroblock loop asks for them on every macroblock.
     SavedCounts& SavedOf(const MbContext& context, int32_t mbAddr) {

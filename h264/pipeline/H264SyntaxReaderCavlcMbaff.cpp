@@ -4,6 +4,7 @@
 
 #include "h264/front/syntax/BitReader.h"
 #include "h264/front/syntax/SliceContext.h"
+#include "h264/pipeline/H264SyntaxReaderCavlcSteps.h"
 #include "h264/pipeline/MbContext.h"
 #include "h264/pipeline/NeighbourSetup.h"
 

@@ -117,9 +117,12 @@ void H264SyntaxReader_cavlc::ReadLumaResidual(MbContext& context, MbInfo& mb, Bi
 void H264SyntaxReader_cavlc::ReadChromaResidual(MbContext& context, MbInfo& mb, BitReader& reader,
                                                 int32_t qp) {
     const int chroma = mb.cbp >> 4;
-    if (chroma == 0) {
+    const auto clearAcCounts = [&] {
         for (int b = 16; b < 24; ++b)
             counts_[static_cast<std::size_t>(kCountCellOfBlock[static_cast<std::size_t>(b)])] = 0;
+    };
+    if (chroma == 0) {
+        clearAcCounts();
         return;
     }
     const ResidualScans& scans = ResidualScansOf(mb.fieldFlag != 0);
@@ -134,15 +137,13 @@ void H264SyntaxReader_cavlc::ReadChromaResidual(MbContext& context, MbInfo& mb, 
         if (DecodeBlock(context, reader, 16, 4, CavlcMode::kChromaDc, component, kDcScan.data(), nullptr) > 0)
             ChromaDcTransform(component, scale[c][0]);
     }
-    for (int b = 16; b < 24; ++b) {
-        const auto c = static_cast<std::size_t>(b >= 20);
-        if (chroma < 2) {
-            counts_[static_cast<std::size_t>(kCountCellOfBlock[static_cast<std::size_t>(b)])] = 0;
-            continue;
-        }
+    if (chroma < 2) {
+        clearAcCounts();
+        return;
+    }
+    for (int b = 16; b < 24; ++b)
         if (DecodeBlock(context, reader, b, 15, CavlcMode::kDequantise,
                         context.work.coefficients.data() + 256 + 16 * (b - 16), scans.scan4x4 + 1,
-                        scale[c]) > 0)
+                        scale[static_cast<std::size_t>(b >= 20)]) > 0)
             mb.nonzeroBits |= 1u << b;
-    }
 }

@@ -2,12 +2,10 @@
 
 #include <bit>
 
-namespace {
-
 using bit_reader_detail::LoadByte;
 using bit_reader_detail::Remove;
 
-uint32_t ReadLongCode(BitReader& r) {
+uint32_t bit_reader_detail::ReadLongUE(BitReader& r) {
     int zeros = 0;
     for (;;) {
         const int run = CountLeadingZeros(r.window);  // the top 16 bits are always valid
@@ -33,8 +31,6 @@ uint32_t ReadLongCode(BitReader& r) {
     }
     return static_cast<uint32_t>((uint64_t{1} << zeros) - 1 + info);
 }
-
-}  // namespace
 
 void InitBitReader(BitReader& reader, const uint8_t* start, int32_t size, int32_t limit) {
     reader.start = start;
@@ -65,16 +61,6 @@ void ByteAlign(BitReader& reader) {
     if (const int partial = reader.bits % 8) Remove(reader, partial);
 }
 
-uint32_t ReadUE(BitReader& reader) {
-    if (reader.window >= (1u << 27)) {  // at most 4 leading zeros: a code of at most 9 bits
-        const int length = 2 * std::countl_zero(reader.window) + 1;
-        const uint32_t value = (reader.window >> (32 - length)) - 1;
-        Remove(reader, length);
-        return value;
-    }
-    return ReadLongCode(reader);
-}
-
 uint32_t ReadUEShort(BitReader& reader) {
     if (reader.window >= (1u << 24)) {  // at most 7 leading zeros: a code of at most 15 bits
         const int zeros = std::countl_zero(reader.window);
@@ -82,23 +68,5 @@ uint32_t ReadUEShort(BitReader& reader) {
         Remove(reader, 2 * zeros + 1);
         return value;
     }
-    return ReadLongCode(reader);
-}
-
-int32_t ReadSE(BitReader& reader) {
-    const uint32_t k = ReadUE(reader);
-    // Table 9-3: codeNum k gives (-1)^(k+1) * Ceil(k / 2).
-    return k & 1 ? static_cast<int32_t>((uint64_t{k} + 1) / 2) : -static_cast<int32_t>(k / 2);
-}
-
-int64_t BitsConsumed(const BitReader& reader) {
-    return int64_t{reader.next} * 8 - reader.bits;
-}
-
-bool MoreRbspData(const BitReader& reader) {
-    return reader.next < reader.size || reader.window != 0x80000000u;
-}
-
-bool ReaderOverrun(const BitReader& reader) {
-    return reader.badCode || BitsConsumed(reader) > int64_t{reader.size} * 8;
+    return bit_reader_detail::ReadLongUE(reader);
 }

@@ -60,14 +60,31 @@ inline uint32_t GetBit(BitReader& reader) {
     return GetBits(1, reader);
 }
 void ByteAlign(BitReader& reader);
+namespace bit_reader_detail {
+// ue(v) of any length, from the reader's place on.
+uint32_t ReadLongUE(BitReader& reader);
+}  // namespace bit_reader_detail
+
 // ue(v): exact for every code of up to 31 leading zeros (values up to 2^32 - 2). A longer code sets badCode
-// and gives 0xFFFFFFFF.
-uint32_t ReadUE(BitReader& reader);
+// and gives 0xFFFFFFFF. Inline up to codes of 9 bits: the macroblock layer reads most of its elements so.
+inline uint32_t ReadUE(BitReader& reader) {
+    if (reader.window >= (1u << 27)) {  // at most 4 leading zeros: a code of at most 9 bits
+        const int length = 2 * std::countl_zero(reader.window) + 1;
+        const uint32_t value = (reader.window >> (32 - length)) - 1;
+        bit_reader_detail::Remove(reader, length);
+        return value;
+    }
+    return bit_reader_detail::ReadLongUE(reader);
+}
 // ue(v) with a fast path for codes of up to 7 leading zeros (coded_block_pattern); exact for longer codes
 // too.
 uint32_t ReadUEShort(BitReader& reader);
 // se(v) by Table 9-3 of ISO/IEC 14496-10.
-int32_t ReadSE(BitReader& reader);
+inline int32_t ReadSE(BitReader& reader) {
+    const uint32_t k = ReadUE(reader);
+    // Table 9-3: codeNum k gives (-1)^(k+1) * Ceil(k / 2).
+    return k & 1 ? static_cast<int32_t>((uint64_t{k} + 1) / 2) : -static_cast<int32_t>(k / 2);
+}
 // Leading zero bits of a 32-bit value, counting at most 16 (the reader's window always holds 16 bits).
 // Inline: the CAVLC level prefix asks for it on every coefficient.
 inline int CountLeadingZeros(uint32_t value) {
@@ -75,7 +92,9 @@ inline int CountLeadingZeros(uint32_t value) {
 }
 
 // Bits consumed since the start of the payload.
-int64_t BitsConsumed(const BitReader& reader);
+inline int64_t BitsConsumed(const BitReader& reader) {
+    return int64_t{reader.next} * 8 - reader.bits;
+}
 // Sets the reader at `position` bits from the start of the payload (0 <= position <= 8 limit), as if it had
 // read up to there: decoders that read a stretch of bits on their own hand the reader back its place.
 // Inline: the CAVLC residual decoder does it after every block.
@@ -94,8 +113,13 @@ inline void SetBitPosition(BitReader& reader, int64_t position) {
     reader.bits = 32 - shift;
     reader.next = byte + 4;
 }
-// more_rbsp_data(): something other than the stop bit and trailing zeros remains.
-bool MoreRbspData(const BitReader& reader);
+// more_rbsp_data(): something other than the stop bit and trailing zeros remains. Inline, like
+// ReaderOverrun: the macroblock loop asks after every macroblock.
+inline bool MoreRbspData(const BitReader& reader) {
+    return reader.next < reader.size || reader.window != 0x80000000u;
+}
 // True when a read went past the payload's stop-bit byte or met an impossible code: the values read are not
 // the stream's.
-bool ReaderOverrun(const BitReader& reader);
+inline bool ReaderOverrun(const BitReader& reader) {
+    return reader.badCode || BitsConsumed(reader) > int64_t{reader.size} * 8;
+}

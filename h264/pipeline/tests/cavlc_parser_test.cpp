@@ -263,6 +263,9 @@ TEST(CavlcParser, RefusedBlocksLeaveReaderAndBlockUntouched) {
         {"no coeff_token", "000000000000000 1", 0, 16, 0},
         // AC block, TotalCoeff 1, total_zeros 15: the level would land on scan index 15 of a 15-entry scan.
         {"total_zeros beyond an AC block", "000101 1 000000001", 0, 15, kCavlcDamaged},
+        // TotalCoeff 1 (one trailing one, 01), its sign, then nine zero bits: no total_zeros code of
+        // tzVlcIndex 1 starts so.
+        {"total_zeros pattern of no code", "01 1 000000000 1", 0, 16, kCavlcDamaged},
         // TotalCoeff 2 (two trailing ones), total_zeros 8 (tzVlcIndex 2: 0010), then with zerosLeft 8 a
         // run_before of 9 (000001): the second level would go below scan index 0.
         {"run_before beyond zerosLeft", "001 00 0010 000001", 0, 16, kCavlcDamaged},
