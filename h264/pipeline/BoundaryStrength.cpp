@@ -94,15 +94,32 @@ struct ListSides {
     __m128i pRef, qRef, pMv, qMv;
 };
 
-// The picture each block of the 8x8 blocks (x8, y8) and (x8 + dx, y8 + dy) predicts from, segments 0-1 from
-// the first, 2-3 from the second.
-__m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8, int32_t dx,
-                int32_t dy) {
-    const auto ref = [&](int32_t x, int32_t y) {
-        return motion.refIdx[list][y][x] < 0 ? -1 : motion.refId[list][y][x];
-    };
-    const int32_t first = ref(x8, y8), second = ref(x8 + dx, y8 + dy);
-    return _mm_set_epi32(second, second, first, first);
+// The picture 8x8 block (x8, y8) predicts from in the list, -1 when it does not use the list, without a
+// branch (which lists a block uses follows the stream and mispredicts): the identity or'ed with the index's
+// sign.
+int32_t RefOf(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    return motion.refId[list][y8][x8] | (static_cast<int32_t>(motion.refIdx[list][y8][x8]) >> 31);
+}
+
+// The pictures of the 8x8 blocks (x8, y8) and (x8 + 1, y8): segments 0-1 from the first, 2-3 from the
+// second.
+__m128i RefRowPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    const __m128i ids = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(motion.refId[list][y8] + x8));
+    uint16_t indexBytes;
+    std::memcpy(&indexBytes, motion.refIdx[list][y8] + x8, sizeof indexBytes);
+    // Each index byte repeated across its 32-bit lane, whose sign then fills the lane.
+    const __m128i bytes = _mm_cvtsi32_si128(indexBytes);
+    const __m128i words = _mm_unpacklo_epi8(bytes, bytes);
+    const __m128i lanes = _mm_unpacklo_epi16(words, words);
+    const __m128i refs = _mm_or_si128(ids, _mm_srai_epi32(lanes, 31));
+    return _mm_shuffle_epi32(refs, _MM_SHUFFLE(1, 1, 0, 0));
+}
+
+// The pictures of the 8x8 blocks (x8, y8) and (x8, y8 + 1), likewise.
+__m128i RefColumnPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    const int32_t first = RefOf(motion, list, x8, y8), second = RefOf(motion, list, x8, y8 + 1);
+    return _mm_shuffle_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second)),
+                             _MM_SHUFFLE(1, 1, 0, 0));
 }
 
 // Both sides of an edge in one list: q's line `edge` and p's line (edge + 3) & 3 of the macroblocks at 4x4
@@ -118,8 +135,8 @@ __m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32
         const int32_t qy = sides.qy4 + edge, py = sides.py4 + pLine;
         l.qMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][qy] + sides.qx4));
         l.pMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][py] + sides.px4));
-        l.qRef = RefPair(motion, list, sides.qx4 / 2, qy / 2, 1, 0);
-        l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, sides.px4 / 2, py / 2, 1, 0);
+        l.qRef = RefRowPair(motion, list, sides.qx4 / 2, qy / 2);
+        l.pRef = edge % 2 ? l.qRef : RefRowPair(motion, list, sides.px4 / 2, py / 2);
         return l;
     }
     // p's column lies just left of q's on the same rows: each row's two vectors in one load.
@@ -132,8 +149,8 @@ __m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32
     const __m128i upper = _mm_unpacklo_epi32(pair(0), pair(1)), lower = _mm_unpacklo_epi32(pair(2), pair(3));
     l.pMv = _mm_unpacklo_epi64(upper, lower);
     l.qMv = _mm_unpackhi_epi64(upper, lower);
-    l.qRef = RefPair(motion, list, x / 2, sides.qy4 / 2, 0, 1);
-    l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, (x - 1) / 2, sides.qy4 / 2, 0, 1);
+    l.qRef = RefColumnPair(motion, list, x / 2, sides.qy4 / 2);
+    l.pRef = edge % 2 ? l.qRef : RefColumnPair(motion, list, (x - 1) / 2, sides.qy4 / 2);
     return l;
 }
 
