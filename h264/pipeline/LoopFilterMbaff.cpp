@@ -78,10 +78,13 @@ void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& 
         return;
     }
     // Where the motion is uniform within each 8x8 block, only the middle edges can separate motion.
-    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
-    if (step == 2) CoefficientStrengths(mb, strength);
+    if (MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
+        CoefficientStrengths(mb, strength);
+        MiddleEdgeStrengths(picture, mb, q.x4, q.y4, VerticalLimit(q), strength);
+        return;
+    }
     const EdgeSides sides{mb, q.x4, q.y4, mb, q.x4, q.y4};
-    for (int edge = step; edge < 4; edge += step) {
+    for (int edge = 1; edge < 4; ++edge) {
         strength[edge] = InterEdgeStrength(picture, sides, edge, false, VerticalLimit(q));
         strength[kHorizontalRows + edge] = InterEdgeStrength(picture, sides, edge, true, VerticalLimit(q));
     }

@@ -70,13 +70,16 @@ void loop_filter_nonMbaff::FilterMbP(DeblockPicture& picture, const MbInfo& mb, 
         const bool motionInside = mb.kind != kMb16x16;
         const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
         if (!motionInside || step == 2) CoefficientStrengths(mb, strength_);
-        // With the 8x8 transform only the middle edges are filtered.
-        const int first = mb.transform8x8 ? 2 : step, stride = mb.transform8x8 ? 2 : step;
-        if (motionInside)
-            for (int edge = first; edge < 4; edge += stride) {
+        if (motionInside && step == 2) {
+            MiddleEdgeStrengths(picture, mb, 4 * mbX_, 4 * mbY_, PictureVerticalLimit(picture), strength_);
+        } else if (motionInside) {
+            // With the 8x8 transform only the middle edges are filtered.
+            const int first = mb.transform8x8 ? 2 : 1;
+            for (int edge = first; edge < 4; edge += first) {
                 strength_[edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, false);
                 strength_[kHorizontalRows + edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, true);
             }
+        }
     }
     FilterMbEdges(picture, mb, mbAddr, flags, innerEdges);
 }
@@ -92,8 +95,7 @@ void loop_filter_nonMbaff::FilterMbB(const DeblockPicture& picture, const MbInfo
         } else if (shape == 2 || MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
             // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
             CoefficientStrengths(mb, strength_);
-            strength_[2] = EdgeStrengthB(picture, mbX_, mbY_, 2, false);
-            strength_[kHorizontalRows + 2] = EdgeStrengthB(picture, mbX_, mbY_, 2, true);
+            MiddleEdgeStrengths(picture, mb, 4 * mbX_, 4 * mbY_, PictureVerticalLimit(picture), strength_);
         } else {
             // With the 8x8 transform only the middle edges are filtered.
             const int first = mb.transform8x8 ? 2 : 1;
