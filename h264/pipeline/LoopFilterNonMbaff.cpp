@@ -64,8 +64,10 @@ void loop_filter_nonMbaff::FilterMbP(DeblockPicture& picture, const MbInfo& mb, 
     if (mb.kind == kMbSkipOrDirect && picture.mbType) picture.mbType[mbAddr] = kMb16x16;
     if (flags.left) strength_[0] = EdgeStrengthP(picture, mbX_, mbY_, 0, false);
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthP(picture, mbX_, mbY_, 0, true);
-    // The inner edges of a skipped macroblock have neither coefficients nor differing motion.
-    const bool innerEdges = flags.inner && mb.kind != kMbSkipOrDirect;
+    // The inner edges of a skipped macroblock, or of a 16x16 one without coefficients, have neither
+    // coefficients nor differing motion.
+    const bool innerEdges = flags.inner && mb.kind != kMbSkipOrDirect &&
+                            !(mb.kind == kMb16x16 && (mb.nonzeroBits & 0xFFFFu) == 0);
     if (innerEdges) {
         const bool motionInside = mb.kind != kMb16x16;
         const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
@@ -88,9 +90,12 @@ void loop_filter_nonMbaff::FilterMbB(const DeblockPicture& picture, const MbInfo
                                      EdgeFlags flags) {
     if (flags.left) strength_[0] = EdgeStrengthB(picture, mbX_, mbY_, 0, false);
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthB(picture, mbX_, mbY_, 0, true);
+    const int32_t shape = mb.kind == kMbSkipOrDirect ? DirectShapeOf(picture, mbAddr) : 0;
+    // One motion for the whole macroblock and no coefficients: no inner edge has a strength.
+    const bool oneMotion = mb.kind == kMb16x16 || shape == 1;
+    flags.inner = flags.inner && !(oneMotion && (mb.nonzeroBits & 0xFFFFu) == 0);
     if (flags.inner) {
-        const int32_t shape = mb.kind == kMbSkipOrDirect ? DirectShapeOf(picture, mbAddr) : 0;
-        if (mb.kind == kMb16x16 || shape == 1) {
+        if (oneMotion) {
             CoefficientStrengths(mb, strength_);
         } else if (shape == 2 || MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
             // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
