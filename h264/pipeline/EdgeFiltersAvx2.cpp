@@ -8,16 +8,31 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "h264/pipeline/Transpose8x8Sse2.h"
-
 namespace {
 
-__m128i Load8(const uint8_t* p) {
-    return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+__m128i LoadBytes8(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-void Store8(uint8_t* p, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+// Transposes the 8 x 8 blocks of 16-bit values in the low and in the high halves of eight registers at once
+// (the unpacks work within each half).
+void TransposeHalves8x8(__m256i* r) {
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    r[0] = _mm256_unpacklo_epi64(b0, b4);
+    r[1] = _mm256_unpackhi_epi64(b0, b4);
+    r[2] = _mm256_unpacklo_epi64(b1, b5);
+    r[3] = _mm256_unpackhi_epi64(b1, b5);
+    r[4] = _mm256_unpacklo_epi64(b2, b6);
+    r[5] = _mm256_unpackhi_epi64(b2, b6);
+    r[6] = _mm256_unpacklo_epi64(b3, b7);
+    r[7] = _mm256_unpackhi_epi64(b3, b7);
 }
 
 __m256i AbsDiff(__m256i a, __m256i b) {
@@ -130,14 +145,13 @@ void FilterSixteenLumaLinesAvx2(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acros
                                 const int16_t* tc0, int32_t alpha, int32_t beta) {
     __m256i x[8];
     if (acrossStep == 1) {
-        __m128i half[2][8];
-        for (int h = 0; h < 2; ++h) {
-            for (int line = 0; line < 8; ++line)
-                half[h][line] = Load8(q0 + (8 * h + line) * lineStep - 4);
-            Transpose8x8(half[h]);
+        // Line l in the low half of register l, line l + 8 in its high half: one transpose of both halves.
+        for (int line = 0; line < 8; ++line) {
+            const __m128i bytes = _mm_unpacklo_epi64(LoadBytes8(q0 + line * lineStep - 4),
+                                                     LoadBytes8(q0 + (line + 8) * lineStep - 4));
+            x[line] = _mm256_cvtepu8_epi16(bytes);
         }
-        for (int k = 0; k < 8; ++k)
-            x[k] = _mm256_set_m128i(half[1][k], half[0][k]);
+        TransposeHalves8x8(x);
     } else {
         for (int k = 0; k < 8; ++k)
             x[k] = _mm256_cvtepu8_epi16(
@@ -147,13 +161,13 @@ void FilterSixteenLumaLinesAvx2(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acros
                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tc0)), alpha, beta))
         return;
     if (acrossStep == 1) {
-        for (int h = 0; h < 2; ++h) {
-            __m128i half[8];
-            for (int k = 0; k < 8; ++k)
-                half[k] = h ? _mm256_extracti128_si256(x[k], 1) : _mm256_castsi256_si128(x[k]);
-            Transpose8x8(half);
-            for (int line = 0; line < 8; ++line)
-                Store8(q0 + (8 * h + line) * lineStep - 4, half[line]);
+        TransposeHalves8x8(x);
+        for (int line = 0; line < 8; ++line) {
+            const __m256i bytes = _mm256_packus_epi16(x[line], x[line]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q0 + line * lineStep - 4),
+                             _mm256_castsi256_si128(bytes));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q0 + (line + 8) * lineStep - 4),
+                             _mm256_extracti128_si256(bytes, 1));
         }
     } else {
         for (int k = 1; k < 7; ++k) {
