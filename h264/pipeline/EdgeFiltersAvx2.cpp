@@ -8,6 +8,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace {
 
 __m128i LoadBytes8(const uint8_t* p) {
@@ -135,10 +137,108 @@ bool FilterLanes(__m256i* x, __m256i bS, __m256i tc0, int32_t alpha, int32_t bet
     return true;
 }
 
+// The chroma filter (8.7.2.3 and 8.7.2.4 with chromaEdgeFlag 1) on every lane of p1 p0 q0 q1: bS < 4 moves
+// p0 and q0 by the clipped delta (tC = tC0 + 1), bS 4 replaces them by the 3-tap forms. False, with nothing
+// changed, when no lane passes the alpha and beta tests. The caller's pack to bytes clips to 0..255.
+bool FilterChromaLanes(__m256i p1, __m256i& p0, __m256i& q0, __m256i q1, __m256i bS, __m256i tc0,
+                       int32_t alpha, int32_t beta) {
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2), four = _mm256_set1_epi16(4);
+    const __m256i alphaV = _mm256_set1_epi16(static_cast<int16_t>(alpha));
+    const __m256i betaV = _mm256_set1_epi16(static_cast<int16_t>(beta));
+    const __m256i edge =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(bS, zero), Less(AbsDiff(p0, q0), alphaV)),
+                         _mm256_and_si256(Less(AbsDiff(p1, p0), betaV), Less(AbsDiff(q1, q0), betaV)));
+    if (_mm256_testz_si256(edge, edge)) return false;
+    const __m256i tc = _mm256_add_epi16(tc0, _mm256_set1_epi16(1));
+    const __m256i rawDelta = _mm256_srai_epi16(
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(q0, p0), 2), _mm256_sub_epi16(p1, q1)), four),
+        3);
+    const __m256i delta = Clip(_mm256_sub_epi16(zero, tc), tc, rawDelta);
+    const __m256i p0Strong = _mm256_srai_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(p1, 1), p0), _mm256_add_epi16(q1, two)), 2);
+    const __m256i q0Strong = _mm256_srai_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(q1, 1), q0), _mm256_add_epi16(p1, two)), 2);
+    const __m256i strong = _mm256_cmpeq_epi16(bS, four);
+    const __m256i p0New = Select(strong, p0Strong, _mm256_add_epi16(p0, delta));
+    const __m256i q0New = Select(strong, q0Strong, _mm256_sub_epi16(q0, delta));
+    p0 = Select(edge, p0New, p0);
+    q0 = Select(edge, q0New, q0);
+    return true;
+}
+
+// The four samples p1 p0 q0 q1 of eight lines of a vertical chroma edge, transposed: p1 in bytes 0-7 and p0
+// in bytes 8-15 of `pSide`, q0 and q1 likewise in `qSide`.
+struct ChromaSides {
+    __m128i pSide, qSide;
+};
+ChromaSides LoadChromaColumns(const uint8_t* q0, ptrdiff_t lineStep) {
+    int32_t rows[8];
+    for (int line = 0; line < 8; ++line)
+        std::memcpy(&rows[line], q0 + line * lineStep - 2, 4);
+    const __m128i low = _mm_set_epi32(rows[3], rows[2], rows[1], rows[0]);
+    const __m128i high = _mm_set_epi32(rows[7], rows[6], rows[5], rows[4]);
+    const __m128i t0 = _mm_unpacklo_epi8(low, high), t1 = _mm_unpackhi_epi8(low, high);
+    const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
+    return {_mm_unpacklo_epi8(u0, u1), _mm_unpackhi_epi8(u0, u1)};
+}
+
+// p0 and q0 of eight lines back to a vertical edge, from one half of their packed bytes (p0 in bytes 0-7, q0
+// in 8-15).
+void StoreChromaColumns(uint8_t* q0, ptrdiff_t lineStep, __m128i bytes) {
+    const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
+    alignas(16) uint16_t lines[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+    for (int line = 0; line < 8; ++line)
+        std::memcpy(q0 + line * lineStep - 1, &lines[line], 2);
+}
+
+// Eight bytes of Cb in the low half and of Cr in the high half, as 16-bit lanes.
+__m256i Planes(__m128i cb8, __m128i cr8) {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(cb8, cr8));
+}
+
 }  // namespace
 
 bool EdgeFiltersAvx2Built() {
     return true;
+}
+
+void FilterChromaPlanesAvx2(uint8_t* cb, uint8_t* cr, ptrdiff_t lineStep, ptrdiff_t acrossStep,
+                            const int16_t* bS, const int16_t* tc0, int32_t alpha, int32_t beta) {
+    __m256i p1, p0, q0, q1;
+    if (acrossStep == 1) {
+        const ChromaSides cbSides = LoadChromaColumns(cb, lineStep),
+                          crSides = LoadChromaColumns(cr, lineStep);
+        p1 = Planes(cbSides.pSide, crSides.pSide);
+        p0 = Planes(_mm_srli_si128(cbSides.pSide, 8), _mm_srli_si128(crSides.pSide, 8));
+        q0 = Planes(cbSides.qSide, crSides.qSide);
+        q1 = Planes(_mm_srli_si128(cbSides.qSide, 8), _mm_srli_si128(crSides.qSide, 8));
+    } else {
+        const auto row = [acrossStep](const uint8_t* plane, ptrdiff_t k) {
+            return LoadBytes8(plane + k * acrossStep);
+        };
+        p1 = Planes(row(cb, -2), row(cr, -2));
+        p0 = Planes(row(cb, -1), row(cr, -1));
+        q0 = Planes(row(cb, 0), row(cr, 0));
+        q1 = Planes(row(cb, 1), row(cr, 1));
+    }
+    const __m256i lineBs = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bS)));
+    const __m256i lineTc0 =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tc0)));
+    if (!FilterChromaLanes(p1, p0, q0, q1, lineBs, lineTc0, alpha, beta)) return;
+    // Per half: p0's bytes in 0-7, q0's in 8-15.
+    const __m256i bytes = _mm256_packus_epi16(p0, q0);
+    const __m128i cbBytes = _mm256_castsi256_si128(bytes), crBytes = _mm256_extracti128_si256(bytes, 1);
+    if (acrossStep == 1) {
+        StoreChromaColumns(cb, lineStep, cbBytes);
+        StoreChromaColumns(cr, lineStep, crBytes);
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb - acrossStep), cbBytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr - acrossStep), crBytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), _mm_srli_si128(cbBytes, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(crBytes, 8));
 }
 
 void FilterSixteenLumaLinesAvx2(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossStep, const int16_t* bS,
@@ -186,5 +286,7 @@ bool EdgeFiltersAvx2Built() {
 // Never called (AddVectorEdgeFilters asks EdgeFiltersAvx2Built first).
 void FilterSixteenLumaLinesAvx2(uint8_t*, ptrdiff_t, ptrdiff_t, const int16_t*, const int16_t*, int32_t,
                                 int32_t) {}
+void FilterChromaPlanesAvx2(uint8_t*, uint8_t*, ptrdiff_t, ptrdiff_t, const int16_t*, const int16_t*, int32_t,
+                            int32_t) {}
 
 #endif

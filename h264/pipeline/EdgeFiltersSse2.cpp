@@ -261,19 +261,44 @@ void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossSte
     }
 }
 
+// bS and tC0 of the eight lines of a chroma edge (two per segment) in 16-bit lanes.
+struct ChromaLines {
+    __m128i bS, tc0;
+};
+
+ChromaLines ChromaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
+    const auto& tc0Row = kDeblockTc0[indexA];
+    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
+    return {_mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128()),
+            _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0))};
+}
+
 void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                     const EdgeParams& params) {
     const uint32_t segments = SegmentBits(bS);
     if (segments == 0 || !Filters(params.chromaIndexA, params.chromaIndexB)) return;
-    const auto& tc0Row = kDeblockTc0[params.chromaIndexA];
-    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
-    const __m128i lineBs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128());
-    const __m128i tc0 =
-        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0));
+    const ChromaLines lines = ChromaLinesOf(segments, bS, params.chromaIndexA);
     const int32_t alpha = kDeblockAlpha[params.chromaIndexA], beta = kDeblockBeta[params.chromaIndexB];
     for (uint8_t* plane : {cb, cr})
-        if (plane) FilterEightChromaLines(plane, lineStep, acrossStep, lineBs, tc0, alpha, beta);
+        if (plane) FilterEightChromaLines(plane, lineStep, acrossStep, lines.bS, lines.tc0, alpha, beta);
+}
+
+// Cb and Cr in one pass with AVX2 (one plane alone: the SSE2 form).
+void ChromaEdgeAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
+                    const EdgeParams& params) {
+    if (!cr) {
+        ChromaEdgeSse2(cb, cr, bS, lineStep, acrossStep, params);
+        return;
+    }
+    const uint32_t segments = SegmentBits(bS);
+    if (segments == 0 || !Filters(params.chromaIndexA, params.chromaIndexB)) return;
+    const ChromaLines lines = ChromaLinesOf(segments, bS, params.chromaIndexA);
+    alignas(16) int16_t lineBs[8], tc0[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lineBs), lines.bS);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tc0), lines.tc0);
+    FilterChromaPlanesAvx2(cb, cr, lineStep, acrossStep, lineBs, tc0, kDeblockAlpha[params.chromaIndexA],
+                           kDeblockBeta[params.chromaIndexB]);
 }
 
 // Sixteen lines at once with AVX2.
@@ -312,15 +337,23 @@ void ChromaHorizontalSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t p
                           const EdgeParams& params) {
     ChromaEdgeSse2(cb, cr, bS, 1, pitch, params);
 }
+void ChromaVerticalAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                        const EdgeParams& params) {
+    ChromaEdgeAvx2(cb, cr, bS, pitch, 1, params);
+}
+void ChromaHorizontalAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                          const EdgeParams& params) {
+    ChromaEdgeAvx2(cb, cr, bS, 1, pitch, params);
+}
 
 }  // namespace
 
 void AddVectorEdgeFilters(DeblockKernels& kernels, bool avx2) {
-    const bool sixteen = avx2 && EdgeFiltersAvx2Built();
-    kernels.LumaVerticalEdge = sixteen ? LumaVerticalAvx2 : LumaVerticalSse2;
-    kernels.LumaHorizontalEdge = sixteen ? LumaHorizontalAvx2 : LumaHorizontalSse2;
-    kernels.ChromaVerticalEdge = ChromaVerticalSse2;
-    kernels.ChromaHorizontalEdge = ChromaHorizontalSse2;
+    const bool avx2Forms = avx2 && EdgeFiltersAvx2Built();
+    kernels.LumaVerticalEdge = avx2Forms ? LumaVerticalAvx2 : LumaVerticalSse2;
+    kernels.LumaHorizontalEdge = avx2Forms ? LumaHorizontalAvx2 : LumaHorizontalSse2;
+    kernels.ChromaVerticalEdge = avx2Forms ? ChromaVerticalAvx2 : ChromaVerticalSse2;
+    kernels.ChromaHorizontalEdge = avx2Forms ? ChromaHorizontalAvx2 : ChromaHorizontalSse2;
 }
 
 #else
