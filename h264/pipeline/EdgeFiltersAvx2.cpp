@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "h264/pipeline/ChromaColumnsSse2.h"
+
 namespace {
 
 __m128i LoadBytes8(const uint8_t* p) {
@@ -51,6 +53,15 @@ __m256i Select(__m256i mask, __m256i yes, __m256i no) {
 
 __m256i Less(__m256i a, __m256i b) {
     return _mm256_cmpgt_epi16(b, a);
+}
+
+// All ones in the lanes that are filtered: bS above 0 and the samples within the alpha and beta limits.
+__m256i FilteredLanes(__m256i p1, __m256i p0, __m256i q0, __m256i q1, __m256i bS, int32_t alpha,
+                      __m256i betaV) {
+    const __m256i alphaV = _mm256_set1_epi16(static_cast<int16_t>(alpha));
+    return _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi16(bS, _mm256_setzero_si256()), Less(AbsDiff(p0, q0), alphaV)),
+        _mm256_and_si256(Less(AbsDiff(p1, p0), betaV), Less(AbsDiff(q1, q0), betaV)));
 }
 
 // p1 (or q1) of the bS < 4 filter: x1 + Clip3(-tC0, tC0, (x2 + average - 2 x1) >> 1) where `use` is set.
@@ -96,11 +107,8 @@ bool FilterLanes(__m256i* x, __m256i bS, __m256i tc0, int32_t alpha, int32_t bet
     __m256i& q3 = x[7];
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2),
                   four = _mm256_set1_epi16(4);
-    const __m256i alphaV = _mm256_set1_epi16(static_cast<int16_t>(alpha));
     const __m256i betaV = _mm256_set1_epi16(static_cast<int16_t>(beta));
-    const __m256i edge =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(bS, zero), Less(AbsDiff(p0, q0), alphaV)),
-                         _mm256_and_si256(Less(AbsDiff(p1, p0), betaV), Less(AbsDiff(q1, q0), betaV)));
+    const __m256i edge = FilteredLanes(p1, p0, q0, q1, bS, alpha, betaV);
     if (_mm256_testz_si256(edge, edge)) return false;
     const __m256i ap = Less(AbsDiff(p2, p0), betaV);
     const __m256i aq = Less(AbsDiff(q2, q0), betaV);
@@ -143,11 +151,8 @@ bool FilterLanes(__m256i* x, __m256i bS, __m256i tc0, int32_t alpha, int32_t bet
 bool FilterChromaLanes(__m256i p1, __m256i& p0, __m256i& q0, __m256i q1, __m256i bS, __m256i tc0,
                        int32_t alpha, int32_t beta) {
     const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2), four = _mm256_set1_epi16(4);
-    const __m256i alphaV = _mm256_set1_epi16(static_cast<int16_t>(alpha));
     const __m256i betaV = _mm256_set1_epi16(static_cast<int16_t>(beta));
-    const __m256i edge =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(bS, zero), Less(AbsDiff(p0, q0), alphaV)),
-                         _mm256_and_si256(Less(AbsDiff(p1, p0), betaV), Less(AbsDiff(q1, q0), betaV)));
+    const __m256i edge = FilteredLanes(p1, p0, q0, q1, bS, alpha, betaV);
     if (_mm256_testz_si256(edge, edge)) return false;
     const __m256i tc = _mm256_add_epi16(tc0, _mm256_set1_epi16(1));
     const __m256i rawDelta = _mm256_srai_epi16(
@@ -167,32 +172,6 @@ bool FilterChromaLanes(__m256i p1, __m256i& p0, __m256i& q0, __m256i q1, __m256i
     return true;
 }
 
-// The four samples p1 p0 q0 q1 of eight lines of a vertical chroma edge, transposed: p1 in bytes 0-7 and p0
-// in bytes 8-15 of `pSide`, q0 and q1 likewise in `qSide`.
-struct ChromaSides {
-    __m128i pSide, qSide;
-};
-ChromaSides LoadChromaColumns(const uint8_t* q0, ptrdiff_t lineStep) {
-    int32_t rows[8];
-    for (int line = 0; line < 8; ++line)
-        std::memcpy(&rows[line], q0 + line * lineStep - 2, 4);
-    const __m128i low = _mm_set_epi32(rows[3], rows[2], rows[1], rows[0]);
-    const __m128i high = _mm_set_epi32(rows[7], rows[6], rows[5], rows[4]);
-    const __m128i t0 = _mm_unpacklo_epi8(low, high), t1 = _mm_unpackhi_epi8(low, high);
-    const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
-    return {_mm_unpacklo_epi8(u0, u1), _mm_unpackhi_epi8(u0, u1)};
-}
-
-// p0 and q0 of eight lines back to a vertical edge, from one half of their packed bytes (p0 in bytes 0-7, q0
-// in 8-15).
-void StoreChromaColumns(uint8_t* q0, ptrdiff_t lineStep, __m128i bytes) {
-    const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
-    alignas(16) uint16_t lines[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
-    for (int line = 0; line < 8; ++line)
-        std::memcpy(q0 + line * lineStep - 1, &lines[line], 2);
-}
-
 // Eight bytes of Cb in the low half and of Cr in the high half, as 16-bit lanes.
 __m256i Planes(__m128i cb8, __m128i cr8) {
     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(cb8, cr8));
@@ -208,8 +187,8 @@ void FilterChromaPlanesAvx2(uint8_t* cb, uint8_t* cr, ptrdiff_t lineStep, ptrdif
                             const int16_t* bS, const int16_t* tc0, int32_t alpha, int32_t beta) {
     __m256i p1, p0, q0, q1;
     if (acrossStep == 1) {
-        const ChromaSides cbSides = LoadChromaColumns(cb, lineStep),
-                          crSides = LoadChromaColumns(cr, lineStep);
+        const ChromaColumns cbSides = LoadChromaColumns(cb, lineStep),
+                            crSides = LoadChromaColumns(cr, lineStep);
         p1 = Planes(cbSides.pSide, crSides.pSide);
         p0 = Planes(_mm_srli_si128(cbSides.pSide, 8), _mm_srli_si128(crSides.pSide, 8));
         q0 = Planes(cbSides.qSide, crSides.qSide);

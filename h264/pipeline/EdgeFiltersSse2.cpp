@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "h264/pipeline/ChromaColumnsSse2.h"
 #include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/Transpose8x8Sse2.h"
 
@@ -226,20 +227,12 @@ void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossSte
                             int32_t alpha, int32_t beta) {
     __m128i p1, p0, q0v, q1;
     if (acrossStep == 1) {
-        // Four samples p1 p0 q0 q1 per line, lines 0-3 and 4-7 in two registers, transposed into lanes.
-        int32_t rows[8];
-        for (int line = 0; line < 8; ++line)
-            std::memcpy(&rows[line], q0 + line * lineStep - 2, 4);
-        const __m128i low = _mm_set_epi32(rows[3], rows[2], rows[1], rows[0]);
-        const __m128i high = _mm_set_epi32(rows[7], rows[6], rows[5], rows[4]);
-        const __m128i t0 = _mm_unpacklo_epi8(low, high), t1 = _mm_unpackhi_epi8(low, high);
-        const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
-        const __m128i pSide = _mm_unpacklo_epi8(u0, u1), qSide = _mm_unpackhi_epi8(u0, u1);
+        const ChromaColumns columns = LoadChromaColumns(q0, lineStep);
         const __m128i zero = _mm_setzero_si128();
-        p1 = _mm_unpacklo_epi8(pSide, zero);
-        p0 = _mm_unpackhi_epi8(pSide, zero);
-        q0v = _mm_unpacklo_epi8(qSide, zero);
-        q1 = _mm_unpackhi_epi8(qSide, zero);
+        p1 = _mm_unpacklo_epi8(columns.pSide, zero);
+        p0 = _mm_unpackhi_epi8(columns.pSide, zero);
+        q0v = _mm_unpacklo_epi8(columns.qSide, zero);
+        q1 = _mm_unpackhi_epi8(columns.qSide, zero);
     } else {
         p1 = Load8(q0 - 2 * acrossStep);
         p0 = Load8(q0 - acrossStep);
@@ -248,13 +241,7 @@ void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossSte
     }
     if (!FilterChromaLanes(p1, p0, q0v, q1, bS, tc0, alpha, beta)) return;
     if (acrossStep == 1) {
-        // p0 q0 of each line as one 16-bit value.
-        const __m128i bytes = _mm_packus_epi16(p0, q0v);
-        const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
-        alignas(16) uint16_t lines[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
-        for (int line = 0; line < 8; ++line)
-            std::memcpy(q0 + line * lineStep - 1, &lines[line], 2);
+        StoreChromaColumns(q0, lineStep, _mm_packus_epi16(p0, q0v));
     } else {
         Store8(q0 - acrossStep, p0);
         Store8(q0, q0v);
