@@ -170,19 +170,26 @@ struct LumaLines {
     __m128i bS[2], tc0[2];
 };
 
-LumaLines LumaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
+// tC0 of the four segments, segment k in byte k like the bS values.
+uint32_t Tc0Bytes(const uint8_t* bS, int32_t indexA) {
     const auto& tc0Row = kDeblockTc0[indexA];
-    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
+    return static_cast<uint32_t>(tc0Row[bS[0]]) | static_cast<uint32_t>(tc0Row[bS[1]]) << 8 |
+           static_cast<uint32_t>(tc0Row[bS[2]]) << 16 | static_cast<uint32_t>(tc0Row[bS[3]]) << 24;
+}
+
+// Byte k of fourBytes in the 16-bit lanes of lines 4k..4k+3: lines 0-7 in half[0], 8-15 in half[1].
+void SpreadToLumaLines(uint32_t fourBytes, __m128i* half) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(fourBytes));
     const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
     const __m128i fourTimes = _mm_unpacklo_epi16(twice, twice);
+    half[0] = _mm_unpacklo_epi8(fourTimes, _mm_setzero_si128());
+    half[1] = _mm_unpackhi_epi8(fourTimes, _mm_setzero_si128());
+}
+
+LumaLines LumaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
     LumaLines lines;
-    lines.bS[0] = _mm_unpacklo_epi8(fourTimes, _mm_setzero_si128());
-    lines.bS[1] = _mm_unpackhi_epi8(fourTimes, _mm_setzero_si128());
-    lines.tc0[0] =
-        _mm_set_epi16(tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0), tc0Of(0), tc0Of(0));
-    lines.tc0[1] =
-        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(2), tc0Of(2));
+    SpreadToLumaLines(segments, lines.bS);
+    SpreadToLumaLines(Tc0Bytes(bS, indexA), lines.tc0);
     return lines;
 }
 
@@ -253,12 +260,14 @@ struct ChromaLines {
     __m128i bS, tc0;
 };
 
+// Byte k of fourBytes in the 16-bit lanes of lines 2k and 2k + 1.
+__m128i SpreadToChromaLines(uint32_t fourBytes) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(fourBytes));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128());
+}
+
 ChromaLines ChromaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
-    const auto& tc0Row = kDeblockTc0[indexA];
-    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
-    return {_mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128()),
-            _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0))};
+    return {SpreadToChromaLines(segments), SpreadToChromaLines(Tc0Bytes(bS, indexA))};
 }
 
 void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
