@@ -28,8 +28,10 @@ uint32_t SideBits(uint32_t nonzeroBits, int line, bool horizontal) {
     return (((nonzeroBits >> line) & 0x1111u) * 0x249u >> 9) & 15u;
 }
 
-int32_t VerticalLimit(const DeblockPicture& picture) {
-    return picture.fieldPic ? 2 : 4;  // vertical components are in quarter field samples in a field
+// Segment k in bit k -> byte k as 0 or 2 (bits 0-3 times 2^(7k) meet no other partial product).
+uint32_t CodedBytes(uint32_t segments) {
+    static_assert(std::endian::native == std::endian::little, "byte k of the spread value is segment k");
+    return ((segments * 0x00204081u) & 0x01010101u) * 2u;
 }
 
 bool WithinLimits(int32_t a, int32_t b, int32_t verticalLimit) {
@@ -94,15 +96,35 @@ struct ListSides {
     __m128i pRef, qRef, pMv, qMv;
 };
 
-// The picture each block of the 8x8 blocks (x8, y8) and (x8 + dx, y8 + dy) predicts from, segments 0-1 from
-// the first, 2-3 from the second.
-__m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8, int32_t dx,
-                int32_t dy) {
-    const auto ref = [&](int32_t x, int32_t y) {
-        return motion.refIdx[list][y][x] < 0 ? -1 : motion.refId[list][y][x];
-    };
-    const int32_t first = ref(x8, y8), second = ref(x8 + dx, y8 + dy);
-    return _mm_set_epi32(second, second, first, first);
+// The picture 8x8 block (x8, y8) predicts from in the list, -1 when it does not use the list, without a
+// branch (which lists a block uses follows the stream and mispredicts): the identity or'ed with the index's
+// sign.
+int32_t RefOf(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    return motion.refId[list][y8][x8] | (static_cast<int32_t>(motion.refIdx[list][y8][x8]) >> 31);
+}
+
+// The pictures of the 8x8 blocks (x8, y8) and (x8 + 1, y8) in lanes 0 and 1 (lanes 2-3 hold 0 or -1).
+__m128i RefsOfRow(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    const __m128i ids = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(motion.refId[list][y8] + x8));
+    uint16_t indexBytes;
+    std::memcpy(&indexBytes, motion.refIdx[list][y8] + x8, sizeof indexBytes);
+    // Each index byte repeated across its 32-bit lane, whose sign then fills the lane.
+    const __m128i bytes = _mm_cvtsi32_si128(indexBytes);
+    const __m128i words = _mm_unpacklo_epi8(bytes, bytes);
+    const __m128i lanes = _mm_unpacklo_epi16(words, words);
+    return _mm_or_si128(ids, _mm_srai_epi32(lanes, 31));
+}
+
+// The same as segments: 0-1 from the first block, 2-3 from the second.
+__m128i RefRowPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    return _mm_shuffle_epi32(RefsOfRow(motion, list, x8, y8), _MM_SHUFFLE(1, 1, 0, 0));
+}
+
+// The pictures of the 8x8 blocks (x8, y8) and (x8, y8 + 1), likewise.
+__m128i RefColumnPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+    const int32_t first = RefOf(motion, list, x8, y8), second = RefOf(motion, list, x8, y8 + 1);
+    return _mm_shuffle_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second)),
+                             _MM_SHUFFLE(1, 1, 0, 0));
 }
 
 // Both sides of an edge in one list: q's line `edge` and p's line (edge + 3) & 3 of the macroblocks at 4x4
@@ -118,8 +140,8 @@ __m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32
         const int32_t qy = sides.qy4 + edge, py = sides.py4 + pLine;
         l.qMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][qy] + sides.qx4));
         l.pMv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion.mv[list][py] + sides.px4));
-        l.qRef = RefPair(motion, list, sides.qx4 / 2, qy / 2, 1, 0);
-        l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, sides.px4 / 2, py / 2, 1, 0);
+        l.qRef = RefRowPair(motion, list, sides.qx4 / 2, qy / 2);
+        l.pRef = edge % 2 ? l.qRef : RefRowPair(motion, list, sides.px4 / 2, py / 2);
         return l;
     }
     // p's column lies just left of q's on the same rows: each row's two vectors in one load.
@@ -132,8 +154,8 @@ __m128i RefPair(const PictureMotion& motion, std::size_t list, int32_t x8, int32
     const __m128i upper = _mm_unpacklo_epi32(pair(0), pair(1)), lower = _mm_unpacklo_epi32(pair(2), pair(3));
     l.pMv = _mm_unpacklo_epi64(upper, lower);
     l.qMv = _mm_unpackhi_epi64(upper, lower);
-    l.qRef = RefPair(motion, list, x / 2, sides.qy4 / 2, 0, 1);
-    l.pRef = edge % 2 ? l.qRef : RefPair(motion, list, (x - 1) / 2, sides.qy4 / 2, 0, 1);
+    l.qRef = RefColumnPair(motion, list, x / 2, sides.qy4 / 2);
+    l.pRef = edge % 2 ? l.qRef : RefColumnPair(motion, list, (x - 1) / 2, sides.qy4 / 2);
     return l;
 }
 
@@ -190,6 +212,41 @@ EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& si
     return strength;
 }
 
+// One list's motion of the four 8x8 blocks of a macroblock (raster order) compared across its middle edges,
+// lane 0: vertical segments 0-1 (blocks 0 | 1), lane 1: vertical 2-3 (2 | 3), lane 2: horizontal 0-1 (0 over
+// 2), lane 3: horizontal 2-3 (1 over 3).
+ListSides MiddleSidesOf(const PictureMotion& motion, std::size_t list, int32_t x4, int32_t y4) {
+    const int32_t* upper = motion.mv[list][y4] + x4;
+    const int32_t* lower = motion.mv[list][y4 + 2] + x4;
+    const __m128i mvs = _mm_set_epi32(lower[2], lower[0], upper[2], upper[0]);
+    const __m128i refs = _mm_unpacklo_epi64(RefsOfRow(motion, list, x4 / 2, y4 / 2),
+                                            RefsOfRow(motion, list, x4 / 2, y4 / 2 + 1));
+    constexpr int kP = _MM_SHUFFLE(1, 0, 2, 0), kQ = _MM_SHUFFLE(3, 2, 3, 1);
+    return {_mm_shuffle_epi32(refs, kP), _mm_shuffle_epi32(refs, kQ), _mm_shuffle_epi32(mvs, kP),
+            _mm_shuffle_epi32(mvs, kQ)};
+}
+
+void VectorMiddleEdges(const DeblockPicture& picture, int32_t x4, int32_t y4, int32_t verticalLimit,
+                       uint32_t vertical, uint32_t horizontal, MbStrength& strength) {
+    const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
+    const ListSides l0 = MiddleSidesOf(picture.motion, 0, x4, y4);
+    const __m128i differs = picture.mode == kDeblockB
+                                ? MotionDiffersB(l0, MiddleSidesOf(picture.motion, 1, x4, y4), limits)
+                                : MotionDiffersP(l0, limits);
+    // Lane k's 0 or 1 to bytes 2k and 2k + 1: the vertical edge in bytes 0-3, the horizontal one in 4-7.
+    const __m128i motion = _mm_and_si128(differs, _mm_set1_epi32(1));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(motion, motion), motion);
+    const __m128i segments = _mm_unpacklo_epi8(bytes, bytes);
+    // Coded segments as 2 in their bytes, the vertical edge's in bytes 0-3.
+    const __m128i coded = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(CodedBytes(vertical))),
+                                             _mm_cvtsi32_si128(static_cast<int32_t>(CodedBytes(horizontal))));
+    const __m128i both = _mm_max_epu8(segments, coded);
+    const auto verticalBytes = _mm_cvtsi128_si32(both),
+               horizontalBytes = _mm_cvtsi128_si32(_mm_srli_si128(both, 4));
+    std::memcpy(strength[2].data(), &verticalBytes, 4);
+    std::memcpy(strength[kHorizontalRows + 2].data(), &horizontalBytes, 4);
+}
+
 #endif
 
 template <typename MotionRule>
@@ -222,7 +279,7 @@ EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t 
     const EdgeSides sides{
         p,      4 * mbX - (outer && !horizontal ? 4 : 0), 4 * mbY - (outer && horizontal ? 4 : 0), q, 4 * mbX,
         4 * mbY};
-    return SegmentsOf(picture, sides, edge, horizontal, VerticalLimit(picture), rule);
+    return SegmentsOf(picture, sides, edge, horizontal, PictureVerticalLimit(picture), rule);
 }
 
 }  // namespace
@@ -239,10 +296,8 @@ void CoefficientStrengths(const MbInfo& mb, MbStrength& strength) {
     // Bit 4 row + col: the block or the one left of it (above it) has coefficients.
     const uint32_t leftOrSelf = coded | ((coded << 1) & 0xEEEEu);
     const uint32_t aboveOrSelf = coded | (coded << 4);
-    // Segment k in bit k -> byte k as 0 or 2.
-    static_assert(std::endian::native == std::endian::little, "byte k of the spread value is segment k");
     const auto bytes = [](uint32_t segments) {
-        const uint32_t spread = ((segments * 0x00204081u) & 0x01010101u) * 2u;
+        const uint32_t spread = CodedBytes(segments);
         EdgeStrength edge;
         std::memcpy(edge.data(), &spread, sizeof spread);
         return edge;
@@ -289,4 +344,19 @@ EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& s
     return picture.mode == kDeblockB
                ? SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleB{})
                : SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleP{});
+}
+
+void MiddleEdgeStrengths(const DeblockPicture& picture, const MbInfo& mb, int32_t x4, int32_t y4,
+                         int32_t verticalLimit, MbStrength& strength) {
+    const uint32_t vertical = SideBits(mb.nonzeroBits, 1, false) | SideBits(mb.nonzeroBits, 2, false);
+    const uint32_t horizontal = SideBits(mb.nonzeroBits, 1, true) | SideBits(mb.nonzeroBits, 2, true);
+#if defined(__SSE2__)
+    VectorMiddleEdges(picture, x4, y4, verticalLimit, vertical, horizontal, strength);
+#else
+    (void)vertical;
+    (void)horizontal;
+    const EdgeSides sides{mb, x4, y4, mb, x4, y4};
+    strength[2] = InterEdgeStrength(picture, sides, 2, false, verticalLimit);
+    strength[kHorizontalRows + 2] = InterEdgeStrength(picture, sides, 2, true, verticalLimit);
+#endif
 }

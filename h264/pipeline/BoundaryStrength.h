@@ -41,6 +41,11 @@ inline BlockMotion BlockMotionAt(const PictureMotion& motion, int32_t x4, int32_
     }
     return block;
 }
+// The vertical vector limit of a frame or field picture: vertical components are in quarter field samples in
+// a field.
+inline int32_t PictureVerticalLimit(const DeblockPicture& picture) {
+    return picture.fieldPic ? 2 : 4;
+}
 // bS 1 or 0 of two inter blocks without coefficients: P pictures compare list 0 only, B pictures the sets of
 // pictures and the vectors paired straight or crossed. verticalLimit: 4 in quarter frame samples, 2 between
 // field macroblocks.
@@ -66,3 +71,9 @@ struct EdgeSides {
 // the rules of the picture's mode: 2 where either block has coefficients, else the motion rule.
 EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
                                bool horizontal, int32_t verticalLimit);
+
+// The middle edges (rows 2 and kHorizontalRows + 2) of inter macroblock mb, whose motion is uniform within
+// each 8x8 block (MotionUniformPer8x8) and whose blocks lie at 4x4 position (x4, y4), by the rules of the
+// picture's mode: the same values as InterEdgeStrength on edge 2, from one pass over the four 8x8 blocks.
+void MiddleEdgeStrengths(const DeblockPicture& picture, const MbInfo& mb, int32_t x4, int32_t y4,
+                         int32_t verticalLimit, MbStrength& strength);

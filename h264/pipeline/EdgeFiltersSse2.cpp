@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "h264/pipeline/ChromaColumnsSse2.h"
 #include "h264/pipeline/DeblockTables.h"
 #include "h264/pipeline/Transpose8x8Sse2.h"
 
@@ -169,19 +170,26 @@ struct LumaLines {
     __m128i bS[2], tc0[2];
 };
 
-LumaLines LumaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
+// tC0 of the four segments, segment k in byte k like the bS values.
+uint32_t Tc0Bytes(const uint8_t* bS, int32_t indexA) {
     const auto& tc0Row = kDeblockTc0[indexA];
-    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
+    return static_cast<uint32_t>(tc0Row[bS[0]]) | static_cast<uint32_t>(tc0Row[bS[1]]) << 8 |
+           static_cast<uint32_t>(tc0Row[bS[2]]) << 16 | static_cast<uint32_t>(tc0Row[bS[3]]) << 24;
+}
+
+// Byte k of fourBytes in the 16-bit lanes of lines 4k..4k+3: lines 0-7 in half[0], 8-15 in half[1].
+void SpreadToLumaLines(uint32_t fourBytes, __m128i* half) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(fourBytes));
     const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
     const __m128i fourTimes = _mm_unpacklo_epi16(twice, twice);
+    half[0] = _mm_unpacklo_epi8(fourTimes, _mm_setzero_si128());
+    half[1] = _mm_unpackhi_epi8(fourTimes, _mm_setzero_si128());
+}
+
+LumaLines LumaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
     LumaLines lines;
-    lines.bS[0] = _mm_unpacklo_epi8(fourTimes, _mm_setzero_si128());
-    lines.bS[1] = _mm_unpackhi_epi8(fourTimes, _mm_setzero_si128());
-    lines.tc0[0] =
-        _mm_set_epi16(tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0), tc0Of(0), tc0Of(0));
-    lines.tc0[1] =
-        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(2), tc0Of(2));
+    SpreadToLumaLines(segments, lines.bS);
+    SpreadToLumaLines(Tc0Bytes(bS, indexA), lines.tc0);
     return lines;
 }
 
@@ -226,20 +234,12 @@ void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossSte
                             int32_t alpha, int32_t beta) {
     __m128i p1, p0, q0v, q1;
     if (acrossStep == 1) {
-        // Four samples p1 p0 q0 q1 per line, lines 0-3 and 4-7 in two registers, transposed into lanes.
-        int32_t rows[8];
-        for (int line = 0; line < 8; ++line)
-            std::memcpy(&rows[line], q0 + line * lineStep - 2, 4);
-        const __m128i low = _mm_set_epi32(rows[3], rows[2], rows[1], rows[0]);
-        const __m128i high = _mm_set_epi32(rows[7], rows[6], rows[5], rows[4]);
-        const __m128i t0 = _mm_unpacklo_epi8(low, high), t1 = _mm_unpackhi_epi8(low, high);
-        const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
-        const __m128i pSide = _mm_unpacklo_epi8(u0, u1), qSide = _mm_unpackhi_epi8(u0, u1);
+        const ChromaColumns columns = LoadChromaColumns(q0, lineStep);
         const __m128i zero = _mm_setzero_si128();
-        p1 = _mm_unpacklo_epi8(pSide, zero);
-        p0 = _mm_unpackhi_epi8(pSide, zero);
-        q0v = _mm_unpacklo_epi8(qSide, zero);
-        q1 = _mm_unpackhi_epi8(qSide, zero);
+        p1 = _mm_unpacklo_epi8(columns.pSide, zero);
+        p0 = _mm_unpackhi_epi8(columns.pSide, zero);
+        q0v = _mm_unpacklo_epi8(columns.qSide, zero);
+        q1 = _mm_unpackhi_epi8(columns.qSide, zero);
     } else {
         p1 = Load8(q0 - 2 * acrossStep);
         p0 = Load8(q0 - acrossStep);
@@ -248,32 +248,53 @@ void FilterEightChromaLines(uint8_t* q0, ptrdiff_t lineStep, ptrdiff_t acrossSte
     }
     if (!FilterChromaLanes(p1, p0, q0v, q1, bS, tc0, alpha, beta)) return;
     if (acrossStep == 1) {
-        // p0 q0 of each line as one 16-bit value.
-        const __m128i bytes = _mm_packus_epi16(p0, q0v);
-        const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
-        alignas(16) uint16_t lines[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
-        for (int line = 0; line < 8; ++line)
-            std::memcpy(q0 + line * lineStep - 1, &lines[line], 2);
+        StoreChromaColumns(q0, lineStep, _mm_packus_epi16(p0, q0v));
     } else {
         Store8(q0 - acrossStep, p0);
         Store8(q0, q0v);
     }
 }
 
+// bS and tC0 of the eight lines of a chroma edge (two per segment) in 16-bit lanes.
+struct ChromaLines {
+    __m128i bS, tc0;
+};
+
+// Byte k of fourBytes in the 16-bit lanes of lines 2k and 2k + 1.
+__m128i SpreadToChromaLines(uint32_t fourBytes) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(fourBytes));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128());
+}
+
+ChromaLines ChromaLinesOf(uint32_t segments, const uint8_t* bS, int32_t indexA) {
+    return {SpreadToChromaLines(segments), SpreadToChromaLines(Tc0Bytes(bS, indexA))};
+}
+
 void ChromaEdgeSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
                     const EdgeParams& params) {
     const uint32_t segments = SegmentBits(bS);
     if (segments == 0 || !Filters(params.chromaIndexA, params.chromaIndexB)) return;
-    const auto& tc0Row = kDeblockTc0[params.chromaIndexA];
-    const auto tc0Of = [&tc0Row, bS](int k) { return static_cast<int16_t>(tc0Row[bS[k]]); };
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(segments));
-    const __m128i lineBs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), _mm_setzero_si128());
-    const __m128i tc0 =
-        _mm_set_epi16(tc0Of(3), tc0Of(3), tc0Of(2), tc0Of(2), tc0Of(1), tc0Of(1), tc0Of(0), tc0Of(0));
+    const ChromaLines lines = ChromaLinesOf(segments, bS, params.chromaIndexA);
     const int32_t alpha = kDeblockAlpha[params.chromaIndexA], beta = kDeblockBeta[params.chromaIndexB];
     for (uint8_t* plane : {cb, cr})
-        if (plane) FilterEightChromaLines(plane, lineStep, acrossStep, lineBs, tc0, alpha, beta);
+        if (plane) FilterEightChromaLines(plane, lineStep, acrossStep, lines.bS, lines.tc0, alpha, beta);
+}
+
+// Cb and Cr in one pass with AVX2 (one plane alone: the SSE2 form).
+void ChromaEdgeAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, ptrdiff_t lineStep, ptrdiff_t acrossStep,
+                    const EdgeParams& params) {
+    if (!cr) {
+        ChromaEdgeSse2(cb, cr, bS, lineStep, acrossStep, params);
+        return;
+    }
+    const uint32_t segments = SegmentBits(bS);
+    if (segments == 0 || !Filters(params.chromaIndexA, params.chromaIndexB)) return;
+    const ChromaLines lines = ChromaLinesOf(segments, bS, params.chromaIndexA);
+    alignas(16) int16_t lineBs[8], tc0[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lineBs), lines.bS);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tc0), lines.tc0);
+    FilterChromaPlanesAvx2(cb, cr, lineStep, acrossStep, lineBs, tc0, kDeblockAlpha[params.chromaIndexA],
+                           kDeblockBeta[params.chromaIndexB]);
 }
 
 // Sixteen lines at once with AVX2.
@@ -312,15 +333,23 @@ void ChromaHorizontalSse2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t p
                           const EdgeParams& params) {
     ChromaEdgeSse2(cb, cr, bS, 1, pitch, params);
 }
+void ChromaVerticalAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                        const EdgeParams& params) {
+    ChromaEdgeAvx2(cb, cr, bS, pitch, 1, params);
+}
+void ChromaHorizontalAvx2(uint8_t* cb, uint8_t* cr, const uint8_t* bS, int32_t pitch,
+                          const EdgeParams& params) {
+    ChromaEdgeAvx2(cb, cr, bS, 1, pitch, params);
+}
 
 }  // namespace
 
 void AddVectorEdgeFilters(DeblockKernels& kernels, bool avx2) {
-    const bool sixteen = avx2 && EdgeFiltersAvx2Built();
-    kernels.LumaVerticalEdge = sixteen ? LumaVerticalAvx2 : LumaVerticalSse2;
-    kernels.LumaHorizontalEdge = sixteen ? LumaHorizontalAvx2 : LumaHorizontalSse2;
-    kernels.ChromaVerticalEdge = ChromaVerticalSse2;
-    kernels.ChromaHorizontalEdge = ChromaHorizontalSse2;
+    const bool avx2Forms = avx2 && EdgeFiltersAvx2Built();
+    kernels.LumaVerticalEdge = avx2Forms ? LumaVerticalAvx2 : LumaVerticalSse2;
+    kernels.LumaHorizontalEdge = avx2Forms ? LumaHorizontalAvx2 : LumaHorizontalSse2;
+    kernels.ChromaVerticalEdge = avx2Forms ? ChromaVerticalAvx2 : ChromaVerticalSse2;
+    kernels.ChromaHorizontalEdge = avx2Forms ? ChromaHorizontalAvx2 : ChromaHorizontalSse2;
 }
 
 #else

@@ -31,6 +31,20 @@ inline EdgeParamPair EdgeParamsOf(const MbInfo& p, const MbInfo& q, int32_t cbOf
     const EdgeParams cb = EdgeParamsBetween(p, q, cbOffset);
     return {cb, crOffset == cbOffset ? cb : EdgeParamsBetween(p, q, crOffset)};
 }
+// False when no plane of the edge between p and q (p = q for inner edges) can be filtered, cheaply, before
+// its strengths are derived: alpha' and beta' are 0 below index 16 (low QPs). The chroma indices exceed the
+// luma ones by at most the larger positive chroma offset (QPc never exceeds its qPI), so the test may pass
+// for an edge that filters nothing but never fails for one that filters.
+inline bool EdgeMayFilter(const MbInfo& p, const MbInfo& q, int32_t chromaLift) {
+    constexpr int32_t kFirstFilteringIndex = 16;
+    const int32_t lowestOffset = q.filterOffsetA < q.filterOffsetB ? q.filterOffsetA : q.filterOffsetB;
+    return ((p.qp + q.qp + 1) >> 1) + lowestOffset + chromaLift >= kFirstFilteringIndex;
+}
+// The lift for EdgeMayFilter: the larger positive chroma offset, else 0.
+inline int32_t ChromaLift(int32_t cbOffset, int32_t crOffset) {
+    const int32_t larger = cbOffset > crOffset ? cbOffset : crOffset;
+    return larger > 0 ? larger : 0;
+}
 // Filters Cb and Cr in one call where their indices agree, else each plane with its own (Cr's come from
 // second_chroma_qp_index_offset; inline: every filtered chroma edge calls it).
 inline void FilterChromaEdge(ChromaEdgeFilter filter, uint8_t* cb, uint8_t* cr, const uint8_t* bS,
@@ -72,8 +86,10 @@ class loop_filter_nonMbaff : public loop_filter {
     void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) override;
 
   private:
+    // The edges of a macroblock that may change samples (a neighbour to filter against, QPs that may
+    // filter): strengths are derived for these alone.
     struct EdgeFlags {
-        bool left, top;
+        bool left, top, inner;
     };
     void FilterMb(DeblockPicture& picture, int32_t mbAddr);
     void FilterMbP(DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags);

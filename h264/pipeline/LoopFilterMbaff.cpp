@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -24,13 +25,13 @@ MbView NeighbourAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, i
     v.info = &picture.mbInfo[mbAddr];
     v.field = v.info->fieldFlag != 0;
     v.x4 = 4 * mbX;
-    v.y4 = 4 * (2 * pairRow + mbAddr % 2);
+    v.y4 = 4 * (2 * pairRow + (mbAddr & 1));
     return v;
 }
 
 // The same with where its samples lie, for the macroblock being filtered.
 MbView ViewAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
-    const int32_t bottom = mbAddr % 2;
+    const int32_t bottom = mbAddr & 1;
     MbView v = NeighbourAt(picture, mbAddr, mbX, pairRow);
     const int32_t lumaRow = v.field ? 32 * pairRow + bottom : 16 * (2 * pairRow + bottom);
     const int32_t chromaRow = v.field ? 16 * pairRow + bottom : 8 * (2 * pairRow + bottom);
@@ -65,26 +66,37 @@ uint8_t MotionSegment(const DeblockPicture& picture, const MbView& p, int32_t pb
     return picture.mode == kDeblockB ? MotionStrengthB(pm, qm, limit) : MotionStrengthP(pm, qm, limit);
 }
 
-// The six inner edges (rows 1-3 vertical, 5-7 horizontal) of q.
-void InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& strength) {
+// The six inner edges (rows 1-3 vertical, 5-7 horizontal) of q; false when none of them is filtered.
+bool InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& strength) {
     const MbInfo& mb = *q.info;
     if (Intra(q)) {
         for (auto& row : strength)
             row.fill(3);
-        return;
+        return true;
     }
     if (mb.kind == kMb16x16 || (mb.kind == kMbSkipOrDirect && picture.mode != kDeblockB)) {
-        CoefficientStrengths(mb, strength);  // one motion for the whole macroblock
-        return;
+        // One motion for the whole macroblock: only coefficients separate its blocks.
+        if ((mb.nonzeroBits & 0xFFFFu) == 0) return false;
+        CoefficientStrengths(mb, strength);
+        return true;
     }
     // Where the motion is uniform within each 8x8 block, only the middle edges can separate motion.
-    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
-    if (step == 2) CoefficientStrengths(mb, strength);
-    const EdgeSides sides{mb, q.x4, q.y4, mb, q.x4, q.y4};
-    for (int edge = step; edge < 4; edge += step) {
-        strength[edge] = InterEdgeStrength(picture, sides, edge, false, VerticalLimit(q));
-        strength[kHorizontalRows + edge] = InterEdgeStrength(picture, sides, edge, true, VerticalLimit(q));
+    if (MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
+        CoefficientStrengths(mb, strength);
+        MiddleEdgeStrengths(picture, mb, q.x4, q.y4, VerticalLimit(q), strength);
+    } else {
+        const EdgeSides sides{mb, q.x4, q.y4, mb, q.x4, q.y4};
+        for (int edge = 1; edge < 4; ++edge) {
+            strength[edge] = InterEdgeStrength(picture, sides, edge, false, VerticalLimit(q));
+            strength[kHorizontalRows + edge] =
+                InterEdgeStrength(picture, sides, edge, true, VerticalLimit(q));
+        }
     }
+    // Rows 0 and kHorizontalRows stay 0 here: any byte set is an inner edge to filter.
+    std::array<uint64_t, 4> words;
+    static_assert(sizeof words == sizeof strength);
+    std::memcpy(words.data(), strength.data(), sizeof words);
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
 }
 
 // Edge 0 of q against p of the same frame/field kind: 4 next to an intra macroblock, else by the rules.
@@ -132,13 +144,15 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     }
     const int32_t offset = picture.chromaQpIndexOffset, crOffset = picture.secondChromaQpIndexOffset;
     const auto paramsOf = [&](const MbView& p) { return EdgeParamsOf(*p.info, mb, offset, crOffset); };
+    // Edges whose QPs filter nothing need no strengths (common at low QPs).
+    const int32_t lift = ChromaLift(offset, crOffset);
 
     // Left edge.
     if (filterLeft) {
         const int32_t leftTop = 2 * (pair - 1);
         const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
-        if (leftField == q.field) {
-            const MbView p = leftView(mbAddr - 2);
+        const MbView p = leftView(mbAddr - 2);
+        if (leftField == q.field && EdgeMayFilter(*p.info, mb, lift)) {
             const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
             if (AnyStrength(bS)) {
                 const EdgeParamPair params = paramsOf(p);
@@ -146,7 +160,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
                 FilterChromaEdge(kernels_.ChromaVerticalEdge, q.cb, q.cr, bS.data(), q.chromaPitch, params.cb,
                                  params.cr);
             }
-        } else {
+        } else if (leftField != q.field) {
             // Each line of q meets the macroblock of the left pair that owns the line beside it.
             const MbView upper = leftView(leftTop), lower = leftView(leftTop + 1);
             std::array<uint8_t, 16> bS{};
@@ -176,9 +190,9 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     }
 
     MbStrength inner{};
-    InnerStrengths(picture, q, inner);
-    const EdgeParamPair own = EdgeParamsOf(mb, mb, offset, crOffset);
-    for (int edge = 1; edge < 4; ++edge) {
+    const bool innerEdges = EdgeMayFilter(mb, mb, lift) && InnerStrengths(picture, q, inner);
+    const EdgeParamPair own = innerEdges ? EdgeParamsOf(mb, mb, offset, crOffset) : EdgeParamPair{};
+    for (int edge = 1; innerEdges && edge < 4; ++edge) {
         const EdgeStrength& bS = inner[edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
         kernels_.LumaVerticalEdge(q.luma + 4 * edge, bS.data(), q.lumaPitch, own.cb);
@@ -225,11 +239,12 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         } else {
             const MbView p =
                 bottom ? NeighbourAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
-            horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
+            if (EdgeMayFilter(*p.info, mb, lift))
+                horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
         }
     }
 
-    for (int edge = 1; edge < 4; ++edge) {
+    for (int edge = 1; innerEdges && edge < 4; ++edge) {
         const EdgeStrength& bS = inner[kHorizontalRows + edge];
         if ((mb.transform8x8 && edge != 2) || !AnyStrength(bS)) continue;
         kernels_.LumaHorizontalEdge(q.luma + 4 * edge * q.lumaPitch, bS.data(), q.lumaPitch, own.cb);

@@ -42,11 +42,16 @@ void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mb
 void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {
     const MbInfo& mb = picture.mbInfo[mbAddr];
     if (mb.disableDeblockingFilterIdc == 1) return;
-    EdgeFlags flags{mbX_ != 0, mbY_ != 0};
-    if (mb.disableDeblockingFilterIdc == 2) flags = {mb.availableA != 0, mb.availableB != 0};
+    EdgeFlags flags{mbX_ != 0, mbY_ != 0, true};
+    if (mb.disableDeblockingFilterIdc == 2) flags = {mb.availableA != 0, mb.availableB != 0, true};
+    // Edges whose QPs filter nothing need no strengths (common at low QPs).
+    const int32_t lift = ChromaLift(picture.chromaQpIndexOffset, picture.secondChromaQpIndexOffset);
+    flags.left = flags.left && EdgeMayFilter(picture.mbInfo[mbAddr - 1], mb, lift);
+    flags.top = flags.top && EdgeMayFilter(picture.mbInfo[mbAddr - picture.picWidthInMbs], mb, lift);
+    flags.inner = EdgeMayFilter(mb, mb, lift);
     if (IsIntraKind(mb.kind)) {
         IntraStrengths(strength_, picture.fieldPic);
-        FilterMbEdges(picture, mb, mbAddr, flags, true);
+        FilterMbEdges(picture, mb, mbAddr, flags, flags.inner);
     } else if (picture.mode == kDeblockB) {
         FilterMbB(picture, mb, mbAddr, flags);
     } else {
@@ -57,39 +62,55 @@ void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {
 void loop_filter_nonMbaff::FilterMbP(DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,
                                      EdgeFlags flags) {
     if (mb.kind == kMbSkipOrDirect && picture.mbType) picture.mbType[mbAddr] = kMb16x16;
-    const bool motionInside = mb.kind != kMbSkipOrDirect && mb.kind != kMb16x16;
     if (flags.left) strength_[0] = EdgeStrengthP(picture, mbX_, mbY_, 0, false);
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthP(picture, mbX_, mbY_, 0, true);
-    const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
-    if (mb.kind == kMb16x16 || (motionInside && step == 2)) CoefficientStrengths(mb, strength_);
-    if (motionInside)
-        for (int edge = step; edge < 4; edge += step) {
-            strength_[edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, false);
-            strength_[kHorizontalRows + edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, true);
+    // The inner edges of a skipped macroblock, or of a 16x16 one without coefficients, have neither
+    // coefficients nor differing motion.
+    const bool innerEdges = flags.inner && mb.kind != kMbSkipOrDirect &&
+                            !(mb.kind == kMb16x16 && (mb.nonzeroBits & 0xFFFFu) == 0);
+    if (innerEdges) {
+        const bool motionInside = mb.kind != kMb16x16;
+        const int step = MotionUniformPer8x8(mb, picture.direct8x8Inference) ? 2 : 1;
+        if (!motionInside || step == 2) CoefficientStrengths(mb, strength_);
+        if (motionInside && step == 2) {
+            MiddleEdgeStrengths(picture, mb, 4 * mbX_, 4 * mbY_, PictureVerticalLimit(picture), strength_);
+        } else if (motionInside) {
+            // With the 8x8 transform only the middle edges are filtered.
+            const int first = mb.transform8x8 ? 2 : 1;
+            for (int edge = first; edge < 4; edge += first) {
+                strength_[edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, false);
+                strength_[kHorizontalRows + edge] = EdgeStrengthP(picture, mbX_, mbY_, edge, true);
+            }
         }
-    // The inner edges of a skipped macroblock have neither coefficients nor differing motion.
-    FilterMbEdges(picture, mb, mbAddr, flags, mb.kind != kMbSkipOrDirect);
+    }
+    FilterMbEdges(picture, mb, mbAddr, flags, innerEdges);
 }
 
 void loop_filter_nonMbaff::FilterMbB(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,
                                      EdgeFlags flags) {
-    const int32_t shape = mb.kind == kMbSkipOrDirect ? DirectShapeOf(picture, mbAddr) : 0;
     if (flags.left) strength_[0] = EdgeStrengthB(picture, mbX_, mbY_, 0, false);
     if (flags.top) strength_[kHorizontalRows] = EdgeStrengthB(picture, mbX_, mbY_, 0, true);
-    if (mb.kind == kMb16x16 || shape == 1) {
-        CoefficientStrengths(mb, strength_);
-    } else if (shape == 2 || MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
-        // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
-        CoefficientStrengths(mb, strength_);
-        strength_[2] = EdgeStrengthB(picture, mbX_, mbY_, 2, false);
-        strength_[kHorizontalRows + 2] = EdgeStrengthB(picture, mbX_, mbY_, 2, true);
-    } else {
-        for (int edge = 1; edge < 4; ++edge) {
-            strength_[edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, false);
-            strength_[kHorizontalRows + edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, true);
+    const int32_t shape = mb.kind == kMbSkipOrDirect ? DirectShapeOf(picture, mbAddr) : 0;
+    // One motion for the whole macroblock and no coefficients: no inner edge has a strength.
+    const bool oneMotion = mb.kind == kMb16x16 || shape == 1;
+    flags.inner = flags.inner && !(oneMotion && (mb.nonzeroBits & 0xFFFFu) == 0);
+    if (flags.inner) {
+        if (oneMotion) {
+            CoefficientStrengths(mb, strength_);
+        } else if (shape == 2 || MotionUniformPer8x8(mb, picture.direct8x8Inference)) {
+            // Motion is uniform within each 8x8 quadrant: only the middle edges can separate motion.
+            CoefficientStrengths(mb, strength_);
+            MiddleEdgeStrengths(picture, mb, 4 * mbX_, 4 * mbY_, PictureVerticalLimit(picture), strength_);
+        } else {
+            // With the 8x8 transform only the middle edges are filtered.
+            const int first = mb.transform8x8 ? 2 : 1;
+            for (int edge = first; edge < 4; edge += first) {
+                strength_[edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, false);
+                strength_[kHorizontalRows + edge] = EdgeStrengthB(picture, mbX_, mbY_, edge, true);
+            }
         }
     }
-    FilterMbEdges(picture, mb, mbAddr, flags, true);
+    FilterMbEdges(picture, mb, mbAddr, flags, flags.inner);
 }
 
 void loop_filter_nonMbaff::FilterMbEdges(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr,

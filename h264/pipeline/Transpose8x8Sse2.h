@@ -1,6 +1,6 @@
 // The transpose of an 8 x 8 block of 16-bit values in eight SSE2 registers (row k into register k), for
-// the vector edge filters and the 8x8 inverse transform. Static: the SSE2 and the AVX2 files each keep their
-// own copy, compiled for their own instruction set, so neither can stand in for the other at link time.
+// the vector edge filters and the 8x8 inverse transform. Static: a file compiled for another instruction set
+// keeps its own copy, so no copy can stand in for another at link time.
 #pragma once
 
 #include <emmintrin.h>

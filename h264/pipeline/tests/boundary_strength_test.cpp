@@ -139,30 +139,48 @@ TEST(BoundaryStrength, IntraAndCoefficientRows) {
     EXPECT_EQ(strength[kHorizontalRows + 1], (EdgeStrength{0, 0, 0, 0}));
 }
 
+// A small random source for the motion tests below.
+class Random {
+  public:
+    explicit Random(uint32_t seed) : seed_(seed) {}
+    int32_t operator()(uint32_t range) {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed_ >> 8) % range);
+    }
+
+  private:
+    uint32_t seed_;
+};
+
+// Random motion in both lists of every 8x8 block of a 2x2-macroblock fixture (a few pictures, unused lists,
+// vectors near the limits): one vector per 4x4 block, or one per 8x8 block.
+void FillRandomMotion(DeblockFixture& fixture, Random& next, bool vectorPer8x8) {
+    for (int list = 0; list < 2; ++list)
+        for (int32_t y8 = 0; y8 < 4; ++y8)
+            for (int32_t x8 = 0; x8 < 4; ++x8) {
+                const auto index = static_cast<int8_t>(next(4) - 1);
+                const int32_t identity = 10 + next(3);
+                const int32_t x = vectorPer8x8 ? next(11) - 5 : 0, y = vectorPer8x8 ? next(11) - 5 : 0;
+                for (int32_t k = 0; k < 4; ++k) {
+                    const int32_t mvX = vectorPer8x8 ? x : next(11) - 5,
+                                  mvY = vectorPer8x8 ? y : next(11) - 5;
+                    fixture.SetBlock(list, 2 * x8 + k % 2, 2 * y8 + k / 2, index, identity, mvX, mvY);
+                }
+            }
+}
+
 }  // namespace
 
 // Every segment of an edge by the rule of its own two blocks, whatever the motion of the other segments:
 // random motion (vectors near the limits, a few pictures, unused lists) and coefficients on every edge of
 // the bottom-right macroblock of 2x2.
 TEST(BoundaryStrength, EachSegmentFollowsItsOwnBlocks) {
-    uint32_t seed = 12345;
-    const auto next = [&seed](uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int32_t>((seed >> 8) % range);
-    };
+    Random next(12345);
     for (int32_t mode : {kDeblockP, kDeblockB})
         for (int32_t fieldPic : {0, 1})
             for (int round = 0; round < 40; ++round) {
                 DeblockFixture fixture(2, 2, mode, fieldPic);
-                for (int list = 0; list < 2; ++list)
-                    for (int32_t y8 = 0; y8 < 4; ++y8)
-                        for (int32_t x8 = 0; x8 < 4; ++x8) {
-                            const auto index = static_cast<int8_t>(next(4) - 1);
-                            const int32_t identity = 10 + next(3);
-                            for (int32_t k = 0; k < 4; ++k)
-                                fixture.SetBlock(list, 2 * x8 + k % 2, 2 * y8 + k / 2, index, identity,
-                                                 next(11) - 5, next(11) - 5);
-                        }
+                FillRandomMotion(fixture, next, false);
                 for (MbInfo& mb : fixture.mbs)
                     mb.nonzeroBits =
                         static_cast<uint32_t>(next(1 << 16)) & static_cast<uint32_t>(next(1 << 16));
@@ -212,4 +230,27 @@ TEST(BoundaryStrength, CoefficientRowsForEveryPattern) {
                     << bits;
             }
     }
+}
+
+// The middle edges of a macroblock whose motion is uniform within each 8x8 block, from the four blocks at
+// once: the same as the edge-by-edge rule, for random motion (vectors near the limits, a few pictures,
+// unused lists), random coefficients, both modes and both vertical limits.
+TEST(BoundaryStrength, MiddleEdgesOfUniformQuadrantsMatchTheEdgeRule) {
+    Random next(777);
+    for (int32_t mode : {kDeblockP, kDeblockB})
+        for (int32_t limit : {2, 4})
+            for (int round = 0; round < 200; ++round) {
+                DeblockFixture fixture(2, 2, mode);
+                FillRandomMotion(fixture, next, true);
+                MbInfo& mb = fixture.mbs[3];
+                mb.nonzeroBits = static_cast<uint32_t>(next(1 << 16)) & static_cast<uint32_t>(next(1 << 16));
+                MbStrength middle{};
+                MiddleEdgeStrengths(fixture.picture, mb, 4, 4, limit, middle);
+                const EdgeSides sides{mb, 4, 4, mb, 4, 4};
+                EXPECT_EQ(middle[2], InterEdgeStrength(fixture.picture, sides, 2, false, limit))
+                    << "mode " << mode << " limit " << limit << " round " << round;
+                EXPECT_EQ(middle[kHorizontalRows + 2],
+                          InterEdgeStrength(fixture.picture, sides, 2, true, limit))
+                    << "mode " << mode << " limit " << limit << " round " << round;
+            }
 }

@@ -93,12 +93,13 @@ TEST(EdgeFiltersVector, EqualThePlainFormsOnRandomEdges) {
     }
 }
 
-// With AVX2 the luma edges take their sixteen-line forms; the chroma edges keep the SSE2 forms.
+// With AVX2 the luma edges take their sixteen-line forms and the chroma edges their two-plane forms.
 TEST(EdgeFiltersVector, Avx2LevelTakesItsLumaForms) {
     const DeblockKernels sse2 = DeblockKernelsFor(4), avx2 = DeblockKernelsFor(4 | 256);
     EXPECT_EQ(avx2.LumaVerticalEdge != sse2.LumaVerticalEdge, EdgeFiltersAvx2Built());
     EXPECT_EQ(avx2.LumaHorizontalEdge != sse2.LumaHorizontalEdge, EdgeFiltersAvx2Built());
-    EXPECT_EQ(avx2.ChromaVerticalEdge, sse2.ChromaVerticalEdge);
+    EXPECT_EQ(avx2.ChromaVerticalEdge != sse2.ChromaVerticalEdge, EdgeFiltersAvx2Built());
+    EXPECT_EQ(avx2.ChromaHorizontalEdge != sse2.ChromaHorizontalEdge, EdgeFiltersAvx2Built());
     EXPECT_EQ(DeblockKernelsFor(256).LumaVerticalEdge, PlainDeblockKernels().LumaVerticalEdge)
         << "AVX2 only with SSE";
 }

@@ -203,6 +203,35 @@ TEST(LoopFilter, BDirectShapeChoosesTheEdgesThatCompareMotion) {
     }
 }
 
+TEST(LoopFilter, EdgesWhoseQpsFilterNothingAreLeftOutUnlessAChromaOffsetLiftsThem) {
+    // At QP 10 every index is below 16, where alpha' and beta' are 0; a chroma offset of 12 lifts QPc to 22.
+    struct Case {
+        int32_t cbOffset, crOffset;
+        bool filtered;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{12, 0, true}, Case{0, 12, true}, Case{-12, -12, false}}) {
+        for (int32_t mode : {kDeblockIntra, kDeblockP, kDeblockB}) {
+            DeblockFixture fixture(2, 2, mode);
+            for (MbInfo& mb : fixture.mbs) {
+                mb.qp = 10;
+                mb.nonzeroBits = 0xFFFF;  // bS 2 on every inner edge of an inter macroblock
+            }
+            fixture.mbs[3].kind = kMbIntra4x4;
+            fixture.picture.chromaQpIndexOffset = c.cbOffset;
+            fixture.picture.secondChromaQpIndexOffset = c.crOffset;
+            const auto all = Filter(fixture);
+            const auto chroma = std::count_if(all.begin(), all.end(), [](const Call& k) { return !k.luma; });
+            if (c.filtered) {
+                // Each macroblock's middle edges and the four shared macroblock edges, Cb and Cr each on
+                // their own (their offsets differ).
+                EXPECT_EQ(chroma, 2 * (4 * 2 + 4)) << c.cbOffset << " " << c.crOffset << " mode " << mode;
+            } else {
+                EXPECT_TRUE(all.empty()) << c.cbOffset << " " << c.crOffset << " mode " << mode;
+            }
+        }
+    }
+}
+
 TEST(LoopFilter, FilterMacroblockHonoursTheAccessUnitsKind) {
     DeblockFixture fixture(1, 1, kDeblockIntra);
     fixture.mbs[0].kind = kMbIntra4x4;
