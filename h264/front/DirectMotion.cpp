@@ -251,10 +251,7 @@ void StoreDirect(const DirectResult& out, const PictureMotion& motion, const MbW
 }
 
 bool UsableList(const RefPicListView& list, int32_t needed) {
-    if (list.count < needed || !list.entries) return false;
-    for (int32_t i = 0; i < needed; ++i)
-        if (!list.entries[i]) return false;
-    return true;
+    return needed <= list.usable;
 }
 
 }  // namespace
