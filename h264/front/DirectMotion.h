@@ -72,8 +72,8 @@ struct ColocatedMotion {
 // kNoScaleFactor when the two pictures' distance is 0.
 int32_t TemporalScaleFactor(int32_t currentPoc, int32_t poc0, int32_t poc1);
 
-// Chooses the co-located picture for the macroblock and fetches its motion. -1 when the slice has no
-// RefPicList1[0].
+// Chooses the co-located picture for the macroblock and fetches its motion into `col`, which must be as
+// constructed (the fetch only sets what it finds). -1 when the slice has no RefPicList1[0].
 int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea& work, ColocatedMotion& col);
 
 // Derives every direct quadrant (sub-kind 0) of the macroblock, writes its motion into slice.current and its
