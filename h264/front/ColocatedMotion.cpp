@@ -148,7 +148,6 @@ int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea
     const RefPicListView& list1 = slice.frameLists[1];
     if (list1.count <= 0 || !list1.entries[0]) return -1;
     const DecodedPicture* p1 = list1.entries[0];
-    col = ColocatedMotion{};
     if (slice.fieldPic) {
         const int32_t parity = slice.bottomField ? 2 : 1;
         if (p1->Structure != parity && p1->CodedAsFrame && p1->Frame)

@@ -71,10 +71,12 @@ constexpr std::array<std::array<int32_t, 4>, 16> kKeptLanes = [] {
 
 // At 8x8 granularity each quadrant takes the still flag of its corner block.
 uint16_t QuadrantCorners(uint16_t still) {
-    uint16_t blocks = 0;
+    // Each corner's bit times its quadrant's mask: whether a co-located block is still follows the
+    // picture's content, not a pattern a branch predictor learns.
+    uint32_t blocks = 0;
     for (int q = 0; q < 4; ++q)
-        if (still & (1u << RasterBlock(q, 0))) blocks |= kQuadrantBlocks[q];
-    return blocks;
+        blocks |= ((static_cast<uint32_t>(still) >> RasterBlock(q, 0)) & 1u) * kQuadrantBlocks[q];
+    return static_cast<uint16_t>(blocks);
 }
 
 // The macroblock's rows in the current picture's motion, each pointer read once before any store: the byte
@@ -150,20 +152,26 @@ std::array<int32_t, 4> SpatialRow(const SpatialList& l, int r) {
 }
 
 // A macroblock whose four quadrants are direct: its rows written straight from the choice.
+// One list at a time: its row pointers are read before its stores, and few enough stay live that none is
+// spilled.
 void StoreSpatialMacroblock(const SpatialChoice& choice, const PictureMotion& motion,
                             const MbWorkArea& work) {
-    const MbMotionRows rows(motion, work);
+    const int32_t x4 = work.x4, y4 = work.y4, x8 = x4 / 2, y8 = y4 / 2;
     for (int list = 0; list < 2; ++list) {
+        int32_t* const* const mvRows = motion.mv[list] + y4;
+        int32_t* const mv[4] = {mvRows[0] + x4, mvRows[1] + x4, mvRows[2] + x4, mvRows[3] + x4};
+        int8_t* const refIdx[2] = {motion.refIdx[list][y8] + x8, motion.refIdx[list][y8 + 1] + x8};
+        int32_t* const refId[2] = {motion.refId[list][y8] + x8, motion.refId[list][y8 + 1] + x8};
         const SpatialList& l = choice.lists[list];
         for (int r = 0; r < 4; ++r) {
             const std::array<int32_t, 4> row = SpatialRow(l, r);
-            std::memcpy(rows.mv[list][r], row.data(), sizeof row);
+            std::memcpy(mv[r], row.data(), sizeof row);
         }
         const int8_t refIdxs[2] = {l.refIdx, l.refIdx};
         const int32_t refIds[2] = {l.refId, l.refId};
         for (int r = 0; r < 2; ++r) {
-            std::memcpy(rows.refIdx[list][r], refIdxs, sizeof refIdxs);
-            std::memcpy(rows.refId[list][r], refIds, sizeof refIds);
+            std::memcpy(refIdx[r], refIdxs, sizeof refIdxs);
+            std::memcpy(refId[r], refIds, sizeof refIds);
         }
     }
 }
@@ -251,10 +259,7 @@ void StoreDirect(const DirectResult& out, const PictureMotion& motion, const MbW
 }
 
 bool UsableList(const RefPicListView& list, int32_t needed) {
-    if (list.count < needed || !list.entries) return false;
-    for (int32_t i = 0; i < needed; ++i)
-        if (!list.entries[i]) return false;
-    return true;
+    return needed <= list.usable;
 }
 
 }  // namespace

@@ -18,8 +18,23 @@ struct MotionCaches;
 inline constexpr int32_t kNoScaleFactor = 9999;
 
 struct RefPicListView {
+    RefPicListView() = default;
+    RefPicListView(DecodedPicture* const* listEntries, int32_t entryCount)
+        : entries(listEntries), count(entryCount), usable(LeadingEntries(listEntries, entryCount)) {}
+
     DecodedPicture* const* entries = nullptr;
     int32_t count = 0;
+    // How many entries from the first on are present: a macroblock may use indices below this. Counted once
+    // per slice, so that the per-macroblock test is one compare rather than a loop whose length varies.
+    int32_t usable = 0;
+
+  private:
+    static int32_t LeadingEntries(DecodedPicture* const* listEntries, int32_t entryCount) {
+        int32_t n = 0;
+        while (listEntries && n < entryCount && listEntries[n])
+            ++n;
+        return n;
+    }
 };
 
 // What the derivation reads of the slice being decoded.
@@ -57,8 +72,8 @@ struct ColocatedMotion {
 // kNoScaleFactor when the two pictures' distance is 0.
 int32_t TemporalScaleFactor(int32_t currentPoc, int32_t poc0, int32_t poc1);
 
-// Chooses the co-located picture for the macroblock and fetches its motion. -1 when the slice has no
-// RefPicList1[0].
+// Chooses the co-located picture for the macroblock and fetches its motion into `col`, which must be as
+// constructed (the fetch only sets what it finds). -1 when the slice has no RefPicList1[0].
 int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea& work, ColocatedMotion& col);
 
 // Derives every direct quadrant (sub-kind 0) of the macroblock, writes its motion into slice.current and its

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "h264/pipeline/NeighbourCaches.h"
 
 namespace mv_prediction {
@@ -34,10 +38,16 @@ inline NeighbourCells CellsOf(const MotionCaches& caches, int blkIdx, int width,
 
 }  // namespace mv_prediction
 
-// Component-wise median of three packed vectors (signed 16-bit components).
+// Component-wise median of three packed vectors (signed 16-bit components): both components at once in
+// 16-bit lanes where SSE2 is there.
 inline int32_t MedianMv(int32_t a, int32_t b, int32_t c) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_cvtsi32_si128(a), vb = _mm_cvtsi32_si128(b), vc = _mm_cvtsi32_si128(c);
+    return _mm_cvtsi128_si32(_mm_max_epi16(_mm_min_epi16(va, vb), _mm_min_epi16(_mm_max_epi16(va, vb), vc)));
+#else
     using mv_prediction::Median3;
     return PackMv(Median3(MvX(a), MvX(b), MvX(c)), Median3(MvY(a), MvY(b), MvY(c)));
+#endif
 }
 
 // The prediction for a partition of width 4, 2 or 1 (in 4x4 blocks) whose first 4x4 block is blkIdx.

@@ -255,12 +255,19 @@ class MbaffMotionLoader {
         if (IsIntraKind(neighbour.kind)) return Fill(cell, count, kRefUnused);
         const int8_t* refRow = refRows_[source.y4 >> 1];
         const int32_t* mvRow = mvRows_[source.y4];
-        const bool scaled = neighbour.fieldFlag != field_;
+        // A block that does not use the list counts with vector 0, whatever the array holds: a mask rather
+        // than a branch, since which lists the neighbours use changes from block to block.
+        if (neighbour.fieldFlag == field_) {
+            for (int i = 0; i < count; ++i) {
+                const int8_t ref = refRow[(x4 + i) >> 1];
+                Set(cell + i, mvRow[x4 + i] & -static_cast<int32_t>(ref >= 0), ref);
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             int8_t ref = refRow[(x4 + i) >> 1];
-            // A block that does not use the list counts with vector 0, whatever the array holds.
-            int32_t mv = ref >= 0 ? mvRow[x4 + i] : 0;
-            if (scaled) Scale(mv, ref);
+            int32_t mv = mvRow[x4 + i] & -static_cast<int32_t>(ref >= 0);
+            Scale(mv, ref);
             Set(cell + i, mv, ref);
         }
     }
@@ -277,17 +284,12 @@ class MbaffMotionLoader {
   private:
     // 8.4.1.3: a field macroblock sees a frame neighbour's index doubled and its vertical component halved
     // (toward zero); a frame macroblock sees a field neighbour's index halved and its vertical component
-    // doubled.
+    // doubled. A block that does not use the list keeps its index; its vector is 0 either way.
     void Scale(int32_t& mv, int8_t& ref) const {
-        if (ref < 0) return;
         const int32_t y = MvY(mv);
-        if (field_) {
-            ref = static_cast<int8_t>(ref * 2);
-            mv = PackMv(MvX(mv), y / 2);
-        } else {
-            ref = static_cast<int8_t>(ref >> 1);
-            mv = PackMv(MvX(mv), y * 2);
-        }
+        const auto scaledRef = static_cast<int8_t>(field_ ? ref * 2 : ref >> 1);
+        ref = ref >= 0 ? scaledRef : ref;
+        mv = PackMv(MvX(mv), field_ ? y / 2 : y * 2);
     }
 
     const MbInfo* mbInfo_;
@@ -358,8 +360,9 @@ class FrameMotionLoader {
     static CellMotion Read(int8_t fixed, const Row& row, int32_t x4) {
         if (fixed < 0) return {0, fixed};
         const int8_t ref = row.ref[x4 >> 1];
-        // A block that does not use the list counts with vector 0, whatever the array holds.
-        return {ref >= 0 ? row.mv[x4] : 0, ref};
+        // A block that does not use the list counts with vector 0, whatever the array holds: a mask rather
+        // than a branch, since which lists the neighbours' blocks use changes from block to block.
+        return {row.mv[x4] & -static_cast<int32_t>(ref >= 0), ref};
     }
     void Set(int cell, const CellMotion& m) {
         mv_[cell] = m.mv;
