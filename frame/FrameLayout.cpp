@@ -21,6 +21,7 @@ constexpr const char* kSliderName = "Scroll_zoomthumb";
 // The tab row's "<" button, which hides the left view: it stays at the row's right end.
 constexpr const char* kTabRow = "MarginL";
 constexpr const char* kLeftViewToggle = "Toggle";
+constexpr const char* kToolRow = "TagViewFunc";
 
 // The rectangle of a group's child for a change (dx, dy) of the window's size against the design size (the
 // child carries its group's right and bottom anchors).
@@ -103,7 +104,7 @@ bool ComputeFramePanes(CSkinLayout& layout, CSkinLayout& searchBar, int width, i
 
 CRect FitRowsAboveLeftView(CSkinLayout& layout, const CRect& leftView) {
     CRect band;
-    for (const char* name : {kTabRow, "TagViewFunc"}) {
+    for (const char* name : {kTabRow, kToolRow}) {
         SkinGroup* row = layout.FindGroup(name);
         if (!row) continue;
         // The design width while the left view has none of its own yet (hidden, not made).
@@ -119,6 +120,11 @@ CRect FitRowsAboveLeftView(CSkinLayout& layout, const CRect& leftView) {
                                    row->designY + row->height));
     }
     return band;
+}
+
+void ShowRowsAboveLeftView(CSkinLayout& layout, bool show) {
+    for (const char* name : {kTabRow, kToolRow})
+        if (SkinGroup* row = layout.FindGroup(name)) row->Show(show ? TRUE : FALSE);
 }
 
 int HitWindowlessControl(CSkinLayout& layout, int width, int height, CPoint point) {

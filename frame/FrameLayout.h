@@ -27,6 +27,10 @@ bool ComputeFramePanes(CSkinLayout& frame, CSkinLayout& searchBar, int width, in
 // band they cover (client coordinates, at least as wide as the design), empty when the layout lacks them.
 CRect FitRowsAboveLeftView(CSkinLayout& frame, const CRect& leftView);
 
+// Shows or hides the rows above the left view with their buttons. They go with the view: the centre host
+// that takes the hidden view's place takes theirs too, and their buttons, windows above it, would cover it.
+void ShowRowsAboveLeftView(CSkinLayout& frame, bool show);
+
 // The control id of the layout's button or slider under the point (client coordinates) that has no window of
 // its own yet, for a client size; 0 for none. Until the skinned controls make their windows, the frame
 // answers clicks on them itself.

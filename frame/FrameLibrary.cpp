@@ -48,8 +48,7 @@ UINT CategoryCommand(int kind) {
 std::unique_ptr<ButtonImageSet> CopyLayoutImages(const CGraphButton& button) {
     auto set = std::make_unique<ButtonImageSet>();
     for (size_t i = 0; i < button.images.size() && i < set->images.size(); ++i)
-        if (CDIB* image = button.images[i].get())
-            set->images[i] = CreateConvertedBlock(image->bitsPerPixel, image);
+        if (CDIB* image = button.images[i].get()) set->images[i] = CloneBlock(image);
     return set;
 }
 

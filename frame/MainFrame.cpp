@@ -420,6 +420,9 @@ void CMyFrameWnd::ShowLeftView(bool show) {
     if (!m_splitter) return;
     m_splitter->ShowPane(TRUE, TRUE, show ? TRUE : FALSE);
     TakeSplitPanes();
+    ShowRowsAboveLeftView(*m_layout, LeftViewShown());
+    const CRect rows = FitRowsAboveLeftView(*m_layout, m_panes.leftView);
+    InvalidateRect(&rows, FALSE);
 }
 
 BOOL CMyFrameWnd::OnEraseBkgnd(CDC*) {

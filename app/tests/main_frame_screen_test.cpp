@@ -233,4 +233,59 @@ TEST(MainFrameScreen, TheLeftViewToggleFollowsTheSplitter) {
     EXPECT_EQ(started.program->Wait(30s), 0);
 }
 
+// Hidden with its "<" button, the left view gives the grid its place and that of the rows above it: where the
+// tabs and the tool row's buttons were, the grid shows, none of the rows' pixels. The Tools menu's "Tag", the
+// category shown, brings the view back with its rows (their buttons' faces included) as they were.
+TEST(MainFrameScreen, HidingTheLeftViewGivesTheGridTheRowsAboveIt) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool") ||
+        !test_support::HaveMagick("import"))
+        VISTRELLE_FAIL_MISSING("needs a display, xdotool and ImageMagick");
+    test_support::TempDir dir("main-frame-screen-left-hidden");
+    const ShownFrame started = StartWithFrame(dir.Path());
+    ASSERT_FALSE(started.window.empty()) << "no main frame on the display";
+    const WindowGeometry frame = GeometryOf(started.window);
+    const int x = frame.x, y = frame.y;
+    // The pointer rests on the status line, away from anything that lights up under it.
+    const std::string rest = "mousemove --sync " + std::to_string(x + 640) + " " + std::to_string(y + 780);
+    ASSERT_EQ(std::system(("xdotool " + rest).c_str()), 0);
+    const std::string shown = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-left-shown.png";
+    ASSERT_TRUE(app_test::WaitForGridPictures(shown, frame)) << "see " << shown;
+    // The rows: the tab row from y 72 and the tool row down to y 132, 252 pixels wide from x 4; the tab row's
+    // fill and the checked tab's white are theirs, the grid's background is the grid's.
+    const int rowsX = 4, top = 72, width = 252, rowsHeight = 60;
+    const std::string rowFill = "#eef1f5", checkedTab = "#ffffff", gridBack = "#e6e6e6";
+    const auto rowsPixels = [&](const std::string& shot, const std::string& colour) {
+        return app_test::PixelsOfColour(shot, x + rowsX, y + top, width, rowsHeight, colour);
+    };
+    ASSERT_GT(rowsPixels(shown, rowFill), 0) << "see " << shown;
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(x + 244) + " " +
+                           std::to_string(y + 88) + " click 1 " + rest)
+                              .c_str()),
+              0);
+    const std::string hidden = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-left-hidden.png";
+    const auto gridWhereTheRowsWere = [&](const std::string& taken) {
+        return rowsPixels(taken, rowFill) == 0 && rowsPixels(taken, checkedTab) == 0 &&
+               rowsPixels(taken, gridBack) > 0;
+    };
+    EXPECT_TRUE(app_test::ShootUntil(hidden, gridWhereTheRowsWere)) << "see " << hidden;
+    EXPECT_EQ(rowsPixels(hidden, rowFill), 0) << "see " << hidden;
+    EXPECT_EQ(rowsPixels(hidden, checkedTab), 0) << "see " << hidden;
+    // Tools, then Tag (Cloud, Upload, Tag): in the tags category it shows the hidden view again.
+    const std::string menu = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-left-menu.png";
+    ASSERT_TRUE(app_test::OpenToolsMenu(menu, frame)) << "no menu; see " << menu;
+    ASSERT_EQ(std::system(("xdotool key --delay 150 Down Down Down Return " + rest).c_str()), 0);
+    const std::string again = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-left-again.png";
+    // The rows and the top of the view under them.
+    const auto asBefore = [&](const std::string& taken) {
+        return app_test::DifferingPixels(shown, taken, x + rowsX, y + top, width, 200) == 0;
+    };
+    EXPECT_TRUE(app_test::ShootUntil(again, asBefore)) << "see " << again;
+    EXPECT_EQ(app_test::DifferingPixels(shown, again, x + rowsX, y + top, width, 200), 0) << "see " << again;
+    ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
+                           " click 1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(started.program->Wait(30s), 0);
+}
+
 }  // namespace
