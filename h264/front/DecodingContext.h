@@ -85,4 +85,6 @@ struct DecodingContext {
     // finish does not mark it again.
     bool markedBeforeDispatch = false;
     bool listsReady = false;  // ... with the lists of its one slice built before it was marked
+    // ... and its field views (a manager with fields) get its rows as they are finished (SplitFrameRows).
+    bool fieldsByRows = false;
 };

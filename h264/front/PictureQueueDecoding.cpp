@@ -26,6 +26,7 @@
 
 #include "h264/front/H264Decoder.h"
 #include "h264/front/PictureBoundary.h"
+#include "h264/front/RefPicManager.h"
 #include "h264/front/RowFinishing.h"
 #include "h264/front/SliceDriver.h"
 #include "h264/pipeline/NalUnitReader.h"
@@ -77,7 +78,7 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
         return c.memory_management_control_operation == 5;
     });
     picture.pipelined = false;
-    picture.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
+    picture.NoteSliceKind(header.slice_type, header.field_pic_flag);
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
     picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
     picture.tag = tag;
@@ -135,8 +136,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
             // with the picture after it.
             if (queued_ == 0 && header.nal_ref_idc != 0 &&
-                (header.idr || header.MbaffFrameFlag || !activeSps_->frame_mbs_only_flag || kind_ >= 2 ||
-                 shared_.errorPropagation))
+                (header.idr || kind_ >= 2 || shared_.errorPropagation))
                 return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
@@ -162,7 +162,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 return DecodeSlice(unit, caller);  // refused there, as without workers
             }
             last.hasIntraSlice = last.hasIntraSlice || header.slice_type == kSliceI;
-            last.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
+            last.NoteSliceKind(header.slice_type, header.field_pic_flag);
             NoteSlice(sps, std::move(header), memory, order, last.after.slice);
             last.after.slice.sliceTypeSummary = kSliceI;
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
@@ -235,13 +235,13 @@ void H264Decoder::RunQueuedForNewPicture() {
 }
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
-    // Frames only: a manager of streams with fields copies a frame into its field planes when it marks it.
-    // Marking commands are carried out before the picture's own lists are built only for its one slice.
+    // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). Marking
+    // commands are carried out before the picture's own lists are built only for its one slice.
     const bool marking = reference.changesMarking && reference.sliceCount == 1 &&
                          !reference.endsOrderCounts && reference.slices[0].nal_unit_type != 5;
     return reference.reference && reference.frameRows && (!reference.changesMarking || marking) &&
-           !reference.leftBehind && activeSps_->frame_mbs_only_flag && header.MbaffFrameFlag == 0 &&
-           kind_ < 2 && !shared_.errorPropagation && Queueable(header, reference.after) &&
+           !reference.leftBehind && kind_ < 2 && !shared_.errorPropagation &&
+           Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
 }
 
@@ -312,6 +312,8 @@ void H264Decoder::StartPipelinedPair() {
     if (DecodeSlice(unit, first, true) == 0 && first.picture &&
         (!reference.changesMarking || BuildSliceLists(first) == 0)) {
         first.listsReady = reference.changesMarking;
+        // A manager with fields leaves the copy into the frame's field views to the rows' finishing.
+        first.fieldsByRows = !activeSps_->frame_mbs_only_flag;
         manager_->StorePicture(first);
         first.markedBeforeDispatch = true;
     }
@@ -324,10 +326,12 @@ void H264Decoder::StartPipelinedPair() {
             if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
         }
     pairErrorFlag_[1] = second.errorFlag;
-    pairFinisher_ =
-        std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0], true);
+    pairFinisher_ = std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0],
+                                                  true, first.fieldsByRows);
     progress_[0].Reset();
-    if (first.picture) pairWaits_.Start(*first.picture, progress_[0]);
+    if (first.picture)
+        pairWaits_.Start(*first.picture, progress_[0],
+                         RowFinisher::RowHeight(first.slice.header.MbaffFrameFlag != 0));
     second.rowWaits = first.picture ? &pairWaits_ : nullptr;
     pairInProgress_ = true;
 }
@@ -344,10 +348,11 @@ void H264Decoder::DecodePairPicture(int worker) {
     }
     // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
     // it is decoded afterwards only.
-    if (pairStoreConflict_ && !progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) return;
+    const int32_t lastRow = pairWaits_.LastRow();
+    if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) return;
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
-    if (progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) FinishIntactReference(context);
+    if (progress_[0].WaitFor(lastRow)) FinishIntactReference(context);
 }
 
 void H264Decoder::EndPipelinedPair() {
@@ -356,6 +361,7 @@ void H264Decoder::EndPipelinedPair() {
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;
+    const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) return;
     // The reference is decoded again as the plain decoding leaves it, then the picture after it, which read
     // its rows.
@@ -366,6 +372,8 @@ void H264Decoder::EndPipelinedPair() {
     first.listsReady = marked && queue_[0].changesMarking;  // the lists built before its marking
     DecodeQueuedSlices(first, queue_[0]);
     FinishIntactReference(first);
+    // Its field views take it whole, as its marking would have given them.
+    if (fieldsByRows && first.picture) SplitFrameRows(*first.picture, 0, first.picture->Height);
     // The picture after it builds its lists from its marking, as without workers.
     if (first.picture && !first.markedBeforeDispatch) {
         manager_->StorePicture(first);

@@ -203,16 +203,20 @@ Compared ExpectSameStatusesAndIntactPictures(const std::vector<uint8_t>& bytes) 
 // memory_management_control_operation 1 after frame_num has wrapped, while the worker beside it builds the
 // lists of a picture with another frame_num. Its marking numbers the frames as itself, so every run gives
 // ffmpeg's pictures (it once took the numbers of whichever picture had built its lists last).
-TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
-    const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/workers-race-pyramid.264";
+void ExpectFfmpegsPicturesFiftyTimesInARow(const char* name) {
+    const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/" + name;
     const auto expected = h264_test::FfmpegYuv(file);
     const auto stream = test_support::ReadFileBytes(file);
-    for (int run = 0; run < 50 && !HasFailure(); ++run) {
+    for (int run = 0; run < 50 && !::testing::Test::HasFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const Decoded decoded = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
         EXPECT_TRUE(decoded.hadWorkers);
         h264_test::ExpectFramesEqual(decoded.frames, expected);
     }
+}
+
+TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
+    ExpectFfmpegsPicturesFiftyTimesInARow("workers-race-pyramid.264");
 }
 
 TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
@@ -428,47 +432,81 @@ TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAg
 }
 
 // Content that moves up by 9 rows a picture: the vectors of the picture after a reference reach its last
-// rows and the margin below them, which it may read only once the whole reference is finished.
+// rows and the margin below them, which it may read only once the whole reference is finished. In MBAFF
+// frames, the vectors of frame and field macroblocks reach the last pair rows and the margins below the frame
+// and its fields.
 TEST(DecoderWorkersThreads, APictureWhoseMotionReachesTheLastRowsOfItsReferenceWaitsForThem) {
     test_support::TempDir dir("workers");
-    const std::string file = dir.File("scroll.264");
-    const auto made = test_support::RunCommand(
-        "ffmpeg -v error -y -f lavfi -i testsrc=size=208x720:rate=25 -vf crop=208:144:0:'n*9' -frames:v 30 "
-        "-pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params "
-        "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64 -bitexact -f h264 " +
-        test_support::Quote(file) + " 2>&1");
-    ASSERT_TRUE(made.Ok()) << made.output;
-    const std::vector<uint8_t> stream = test_support::ReadFileBytes(file);
-    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-    for (int run = 0; run < 10 && !HasFailure(); ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-        ExpectSameFrames(with.frames, without.frames);
-        EXPECT_GT(with.pairs, 3);
+    for (const char* params :
+         {"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64",
+          "cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64"}) {
+        SCOPED_TRACE(params);
+        const std::string file = dir.File("scroll.264");
+        const auto made = test_support::RunCommand(
+            "ffmpeg -v error -y -f lavfi -i testsrc=size=208x720:rate=25 -vf crop=208:144:0:'n*9' -frames:v "
+            "30 "
+            "-pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params " +
+            std::string(params) + " -bitexact -f h264 " + test_support::Quote(file) + " 2>&1");
+        ASSERT_TRUE(made.Ok()) << made.output;
+        const std::vector<uint8_t> stream = test_support::ReadFileBytes(file);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        for (int run = 0; run < 10 && !HasFailure(); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+            ExpectSameFrames(with.frames, without.frames);
+            EXPECT_GT(with.pairs, 3);
+        }
     }
 }
 
 // A reference picture of a pipelined pair that turns out damaged (its second half is missing): the pair is
-// abandoned, the reference decoded again unfiltered as the plain decoding leaves it, then the picture after
-// it. The reference and every intact picture are the same on both paths (the pictures damaged through it
-// predict from the samples its store held before, and which store it takes depends on output timing).
+// abandoned, the reference decoded again unfiltered as the plain decoding leaves it (an MBAFF one given whole
+// to its field views), then the picture after it. The reference and every intact picture are the same on both
+// paths (the pictures damaged through it predict from the samples its store held before, and which store it
+// takes depends on output timing).
 TEST(DecoderWorkersThreads, ADamagedReferenceAbandonsItsPipelinedPair) {
     test_support::TempDir dir("workers");
-    const auto units = h264_test::SplitAccessUnits(
-        EncodeX264("208x144", 20, "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3", dir.File("s.264")));
-    // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is the
-    // first of a pair.
-    ASSERT_GT(units.size(), 12u);
-    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
-    const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
-    EXPECT_GT(compared.damaged, 0);
-    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
-    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
-    ASSERT_EQ(with.frames.size(), without.frames.size());
-    ASSERT_GT(with.frames.size(), 12u);
-    EXPECT_EQ(without.frames[12].status, 2);
-    EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
-    EXPECT_EQ(with.pairsAbandoned, 1);
+    for (const char* params : {"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3",
+                               "cabac=0:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3"}) {
+        SCOPED_TRACE(params);
+        const auto units = h264_test::SplitAccessUnits(EncodeX264("208x144", 20, params, dir.File("s.264")));
+        // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is
+        // the first of a pair.
+        ASSERT_GT(units.size(), 12u);
+        const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
+        const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+        EXPECT_GT(compared.damaged, 0);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+        ASSERT_EQ(with.frames.size(), without.frames.size());
+        ASSERT_GT(with.frames.size(), 12u);
+        EXPECT_EQ(without.frames[12].status, 2);
+        EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
+        EXPECT_EQ(with.pairsAbandoned, 1);
+    }
+}
+
+// MBAFF reference frames (B pyramids, or an even number of B pictures before a P picture) are decoded side
+// by side with the picture after them, finished pair row by pair row, their field views taking each row as it
+// is finished: field macroblocks of the picture beside read them, and direct prediction reads co-located
+// pairs of either kind. Slices, temporal and spatial direct, weights, CAVLC and CABAC.
+TEST(DecoderWorkersThreads, MbaffReferenceFramesPairWithThePictureAfterThem) {
+    test_support::TempDir dir("workers");
+    for (const char* params : {
+             "cabac=0:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:ref=3",
+             "cabac=1:interlaced=1:bff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=spatial:ref=3:weightb=1",
+             "cabac=0:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=none:weightp=2:slices=3:8x8dct=1",
+             "cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:slices=2",
+         }) {
+        SCOPED_TRACE(params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 24, params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.pairs, 2);
+        EXPECT_EQ(with.pairsAbandoned, 0);
+        EXPECT_EQ(with.decodedAgain, 0);
+    }
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.
