@@ -219,6 +219,11 @@ TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow)
     ExpectFfmpegsPicturesFiftyTimesInARow("workers-race-pyramid.264");
 }
 
+// 352x288 with B pictures: the worker path gives ffmpeg's pictures run after run.
+TEST(DecoderWorkersThreads, RaceStreamAGivesFfmpegsPicturesFiftyTimesInARow) {
+    ExpectFfmpegsPicturesFiftyTimesInARow("workers-race-A.264");
+}
+
 TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
     test_support::TempDir dir("workers");
     std::vector<uint8_t> stream =
