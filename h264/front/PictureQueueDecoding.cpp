@@ -135,8 +135,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             }
             // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
             // with the picture after it.
-            if (queued_ == 0 && header.nal_ref_idc != 0 &&
-                (header.idr || kind_ >= 2 || shared_.errorPropagation))
+            if (queued_ == 0 && header.nal_ref_idc != 0 && (kind_ >= 2 || shared_.errorPropagation))
                 return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
@@ -235,11 +234,10 @@ void H264Decoder::RunQueuedForNewPicture() {
 }
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
-    // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). Marking
-    // commands are carried out before the picture's own lists are built only for its one slice.
-    const bool marking = reference.changesMarking && reference.sliceCount == 1 &&
-                         !reference.endsOrderCounts && reference.slices[0].nal_unit_type != 5;
-    return reference.reference && reference.frameRows && (!reference.changesMarking || marking) &&
+    // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). An IDR
+    // picture or marking commands are carried out at dispatch, after the lists of all its slices were built;
+    // memory_management_control_operation 5 would renumber the order counts the picture decodes with.
+    return reference.reference && reference.frameRows && !reference.endsOrderCounts &&
            !reference.leftBehind && kind_ < 2 && !shared_.errorPropagation &&
            Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
@@ -285,8 +283,10 @@ bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& p
             if (!finished) progress.Abandon();
         }
     } release{progress};
+    // Unmarked, it is no reference of the picture beside: both are decoded again one after the other.
+    if (!context.markedBeforeDispatch) return false;
     context.rowFinisher = pairFinisher_.get();
-    DecodeQueuedSlices(context, picture);
+    DecodeQueuedSlices(context, picture, picture.changesMarking ? &pairLists_ : nullptr);
     context.rowFinisher = nullptr;
     if (!IntactReference(context) || !pairFinisher_->InOrder() ||
         context.slice.sliceTypeSummary != pairFinisher_->Mode())
@@ -296,6 +296,37 @@ bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& p
     release.finished = true;
     ++picturesFinishedByRows_;
     return true;
+}
+
+bool H264Decoder::PrepareReferenceLists(DecodingContext& context, const QueuedPicture& picture) {
+    pairLists_.clear();
+    if (BuildSliceLists(context) != 0) return false;
+    pairLists_.push_back(context.lists);
+    // The later slices' headers are noted as their decoding will note them, then the first's put back: the
+    // worker meets the first slice again as the one that started the picture.
+    const SliceContext first = context.slice;
+    const SeqParamSet& sps = *activeSps_;
+    bool ok = true;
+    for (int32_t k = 1; ok && k < picture.sliceCount; ++k) {
+        const QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
+        SliceHeader header;
+        PocMemory memory = context.slice.pocMemory;
+        PictureOrder order;
+        ok = ReadSliceHeaderUnit(slice.bytes.data(), slice.payloadSize, spsStore_.data(), ppsStore_.data(),
+                                 header) == 0 &&
+             header.pic_parameter_set_id == context.slice.header.pic_parameter_set_id &&
+             DecodePictureOrderCount(sps, header, memory, order) == 0 &&
+             order.PicOrderCnt == context.slice.previousSlicePicOrderCnt &&
+             !(header.first_mb_in_slice == 0 &&
+               HeadersBelongToDifferentPictures(context.slice.header, header, sps));
+        if (!ok) break;
+        NoteSlice(sps, std::move(header), memory, order, context.slice);
+        ok = BuildSliceLists(context) == 0;
+        pairLists_.push_back(context.lists);
+    }
+    context.slice = first;
+    context.lists = pairLists_[0];
+    return ok;
 }
 
 void H264Decoder::StartPipelinedPair() {
@@ -310,8 +341,7 @@ void H264Decoder::StartPipelinedPair() {
     // A slice refused here is refused again on the worker: the reference then ends unfinished and the pair
     // is decoded again one after the other.
     if (DecodeSlice(unit, first, true) == 0 && first.picture &&
-        (!reference.changesMarking || BuildSliceLists(first) == 0)) {
-        first.listsReady = reference.changesMarking;
+        (!reference.changesMarking || PrepareReferenceLists(first, reference))) {
         // A manager with fields leaves the copy into the frame's field views to the rows' finishing.
         first.fieldsByRows = !activeSps_->frame_mbs_only_flag;
         manager_->StorePicture(first);
@@ -320,11 +350,12 @@ void H264Decoder::StartPipelinedPair() {
     PrepareWorkerContext(second, queue_[1]);
     // A store that the reference's marking commands freed may still be one of its references.
     pairStoreConflict_ = false;
-    for (size_t l = 0; first.listsReady && l < 2; ++l)
-        for (int32_t i = 0; i < first.lists.length[l]; ++i) {
-            const DecodedPicture* entry = first.lists.list[l][static_cast<size_t>(i)];
-            if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
-        }
+    for (const RefLists& lists : pairLists_)
+        for (size_t l = 0; first.markedBeforeDispatch && reference.changesMarking && l < 2; ++l)
+            for (int32_t i = 0; i < lists.length[l]; ++i) {
+                const DecodedPicture* entry = lists.list[l][static_cast<size_t>(i)];
+                if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
+            }
     pairErrorFlag_[1] = second.errorFlag;
     pairFinisher_ = std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0],
                                                   true, first.fieldsByRows);
@@ -369,8 +400,8 @@ void H264Decoder::EndPipelinedPair() {
     pairFinisher_->RestoreMargins();
     const bool marked = first.markedBeforeDispatch;
     ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
-    first.listsReady = marked && queue_[0].changesMarking;  // the lists built before its marking
-    DecodeQueuedSlices(first, queue_[0]);
+    // With the lists built before its marking.
+    DecodeQueuedSlices(first, queue_[0], marked && queue_[0].changesMarking ? &pairLists_ : nullptr);
     FinishIntactReference(first);
     // Its field views take it whole, as its marking would have given them.
     if (fieldsByRows && first.picture) SplitFrameRows(*first.picture, 0, first.picture->Height);
@@ -460,17 +491,23 @@ void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPict
     if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
 }
 
-void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture) {
+void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture,
+                                     const std::vector<RefLists>* lists) {
     int64_t refusedInput = -1;
     for (int32_t k = 0; k < picture.sliceCount; ++k) {
         QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
         if (slice.accessUnit == refusedInput) continue;
+        if (lists && static_cast<size_t>(k) < lists->size()) {
+            context.lists = (*lists)[static_cast<size_t>(k)];
+            context.listsReady = true;
+        }
         if (DecodeSlice(UnitOf(slice), context) != 0) {
             // The rest of the input the slice came in is not decoded, as without workers.
             context.errorFlag = 1;
             refusedInput = slice.accessUnit;
         }
     }
+    context.listsReady = false;  // none left for a slice that ended before its lists
 }
 
 bool H264Decoder::IntactReference(const DecodingContext& context) const {

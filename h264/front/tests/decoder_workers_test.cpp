@@ -514,6 +514,57 @@ TEST(DecoderWorkersThreads, MbaffReferenceFramesPairWithThePictureAfterThem) {
     }
 }
 
+// Reference pictures that change the marking of the others pair with the picture after them: IDR pictures
+// of one slice or several (their marking is carried out at dispatch, after the lists of every slice were
+// built), beside B pyramids of several slices whose reference B pictures end older references with marking
+// commands (frames and MBAFF frames).
+TEST(DecoderWorkersThreads, ReferencesThatChangeTheMarkingPairWithThePictureAfterThem) {
+    test_support::TempDir dir("workers");
+    struct Case {
+        const char* params;
+        int32_t pairs;  // at least
+    };
+    for (const Case& c : {
+             Case{"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:keyint=7:min-keyint=7:scenecut=0:open-gop=0",
+                  5},
+             Case{"cabac=1:bframes=1:b-adapt=0:keyint=4:min-keyint=4:scenecut=0:open-gop=0:slices=2", 6},
+             Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3", 6},
+             Case{"cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=2", 6},
+         }) {
+        SCOPED_TRACE(c.params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 28, c.params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GE(with.pairs, c.pairs);
+        EXPECT_EQ(with.pairsAbandoned, 0);
+    }
+}
+
+// Whether an access unit holds a slice of an IDR picture (nal_unit_type 5 behind a start code).
+bool HoldsIdrSlice(const std::vector<uint8_t>& unit) {
+    for (size_t i = 3; i < unit.size(); ++i)
+        if (unit[i - 3] == 0 && unit[i - 2] == 0 && unit[i - 1] == 1 && (unit[i] & 0x1f) == 5) return true;
+    return false;
+}
+
+// An IDR picture of several slices that pairs with the picture after it, cut short: the pair is abandoned
+// and both are decoded again one after the other; statuses and intact pictures are the same on both paths.
+TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(EncodeX264(
+        "208x144", 16, "cabac=1:bframes=1:b-adapt=0:keyint=4:min-keyint=4:scenecut=0:open-gop=0:slices=2",
+        dir.File("s.264")));
+    size_t cut = 0;
+    for (size_t i = 1; i < units.size() && cut == 0; ++i)
+        if (HoldsIdrSlice(units[i])) cut = i;
+    ASSERT_GT(cut, 0u);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, cut);
+    EXPECT_GT(ExpectSameStatusesAndIntactPictures(bytes).damaged, 0);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    EXPECT_EQ(with.pairsAbandoned, 1);
+}
+
 // A stream of reference pictures only is decoded on the caller's thread alone.
 TEST(DecoderWorkersThreads, ReferencePicturesOnlyNeverReachTheWorkers) {
     test_support::TempDir dir("workers");
