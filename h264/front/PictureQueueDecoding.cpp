@@ -22,6 +22,8 @@
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <utility>
 
 #include "h264/front/H264Decoder.h"
@@ -399,9 +401,18 @@ void H264Decoder::EndPipelinedPair() {
     ++pairsAbandoned_;
     pairFinisher_->RestoreMargins();
     const bool marked = first.markedBeforeDispatch;
+    // Starting again resets what its marking at dispatch made it (a long-term picture): that stays.
+    DecodedPicture* const markedPicture = marked ? first.picture : nullptr;
+    const std::array<int32_t, 3> longTerm =
+        markedPicture ? std::array<int32_t, 3>{markedPicture->LongTerm, markedPicture->LongTermFrameIdx,
+                                               markedPicture->LongTermPicNum}
+                      : std::array<int32_t, 3>{};
     ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
     // With the lists built before its marking.
     DecodeQueuedSlices(first, queue_[0], marked && queue_[0].changesMarking ? &pairLists_ : nullptr);
+    if (markedPicture && first.picture == markedPicture)
+        std::tie(markedPicture->LongTerm, markedPicture->LongTermFrameIdx, markedPicture->LongTermPicNum) =
+            std::tuple(longTerm[0], longTerm[1], longTerm[2]);
     FinishIntactReference(first);
     // Its field views take it whole, as its marking would have given them.
     if (fieldsByRows && first.picture) SplitFrameRows(*first.picture, 0, first.picture->Height);

@@ -565,6 +565,30 @@ TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
     EXPECT_EQ(with.pairsAbandoned, 1);
 }
 
+// A reference picture that marks itself long-term (memory_management_control_operation 6) pairs with the
+// picture after it and turns out damaged (its second half is missing): decoded again, it stays the long-term
+// picture its marking at dispatch made it. An I picture ends the damage; the picture after it puts long-term
+// picture 0 first in its list and copies its intact first macroblock.
+TEST(DecoderWorkersThreads, AReferenceDecodedAgainKeepsItsMarking) {
+    using namespace h264_test;
+    ExactStream s(Sps(66, 3, 2), {Pps()});
+    const Planes a = Planes::Random(48, 32, 31), b = Planes::Random(48, 32, 32);
+    s.Picture(Header(kSliceI, 5, 1, 0, 0), a, AllMbs);
+    s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
+    s.Picture(Header(kSliceP, 1, 0, 1, 4), a, NoMb);
+    SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+    Mark(h, {Mmco(4, 2), Mmco(6, 0)});
+    s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
+    s.Picture(Header(kSliceI, 1, 1, 2, 8), a, AllMbs);
+    h = Header(kSliceP, 1, 0, 3, 10);
+    Modify(h, {{2, 0, 0}});
+    s.Picture(h, a, [](int addr) { return addr != 0; });
+    const Compared compared = ExpectSameStatusesAndIntactPictures(s.bytes);
+    EXPECT_EQ(compared.damaged, 1);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
+    EXPECT_EQ(with.pairsAbandoned, 1);
+}
+
 // A stream of reference pictures only is decoded on the caller's thread alone.
 TEST(DecoderWorkersThreads, ReferencePicturesOnlyNeverReachTheWorkers) {
     test_support::TempDir dir("workers");
