@@ -203,11 +203,11 @@ Compared ExpectSameStatusesAndIntactPictures(const std::vector<uint8_t>& bytes) 
 // memory_management_control_operation 1 after frame_num has wrapped, while the worker beside it builds the
 // lists of a picture with another frame_num. Its marking numbers the frames as itself, so every run gives
 // ffmpeg's pictures (it once took the numbers of whichever picture had built its lists last).
-void ExpectFfmpegsPicturesFiftyTimesInARow(const char* name) {
+void ExpectFfmpegsPicturesRunAfterRun(const char* name, int runs) {
     const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/" + name;
     const auto expected = h264_test::FfmpegYuv(file);
     const auto stream = test_support::ReadFileBytes(file);
-    for (int run = 0; run < 50 && !::testing::Test::HasFailure(); ++run) {
+    for (int run = 0; run < runs && !::testing::Test::HasFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const Decoded decoded = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
         EXPECT_TRUE(decoded.hadWorkers);
@@ -216,12 +216,22 @@ void ExpectFfmpegsPicturesFiftyTimesInARow(const char* name) {
 }
 
 TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
-    ExpectFfmpegsPicturesFiftyTimesInARow("workers-race-pyramid.264");
+    ExpectFfmpegsPicturesRunAfterRun("workers-race-pyramid.264", 50);
 }
 
-// 352x288 with B pictures: the worker path gives ffmpeg's pictures run after run.
+// ThreadSanitizer reports a race from one run that meets it, where the other builds need the race to change
+// a picture; a run of this stream takes it ten times as long.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRaceStreamARuns = 5;
+#elif defined(__has_feature)
+constexpr int kRaceStreamARuns = __has_feature(thread_sanitizer) ? 5 : 50;
+#else
+constexpr int kRaceStreamARuns = 50;
+#endif
+
+// 352x288 with B pictures: the worker path gives ffmpeg's pictures run after run (fifty times).
 TEST(DecoderWorkersThreads, RaceStreamAGivesFfmpegsPicturesFiftyTimesInARow) {
-    ExpectFfmpegsPicturesFiftyTimesInARow("workers-race-A.264");
+    ExpectFfmpegsPicturesRunAfterRun("workers-race-A.264", kRaceStreamARuns);
 }
 
 TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
