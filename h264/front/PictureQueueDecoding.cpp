@@ -22,8 +22,6 @@
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
 #include <algorithm>
-#include <array>
-#include <tuple>
 #include <utility>
 
 #include "h264/front/H264Decoder.h"
@@ -44,6 +42,32 @@ NalUnit UnitOf(QueuedSlice& slice) {
     unit.nal_ref_idc = slice.nal_ref_idc;
     return unit;
 }
+
+// What the marking of a picture sets on it (long-term state; the counts and numbers that
+// memory_management_control_operation 5 makes relative to it) and starting the picture again resets.
+struct MarkedState {
+    int32_t LongTerm = 0, LongTermFrameIdx = 0, LongTermPicNum = 0;
+    int32_t TopFieldOrderCnt = 0, BottomFieldOrderCnt = 0, PicOrderCnt = 0, FramePoc = 0;
+    int32_t FrameNum = 0, PicNum = 0, storeOrderCnt = 0;
+
+    static MarkedState Of(const DecodedPicture& p, const FrameStore& store) {
+        return {
+            p.LongTerm,    p.LongTermFrameIdx, p.LongTermPicNum, p.TopFieldOrderCnt, p.BottomFieldOrderCnt,
+            p.PicOrderCnt, p.FramePoc,         p.FrameNum,       p.PicNum,           store.PicOrderCnt};
+    }
+    void Restore(DecodedPicture& p, FrameStore& store) const {
+        p.LongTerm = LongTerm;
+        p.LongTermFrameIdx = LongTermFrameIdx;
+        p.LongTermPicNum = LongTermPicNum;
+        p.TopFieldOrderCnt = TopFieldOrderCnt;
+        p.BottomFieldOrderCnt = BottomFieldOrderCnt;
+        p.PicOrderCnt = PicOrderCnt;
+        p.FramePoc = FramePoc;
+        p.FrameNum = FrameNum;
+        p.PicNum = PicNum;
+        store.PicOrderCnt = storeOrderCnt;
+    }
+};
 
 }  // namespace
 
@@ -237,11 +261,14 @@ void H264Decoder::RunQueuedForNewPicture() {
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
     // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). An IDR
-    // picture or marking commands are carried out at dispatch, after the lists of all its slices were built;
-    // memory_management_control_operation 5 would renumber the order counts the picture decodes with.
-    return reference.reference && reference.frameRows && !reference.endsOrderCounts &&
-           !reference.leftBehind && kind_ < 2 && !shared_.errorPropagation &&
-           Queueable(header, reference.after) &&
+    // picture or marking commands are carried out at dispatch, after the lists of all its slices were built.
+    // memory_management_control_operation 5 renumbers the order counts of the picture, which B slices decode
+    // with, and the picture after it counts its frame numbers from 0.
+    const bool endsCounts =
+        reference.endsOrderCounts &&
+        (reference.deblockMode == kSliceB || ref_pic_manager::SkipsFrameNums(*activeSps_, header, 0));
+    return reference.reference && reference.frameRows && !endsCounts && !reference.leftBehind && kind_ < 2 &&
+           !shared_.errorPropagation && Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
 }
 
@@ -346,8 +373,17 @@ void H264Decoder::StartPipelinedPair() {
         (!reference.changesMarking || PrepareReferenceLists(first, reference))) {
         // A manager with fields leaves the copy into the frame's field views to the rows' finishing.
         first.fieldsByRows = !activeSps_->frame_mbs_only_flag;
+        const SliceContext slice = first.slice;
         manager_->StorePicture(first);
         first.markedBeforeDispatch = true;
+        if (shared_.mmco5) {
+            // The picture after it counts from the order counts and frame number the operation left; the
+            // reference's own slices are decoded with the counts they started with.
+            queue_[1].before.slice.pocMemory = first.slice.pocMemory;
+            queue_[1].before.slice.order = first.slice.order;
+            queue_[1].before.PrevRefFrameNum = 0;
+            first.slice = slice;
+        }
     }
     PrepareWorkerContext(second, queue_[1]);
     // A store that the reference's marking commands freed may still be one of its references.
@@ -401,18 +437,16 @@ void H264Decoder::EndPipelinedPair() {
     ++pairsAbandoned_;
     pairFinisher_->RestoreMargins();
     const bool marked = first.markedBeforeDispatch;
-    // Starting again resets what its marking at dispatch made it (a long-term picture): that stays.
+    // Starting again resets what its marking at dispatch made it (a long-term picture, the order counts of
+    // memory_management_control_operation 5): that stays.
     DecodedPicture* const markedPicture = marked ? first.picture : nullptr;
-    const std::array<int32_t, 3> longTerm =
-        markedPicture ? std::array<int32_t, 3>{markedPicture->LongTerm, markedPicture->LongTermFrameIdx,
-                                               markedPicture->LongTermPicNum}
-                      : std::array<int32_t, 3>{};
+    FrameStore* const markedStore = first.store;
+    const MarkedState markedState =
+        markedPicture ? MarkedState::Of(*markedPicture, *markedStore) : MarkedState{};
     ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
     // With the lists built before its marking.
     DecodeQueuedSlices(first, queue_[0], marked && queue_[0].changesMarking ? &pairLists_ : nullptr);
-    if (markedPicture && first.picture == markedPicture)
-        std::tie(markedPicture->LongTerm, markedPicture->LongTermFrameIdx, markedPicture->LongTermPicNum) =
-            std::tuple(longTerm[0], longTerm[1], longTerm[2]);
+    if (markedPicture && first.picture == markedPicture) markedState.Restore(*markedPicture, *markedStore);
     FinishIntactReference(first);
     // Its field views take it whole, as its marking would have given them.
     if (fieldsByRows && first.picture) SplitFrameRows(*first.picture, 0, first.picture->Height);

@@ -575,17 +575,25 @@ TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
     EXPECT_EQ(with.pairsAbandoned, 1);
 }
 
+// A synthetic stream of 3x2 macroblocks (filter off) up to a reference picture that pairs with the picture
+// after it: an IDR picture of `a`, then two non-reference copies of it, which go to the workers together.
+h264_test::ExactStream StreamBeforeAPairedReference(const h264_test::Planes& a) {
+    using namespace h264_test;
+    ExactStream s(Sps(66, 3, 2), {Pps()});
+    s.Picture(Header(kSliceI, 5, 1, 0, 0), a, AllMbs);
+    s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
+    s.Picture(Header(kSliceP, 1, 0, 1, 4), a, NoMb);
+    return s;
+}
+
 // A reference picture that marks itself long-term (memory_management_control_operation 6) pairs with the
 // picture after it and turns out damaged (its second half is missing): decoded again, it stays the long-term
 // picture its marking at dispatch made it. An I picture ends the damage; the picture after it puts long-term
 // picture 0 first in its list and copies its intact first macroblock.
 TEST(DecoderWorkersThreads, AReferenceDecodedAgainKeepsItsMarking) {
     using namespace h264_test;
-    ExactStream s(Sps(66, 3, 2), {Pps()});
     const Planes a = Planes::Random(48, 32, 31), b = Planes::Random(48, 32, 32);
-    s.Picture(Header(kSliceI, 5, 1, 0, 0), a, AllMbs);
-    s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
-    s.Picture(Header(kSliceP, 1, 0, 1, 4), a, NoMb);
+    ExactStream s = StreamBeforeAPairedReference(a);
     SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
     Mark(h, {Mmco(4, 2), Mmco(6, 0)});
     s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
@@ -597,6 +605,34 @@ TEST(DecoderWorkersThreads, AReferenceDecodedAgainKeepsItsMarking) {
     EXPECT_EQ(compared.damaged, 1);
     const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
     EXPECT_EQ(with.pairsAbandoned, 1);
+}
+
+// A P picture with memory_management_control_operation 5 (every other reference unmarked, its order counts
+// and frame number made relative to itself) pairs with the picture after it, which counts from them; intact,
+// and cut short (the pair abandoned, the reference decoded again keeping the counts its marking gave it).
+TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfterIt) {
+    using namespace h264_test;
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "intact");
+        const Planes a = Planes::Random(48, 32, 41), b = Planes::Random(48, 32, 42);
+        ExactStream s = StreamBeforeAPairedReference(a);
+        SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+        Mark(h, {Mmco(5, 0)});
+        if (cut)
+            s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
+        else
+            s.Picture(h, b, AllMbs);
+        s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
+        s.Picture(Header(kSliceI, 1, 1, 1, 4), a, AllMbs);
+        s.Picture(Header(kSliceP, 1, 0, 2, 6), a, [](int addr) { return addr != 0; });
+        const Compared compared = ExpectSameStatusesAndIntactPictures(s.bytes);
+        EXPECT_EQ(compared.damaged, cut ? 2 : 0);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, s.bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
+        if (!cut) ExpectSameFrames(with.frames, without.frames);
+        EXPECT_EQ(with.pairs, cut ? 1 : 2);  // intact, the I picture pairs with the P picture after it too
+        EXPECT_EQ(with.pairsAbandoned, cut ? 1 : 0);
+    }
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.
