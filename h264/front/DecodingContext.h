@@ -84,5 +84,7 @@ struct DecodingContext {
     // The picture was marked when it was dispatched (the picture after it builds its lists from that); its
     // finish does not mark it again.
     bool markedBeforeDispatch = false;
-    bool listsReady = false;  // ... with the lists of its one slice built before it was marked
+    bool listsReady = false;  // ... with the lists of the slice it decodes next built before it was marked
+    // ... and its field views (a manager with fields) get its rows as they are finished (SplitFrameRows).
+    bool fieldsByRows = false;
 };

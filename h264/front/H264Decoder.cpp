@@ -329,6 +329,9 @@ void H264Decoder::FinishPicture(DecodingContext& context) {
     const bool damaged = incomplete || shared_.errorPropagation;
     picture.Damaged = damaged;
     if (damaged) picture.Frame->Damaged = 1;
+    // A frame marked before it was decoded gave its field views the state it had then.
+    if (context.markedBeforeDispatch && picture.Structure == 0 && picture.TopField && picture.BottomField)
+        picture.TopField->Damaged = picture.BottomField->Damaged = picture.Damaged;
     // Reference pictures are deblocked (with the slice drivers' filters) and their borders extended for
     // motion compensation, whatever their size; damaged ones are left as they are. A worker has done it
     // already for the pictures it could tell intact.

@@ -128,7 +128,12 @@ class H264Decoder {
     // The tail of a worker's decoding: an intact reference picture is deblocked and its borders extended.
     void FinishIntactReference(DecodingContext& context);
     void DecodeQueuedPicture(int worker);
-    void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture);
+    // `lists` (the pair reference's, built before its marking): the lists of each slice, in order.
+    void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture,
+                            const std::vector<RefLists>* lists = nullptr);
+    // Builds the lists of every slice of the pair's reference (in its context, started) into pairLists_;
+    // false when a slice's header or lists are refused, or a slice would not continue the picture.
+    bool PrepareReferenceLists(DecodingContext& context, const QueuedPicture& picture);
     // Decodes a queued reference frame finishing it row by row: true when it came out intact and finished;
     // false, with the picture decoded as the plain decoding leaves it, when it did not.
     bool DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
@@ -183,6 +188,8 @@ class H264Decoder {
     std::array<int32_t, 2> pairErrorFlag_{};
     std::unique_ptr<RowFinisher> pairFinisher_;
     ReferenceRowWaits pairWaits_;
+    // The lists of each slice of a pair's reference that changes the marking, built before it was marked.
+    std::vector<RefLists> pairLists_;
     int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0;
     // The picture after the reference took a store the reference reads (one its marking commands freed): it
     // waits for the whole reference before it decodes.

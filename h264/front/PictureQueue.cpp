@@ -20,11 +20,11 @@ void ApplyCarry(const PictureCarry& carry, DecodingContext& context) {
     context.lastWasBottomField = carry.lastWasBottomField;
 }
 
-void QueuedPicture::NoteSliceKind(int32_t slice_type, int32_t MbaffFrameFlag) {
+void QueuedPicture::NoteSliceKind(int32_t slice_type, int32_t field_pic_flag) {
     // The summary the slice context keeps (B wins, else the lowest type), which chooses the filter's mode.
     deblockMode =
         slice_type == kSliceB || deblockMode == kSliceB ? kSliceB : std::min(deblockMode, slice_type);
-    frameRows = frameRows && MbaffFrameFlag == 0;
+    frameRows = frameRows && field_pic_flag == 0;
 }
 
 void QueuedPicture::Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type,

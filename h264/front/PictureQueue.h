@@ -43,7 +43,7 @@ struct QueuedPicture {
     int32_t errorPropagationBefore = 0;
     bool hasIntraSlice = false;  // an intra picture may end the error propagation: it is never left behind
     // The filter mode of the whole picture as its slice headers tell (the summary of their types), and
-    // whether it is a frame without MBAFF: a reference picture may then be finished row by row.
+    // whether it is a frame (MBAFF or not): a reference picture may then be finished row by row.
     int32_t deblockMode = 2;
     bool frameRows = true;
     bool changesMarking = false;   // an IDR picture, or one with marking commands
@@ -54,7 +54,7 @@ struct QueuedPicture {
     PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
 
     // Adds a slice header's type and frame kind to deblockMode and frameRows.
-    void NoteSliceKind(int32_t slice_type, int32_t MbaffFrameFlag);
+    void NoteSliceKind(int32_t slice_type, int32_t field_pic_flag);
     void Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type, int32_t nal_ref_idc,
                 int64_t accessUnit);
 };

@@ -26,6 +26,7 @@
 
 #include "h264/front/H264Decoder.h"
 #include "h264/front/PictureBoundary.h"
+#include "h264/front/RefPicManager.h"
 #include "h264/front/RowFinishing.h"
 #include "h264/front/SliceDriver.h"
 #include "h264/pipeline/NalUnitReader.h"
@@ -41,6 +42,32 @@ NalUnit UnitOf(QueuedSlice& slice) {
     unit.nal_ref_idc = slice.nal_ref_idc;
     return unit;
 }
+
+// What the marking of a picture sets on it (long-term state; the counts and numbers that
+// memory_management_control_operation 5 makes relative to it) and starting the picture again resets.
+struct MarkedState {
+    int32_t LongTerm = 0, LongTermFrameIdx = 0, LongTermPicNum = 0;
+    int32_t TopFieldOrderCnt = 0, BottomFieldOrderCnt = 0, PicOrderCnt = 0, FramePoc = 0;
+    int32_t FrameNum = 0, PicNum = 0, storeOrderCnt = 0;
+
+    static MarkedState Of(const DecodedPicture& p, const FrameStore& store) {
+        return {
+            p.LongTerm,    p.LongTermFrameIdx, p.LongTermPicNum, p.TopFieldOrderCnt, p.BottomFieldOrderCnt,
+            p.PicOrderCnt, p.FramePoc,         p.FrameNum,       p.PicNum,           store.PicOrderCnt};
+    }
+    void Restore(DecodedPicture& p, FrameStore& store) const {
+        p.LongTerm = LongTerm;
+        p.LongTermFrameIdx = LongTermFrameIdx;
+        p.LongTermPicNum = LongTermPicNum;
+        p.TopFieldOrderCnt = TopFieldOrderCnt;
+        p.BottomFieldOrderCnt = BottomFieldOrderCnt;
+        p.PicOrderCnt = PicOrderCnt;
+        p.FramePoc = FramePoc;
+        p.FrameNum = FrameNum;
+        p.PicNum = PicNum;
+        store.PicOrderCnt = storeOrderCnt;
+    }
+};
 
 }  // namespace
 
@@ -77,7 +104,7 @@ bool H264Decoder::QueuePicture(const NalUnit& unit, const SliceHeader& header, c
         return c.memory_management_control_operation == 5;
     });
     picture.pipelined = false;
-    picture.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
+    picture.NoteSliceKind(header.slice_type, header.field_pic_flag);
     picture.pic_parameter_set_id = header.pic_parameter_set_id;
     picture.timeStamp = std::exchange(pendingTimeStamp_, -1);
     picture.tag = tag;
@@ -134,9 +161,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             }
             // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
             // with the picture after it.
-            if (queued_ == 0 && header.nal_ref_idc != 0 &&
-                (header.idr || header.MbaffFrameFlag || !activeSps_->frame_mbs_only_flag || kind_ >= 2 ||
-                 shared_.errorPropagation))
+            if (queued_ == 0 && header.nal_ref_idc != 0 && (kind_ >= 2 || shared_.errorPropagation))
                 return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
@@ -162,7 +187,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 return DecodeSlice(unit, caller);  // refused there, as without workers
             }
             last.hasIntraSlice = last.hasIntraSlice || header.slice_type == kSliceI;
-            last.NoteSliceKind(header.slice_type, header.MbaffFrameFlag);
+            last.NoteSliceKind(header.slice_type, header.field_pic_flag);
             NoteSlice(sps, std::move(header), memory, order, last.after.slice);
             last.after.slice.sliceTypeSummary = kSliceI;
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
@@ -235,13 +260,15 @@ void H264Decoder::RunQueuedForNewPicture() {
 }
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
-    // Frames only: a manager of streams with fields copies a frame into its field planes when it marks it.
-    // Marking commands are carried out before the picture's own lists are built only for its one slice.
-    const bool marking = reference.changesMarking && reference.sliceCount == 1 &&
-                         !reference.endsOrderCounts && reference.slices[0].nal_unit_type != 5;
-    return reference.reference && reference.frameRows && (!reference.changesMarking || marking) &&
-           !reference.leftBehind && activeSps_->frame_mbs_only_flag && header.MbaffFrameFlag == 0 &&
-           kind_ < 2 && !shared_.errorPropagation && Queueable(header, reference.after) &&
+    // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). An IDR
+    // picture or marking commands are carried out at dispatch, after the lists of all its slices were built.
+    // memory_management_control_operation 5 renumbers the order counts of the picture, which B slices decode
+    // with, and the picture after it counts its frame numbers from 0.
+    const bool endsCounts =
+        reference.endsOrderCounts &&
+        (reference.deblockMode == kSliceB || ref_pic_manager::SkipsFrameNums(*activeSps_, header, 0));
+    return reference.reference && reference.frameRows && !endsCounts && !reference.leftBehind && kind_ < 2 &&
+           !shared_.errorPropagation && Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
 }
 
@@ -285,8 +312,10 @@ bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& p
             if (!finished) progress.Abandon();
         }
     } release{progress};
+    // Unmarked, it is no reference of the picture beside: both are decoded again one after the other.
+    if (!context.markedBeforeDispatch) return false;
     context.rowFinisher = pairFinisher_.get();
-    DecodeQueuedSlices(context, picture);
+    DecodeQueuedSlices(context, picture, picture.changesMarking ? &pairLists_ : nullptr);
     context.rowFinisher = nullptr;
     if (!IntactReference(context) || !pairFinisher_->InOrder() ||
         context.slice.sliceTypeSummary != pairFinisher_->Mode())
@@ -296,6 +325,37 @@ bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& p
     release.finished = true;
     ++picturesFinishedByRows_;
     return true;
+}
+
+bool H264Decoder::PrepareReferenceLists(DecodingContext& context, const QueuedPicture& picture) {
+    pairLists_.clear();
+    if (BuildSliceLists(context) != 0) return false;
+    pairLists_.push_back(context.lists);
+    // The later slices' headers are noted as their decoding will note them, then the first's put back: the
+    // worker meets the first slice again as the one that started the picture.
+    const SliceContext first = context.slice;
+    const SeqParamSet& sps = *activeSps_;
+    bool ok = true;
+    for (int32_t k = 1; ok && k < picture.sliceCount; ++k) {
+        const QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
+        SliceHeader header;
+        PocMemory memory = context.slice.pocMemory;
+        PictureOrder order;
+        ok = ReadSliceHeaderUnit(slice.bytes.data(), slice.payloadSize, spsStore_.data(), ppsStore_.data(),
+                                 header) == 0 &&
+             header.pic_parameter_set_id == context.slice.header.pic_parameter_set_id &&
+             DecodePictureOrderCount(sps, header, memory, order) == 0 &&
+             order.PicOrderCnt == context.slice.previousSlicePicOrderCnt &&
+             !(header.first_mb_in_slice == 0 &&
+               HeadersBelongToDifferentPictures(context.slice.header, header, sps));
+        if (!ok) break;
+        NoteSlice(sps, std::move(header), memory, order, context.slice);
+        ok = BuildSliceLists(context) == 0;
+        pairLists_.push_back(context.lists);
+    }
+    context.slice = first;
+    context.lists = pairLists_[0];
+    return ok;
 }
 
 void H264Decoder::StartPipelinedPair() {
@@ -310,24 +370,37 @@ void H264Decoder::StartPipelinedPair() {
     // A slice refused here is refused again on the worker: the reference then ends unfinished and the pair
     // is decoded again one after the other.
     if (DecodeSlice(unit, first, true) == 0 && first.picture &&
-        (!reference.changesMarking || BuildSliceLists(first) == 0)) {
-        first.listsReady = reference.changesMarking;
+        (!reference.changesMarking || PrepareReferenceLists(first, reference))) {
+        // A manager with fields leaves the copy into the frame's field views to the rows' finishing.
+        first.fieldsByRows = !activeSps_->frame_mbs_only_flag;
+        const SliceContext slice = first.slice;
         manager_->StorePicture(first);
         first.markedBeforeDispatch = true;
+        if (shared_.mmco5) {
+            // The picture after it counts from the order counts and frame number the operation left; the
+            // reference's own slices are decoded with the counts they started with.
+            queue_[1].before.slice.pocMemory = first.slice.pocMemory;
+            queue_[1].before.slice.order = first.slice.order;
+            queue_[1].before.PrevRefFrameNum = 0;
+            first.slice = slice;
+        }
     }
     PrepareWorkerContext(second, queue_[1]);
     // A store that the reference's marking commands freed may still be one of its references.
     pairStoreConflict_ = false;
-    for (size_t l = 0; first.listsReady && l < 2; ++l)
-        for (int32_t i = 0; i < first.lists.length[l]; ++i) {
-            const DecodedPicture* entry = first.lists.list[l][static_cast<size_t>(i)];
-            if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
-        }
+    for (const RefLists& lists : pairLists_)
+        for (size_t l = 0; first.markedBeforeDispatch && reference.changesMarking && l < 2; ++l)
+            for (int32_t i = 0; i < lists.length[l]; ++i) {
+                const DecodedPicture* entry = lists.list[l][static_cast<size_t>(i)];
+                if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
+            }
     pairErrorFlag_[1] = second.errorFlag;
-    pairFinisher_ =
-        std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0], true);
+    pairFinisher_ = std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0],
+                                                  true, first.fieldsByRows);
     progress_[0].Reset();
-    if (first.picture) pairWaits_.Start(*first.picture, progress_[0]);
+    if (first.picture)
+        pairWaits_.Start(*first.picture, progress_[0],
+                         RowFinisher::RowHeight(first.slice.header.MbaffFrameFlag != 0));
     second.rowWaits = first.picture ? &pairWaits_ : nullptr;
     pairInProgress_ = true;
 }
@@ -344,10 +417,11 @@ void H264Decoder::DecodePairPicture(int worker) {
     }
     // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
     // it is decoded afterwards only.
-    if (pairStoreConflict_ && !progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) return;
+    const int32_t lastRow = pairWaits_.LastRow();
+    if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) return;
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
-    if (progress_[0].WaitFor(context.slice.geometry.PicHeightInMbs - 1)) FinishIntactReference(context);
+    if (progress_[0].WaitFor(lastRow)) FinishIntactReference(context);
 }
 
 void H264Decoder::EndPipelinedPair() {
@@ -356,16 +430,26 @@ void H264Decoder::EndPipelinedPair() {
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;
+    const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) return;
     // The reference is decoded again as the plain decoding leaves it, then the picture after it, which read
     // its rows.
     ++pairsAbandoned_;
     pairFinisher_->RestoreMargins();
     const bool marked = first.markedBeforeDispatch;
+    // Starting again resets what its marking at dispatch made it (a long-term picture, the order counts of
+    // memory_management_control_operation 5): that stays.
+    DecodedPicture* const markedPicture = marked ? first.picture : nullptr;
+    FrameStore* const markedStore = first.store;
+    const MarkedState markedState =
+        markedPicture ? MarkedState::Of(*markedPicture, *markedStore) : MarkedState{};
     ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
-    first.listsReady = marked && queue_[0].changesMarking;  // the lists built before its marking
-    DecodeQueuedSlices(first, queue_[0]);
+    // With the lists built before its marking.
+    DecodeQueuedSlices(first, queue_[0], marked && queue_[0].changesMarking ? &pairLists_ : nullptr);
+    if (markedPicture && first.picture == markedPicture) markedState.Restore(*markedPicture, *markedStore);
     FinishIntactReference(first);
+    // Its field views take it whole, as its marking would have given them.
+    if (fieldsByRows && first.picture) SplitFrameRows(*first.picture, 0, first.picture->Height);
     // The picture after it builds its lists from its marking, as without workers.
     if (first.picture && !first.markedBeforeDispatch) {
         manager_->StorePicture(first);
@@ -452,17 +536,23 @@ void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPict
     if (context.reservedStore) std::exchange(context.reservedStore, nullptr)->OutputDone = 1;
 }
 
-void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture) {
+void H264Decoder::DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture,
+                                     const std::vector<RefLists>* lists) {
     int64_t refusedInput = -1;
     for (int32_t k = 0; k < picture.sliceCount; ++k) {
         QueuedSlice& slice = picture.slices[static_cast<size_t>(k)];
         if (slice.accessUnit == refusedInput) continue;
+        if (lists && static_cast<size_t>(k) < lists->size()) {
+            context.lists = (*lists)[static_cast<size_t>(k)];
+            context.listsReady = true;
+        }
         if (DecodeSlice(UnitOf(slice), context) != 0) {
             // The rest of the input the slice came in is not decoded, as without workers.
             context.errorFlag = 1;
             refusedInput = slice.accessUnit;
         }
     }
+    context.listsReady = false;  // none left for a slice that ended before its lists
 }
 
 bool H264Decoder::IntactReference(const DecodingContext& context) const {

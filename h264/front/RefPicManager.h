@@ -144,6 +144,13 @@ class ref_pic_manager {
     FrameStore* spare_ = nullptr;
 };
 
+// The part of a frame's split into its field views (of a manager with fields) that reads its decoded
+// samples: the macroblock kinds and, for a reference frame with planes, the planes with their margins, of
+// frame rows first..end-1 (whole macroblock pair rows). The rows from 0 also give the field views their
+// margins above, the rows to the frame's height those below. A frame marked before it is decoded (a worker
+// finishes it row by row) has these done as its rows become final.
+void SplitFrameRows(DecodedPicture& frame, int32_t first, int32_t end);
+
 // The two forms (Parts of the same manager): built by ref_pic_manager::Create.
 std::unique_ptr<ref_pic_manager> MakeFrameOnlyManager(DpbShared& shared);
 std::unique_ptr<ref_pic_manager> MakeNonFrameOnlyManager(DpbShared& shared);

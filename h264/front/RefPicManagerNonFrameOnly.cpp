@@ -415,20 +415,12 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         store.OutputDone = picture.OutputDone;
     }
 
-    // Copies the frame's planes into its interleaved field planes (a split) or back (a combine), with the
-    // left and right margins of every row.
-    static void CopyPlanes(const DecodedPicture& frame, bool intoFields) {
+    // Copies the field planes back into the frame's planes, with the left and right margins of every row.
+    static void CombinePlanes(const DecodedPicture& frame) {
         const PictureStorage& s = *frame.storage;
-        const Plane* frames[3] = {&s.luma, &s.cb, &s.cr};
-        const Plane* fields[3] = {&s.fieldLuma, &s.fieldCb, &s.fieldCr};
-        const int heights[3] = {frame.Height, frame.ChromaHeight, frame.ChromaHeight};
-        const int widths[3] = {frame.Width, frame.ChromaWidth, frame.ChromaWidth};
-        const int margins[3] = {32, 16, 16};
-        for (int i = 0; i < 3; ++i) {
-            const Plane& to = intoFields ? *fields[i] : *frames[i];
-            const Plane& from = intoFields ? *frames[i] : *fields[i];
-            CopyRows(to.Rows(), from.Rows(), 0, heights[i], margins[i], widths[i]);
-        }
+        CopyRows(s.luma.Rows(), s.fieldLuma.Rows(), 0, frame.Height, 32, frame.Width);
+        CopyRows(s.cb.Rows(), s.fieldCb.Rows(), 0, frame.ChromaHeight, 16, frame.ChromaWidth);
+        CopyRows(s.cr.Rows(), s.fieldCr.Rows(), 0, frame.ChromaHeight, 16, frame.ChromaWidth);
     }
 
     void SplitFrame(DecodingContext& context, FrameStore& store) {
@@ -459,21 +451,12 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         t.BottomField = &b;
         b.TopField = &t;
         const int wMb = f.Width / 16, hMb = f.Height / 16;
-        for (int i = 0; i < hMb / 2; ++i) {
-            std::memcpy(t.MbType.get() + i * wMb, f.MbType.get() + 2 * i * wMb, wMb);
-            std::memcpy(b.MbType.get() + i * wMb, f.MbType.get() + (2 * i + 1) * wMb, wMb);
-        }
         // MBAFF frames keep the field flags their macroblock loop wrote; other frames have frame motion only.
         if (!context.slice.header.MbaffFrameFlag) {
             for (int r = 0; r < hMb; ++r)
                 std::memset(f.FieldMb[r], 0, wMb);
         }
-        // Only reference pictures are predicted from as fields; the copy is a large part of a frame's cost.
-        // Stores of records only have no planes to copy.
-        if (f.Reference != 1 || !f.storage) return;
-        CopyPlanes(f, true);
-        ExtendPictureBorders(t);
-        ExtendPictureBorders(b);
+        if (!context.fieldsByRows) SplitFrameRows(f, 0, f.Height);
     }
 
     void CombineFieldPair(FrameStore& store) {
@@ -501,7 +484,7 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         f.CodedAsFrame = 0;
         f.Damaged = t.Damaged || b.Damaged;
         if (!f.storage) return;
-        CopyPlanes(f, false);
+        CombinePlanes(f);
         ExtendPictureBorders(f);
     }
 
@@ -516,6 +499,48 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
 };
 
 }  // namespace
+
+void SplitFrameRows(DecodedPicture& frame, int32_t first, int32_t end) {
+    DecodedPicture& t = *frame.TopField;
+    DecodedPicture& b = *frame.BottomField;
+    const int wMb = frame.Width / 16;
+    for (int i = first / 32; i < end / 32; ++i) {
+        std::memcpy(t.MbType.get() + i * wMb, frame.MbType.get() + 2 * i * wMb, wMb);
+        std::memcpy(b.MbType.get() + i * wMb, frame.MbType.get() + (2 * i + 1) * wMb, wMb);
+    }
+    // Only reference pictures are predicted from as fields; the copy is a large part of a frame's cost.
+    // Stores of records only have no planes to copy.
+    if (frame.Reference != 1 || !frame.storage) return;
+    const PictureStorage& s = *frame.storage;
+    struct PlaneRows {
+        const Plane &to, &from;
+        const RowTable<uint8_t>&top, &bottom;
+        int32_t width, height, margin, side, above, below;
+    };
+    // ExtendPictureBorders's margins of each field view: 24 luma columns beside, 20 rows above and below;
+    // 16 chroma columns, 8 rows above and 9 below.
+    for (const PlaneRows& p :
+         {PlaneRows{s.fieldLuma, s.luma, t.Luma, b.Luma, frame.Width, frame.Height, 32, 24, 20, 20},
+          PlaneRows{s.fieldCb, s.cb, t.Cb, b.Cb, frame.ChromaWidth, frame.ChromaHeight, 16, 16, 8, 9},
+          PlaneRows{s.fieldCr, s.cr, t.Cr, b.Cr, frame.ChromaWidth, frame.ChromaHeight, 16, 16, 8, 9}}) {
+        const int32_t from = first * p.height / frame.Height, to = end * p.height / frame.Height;
+        CopyRows(p.to.Rows(), p.from.Rows(), from, to, p.margin, p.width);
+        const size_t side = static_cast<size_t>(p.side), span = static_cast<size_t>(p.width + 2 * p.side);
+        for (int32_t r = from; r < to; ++r) {
+            uint8_t* row = p.to.Rows()[r];
+            std::memset(row - side, row[0], side);
+            std::memset(row + p.width, row[p.width - 1], side);
+        }
+        const int32_t fieldHeight = p.height / 2;
+        for (const RowTable<uint8_t>* field : {&p.top, &p.bottom}) {
+            const RowTable<uint8_t>& rows = *field;
+            for (int32_t r = 1; first == 0 && r <= p.above; ++r)
+                std::memcpy(rows[-r] - side, rows[0] - side, span);
+            for (int32_t r = 0; to == p.height && r < p.below; ++r)
+                std::memcpy(rows[fieldHeight + r] - side, rows[fieldHeight - 1] - side, span);
+        }
+    }
+}
 
 std::unique_ptr<ref_pic_manager> MakeNonFrameOnlyManager(DpbShared& shared) {
     return std::make_unique<ref_pic_manager_non_frame_only>(shared);

@@ -4,16 +4,19 @@
 #include <cstring>
 #include <tuple>
 
+#include "h264/front/RefPicManager.h"
 #include "h264/front/SliceDriver.h"
 
 RowFinisher::RowFinisher(const DspKernels& kernels, DecodingContext& context, int32_t inputKind, int32_t mode,
-                         PictureProgress& progress, bool extendRows)
+                         PictureProgress& progress, bool extendRows, bool splitFields)
     : context_(context),
       inputKind_(inputKind),
       mode_(mode),
       progress_(progress),
       filter_(DeblockKernelsFor(kernels.features)),
-      extendRows_(extendRows) {}
+      mbaffFilter_(DeblockKernelsFor(kernels.features)),
+      extendRows_(extendRows),
+      splitFields_(extendRows && splitFields) {}
 
 void RowFinisher::MacroblockDone(int32_t mbAddr) {
     if (!inOrder_) return;
@@ -23,15 +26,17 @@ void RowFinisher::MacroblockDone(int32_t mbAddr) {
     }
     if (mbAddr == 0) {
         // The picture's macroblock state exists from its first macroblock on.
-        inOrder_ = !context_.slice.header.MbaffFrameFlag && !context_.slice.header.field_pic_flag &&
-                   DescribeForDeblocking(context_, inputKind_, picture_);
+        inOrder_ =
+            !context_.slice.header.field_pic_flag && DescribeForDeblocking(context_, inputKind_, picture_);
         if (!inOrder_) return;
         picture_.mode = mode_;
+        mbaff_ = context_.slice.header.MbaffFrameFlag != 0;
+        rowMbs_ = picture_.picWidthInMbs * (mbaff_ ? 2 : 1);
+        rows_ = picture_.picHeightInMbs / (mbaff_ ? 2 : 1);
     }
     ++nextMb_;
-    const int32_t width = picture_.picWidthInMbs;
-    if (nextMb_ % width != 0) return;
-    const int32_t row = mbAddr / width;
+    if (nextMb_ % rowMbs_ != 0) return;
+    const int32_t row = mbAddr / rowMbs_;
     if (row == 0) return;
     DeblockRow(row - 1);
     if (row < 2) return;
@@ -45,7 +50,7 @@ void RowFinisher::Keep(uint8_t* at, size_t size) {
 }
 
 // ExtendPictureBorders's margins (24 luma and 16 chroma columns beside, 20 luma and 8 chroma rows above) for
-// the samples of one macroblock row.
+// the samples of one row; then the row's part of the field views.
 void RowFinisher::ExtendRow(int32_t row) {
     assert(row == extendedRows_);
     extendedRows_ = row + 1;
@@ -54,8 +59,9 @@ void RowFinisher::ExtendRow(int32_t row) {
         const RowTable<uint8_t>& rows;
         int32_t width, height, side, above;
     };
-    const int32_t chromaHeight = picture.ChromaHeight / picture_.picHeightInMbs;
-    for (const PlaneRows& plane : {PlaneRows{picture.Luma, picture.Width, 16, 24, 20},
+    const int32_t lumaHeight = RowHeight(mbaff_);
+    const int32_t chromaHeight = picture.ChromaHeight / rows_;
+    for (const PlaneRows& plane : {PlaneRows{picture.Luma, picture.Width, lumaHeight, 24, 20},
                                    PlaneRows{picture.Cb, picture.ChromaWidth, chromaHeight, 16, 8},
                                    PlaneRows{picture.Cr, picture.ChromaWidth, chromaHeight, 16, 8}}) {
         const size_t side = static_cast<size_t>(plane.side);
@@ -73,6 +79,7 @@ void RowFinisher::ExtendRow(int32_t row) {
             std::memcpy(plane.rows[-r] - side, plane.rows[0] - side, span);
         }
     }
+    if (splitFields_) SplitFrameRows(picture, row * lumaHeight, (row + 1) * lumaHeight);
 }
 
 // ExtendPictureBorders's margin below the picture: 20 luma rows and 9 chroma rows.
@@ -98,23 +105,23 @@ void RowFinisher::RestoreMargins() {
 
 void RowFinisher::DeblockRow(int32_t row) {
     assert(row == deblockedRows_);
-    const int32_t width = picture_.picWidthInMbs;
-    for (int32_t mbAddr = row * width; mbAddr < (row + 1) * width; ++mbAddr)
-        filter_.FilterMacroblock(picture_, static_cast<uint32_t>(mbAddr));
+    loop_filter& filter = mbaff_ ? static_cast<loop_filter&>(mbaffFilter_) : filter_;
+    for (int32_t mbAddr = row * rowMbs_; mbAddr < (row + 1) * rowMbs_; ++mbAddr)
+        filter.FilterMacroblock(picture_, static_cast<uint32_t>(mbAddr));
     deblockedRows_ = row + 1;
 }
 
 void RowFinisher::FinishRest() {
-    assert(inOrder_ && nextMb_ == picture_.picWidthInMbs * picture_.picHeightInMbs);
-    while (deblockedRows_ < picture_.picHeightInMbs)
+    assert(inOrder_ && nextMb_ == rowMbs_ * rows_);
+    while (deblockedRows_ < rows_)
         DeblockRow(deblockedRows_);
     if (!extendRows_) {
         ExtendPictureBorders(*context_.picture);
     } else {
         // Rows published already are being read beside: only the rest and the margin below are written.
-        while (extendedRows_ < picture_.picHeightInMbs)
+        while (extendedRows_ < rows_)
             ExtendRow(extendedRows_);
         ExtendBelow();
     }
-    progress_.Publish(picture_.picHeightInMbs - 1);
+    progress_.Publish(rows_ - 1);
 }

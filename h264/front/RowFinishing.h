@@ -2,8 +2,10 @@
 // row k-1 is deblocked (the intra prediction of row k has read it unfiltered), which makes row k-2 final;
 // that row is published to the picture's progress record. Filtering in this order gives the samples of the
 // whole-picture filter: filtering a row touches only its own samples and the bottom ones of the row above.
-// For a picture that another one decodes beside (a pipelined pair), each row's margins are extended before it
-// is published, keeping what they held so that a picture decoded again can have them back.
+// The rows of an MBAFF frame are its macroblock pair rows (32 luma rows). For a picture that another one
+// decodes beside (a pipelined pair), each row's margins are extended before it is published, keeping what
+// they held so that a picture decoded again can have them back, and a frame marked with field views has the
+// row copied into them too.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +16,18 @@
 #include "h264/front/PictureProgress.h"
 #include "h264/pipeline/DeblockPicture.h"
 #include "h264/pipeline/LoopFilter.h"
+#include "h264/pipeline/LoopFilterMbaff.h"
 
 class RowFinisher {
   public:
     // `mode` is the filter mode of the whole picture (its slices' summary), known before it is decoded.
-    // Frames without MBAFF and slice groups only.
+    // Frames without slice groups only. `splitFields` (with extendRows): the frame's field views take each
+    // row before it is published (SplitFrameRows).
     RowFinisher(const DspKernels& kernels, DecodingContext& context, int32_t inputKind, int32_t mode,
-                PictureProgress& progress, bool extendRows);
+                PictureProgress& progress, bool extendRows, bool splitFields = false);
+
+    // The luma rows of one published row of a frame: a macroblock row, or a pair row of an MBAFF frame.
+    static int32_t RowHeight(bool mbaff) { return mbaff ? 32 : 16; }
 
     // Called by the slice driver after each macroblock is reconstructed, in decode order. A macroblock out
     // of raster order (a missing or repeated slice) stops the finishing: the rows done then may differ from
@@ -51,12 +58,15 @@ class RowFinisher {
     int32_t inputKind_, mode_;
     PictureProgress& progress_;
     loop_filter_nonMbaff filter_;
+    loop_filter_Mbaff mbaffFilter_;
     DeblockPicture picture_;
+    bool mbaff_ = false;
+    int32_t rowMbs_ = 0, rows_ = 0;  // macroblocks per row, rows of the picture
     int32_t nextMb_ = 0;
     int32_t deblockedRows_ = 0;
     int32_t extendedRows_ = 0;
     bool inOrder_ = true;
-    bool extendRows_;
+    bool extendRows_, splitFields_;
     std::vector<Kept> kept_;
     std::vector<uint8_t> keptBytes_;
 };

@@ -203,16 +203,35 @@ Compared ExpectSameStatusesAndIntactPictures(const std::vector<uint8_t>& bytes) 
 // memory_management_control_operation 1 after frame_num has wrapped, while the worker beside it builds the
 // lists of a picture with another frame_num. Its marking numbers the frames as itself, so every run gives
 // ffmpeg's pictures (it once took the numbers of whichever picture had built its lists last).
-TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
-    const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/workers-race-pyramid.264";
+void ExpectFfmpegsPicturesRunAfterRun(const char* name, int runs) {
+    const std::string file = std::string(VISTRELLE_SOURCE_DIR) + "/h264/tests/cases/" + name;
     const auto expected = h264_test::FfmpegYuv(file);
     const auto stream = test_support::ReadFileBytes(file);
-    for (int run = 0; run < 50 && !HasFailure(); ++run) {
+    for (int run = 0; run < runs && !::testing::Test::HasFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const Decoded decoded = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
         EXPECT_TRUE(decoded.hadWorkers);
         h264_test::ExpectFramesEqual(decoded.frames, expected);
     }
+}
+
+TEST(DecoderWorkersThreads, ABPyramidStreamGivesFfmpegsPicturesFiftyTimesInARow) {
+    ExpectFfmpegsPicturesRunAfterRun("workers-race-pyramid.264", 50);
+}
+
+// ThreadSanitizer reports a race from one run that meets it, where the other builds need the race to change
+// a picture; a run of this stream takes it ten times as long.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRaceStreamARuns = 5;
+#elif defined(__has_feature)
+constexpr int kRaceStreamARuns = __has_feature(thread_sanitizer) ? 5 : 50;
+#else
+constexpr int kRaceStreamARuns = 50;
+#endif
+
+// 352x288 with B pictures: the worker path gives ffmpeg's pictures run after run (fifty times).
+TEST(DecoderWorkersThreads, RaceStreamAGivesFfmpegsPicturesFiftyTimesInARow) {
+    ExpectFfmpegsPicturesRunAfterRun("workers-race-A.264", kRaceStreamARuns);
 }
 
 TEST(DecoderWorkersThreads, DamagedStreamsGiveTheSamePicturesOnBothPaths) {
@@ -428,47 +447,192 @@ TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAg
 }
 
 // Content that moves up by 9 rows a picture: the vectors of the picture after a reference reach its last
-// rows and the margin below them, which it may read only once the whole reference is finished.
+// rows and the margin below them, which it may read only once the whole reference is finished. In MBAFF
+// frames, the vectors of frame and field macroblocks reach the last pair rows and the margins below the frame
+// and its fields.
 TEST(DecoderWorkersThreads, APictureWhoseMotionReachesTheLastRowsOfItsReferenceWaitsForThem) {
     test_support::TempDir dir("workers");
-    const std::string file = dir.File("scroll.264");
-    const auto made = test_support::RunCommand(
-        "ffmpeg -v error -y -f lavfi -i testsrc=size=208x720:rate=25 -vf crop=208:144:0:'n*9' -frames:v 30 "
-        "-pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params "
-        "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64 -bitexact -f h264 " +
-        test_support::Quote(file) + " 2>&1");
-    ASSERT_TRUE(made.Ok()) << made.output;
-    const std::vector<uint8_t> stream = test_support::ReadFileBytes(file);
-    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-    for (int run = 0; run < 10 && !HasFailure(); ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-        ExpectSameFrames(with.frames, without.frames);
-        EXPECT_GT(with.pairs, 3);
+    for (const char* params :
+         {"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64",
+          "cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:merange=64"}) {
+        SCOPED_TRACE(params);
+        const std::string file = dir.File("scroll.264");
+        const auto made = test_support::RunCommand(
+            "ffmpeg -v error -y -f lavfi -i testsrc=size=208x720:rate=25 -vf crop=208:144:0:'n*9' -frames:v "
+            "30 "
+            "-pix_fmt yuv420p -c:v libx264 -profile:v high -x264-params " +
+            std::string(params) + " -bitexact -f h264 " + test_support::Quote(file) + " 2>&1");
+        ASSERT_TRUE(made.Ok()) << made.output;
+        const std::vector<uint8_t> stream = test_support::ReadFileBytes(file);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        for (int run = 0; run < 10 && !HasFailure(); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+            ExpectSameFrames(with.frames, without.frames);
+            EXPECT_GT(with.pairs, 3);
+        }
     }
 }
 
 // A reference picture of a pipelined pair that turns out damaged (its second half is missing): the pair is
-// abandoned, the reference decoded again unfiltered as the plain decoding leaves it, then the picture after
-// it. The reference and every intact picture are the same on both paths (the pictures damaged through it
-// predict from the samples its store held before, and which store it takes depends on output timing).
+// abandoned, the reference decoded again unfiltered as the plain decoding leaves it (an MBAFF one given whole
+// to its field views), then the picture after it. The reference and every intact picture are the same on both
+// paths (the pictures damaged through it predict from the samples its store held before, and which store it
+// takes depends on output timing).
 TEST(DecoderWorkersThreads, ADamagedReferenceAbandonsItsPipelinedPair) {
     test_support::TempDir dir("workers");
-    const auto units = h264_test::SplitAccessUnits(
-        EncodeX264("208x144", 20, "cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3", dir.File("s.264")));
-    // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is the
-    // first of a pair.
-    ASSERT_GT(units.size(), 12u);
-    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
-    const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
-    EXPECT_GT(compared.damaged, 0);
-    const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+    for (const char* params : {"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3",
+                               "cabac=0:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3"}) {
+        SCOPED_TRACE(params);
+        const auto units = h264_test::SplitAccessUnits(EncodeX264("208x144", 20, params, dir.File("s.264")));
+        // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is
+        // the first of a pair.
+        ASSERT_GT(units.size(), 12u);
+        const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
+        const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+        EXPECT_GT(compared.damaged, 0);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+        ASSERT_EQ(with.frames.size(), without.frames.size());
+        ASSERT_GT(with.frames.size(), 12u);
+        EXPECT_EQ(without.frames[12].status, 2);
+        EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
+        EXPECT_EQ(with.pairsAbandoned, 1);
+    }
+}
+
+// MBAFF reference frames (B pyramids, or an even number of B pictures before a P picture) are decoded side
+// by side with the picture after them, finished pair row by pair row, their field views taking each row as it
+// is finished: field macroblocks of the picture beside read them, and direct prediction reads co-located
+// pairs of either kind. Slices, temporal and spatial direct, weights, CAVLC and CABAC.
+TEST(DecoderWorkersThreads, MbaffReferenceFramesPairWithThePictureAfterThem) {
+    test_support::TempDir dir("workers");
+    for (const char* params : {
+             "cabac=0:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:ref=3",
+             "cabac=1:interlaced=1:bff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=spatial:ref=3:weightb=1",
+             "cabac=0:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=none:weightp=2:slices=3:8x8dct=1",
+             "cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:slices=2",
+         }) {
+        SCOPED_TRACE(params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 24, params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.pairs, 2);
+        EXPECT_EQ(with.pairsAbandoned, 0);
+        EXPECT_EQ(with.decodedAgain, 0);
+    }
+}
+
+// Reference pictures that change the marking of the others pair with the picture after them: IDR pictures
+// of one slice or several (their marking is carried out at dispatch, after the lists of every slice were
+// built), beside B pyramids of several slices whose reference B pictures end older references with marking
+// commands (frames and MBAFF frames).
+TEST(DecoderWorkersThreads, ReferencesThatChangeTheMarkingPairWithThePictureAfterThem) {
+    test_support::TempDir dir("workers");
+    struct Case {
+        const char* params;
+        int32_t pairs;  // at least
+    };
+    for (const Case& c : {
+             Case{"cabac=0:bframes=2:b-adapt=0:b-pyramid=none:keyint=7:min-keyint=7:scenecut=0:open-gop=0",
+                  5},
+             Case{"cabac=1:bframes=1:b-adapt=0:keyint=4:min-keyint=4:scenecut=0:open-gop=0:slices=2", 6},
+             Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3", 6},
+             Case{"cabac=1:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=2", 6},
+         }) {
+        SCOPED_TRACE(c.params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 28, c.params, dir.File("s.264"));
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GE(with.pairs, c.pairs);
+        EXPECT_EQ(with.pairsAbandoned, 0);
+    }
+}
+
+// Whether an access unit holds a slice of an IDR picture (nal_unit_type 5 behind a start code).
+bool HoldsIdrSlice(const std::vector<uint8_t>& unit) {
+    for (size_t i = 3; i < unit.size(); ++i)
+        if (unit[i - 3] == 0 && unit[i - 2] == 0 && unit[i - 1] == 1 && (unit[i] & 0x1f) == 5) return true;
+    return false;
+}
+
+// An IDR picture of several slices that pairs with the picture after it, cut short: the pair is abandoned
+// and both are decoded again one after the other; statuses and intact pictures are the same on both paths.
+TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(EncodeX264(
+        "208x144", 16, "cabac=1:bframes=1:b-adapt=0:keyint=4:min-keyint=4:scenecut=0:open-gop=0:slices=2",
+        dir.File("s.264")));
+    size_t cut = 0;
+    for (size_t i = 1; i < units.size() && cut == 0; ++i)
+        if (HoldsIdrSlice(units[i])) cut = i;
+    ASSERT_GT(cut, 0u);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, cut);
+    EXPECT_GT(ExpectSameStatusesAndIntactPictures(bytes).damaged, 0);
     const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
-    ASSERT_EQ(with.frames.size(), without.frames.size());
-    ASSERT_GT(with.frames.size(), 12u);
-    EXPECT_EQ(without.frames[12].status, 2);
-    EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
     EXPECT_EQ(with.pairsAbandoned, 1);
+}
+
+// A synthetic stream of 3x2 macroblocks (filter off) up to a reference picture that pairs with the picture
+// after it: an IDR picture of `a`, then two non-reference copies of it, which go to the workers together.
+h264_test::ExactStream StreamBeforeAPairedReference(const h264_test::Planes& a) {
+    using namespace h264_test;
+    ExactStream s(Sps(66, 3, 2), {Pps()});
+    s.Picture(Header(kSliceI, 5, 1, 0, 0), a, AllMbs);
+    s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
+    s.Picture(Header(kSliceP, 1, 0, 1, 4), a, NoMb);
+    return s;
+}
+
+// A reference picture that marks itself long-term (memory_management_control_operation 6) pairs with the
+// picture after it and turns out damaged (its second half is missing): decoded again, it stays the long-term
+// picture its marking at dispatch made it. An I picture ends the damage; the picture after it puts long-term
+// picture 0 first in its list and copies its intact first macroblock.
+TEST(DecoderWorkersThreads, AReferenceDecodedAgainKeepsItsMarking) {
+    using namespace h264_test;
+    const Planes a = Planes::Random(48, 32, 31), b = Planes::Random(48, 32, 32);
+    ExactStream s = StreamBeforeAPairedReference(a);
+    SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+    Mark(h, {Mmco(4, 2), Mmco(6, 0)});
+    s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
+    s.Picture(Header(kSliceI, 1, 1, 2, 8), a, AllMbs);
+    h = Header(kSliceP, 1, 0, 3, 10);
+    Modify(h, {{2, 0, 0}});
+    s.Picture(h, a, [](int addr) { return addr != 0; });
+    const Compared compared = ExpectSameStatusesAndIntactPictures(s.bytes);
+    EXPECT_EQ(compared.damaged, 1);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
+    EXPECT_EQ(with.pairsAbandoned, 1);
+}
+
+// A P picture with memory_management_control_operation 5 (every other reference unmarked, its order counts
+// and frame number made relative to itself) pairs with the picture after it, which counts from them; intact,
+// and cut short (the pair abandoned, the reference decoded again keeping the counts its marking gave it).
+TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfterIt) {
+    using namespace h264_test;
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "intact");
+        const Planes a = Planes::Random(48, 32, 41), b = Planes::Random(48, 32, 42);
+        ExactStream s = StreamBeforeAPairedReference(a);
+        SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+        Mark(h, {Mmco(5, 0)});
+        if (cut)
+            s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
+        else
+            s.Picture(h, b, AllMbs);
+        s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
+        s.Picture(Header(kSliceI, 1, 1, 1, 4), a, AllMbs);
+        s.Picture(Header(kSliceP, 1, 0, 2, 6), a, [](int addr) { return addr != 0; });
+        const Compared compared = ExpectSameStatusesAndIntactPictures(s.bytes);
+        EXPECT_EQ(compared.damaged, cut ? 2 : 0);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, s.bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
+        if (!cut) ExpectSameFrames(with.frames, without.frames);
+        EXPECT_EQ(with.pairs, cut ? 1 : 2);  // intact, the I picture pairs with the P picture after it too
+        EXPECT_EQ(with.pairsAbandoned, cut ? 1 : 0);
+    }
 }
 
 // A stream of reference pictures only is decoded on the caller's thread alone.

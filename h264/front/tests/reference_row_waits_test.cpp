@@ -26,4 +26,22 @@ TEST(ReferenceRowWaitsTest, TheLowestRowAVectorReachesWithTheFilterMargin) {
     }
 }
 
+// A block of a field macroblock (MBAFF) counts rows of the field: field row r lies on frame row 2r or
+// 2r+1, the lower of which is waited for.
+TEST(ReferenceRowWaitsTest, TheLowestFrameRowAFieldBlockReaches) {
+    struct Case {
+        int32_t bottom, mvY, frameHeight, row;
+    };
+    for (const Case& c : {
+             Case{15, 0, 288, 39},         // field rows 19 -> frame row 39
+             Case{3, -400, 288, 1},        // far above: the top margin, extended with row 0
+             Case{139, 0, 288, 287},       // the field's last row
+             Case{143, 0, 288, 287},       // the field's margin below
+             Case{127, 4 * 10, 288, 283},  // field row 141, its last but two
+         }) {
+        SCOPED_TRACE(testing::Message() << c.bottom << " " << c.mvY);
+        EXPECT_EQ(ReferenceRowWaits::LowestFrameRow(c.bottom, c.mvY, c.frameHeight, true), c.row);
+    }
+}
+
 }  // namespace
