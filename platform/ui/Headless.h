@@ -27,6 +27,9 @@ void TypeChar(char ch);
 // with kKeyCharSent, so TranslateMessage adds nothing, then WM_CHAR with the Unicode code point.
 inline constexpr LPARAM kKeyCharSent = 1 << 25;
 void PressKeyWithChar(UINT virtualKey, unsigned codePoint);
+// Sets the Ctrl, Shift and Alt state the display reports with a key, without messages: a modifier released
+// while another program had the keyboard (Alt+Tab) does not stay down here.
+void SetModifierKeys(bool control, bool shift, bool alt);
 // One WM_CHAR per character of the UTF-8 text, each carrying its Unicode code point.
 void TypeText(const std::string& utf8);
 

@@ -501,6 +501,13 @@ void PressKeyWithChar(UINT vk, unsigned codePoint) {
     if (vk) RouteKey(WM_KEYDOWN, vk, kKeyCharSent);
     RouteKey(WM_CHAR, codePoint);
 }
+void SetModifierKeys(bool control, bool shift, bool alt) {
+    std::lock_guard lock(S().mutex);
+    auto& keys = S().keys;
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_MENU] = alt ? 0x80 : 0;
+}
 void TypeText(const std::string& utf8) {
     for (const wchar_t c : platform::Utf8ToWide(utf8))
         RouteKey(WM_CHAR, static_cast<WPARAM>(c));

@@ -184,12 +184,20 @@ UINT VirtualKey(guint keyval) {
         case GDK_KEY_Control_L:
         case GDK_KEY_Control_R:
             return VK_CONTROL;
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+            return VK_MENU;
     }
     return 0;
 }
 
 gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer) {
     const UINT vk = VirtualKey(e->keyval);
+    // The state a modifier's own event carries is the one before it; any other key carries the modifiers
+    // really held, also when one went up while another program had the keyboard.
+    if (vk != VK_CONTROL && vk != VK_SHIFT && vk != VK_MENU)
+        headless::SetModifierKeys(e->state & GDK_CONTROL_MASK, e->state & GDK_SHIFT_MASK,
+                                  e->state & GDK_MOD1_MASK);
     // A printable character typed without Ctrl or Alt travels as its Unicode code point, whatever the layout.
     const gunichar ch = gdk_keyval_to_unicode(e->keyval);
     const bool typed = e->type == GDK_KEY_PRESS && ch >= 0x20 && ch != 0x7F &&

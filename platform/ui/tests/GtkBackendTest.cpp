@@ -1,4 +1,5 @@
 // On-screen check of the GTK backend; runs only with a display (for example under xvfb-run).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -383,6 +384,55 @@ TEST(GtkBackend, TheProgramHearsItsActivationAndDeactivation) {
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(second.appActivation, (std::vector<WPARAM>{TRUE, FALSE}));
     second.DestroyWindow();
+    test_support::RoundTripToDisplay();
+}
+
+// A pane that notes each key that comes down with whether Alt was held then.
+class KeyPane : public ClickPane {
+  public:
+    std::vector<std::pair<UINT, bool>> keys;  // key, Alt held
+
+  protected:
+    afx_msg void OnKeyDown(UINT key, UINT, UINT) { keys.emplace_back(key, GetKeyState(VK_MENU) < 0); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(KeyPane, ClickPane)
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+// Alt held on the keyboard is Alt to the program (its menu shortcuts), and an Alt whose release went to
+// another program does not stay down.
+TEST(GtkBackend, AltIsHeldWhileTheKeyboardHoldsIt) {
+    if (!test_support::HaveDisplay() || !test_support::HaveProgram("xdotool"))
+        VISTRELLE_FAIL_MISSING("needs a display and xdotool");
+    ASSERT_TRUE(platform::ui::StartDisplayBackend());
+    KeyPane pane;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, "Vistrelle keys", WS_POPUP | WS_VISIBLE, 40, 30, 160, 100, nullptr,
+                              nullptr));
+    for (int i = 0; i < 20 && pane.clicks.empty(); ++i) {
+        PumpFor(100);
+        if (i % 5 == 0) test_support::RunQuiet("xdotool mousemove 80 60 click 1");
+    }
+    ASSERT_FALSE(pane.clicks.empty()) << "the click never reached the window";
+    pane.SetFocus();
+    const auto tDown = [&](bool alt) {
+        return std::find(pane.keys.begin(), pane.keys.end(), std::pair<UINT, bool>{'T', alt}) !=
+               pane.keys.end();
+    };
+    // Alt goes up only once the key has arrived, as a hand lets go of it.
+    ASSERT_EQ(std::system("xdotool keydown alt key t"), 0);
+    const bool arrived = PumpUntil([&] { return tDown(true) || tDown(false); });
+    ASSERT_EQ(std::system("xdotool keyup alt"), 0);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(tDown(true));
+
+    pane.keys.clear();
+    platform::ui::headless::PressKey(VK_MENU);  // its release went elsewhere
+    ASSERT_EQ(std::system("xdotool key t"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return tDown(true) || tDown(false); }));
+    EXPECT_TRUE(tDown(false));
+    pane.DestroyWindow();
     test_support::RoundTripToDisplay();
 }
 
