@@ -83,6 +83,18 @@ void WeightBi(benchmark::State& state, WeightBiKernel kernel, int width) {
     }
 }
 
+// The two-list average of whole-sample blocks read straight from both references (width x width; 2 for the
+// chroma of 4-wide partitions is left to the plain form).
+void Average(benchmark::State& state, AverageKernel kernel, int width) {
+    const Reference ref;
+    alignas(16) std::array<uint8_t, 16 * 16> dst{};
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i)
+            kernel(dst.data(), 16, ref.origin(i), kStride, ref.origin(i + 3), kStride, width);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
 void BM_LumaMc16_Plain(benchmark::State& s) {
     LumaMc16(s, LumaMc16Plain);
 }
@@ -104,6 +116,14 @@ void BM_WeightBi8_Plain(benchmark::State& s) {
 void BM_WeightBi4_Plain(benchmark::State& s) {
     WeightBi(s, WeightBiPlain<4>, 4);
 }
+void BM_Average16_Plain(benchmark::State& s) {
+    Average(s, AverageBlockPlain<16>, 16);
+}
+void BM_Average8_Plain(benchmark::State& s) {
+    Average(s, AverageBlockPlain<8>, 8);
+}
+BENCHMARK(BM_Average16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Average8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_LumaMc16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
@@ -133,6 +153,14 @@ void BM_WeightBi8_Sse2(benchmark::State& s) {
 void BM_WeightBi4_Sse2(benchmark::State& s) {
     WeightBi(s, WeightBiSse2<4>, 4);
 }
+void BM_Average16_Sse2(benchmark::State& s) {
+    Average(s, AverageBlockSse2<16>, 16);
+}
+void BM_Average8_Sse2(benchmark::State& s) {
+    Average(s, AverageBlockSse2<8>, 8);
+}
+BENCHMARK(BM_Average16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Average8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_LumaMc16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
@@ -176,8 +204,8 @@ int main(int argc, char** argv) {
         "\n%d repetitions of %d blocks; ratio = vector form / plain form (below 1.0: the vector form is "
         "faster)\n",
         benchstats::kRepetitions, kBlocks);
-    for (const char* name :
-         {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi8", "WeightBi4"}) {
+    for (const char* name : {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16",
+                             "WeightBi8", "WeightBi4", "Average16", "Average8"}) {
         const std::string base = std::string("BM_") + name;
         const auto* plain = reporter.Find(base + "_Plain");
         for (const char* form : {"_Sse2", "_Avx2"}) {

@@ -108,6 +108,8 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.LumaMc16 = LumaMc16Plain;
     kernels.LumaMc8 = LumaMc8Plain;
     kernels.LumaMc4 = LumaMc4Plain;
+    kernels.Average = {AverageBlockPlain<16>, AverageBlockPlain<8>, AverageBlockPlain<4>,
+                       AverageBlockPlain<2>};
     kernels.WeightUni = {WeightUniPlain<16>, WeightUniPlain<8>, WeightUniPlain<4>, WeightUniPlain<2>};
     kernels.WeightBi = {WeightBiPlain<16>, WeightBiPlain<8>, WeightBiPlain<4>, WeightBiPlain<2>};
     kernels.Intra4x4 = kIntra4x4Kernels;
@@ -123,6 +125,9 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
         kernels.ChromaMc4 = ChromaMc4Sse2;
         kernels.LumaMc16 = LumaMc16Sse2;
         kernels.LumaMc8 = LumaMc8Sse2;
+        kernels.Average[0] = AverageBlockSse2<16>;
+        kernels.Average[1] = AverageBlockSse2<8>;
+        kernels.Average[2] = AverageBlockSse2<4>;
         kernels.WeightUni[0] = WeightUniSse2<16>;
         kernels.WeightUni[1] = WeightUniSse2<8>;
         kernels.WeightUni[2] = WeightUniSse2<4>;

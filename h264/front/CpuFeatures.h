@@ -43,6 +43,8 @@ struct DspKernels {
     // Origins from LumaMcOrigin and ChromaMcOrigin.
     ChromaMcKernel ChromaMc8 = nullptr, ChromaMc4 = nullptr, ChromaMc2 = nullptr;
     LumaMcKernel LumaMc16 = nullptr, LumaMc8 = nullptr, LumaMc4 = nullptr;
+    // Widths 16, 8, 4 and 2, indexed by WeightIndex(width).
+    std::array<AverageKernel, 4> Average = {};
     // Widths 16, 8, 4 and 2 (the chroma of 4-wide partitions), indexed by WeightIndex(width).
     std::array<WeightUniKernel, 4> WeightUni = {};
     std::array<WeightBiKernel, 4> WeightBi = {};

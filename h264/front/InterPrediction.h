@@ -26,7 +26,16 @@ struct SliceWeights {
     std::array<std::array<std::array<Entry, kMaxWeightRefs>, 2>, 3> single{};
     // [component][refIdxL0][refIdxL1]
     std::array<std::array<std::array<Pair, kMaxWeightRefs>, kMaxWeightRefs>, 3> pair{};
+    // Shortcuts that SetWeightShortcuts derives from the tables above, so that a block need not look at
+    // three components: 1 where one list's entry gives back the prediction ([list][refIdx]) and where a
+    // pair's weighting equals the plain average ([refIdxL0][refIdxL1]). 0 only asks for the full weighting,
+    // which gives the same samples, so tables filled without them stay right.
+    std::array<std::array<uint8_t, kMaxWeightRefs>, 2> singleIsPlain{};
+    std::array<std::array<uint8_t, kMaxWeightRefs>, kMaxWeightRefs> pairIsAverage{};
 };
+
+// Fills the shortcuts of `weights` from its tables; call after every change of the tables.
+void SetWeightShortcuts(SliceWeights& weights);
 
 // One partition of a frame macroblock (or of a macroblock of a field picture).
 struct InterBlock {

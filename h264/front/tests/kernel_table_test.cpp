@@ -22,6 +22,8 @@ bool Filled(const DspKernels& k) {
         filled = filled && e;
     for (auto e : k.WeightBi)
         filled = filled && e;
+    for (auto e : k.Average)
+        filled = filled && e;
     for (auto e : k.Intra4x4)
         filled = filled && e;
     for (auto e : k.Intra8x8)
@@ -40,6 +42,7 @@ TEST(KernelTableTest, NoFlagsMeansPlainForms) {
     EXPECT_EQ(k.LumaMc16, &LumaMc16Plain);
     EXPECT_EQ(k.ChromaMc8, &ChromaMc8Plain);
     EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBiPlain<16>);
+    EXPECT_EQ(k.Average[WeightIndex(8)], &AverageBlockPlain<8>);
 }
 
 TEST(KernelTableTest, SseWithoutSse2KeepsPlainForms) {
@@ -61,6 +64,8 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUniSse2<8>);
     EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
     EXPECT_EQ(k.WeightUni[WeightIndex(2)], &WeightUniPlain<2>);
+    EXPECT_EQ(k.Average[WeightIndex(16)], &AverageBlockSse2<16>);
+    EXPECT_EQ(k.Average[WeightIndex(2)], &AverageBlockPlain<2>);
 }
 #endif
 
