@@ -163,33 +163,33 @@ bool SingleIsPlain(const SliceWeights& weights, std::size_t list, std::size_t re
 
 }  // namespace
 
-namespace {
-
 template <int width>
-int Predict(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
-            int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
-            InterScratch& scratch) {
+void PredictPartition(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
+                      int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
+                      InterScratch& scratch) {
     if (block.predFlags != 3) {
         const int list = block.predFlags == 1 ? 0 : 1;
         PredictFromList<width>(kernels, SamplesOf(block, list, current, contextIndex), block.rows, target, 0);
         if (weights.enabled) WeightOne(kernels, block, list, weights, target);
-        return 0;
+        return;
     }
     const ListSamples s0 = SamplesOf(block, 0, current, contextIndex);
     const ListSamples s1 = SamplesOf(block, 1, current, contextIndex);
-    if (!weights.enabled || WeightsArePlainAverage(weights, block)) {
-        AverageLists<width>(kernels, s0, s1, block.rows, target);
-        return 0;
-    }
+    if (!weights.enabled || WeightsArePlainAverage(weights, block))
+        return AverageLists<width>(kernels, s0, s1, block.rows, target);
     PredictFromList<width>(kernels, s0, block.rows, target, 0);
     uint8_t* base = scratch.samples.data();
     const InterTarget second{base, base + 256, base + 256 + 64, width, width / 2};
     PredictFromList<width>(kernels, s1, block.rows, second, 0);
     WeightBoth(kernels, block, weights, target, second);
-    return 0;
 }
 
-}  // namespace
+template void PredictPartition<16>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                   const SliceWeights&, const InterTarget&, InterScratch&);
+template void PredictPartition<8>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                  const SliceWeights&, const InterTarget&, InterScratch&);
+template void PredictPartition<4>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                  const SliceWeights&, const InterTarget&, InterScratch&);
 
 void SetWeightShortcuts(SliceWeights& weights) {
     for (std::size_t r0 = 0; r0 < kMaxWeightRefs; ++r0) {
@@ -210,12 +210,15 @@ int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const 
     }
     switch (block.width) {
         case 16:
-            return Predict<16>(kernels, block, current, contextIndex, weights, target, scratch);
+            PredictPartition<16>(kernels, block, current, contextIndex, weights, target, scratch);
+            break;
         case 8:
-            return Predict<8>(kernels, block, current, contextIndex, weights, target, scratch);
+            PredictPartition<8>(kernels, block, current, contextIndex, weights, target, scratch);
+            break;
         default:
-            return Predict<4>(kernels, block, current, contextIndex, weights, target, scratch);
+            PredictPartition<4>(kernels, block, current, contextIndex, weights, target, scratch);
     }
+    return 0;
 }
 
 void PrefetchInterBlock(const DecodedPicture& ref, const DecodedPicture& current, int32_t x, int32_t y,

@@ -67,6 +67,14 @@ int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const 
                       int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
                       InterScratch& scratch);
 
+// The same for a partition of `width` (16, 8 or 4) luma samples whose caller has already checked what
+// PredictInterBlock checks: predFlags 1 to 3, and each used list with its reference and a refIdx in
+// 0 .. kMaxWeightRefs - 1. One call per partition, straight to the kernels of its width.
+template <int width>
+void PredictPartition(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
+                      int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
+                      InterScratch& scratch);
+
 // Asks the caches for the reference samples a 16x16 block at luma (x, y) of `current` reads with vector mv
 // from ref, some time before motion compensation loads them: references are far larger than the caches, and
 // the kernels' first loads of a block otherwise wait on memory.
