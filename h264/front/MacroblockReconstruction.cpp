@@ -195,7 +195,6 @@ class MacroblockInterPrediction {
 
 void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
                   const MbInfo& mb, const Destinations& d) {
-    PrefetchNextMacroblock(context, d);
     const MacroblockInterPrediction p(kernels, context, d);
     const auto directQuadrant = [&](int q) {
         if (sps.direct_8x8_inference_flag) return p.PredictInter8(q & 2, 8, 2 * (q & 1));
@@ -333,6 +332,8 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
     } else {
         PredictInter(kernels, sps, context, mb, d);
         AddLumaResidual(kernels, mb, d, coefficients);
+        // After this macroblock's own reads: the next one is parsed before it reads, time enough.
+        PrefetchNextMacroblock(context, d);
     }
     AddChromaResidual(kernels, mb, d, coefficients);
 }
