@@ -117,8 +117,17 @@ void WeightOne(const DspKernels& kernels, const InterBlock& block, int list, con
     }
 }
 
+// Where the second prediction of a weighted pair is read: the reference itself for whole samples, else the
+// scratch it was interpolated into.
+struct SecondPrediction {
+    const uint8_t* luma;
+    const uint8_t* cb;
+    const uint8_t* cr;
+    int32_t lumaStride, chromaStride;
+};
+
 void WeightBoth(const DspKernels& kernels, const InterBlock& block, const SliceWeights& weights,
-                const InterTarget& target, const InterTarget& second) {
+                const InterTarget& target, const SecondPrediction& second) {
     const int32_t r0 = block.refIdx[0], r1 = block.refIdx[1];
     uint8_t* const planes[3] = {target.luma, target.cb, target.cr};
     const uint8_t* const seconds[3] = {second.luma, second.cb, second.cr};
@@ -178,9 +187,22 @@ void PredictPartition(const DspKernels& kernels, const InterBlock& block, const 
     if (!weights.enabled || WeightsArePlainAverage(weights, block))
         return AverageLists<width>(kernels, s0, s1, block.rows, target);
     PredictFromList<width>(kernels, s0, block.rows, target, 0);
+    // The second prediction is read in place where it lies on whole samples; otherwise through the scratch.
+    SecondPrediction second{s1.luma, s1.cb, s1.cr, s1.lumaStep, s1.chromaStep};
     uint8_t* base = scratch.samples.data();
-    const InterTarget second{base, base + 256, base + 256 + 64, width, width / 2};
-    PredictFromList<width>(kernels, s1, block.rows, second, 0);
+    if (!s1.LumaWhole()) {
+        LumaKernel<width>(kernels)(base, s1.luma, block.rows, width, s1.lumaStep, s1.lumaAt.xFrac,
+                                   s1.lumaAt.yFrac, 0);
+        second.luma = base;
+        second.lumaStride = width;
+    }
+    if (!s1.ChromaWhole()) {
+        ChromaKernel<width>(kernels)(base + 256, base + 256 + 64, width / 2, s1.cb, s1.cr, s1.chromaStep,
+                                     s1.chromaAt.xFrac, s1.chromaAt.yFrac, block.rows / 2, 0);
+        second.cb = base + 256;
+        second.cr = base + 256 + 64;
+        second.chromaStride = width / 2;
+    }
     WeightBoth(kernels, block, weights, target, second);
 }
 

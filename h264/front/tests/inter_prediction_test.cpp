@@ -3,6 +3,7 @@
 // reference. The interpolation itself is checked against the standard in the pipeline's tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
@@ -192,32 +193,61 @@ int32_t RandomVector(std::mt19937& random, int kind) {
     return Mv(step * offset(random), step * offset(random));
 }
 
-// Two lists averaged are the rounded mean of what each list predicts alone, whether both, one or neither
-// lies on whole samples.
-TEST_P(InterPredictionTest, TwoListsEqualTheMeanOfEachList) {
-    Fixture f(GetParam());
+// Predicts random blocks of every width from each list alone (unweighted), then from both with `weights`,
+// and checks every sample of the pair against `combine` of the two single predictions. The vectors of either
+// list lie on whole samples (chroma whole or half) or not.
+template <class Combine>
+void CheckPairsAgainstEachList(uint32_t features, const SliceWeights& weights, Combine combine) {
+    Fixture f(features);
     std::mt19937 random(31);
     Paint(*f.ref0->Frame, [&](int, int, int) { return uint8_t(random()); });
     Paint(*f.ref1->Frame, [&](int, int, int) { return uint8_t(random()); });
     for (const int width : {16, 8, 4})
-        for (int round = 0; round < 24; ++round) {
+        for (int round = 0; round < 27; ++round) {
             InterBlock b;
             b.x = 16, b.y = 16, b.width = width, b.rows = width == 4 ? 4 : round % 2 ? 8 : 16;
             b.ref = {f.ref0->Frame.get(), f.ref1->Frame.get()};
             b.mv = {RandomVector(random, round % 3), RandomVector(random, (round / 3) % 3)};
-            b.predFlags = 1;
-            ASSERT_EQ(f.Predict(b), 0);
-            const std::vector<uint8_t> first = BlockSamples(f.cur(), b);
-            b.predFlags = 2;
-            ASSERT_EQ(f.Predict(b), 0);
-            const std::vector<uint8_t> second = BlockSamples(f.cur(), b);
+            f.weights = SliceWeights{};
+            std::vector<uint8_t> single[2];
+            for (int list = 0; list < 2; ++list) {
+                b.predFlags = 1 << list;
+                ASSERT_EQ(f.Predict(b), 0);
+                single[list] = BlockSamples(f.cur(), b);
+            }
+            f.weights = weights;
             b.predFlags = 3;
             ASSERT_EQ(f.Predict(b), 0);
             const std::vector<uint8_t> both = BlockSamples(f.cur(), b);
             for (size_t i = 0; i < both.size(); ++i)
-                ASSERT_EQ(both[i], (first[i] + second[i] + 1) >> 1)
-                    << "width " << width << " round " << round;
+                ASSERT_EQ(both[i], combine(single[0][i], single[1][i]))
+                    << "width " << width << " round " << round << " sample " << i;
         }
+}
+
+// Two lists averaged are the rounded mean of what each list predicts alone, whether both, one or neither lies
+// on whole samples (read in one pass from both references, or predicted and averaged in).
+TEST_P(InterPredictionTest, TwoListsEqualTheMeanOfEachList) {
+    CheckPairsAgainstEachList(GetParam(), SliceWeights{}, [](int a, int b) { return (a + b + 1) >> 1; });
+}
+
+// A weighted pair is Clip1(((w0 a + w1 b + 2^logWD) >> (logWD + 1)) + offset) of what each list predicts
+// alone, whether the second list lies on whole samples (read in place) or not (interpolated first).
+TEST_P(InterPredictionTest, WeightedPairsEqualTheFormulaOfEachList) {
+    constexpr int kLogWD = 5, kW0 = 40, kW1 = 24, kOffset0 = 3, kOffset1 = -2;
+    SliceWeights weights;
+    weights.enabled = 1;
+    weights.lumaLogWD = weights.chromaLogWD = kLogWD;
+    for (int component = 0; component < 3; ++component) {
+        weights.pair[component][0][0] = {kW0, kW1};
+        weights.single[component][0][0] = {32, kOffset0};
+        weights.single[component][1][0] = {32, kOffset1};
+    }
+    SetWeightShortcuts(weights);
+    const int offset = (kOffset0 + kOffset1 + 1) >> 1;
+    CheckPairsAgainstEachList(GetParam(), weights, [&](int a, int b) {
+        return std::clamp(((kW0 * a + kW1 * b + (1 << kLogWD)) >> (kLogWD + 1)) + offset, 0, 255);
+    });
 }
 
 // The shortcuts SetWeightShortcuts derives leave every sample as the full weighting gives it: entries and
