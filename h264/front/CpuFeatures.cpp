@@ -139,6 +139,7 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
 #if defined(VISTRELLE_H264_AVX2)
     if ((features & kCpuSse2) && (features & kCpuAvx2)) {
         kernels.LumaMc16 = LumaMc16Avx2;
+        kernels.LumaMc8 = LumaMc8Avx2;
         kernels.ChromaMc8 = ChromaMc8Avx2;
         kernels.WeightUni[0] = WeightUni16Avx2;
         kernels.WeightBi[0] = WeightBi16Avx2;

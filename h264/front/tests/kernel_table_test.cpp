@@ -76,13 +76,13 @@ TEST(KernelTableTest, Avx2SelectsItsFormsOverSse2) {
     FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2 | kCpuAvx2);
     EXPECT_TRUE(Filled(k));
     EXPECT_EQ(k.LumaMc16, &LumaMc16Avx2);
+    EXPECT_EQ(k.LumaMc8, &LumaMc8Avx2);
     EXPECT_EQ(k.ChromaMc8, &ChromaMc8Avx2);
     EXPECT_EQ(k.WeightUni[WeightIndex(16)], &WeightUni16Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBi16Avx2);
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUni8Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(8)], &WeightBi8Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
-    EXPECT_EQ(k.LumaMc8, &LumaMc8Sse2);
     EXPECT_EQ(k.ChromaMc4, &ChromaMc4Sse2);
     EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
     FillDspKernels(k, kCpuAvx2);

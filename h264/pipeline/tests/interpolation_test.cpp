@@ -91,7 +91,10 @@ std::vector<LumaForm> LumaForms() {
     forms.push_back({"Sse2_8", 8, LumaMc8Sse2});
 #endif
 #if defined(VISTRELLE_H264_AVX2)
-    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_16", 16, LumaMc16Avx2});
+    if (__builtin_cpu_supports("avx2")) {
+        forms.push_back({"Avx2_16", 16, LumaMc16Avx2});
+        forms.push_back({"Avx2_8", 8, LumaMc8Avx2});
+    }
 #endif
     return forms;
 }
@@ -329,7 +332,8 @@ TEST(InterpolationTest, Avx2FormsEqualThePlainForms) {
         LumaMcKernel plain, vector;
         std::vector<int> rows;
     };
-    const LumaPair lumaPairs[] = {{"LumaMc16", LumaMc16Plain, LumaMc16Avx2, {8, 16}}};
+    const LumaPair lumaPairs[] = {{"LumaMc16", LumaMc16Plain, LumaMc16Avx2, {8, 16}},
+                                  {"LumaMc8", LumaMc8Plain, LumaMc8Avx2, {4, 8, 16}}};
     struct ChromaPair {
         const char* name;
         ChromaMcKernel plain, vector;
