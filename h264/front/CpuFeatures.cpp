@@ -100,6 +100,7 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.features = features;
     kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcPlain;
     kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Plain;
+    kernels.InverseTransformAdd4x4Pair = InverseTransformAdd4x4PairPlain;
     kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Plain;
     kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Plain;
     kernels.ChromaMc8 = ChromaMc8Plain;
@@ -119,6 +120,7 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     if (features & kCpuSse2) {
         kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcSse2;
         kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Sse2;
+        kernels.InverseTransformAdd4x4Pair = InverseTransformAdd4x4PairSse2;
         kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Sse2;
         kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Sse2;
         kernels.ChromaMc8 = ChromaMc8Sse2;

@@ -38,6 +38,7 @@ struct DspKernels {
     uint32_t features = 0;  // the usable flags the table was filled for
     HadamardKernel InverseHadamard4x4LumaDc = nullptr;
     TransformAddKernel InverseTransformAdd4x4 = nullptr;
+    TransformAddPairKernel InverseTransformAdd4x4Pair = nullptr;
     TransformAddKernel InverseTransformAdd8x8 = nullptr;
     TransformAddKernel DcOnlyAdd4x4 = nullptr;
     // Origins from LumaMcOrigin and ChromaMcOrigin.

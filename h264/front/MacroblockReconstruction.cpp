@@ -253,11 +253,19 @@ void AddLumaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinat
                                                coefficients + 64 * q);
         return;
     }
-    // Only the coded blocks, by their raster bits.
-    for (uint32_t bits = mb.nonzeroBits & 0xFFFFu; bits != 0; bits &= bits - 1) {
+    // Only the coded blocks, by their raster bits; two coded blocks side by side of an 8x8 in one call.
+    for (uint32_t bits = mb.nonzeroBits & 0xFFFFu; bits != 0;) {
         const int raster = __builtin_ctz(bits);
-        kernels.InverseTransformAdd4x4(d.LumaBlock(raster & 3, raster >> 2), d.lumaStride,
-                                       coefficients + 16 * BlockOfRasterBit(raster));
+        uint8_t* dst = d.LumaBlock(raster & 3, raster >> 2);
+        int16_t* block = coefficients + 16 * BlockOfRasterBit(raster);
+        if ((raster & 1) == 0 && ((bits >> (raster + 1)) & 1)) {
+            kernels.InverseTransformAdd4x4Pair(dst, d.lumaStride, block,
+                                               coefficients + 16 * BlockOfRasterBit(raster + 1));
+            bits &= ~(3u << raster);
+        } else {
+            kernels.InverseTransformAdd4x4(dst, d.lumaStride, block);
+            bits &= bits - 1;
+        }
     }
 }
 
@@ -268,7 +276,11 @@ void AddChromaResidual(const DspKernels& kernels, const MbInfo& mb, const Destin
         uint8_t* base = b < 4 ? d.cb : d.cr;
         uint8_t* dst = base + 4 * ((b >> 1) & 1) * d.chromaStride + 4 * (b & 1);
         int16_t* block = coefficients + 256 + 16 * b;
-        if ((mb.nonzeroBits >> (16 + b)) & 1)
+        const uint32_t coded = (mb.nonzeroBits >> (16 + b)) & 3;
+        if (coded == 3 && (b & 1) == 0) {  // both blocks of a row of the plane's 8x8
+            kernels.InverseTransformAdd4x4Pair(dst, d.chromaStride, block, block + 16);
+            ++b;
+        } else if (coded & 1)
             kernels.InverseTransformAdd4x4(dst, d.chromaStride, block);
         else if (block[0] != 0)
             kernels.DcOnlyAdd4x4(dst, d.chromaStride, block);

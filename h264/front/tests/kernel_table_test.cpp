@@ -15,9 +15,9 @@ bool AllFilled(Entries... entries) {
 }
 
 bool Filled(const DspKernels& k) {
-    bool filled =
-        AllFilled(k.InverseHadamard4x4LumaDc, k.InverseTransformAdd4x4, k.InverseTransformAdd8x8,
-                  k.DcOnlyAdd4x4, k.ChromaMc8, k.ChromaMc4, k.ChromaMc2, k.LumaMc16, k.LumaMc8, k.LumaMc4);
+    bool filled = AllFilled(k.InverseHadamard4x4LumaDc, k.InverseTransformAdd4x4,
+                            k.InverseTransformAdd4x4Pair, k.InverseTransformAdd8x8, k.DcOnlyAdd4x4,
+                            k.ChromaMc8, k.ChromaMc4, k.ChromaMc2, k.LumaMc16, k.LumaMc8, k.LumaMc4);
     for (auto e : k.WeightUni)
         filled = filled && e;
     for (auto e : k.WeightBi)
@@ -58,6 +58,7 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2);
     EXPECT_TRUE(Filled(k));
     EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
+    EXPECT_EQ(k.InverseTransformAdd4x4Pair, &InverseTransformAdd4x4PairSse2);
     EXPECT_EQ(k.LumaMc16, &LumaMc16Sse2);
     EXPECT_EQ(k.LumaMc4, &LumaMc4Plain);  // no vector form
     EXPECT_EQ(k.ChromaMc2, &ChromaMc2Plain);
