@@ -33,13 +33,13 @@ struct Reference {
     }
 };
 
-// Every quarter-sample position of a 16x16 block, kBlocks blocks per iteration.
-void LumaMc16(benchmark::State& state, LumaMcKernel kernel) {
+// Every quarter-sample position of a 16x16 block (8x8 for the 8-wide kernels), kBlocks blocks per iteration.
+void LumaMc(benchmark::State& state, LumaMcKernel kernel, int rows) {
     const Reference ref;
     alignas(16) std::array<uint8_t, 16 * 16> dst{};
     for (auto _ : state) {
         for (int i = 0; i < kBlocks; ++i)
-            kernel(dst.data(), ref.origin(i), 16, 16, kStride, i & 3, (i >> 2) & 3, 0);
+            kernel(dst.data(), ref.origin(i), rows, 16, kStride, i & 3, (i >> 2) & 3, 0);
         benchmark::DoNotOptimize(dst.data());
     }
 }
@@ -83,8 +83,23 @@ void WeightBi(benchmark::State& state, WeightBiKernel kernel, int width) {
     }
 }
 
+// The two-list average of whole-sample blocks read straight from both references (width x width; 2 for the
+// chroma of 4-wide partitions is left to the plain form).
+void Average(benchmark::State& state, AverageKernel kernel, int width) {
+    const Reference ref;
+    alignas(16) std::array<uint8_t, 16 * 16> dst{};
+    for (auto _ : state) {
+        for (int i = 0; i < kBlocks; ++i)
+            kernel(dst.data(), 16, ref.origin(i), kStride, ref.origin(i + 3), kStride, width);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
 void BM_LumaMc16_Plain(benchmark::State& s) {
-    LumaMc16(s, LumaMc16Plain);
+    LumaMc(s, LumaMc16Plain, 16);
+}
+void BM_LumaMc8_Plain(benchmark::State& s) {
+    LumaMc(s, LumaMc8Plain, 8);
 }
 void BM_ChromaMc8_Plain(benchmark::State& s) {
     ChromaMc(s, ChromaMc8Plain, 8);
@@ -104,7 +119,16 @@ void BM_WeightBi8_Plain(benchmark::State& s) {
 void BM_WeightBi4_Plain(benchmark::State& s) {
     WeightBi(s, WeightBiPlain<4>, 4);
 }
+void BM_Average16_Plain(benchmark::State& s) {
+    Average(s, AverageBlockPlain<16>, 16);
+}
+void BM_Average8_Plain(benchmark::State& s) {
+    Average(s, AverageBlockPlain<8>, 8);
+}
+BENCHMARK(BM_Average16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Average8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_LumaMc16_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_LumaMc8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
@@ -113,7 +137,10 @@ BENCHMARK(BM_WeightBi8_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90
 BENCHMARK(BM_WeightBi4_Plain)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 #if defined(__SSE2__)
 void BM_LumaMc16_Sse2(benchmark::State& s) {
-    LumaMc16(s, LumaMc16Sse2);
+    LumaMc(s, LumaMc16Sse2, 16);
+}
+void BM_LumaMc8_Sse2(benchmark::State& s) {
+    LumaMc(s, LumaMc8Sse2, 8);
 }
 void BM_ChromaMc8_Sse2(benchmark::State& s) {
     ChromaMc(s, ChromaMc8Sse2, 8);
@@ -133,7 +160,16 @@ void BM_WeightBi8_Sse2(benchmark::State& s) {
 void BM_WeightBi4_Sse2(benchmark::State& s) {
     WeightBi(s, WeightBiSse2<4>, 4);
 }
+void BM_Average16_Sse2(benchmark::State& s) {
+    Average(s, AverageBlockSse2<16>, 16);
+}
+void BM_Average8_Sse2(benchmark::State& s) {
+    Average(s, AverageBlockSse2<8>, 8);
+}
+BENCHMARK(BM_Average16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_Average8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_LumaMc16_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
+BENCHMARK(BM_LumaMc8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_ChromaMc4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
 BENCHMARK(BM_TransformAdd8x8_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
@@ -143,7 +179,10 @@ BENCHMARK(BM_WeightBi4_Sse2)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90)
 #endif
 #if defined(VISTRELLE_H264_AVX2)
 void BM_LumaMc16_Avx2(benchmark::State& s) {
-    LumaMc16(s, LumaMc16Avx2);
+    LumaMc(s, LumaMc16Avx2, 16);
+}
+void BM_LumaMc8_Avx2(benchmark::State& s) {
+    LumaMc(s, LumaMc8Avx2, 8);
 }
 void BM_ChromaMc8_Avx2(benchmark::State& s) {
     ChromaMc(s, ChromaMc8Avx2, 8);
@@ -157,10 +196,11 @@ void BM_WeightBi8_Avx2(benchmark::State& s) {
 // Registered only where the processor has AVX2.
 const bool kAvx2Registered = [] {
     if (!__builtin_cpu_supports("avx2")) return false;
-    for (const auto& [name, function] : {std::pair{"BM_LumaMc16_Avx2", &BM_LumaMc16_Avx2},
-                                         std::pair{"BM_ChromaMc8_Avx2", &BM_ChromaMc8_Avx2},
-                                         std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2},
-                                         std::pair{"BM_WeightBi8_Avx2", &BM_WeightBi8_Avx2}})
+    for (const auto& [name, function] :
+         {std::pair{"BM_LumaMc16_Avx2", &BM_LumaMc16_Avx2}, std::pair{"BM_LumaMc8_Avx2", &BM_LumaMc8_Avx2},
+          std::pair{"BM_ChromaMc8_Avx2", &BM_ChromaMc8_Avx2},
+          std::pair{"BM_WeightBi16_Avx2", &BM_WeightBi16_Avx2},
+          std::pair{"BM_WeightBi8_Avx2", &BM_WeightBi8_Avx2}})
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->Apply(MedianAndP90);
     return true;
 }();
@@ -176,8 +216,8 @@ int main(int argc, char** argv) {
         "\n%d repetitions of %d blocks; ratio = vector form / plain form (below 1.0: the vector form is "
         "faster)\n",
         benchstats::kRepetitions, kBlocks);
-    for (const char* name :
-         {"LumaMc16", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16", "WeightBi8", "WeightBi4"}) {
+    for (const char* name : {"LumaMc16", "LumaMc8", "ChromaMc8", "ChromaMc4", "TransformAdd8x8", "WeightBi16",
+                             "WeightBi8", "WeightBi4", "Average16", "Average8"}) {
         const std::string base = std::string("BM_") + name;
         const auto* plain = reporter.Find(base + "_Plain");
         for (const char* form : {"_Sse2", "_Avx2"}) {

@@ -100,6 +100,7 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.features = features;
     kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcPlain;
     kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Plain;
+    kernels.InverseTransformAdd4x4Pair = InverseTransformAdd4x4PairPlain;
     kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Plain;
     kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Plain;
     kernels.ChromaMc8 = ChromaMc8Plain;
@@ -108,6 +109,8 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     kernels.LumaMc16 = LumaMc16Plain;
     kernels.LumaMc8 = LumaMc8Plain;
     kernels.LumaMc4 = LumaMc4Plain;
+    kernels.Average = {AverageBlockPlain<16>, AverageBlockPlain<8>, AverageBlockPlain<4>,
+                       AverageBlockPlain<2>};
     kernels.WeightUni = {WeightUniPlain<16>, WeightUniPlain<8>, WeightUniPlain<4>, WeightUniPlain<2>};
     kernels.WeightBi = {WeightBiPlain<16>, WeightBiPlain<8>, WeightBiPlain<4>, WeightBiPlain<2>};
     kernels.Intra4x4 = kIntra4x4Kernels;
@@ -117,12 +120,16 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
     if (features & kCpuSse2) {
         kernels.InverseHadamard4x4LumaDc = InverseHadamard4x4LumaDcSse2;
         kernels.InverseTransformAdd4x4 = InverseTransformAdd4x4Sse2;
+        kernels.InverseTransformAdd4x4Pair = InverseTransformAdd4x4PairSse2;
         kernels.InverseTransformAdd8x8 = InverseTransformAdd8x8Sse2;
         kernels.DcOnlyAdd4x4 = DcOnlyAdd4x4Sse2;
         kernels.ChromaMc8 = ChromaMc8Sse2;
         kernels.ChromaMc4 = ChromaMc4Sse2;
         kernels.LumaMc16 = LumaMc16Sse2;
         kernels.LumaMc8 = LumaMc8Sse2;
+        kernels.Average[0] = AverageBlockSse2<16>;
+        kernels.Average[1] = AverageBlockSse2<8>;
+        kernels.Average[2] = AverageBlockSse2<4>;
         kernels.WeightUni[0] = WeightUniSse2<16>;
         kernels.WeightUni[1] = WeightUniSse2<8>;
         kernels.WeightUni[2] = WeightUniSse2<4>;
@@ -134,6 +141,7 @@ void FillDspKernels(DspKernels& kernels, uint32_t features) {
 #if defined(VISTRELLE_H264_AVX2)
     if ((features & kCpuSse2) && (features & kCpuAvx2)) {
         kernels.LumaMc16 = LumaMc16Avx2;
+        kernels.LumaMc8 = LumaMc8Avx2;
         kernels.ChromaMc8 = ChromaMc8Avx2;
         kernels.WeightUni[0] = WeightUni16Avx2;
         kernels.WeightBi[0] = WeightBi16Avx2;

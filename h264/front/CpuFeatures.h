@@ -38,11 +38,14 @@ struct DspKernels {
     uint32_t features = 0;  // the usable flags the table was filled for
     HadamardKernel InverseHadamard4x4LumaDc = nullptr;
     TransformAddKernel InverseTransformAdd4x4 = nullptr;
+    TransformAddPairKernel InverseTransformAdd4x4Pair = nullptr;
     TransformAddKernel InverseTransformAdd8x8 = nullptr;
     TransformAddKernel DcOnlyAdd4x4 = nullptr;
     // Origins from LumaMcOrigin and ChromaMcOrigin.
     ChromaMcKernel ChromaMc8 = nullptr, ChromaMc4 = nullptr, ChromaMc2 = nullptr;
     LumaMcKernel LumaMc16 = nullptr, LumaMc8 = nullptr, LumaMc4 = nullptr;
+    // Widths 16, 8, 4 and 2, indexed by WeightIndex(width).
+    std::array<AverageKernel, 4> Average = {};
     // Widths 16, 8, 4 and 2 (the chroma of 4-wide partitions), indexed by WeightIndex(width).
     std::array<WeightUniKernel, 4> WeightUni = {};
     std::array<WeightBiKernel, 4> WeightBi = {};

@@ -1,5 +1,7 @@
 #include "h264/front/InterPrediction.h"
 
+#include <cstddef>
+
 namespace {
 
 int16_t MvX(int32_t mv) {
@@ -14,30 +16,84 @@ int32_t RowStep(const RowTable<uint8_t>& rows) {
     return static_cast<int32_t>(rows[1] - rows[0]);
 }
 
-LumaMcKernel LumaKernel(const DspKernels& k, int width) {
-    return width == 16 ? k.LumaMc16 : width == 8 ? k.LumaMc8 : k.LumaMc4;
+template <int width>
+LumaMcKernel LumaKernel(const DspKernels& k) {
+    if constexpr (width == 16) return k.LumaMc16;
+    if constexpr (width == 8) return k.LumaMc8;
+    return k.LumaMc4;
 }
 
-ChromaMcKernel ChromaKernel(const DspKernels& k, int width) {
-    return width == 16 ? k.ChromaMc8 : width == 8 ? k.ChromaMc4 : k.ChromaMc2;
+template <int width>
+ChromaMcKernel ChromaKernel(const DspKernels& k) {
+    if constexpr (width == 16) return k.ChromaMc8;
+    if constexpr (width == 8) return k.ChromaMc4;
+    return k.ChromaMc2;
 }
 
-// The unweighted prediction of one list into the target; average 1 averages it into what is there.
-[[gnu::always_inline]] inline void PredictFromList(const DspKernels& kernels, const InterBlock& block,
-                                                   int list, const DecodedPicture& current,
-                                                   int32_t contextIndex, const InterTarget& target,
-                                                   int32_t average) {
+// One list's prediction source: the reference samples at the block's clamped luma and chroma origins with
+// the fractions of its vector.
+struct ListSamples {
+    const uint8_t* luma;
+    const uint8_t* cb;
+    const uint8_t* cr;
+    int32_t lumaStep, chromaStep;
+    McOrigin lumaAt, chromaAt;
+
+    bool LumaWhole() const { return (lumaAt.xFrac | lumaAt.yFrac) == 0; }
+    bool ChromaWhole() const { return (chromaAt.xFrac | chromaAt.yFrac) == 0; }
+};
+
+[[gnu::always_inline]] inline ListSamples SamplesOf(const InterBlock& block, int list,
+                                                    const DecodedPicture& current, int32_t contextIndex) {
     const DecodedPicture& ref = *block.ref[list];
     const int32_t x4 = 4 * block.x + MvX(block.mv[list]);
     const int32_t y4 = 4 * block.y + MvY(block.mv[list]);
-    const McOrigin luma = LumaMcOrigin(x4, y4, current.Width, current.Height);
-    LumaKernel(kernels, block.width)(target.luma, ref.Luma[luma.y] + luma.x, block.rows, target.lumaStride,
-                                     RowStep(ref.Luma), luma.xFrac, luma.yFrac, average);
-    const McOrigin chroma =
+    ListSamples s;
+    s.lumaAt = LumaMcOrigin(x4, y4, current.Width, current.Height);
+    s.chromaAt =
         ChromaMcOrigin(x4, y4 + ref.ChromaMvOffset[contextIndex], current.ChromaWidth, current.ChromaHeight);
-    ChromaKernel(kernels, block.width)(target.cb, target.cr, target.chromaStride, ref.Cb[chroma.y] + chroma.x,
-                                       ref.Cr[chroma.y] + chroma.x, RowStep(ref.Cb), chroma.xFrac,
-                                       chroma.yFrac, block.rows / 2, average);
+    s.luma = ref.Luma[s.lumaAt.y] + s.lumaAt.x;
+    s.cb = ref.Cb[s.chromaAt.y] + s.chromaAt.x;
+    s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
+    s.lumaStep = RowStep(ref.Luma);
+    s.chromaStep = RowStep(ref.Cb);
+    return s;
+}
+
+// The unweighted prediction of one list into the target; average 1 averages it into what is there.
+template <int width>
+void PredictFromList(const DspKernels& kernels, const ListSamples& s, int32_t rows, const InterTarget& target,
+                     int32_t average) {
+    LumaKernel<width>(kernels)(target.luma, s.luma, rows, target.lumaStride, s.lumaStep, s.lumaAt.xFrac,
+                               s.lumaAt.yFrac, average);
+    ChromaKernel<width>(kernels)(target.cb, target.cr, target.chromaStride, s.cb, s.cr, s.chromaStep,
+                                 s.chromaAt.xFrac, s.chromaAt.yFrac, rows / 2, average);
+}
+
+// The plain average of two lists. Where both predictions of a component are whole samples, one pass reads
+// both references; otherwise the first prediction is written and the second averaged into it.
+template <int width>
+void AverageLists(const DspKernels& kernels, const ListSamples& s0, const ListSamples& s1, int32_t rows,
+                  const InterTarget& t) {
+    if (s0.LumaWhole() && s1.LumaWhole()) {
+        kernels.Average[WeightIndex(width)](t.luma, t.lumaStride, s0.luma, s0.lumaStep, s1.luma, s1.lumaStep,
+                                            rows);
+    } else {
+        LumaKernel<width>(kernels)(t.luma, s0.luma, rows, t.lumaStride, s0.lumaStep, s0.lumaAt.xFrac,
+                                   s0.lumaAt.yFrac, 0);
+        LumaKernel<width>(kernels)(t.luma, s1.luma, rows, t.lumaStride, s1.lumaStep, s1.lumaAt.xFrac,
+                                   s1.lumaAt.yFrac, 1);
+    }
+    if (s0.ChromaWhole() && s1.ChromaWhole()) {
+        const AverageKernel chroma = kernels.Average[WeightIndex(width / 2)];
+        chroma(t.cb, t.chromaStride, s0.cb, s0.chromaStep, s1.cb, s1.chromaStep, rows / 2);
+        chroma(t.cr, t.chromaStride, s0.cr, s0.chromaStep, s1.cr, s1.chromaStep, rows / 2);
+    } else {
+        ChromaKernel<width>(kernels)(t.cb, t.cr, t.chromaStride, s0.cb, s0.cr, s0.chromaStep,
+                                     s0.chromaAt.xFrac, s0.chromaAt.yFrac, rows / 2, 0);
+        ChromaKernel<width>(kernels)(t.cb, t.cr, t.chromaStride, s1.cb, s1.cr, s1.chromaStep,
+                                     s1.chromaAt.xFrac, s1.chromaAt.yFrac, rows / 2, 1);
+    }
 }
 
 int32_t Rounding(int32_t logWD) {
@@ -47,6 +103,7 @@ int32_t Rounding(int32_t logWD) {
 void WeightOne(const DspKernels& kernels, const InterBlock& block, int list, const SliceWeights& weights,
                const InterTarget& target) {
     const int32_t refIdx = block.refIdx[list];
+    if (weights.singleIsPlain[static_cast<std::size_t>(list)][static_cast<std::size_t>(refIdx)]) return;
     uint8_t* const planes[3] = {target.luma, target.cb, target.cr};
     for (int c = 0; c < 3; ++c) {
         const SliceWeights::Entry& e = weights.single[c][list][refIdx];
@@ -60,8 +117,17 @@ void WeightOne(const DspKernels& kernels, const InterBlock& block, int list, con
     }
 }
 
+// Where the second prediction of a weighted pair is read: the reference itself for whole samples, else the
+// scratch it was interpolated into.
+struct SecondPrediction {
+    const uint8_t* luma;
+    const uint8_t* cb;
+    const uint8_t* cr;
+    int32_t lumaStride, chromaStride;
+};
+
 void WeightBoth(const DspKernels& kernels, const InterBlock& block, const SliceWeights& weights,
-                const InterTarget& target, const InterTarget& second) {
+                const InterTarget& target, const SecondPrediction& second) {
     const int32_t r0 = block.refIdx[0], r1 = block.refIdx[1];
     uint8_t* const planes[3] = {target.luma, target.cb, target.cr};
     const uint8_t* const seconds[3] = {second.luma, second.cb, second.cr};
@@ -79,9 +145,8 @@ void WeightBoth(const DspKernels& kernels, const InterBlock& block, const SliceW
 // Whether the two-list weighting of the pair equals the plain average in every component: with both weights
 // 2^logWD, ((2^logWD (a + b) + 2^logWD) >> (logWD + 1)) is (a + b + 1) >> 1, and the offsets must cancel.
 // Equal implicit weights (32 and 32) are the common case.
-bool WeightsArePlainAverage(const SliceWeights& weights, const InterBlock& block) {
-    const int32_t r0 = block.refIdx[0], r1 = block.refIdx[1];
-    for (int c = 0; c < 3; ++c) {
+bool PairIsPlainAverage(const SliceWeights& weights, std::size_t r0, std::size_t r1) {
+    for (std::size_t c = 0; c < 3; ++c) {
         const int32_t unit = 1 << (c == 0 ? weights.lumaLogWD : weights.chromaLogWD);
         const SliceWeights::Pair& p = weights.pair[c][r0][r1];
         const int32_t offset = (weights.single[c][0][r0].offset + weights.single[c][1][r1].offset + 1) >> 1;
@@ -90,33 +155,91 @@ bool WeightsArePlainAverage(const SliceWeights& weights, const InterBlock& block
     return true;
 }
 
+bool WeightsArePlainAverage(const SliceWeights& weights, const InterBlock& block) {
+    const auto r0 = static_cast<std::size_t>(block.refIdx[0]), r1 = static_cast<std::size_t>(block.refIdx[1]);
+    return weights.pairIsAverage[r0][r1] || PairIsPlainAverage(weights, r0, r1);
+}
+
+// Whether one list's entry gives back the prediction in every component.
+bool SingleIsPlain(const SliceWeights& weights, std::size_t list, std::size_t refIdx) {
+    for (std::size_t c = 0; c < 3; ++c) {
+        const SliceWeights::Entry& e = weights.single[c][list][refIdx];
+        if (e.weight != 1 << (c == 0 ? weights.lumaLogWD : weights.chromaLogWD) || e.offset != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+template <int width>
+void PredictPartition(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
+                      int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
+                      InterScratch& scratch) {
+    if (block.predFlags != 3) {
+        const int list = block.predFlags == 1 ? 0 : 1;
+        PredictFromList<width>(kernels, SamplesOf(block, list, current, contextIndex), block.rows, target, 0);
+        if (weights.enabled) WeightOne(kernels, block, list, weights, target);
+        return;
+    }
+    const ListSamples s0 = SamplesOf(block, 0, current, contextIndex);
+    const ListSamples s1 = SamplesOf(block, 1, current, contextIndex);
+    if (!weights.enabled || WeightsArePlainAverage(weights, block))
+        return AverageLists<width>(kernels, s0, s1, block.rows, target);
+    PredictFromList<width>(kernels, s0, block.rows, target, 0);
+    // The second prediction is read in place where it lies on whole samples; otherwise through the scratch.
+    SecondPrediction second{s1.luma, s1.cb, s1.cr, s1.lumaStep, s1.chromaStep};
+    uint8_t* base = scratch.samples.data();
+    if (!s1.LumaWhole()) {
+        LumaKernel<width>(kernels)(base, s1.luma, block.rows, width, s1.lumaStep, s1.lumaAt.xFrac,
+                                   s1.lumaAt.yFrac, 0);
+        second.luma = base;
+        second.lumaStride = width;
+    }
+    if (!s1.ChromaWhole()) {
+        ChromaKernel<width>(kernels)(base + 256, base + 256 + 64, width / 2, s1.cb, s1.cr, s1.chromaStep,
+                                     s1.chromaAt.xFrac, s1.chromaAt.yFrac, block.rows / 2, 0);
+        second.cb = base + 256;
+        second.cr = base + 256 + 64;
+        second.chromaStride = width / 2;
+    }
+    WeightBoth(kernels, block, weights, target, second);
+}
+
+template void PredictPartition<16>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                   const SliceWeights&, const InterTarget&, InterScratch&);
+template void PredictPartition<8>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                  const SliceWeights&, const InterTarget&, InterScratch&);
+template void PredictPartition<4>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
+                                  const SliceWeights&, const InterTarget&, InterScratch&);
+
+void SetWeightShortcuts(SliceWeights& weights) {
+    for (std::size_t r0 = 0; r0 < kMaxWeightRefs; ++r0) {
+        for (std::size_t list = 0; list < 2; ++list)
+            weights.singleIsPlain[list][r0] = SingleIsPlain(weights, list, r0);
+        for (std::size_t r1 = 0; r1 < kMaxWeightRefs; ++r1)
+            weights.pairIsAverage[r0][r1] = PairIsPlainAverage(weights, r0, r1);
+    }
+}
 
 int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
                       int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
                       InterScratch& scratch) {
-    const bool use[2] = {(block.predFlags & 1) != 0, (block.predFlags & 2) != 0};
+    if ((block.predFlags & 3) == 0 || (block.predFlags & ~3) != 0) return -1;
     for (int list = 0; list < 2; ++list) {
-        if (!use[list]) continue;
+        if (!((block.predFlags >> list) & 1)) continue;
         if (!block.ref[list] || block.refIdx[list] < 0 || block.refIdx[list] >= kMaxWeightRefs) return -1;
     }
-    if (!use[0] && !use[1]) return -1;
-    if (!(use[0] && use[1])) {
-        const int list = use[0] ? 0 : 1;
-        PredictFromList(kernels, block, list, current, contextIndex, target, 0);
-        if (weights.enabled) WeightOne(kernels, block, list, weights, target);
-        return 0;
+    switch (block.width) {
+        case 16:
+            PredictPartition<16>(kernels, block, current, contextIndex, weights, target, scratch);
+            break;
+        case 8:
+            PredictPartition<8>(kernels, block, current, contextIndex, weights, target, scratch);
+            break;
+        default:
+            PredictPartition<4>(kernels, block, current, contextIndex, weights, target, scratch);
     }
-    PredictFromList(kernels, block, 0, current, contextIndex, target, 0);
-    if (!weights.enabled || WeightsArePlainAverage(weights, block)) {
-        PredictFromList(kernels, block, 1, current, contextIndex, target, 1);
-        return 0;
-    }
-    const int32_t width = block.width;
-    uint8_t* base = scratch.samples.data();
-    const InterTarget second{base, base + 256, base + 256 + 64, width, width / 2};
-    PredictFromList(kernels, block, 1, current, contextIndex, second, 0);
-    WeightBoth(kernels, block, weights, target, second);
     return 0;
 }
 

@@ -26,7 +26,16 @@ struct SliceWeights {
     std::array<std::array<std::array<Entry, kMaxWeightRefs>, 2>, 3> single{};
     // [component][refIdxL0][refIdxL1]
     std::array<std::array<std::array<Pair, kMaxWeightRefs>, kMaxWeightRefs>, 3> pair{};
+    // Shortcuts that SetWeightShortcuts derives from the tables above, so that a block need not look at
+    // three components: 1 where one list's entry gives back the prediction ([list][refIdx]) and where a
+    // pair's weighting equals the plain average ([refIdxL0][refIdxL1]). 0 only asks for the full weighting,
+    // which gives the same samples, so tables filled without them stay right.
+    std::array<std::array<uint8_t, kMaxWeightRefs>, 2> singleIsPlain{};
+    std::array<std::array<uint8_t, kMaxWeightRefs>, kMaxWeightRefs> pairIsAverage{};
 };
+
+// Fills the shortcuts of `weights` from its tables; call after every change of the tables.
+void SetWeightShortcuts(SliceWeights& weights);
 
 // One partition of a frame macroblock (or of a macroblock of a field picture).
 struct InterBlock {
@@ -55,6 +64,14 @@ struct alignas(16) InterScratch {
 // current: the picture being decoded (its size bounds the clamps); contextIndex selects each reference's
 // ChromaMvOffset. A partition whose reference is missing is not predicted: returns -1.
 int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
+                      int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
+                      InterScratch& scratch);
+
+// The same for a partition of `width` (16, 8 or 4) luma samples whose caller has already checked what
+// PredictInterBlock checks: predFlags 1 to 3, and each used list with its reference and a refIdx in
+// 0 .. kMaxWeightRefs - 1. One call per partition, straight to the kernels of its width.
+template <int width>
+void PredictPartition(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
                       int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
                       InterScratch& scratch);
 

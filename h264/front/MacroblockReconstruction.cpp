@@ -86,11 +86,14 @@ void SetFieldChromaOffsets(DecodingContext& context, std::size_t listBase) {
         }
 }
 
-// One rectangle of 4x4 blocks predicted with the motion the picture's arrays hold for its first block.
-void PredictRect(const DspKernels& kernels, DecodingContext& context, const Destinations& d, int x4, int y4,
-                 int w4, int h4) {
+// One rectangle of w4 x h4 4x4 blocks predicted with the motion the picture's arrays hold for its first
+// block, straight through the kernels of its width.
+template <int w4>
+[[gnu::always_inline]] inline void PredictRect(const DspKernels& kernels, DecodingContext& context,
+                                               const Destinations& d, int x4, int y4, int h4) {
     SliceDecoderState& st = *context.macroblocks;
     const MbWorkArea& work = st.mb.work;
+    const int32_t bx4 = work.x4 + x4, by4 = work.y4 + y4;
     InterBlock block;
     block.x = d.x + 4 * x4;
     block.y = d.y + 4 * y4;
@@ -98,22 +101,29 @@ void PredictRect(const DspKernels& kernels, DecodingContext& context, const Dest
     block.rows = 4 * h4;
     block.predFlags = 0;
     for (std::size_t l = 0; l < 2; ++l) {
-        const int8_t refIdx = st.mb.motion.refIdx[l][(work.y4 + y4) / 2][(work.x4 + x4) / 2];
+        const int8_t refIdx = st.mb.motion.refIdx[l][by4 / 2][bx4 / 2];
         if (refIdx < 0) continue;
-        if (refIdx >= st.mb.refListSize[l]) {
+        const DecodedPicture* ref = refIdx < st.mb.refListSize[l]
+                                        ? context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)]
+                                        : nullptr;
+        const int32_t weightIdx = refIdx >> d.weightShift;
+        if (!ref || weightIdx >= kMaxWeightRefs) {
             context.errorFlag = 1;
             return;
         }
         block.predFlags |= 1 << l;
-        block.refIdx[l] = refIdx >> d.weightShift;
-        block.ref[l] = context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)];
-        block.mv[l] = st.mb.motion.mv[l][work.y4 + y4][work.x4 + x4];
+        block.refIdx[l] = weightIdx;
+        block.ref[l] = ref;
+        block.mv[l] = st.mb.motion.mv[l][by4][bx4];
     }
-    const InterTarget target{d.LumaBlock(x4, y4), d.cb + 2 * y4 * d.chromaStride + 2 * x4,
-                             d.cr + 2 * y4 * d.chromaStride + 2 * x4, d.lumaStride, d.chromaStride};
-    if (block.predFlags == 0 ||
-        PredictInterBlock(kernels, block, *d.current, context.index, *d.weights, target, st.scratch) != 0)
+    if (block.predFlags == 0) {
         context.errorFlag = 1;
+        return;
+    }
+    const int32_t chromaAt = 2 * y4 * d.chromaStride + 2 * x4;
+    const InterTarget target{d.LumaBlock(x4, y4), d.cb + chromaAt, d.cr + chromaAt, d.lumaStride,
+                             d.chromaStride};
+    PredictPartition<4 * w4>(kernels, block, *d.current, context.index, *d.weights, target, st.scratch);
 }
 
 // Whether the four 8x8 quadrants of the macroblock carry the same motion in both lists, so that one 16x16
@@ -157,11 +167,11 @@ class MacroblockInterPrediction {
         : kernels_(kernels), context_(context), d_(d) {}
 
     // A 16x16 partition or one 16x8 partition (rows 16 or 8, row offset 0 or 2).
-    void PredictInter16(int rowOffset, int rows) const { Rect(0, rowOffset, 4, rows / 4); }
+    void PredictInter16(int rowOffset, int rows) const { Rect<4>(0, rowOffset, rows / 4); }
     // An 8x16 partition, an 8x8 quadrant predicted whole or an 8x4 sub-partition (rows 16, 8 or 4, column
     // offset 0 or 2).
     void PredictInter8(int rowOffset, int rows, int columnOffset) const {
-        Rect(columnOffset, rowOffset, 2, rows / 4);
+        Rect<2>(columnOffset, rowOffset, rows / 4);
     }
     // The 4x8 (rows 8) or 4x4 (rows 4) sub-partitions of quadrant 0..3: two 4-wide columns in one or two
     // row bands.
@@ -169,11 +179,14 @@ class MacroblockInterPrediction {
         const int qx = 2 * (quadrant & 1), qy = quadrant & 2;
         for (int band = 0; band < 8 / rows; ++band)
             for (int column = 0; column < 2; ++column)
-                Rect(qx + column, qy + band, 1, rows / 4);
+                Rect<1>(qx + column, qy + band, rows / 4);
     }
 
   private:
-    void Rect(int x4, int y4, int w4, int h4) const { PredictRect(kernels_, context_, d_, x4, y4, w4, h4); }
+    template <int w4>
+    void Rect(int x4, int y4, int h4) const {
+        PredictRect<w4>(kernels_, context_, d_, x4, y4, h4);
+    }
 
     const DspKernels& kernels_;
     DecodingContext& context_;
@@ -182,7 +195,6 @@ class MacroblockInterPrediction {
 
 void PredictInter(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
                   const MbInfo& mb, const Destinations& d) {
-    PrefetchNextMacroblock(context, d);
     const MacroblockInterPrediction p(kernels, context, d);
     const auto directQuadrant = [&](int q) {
         if (sps.direct_8x8_inference_flag) return p.PredictInter8(q & 2, 8, 2 * (q & 1));
@@ -241,11 +253,19 @@ void AddLumaResidual(const DspKernels& kernels, const MbInfo& mb, const Destinat
                                                coefficients + 64 * q);
         return;
     }
-    // Only the coded blocks, by their raster bits.
-    for (uint32_t bits = mb.nonzeroBits & 0xFFFFu; bits != 0; bits &= bits - 1) {
+    // Only the coded blocks, by their raster bits; two coded blocks side by side of an 8x8 in one call.
+    for (uint32_t bits = mb.nonzeroBits & 0xFFFFu; bits != 0;) {
         const int raster = __builtin_ctz(bits);
-        kernels.InverseTransformAdd4x4(d.LumaBlock(raster & 3, raster >> 2), d.lumaStride,
-                                       coefficients + 16 * BlockOfRasterBit(raster));
+        uint8_t* dst = d.LumaBlock(raster & 3, raster >> 2);
+        int16_t* block = coefficients + 16 * BlockOfRasterBit(raster);
+        if ((raster & 1) == 0 && ((bits >> (raster + 1)) & 1)) {
+            kernels.InverseTransformAdd4x4Pair(dst, d.lumaStride, block,
+                                               coefficients + 16 * BlockOfRasterBit(raster + 1));
+            bits &= ~(3u << raster);
+        } else {
+            kernels.InverseTransformAdd4x4(dst, d.lumaStride, block);
+            bits &= bits - 1;
+        }
     }
 }
 
@@ -256,7 +276,11 @@ void AddChromaResidual(const DspKernels& kernels, const MbInfo& mb, const Destin
         uint8_t* base = b < 4 ? d.cb : d.cr;
         uint8_t* dst = base + 4 * ((b >> 1) & 1) * d.chromaStride + 4 * (b & 1);
         int16_t* block = coefficients + 256 + 16 * b;
-        if ((mb.nonzeroBits >> (16 + b)) & 1)
+        const uint32_t coded = (mb.nonzeroBits >> (16 + b)) & 3;
+        if (coded == 3 && (b & 1) == 0) {  // both blocks of a row of the plane's 8x8
+            kernels.InverseTransformAdd4x4Pair(dst, d.chromaStride, block, block + 16);
+            ++b;
+        } else if (coded & 1)
             kernels.InverseTransformAdd4x4(dst, d.chromaStride, block);
         else if (block[0] != 0)
             kernels.DcOnlyAdd4x4(dst, d.chromaStride, block);
@@ -320,6 +344,8 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
     } else {
         PredictInter(kernels, sps, context, mb, d);
         AddLumaResidual(kernels, mb, d, coefficients);
+        // After this macroblock's own reads: the next one is parsed before it reads, time enough.
+        PrefetchNextMacroblock(context, d);
     }
     AddChromaResidual(kernels, mb, d, coefficients);
 }

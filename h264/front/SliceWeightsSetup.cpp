@@ -40,7 +40,7 @@ void PrepareWeights(const PicParamSet& pps, DecodingContext& context) {
                 w.single[c][static_cast<std::size_t>(l)][static_cast<std::size_t>(i)] =
                     implicit ? SliceWeights::Entry{32, 0}
                              : SliceWeights::Entry{h.weight[l][i][c], h.offset[l][i][c]};
-    if (h.slice_type != kSliceB) return;
+    if (h.slice_type != kSliceB) return SetWeightShortcuts(w);
     const int32_t currentPoc = context.picture->PicOrderCnt;
     for (int i = 0; i < h.num_ref_idx_active[0] && i < kMaxWeightRefs; ++i)
         for (int j = 0; j < h.num_ref_idx_active[1] && j < kMaxWeightRefs; ++j) {
@@ -51,6 +51,7 @@ void PrepareWeights(const PicParamSet& pps, DecodingContext& context) {
                 w.pair[c][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
                     implicit ? pair : SliceWeights::Pair{h.weight[0][i][c], h.weight[1][j][c]};
         }
+    SetWeightShortcuts(w);
 }
 
 void PrepareTemporalDirect(DecodingContext& context) {

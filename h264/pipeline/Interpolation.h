@@ -33,7 +33,20 @@ void ChromaMc2Plain(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uin
                     const uint8_t* srcCr, int32_t srcStride, int32_t xFrac, int32_t yFrac, int32_t rows,
                     int32_t average);
 
+// The two-list average of whole-sample predictions read straight from both references: each of `rows` rows
+// of `width` samples becomes (a + b + 1) >> 1, the same as predicting from a and then averaging b in. Widths
+// 16, 8, 4 and 2, indexed like the weighting kernels; rows is even.
+using AverageKernel = void (*)(uint8_t* dst, int32_t dstStride, const uint8_t* a, int32_t aStride,
+                               const uint8_t* b, int32_t bStride, int32_t rows);
+template <int width>
+void AverageBlockPlain(uint8_t* dst, int32_t dstStride, const uint8_t* a, int32_t aStride, const uint8_t* b,
+                       int32_t bStride, int32_t rows);
+
 #if defined(__SSE2__)
+// Widths 16, 8 and 4.
+template <int width>
+void AverageBlockSse2(uint8_t* dst, int32_t dstStride, const uint8_t* a, int32_t aStride, const uint8_t* b,
+                      int32_t bStride, int32_t rows);
 void LumaMc16Sse2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
                   int32_t xFrac, int32_t yFrac, int32_t average);
 void LumaMc8Sse2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,

@@ -1,12 +1,15 @@
-// AVX2 forms of the luma kernel of 16 samples and the chroma kernel of 8: a whole 16-sample luma row, or an
-// 8-sample row of both chroma planes, per step in the sixteen 16-bit lanes of one register; the centre taps
-// in 32-bit lanes. This file alone is compiled for AVX2 (see h264/CMakeLists.txt), so it includes no header
-// with inline functions shared with other files: a copy compiled here could stand in for theirs on a
-// processor without AVX2. The table takes these forms only when the processor and the system offer AVX2.
+// AVX2 forms of the luma kernels of 16 and 8 samples and the chroma kernel of 8: a whole 16-sample luma row,
+// or an 8-sample row of both chroma planes, per step in the sixteen 16-bit lanes of one register (an 8-sample
+// luma row in eight); the centre taps in 32-bit lanes. This file alone is compiled for AVX2 (see
+// h264/CMakeLists.txt), so it includes no header with inline functions shared with other files: a copy
+// compiled here could stand in for theirs on a processor without AVX2. The table takes these forms only when
+// the processor and the system offer AVX2.
 #include "h264/pipeline/InterpolationAvx2.h"
 
 #if defined(VISTRELLE_H264_AVX2)
 #include <immintrin.h>
+
+#include <type_traits>
 
 #include "h264/pipeline/LumaInterpolationCases.h"
 
@@ -26,14 +29,38 @@ void Store16(uint8_t* p, __m256i words) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Pack16(words));
 }
 
-// e - 5f + 20g + 20h - 5i + j over 16-bit lanes.
-__m256i Taps(__m256i e, __m256i f, __m256i g, __m256i h, __m256i i, __m256i j) {
-    const __m256i outer = _mm256_add_epi16(e, j);
-    const __m256i middle = _mm256_add_epi16(f, i);
-    const __m256i inner = _mm256_add_epi16(g, h);
-    const __m256i twenty = _mm256_mullo_epi16(inner, _mm256_set1_epi16(20));
-    const __m256i five = _mm256_mullo_epi16(middle, _mm256_set1_epi16(5));
-    return _mm256_add_epi16(_mm256_sub_epi16(outer, five), twenty);
+// e - 5f + 20g + 20h - 5i + j over the 16-bit lanes of a 128-bit or 256-bit register, wrapping as the
+// vector adds and multiplies do.
+template <class V>
+V Taps(V e, V f, V g, V h, V i, V j) {
+    using Lanes = std::conditional_t<sizeof(V) == 32, __v16hi, __v8hi>;
+    const auto lanes = [](V v) { return __builtin_bit_cast(Lanes, v); };
+    const Lanes sum = (lanes(e) + lanes(j)) - 5 * (lanes(f) + lanes(i)) + 20 * (lanes(g) + lanes(h));
+    return __builtin_bit_cast(V, sum);
+}
+
+// (sum + 16) >> 5 over 16-bit lanes.
+template <class V>
+V Round5(V sum) {
+    using Lanes = std::conditional_t<sizeof(V) == 32, __v16hi, __v8hi>;
+    return __builtin_bit_cast(V, (__builtin_bit_cast(Lanes, sum) + 16) >> 5);
+}
+
+// The vertical half samples of `rows` rows, the five rows above the next output row kept in registers; load
+// widens a row of samples to 16-bit lanes, store packs them back.
+template <class V, V (*load)(const uint8_t*), void (*store)(uint8_t*, V)>
+void VerticalHalfRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
+    const uint8_t* c = s - 2 * st;
+    V r0 = load(c), r1 = load(c + st), r2 = load(c + 2 * st), r3 = load(c + 3 * st), r4 = load(c + 4 * st);
+    for (int y = 0; y < rows; ++y) {
+        const V r5 = load(c + (y + 5) * st);
+        store(out + y * outStride, Round5(Taps(r0, r1, r2, r3, r4, r5)));
+        r0 = r1;
+        r1 = r2;
+        r2 = r3;
+        r3 = r4;
+        r4 = r5;
+    }
 }
 
 // The six taps along a row for 16 samples as byte multiply-adds over neighbour pairs: (s[x-2], s[x-1]) by
@@ -58,10 +85,6 @@ __m256i HorizontalTaps(const uint8_t* s) {
     return _mm256_add_epi16(_mm256_add_epi16(outer, inner), last);
 }
 
-__m256i Round5(__m256i sum) {
-    return _mm256_srai_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(16)), 5);
-}
-
 // The row operations of LumaInterpolationCases.h for blocks 16 samples wide.
 struct Avx2Ops {
     template <int width>
@@ -74,21 +97,9 @@ struct Avx2Ops {
     static void HalfH(uint8_t* out, const uint8_t* s) {
         Store16(out, Round5(HorizontalTaps(s)));
     }
-    // The five rows above the next output row stay in registers.
     template <int width>
     static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
-        const uint8_t* c = s - 2 * st;
-        __m256i r0 = Load16(c), r1 = Load16(c + st), r2 = Load16(c + 2 * st), r3 = Load16(c + 3 * st),
-                r4 = Load16(c + 4 * st);
-        for (int y = 0; y < rows; ++y) {
-            const __m256i r5 = Load16(c + (y + 5) * st);
-            Store16(out + y * outStride, Round5(Taps(r0, r1, r2, r3, r4, r5)));
-            r0 = r1;
-            r1 = r2;
-            r2 = r3;
-            r3 = r4;
-            r4 = r5;
-        }
+        VerticalHalfRows<__m256i, Load16, Store16>(out, outStride, s, st, rows);
     }
     template <int width>
     static void HalfHRaw(int16_t* out, const uint8_t* s) {
@@ -120,6 +131,84 @@ struct Avx2Ops {
         const __m128i average = _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), average);
+    }
+};
+
+// Blocks 8 samples wide: one row per step in the eight 16-bit lanes of a 128-bit register, with the
+// horizontal taps as byte multiply-adds as for 16 samples.
+__m128i Load8(const uint8_t* p) {
+    return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+void Store8(uint8_t* p, __m128i words) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+}
+
+// The low eight bytes hold s[-2] .. s[5], the high eight s[3] .. s[10]: the row is read from s - 2 to s + 10
+// and no further. Sample t of the row sits at byte t + 2 up to t = 5 and at byte t + 5 beyond.
+__m128i HorizontalTaps8(const uint8_t* s) {
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s - 2)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 3)));
+    const auto at = [](int t) { return static_cast<char>(t <= 5 ? t + 2 : t + 5); };
+    // The pair (s[x + 2k - 2], s[x + 2k - 1]) of each sample x.
+    const auto pairs = [&](int k) {
+        const int b = 2 * k - 2;
+        return _mm_shuffle_epi8(
+            bytes, _mm_setr_epi8(at(b), at(b + 1), at(b + 1), at(b + 2), at(b + 2), at(b + 3), at(b + 3),
+                                 at(b + 4), at(b + 4), at(b + 5), at(b + 5), at(b + 6), at(b + 6), at(b + 7),
+                                 at(b + 7), at(b + 8)));
+    };
+    const __m128i outer = _mm_maddubs_epi16(pairs(0), _mm_set1_epi16(static_cast<int16_t>(0xFB01)));
+    const __m128i inner = _mm_maddubs_epi16(pairs(1), _mm_set1_epi16(0x1414));
+    const __m128i last = _mm_maddubs_epi16(pairs(2), _mm_set1_epi16(0x01FB));
+    return _mm_add_epi16(_mm_add_epi16(outer, inner), last);
+}
+
+// The row operations of LumaInterpolationCases.h for blocks 8 samples wide.
+struct Avx2Ops8 {
+    template <int width>
+    static void Copy(uint8_t* out, const uint8_t* src) {
+        static_assert(width == 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)));
+    }
+    template <int width>
+    static void HalfH(uint8_t* out, const uint8_t* s) {
+        Store8(out, Round5(HorizontalTaps8(s)));
+    }
+    template <int width>
+    static void HalfVRows(uint8_t* out, int32_t outStride, const uint8_t* s, int32_t st, int32_t rows) {
+        VerticalHalfRows<__m128i, Load8, Store8>(out, outStride, s, st, rows);
+    }
+    template <int width>
+    static void HalfHRaw(int16_t* out, const uint8_t* s) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), HorizontalTaps8(s));
+    }
+    template <int width>
+    static void Centre(uint8_t* out, const int16_t* r) {
+        __m128i row[6];
+        for (int k = 0; k < 6; ++k)
+            row[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(r + k * kMaxWidth));
+        // Pair sums fit 16 bits (at most 2 x 10710); the weighted sum needs 32.
+        const __m128i outer = _mm_add_epi16(row[0], row[5]);
+        const __m128i middle = _mm_add_epi16(row[1], row[4]);
+        const __m128i inner = _mm_add_epi16(row[2], row[3]);
+        const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(0xFFFB0014));  // -5 << 16 | 20
+        const __m128i rounding = _mm_set1_epi32(512);
+        const auto half = [&](__m128i im, __m128i o) {
+            const __m128i outer32 = _mm_srai_epi32(o, 16);  // sign-extended
+            return _mm_srai_epi32(
+                _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(im, weights), outer32), rounding), 10);
+        };
+        const __m128i low = half(_mm_unpacklo_epi16(inner, middle), _mm_unpacklo_epi16(outer, outer));
+        const __m128i high = half(_mm_unpackhi_epi16(inner, middle), _mm_unpackhi_epi16(outer, outer));
+        Store8(out, _mm_packs_epi32(low, high));
+    }
+    template <int width>
+    static void Average(uint8_t* out, const uint8_t* a, const uint8_t* b) {
+        const __m128i average = _mm_avg_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), average);
     }
 };
 
@@ -206,6 +295,11 @@ void CopyChromaRows(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uin
 void LumaMc16Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
                   int32_t xFrac, int32_t yFrac, int32_t average) {
     luma_mc::Predict<16, Avx2Ops>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
+}
+
+void LumaMc8Avx2(uint8_t* dst, const uint8_t* src, int32_t rows, int32_t dstStride, int32_t srcStride,
+                 int32_t xFrac, int32_t yFrac, int32_t average) {
+    luma_mc::Predict<8, Avx2Ops8>(dst, src, rows, dstStride, srcStride, xFrac, yFrac, average);
 }
 
 // Blocks of an even number of rows.

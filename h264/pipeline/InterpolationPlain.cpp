@@ -105,3 +105,19 @@ void ChromaMc2Plain(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uin
                     int32_t average) {
     ChromaPlain<2>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, xFrac, yFrac, rows, average);
 }
+
+template <int width>
+void AverageBlockPlain(uint8_t* dst, int32_t dstStride, const uint8_t* a, int32_t aStride, const uint8_t* b,
+                       int32_t bStride, int32_t rows) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, a += aStride, b += bStride)
+        PlainOps::Average<width>(dst, a, b);
+}
+
+template void AverageBlockPlain<16>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                    int32_t);
+template void AverageBlockPlain<8>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                   int32_t);
+template void AverageBlockPlain<4>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                   int32_t);
+template void AverageBlockPlain<2>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                   int32_t);

@@ -219,4 +219,39 @@ void ChromaMc4Sse2(uint8_t* dstCb, uint8_t* dstCr, int32_t dstStride, const uint
                    rows);
 }
 
+// Two rows per step (blocks have an even number of rows); 4-wide rows through 32-bit loads.
+template <int width>
+void AverageBlockSse2(uint8_t* dst, int32_t dstStride, const uint8_t* a, int32_t aStride, const uint8_t* b,
+                      int32_t bStride, int32_t rows) {
+    const auto row = [](uint8_t* out, const uint8_t* x, const uint8_t* y) {
+        if constexpr (width == 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))));
+        } else if constexpr (width == 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                             _mm_avg_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y))));
+        } else {
+            static_assert(width == 4);
+            int32_t u, v;
+            std::memcpy(&u, x, 4);
+            std::memcpy(&v, y, 4);
+            const int32_t mean = _mm_cvtsi128_si32(_mm_avg_epu8(_mm_cvtsi32_si128(u), _mm_cvtsi32_si128(v)));
+            std::memcpy(out, &mean, 4);
+        }
+    };
+    for (int y = 0; y < rows; y += 2, dst += 2 * dstStride, a += 2 * aStride, b += 2 * bStride) {
+        row(dst, a, b);
+        row(dst + dstStride, a + aStride, b + bStride);
+    }
+}
+
+template void AverageBlockSse2<16>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                   int32_t);
+template void AverageBlockSse2<8>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                  int32_t);
+template void AverageBlockSse2<4>(uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                  int32_t);
+
 #endif

@@ -7,11 +7,14 @@
 
 using HadamardKernel = void (*)(int16_t* block);
 using TransformAddKernel = void (*)(uint8_t* dst, int32_t stride, int16_t* block);
+// Two coded 4x4 blocks side by side: `left` adds at dst, `right` at dst + 4, as two 4x4 calls would.
+using TransformAddPairKernel = void (*)(uint8_t* dst, int32_t stride, int16_t* left, int16_t* right);
 
 // The 16 luma DC values of an Intra 16x16 macroblock, in place: read column by column, written row by row
 // (the DC of the block at block column bx, block row by lands at 4 by + bx). No scaling.
 void InverseHadamard4x4LumaDcPlain(int16_t* block);
 void InverseTransformAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block);
+void InverseTransformAdd4x4PairPlain(uint8_t* dst, int32_t stride, int16_t* left, int16_t* right);
 // The block starts on a 16-byte boundary.
 void InverseTransformAdd8x8Plain(uint8_t* dst, int32_t stride, int16_t* block);
 // The same transforms without the prediction: the residual (h + 32) >> 6 itself, unclipped, written as rows
@@ -26,6 +29,8 @@ void DcOnlyAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block);
 // Vector forms: the same results as the plain forms for every input.
 void InverseHadamard4x4LumaDcSse2(int16_t* block);
 void InverseTransformAdd4x4Sse2(uint8_t* dst, int32_t stride, int16_t* block);
+// Both blocks in the two halves of each register, one row of eight samples per step.
+void InverseTransformAdd4x4PairSse2(uint8_t* dst, int32_t stride, int16_t* left, int16_t* right);
 void InverseTransformAdd8x8Sse2(uint8_t* dst, int32_t stride, int16_t* block);
 void DcOnlyAdd4x4Sse2(uint8_t* dst, int32_t stride, int16_t* block);
 #endif

@@ -110,3 +110,8 @@ void DcOnlyAdd4x4Plain(uint8_t* dst, int32_t stride, int16_t* block) {
             dst[y * stride + x] = Clip1(dst[y * stride + x] + dc);
     block[0] = 0;
 }
+
+void InverseTransformAdd4x4PairPlain(uint8_t* dst, int32_t stride, int16_t* left, int16_t* right) {
+    InverseTransformAdd4x4Plain(dst, stride, left);
+    InverseTransformAdd4x4Plain(dst + 4, stride, right);
+}

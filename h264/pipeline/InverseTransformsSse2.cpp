@@ -55,6 +55,18 @@ void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
     r3 = _mm_srli_si128(hi, 8);
 }
 
+// Transposes the two 4x4 blocks held in the low and the high halves of four vectors, each in its half.
+void TransposeTwo4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
+    const __m128i aLeft = _mm_unpacklo_epi16(r0, r1), bLeft = _mm_unpacklo_epi16(r2, r3);
+    const __m128i aRight = _mm_unpackhi_epi16(r0, r1), bRight = _mm_unpackhi_epi16(r2, r3);
+    const __m128i loLeft = _mm_unpacklo_epi32(aLeft, bLeft), hiLeft = _mm_unpackhi_epi32(aLeft, bLeft);
+    const __m128i loRight = _mm_unpacklo_epi32(aRight, bRight), hiRight = _mm_unpackhi_epi32(aRight, bRight);
+    r0 = _mm_unpacklo_epi64(loLeft, loRight);
+    r1 = _mm_unpackhi_epi64(loLeft, loRight);
+    r2 = _mm_unpacklo_epi64(hiLeft, hiRight);
+    r3 = _mm_unpackhi_epi64(hiLeft, hiRight);
+}
+
 __m128i Half(__m128i v) {
     return _mm_srai_epi16(v, 1);
 }
@@ -117,6 +129,26 @@ void InverseTransformAdd4x4Sse2(uint8_t* dst, int32_t stride, int16_t* block) {
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8), zero);
+}
+
+void InverseTransformAdd4x4PairSse2(uint8_t* dst, int32_t stride, int16_t* left, int16_t* right) {
+    __m128i d[4];
+    for (int x = 0; x < 4; ++x)
+        d[x] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + 4 * x)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + 4 * x)));
+    Transform4(d[0], d[1], d[2], d[3]);
+    TransposeTwo4(d[0], d[1], d[2], d[3]);
+    Transform4(d[0], d[1], d[2], d[3]);
+    for (int y = 0; y < 4; ++y) {
+        uint8_t* row = dst + y * stride;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row),
+                         AddClip(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), Round6(d[y])));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8), zero);
 }
 
 void InverseTransformAdd8x8Sse2(uint8_t* dst, int32_t stride, int16_t* block) {

@@ -3,9 +3,11 @@
 // reference. The interpolation itself is checked against the standard in the pipeline's tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodedPicture.h"
@@ -169,6 +171,126 @@ TEST_P(InterPredictionTest, UnitWeightsAverageAndKeepTheirOffsets) {
         ASSERT_EQ(f.Predict(b), 0);
         EXPECT_EQ(f.cur().Luma[23][23], c.expected) << "logWD " << c.logWD << " offsets " << c.offset0;
         EXPECT_EQ(f.cur().Cr[11][11], c.expected) << "logWD " << c.logWD << " offsets " << c.offset0;
+    }
+}
+
+// The samples of a block's luma, Cb and Cr in the current picture, row after row.
+std::vector<uint8_t> BlockSamples(DecodedPicture& p, const InterBlock& b) {
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < b.rows; ++y)
+        samples.insert(samples.end(), p.Luma[b.y + y] + b.x, p.Luma[b.y + y] + b.x + b.width);
+    for (const RowTable<uint8_t>* plane : {&p.Cb, &p.Cr})
+        for (int y = 0; y < b.rows / 2; ++y)
+            samples.insert(samples.end(), (*plane)[b.y / 2 + y] + b.x / 2,
+                           (*plane)[b.y / 2 + y] + b.x / 2 + b.width / 2);
+    return samples;
+}
+
+// Vectors of whole luma samples (chroma whole or half), of whole samples in one list only, and fractional.
+int32_t RandomVector(std::mt19937& random, int kind) {
+    std::uniform_int_distribution<int> offset(-40, 40);
+    const int step = kind == 0 ? 8 : kind == 1 ? 4 : 1;
+    return Mv(step * offset(random), step * offset(random));
+}
+
+// Predicts random blocks of every width from each list alone (unweighted), then from both with `weights`,
+// and checks every sample of the pair against `combine` of the two single predictions. The vectors of either
+// list lie on whole samples (chroma whole or half) or not.
+template <class Combine>
+void CheckPairsAgainstEachList(uint32_t features, const SliceWeights& weights, Combine combine) {
+    Fixture f(features);
+    std::mt19937 random(31);
+    Paint(*f.ref0->Frame, [&](int, int, int) { return uint8_t(random()); });
+    Paint(*f.ref1->Frame, [&](int, int, int) { return uint8_t(random()); });
+    for (const int width : {16, 8, 4})
+        for (int round = 0; round < 27; ++round) {
+            InterBlock b;
+            b.x = 16, b.y = 16, b.width = width, b.rows = width == 4 ? 4 : round % 2 ? 8 : 16;
+            b.ref = {f.ref0->Frame.get(), f.ref1->Frame.get()};
+            b.mv = {RandomVector(random, round % 3), RandomVector(random, (round / 3) % 3)};
+            f.weights = SliceWeights{};
+            std::vector<uint8_t> single[2];
+            for (int list = 0; list < 2; ++list) {
+                b.predFlags = 1 << list;
+                ASSERT_EQ(f.Predict(b), 0);
+                single[list] = BlockSamples(f.cur(), b);
+            }
+            f.weights = weights;
+            b.predFlags = 3;
+            ASSERT_EQ(f.Predict(b), 0);
+            const std::vector<uint8_t> both = BlockSamples(f.cur(), b);
+            for (size_t i = 0; i < both.size(); ++i)
+                ASSERT_EQ(both[i], combine(single[0][i], single[1][i]))
+                    << "width " << width << " round " << round << " sample " << i;
+        }
+}
+
+// Two lists averaged are the rounded mean of what each list predicts alone, whether both, one or neither lies
+// on whole samples (read in one pass from both references, or predicted and averaged in).
+TEST_P(InterPredictionTest, TwoListsEqualTheMeanOfEachList) {
+    CheckPairsAgainstEachList(GetParam(), SliceWeights{}, [](int a, int b) { return (a + b + 1) >> 1; });
+}
+
+// A weighted pair is Clip1(((w0 a + w1 b + 2^logWD) >> (logWD + 1)) + offset) of what each list predicts
+// alone, whether the second list lies on whole samples (read in place) or not (interpolated first).
+TEST_P(InterPredictionTest, WeightedPairsEqualTheFormulaOfEachList) {
+    constexpr int kLogWD = 5, kW0 = 40, kW1 = 24, kOffset0 = 3, kOffset1 = -2;
+    SliceWeights weights;
+    weights.enabled = 1;
+    weights.lumaLogWD = weights.chromaLogWD = kLogWD;
+    for (int component = 0; component < 3; ++component) {
+        weights.pair[component][0][0] = {kW0, kW1};
+        weights.single[component][0][0] = {32, kOffset0};
+        weights.single[component][1][0] = {32, kOffset1};
+    }
+    SetWeightShortcuts(weights);
+    const int offset = (kOffset0 + kOffset1 + 1) >> 1;
+    CheckPairsAgainstEachList(GetParam(), weights, [&](int a, int b) {
+        return std::clamp(((kW0 * a + kW1 * b + (1 << kLogWD)) >> (kLogWD + 1)) + offset, 0, 255);
+    });
+}
+
+// The shortcuts SetWeightShortcuts derives leave every sample as the full weighting gives it: entries and
+// pairs that do and do not reproduce the prediction or the average, explicit and implicit, one list and two.
+TEST_P(InterPredictionTest, WeightShortcutsKeepTheSamples) {
+    struct Case {
+        int logWD;
+        SliceWeights::Entry plainEntry, weightedEntry;
+        SliceWeights::Pair averagePair, weightedPair;
+    };
+    const Case cases[] = {{5, {32, 0}, {32, 3}, {32, 32}, {40, 24}}, {0, {1, 0}, {3, -20}, {1, 1}, {2, 0}}};
+    for (const Case& c : cases) {
+        Fixture shortcut(GetParam()), full(GetParam());
+        for (Fixture* f : {&shortcut, &full}) {
+            std::mt19937 same(8);
+            Paint(*f->ref0->Frame, [&](int, int, int) { return uint8_t(same()); });
+            Paint(*f->ref1->Frame, [&](int, int, int) { return uint8_t(same()); });
+            SliceWeights& w = f->weights;
+            w.enabled = 1;
+            w.lumaLogWD = w.chromaLogWD = c.logWD;
+            for (int component = 0; component < 3; ++component)
+                for (int list = 0; list < 2; ++list)
+                    for (int i = 0; i < kMaxWeightRefs; ++i) {
+                        w.single[component][list][i] = i % 2 ? c.weightedEntry : c.plainEntry;
+                        for (int j = 0; j < kMaxWeightRefs; ++j)
+                            w.pair[component][i][j] = (i + j) % 3 ? c.weightedPair : c.averagePair;
+                    }
+        }
+        SetWeightShortcuts(shortcut.weights);
+        std::mt19937 random(12);
+        for (const int width : {16, 8, 4})
+            for (int round = 0; round < 18; ++round) {
+                InterBlock b;
+                b.x = 16, b.y = 16, b.width = width, b.rows = 8, b.predFlags = 1 + round % 3;
+                b.refIdx = {round % 4, (round / 4) % 3};
+                b.mv = {RandomVector(random, round % 3), RandomVector(random, (round + 1) % 3)};
+                for (Fixture* f : {&shortcut, &full}) {
+                    b.ref = {f->ref0->Frame.get(), f->ref1->Frame.get()};
+                    ASSERT_EQ(f->Predict(b), 0);
+                }
+                ASSERT_EQ(BlockSamples(shortcut.cur(), b), BlockSamples(full.cur(), b))
+                    << "logWD " << c.logWD << " width " << width << " round " << round;
+            }
     }
 }
 

@@ -15,12 +15,14 @@ bool AllFilled(Entries... entries) {
 }
 
 bool Filled(const DspKernels& k) {
-    bool filled =
-        AllFilled(k.InverseHadamard4x4LumaDc, k.InverseTransformAdd4x4, k.InverseTransformAdd8x8,
-                  k.DcOnlyAdd4x4, k.ChromaMc8, k.ChromaMc4, k.ChromaMc2, k.LumaMc16, k.LumaMc8, k.LumaMc4);
+    bool filled = AllFilled(k.InverseHadamard4x4LumaDc, k.InverseTransformAdd4x4,
+                            k.InverseTransformAdd4x4Pair, k.InverseTransformAdd8x8, k.DcOnlyAdd4x4,
+                            k.ChromaMc8, k.ChromaMc4, k.ChromaMc2, k.LumaMc16, k.LumaMc8, k.LumaMc4);
     for (auto e : k.WeightUni)
         filled = filled && e;
     for (auto e : k.WeightBi)
+        filled = filled && e;
+    for (auto e : k.Average)
         filled = filled && e;
     for (auto e : k.Intra4x4)
         filled = filled && e;
@@ -40,6 +42,7 @@ TEST(KernelTableTest, NoFlagsMeansPlainForms) {
     EXPECT_EQ(k.LumaMc16, &LumaMc16Plain);
     EXPECT_EQ(k.ChromaMc8, &ChromaMc8Plain);
     EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBiPlain<16>);
+    EXPECT_EQ(k.Average[WeightIndex(8)], &AverageBlockPlain<8>);
 }
 
 TEST(KernelTableTest, SseWithoutSse2KeepsPlainForms) {
@@ -55,12 +58,15 @@ TEST(KernelTableTest, Sse2SelectsVectorForms) {
     FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2);
     EXPECT_TRUE(Filled(k));
     EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
+    EXPECT_EQ(k.InverseTransformAdd4x4Pair, &InverseTransformAdd4x4PairSse2);
     EXPECT_EQ(k.LumaMc16, &LumaMc16Sse2);
     EXPECT_EQ(k.LumaMc4, &LumaMc4Plain);  // no vector form
     EXPECT_EQ(k.ChromaMc2, &ChromaMc2Plain);
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUniSse2<8>);
     EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
     EXPECT_EQ(k.WeightUni[WeightIndex(2)], &WeightUniPlain<2>);
+    EXPECT_EQ(k.Average[WeightIndex(16)], &AverageBlockSse2<16>);
+    EXPECT_EQ(k.Average[WeightIndex(2)], &AverageBlockPlain<2>);
 }
 #endif
 
@@ -71,13 +77,13 @@ TEST(KernelTableTest, Avx2SelectsItsFormsOverSse2) {
     FillDspKernels(k, kCpuMmx | kCpuMmxExt | kCpuSse | kCpuSse2 | kCpuAvx2);
     EXPECT_TRUE(Filled(k));
     EXPECT_EQ(k.LumaMc16, &LumaMc16Avx2);
+    EXPECT_EQ(k.LumaMc8, &LumaMc8Avx2);
     EXPECT_EQ(k.ChromaMc8, &ChromaMc8Avx2);
     EXPECT_EQ(k.WeightUni[WeightIndex(16)], &WeightUni16Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(16)], &WeightBi16Avx2);
     EXPECT_EQ(k.WeightUni[WeightIndex(8)], &WeightUni8Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(8)], &WeightBi8Avx2);
     EXPECT_EQ(k.WeightBi[WeightIndex(4)], &WeightBiSse2<4>);
-    EXPECT_EQ(k.LumaMc8, &LumaMc8Sse2);
     EXPECT_EQ(k.ChromaMc4, &ChromaMc4Sse2);
     EXPECT_EQ(k.InverseTransformAdd8x8, &InverseTransformAdd8x8Sse2);
     FillDspKernels(k, kCpuAvx2);

@@ -91,7 +91,10 @@ std::vector<LumaForm> LumaForms() {
     forms.push_back({"Sse2_8", 8, LumaMc8Sse2});
 #endif
 #if defined(VISTRELLE_H264_AVX2)
-    if (__builtin_cpu_supports("avx2")) forms.push_back({"Avx2_16", 16, LumaMc16Avx2});
+    if (__builtin_cpu_supports("avx2")) {
+        forms.push_back({"Avx2_16", 16, LumaMc16Avx2});
+        forms.push_back({"Avx2_8", 8, LumaMc8Avx2});
+    }
 #endif
     return forms;
 }
@@ -277,6 +280,48 @@ TEST(InterpolationTest, ChromaWorkedValuesAndOrigins) {
     EXPECT_EQ(left.y, 15);
 }
 
+// The two-list average of whole-sample predictions: every form of every width against (a + b + 1) >> 1 on
+// random rows of three different strides, and nothing written beside the block.
+TEST(InterpolationTest, AverageFormsEqualTheRoundedMean) {
+    struct AverageForm {
+        const char* name;
+        int width;
+        AverageKernel kernel;
+    };
+    std::vector<AverageForm> forms = {{"Plain16", 16, AverageBlockPlain<16>},
+                                      {"Plain8", 8, AverageBlockPlain<8>},
+                                      {"Plain4", 4, AverageBlockPlain<4>},
+                                      {"Plain2", 2, AverageBlockPlain<2>}};
+#if defined(__SSE2__)
+    forms.push_back({"Sse2_16", 16, AverageBlockSse2<16>});
+    forms.push_back({"Sse2_8", 8, AverageBlockSse2<8>});
+    forms.push_back({"Sse2_4", 4, AverageBlockSse2<4>});
+#endif
+    std::mt19937 random(23);
+    const auto randomBytes = [&](int count) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        for (auto& b : bytes)
+            b = uint8_t(random());
+        return bytes;
+    };
+    constexpr int kDstStride = 24, kAStride = 40, kBStride = 56;
+    for (const AverageForm& form : forms)
+        for (const int rows : {2, 4, 8, 16}) {
+            const std::vector<uint8_t> a = randomBytes(16 * kAStride), b = randomBytes(16 * kBStride);
+            std::vector<uint8_t> dst = randomBytes(16 * kDstStride);
+            const std::vector<uint8_t> before = dst;
+            form.kernel(dst.data(), kDstStride, a.data(), kAStride, b.data(), kBStride, rows);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < kDstStride; ++x) {
+                    const int expected = y < rows && x < form.width
+                                             ? (a[y * kAStride + x] + b[y * kBStride + x] + 1) >> 1
+                                             : before[y * kDstStride + x];
+                    ASSERT_EQ(dst[y * kDstStride + x], expected)
+                        << form.name << " rows " << rows << " at " << x << "," << y;
+                }
+        }
+}
+
 // Each AVX2 form against the plain form of its entry on the same random blocks: every position, row count
 // and averaging, origins in the picture and in its borders.
 #if defined(VISTRELLE_H264_AVX2)
@@ -287,7 +332,8 @@ TEST(InterpolationTest, Avx2FormsEqualThePlainForms) {
         LumaMcKernel plain, vector;
         std::vector<int> rows;
     };
-    const LumaPair lumaPairs[] = {{"LumaMc16", LumaMc16Plain, LumaMc16Avx2, {8, 16}}};
+    const LumaPair lumaPairs[] = {{"LumaMc16", LumaMc16Plain, LumaMc16Avx2, {8, 16}},
+                                  {"LumaMc8", LumaMc8Plain, LumaMc8Avx2, {4, 8, 16}}};
     struct ChromaPair {
         const char* name;
         ChromaMcKernel plain, vector;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "h264/pipeline/InverseTransforms.h"
 #include "h264/pipeline/tests/KernelForms.h"
@@ -139,11 +141,11 @@ TEST_P(InverseTransformsTest, LargeDcStaysPositive) {
 INSTANTIATE_TEST_SUITE_P(Forms, InverseTransformsTest, testing::ValuesIn(Forms()),
                          FormName<TransformKernels>);
 
-// Every vector form equals the plain form, on blocks of small coefficients (conforming streams) and on blocks
-// spanning the whole 16-bit range (where the stages wrap).
-TEST(InverseTransformFormsTest, VectorFormsEqualPlain) {
-    const auto forms = Forms();
-    std::mt19937 random(7);
+// Calls check(input, start) on random coefficient blocks and pictures: small coefficients (conforming
+// streams), then blocks spanning the whole 16-bit range (where the stages wrap), a third of them sparse.
+template <class Check>
+void ForRandomBlocks(uint32_t seed, Check check) {
+    std::mt19937 random(seed);
     for (const int range : {64, 2048, 32768}) {
         std::uniform_int_distribution<int> coefficient(-range, range - 1);
         std::uniform_int_distribution<int> sample(0, 255);
@@ -154,37 +156,69 @@ TEST(InverseTransformFormsTest, VectorFormsEqualPlain) {
             Picture start(0);
             for (auto& s : start.samples)
                 s = static_cast<uint8_t>(sample(random));
-            for (int which = 0; which < 4; ++which) {
-                Picture expected = start;
-                Block64 expectedBlock = input;
-                for (const auto& form : forms) {
-                    Picture picture = start;
-                    Block64 block = input;
-                    const TransformKernels& k = form.kernels;
-                    switch (which) {
-                        case 0:
-                            k.add4x4(picture.samples.data(), kStride, block.c.data());
-                            break;
-                        case 1:
-                            k.add8x8(picture.samples.data(), kStride, block.c.data());
-                            break;
-                        case 2:
-                            k.dcOnly(picture.samples.data(), kStride, block.c.data());
-                            break;
-                        default:
-                            k.hadamard(block.c.data());
-                            break;
-                    }
-                    if (&form == &forms.front()) {
-                        expected = picture;
-                        expectedBlock = block;
-                    }
-                    ASSERT_EQ(picture.samples, expected.samples) << form.name << " kernel " << which;
-                    ASSERT_EQ(block.c, expectedBlock.c) << form.name << " kernel " << which;
-                }
-            }
+            check(input, start);
+            if (testing::Test::HasFatalFailure()) return;
         }
     }
+}
+
+// Every vector form equals the plain form on random blocks.
+TEST(InverseTransformFormsTest, VectorFormsEqualPlain) {
+    const auto forms = Forms();
+    ForRandomBlocks(7, [&](const Block64& input, const Picture& start) {
+        for (int which = 0; which < 4; ++which) {
+            Picture expected = start;
+            Block64 expectedBlock = input;
+            for (const auto& form : forms) {
+                Picture picture = start;
+                Block64 block = input;
+                const TransformKernels& k = form.kernels;
+                switch (which) {
+                    case 0:
+                        k.add4x4(picture.samples.data(), kStride, block.c.data());
+                        break;
+                    case 1:
+                        k.add8x8(picture.samples.data(), kStride, block.c.data());
+                        break;
+                    case 2:
+                        k.dcOnly(picture.samples.data(), kStride, block.c.data());
+                        break;
+                    default:
+                        k.hadamard(block.c.data());
+                        break;
+                }
+                if (&form == &forms.front()) {
+                    expected = picture;
+                    expectedBlock = block;
+                }
+                ASSERT_EQ(picture.samples, expected.samples) << form.name << " kernel " << which;
+                ASSERT_EQ(block.c, expectedBlock.c) << form.name << " kernel " << which;
+            }
+        }
+    });
+}
+
+// Two blocks side by side in one call equal two calls of the plain 4x4 form: the samples of both and the
+// cleared coefficients.
+TEST(InverseTransformFormsTest, PairsEqualTwoPlainBlocks) {
+    std::vector<std::pair<const char*, TransformAddPairKernel>> pairs = {
+        {"Plain", InverseTransformAdd4x4PairPlain}};
+#if defined(VISTRELLE_H264_SSE2)
+    pairs.push_back({"Sse2", InverseTransformAdd4x4PairSse2});
+#endif
+    ForRandomBlocks(13, [&](const Block64& input, const Picture& start) {
+        Picture expected = start;
+        Block64 expectedBlock = input;
+        InverseTransformAdd4x4Plain(expected.samples.data() + 2, kStride, expectedBlock.c.data());
+        InverseTransformAdd4x4Plain(expected.samples.data() + 6, kStride, expectedBlock.c.data() + 32);
+        for (const auto& [name, kernel] : pairs) {
+            Picture picture = start;
+            Block64 block = input;
+            kernel(picture.samples.data() + 2, kStride, block.c.data(), block.c.data() + 32);
+            ASSERT_EQ(picture.samples, expected.samples) << name;
+            ASSERT_EQ(block.c, expectedBlock.c) << name;
+        }
+    });
 }
 
 }  // namespace
