@@ -1,10 +1,41 @@
 #include "h264/front/AlignedMemory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 namespace {
 
 thread_local int64_t allocationsAllowed = -1;  // -1: no limit
+
+// Picture planes from this size on are mapped on their own, starting on a huge-page boundary.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+// Before the block: a mapped block's length (its first bytes) and, in the byte just below the block, the
+// distance down to the start of what malloc gave (16 at most) or 0 for a mapped block.
+constexpr size_t kMappedHeader = 64;
+
+// A zero-filled mapping of at least `bytes` + kMappedHeader bytes on a huge-page boundary, asked to be
+// backed by huge pages: a picture plane then takes one page fault per 2 MiB instead of one per 4 KiB on its
+// first touch, and the system zeroes it as it maps it. Null when the system refuses the mapping.
+uint8_t* MapHugeBlock(size_t bytes) {
+    const size_t length = (bytes + kMappedHeader + kPage - 1) & ~(kPage - 1);
+    const size_t reserved = length + kHugePage;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    // Only the aligned part is kept: what lies before and after it goes back at once.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > first) munmap(mapped, start - first);
+    if (first + reserved > start + length)
+        munmap(reinterpret_cast<void*>(start + length), first + reserved - (start + length));
+    auto* block = reinterpret_cast<uint8_t*>(start);
+    // Without transparent huge pages the mapping still works with small pages.
+    madvise(block, length, MADV_HUGEPAGE);
+    *reinterpret_cast<size_t*>(block) = length;
+    block[kMappedHeader - 1] = 0;
+    return block + kMappedHeader;
+}
 
 }  // namespace
 
@@ -17,9 +48,10 @@ AllocationFailureScope::~AllocationFailureScope() {
 }
 
 void* DecoderBlockAlloc(size_t bytes) {
-    if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;
+    if (bytes == 0 || bytes > SIZE_MAX - kHugePage - kMappedHeader - kPage) return nullptr;
     if (allocationsAllowed == 0) return nullptr;
     if (allocationsAllowed > 0) --allocationsAllowed;
+    if (bytes >= kHugePage) return MapHugeBlock(bytes);
     // calloc rather than malloc and memset: a large block comes zeroed from the system, so its pages are
     // only touched when the decoder writes them (picture stores never used cost nothing).
     auto* start = static_cast<uint8_t*>(std::calloc(1, bytes + 16));
@@ -34,6 +66,11 @@ void* DecoderBlockAlloc(size_t bytes) {
 void DecoderBlockFree(void* block) {
     if (!block) return;
     auto* aligned = static_cast<uint8_t*>(block);
+    if (aligned[-1] == 0) {
+        uint8_t* mapped = aligned - kMappedHeader;
+        munmap(mapped, *reinterpret_cast<const size_t*>(mapped));
+        return;
+    }
     std::free(aligned - aligned[-1]);
 }
 

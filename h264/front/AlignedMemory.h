@@ -7,7 +7,8 @@
 #include <memory>
 
 // A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with DecoderBlockFree
-// from that address alone; null when the size is 0, overflows or the memory is not there.
+// from that address alone; null when the size is 0, overflows or the memory is not there. Blocks of 2 MiB
+// and more (picture planes) are mappings of their own that ask for transparent huge pages.
 void* DecoderBlockAlloc(size_t bytes);
 void DecoderBlockFree(void* block);
 

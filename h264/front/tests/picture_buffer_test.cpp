@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "h264/front/AlignedMemory.h"
@@ -177,6 +181,33 @@ TEST(PictureBufferTest, BlocksAreZeroFilledWhenFreedMemoryComesBack) {
             std::fill_n(block.get(), bytes, uint8_t{0xAB});
         }
     }
+}
+
+// The flags of the mapping that holds `address`, from /proc/self/smaps ("VmFlags: rd wr mr ...").
+std::string MappingFlags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 && line.find(':') > 8) {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line + " ";
+        }
+    }
+    return "";
+}
+
+// Picture planes are touched whole once a picture is decoded into them: a plane-sized block asks for huge
+// pages (one fault per 2 MiB, not one per 4 KiB page); a small one stays on the heap.
+TEST(PictureBufferTest, PictureSizedBlocksAskForHugePages) {
+    AlignedArray<uint8_t> plane = AllocAlignedArray<uint8_t>(size_t{3} << 20);
+    ASSERT_TRUE(plane);
+    EXPECT_NE(MappingFlags(plane.get()).find(" hg "), std::string::npos) << MappingFlags(plane.get());
+    AlignedArray<uint8_t> small = AllocAlignedArray<uint8_t>(4096);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(MappingFlags(small.get()).find(" hg "), std::string::npos) << MappingFlags(small.get());
 }
 
 TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
