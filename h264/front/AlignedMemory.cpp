@@ -74,15 +74,32 @@ void DecoderBlockFree(void* block) {
     std::free(aligned - aligned[-1]);
 }
 
-bool Plane::Allocate(int rows, int width, int margin) {
+namespace {
+
+// A plane's row stride and its rows with margins; false when they do not fit an int.
+bool PlaneShape(int rows, int width, int margin, int64_t& stride, int64_t& allRows) {
     if (rows <= 0 || width <= 0 || margin < 0) return false;
-    const int64_t stride = int64_t{width} + 2 * int64_t{margin};
-    const int64_t allRows = int64_t{rows} + 2 * int64_t{margin} + 16;
-    if (stride > INT32_MAX || allRows > INT32_MAX) return false;
-    block_ = AllocAlignedArray<uint8_t>(static_cast<size_t>(stride * allRows));
-    if (!block_ || !rows_.Allocate(-(margin + 8), static_cast<int>(allRows))) return false;
+    stride = int64_t{width} + 2 * int64_t{margin};
+    allRows = int64_t{rows} + 2 * int64_t{margin} + 16;
+    return stride <= INT32_MAX && allRows <= INT32_MAX;
+}
+
+}  // namespace
+
+size_t Plane::Bytes(int rows, int width, int margin) {
+    int64_t stride = 0, allRows = 0;
+    if (!PlaneShape(rows, width, margin, stride, allRows)) return 0;
+    return BlockCarver::Rounded(static_cast<size_t>(stride * allRows));
+}
+
+bool Plane::Allocate(int rows, int width, int margin, BlockCarver* carver) {
+    int64_t stride = 0, allRows = 0;
+    if (!PlaneShape(rows, width, margin, stride, allRows)) return false;
+    const size_t bytes = static_cast<size_t>(stride * allRows);
+    uint8_t* samples = CarveOrAllocate(bytes, carver, block_);
+    if (!samples || !rows_.Allocate(-(margin + 8), static_cast<int>(allRows))) return false;
     for (int r = rows_.First(); r < rows_.End(); ++r) {
-        rows_.Row(r) = block_.get() + (r - rows_.First()) * stride + margin;
+        rows_.Row(r) = samples + (r - rows_.First()) * stride + margin;
     }
     stride_ = static_cast<int>(stride);
     return true;

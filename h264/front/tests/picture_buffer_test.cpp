@@ -210,6 +210,21 @@ TEST(PictureBufferTest, PictureSizedBlocksAskForHugePages) {
     EXPECT_EQ(MappingFlags(small.get()).find(" hg "), std::string::npos) << MappingFlags(small.get());
 }
 
+// A decoded picture writes its motion arrays as well as its planes: a store's arrays share its planes'
+// mapping, so huge pages back them too instead of each array faulting page by page.
+TEST(PictureBufferTest, AStoresMotionArraysShareItsPlanesHugePages) {
+    auto store = CreateFrameStore(PictureGeometry{1920, 1088, 960, 544, false});
+    ASSERT_TRUE(store);
+    const PictureStorage& s = *store->Frame->storage;
+    for (const void* part :
+         {static_cast<const void*>(s.luma[0]), static_cast<const void*>(s.cr[0]),
+          static_cast<const void*>(s.mv[1][0]), static_cast<const void*>(s.refId[0][0]),
+          static_cast<const void*>(s.refIdx[1][0]), static_cast<const void*>(s.fieldMb[0])})
+        EXPECT_NE(MappingFlags(part).find(" hg "), std::string::npos) << MappingFlags(part);
+    EXPECT_EQ(s.mv[1][1] - s.mv[1][0], 480);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.mv[1][0]) % 16, 0u);
+}
+
 TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
     for (int allowed : {0, 1, 7, 40, 200}) {
         SyntheticStream stream;
