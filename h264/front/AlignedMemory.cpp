@@ -1,8 +1,11 @@
 #include "h264/front/AlignedMemory.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +17,18 @@ constexpr size_t kPage = 4096;
 // Before the block: a mapped block's length (its first bytes) and, in the byte just below the block, the
 // distance down to the start of what malloc gave (16 at most) or 0 for a mapped block.
 constexpr size_t kMappedHeader = 64;
+
+// Whether the system gives this process transparent huge pages where it asks for them: without them a
+// block of its own would fault page by page like a heap block, and lose the heap's reuse of freed memory.
+bool ReadHugePagesUsable() {
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return false;
+    std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!file) return false;
+    char modes[128] = {};
+    const bool read = std::fgets(modes, sizeof modes, file) != nullptr;
+    std::fclose(file);
+    return read && std::strstr(modes, "[never]") == nullptr;
+}
 
 // A zero-filled mapping of at least `bytes` + kMappedHeader bytes on a huge-page boundary, asked to be
 // backed by huge pages: a picture plane then takes one page fault per 2 MiB instead of one per 4 KiB on its
@@ -47,11 +62,16 @@ AllocationFailureScope::~AllocationFailureScope() {
     allocationsAllowed = saved_;
 }
 
+bool DecoderHugePagesUsable() {
+    static const bool usable = ReadHugePagesUsable();
+    return usable;
+}
+
 void* DecoderBlockAlloc(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - kHugePage - kMappedHeader - kPage) return nullptr;
     if (allocationsAllowed == 0) return nullptr;
     if (allocationsAllowed > 0) --allocationsAllowed;
-    if (bytes >= kHugePage) return MapHugeBlock(bytes);
+    if (bytes >= kHugePage && DecoderHugePagesUsable()) return MapHugeBlock(bytes);
     // calloc rather than malloc and memset: a large block comes zeroed from the system, so its pages are
     // only touched when the decoder writes them (picture stores never used cost nothing).
     auto* start = static_cast<uint8_t*>(std::calloc(1, bytes + 16));

@@ -9,8 +9,10 @@
 
 // A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with DecoderBlockFree
 // from that address alone; null when the size is 0, overflows or the memory is not there. Blocks of 2 MiB
-// and more (picture planes) are mappings of their own that ask for transparent huge pages.
+// and more (picture planes) are mappings of their own that ask for transparent huge pages where the system
+// gives them (DecoderHugePagesUsable).
 void* DecoderBlockAlloc(size_t bytes);
+bool DecoderHugePagesUsable();
 void DecoderBlockFree(void* block);
 
 // For tests of the failure paths: while a scope lives, the aligned allocations of its thread after the first

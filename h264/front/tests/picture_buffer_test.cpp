@@ -204,7 +204,13 @@ std::string MappingFlags(const void* address) {
 TEST(PictureBufferTest, PictureSizedBlocksAskForHugePages) {
     AlignedArray<uint8_t> plane = AllocAlignedArray<uint8_t>(size_t{3} << 20);
     ASSERT_TRUE(plane);
-    EXPECT_NE(MappingFlags(plane.get()).find(" hg "), std::string::npos) << MappingFlags(plane.get());
+    // Where the system has none to give (transparent huge pages off), planes stay on the heap.
+    std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(modes, mode);
+    ASSERT_EQ(DecoderHugePagesUsable(), !mode.empty() && mode.find("[never]") == std::string::npos) << mode;
+    EXPECT_EQ(MappingFlags(plane.get()).find(" hg ") != std::string::npos, DecoderHugePagesUsable())
+        << MappingFlags(plane.get());
     AlignedArray<uint8_t> small = AllocAlignedArray<uint8_t>(4096);
     ASSERT_TRUE(small);
     EXPECT_EQ(MappingFlags(small.get()).find(" hg "), std::string::npos) << MappingFlags(small.get());
@@ -220,7 +226,8 @@ TEST(PictureBufferTest, AStoresMotionArraysShareItsPlanesHugePages) {
          {static_cast<const void*>(s.luma[0]), static_cast<const void*>(s.cr[0]),
           static_cast<const void*>(s.mv[1][0]), static_cast<const void*>(s.refId[0][0]),
           static_cast<const void*>(s.refIdx[1][0]), static_cast<const void*>(s.fieldMb[0])})
-        EXPECT_NE(MappingFlags(part).find(" hg "), std::string::npos) << MappingFlags(part);
+        EXPECT_EQ(MappingFlags(part).find(" hg ") != std::string::npos, DecoderHugePagesUsable())
+            << MappingFlags(part);
     EXPECT_EQ(s.mv[1][1] - s.mv[1][0], 480);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(s.mv[1][0]) % 16, 0u);
 }
