@@ -5,6 +5,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
@@ -40,12 +41,18 @@ struct Series {
     }
 };
 
+// Page faults (minor: pages the system maps on first touch) per round of each side.
+struct FaultSeries {
+    std::vector<double> ours, peer;
+};
+
 // How a comparison runs.
 struct Plan {
     CpuClock clock = CpuClock::Thread;
     int rounds = benchstats::kRepetitions;
-    bool warmUp = true;       // one untimed run of each side first
-    bool compareWall = true;  // false when ours keeps its own pace (playing in real time)
+    bool warmUp = true;         // one untimed run of each side first
+    bool compareWall = true;    // false when ours keeps its own pace (playing in real time)
+    bool reportFaults = false;  // also print each side's page faults per round
 };
 
 struct Comparison {
@@ -53,6 +60,8 @@ struct Comparison {
     std::string peerName;
     bool compareWall = true;
     Series cpu, wall;
+    bool reportFaults = false;
+    FaultSeries faults;
 };
 
 inline std::vector<Comparison>& Results() {
@@ -72,19 +81,29 @@ inline double WallSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Minor page faults so far of the calling thread or of the whole process, as the CPU clock counts.
+inline long MinorFaults(CpuClock clock) {
+    rusage usage{};
+    getrusage(clock == CpuClock::Thread ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 struct Timed {
     double cpu = 0;
     double wall = 0;
+    long faults = 0;
     std::string error;
 };
 
 inline Timed Time(CpuClock clock, const Side& side) {
     Timed t;
+    const long faults = MinorFaults(clock);
     const double cpu = CpuSeconds(clock);
     const double wall = WallSeconds();
     t.error = side();
     t.wall = WallSeconds() - wall;
     t.cpu = CpuSeconds(clock) - cpu;
+    t.faults = MinorFaults(clock) - faults;
     return t;
 }
 
@@ -100,7 +119,7 @@ inline void Register(const std::string& label, std::string peerName, Plan plan,
             for (const Side* side : {&sides.ours, &sides.peer})
                 if (const std::string error = plan.warmUp ? (*side)() : ""; !error.empty())
                     return state.SkipWithError(error.c_str());
-            Comparison c{label, peerName, plan.compareWall, {}, {}};
+            Comparison c{label, peerName, plan.compareWall, {}, {}, plan.reportFaults, {}};
             bool oursFirst = true;
             for (auto _ : state) {
                 Timed ours, peer;
@@ -116,6 +135,8 @@ inline void Register(const std::string& label, std::string peerName, Plan plan,
                     if (!t->error.empty()) return state.SkipWithError(t->error.c_str());
                 c.cpu.Add(ours.cpu, peer.cpu);
                 c.wall.Add(ours.wall, peer.wall);
+                c.faults.ours.push_back(double(ours.faults));
+                c.faults.peer.push_back(double(peer.faults));
                 state.SetIterationTime(ours.cpu);
             }
             state.counters["cpu_ratio_median"] = benchstats::Percentile(c.cpu.ratio, 0.5);
@@ -138,13 +159,21 @@ inline void PrintSeries(const char* label, const char* clock, const std::string&
         benchstats::Percentile(s.ratio, 0.5), benchstats::P90(s.ratio));
 }
 
+inline void PrintFaults(const std::string& peerName, const FaultSeries& f) {
+    const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
+    std::printf(
+        "%-22s %-4s ours median %8.0f p90 %8.0f    | %s median %8.0f p90 %8.0f    (page faults per round)\n",
+        "", "flt", at(f.ours, 0.5), at(f.ours, 0.9), peerName.c_str(), at(f.peer, 0.5), at(f.peer, 0.9));
+}
+
 // Every comparison that ran: CPU time and (where comparable) wall time, each side's median and p90 and those
-// of the ratio.
+// of the ratio, and the page faults of each side where the plan asks for them.
 inline void PrintResults() {
     std::printf("\n");
     for (const Comparison& c : Results()) {
         PrintSeries(c.label.c_str(), "cpu", c.peerName, c.cpu);
         if (c.compareWall) PrintSeries("", "wall", c.peerName, c.wall);
+        if (c.reportFaults) PrintFaults(c.peerName, c.faults);
     }
 }
 

@@ -38,11 +38,14 @@ std::string StreamFile(int frames) {
     return file;
 }
 
+// Fresh pages cost a fault each: the faults of a fresh decoder show beside its CPU time.
+const peerbench::Plan kPlan{.reportFaults = true};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    peerbench::Register(kName, "libavcodec_t1", {}, [] {
+    peerbench::Register(kName, "libavcodec_t1", kPlan, [] {
         return h264bench::Sides(StreamFile(kFrames), kFrames, kDecodeOneAccessUnit, 1);
     });
     benchmark::RunSpecifiedBenchmarks();

@@ -50,12 +50,15 @@ std::string StreamFile(const Stream& s, int frames) {
     return file;
 }
 
+// Fresh pages cost a fault each: the faults of a fresh decoder show beside its CPU time.
+const peerbench::Plan kPlan{.reportFaults = true};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const Stream& s : kStreams)
-        peerbench::Register(s.name, "libavcodec_t1", {}, [&s] {
+        peerbench::Register(s.name, "libavcodec_t1", kPlan, [&s] {
             return h264bench::Sides(StreamFile(s, kFrames), kFrames, kDecodeOneAccessUnit, 1);
         });
     benchmark::RunSpecifiedBenchmarks();

@@ -1,10 +1,56 @@
 #include "h264/front/AlignedMemory.h"
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 thread_local int64_t allocationsAllowed = -1;  // -1: no limit
+
+// Picture planes from this size on are mapped on their own, starting on a huge-page boundary.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+// Before the block: a mapped block's length (its first bytes) and, in the byte just below the block, the
+// distance down to the start of what malloc gave (16 at most) or 0 for a mapped block.
+constexpr size_t kMappedHeader = 64;
+
+// Whether the system gives this process transparent huge pages where it asks for them: without them a
+// block of its own would fault page by page like a heap block, and lose the heap's reuse of freed memory.
+bool ReadHugePagesUsable() {
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return false;
+    std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!file) return false;
+    char modes[128] = {};
+    const bool read = std::fgets(modes, sizeof modes, file) != nullptr;
+    std::fclose(file);
+    return read && std::strstr(modes, "[never]") == nullptr;
+}
+
+// A zero-filled mapping of at least `bytes` + kMappedHeader bytes on a huge-page boundary, asked to be
+// backed by huge pages: a picture plane then takes one page fault per 2 MiB instead of one per 4 KiB on its
+// first touch, and the system zeroes it as it maps it. Null when the system refuses the mapping.
+uint8_t* MapHugeBlock(size_t bytes) {
+    const size_t length = (bytes + kMappedHeader + kPage - 1) & ~(kPage - 1);
+    const size_t reserved = length + kHugePage;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    // Only the aligned part is kept: what lies before and after it goes back at once.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > first) munmap(mapped, start - first);
+    if (first + reserved > start + length)
+        munmap(reinterpret_cast<void*>(start + length), first + reserved - (start + length));
+    auto* block = reinterpret_cast<uint8_t*>(start);
+    // Without transparent huge pages the mapping still works with small pages.
+    madvise(block, length, MADV_HUGEPAGE);
+    *reinterpret_cast<size_t*>(block) = length;
+    block[kMappedHeader - 1] = 0;
+    return block + kMappedHeader;
+}
 
 }  // namespace
 
@@ -16,10 +62,16 @@ AllocationFailureScope::~AllocationFailureScope() {
     allocationsAllowed = saved_;
 }
 
+bool DecoderHugePagesUsable() {
+    static const bool usable = ReadHugePagesUsable();
+    return usable;
+}
+
 void* DecoderBlockAlloc(size_t bytes) {
-    if (bytes == 0 || bytes > SIZE_MAX - 16) return nullptr;
+    if (bytes == 0 || bytes > SIZE_MAX - kHugePage - kMappedHeader - kPage) return nullptr;
     if (allocationsAllowed == 0) return nullptr;
     if (allocationsAllowed > 0) --allocationsAllowed;
+    if (bytes >= kHugePage && DecoderHugePagesUsable()) return MapHugeBlock(bytes);
     // calloc rather than malloc and memset: a large block comes zeroed from the system, so its pages are
     // only touched when the decoder writes them (picture stores never used cost nothing).
     auto* start = static_cast<uint8_t*>(std::calloc(1, bytes + 16));
@@ -34,18 +86,40 @@ void* DecoderBlockAlloc(size_t bytes) {
 void DecoderBlockFree(void* block) {
     if (!block) return;
     auto* aligned = static_cast<uint8_t*>(block);
+    if (aligned[-1] == 0) {
+        uint8_t* mapped = aligned - kMappedHeader;
+        munmap(mapped, *reinterpret_cast<const size_t*>(mapped));
+        return;
+    }
     std::free(aligned - aligned[-1]);
 }
 
-bool Plane::Allocate(int rows, int width, int margin) {
+namespace {
+
+// A plane's row stride and its rows with margins; false when they do not fit an int.
+bool PlaneShape(int rows, int width, int margin, int64_t& stride, int64_t& allRows) {
     if (rows <= 0 || width <= 0 || margin < 0) return false;
-    const int64_t stride = int64_t{width} + 2 * int64_t{margin};
-    const int64_t allRows = int64_t{rows} + 2 * int64_t{margin} + 16;
-    if (stride > INT32_MAX || allRows > INT32_MAX) return false;
-    block_ = AllocAlignedArray<uint8_t>(static_cast<size_t>(stride * allRows));
-    if (!block_ || !rows_.Allocate(-(margin + 8), static_cast<int>(allRows))) return false;
+    stride = int64_t{width} + 2 * int64_t{margin};
+    allRows = int64_t{rows} + 2 * int64_t{margin} + 16;
+    return stride <= INT32_MAX && allRows <= INT32_MAX;
+}
+
+}  // namespace
+
+size_t Plane::Bytes(int rows, int width, int margin) {
+    int64_t stride = 0, allRows = 0;
+    if (!PlaneShape(rows, width, margin, stride, allRows)) return 0;
+    return BlockCarver::Rounded(static_cast<size_t>(stride * allRows));
+}
+
+bool Plane::Allocate(int rows, int width, int margin, BlockCarver* carver) {
+    int64_t stride = 0, allRows = 0;
+    if (!PlaneShape(rows, width, margin, stride, allRows)) return false;
+    const size_t bytes = static_cast<size_t>(stride * allRows);
+    uint8_t* samples = CarveOrAllocate(bytes, carver, block_);
+    if (!samples || !rows_.Allocate(-(margin + 8), static_cast<int>(allRows))) return false;
     for (int r = rows_.First(); r < rows_.End(); ++r) {
-        rows_.Row(r) = block_.get() + (r - rows_.First()) * stride + margin;
+        rows_.Row(r) = samples + (r - rows_.First()) * stride + margin;
     }
     stride_ = static_cast<int>(stride);
     return true;

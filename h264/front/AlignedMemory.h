@@ -2,13 +2,17 @@
 // it: every row of an array lies in one block and is reached through a table of row pointers, so a view (a
 // field of a frame) can address the rows of another array without copying them.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 // A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with DecoderBlockFree
-// from that address alone; null when the size is 0, overflows or the memory is not there.
+// from that address alone; null when the size is 0, overflows or the memory is not there. Blocks of 2 MiB
+// and more (picture planes) are mappings of their own that ask for transparent huge pages where the system
+// gives them (DecoderHugePagesUsable).
 void* DecoderBlockAlloc(size_t bytes);
+bool DecoderHugePagesUsable();
 void DecoderBlockFree(void* block);
 
 // For tests of the failure paths: while a scope lives, the aligned allocations of its thread after the first
@@ -38,6 +42,38 @@ AlignedArray<T> AllocAlignedArray(size_t count) {
     return AlignedArray<T>(static_cast<T*>(DecoderBlockAlloc(count * sizeof(T))));
 }
 
+// Hands out consecutive pieces, each on a 16-byte boundary, of one block it does not own: the planes and
+// motion arrays of a picture in one mapping, so that huge pages back them all.
+class BlockCarver {
+  public:
+    static constexpr size_t kAlign = 16;
+    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
+
+    BlockCarver(void* block, size_t bytes) : next_(static_cast<uint8_t*>(block)), left_(block ? bytes : 0) {}
+    // The next piece of `count` values of T; null when the block has no room left for it.
+    template <class T>
+    T* Take(size_t count) {
+        if (count > SIZE_MAX / sizeof(T) || count * sizeof(T) > left_) return nullptr;
+        const size_t bytes = std::min(Rounded(count * sizeof(T)), left_);
+        T* piece = reinterpret_cast<T*>(next_);
+        next_ += bytes;
+        left_ -= bytes;
+        return piece;
+    }
+
+  private:
+    uint8_t* next_;
+    size_t left_;
+};
+
+// `count` values from the carver when there is one, else from a block of their own kept in `owned`.
+template <class T>
+T* CarveOrAllocate(size_t count, BlockCarver* carver, AlignedArray<T>& owned) {
+    if (carver) return carver->Take<T>(count);
+    owned = AllocAlignedArray<T>(count);
+    return owned.get();
+}
+
 // Row pointers reaching from row `first` (negative for margins) to row first + count - 1.
 template <class T>
 class RowTable {
@@ -62,15 +98,20 @@ class RowTable {
 };
 
 // Alloc2D: rows x perRow elements in one zeroed block; row i starts at row 0 + i x perRow.
+// With a carver, the elements are a piece of the carver's block instead.
 template <class T>
 class Array2D {
   public:
-    bool Allocate(int rows, int perRow) {
+    static size_t Bytes(int rows, int perRow) {
+        return BlockCarver::Rounded(static_cast<size_t>(rows) * static_cast<size_t>(perRow) * sizeof(T));
+    }
+    bool Allocate(int rows, int perRow, BlockCarver* carver = nullptr) {
         if (rows <= 0 || perRow <= 0) return false;
-        block_ = AllocAlignedArray<T>(static_cast<size_t>(rows) * static_cast<size_t>(perRow));
-        if (!block_ || !rows_.Allocate(0, rows)) return false;
+        const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(perRow);
+        T* elements = CarveOrAllocate(count, carver, block_);
+        if (!elements || !rows_.Allocate(0, rows)) return false;
         for (int r = 0; r < rows; ++r)
-            rows_.Row(r) = block_.get() + static_cast<size_t>(r) * perRow;
+            rows_.Row(r) = elements + static_cast<size_t>(r) * perRow;
         perRow_ = perRow;
         return true;
     }
@@ -87,9 +128,12 @@ class Array2D {
 // AllocPlane: `rows` picture rows of `width` samples with `margin` columns on each side and margin + 8 rows
 // above and below; row pointers point at the first picture sample of their row, rows -(margin + 8) to
 // rows + margin + 7 are valid.
+// With a carver, the samples are a piece of the carver's block instead.
 class Plane {
   public:
-    bool Allocate(int rows, int width, int margin);
+    // The bytes of such a plane (0 when its size is out of range).
+    static size_t Bytes(int rows, int width, int margin);
+    bool Allocate(int rows, int width, int margin, BlockCarver* carver = nullptr);
     uint8_t* operator[](int r) const { return rows_[r]; }
     const RowTable<uint8_t>& Rows() const { return rows_; }
     int Stride() const { return stride_; }

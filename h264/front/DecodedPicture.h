@@ -9,6 +9,7 @@
 
 // What a frame owns; its field views address the field planes and the motion rows of their frame.
 struct PictureStorage {
+    AlignedArray<uint8_t> block;  // the frame planes and motion arrays below, carved from one block
     Plane luma, cb, cr;
     Plane fieldLuma, fieldCb, fieldCr;  // streams with fields only: the frame as two interleaved fields
     Array2D<int8_t> refIdx[2];          // per 8x8 block

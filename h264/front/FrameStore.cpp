@@ -65,11 +65,22 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
     PictureStorage& s = *frame.storage;
     const int w8 = g.width / 8, h8 = g.height / 8, w4 = g.width / 4, h4 = g.height / 4;
     const int wMb = g.width / 16, hMb = g.height / 16;
-    bool ok = s.luma.Allocate(g.height, g.width, kLumaMargin) &&
-              s.cb.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) &&
-              s.cr.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) && s.fieldMb.Allocate(hMb, wMb);
+    // The frame planes and motion arrays share one block: a picture writes all of them, and one mapping is
+    // backed by huge pages where separate smaller blocks would fault page by page.
+    const size_t bytes = Plane::Bytes(g.height, g.width, kLumaMargin) +
+                         2 * Plane::Bytes(g.chromaHeight, g.chromaWidth, kChromaMargin) +
+                         Array2D<uint8_t>::Bytes(hMb, wMb) +
+                         2 * (Array2D<int8_t>::Bytes(h8, w8) + Array2D<int32_t>::Bytes(h8, w8) +
+                              Array2D<int32_t>::Bytes(h4, w4));
+    s.block = AllocAlignedArray<uint8_t>(bytes);
+    BlockCarver carver(s.block.get(), bytes);
+    bool ok = s.block && s.luma.Allocate(g.height, g.width, kLumaMargin, &carver) &&
+              s.cb.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin, &carver) &&
+              s.cr.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin, &carver) &&
+              s.fieldMb.Allocate(hMb, wMb, &carver);
     for (int list = 0; ok && list < 2; ++list) {
-        ok = s.refIdx[list].Allocate(h8, w8) && s.refId[list].Allocate(h8, w8) && s.mv[list].Allocate(h4, w4);
+        ok = s.refIdx[list].Allocate(h8, w8, &carver) && s.refId[list].Allocate(h8, w8, &carver) &&
+             s.mv[list].Allocate(h4, w4, &carver);
     }
     if (ok && g.withFields) {
         ok = s.fieldLuma.Allocate(g.height, g.width, kLumaMargin) &&

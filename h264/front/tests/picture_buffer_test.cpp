@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "h264/front/AlignedMemory.h"
@@ -177,6 +181,55 @@ TEST(PictureBufferTest, BlocksAreZeroFilledWhenFreedMemoryComesBack) {
             std::fill_n(block.get(), bytes, uint8_t{0xAB});
         }
     }
+}
+
+// The flags of the mapping that holds `address`, from /proc/self/smaps ("VmFlags: rd wr mr ...").
+std::string MappingFlags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 && line.find(':') > 8) {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line + " ";
+        }
+    }
+    return "";
+}
+
+// Picture planes are touched whole once a picture is decoded into them: a plane-sized block asks for huge
+// pages (one fault per 2 MiB, not one per 4 KiB page); a small one stays on the heap.
+TEST(PictureBufferTest, PictureSizedBlocksAskForHugePages) {
+    AlignedArray<uint8_t> plane = AllocAlignedArray<uint8_t>(size_t{3} << 20);
+    ASSERT_TRUE(plane);
+    // Where the system has none to give (transparent huge pages off), planes stay on the heap.
+    std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(modes, mode);
+    ASSERT_EQ(DecoderHugePagesUsable(), !mode.empty() && mode.find("[never]") == std::string::npos) << mode;
+    EXPECT_EQ(MappingFlags(plane.get()).find(" hg ") != std::string::npos, DecoderHugePagesUsable())
+        << MappingFlags(plane.get());
+    AlignedArray<uint8_t> small = AllocAlignedArray<uint8_t>(4096);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(MappingFlags(small.get()).find(" hg "), std::string::npos) << MappingFlags(small.get());
+}
+
+// A decoded picture writes its motion arrays as well as its planes: a store's arrays share its planes'
+// mapping, so huge pages back them too instead of each array faulting page by page.
+TEST(PictureBufferTest, AStoresMotionArraysShareItsPlanesHugePages) {
+    auto store = CreateFrameStore(PictureGeometry{1920, 1088, 960, 544, false});
+    ASSERT_TRUE(store);
+    const PictureStorage& s = *store->Frame->storage;
+    for (const void* part :
+         {static_cast<const void*>(s.luma[0]), static_cast<const void*>(s.cr[0]),
+          static_cast<const void*>(s.mv[1][0]), static_cast<const void*>(s.refId[0][0]),
+          static_cast<const void*>(s.refIdx[1][0]), static_cast<const void*>(s.fieldMb[0])})
+        EXPECT_EQ(MappingFlags(part).find(" hg ") != std::string::npos, DecoderHugePagesUsable())
+            << MappingFlags(part);
+    EXPECT_EQ(s.mv[1][1] - s.mv[1][0], 480);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.mv[1][0]) % 16, 0u);
 }
 
 TEST(PictureBufferTest, DecodingSurvivesAllocationFailures) {
