@@ -270,6 +270,12 @@ TEST(MainFrameScreen, HidingTheLeftViewGivesTheGridTheRowsAboveIt) {
     EXPECT_TRUE(app_test::ShootUntil(hidden, gridWhereTheRowsWere)) << "see " << hidden;
     EXPECT_EQ(rowsPixels(hidden, rowFill), 0) << "see " << hidden;
     EXPECT_EQ(rowsPixels(hidden, checkedTab), 0) << "see " << hidden;
+    // The grid, at the top of its list, still shows the first group's header band at its top.
+    const std::string headerBand = "#d5d5d5";
+    const auto headerAtTop = [&](const std::string& shot) {
+        return app_test::PixelsOfColour(shot, x + 600, y + top + 2, 300, 20, headerBand);
+    };
+    EXPECT_EQ(headerAtTop(hidden), 300 * 20) << "see " << hidden;
     // Tools, then Tag (Cloud, Upload, Tag): in the tags category it shows the hidden view again.
     const std::string menu = std::string(VISTRELLE_SCREENSHOT_DIR) + "/main-frame-screen-left-menu.png";
     ASSERT_TRUE(app_test::OpenToolsMenu(menu, frame)) << "no menu; see " << menu;
@@ -281,6 +287,7 @@ TEST(MainFrameScreen, HidingTheLeftViewGivesTheGridTheRowsAboveIt) {
     };
     EXPECT_TRUE(app_test::ShootUntil(again, asBefore)) << "see " << again;
     EXPECT_EQ(app_test::DifferingPixels(shown, again, x + rowsX, y + top, width, 200), 0) << "see " << again;
+    EXPECT_EQ(headerAtTop(again), 300 * 20) << "see " << again;
     ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(x + 1266) + " " + std::to_string(y + 12) +
                            " click 1")
                               .c_str()),

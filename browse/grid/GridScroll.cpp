@@ -57,6 +57,10 @@ std::optional<ScrollMove> ToGroup(int position, int groupTop, bool jump, int cli
     return ScrollMove{target, false, 1};
 }
 
+int KeepTopRow(int oldPosition, int oldRowTop, int newRowTop, int newGroupTop, ScrollRange range) {
+    return range.Clamp(oldPosition < oldRowTop ? newGroupTop : newRowTop);
+}
+
 int NextFrame(int done, int distance, int step) {
     return std::min(distance, done + std::max(step, 1));
 }

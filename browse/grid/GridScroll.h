@@ -36,6 +36,10 @@ std::optional<ScrollMove> ToItem(int position, int itemTop, int size, int vgap, 
 // Scrolling to a group's top: none when already there; within one window it animates with step
 // max(distance / 20, 5), farther (or with jump) it jumps.
 std::optional<ScrollMove> ToGroup(int position, int groupTop, bool jump, int clientHeight, ScrollRange range);
+// The position after a size change, from the first row that the window showed (its top oldRowTop before the
+// relayout, newRowTop after) and the new top of that row's group: that row stays at the top, except that a
+// window showing the group's header above it (as at the very top of the list) keeps showing the header.
+int KeepTopRow(int oldPosition, int oldRowTop, int newRowTop, int newGroupTop, ScrollRange range);
 // The next offset of an animation over distance pixels that has shown done of them.
 int NextFrame(int done, int distance, int step);
 // The elastic thumb's speed in pixels per frame: thumbY against its resting place in a bar of barHeight,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "browse/grid/GridScroll.h"
+
 class CWnd;
 
 class IGridScrollBar {
@@ -47,3 +49,8 @@ class GridScrollModel : public IGridScrollBar {
     int m_maximum = 0;
     int m_page = 0;
 };
+
+// The bar's [minimum, maximum], for the scroll arithmetic.
+inline ScrollRange RangeOf(const IGridScrollBar& bar) {
+    return ScrollRange{bar.Minimum(), bar.Maximum()};
+}

@@ -51,12 +51,6 @@ void CMediaGridView::SetScrollStep(int step) {
     m_scrollStep = gridscroll::ClampStep(step, m_height);
 }
 
-namespace {
-ScrollRange RangeOf(const IGridScrollBar& bar) {
-    return ScrollRange{bar.Minimum(), bar.Maximum()};
-}
-}  // namespace
-
 void CMediaGridView::ApplyMove(int position, bool animate, int step) {
     if (animate) {
         m_scrollBar->SetPosition(position, true);

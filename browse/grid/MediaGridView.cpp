@@ -6,6 +6,7 @@
 #include "browse/grid/CellDrawing.h"
 #include "browse/grid/GridContextMenu.h"
 #include "browse/grid/GridDragDrop.h"
+#include "browse/grid/GridScroll.h"
 #include "browse/grid/GridViewParts.h"
 #include "browse/grid/LibraryThumbLoader.h"
 #include "browse/grid/ShownLibraryThumbLoader.h"
@@ -576,15 +577,18 @@ void CMediaGridView::OnSize(UINT type, int width, int height) {
     EnsureBandSurfaces();
     if (m_layout.ThumbSize() <= 0) return;
     std::optional<GridPosition> first;
+    int oldRowTop = 0;
+    const int oldPosition = m_scrollBar->Position();
     if (BandShown() && !m_cache->Cells().empty()) {
         const auto& cell = m_cache->Cells().front();
         first = GridPosition{cell.groupIndex, cell.item};
+        if (m_layout.IsValid(*first)) oldRowTop = m_layout.ItemTop(*first);
     }
     LayoutGroups();
     if (first && m_layout.IsValid(*first)) {
-        // The first visible row stays at the top across size changes.
-        const int y = (first->item / m_layout.Columns()) * m_layout.Pitch() + GridLayout::kHeaderHeight +
-                      m_layout.Box(first->group).top;
+        // The first visible row stays at the top across size changes; a header shown above it stays shown.
+        const int y = gridscroll::KeepTopRow(oldPosition, oldRowTop, m_layout.ItemTop(*first),
+                                             m_layout.Box(first->group).top, RangeOf(*m_scrollBar));
         m_scrollBar->SetPosition(y, true);
     }
     m_scrollBar->SetRenderedPosition(m_scrollBar->Position());

@@ -74,6 +74,34 @@ TEST(GridScroll, GroupNearAnimatesAndFarJumps) {
     EXPECT_EQ(ToGroup(300, 300, false, 600, kRange), std::nullopt);
 }
 
+struct ResizeCase {
+    const char* name;
+    int position;  // before the size change
+    int oldRowTop;
+    int newRowTop;
+    int newGroupTop;
+    int expected;
+};
+
+class GridScrollKeepTopRow : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(GridScrollKeepTopRow, Lands) {
+    const ResizeCase c = GetParam();
+    EXPECT_EQ(KeepTopRow(c.position, c.oldRowTop, c.newRowTop, c.newGroupTop, kRange), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridScrollKeepTopRow,
+                         ::testing::Values(
+                             // At the very top the first group's header stays shown, not its first row.
+                             ResizeCase{"top", 0, 28, 28, 0, 0},
+                             // A later group's header at the top stays at the top, at the group's new place.
+                             ResizeCase{"group header", 326, 344, 232, 204, 204},
+                             // Inside the rows the first row shown goes to the top.
+                             ResizeCase{"row top", 940, 940, 520, 492, 520},
+                             ResizeCase{"inside a row", 600, 484, 204, 176, 204},
+                             // Past the new end: the end.
+                             ResizeCase{"past the end", 1224, 1220, 2300, 2000, 2000}));
+
 TEST(GridScroll, AnimationFramesReachTheDistanceExactly) {
     int done = 0;
     int frames = 0;

@@ -276,6 +276,50 @@ TEST_F(GridViewWindow, ASizeChangeKeepsTheFirstVisibleRowAtTheTop) {
     EXPECT_EQ(grid.ScrollBar().Position(), grid.Layout().Box(3).top + 28 + 140);
 }
 
+// A size change from the top, the middle and the bottom, to a larger and a smaller window. Groups of 7, 0,
+// 12, 30 and 3 media; 800 wide 5 columns (group tops 0, 316, 772), 1000 wide 7 (0, 176, 492), 600 wide 4
+// (0, 316, 772); the pitch is 140 and the end 1224, 704 and 1604.
+struct SizeChange {
+    const char* name;
+    int scrolledTo;  // the position before
+    int width;
+    int height;
+    int expected;      // the position after
+    bool headerShown;  // a group's header at the top of the window
+};
+
+TEST_F(GridViewWindow, ASizeChangeKeepsTheTopOfTheListAndTheFirstVisibleRow) {
+    const SizeChange cases[] = {
+        // The very top stays the very top, with the first group's header.
+        {"top, larger", 0, 1000, 700, 0, true},
+        {"top, smaller", 0, 600, 500, 0, true},
+        // The header of group 2 at the top stays there.
+        {"group header, larger", 316, 1000, 700, 176, true},
+        // Item 5 of group 3 heads the window: row 0 of 7 columns, row 1 of 4.
+        {"row, larger", 940, 1000, 700, 492 + 28, false},
+        {"row, smaller", 940, 600, 500, 772 + 28 + 140, false},
+        // A page down shows item 5 of group 2 partly at the top: its row goes to the top.
+        {"inside a row, larger", 600, 1000, 700, 176 + 28, false},
+        {"inside a row, smaller", 600, 600, 500, 316 + 28 + 140, false},
+        // At the end item 15 of group 3 heads the window: past the larger window's end, row 3 of the smaller.
+        {"end, larger", 1224, 1000, 700, 704, false},
+        {"end, smaller", 1224, 600, 500, 772 + 28 + 3 * 140, false},
+    };
+    for (const SizeChange& c : cases) {
+        parent.MoveWindow(0, 0, kWidth, kHeight);
+        grid.MoveWindow(0, 0, kWidth, kHeight);
+        grid.ResetAndScrollTo(c.scrolledTo);
+        Settle();
+        ASSERT_EQ(grid.ScrollBar().Position(), c.scrolledTo) << c.name;
+        parent.MoveWindow(0, 0, c.width, c.height);
+        grid.MoveWindow(0, 0, c.width, c.height);
+        Settle();
+        EXPECT_EQ(grid.ScrollBar().Position(), c.expected) << c.name;
+        const bool header = Shot().At(5, 5) == 0xD5D5D5u;
+        EXPECT_EQ(header, c.headerShown) << c.name;
+    }
+}
+
 TEST_F(GridViewWindow, PagingReusesTheFrameBuffersAndMakesNoBitmapPerFrame) {
     // Once every page has been shown, paging again draws headers and cells into the buffers it has: a new
     // bitmap per frame (a copy of the band for the headers' text) costs a core and page faults when paging.
