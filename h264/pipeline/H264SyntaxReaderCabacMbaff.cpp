@@ -1,6 +1,7 @@
 #include "h264/pipeline/H264SyntaxReaderCabacMbaff.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 #include "h264/front/syntax/SliceContext.h"
@@ -32,16 +33,29 @@ int FieldPair(const MbContext& context, int32_t topAddr, int32_t available) {
 
 }  // namespace
 
+void H264SyntaxReader_cabac_Mbaff::StartSlice(MbContext& context, BitReader& reader) {
+    H264SyntaxReader_cabac::StartSlice(context, reader);
+    pair_ = {};
+}
+
 void H264SyntaxReader_cabac_Mbaff::FindPairNeighbours(MbContext& context, MbInfo& mb) {
-    const int32_t columns = context.slice->geometry.PicWidthInMbs;
-    const int32_t pair = context.work.CurrMbAddr / 2;
-    SliceNumberMap& map = context.sliceNumbers;
-    const int64_t cell = map.Cell(pair % columns, pair / columns);
-    map.Mark(cell);
-    mb.mbAddrA = 2 * (pair - 1);
-    mb.mbAddrB = 2 * (pair - columns);
-    mb.availableA = map.InCurrentSlice(cell + map.LeftOffset());
-    mb.availableB = map.InCurrentSlice(cell + map.AboveOffset());
+    const int32_t topAddr = context.work.CurrMbAddr & ~1;
+    if (pair_.topAddr != topAddr) {
+        const int32_t columns = context.slice->geometry.PicWidthInMbs;
+        const int32_t pair = topAddr / 2;
+        SliceNumberMap& map = context.sliceNumbers;
+        const int64_t cell = map.Cell(pair % columns, pair / columns);
+        map.Mark(cell);
+        pair_ = {.topAddr = topAddr, .mbAddrA = 2 * (pair - 1), .mbAddrB = 2 * (pair - columns)};
+        pair_.availableA = map.InCurrentSlice(cell + map.LeftOffset());
+        pair_.availableB = map.InCurrentSlice(cell + map.AboveOffset());
+        pair_.fieldA = FieldPair(context, pair_.mbAddrA, pair_.availableA);
+        pair_.fieldB = FieldPair(context, pair_.mbAddrB, pair_.availableB);
+    }
+    mb.mbAddrA = pair_.mbAddrA;
+    mb.mbAddrB = pair_.mbAddrB;
+    mb.availableA = pair_.availableA;
+    mb.availableB = pair_.availableB;
 }
 
 void H264SyntaxReader_cabac_Mbaff::SetNeighbourPointers(MbContext& context, MbInfo& mb) {
@@ -62,6 +76,23 @@ void H264SyntaxReader_cabac_Mbaff::SetNeighbourPointers(MbContext& context, MbIn
     }
 }
 
+int H264SyntaxReader_cabac_Mbaff::DecodeBottomAhead(const MbContext& context, const MbInfo& mb, int inferred,
+                                                    BitReader& reader) {
+    const int32_t sliceType = context.slice->header.slice_type;
+    // The bottom macroblock's neighbours A and B with the inferred flag (its B is the skipped top one in a
+    // frame pair).
+    const MbInfo* bottomA =
+        mb.availableA ? InfoAt(context, pair_.fieldA == inferred ? mb.mbAddrA + 1 : mb.mbAddrA) : nullptr;
+    const int skipA = bottomA ? bottomA->notSkipped : 0;
+    const int skipB = inferred && mb.availableB ? InfoAt(context, mb.mbAddrB + 1)->notSkipped : 0;
+    pair_.bottomAhead = true;
+    pair_.bottomSkipped = parser_.DecodeMbSkipFlag(skipA, skipB, reader, sliceType);
+    pair_.bottomFieldFlag = pair_.bottomSkipped
+                                ? inferred
+                                : parser_.DecodeMbFieldDecodingFlag(pair_.fieldA, pair_.fieldB, reader);
+    return pair_.bottomFieldFlag;
+}
+
 int H264SyntaxReader_cabac_Mbaff::ReadMbType(MbContext& context, MbInfo& mb, BitReader& reader) {
     const int32_t sliceType = context.slice->header.slice_type;
     const int32_t addr = context.work.CurrMbAddr;
@@ -71,10 +102,8 @@ int H264SyntaxReader_cabac_Mbaff::ReadMbType(MbContext& context, MbInfo& mb, Bit
     const bool topSkipped = !top && sliceType != kSliceI &&
                             (sliceType == kSliceP ? topMb.kind == kMbSkipOrDirect : !topMb.notSkipped);
     FindPairNeighbours(context, mb);
-    const int fieldA = FieldPair(context, mb.mbAddrA, mb.availableA);
-    const int fieldB = FieldPair(context, mb.mbAddrB, mb.availableB);
     const auto decodeFieldFlag = [&] {
-        mb.fieldFlag = parser_.DecodeMbFieldDecodingFlag(fieldA, fieldB, reader);
+        mb.fieldFlag = parser_.DecodeMbFieldDecodingFlag(pair_.fieldA, pair_.fieldB, reader);
         SetNeighbourPointers(context, mb);
     };
     if (sliceType == kSliceI) {
@@ -87,28 +116,22 @@ int H264SyntaxReader_cabac_Mbaff::ReadMbType(MbContext& context, MbInfo& mb, Bit
         return 0;
     }
     // 7.4.4: until the pair's flag is decoded it is inferred from the left pair, else the pair above.
-    const int inferred = mb.availableA ? fieldA : fieldB;
+    const int inferred = mb.availableA ? pair_.fieldA : pair_.fieldB;
     if (top || topSkipped) mb.fieldFlag = inferred;
+    const bool flagsAhead = !top && pair_.bottomAhead;
+    assert(!flagsAhead || topSkipped);
+    if (flagsAhead && !pair_.bottomSkipped) mb.fieldFlag = pair_.bottomFieldFlag;
     SetNeighbourPointers(context, mb);
-    const int skipped = DecodeSkipFlag(context, mb, reader);
+    const int skipped = flagsAhead ? pair_.bottomSkipped : DecodeSkipFlag(context, mb, reader);
     mb.kind = mb.notSkipped = 1 - skipped;
     if (sliceType == kSliceB) mb.cbp = 1 - skipped;
     if (skipped) {
         parser_.SetLastQpDelta(0);
-        if (top) {
-            // The bottom macroblock's skip flag, seen with the inferred flag, and its field flag if coded.
-            const MbInfo* bottomA =
-                mb.availableA ? InfoAt(context, FieldPair(context, mb.mbAddrA, 1) == inferred ? mb.mbAddrA + 1
-                                                                                              : mb.mbAddrA)
-                              : nullptr;
-            const int skipA = bottomA ? bottomA->notSkipped : 0;
-            const int skipB = inferred && mb.availableB ? InfoAt(context, mb.mbAddrB + 1)->notSkipped : 0;
-            mb.fieldFlag =
-                parser_.PeekMbFieldDecodingFlag(sliceType, inferred, skipA, skipB, fieldA, fieldB, reader);
-        }
+        // The bottom macroblock's skip flag and, if coded, its field flag come next in the stream.
+        if (top) mb.fieldFlag = DecodeBottomAhead(context, mb, inferred, reader);
         return 1;
     }
-    if (top || topSkipped) decodeFieldFlag();
+    if (top || (topSkipped && !flagsAhead)) decodeFieldFlag();
     DecodeMbTypeAfterSkip(context, mb, reader);
     return 0;
 }

@@ -1,7 +1,10 @@
 // ReadRefIdx and ReadMvds of the CABAC reader: the reference indices on the stream engine, the mvds on the
 // window engine, each with the neighbour conditions of clauses 9.3.3.1.1.6 and 9.3.3.1.1.7, which read the
 // earlier partitions of the macroblock through the caches.
+#include <array>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 
 #include "h264/front/syntax/SliceContext.h"
 #include "h264/pipeline/BlockPosition.h"
@@ -25,6 +28,30 @@ void SetLaterNeighbourCells(Cells& cells, int32_t kind, int p, int firstCell, Va
     }
 }
 
+// The partitions of an inter macroblock whose reference indices are coded: the 8x8 block that carries the
+// partition's prediction flags and sub-macroblock type, the blkIdx of its first 4x4 block, and the 8x8 blocks
+// it covers (bit b for block b).
+struct RefPartition {
+    int8_t first, blkIdx;
+    uint8_t blocks;
+};
+struct RefPartitions {
+    int count;
+    std::array<RefPartition, 4> parts;
+};
+constexpr RefPartitions k16x16Parts = {1, {{{0, 0, 0xF}}}};
+constexpr RefPartitions k16x8Parts = {2, {{{0, 0, 0x3}, {2, 8, 0xC}}}};
+constexpr RefPartitions k8x16Parts = {2, {{{0, 0, 0x5}, {1, 4, 0xA}}}};
+constexpr RefPartitions k8x8Parts = {4, {{{0, 0, 0x1}, {1, 4, 0x2}, {2, 8, 0x4}, {3, 12, 0x8}}}};
+
+const RefPartitions& RefPartitionsOf(int32_t kind) {
+    assert(kind == kMb16x16 || kind == kMb16x8 || kind == kMb8x16 || kind == kMb8x8);
+    return kind == kMb16x16  ? k16x16Parts
+           : kind == kMb16x8 ? k16x8Parts
+           : kind == kMb8x16 ? k8x16Parts
+                             : k8x8Parts;
+}
+
 void SetMvdCells(std::array<Mvd, kCacheCells>& cells, const Partition& part, Mvd mvd) {
     const int x0 = BlockX(part.blkIdx), y0 = BlockY(part.blkIdx);
     for (int y = y0; y < y0 + part.height; ++y)
@@ -42,11 +69,11 @@ int H264SyntaxReader_cabac::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
         const auto l = static_cast<std::size_t>(list);
         const int32_t active = header.num_ref_idx_active[list];
         auto& refCells = context.caches.refIdx[l];
-        for (int p = 0; p < PartitionCount(mb.kind); ++p) {
-            const std::array<int, 4> blocks = CoveredBlocks(mb.kind, p);
-            const int first = blocks[0];
-            const int blkIdx = split ? 4 * first : UnsplitPartition(mb.kind, p).blkIdx;
-            const int cell = BlockCachePos[static_cast<std::size_t>(blkIdx)];
+        const RefPartitions& parts = RefPartitionsOf(mb.kind);
+        for (int p = 0; p < parts.count; ++p) {
+            const RefPartition& part = parts.parts[static_cast<std::size_t>(p)];
+            const int first = part.first;
+            const int cell = BlockCachePos[static_cast<std::size_t>(part.blkIdx)];
             if (split && mb.subKind[static_cast<std::size_t>(first)] == kSubDirect) {
                 const int8_t derived = context.motion.refIdx[l][y8 + (first >> 1)][x8 + (first & 1)];
                 SetLaterNeighbourCells(refCells, mb.kind, p, cell, derived);
@@ -57,15 +84,15 @@ int H264SyntaxReader_cabac::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
                 if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
                     refIdx = 0;
                 else
-                    refIdx = parser_.DecodeStreamRefIdx(blkIdx, refCells.data(), caches_.direct.data(),
+                    refIdx = parser_.DecodeStreamRefIdx(part.blkIdx, refCells.data(), caches_.direct.data(),
                                                         reader, header.slice_type);
                 if (refIdx < 0 || refIdx >= context.refListSize[l] || parser_.CodeOverrun()) {
                     NoteCodeOverrun(context);
                     return -1;
                 }
             }
-            for (const int block : blocks)
-                if (block >= 0) StoreRefIdx(context, list, block, refIdx);
+            for (int block = 0; block < 4; ++block)
+                if (part.blocks >> block & 1) StoreRefIdx(context, list, block, refIdx);
             SetLaterNeighbourCells(refCells, mb.kind, p, cell, static_cast<int8_t>(refIdx));
             // A decoded partition is not direct for the ones after it.
             SetLaterNeighbourCells(caches_.direct, mb.kind, p, cell, uint8_t{0});

@@ -11,13 +11,6 @@ int PartitionCount(int32_t kind) {
     return kind == kMb8x8 ? 4 : kind == kMb16x16 ? 1 : 2;
 }
 
-std::array<int, 4> CoveredBlocks(int32_t kind, int p) {
-    if (kind == kMb8x8) return {p, -1, -1, -1};
-    if (kind == kMb16x16) return {0, 1, 2, 3};
-    if (kind == kMb16x8) return {2 * p, 2 * p + 1, -1, -1};
-    return {p, p + 2, -1, -1};
-}
-
 Partition UnsplitPartition(int32_t kind, int p) {
     if (kind == kMb16x16) return {0, 4, 4};
     return kind == kMb16x8 ? Partition{8 * p, 4, 2} : Partition{4 * p, 2, 4};

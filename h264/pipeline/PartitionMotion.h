@@ -15,8 +15,6 @@ struct Partition {
 
 // Partitions of an unsplit kind (1 for 16x16, 2 for 16x8 and 8x16) or 4 sub-macroblocks for kind 8.
 int PartitionCount(int32_t kind);
-// The 8x8 blocks (raster order) that partition p of the kind covers, -1 after the last.
-std::array<int, 4> CoveredBlocks(int32_t kind, int p);
 // Partition p of an unsplit kind, and partition p of the sub-macroblock in 8x8 block `quadrant`.
 Partition UnsplitPartition(int32_t kind, int p);
 int SubPartitionCount(uint8_t subKind);
