@@ -224,6 +224,26 @@ template <int kLists>
     return SegmentBytes(differs, coded);
 }
 
+// Whether blocks p and q differ by the B rule (bS 1 without coefficients): the four pairings of their vectors
+// in one comparison, lanes 0-1 straight (lists 0, 1), lanes 2-3 crossed (q's list 0 with p's list 1, q's list
+// 1 with p's list 0), and the pictures as scalars, without a branch.
+uint32_t PairDiffersB(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
+    const int32_t r0p = RefOf(motion, 0, p.x / 2, p.y / 2), r1p = RefOf(motion, 1, p.x / 2, p.y / 2);
+    const int32_t r0q = RefOf(motion, 0, q.x / 2, q.y / 2), r1q = RefOf(motion, 1, q.x / 2, q.y / 2);
+    const int32_t m0p = motion.mv[0][p.y][p.x], m1p = motion.mv[1][p.y][p.x];
+    const int32_t m0q = motion.mv[0][q.y][q.x], m1q = motion.mv[1][q.y][q.x];
+    const __m128i close = Within(_mm_set_epi32(m1q, m0q, m1q, m0q), _mm_set_epi32(m0p, m1p, m1p, m0p),
+                                 LimitLanes(verticalLimit));
+    const auto lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(close)));
+    const uint32_t straight = (lanes & 3u) == 3u, crossed = (lanes & 12u) == 12u;
+    const uint32_t firstSame = r0q == r0p, pTwice = r0p == r1p;
+    const uint32_t sameSet = (firstSame & (r1q == r1p)) | ((r0p == r1q) & (r0q == r1p));
+    // Both lists of p on one picture: either pairing; else the pairing that matches the pictures.
+    const uint32_t pairing = (firstSame & straight) | (~firstSame & crossed);
+    const uint32_t near = (pTwice & (straight | crossed)) | (~pTwice & pairing);
+    return (sameSet & near & 1u) ^ 1u;
+}
+
 // One list's motion of blocks p and q in every lane.
 [[gnu::always_inline]] inline ListSides BroadcastSides(const PictureMotion& motion, std::size_t list, Block p,
                                                        Block q) {
@@ -236,11 +256,17 @@ template <int kLists>
 template <int kLists>
 EdgeStrength OnePairSegmentsOf(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit,
                                uint32_t coded) {
-    const ListSides l0 = BroadcastSides(motion, 0, p, q);
-    const __m128i limits = LimitLanes(verticalLimit);
-    const __m128i differs = kLists == 1 ? MotionDiffersP(l0, limits)
-                                        : MotionDiffersB(l0, BroadcastSides(motion, 1, p, q), limits);
-    return SegmentBytes(differs, coded);
+    if constexpr (kLists == 2) {
+        // 2 in the coded segments, the pair's 0 or 1 in the others.
+        const uint32_t bytes =
+            CodedBytes(coded) + PairDiffersB(motion, p, q, verticalLimit) * (CodedBytes(~coded & 15u) / 2);
+        EdgeStrength strength;
+        std::memcpy(strength.data(), &bytes, sizeof bytes);
+        return strength;
+    } else {
+        return SegmentBytes(MotionDiffersP(BroadcastSides(motion, 0, p, q), LimitLanes(verticalLimit)),
+                            coded);
+    }
 }
 
 // One list's motion of the four 8x8 blocks of a macroblock (raster order) compared across its middle edges,
