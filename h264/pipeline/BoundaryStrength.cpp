@@ -99,7 +99,8 @@ struct ListSides {
 // The picture 8x8 block (x8, y8) predicts from in the list, -1 when it does not use the list, without a
 // branch (which lists a block uses follows the stream and mispredicts): the identity or'ed with the index's
 // sign.
-int32_t RefOf(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
+[[gnu::always_inline]] inline int32_t RefOf(const PictureMotion& motion, std::size_t list, int32_t x8,
+                                            int32_t y8) {
     return motion.refId[list][y8][x8] | (static_cast<int32_t>(motion.refIdx[list][y8][x8]) >> 31);
 }
 
@@ -161,20 +162,21 @@ __m128i RefColumnPair(const PictureMotion& motion, std::size_t list, int32_t x8,
 
 // All ones in the lanes whose two vectors differ by less than 4 horizontally and less than the vertical
 // limit vertically (x in the low, y in the high 16 bits of a lane).
-__m128i Within(__m128i a, __m128i b, __m128i limits) {
+[[gnu::always_inline]] inline __m128i Within(__m128i a, __m128i b, __m128i limits) {
     const __m128i difference = _mm_sub_epi16(a, b);
     const __m128i magnitude = _mm_max_epi16(difference, _mm_sub_epi16(_mm_setzero_si128(), difference));
     return _mm_cmpeq_epi32(_mm_cmpgt_epi16(magnitude, limits), _mm_setzero_si128());
 }
 
 // All ones in the lanes whose motion differs (bS 1 without coefficients): P pictures compare list 0.
-__m128i MotionDiffersP(const ListSides& l0, __m128i limits) {
+[[gnu::always_inline]] inline __m128i MotionDiffersP(const ListSides& l0, __m128i limits) {
     const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(l0.pRef, l0.qRef), Within(l0.qMv, l0.pMv, limits));
     return _mm_xor_si128(same, _mm_set1_epi32(-1));
 }
 
 // B pictures compare the sets of pictures and the vectors paired straight or crossed.
-__m128i MotionDiffersB(const ListSides& l0, const ListSides& l1, __m128i limits) {
+[[gnu::always_inline]] inline __m128i MotionDiffersB(const ListSides& l0, const ListSides& l1,
+                                                     __m128i limits) {
     const __m128i r0q = l0.qRef, r1q = l1.qRef, r0p = l0.pRef, r1p = l1.pRef;
     const __m128i firstSame = _mm_cmpeq_epi32(r0q, r0p);
     const __m128i sameSet = _mm_or_si128(_mm_and_si128(firstSame, _mm_cmpeq_epi32(r1q, r1p)),
@@ -190,16 +192,13 @@ __m128i MotionDiffersB(const ListSides& l0, const ListSides& l1, __m128i limits)
     return _mm_xor_si128(_mm_and_si128(sameSet, close), _mm_set1_epi32(-1));
 }
 
-// The four segments at once: 2 where coded, else 1 where the motion differs, else 0.
-template <int kLists>
-EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge,
-                              bool horizontal, int32_t verticalLimit, uint32_t coded) {
-    const ListSides l0 = ListSidesOf(picture.motion, 0, sides, edge, horizontal);
-    // A lane differs where a magnitude exceeds 3 (x) or verticalLimit - 1 (y).
-    const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
-    const __m128i differs =
-        kLists == 1 ? MotionDiffersP(l0, limits)
-                    : MotionDiffersB(l0, ListSidesOf(picture.motion, 1, sides, edge, horizontal), limits);
+// A lane differs where a magnitude exceeds 3 (x) or verticalLimit - 1 (y).
+__m128i LimitLanes(int32_t verticalLimit) {
+    return _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
+}
+
+// The four segments: 2 where coded, else 1 where the motion differs (lanes of all ones), else 0.
+[[gnu::always_inline]] inline EdgeStrength SegmentBytes(__m128i differs, uint32_t coded) {
     const __m128i motion = _mm_and_si128(differs, _mm_set1_epi32(1));
     const __m128i segmentBits = _mm_set_epi32(8, 4, 2, 1);
     const __m128i codedLanes =
@@ -210,6 +209,64 @@ EdgeStrength VectorSegmentsOf(const DeblockPicture& picture, const EdgeSides& si
     EdgeStrength strength;
     std::memcpy(strength.data(), &packed, sizeof packed);
     return strength;
+}
+
+// The four segments at once from the blocks along the edge.
+template <int kLists>
+[[gnu::always_inline]] inline EdgeStrength VectorSegmentsOf(const DeblockPicture& picture,
+                                                            const EdgeSides& sides, int edge, bool horizontal,
+                                                            int32_t verticalLimit, uint32_t coded) {
+    const ListSides l0 = ListSidesOf(picture.motion, 0, sides, edge, horizontal);
+    const __m128i limits = LimitLanes(verticalLimit);
+    const __m128i differs =
+        kLists == 1 ? MotionDiffersP(l0, limits)
+                    : MotionDiffersB(l0, ListSidesOf(picture.motion, 1, sides, edge, horizontal), limits);
+    return SegmentBytes(differs, coded);
+}
+
+// Whether blocks p and q differ by the B rule (bS 1 without coefficients): the four pairings of their vectors
+// in one comparison, lanes 0-1 straight (lists 0, 1), lanes 2-3 crossed (q's list 0 with p's list 1, q's list
+// 1 with p's list 0), and the pictures as scalars, without a branch.
+uint32_t PairDiffersB(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
+    const int32_t r0p = RefOf(motion, 0, p.x / 2, p.y / 2), r1p = RefOf(motion, 1, p.x / 2, p.y / 2);
+    const int32_t r0q = RefOf(motion, 0, q.x / 2, q.y / 2), r1q = RefOf(motion, 1, q.x / 2, q.y / 2);
+    const int32_t m0p = motion.mv[0][p.y][p.x], m1p = motion.mv[1][p.y][p.x];
+    const int32_t m0q = motion.mv[0][q.y][q.x], m1q = motion.mv[1][q.y][q.x];
+    const __m128i close = Within(_mm_set_epi32(m1q, m0q, m1q, m0q), _mm_set_epi32(m0p, m1p, m1p, m0p),
+                                 LimitLanes(verticalLimit));
+    const auto lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(close)));
+    const uint32_t straight = (lanes & 3u) == 3u, crossed = (lanes & 12u) == 12u;
+    const uint32_t firstSame = r0q == r0p, pTwice = r0p == r1p;
+    const uint32_t sameSet = (firstSame & (r1q == r1p)) | ((r0p == r1q) & (r0q == r1p));
+    // Both lists of p on one picture: either pairing; else the pairing that matches the pictures.
+    const uint32_t pairing = (firstSame & straight) | (~firstSame & crossed);
+    const uint32_t near = (pTwice & (straight | crossed)) | (~pTwice & pairing);
+    return (sameSet & near & 1u) ^ 1u;
+}
+
+// One list's motion of blocks p and q in every lane.
+[[gnu::always_inline]] inline ListSides BroadcastSides(const PictureMotion& motion, std::size_t list, Block p,
+                                                       Block q) {
+    return {_mm_set1_epi32(RefOf(motion, list, p.x / 2, p.y / 2)),
+            _mm_set1_epi32(RefOf(motion, list, q.x / 2, q.y / 2)), _mm_set1_epi32(motion.mv[list][p.y][p.x]),
+            _mm_set1_epi32(motion.mv[list][q.y][q.x])};
+}
+
+// The four segments of an edge whose two sides each have one motion: the rule of one pair of blocks.
+template <int kLists>
+EdgeStrength OnePairSegmentsOf(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit,
+                               uint32_t coded) {
+    if constexpr (kLists == 2) {
+        // 2 in the coded segments, the pair's 0 or 1 in the others.
+        const uint32_t bytes =
+            CodedBytes(coded) + PairDiffersB(motion, p, q, verticalLimit) * (CodedBytes(~coded & 15u) / 2);
+        EdgeStrength strength;
+        std::memcpy(strength.data(), &bytes, sizeof bytes);
+        return strength;
+    } else {
+        return SegmentBytes(MotionDiffersP(BroadcastSides(motion, 0, p, q), LimitLanes(verticalLimit)),
+                            coded);
+    }
 }
 
 // One list's motion of the four 8x8 blocks of a macroblock (raster order) compared across its middle edges,
@@ -228,7 +285,7 @@ ListSides MiddleSidesOf(const PictureMotion& motion, std::size_t list, int32_t x
 
 void VectorMiddleEdges(const DeblockPicture& picture, int32_t x4, int32_t y4, int32_t verticalLimit,
                        uint32_t vertical, uint32_t horizontal, MbStrength& strength) {
-    const __m128i limits = _mm_set1_epi32(static_cast<int32_t>(PackMv(3, verticalLimit - 1)));
+    const __m128i limits = LimitLanes(verticalLimit);
     const ListSides l0 = MiddleSidesOf(picture.motion, 0, x4, y4);
     const __m128i differs = picture.mode == kDeblockB
                                 ? MotionDiffersB(l0, MiddleSidesOf(picture.motion, 1, x4, y4), limits)
@@ -264,6 +321,14 @@ EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, i
 #endif
 }
 
+// Whether every 4x4 block of the inter macroblock at mbAddr has the same motion: a 16x16 partition, a
+// P_Skip (kLists 1), or direct motion uniform over the macroblock (kLists 2).
+bool OneMotion(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, int kLists) {
+    if (mb.kind == kMb16x16) return true;
+    if (mb.kind != kMbSkipOrDirect) return false;
+    return kLists == 1 || (picture.directShape && picture.directShape[mbAddr] == 1);
+}
+
 template <typename MotionRule>
 EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t mbY, int edge,
                             bool horizontal, MotionRule rule) {
@@ -279,6 +344,18 @@ EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t 
     const EdgeSides sides{
         p,      4 * mbX - (outer && !horizontal ? 4 : 0), 4 * mbY - (outer && horizontal ? 4 : 0), q, 4 * mbX,
         4 * mbY};
+#if defined(__SSE2__)
+    constexpr int kLists = std::is_same_v<MotionRule, MotionRuleB> ? 2 : 1;
+    if (outer && OneMotion(picture, q, mbAddr, kLists) &&
+        OneMotion(picture, p, horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1, kLists)) {
+        const uint32_t coded =
+            SideBits(q.nonzeroBits, 0, horizontal) | SideBits(p.nonzeroBits, 3, horizontal);
+        if (coded == 15u) return {2, 2, 2, 2};
+        const Block pb = horizontal ? Block{sides.px4, sides.py4 + 3} : Block{sides.px4 + 3, sides.py4};
+        return OnePairSegmentsOf<kLists>(picture.motion, pb, Block{sides.qx4, sides.qy4},
+                                         PictureVerticalLimit(picture), coded);
+    }
+#endif
     return SegmentsOf(picture, sides, edge, horizontal, PictureVerticalLimit(picture), rule);
 }
 

@@ -3,6 +3,8 @@
 // bi-predicted blocks.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "h264/pipeline/BoundaryStrength.h"
 #include "h264/pipeline/tests/support/DeblockFixture.h"
 
@@ -169,11 +171,31 @@ void FillRandomMotion(DeblockFixture& fixture, Random& next, bool vectorPer8x8) 
             }
 }
 
+// bS of segment k of edge `edge` (vertical or horizontal) of the bottom-right macroblock of a 2x2 fixture by
+// the rule of its own two blocks: 2 where either has coefficients, else the motion rule of the mode.
+uint8_t SegmentByItsBlocks(const DeblockFixture& fixture, int32_t mode, int32_t limit, int edge,
+                           bool horizontal, int k) {
+    // q's block and the block before it across the edge, in picture 4x4 blocks.
+    const int32_t qx = horizontal ? 4 + k : 4 + edge, qy = horizontal ? 4 + edge : 4 + k;
+    const int32_t px = horizontal ? qx : qx - 1, py = horizontal ? qy - 1 : qy;
+    const auto coded = [&fixture](int32_t x, int32_t y) {
+        return (fixture.mbs[(y / 4) * 2 + x / 4].nonzeroBits >> (4 * (y % 4) + x % 4)) & 1;
+    };
+    if (coded(px, py) || coded(qx, qy)) return 2;
+    const BlockMotion p = BlockMotionAt(fixture.picture.motion, px, py);
+    const BlockMotion q = BlockMotionAt(fixture.picture.motion, qx, qy);
+    return mode == kDeblockB ? MotionStrengthB(p, q, limit) : MotionStrengthP(p, q, limit);
+}
+
+uint32_t RandomCoefficientBits(Random& next) {
+    return static_cast<uint32_t>(next(1 << 16)) & static_cast<uint32_t>(next(1 << 16));
+}
+
 }  // namespace
 
 // Every segment of an edge by the rule of its own two blocks, whatever the motion of the other segments:
 // random motion (vectors near the limits, a few pictures, unused lists) and coefficients on every edge of
-// the bottom-right macroblock of 2x2.
+// the bottom-right macroblock of 2x2 (8x8 partitions split into 4x4 blocks, as the motion says).
 TEST(BoundaryStrength, EachSegmentFollowsItsOwnBlocks) {
     Random next(12345);
     for (int32_t mode : {kDeblockP, kDeblockB})
@@ -181,35 +203,66 @@ TEST(BoundaryStrength, EachSegmentFollowsItsOwnBlocks) {
             for (int round = 0; round < 40; ++round) {
                 DeblockFixture fixture(2, 2, mode, fieldPic);
                 FillRandomMotion(fixture, next, false);
-                for (MbInfo& mb : fixture.mbs)
-                    mb.nonzeroBits =
-                        static_cast<uint32_t>(next(1 << 16)) & static_cast<uint32_t>(next(1 << 16));
+                for (MbInfo& mb : fixture.mbs) {
+                    mb.kind = kMb8x8;
+                    mb.subKind.fill(kSub4x4);
+                    mb.nonzeroBits = RandomCoefficientBits(next);
+                }
                 const int32_t limit = fieldPic ? 2 : 4;
                 for (bool horizontal : {false, true})
                     for (int edge = 0; edge < 4; ++edge) {
                         const EdgeStrength strength =
                             mode == kDeblockB ? EdgeStrengthB(fixture.picture, 1, 1, edge, horizontal)
                                               : EdgeStrengthP(fixture.picture, 1, 1, edge, horizontal);
-                        for (int k = 0; k < 4; ++k) {
-                            // q's block and the block before it across the edge, in picture 4x4 blocks.
-                            const int32_t qx = horizontal ? 4 + k : 4 + edge,
-                                          qy = horizontal ? 4 + edge : 4 + k;
-                            const int32_t px = horizontal ? qx : qx - 1, py = horizontal ? qy - 1 : qy;
-                            const auto coded = [&fixture](int32_t x, int32_t y) {
-                                return (fixture.mbs[(y / 4) * 2 + x / 4].nonzeroBits >>
-                                        (4 * (y % 4) + x % 4)) &
-                                       1;
-                            };
-                            const BlockMotion p = BlockMotionAt(fixture.picture.motion, px, py);
-                            const BlockMotion q = BlockMotionAt(fixture.picture.motion, qx, qy);
-                            const uint8_t expected = coded(px, py) || coded(qx, qy) ? 2
-                                                     : mode == kDeblockB ? MotionStrengthB(p, q, limit)
-                                                                         : MotionStrengthP(p, q, limit);
-                            EXPECT_EQ(strength[k], expected)
+                        for (int k = 0; k < 4; ++k)
+                            EXPECT_EQ(strength[k],
+                                      SegmentByItsBlocks(fixture, mode, limit, edge, horizontal, k))
                                 << "mode " << mode << " field " << fieldPic << " round " << round
                                 << " horizontal " << horizontal << " edge " << edge << " segment " << k;
-                        }
                     }
+            }
+}
+
+// The outer edges between macroblocks of one motion each (16x16 partitions, P_Skip, direct motion uniform
+// over the macroblock) follow the rule of their own blocks too, and so do those where one side is a direct
+// macroblock whose motion varies per 4x4 block: random motion per macroblock (vectors near the limits, a few
+// pictures, unused lists), random coefficients, both modes, frames and fields.
+TEST(BoundaryStrength, OuterEdgesOfOneMotionMacroblocksFollowTheirBlocks) {
+    Random next(4242);
+    for (int32_t mode : {kDeblockP, kDeblockB})
+        for (int32_t fieldPic : {0, 1})
+            for (int round = 0; round < 100; ++round) {
+                DeblockFixture fixture(2, 2, mode, fieldPic);
+                std::vector<int32_t> directShape(fixture.mbs.size(), 0);
+                fixture.picture.directShape = directShape.data();
+                FillRandomMotion(fixture, next, false);
+                for (std::size_t i = 0; i < fixture.mbs.size(); ++i) {
+                    MbInfo& mb = fixture.mbs[i];
+                    mb.nonzeroBits = RandomCoefficientBits(next);
+                    // 0: 16x16, 1: skipped or direct with one motion, 2: B direct per 4x4 block (keeps the
+                    // random motion).
+                    const int32_t shape = next(mode == kDeblockB ? 3 : 2);
+                    mb.kind = shape == 0 ? kMb16x16 : kMbSkipOrDirect;
+                    directShape[i] = shape == 1 ? 1 : 0;
+                    if (shape == 2) continue;
+                    const int32_t x4 = 4 * static_cast<int32_t>(i % 2), y4 = 4 * static_cast<int32_t>(i / 2);
+                    for (int list = 0; list < 2; ++list) {
+                        const auto index = static_cast<int8_t>(next(4) - 1);
+                        const int32_t identity = 10 + next(3), x = next(11) - 5, y = next(11) - 5;
+                        for (int32_t b = 0; b < 16; ++b)
+                            fixture.SetBlock(list, x4 + b % 4, y4 + b / 4, index, identity, x, y);
+                    }
+                }
+                const int32_t limit = fieldPic ? 2 : 4;
+                for (bool horizontal : {false, true}) {
+                    const EdgeStrength strength = mode == kDeblockB
+                                                      ? EdgeStrengthB(fixture.picture, 1, 1, 0, horizontal)
+                                                      : EdgeStrengthP(fixture.picture, 1, 1, 0, horizontal);
+                    for (int k = 0; k < 4; ++k)
+                        EXPECT_EQ(strength[k], SegmentByItsBlocks(fixture, mode, limit, 0, horizontal, k))
+                            << "mode " << mode << " field " << fieldPic << " round " << round
+                            << " horizontal " << horizontal << " segment " << k;
+                }
             }
 }
 
