@@ -392,14 +392,15 @@ class FrameMotionLoader {
     int8_t* const* refRows_;
 };
 
-// `aboveY4` is the row of the picture's arrays that neighbours B, C and D give their cells from.
+// Neighbours B, C and D give their cells from row y4 - aboveDistance of the picture's arrays.
 [[gnu::always_inline]] inline void SetFrameMotionCaches(MbContext& context, int32_t kind,
-                                                        const FixedRefs& fixed, int32_t aboveY4, int list) {
+                                                        const FixedRefs& fixed, int32_t aboveDistance,
+                                                        int list) {
     using Row = FrameMotionLoader::Row;
     FrameMotionLoader loader(context, list);
     const int32_t x4 = context.work.x4, y4 = context.work.y4;
     // The rows above exist only below the picture's first row; with no neighbour there nothing reads them.
-    const Row above = aboveY4 >= 0 ? loader.RowAt(aboveY4) : Row{};
+    const Row above = y4 >= aboveDistance ? loader.RowAt(y4 - aboveDistance) : Row{};
     const CellMotion d = FrameMotionLoader::Read(fixed.d, above, x4 - 1);
     const CellMotion c = FrameMotionLoader::Read(fixed.c, above, x4 + 4);
     if (kind <= kMb16x16) {
@@ -456,16 +457,17 @@ void SetIntraCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
     if (kind == kMbIntra4x4) SetIntraModeCache(context, n);
 }
 
-// An inter macroblock whose neighbours' rows lie beside its own rows (left) and in row `aboveY4` (above) of
-// the picture's arrays, with motion of its own frame/field kind. It, SetFrameMotionCaches and FillFrameCaches
-// are forced inline: with two callers GCC keeps shared out-of-line copies (+20M instructions on 1080p).
+// An inter macroblock whose neighbours' rows lie beside its own rows (left) and `aboveDistance` rows higher
+// (above) in the picture's arrays, with motion of its own frame/field kind. It, SetFrameMotionCaches and
+// FillFrameCaches are forced inline: with two callers GCC keeps shared out-of-line copies (+20M instructions
+// on 1080p).
 [[gnu::always_inline]] inline void FillAlignedMotionCaches(MbContext& context, int32_t kind,
-                                                           const FrameNeighbours& n, int32_t aboveY4) {
+                                                           const FrameNeighbours& n, int32_t aboveDistance) {
     const FixedRefs fixed = {FixedRefOf(context, n.a), FixedRefOf(context, n.b), FixedRefOf(context, n.c),
                              FixedRefOf(context, n.d)};
     const std::array<bool, 2> uses = ListsUsed(context);
     for (int list = 0; list < 2; ++list)
-        if (uses[static_cast<size_t>(list)]) SetFrameMotionCaches(context, kind, fixed, aboveY4, list);
+        if (uses[static_cast<size_t>(list)]) SetFrameMotionCaches(context, kind, fixed, aboveDistance, list);
 }
 
 [[gnu::always_inline]] inline void FillFrameCaches(MbContext& context, int32_t kind,
@@ -478,7 +480,7 @@ void SetIntraCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
     for (int r = 0; r < 4; ++r)
         context.leftBlocks[static_cast<size_t>(r)] = {n.a, r};
     context.aboveBlock = {n.b, 3};
-    FillAlignedMotionCaches(context, kind, n, context.work.y4 - 1);
+    FillAlignedMotionCaches(context, kind, n, 1);
 }
 
 void FillMbaffCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
@@ -519,7 +521,7 @@ void FillSameKindCaches(MbContext& context, int32_t kind, const PairNeighbours& 
     for (int r = 0; r < 4; ++r)
         context.leftBlocks[static_cast<size_t>(r)] = {n.a, n.a == kNoMb ? 3 : r};
     context.aboveBlock = {n.b, 3};
-    FillAlignedMotionCaches(context, kind, n, context.work.y4 - (p.field ? 5 : 1));
+    FillAlignedMotionCaches(context, kind, n, p.field ? 5 : 1);
 }
 
 }  // namespace
