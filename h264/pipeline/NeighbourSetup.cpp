@@ -95,7 +95,15 @@ Neighbourhood FrameNeighbourhood(const MbContext& context, const FrameNeighbours
     return n;
 }
 
-Neighbourhood MbaffNeighbourhood(MbContext& context) {
+// The pairs around the current macroblock's pair in an MBAFF frame: the top macroblock of each neighbouring
+// pair (kNoMb when not available), whether the current pair is a field pair and where it lies.
+struct PairNeighbours {
+    int32_t a, b, c, d;
+    bool field, bottom;
+    int32_t pairY4;  // the motion-array row of the pair's top row
+};
+
+PairNeighbours FindPairNeighbours(MbContext& context) {
     MbWorkArea& work = context.work;
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = work.CurrMbAddr;
@@ -113,22 +121,30 @@ Neighbourhood MbaffNeighbourhood(MbContext& context) {
     const auto pairTop = [&](int64_t offset, int32_t neighbourPair) {
         return map.InCurrentSlice(cell + offset) ? 2 * neighbourPair : kNoMb;
     };
-    const int32_t a = pairTop(map.LeftOffset(), pair - 1);
-    const int32_t b = pairTop(map.AboveOffset(), pair - columns);
-    const int32_t c = pairTop(map.AboveRightOffset(), pair - columns + 1);
-    const int32_t d = pairTop(map.AboveLeftOffset(), pair - columns - 1);
+    PairNeighbours p{};
+    p.a = pairTop(map.LeftOffset(), pair - 1);
+    p.b = pairTop(map.AboveOffset(), pair - columns);
+    p.c = pairTop(map.AboveRightOffset(), pair - columns + 1);
+    p.d = pairTop(map.AboveLeftOffset(), pair - columns - 1);
     MbInfo& mb = context.mbInfo[static_cast<size_t>(addr)];
     mb.mbAddrA = 2 * (pair - 1);
     mb.mbAddrB = 2 * (pair - columns);
-    mb.availableA = a != kNoMb;
-    mb.availableB = b != kNoMb;
+    mb.availableA = p.a != kNoMb;
+    mb.availableB = p.b != kNoMb;
+    p.field = context.mbInfo[static_cast<size_t>(2 * pair)].fieldFlag != 0;
+    p.bottom = bottom;
+    // The pairs of the row above lie 8 rows higher.
+    p.pairY4 = 8 * (pair / columns);
+    return p;
+}
 
+Neighbourhood MbaffNeighbourhood(const MbContext& context, const PairNeighbours& p) {
+    const int32_t addr = context.work.CurrMbAddr;
+    const int32_t a = p.a, b = p.b, c = p.c, d = p.d, pairY4 = p.pairY4;
+    const bool field = p.field, bottom = p.bottom;
     const auto fieldPair = [&](int32_t top) {
         return context.mbInfo[static_cast<size_t>(top)].fieldFlag != 0;
     };
-    const bool field = fieldPair(2 * pair);
-    // The motion-array row of the current pair's top row: the pairs of the row above lie 8 rows higher.
-    const int32_t pairY4 = 8 * (pair / columns);
     Neighbourhood n;
     n.mbaff = true;
     n.leftPairTop = a;
@@ -376,12 +392,15 @@ class FrameMotionLoader {
     int8_t* const* refRows_;
 };
 
-void SetFrameMotionCaches(MbContext& context, int32_t kind, const FixedRefs& fixed, int list) {
+// Neighbours B, C and D give their cells from row y4 - aboveDistance of the picture's arrays.
+[[gnu::always_inline]] inline void SetFrameMotionCaches(MbContext& context, int32_t kind,
+                                                        const FixedRefs& fixed, int32_t aboveDistance,
+                                                        int list) {
     using Row = FrameMotionLoader::Row;
     FrameMotionLoader loader(context, list);
     const int32_t x4 = context.work.x4, y4 = context.work.y4;
     // The rows above exist only below the picture's first row; with no neighbour there nothing reads them.
-    const Row above = y4 > 0 ? loader.RowAt(y4 - 1) : Row{};
+    const Row above = y4 >= aboveDistance ? loader.RowAt(y4 - aboveDistance) : Row{};
     const CellMotion d = FrameMotionLoader::Read(fixed.d, above, x4 - 1);
     const CellMotion c = FrameMotionLoader::Read(fixed.c, above, x4 + 4);
     if (kind <= kMb16x16) {
@@ -438,7 +457,21 @@ void SetIntraCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
     if (kind == kMbIntra4x4) SetIntraModeCache(context, n);
 }
 
-void FillFrameCaches(MbContext& context, int32_t kind, const FrameNeighbours& n) {
+// An inter macroblock whose neighbours' rows lie beside its own rows (left) and `aboveDistance` rows higher
+// (above) in the picture's arrays, with motion of its own frame/field kind. It, SetFrameMotionCaches and
+// FillFrameCaches are forced inline: with two callers GCC keeps shared out-of-line copies (+20M instructions
+// on 1080p).
+[[gnu::always_inline]] inline void FillAlignedMotionCaches(MbContext& context, int32_t kind,
+                                                           const FrameNeighbours& n, int32_t aboveDistance) {
+    const FixedRefs fixed = {FixedRefOf(context, n.a), FixedRefOf(context, n.b), FixedRefOf(context, n.c),
+                             FixedRefOf(context, n.d)};
+    const std::array<bool, 2> uses = ListsUsed(context);
+    for (int list = 0; list < 2; ++list)
+        if (uses[static_cast<size_t>(list)]) SetFrameMotionCaches(context, kind, fixed, aboveDistance, list);
+}
+
+[[gnu::always_inline]] inline void FillFrameCaches(MbContext& context, int32_t kind,
+                                                   const FrameNeighbours& n) {
     if (IsIntraKind(kind)) {
         const Neighbourhood around = FrameNeighbourhood(context, n);
         SetNeighbourBlocks(context, around);
@@ -447,11 +480,7 @@ void FillFrameCaches(MbContext& context, int32_t kind, const FrameNeighbours& n)
     for (int r = 0; r < 4; ++r)
         context.leftBlocks[static_cast<size_t>(r)] = {n.a, r};
     context.aboveBlock = {n.b, 3};
-    const FixedRefs fixed = {FixedRefOf(context, n.a), FixedRefOf(context, n.b), FixedRefOf(context, n.c),
-                             FixedRefOf(context, n.d)};
-    const std::array<bool, 2> uses = ListsUsed(context);
-    for (int list = 0; list < 2; ++list)
-        if (uses[static_cast<size_t>(list)]) SetFrameMotionCaches(context, kind, fixed, list);
+    FillAlignedMotionCaches(context, kind, n, 1);
 }
 
 void FillMbaffCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
@@ -462,6 +491,39 @@ void FillMbaffCaches(MbContext& context, int32_t kind, const Neighbourhood& n) {
         if (uses[static_cast<size_t>(list)]) SetMbaffMotionCaches(context, kind, n, list);
 }
 
+// Whether every neighbouring pair the current macroblock reads motion from is of its own frame/field kind
+// (or not available): then nothing is scaled and the neighbours' rows line up as in a frame picture.
+bool SameKindAround(const MbContext& context, const PairNeighbours& p) {
+    const auto sameKind = [&](int32_t top) {
+        return top == kNoMb || (context.mbInfo[static_cast<size_t>(top)].fieldFlag != 0) == p.field;
+    };
+    // The bottom frame macroblock's neighbours above lie in its own pair and the left pair.
+    if (p.bottom && !p.field) return sameKind(p.a);
+    return sameKind(p.a) && sameKind(p.b) && sameKind(p.c) && sameKind(p.d);
+}
+
+// The caches of an inter macroblock for which SameKindAround holds, through the frame picture's loader:
+// the left macroblock is the left pair's one at the same height; above, a frame macroblock sees the bottom
+// macroblock of the pair above (the top macroblock of its own pair when it is the bottom one) and a field
+// macroblock the one of its own parity, 4 rows higher in the arrays.
+void FillSameKindCaches(MbContext& context, int32_t kind, const PairNeighbours& p) {
+    const auto macroblock = [](int32_t top, int32_t offset) { return top == kNoMb ? kNoMb : top + offset; };
+    const int32_t addr = context.work.CurrMbAddr;
+    const int32_t lower = p.bottom ? 1 : 0;
+    FrameNeighbours n{};
+    if (p.bottom && !p.field) {
+        n = {macroblock(p.a, 1), addr - 1, kNoMb, p.a};
+    } else {
+        const int32_t above = p.field && !p.bottom ? 0 : 1;
+        n = {macroblock(p.a, lower), macroblock(p.b, above), macroblock(p.c, above), macroblock(p.d, above)};
+    }
+    // Not available: row 3, as MbaffNeighbourhood leaves it.
+    for (int r = 0; r < 4; ++r)
+        context.leftBlocks[static_cast<size_t>(r)] = {n.a, n.a == kNoMb ? 3 : r};
+    context.aboveBlock = {n.b, 3};
+    FillAlignedMotionCaches(context, kind, n, p.field ? 5 : 1);
+}
+
 }  // namespace
 
 void SetupNeighbourCaches(MbContext& context, int32_t kind) {
@@ -469,7 +531,9 @@ void SetupNeighbourCaches(MbContext& context, int32_t kind) {
 }
 
 void SetupNeighbourCachesMbaff(MbContext& context, int32_t kind) {
-    FillMbaffCaches(context, kind, MbaffNeighbourhood(context));
+    const PairNeighbours pairs = FindPairNeighbours(context);
+    if (!IsIntraKind(kind) && SameKindAround(context, pairs)) return FillSameKindCaches(context, kind, pairs);
+    FillMbaffCaches(context, kind, MbaffNeighbourhood(context, pairs));
 }
 
 void SaveIntraModes(MbContext& context) {

@@ -65,11 +65,13 @@ int CellName(const MbTestPicture& picture, int cell) {
 
 TEST(NeighbourCachesMbaffTest, LeftColumnAndCopyColumnFollowTable6_4) {
     const int leftX4 = 4 * 1 - 1, pairY4 = 8;
-    for (int combination = 0; combination < 8; ++combination) {
+    for (int combination = 0; combination < 16; ++combination) {
         const bool currField = combination & 1, leftField = combination & 2, bottom = combination & 4;
-        const MbTestPicture picture = Decode({leftField, false, currField}, bottom, kMb8x8);
+        const bool aboveField = combination & 8;
+        const MbTestPicture picture = Decode({leftField, aboveField, currField}, bottom, kMb8x8);
         const std::string what = std::string(currField ? "field" : "frame") + (bottom ? " bottom" : " top") +
-                                 " macroblock, left pair " + (leftField ? "field" : "frame");
+                                 " macroblock, left pair " + (leftField ? "field" : "frame") + ", above " +
+                                 (aboveField ? "field" : "frame");
         for (int r = 0; r < 4; ++r) {
             const auto [mb, yM] = LeftSample(currField, bottom, leftField, 4 * r);
             EXPECT_EQ(CellName(picture, 11 + 8 * r), NameAt(leftX4, pairY4 + 4 * mb + yM / 4))
@@ -98,6 +100,9 @@ TEST(NeighbourCachesMbaffTest, AboveNeighboursOfTopAndBottomMacroblocks) {
         // Bottom field macroblock: the bottom macroblocks above.
         {{false, true, true}, true, 7, 7, 3, 7},
         {{true, false, true}, true, 7, 7, 3, 7},
+        // Field pairs all around: the same parity above, 4 rows higher in the arrays than in a frame.
+        {{true, true, true}, false, 3, 3, 3, 3},
+        {{true, true, true}, true, 7, 7, 3, 7},
         // Bottom frame macroblock: its own top macroblock above, no C, D in the left pair.
         {{false, false, false}, true, 11, -1, 3, 11},
         {{true, false, false}, true, 11, -1, 3, 13},
