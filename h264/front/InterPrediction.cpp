@@ -1,5 +1,6 @@
 #include "h264/front/InterPrediction.h"
 
+#include <cassert>
 #include <cstddef>
 
 namespace {
@@ -213,13 +214,19 @@ template void PredictPartition<8>(const DspKernels&, const InterBlock&, const De
 template void PredictPartition<4>(const DspKernels&, const InterBlock&, const DecodedPicture&, int32_t,
                                   const SliceWeights&, const InterTarget&, InterScratch&);
 
-void SetWeightShortcuts(SliceWeights& weights) {
-    for (std::size_t r0 = 0; r0 < kMaxWeightRefs; ++r0) {
-        for (std::size_t list = 0; list < 2; ++list)
-            weights.singleIsPlain[list][r0] = SingleIsPlain(weights, list, r0);
-        for (std::size_t r1 = 0; r1 < kMaxWeightRefs; ++r1)
+void SetWeightShortcuts(SliceWeights& weights, int32_t refs0, int32_t refs1) {
+    assert(refs0 >= 0 && refs0 <= kMaxWeightRefs && refs1 >= 0 && refs1 <= kMaxWeightRefs);
+    for (auto& list : weights.singleIsPlain)
+        list.fill(0);
+    for (auto& row : weights.pairIsAverage)
+        row.fill(0);
+    const std::array<int32_t, 2> refs{refs0, refs1};
+    for (std::size_t list = 0; list < 2; ++list)
+        for (std::size_t r = 0; r < static_cast<std::size_t>(refs[list]); ++r)
+            weights.singleIsPlain[list][r] = SingleIsPlain(weights, list, r);
+    for (std::size_t r0 = 0; r0 < static_cast<std::size_t>(refs0); ++r0)
+        for (std::size_t r1 = 0; r1 < static_cast<std::size_t>(refs1); ++r1)
             weights.pairIsAverage[r0][r1] = PairIsPlainAverage(weights, r0, r1);
-    }
 }
 
 int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,

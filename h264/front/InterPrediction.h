@@ -34,8 +34,10 @@ struct SliceWeights {
     std::array<std::array<uint8_t, kMaxWeightRefs>, kMaxWeightRefs> pairIsAverage{};
 };
 
-// Fills the shortcuts of `weights` from its tables; call after every change of the tables.
-void SetWeightShortcuts(SliceWeights& weights);
+// Fills the shortcuts of `weights` from its tables for the reference indices below refs0 (list 0) and refs1
+// (list 1), the ones the slice fills; the others get 0. Call after every change of the tables.
+void SetWeightShortcuts(SliceWeights& weights, int32_t refs0 = kMaxWeightRefs,
+                        int32_t refs1 = kMaxWeightRefs);
 
 // One partition of a frame macroblock (or of a macroblock of a field picture).
 struct InterBlock {

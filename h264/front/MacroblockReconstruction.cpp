@@ -1,6 +1,7 @@
 // Reconstruction of a parsed macroblock of a frame or field picture (no MBAFF): prediction straight into the
 // picture's planes, intra block by block, then the residual of each coded block added on top.
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,15 +37,18 @@ struct Destinations {
     uint8_t* LumaBlock(int x4, int y4) const { return luma + 4 * y4 * lumaStride + 4 * x4; }
 };
 
-Destinations DestinationsOf(const DecodedPicture& picture, const MbWorkArea& work) {
+// A macroblock of a frame or field picture: its samples in the slice's destination planes.
+Destinations DestinationsOf(const PictureDestinations& planes, const DecodedPicture& picture,
+                            const MbWorkArea& work) {
     Destinations d{};
-    d.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
-    d.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    d.lumaStride = planes.lumaStride;
+    d.chromaStride = planes.chromaStride;
     d.x = 4 * work.x4;
     d.y = 4 * work.y4;
-    d.luma = picture.Luma[d.y] + d.x;
-    d.cb = picture.Cb[d.y / 2] + d.x / 2;
-    d.cr = picture.Cr[d.y / 2] + d.x / 2;
+    d.luma = planes.luma + static_cast<std::ptrdiff_t>(d.y) * d.lumaStride + d.x;
+    d.cb = planes.cb + static_cast<std::ptrdiff_t>(d.y / 2) * d.chromaStride + d.x / 2;
+    d.cr = planes.cr + static_cast<std::ptrdiff_t>(d.y / 2) * d.chromaStride + d.x / 2;
+    assert(d.luma == picture.Luma[d.y] + d.x && d.cr == picture.Cr[d.y / 2] + d.x / 2);
     d.current = &picture;
     d.listBase = 0;
     return d;
@@ -53,21 +57,22 @@ Destinations DestinationsOf(const DecodedPicture& picture, const MbWorkArea& wor
 // A field macroblock of an MBAFF frame works in its field of the pair: every other row of the frame's
 // planes, from the pair's first row (top) or second row (bottom), predicted from the field lists of its
 // position; `fieldSize` receives the field's dimensions for the motion clamps.
-Destinations FieldDestinationsOf(const DecodedPicture& frame, const MbWorkArea& work,
-                                 DecodedPicture& fieldSize) {
+Destinations FieldDestinationsOf(const PictureDestinations& planes, const DecodedPicture& frame,
+                                 const MbWorkArea& work, DecodedPicture& fieldSize) {
     const int32_t bottom = work.CurrMbAddr % 2;
     fieldSize.Width = frame.Width;
     fieldSize.Height = frame.Height / 2;
     fieldSize.ChromaWidth = frame.ChromaWidth;
     fieldSize.ChromaHeight = frame.ChromaHeight / 2;
     Destinations d{};
-    d.lumaStride = 2 * static_cast<int32_t>(frame.Luma[1] - frame.Luma[0]);
-    d.chromaStride = 2 * static_cast<int32_t>(frame.Cb[1] - frame.Cb[0]);
+    d.lumaStride = 2 * planes.lumaStride;
+    d.chromaStride = 2 * planes.chromaStride;
     d.x = 4 * work.x4;
     d.y = 16 * (work.mb_y / 2);
-    d.luma = frame.Luma[2 * d.y + bottom] + d.x;
-    d.cb = frame.Cb[d.y + bottom] + d.x / 2;
-    d.cr = frame.Cr[d.y + bottom] + d.x / 2;
+    d.luma = planes.luma + static_cast<std::ptrdiff_t>(2 * d.y + bottom) * planes.lumaStride + d.x;
+    d.cb = planes.cb + static_cast<std::ptrdiff_t>(d.y + bottom) * planes.chromaStride + d.x / 2;
+    d.cr = planes.cr + static_cast<std::ptrdiff_t>(d.y + bottom) * planes.chromaStride + d.x / 2;
+    assert(d.luma == frame.Luma[2 * d.y + bottom] + d.x && d.cr == frame.Cr[d.y + bottom] + d.x / 2);
     d.current = &fieldSize;
     d.listBase = bottom ? 4 : 2;
     return d;
@@ -352,9 +357,19 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
 
 }  // namespace
 
+void PrepareDestinations(SliceDecoderState& st, const DecodedPicture& picture) {
+    PictureDestinations& planes = st.destinations;
+    planes.luma = picture.Luma[0];
+    planes.cb = picture.Cb[0];
+    planes.cr = picture.Cr[0];
+    planes.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
+    planes.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+}
+
 void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {
-    Destinations d = DestinationsOf(*context.picture, context.macroblocks->mb.work);
-    d.weights = &context.macroblocks->weights;
+    const SliceDecoderState& st = *context.macroblocks;
+    Destinations d = DestinationsOf(st.destinations, *context.picture, st.mb.work);
+    d.weights = &st.weights;
     Reconstruct(kernels, sps, context, d);
 }
 
@@ -363,7 +378,7 @@ void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sp
     if (!mbc.mbInfo[static_cast<std::size_t>(mbc.work.CurrMbAddr)].fieldFlag)
         return ReconstructMacroblock(kernels, sps, context);
     SliceDecoderState& st = *context.macroblocks;
-    Destinations d = FieldDestinationsOf(*context.picture, mbc.work, st.mbaffFieldSize);
+    Destinations d = FieldDestinationsOf(st.destinations, *context.picture, mbc.work, st.mbaffFieldSize);
     const bool implicit =
         context.slice.header.slice_type == kSliceB && context.activePps->weighted_bipred_idc == 2;
     d.weights = implicit ? &st.fieldWeights[d.listBase == 4 ? 1 : 0] : &st.weights;

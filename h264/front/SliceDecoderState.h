@@ -10,6 +10,7 @@
 
 #include "h264/front/DirectMotion.h"
 #include "h264/front/InterPrediction.h"
+#include "h264/front/PictureDestinations.h"
 #include "h264/front/PictureMotionRows.h"
 #include "h264/pipeline/DequantTables.h"
 #include "h264/pipeline/H264MbToSliceGroup.h"
@@ -24,6 +25,7 @@ struct SliceDecoderState {
     std::unique_ptr<PictureMotionRows> motionRows;  // of the picture in progress
     const DecodedPicture* motionPicture = nullptr;
     SliceWeights weights;
+    PictureDestinations destinations;  // of the picture in progress, set per slice
     InterScratch scratch{};
     std::array<std::array<int32_t, 33>, 2> refPicIds{};  // RefPicId of each entry of RefPicList0 and 1
     std::array<int32_t, 33> scaleFactors{};              // temporal direct, per RefPicList0 entry

@@ -68,6 +68,7 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
     }
     StartSliceMbs(mb);
     st.reader->StartSlice(mb, reader);
+    PrepareDestinations(st, *context.picture);
     st.weights.enabled = 0;
     if ((h.slice_type == kSliceP && pps.weighted_pred_flag) ||
         (h.slice_type == kSliceB && pps.weighted_bipred_idc > 0))

@@ -24,6 +24,8 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
 
 // Parses one macroblock (8.106's macroblock parse); 1, or -1 when its motion or type cannot be used.
 int DecodeMacroblock(const SeqParamSet& sps, DecodingContext& context, BitReader& reader);
+// Takes the planes of the context's picture in progress as the slice's reconstruction destinations.
+void PrepareDestinations(SliceDecoderState& st, const DecodedPicture& picture);
 // Prediction and residual of the parsed macroblock, written into the picture in progress.
 void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context);
 // The same for a macroblock of an MBAFF frame: a field macroblock works in its field of the pair.

@@ -1,6 +1,7 @@
 // What the slice driver keeps for MBAFF frames beside the frame lists: the field lists of each position in
 // a pair with their picture identities and temporal-direct factors, and the switch of a field macroblock to
 // them.
+#include <algorithm>
 #include <cstddef>
 
 #include "h264/front/DirectMotion.h"
@@ -43,6 +44,8 @@ void ImplicitFieldWeights(const RefLists& lists, std::size_t list0, int32_t curr
             for (std::size_t c = 0; c < 3; ++c)
                 field.pair[c][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = pair;
         }
+    SetWeightShortcuts(field, std::clamp(lists.length[list0], 0, kMaxWeightRefs),
+                       std::clamp(lists.length[list0 + 1], 0, kMaxWeightRefs));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Per-slice factors of inter prediction: the explicit or implicit weights (8.4.2.3) and the temporal-direct
 // DistScaleFactor of each list-0 reference (8.4.1.2.3).
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "h264/front/DirectMotion.h"
@@ -34,13 +36,17 @@ void PrepareWeights(const PicParamSet& pps, DecodingContext& context) {
     w.lumaLogWD = implicit ? 5 : h.luma_log2_weight_denom;
     w.chromaLogWD = implicit ? 5 : h.chroma_log2_weight_denom;
     const int lists = h.slice_type == kSliceB ? 2 : 1;
+    // The entries the slice fills; the shortcuts of the others stay 0.
+    const std::array<int32_t, 2> refs{
+        std::clamp(h.num_ref_idx_active[0], 0, kMaxWeightRefs),
+        lists == 2 ? std::clamp(h.num_ref_idx_active[1], 0, kMaxWeightRefs) : 0};
     for (std::size_t c = 0; c < 3; ++c)
         for (int l = 0; l < lists; ++l)
             for (int i = 0; i < h.num_ref_idx_active[l] && i < kMaxWeightRefs; ++i)
                 w.single[c][static_cast<std::size_t>(l)][static_cast<std::size_t>(i)] =
                     implicit ? SliceWeights::Entry{32, 0}
                              : SliceWeights::Entry{h.weight[l][i][c], h.offset[l][i][c]};
-    if (h.slice_type != kSliceB) return SetWeightShortcuts(w);
+    if (h.slice_type != kSliceB) return SetWeightShortcuts(w, refs[0], refs[1]);
     const int32_t currentPoc = context.picture->PicOrderCnt;
     for (int i = 0; i < h.num_ref_idx_active[0] && i < kMaxWeightRefs; ++i)
         for (int j = 0; j < h.num_ref_idx_active[1] && j < kMaxWeightRefs; ++j) {
@@ -51,7 +57,7 @@ void PrepareWeights(const PicParamSet& pps, DecodingContext& context) {
                 w.pair[c][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
                     implicit ? pair : SliceWeights::Pair{h.weight[0][i][c], h.weight[1][j][c]};
         }
-    SetWeightShortcuts(w);
+    SetWeightShortcuts(w, refs[0], refs[1]);
 }
 
 void PrepareTemporalDirect(DecodingContext& context) {

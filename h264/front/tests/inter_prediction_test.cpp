@@ -252,6 +252,7 @@ TEST_P(InterPredictionTest, WeightedPairsEqualTheFormulaOfEachList) {
 
 // The shortcuts SetWeightShortcuts derives leave every sample as the full weighting gives it: entries and
 // pairs that do and do not reproduce the prediction or the average, explicit and implicit, one list and two.
+// Shortcuts for the first two entries only leave none of an earlier slice's shortcuts behind them.
 TEST_P(InterPredictionTest, WeightShortcutsKeepTheSamples) {
     struct Case {
         int logWD;
@@ -259,39 +260,47 @@ TEST_P(InterPredictionTest, WeightShortcutsKeepTheSamples) {
         SliceWeights::Pair averagePair, weightedPair;
     };
     const Case cases[] = {{5, {32, 0}, {32, 3}, {32, 32}, {40, 24}}, {0, {1, 0}, {3, -20}, {1, 1}, {2, 0}}};
-    for (const Case& c : cases) {
-        Fixture shortcut(GetParam()), full(GetParam());
-        for (Fixture* f : {&shortcut, &full}) {
-            std::mt19937 same(8);
-            Paint(*f->ref0->Frame, [&](int, int, int) { return uint8_t(same()); });
-            Paint(*f->ref1->Frame, [&](int, int, int) { return uint8_t(same()); });
-            SliceWeights& w = f->weights;
-            w.enabled = 1;
-            w.lumaLogWD = w.chromaLogWD = c.logWD;
-            for (int component = 0; component < 3; ++component)
-                for (int list = 0; list < 2; ++list)
-                    for (int i = 0; i < kMaxWeightRefs; ++i) {
-                        w.single[component][list][i] = i % 2 ? c.weightedEntry : c.plainEntry;
-                        for (int j = 0; j < kMaxWeightRefs; ++j)
-                            w.pair[component][i][j] = (i + j) % 3 ? c.weightedPair : c.averagePair;
-                    }
-        }
-        SetWeightShortcuts(shortcut.weights);
-        std::mt19937 random(12);
-        for (const int width : {16, 8, 4})
-            for (int round = 0; round < 18; ++round) {
-                InterBlock b;
-                b.x = 16, b.y = 16, b.width = width, b.rows = 8, b.predFlags = 1 + round % 3;
-                b.refIdx = {round % 4, (round / 4) % 3};
-                b.mv = {RandomVector(random, round % 3), RandomVector(random, (round + 1) % 3)};
-                for (Fixture* f : {&shortcut, &full}) {
-                    b.ref = {f->ref0->Frame.get(), f->ref1->Frame.get()};
-                    ASSERT_EQ(f->Predict(b), 0);
-                }
-                ASSERT_EQ(BlockSamples(shortcut.cur(), b), BlockSamples(full.cur(), b))
-                    << "logWD " << c.logWD << " width " << width << " round " << round;
+    for (const Case& c : cases)
+        for (const int refs : {kMaxWeightRefs, 2}) {
+            Fixture shortcut(GetParam()), full(GetParam());
+            const auto fillTables = [&](SliceWeights& w, bool mixed) {
+                w.enabled = 1;
+                w.lumaLogWD = w.chromaLogWD = c.logWD;
+                for (int component = 0; component < 3; ++component)
+                    for (int list = 0; list < 2; ++list)
+                        for (int i = 0; i < kMaxWeightRefs; ++i) {
+                            w.single[component][list][i] = mixed && i % 2 ? c.weightedEntry : c.plainEntry;
+                            for (int j = 0; j < kMaxWeightRefs; ++j)
+                                w.pair[component][i][j] =
+                                    mixed && (i + j) % 3 ? c.weightedPair : c.averagePair;
+                        }
+            };
+            for (Fixture* f : {&shortcut, &full}) {
+                std::mt19937 same(8);
+                Paint(*f->ref0->Frame, [&](int, int, int) { return uint8_t(same()); });
+                Paint(*f->ref1->Frame, [&](int, int, int) { return uint8_t(same()); });
+                fillTables(f->weights, true);
             }
-    }
+            fillTables(shortcut.weights, false);  // an earlier slice's tables, all plain
+            SetWeightShortcuts(shortcut.weights);
+            fillTables(shortcut.weights, true);
+            SetWeightShortcuts(shortcut.weights, refs, refs);
+            std::mt19937 random(12);
+            for (const int width : {16, 8, 4})
+                for (int round = 0; round < 18; ++round) {
+                    InterBlock b;
+                    b.x = 16, b.y = 16, b.width = width, b.rows = 8, b.predFlags = 1 + round % 3;
+                    b.refIdx = {round % 4, (round / 4) % 3};
+                    b.mv = {RandomVector(random, round % 3), RandomVector(random, (round + 1) % 3)};
+                    for (Fixture* f : {&shortcut, &full}) {
+                        b.ref = {f->ref0->Frame.get(), f->ref1->Frame.get()};
+                        ASSERT_EQ(f->Predict(b), 0);
+                    }
+                    ASSERT_EQ(BlockSamples(shortcut.cur(), b), BlockSamples(full.cur(), b))
+                        << "logWD " << c.logWD << " refs " << refs << " width " << width << " round "
+                        << round;
+                }
+        }
 }
 
 TEST_P(InterPredictionTest, ChromaVectorOffsetOfTheReference) {
