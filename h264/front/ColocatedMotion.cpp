@@ -75,10 +75,34 @@ void FetchStillCorners(const MbInfo& mb, const DecodedPicture& c, int32_t y, int
         if (DirectQuadrant(mb, q)) col.ColStill |= still & kQuadrantBlocks[q];
 }
 
-// Frame-to-frame or field-to-field.
+// A co-located macroblock of one 16x16 block with direct_8x8_inference_flag 1: every corner reads the same
+// motion, so one cell fills the record.
+void FetchWhole(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c, int32_t y, int32_t x4,
+                ColocatedMotion& col) {
+    const ColBlock corner = {y, x4, y / 2, x4 / 2};
+    if (slice.spatial) {
+        if (!Still(c, corner, true)) return;
+        for (int q = 0; q < 4; ++q)
+            if (DirectQuadrant(mb, q)) col.ColStill |= kQuadrantBlocks[q];
+        return;
+    }
+    FetchBlock(slice, c, corner, 0, 0, kQuadrantBlocks[0], true, true, col);
+    for (int q = 1; q < 4; ++q) {
+        col.ColRefIdx[q] = col.ColRefIdx[0];
+        col.ColRefId[q] = col.ColRefId[0];
+        col.ColMv[kQuadrantSlot[q]] = col.ColMv[0];
+    }
+}
+
+// Frame-to-frame or field-to-field. colKind: the co-located macroblock's kind (MbKind) when known, else -1.
 void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c, int32_t y,
-                        int32_t x4, ColocatedMotion& col) {
+                        int32_t x4, ColocatedMotion& col, int32_t colKind = -1) {
     col.ColIsField = c.FieldMb[y / 4][x4 / 4];
+    if (slice.direct8x8Inference) {
+        // An intra macroblock uses neither list: it is never still.
+        if (slice.spatial && IsIntraKind(colKind)) return;
+        if (colKind == kMb16x16) return FetchWhole(slice, mb, c, y, x4, col);
+    }
     if (slice.spatial && slice.direct8x8Inference) return FetchStillCorners(mb, c, y, x4, col);
     for (int q = 0; q < 4; ++q) {
         if (!DirectQuadrant(mb, q)) continue;
@@ -100,6 +124,9 @@ void FetchSameStructure(const DirectSlice& slice, const MbInfo& mb, const Decode
 // The corners of the co-located macroblocks of another structure, vertical vectors scaled afterwards.
 void FetchCorners(const DirectSlice& slice, const MbInfo& mb, const DecodedPicture& c,
                   const std::array<ColBlock, 4>& corners, ColocatedMotion& col) {
+    // A stream that mixes fields with direct_8x8_inference_flag 0 (which the standard rules out) reads
+    // every block of a quadrant: they are zero.
+    if (!slice.spatial && !slice.direct8x8Inference) col.ColMv.fill(0);
     for (int q = 0; q < 4; ++q)
         if (DirectQuadrant(mb, q))
             FetchBlock(slice, c, corners[q], q, kQuadrantSlot[q], kQuadrantBlocks[q], true, true, col);
@@ -168,7 +195,10 @@ int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea
         }
         const DecodedPicture* field = bottom ? p1->BottomField : p1->TopField;
         if (!field) return -1;
-        FetchSameStructure(slice, mb, *field, fieldRow, work.x4, col);
+        // A field pair of an MBAFF frame: the macroblock of this parity has the current one's address. The
+        // kinds of a frame made of two coded fields are in raster order and are not read.
+        const int32_t colKind = p1->CodedAsFrame ? p1->MbType[static_cast<size_t>(work.CurrMbAddr)] : -1;
+        FetchSameStructure(slice, mb, *field, fieldRow, work.x4, col, colKind);
         return 0;
     }
     if (p1->FieldMb[work.mb_y][work.mb_x] == 1) {
@@ -178,6 +208,9 @@ int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea
         FetchFieldToFrame(slice, mb, top ? *p1->TopField : *p1->BottomField, work.y4, work.x4, col);
         return 0;
     }
-    FetchSameStructure(slice, mb, *p1, work.y4, work.x4, col);
+    // A frame over a frame: the co-located macroblock has the current one's address, and its kind says
+    // whether it holds one motion (P_Skip is kMbSkipOrDirect as B_Skip is, and is read per corner).
+    FetchSameStructure(slice, mb, *p1, work.y4, work.x4, col,
+                       p1->MbType[static_cast<size_t>(work.CurrMbAddr)]);
     return 0;
 }

@@ -62,10 +62,13 @@ struct ColocatedMotion {
     // Spatial mode: bit b set when 4x4 block b (raster order) has a still co-located block; at 8x8
     // granularity every bit of a quadrant is its corner block's.
     uint16_t ColStill = 0;
-    std::array<int32_t, 16> ColMv = {};  // per 4x4 block in raster order; 8x8 granularity: blocks 0, 2, 8, 10
     std::array<int32_t, 4> ColRefId = {};  // per quadrant
     std::array<int8_t, 4> ColRefIdx = {};  // per quadrant, -1 for an intra co-located block
     int32_t ColIsField = 0;
+    // Temporal mode: per 4x4 block in raster order; 8x8 granularity: blocks 0, 2, 8, 10. Not cleared (the
+    // record is made for every direct macroblock, and spatial mode never reads it): the fetch sets the
+    // entries of the direct quadrants, the only ones read.
+    std::array<int32_t, 16> ColMv;
 };
 
 // DistScaleFactor of a list-0 reference at order count poc0 with the list-1 picture at poc1 (8.4.1.2.3), or
@@ -73,7 +76,8 @@ struct ColocatedMotion {
 int32_t TemporalScaleFactor(int32_t currentPoc, int32_t poc0, int32_t poc1);
 
 // Chooses the co-located picture for the macroblock and fetches its motion into `col`, which must be as
-// constructed (the fetch only sets what it finds). -1 when the slice has no RefPicList1[0].
+// constructed (the fetch only sets what it finds, and ColMv only for the direct quadrants). -1 when the slice
+// has no RefPicList1[0].
 int SelectColocated(const DirectSlice& slice, const MbInfo& mb, const MbWorkArea& work, ColocatedMotion& col);
 
 // Derives every direct quadrant (sub-kind 0) of the macroblock, writes its motion into slice.current and its

@@ -141,8 +141,13 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
             return -1;
         }
         if (st.mb.error) context.errorFlag = 1;
-        if (mbaff)  // what direct prediction from this picture reads
+        if (mbaff) {  // what direct prediction from this picture reads
             context.picture->FieldMb[st.mb.work.mb_y][st.mb.work.mb_x] = static_cast<uint8_t>(mb.fieldFlag);
+            // P_Skip holds one motion as P_L0_16x16 does, so direct prediction reads one cell of it (frame
+            // slices' deblocking marks it so).
+            if (mb.kind == kMbSkipOrDirect && h.slice_type == kSliceP)
+                context.picture->MbType[static_cast<std::size_t>(addr)] = kMb16x16;
+        }
         if (context.observer) context.observer->Parsed(context);
         if (context.rowWaits) context.rowWaits->BeforeReconstruction(context);
         if (context.parseOnly)

@@ -13,7 +13,7 @@ void AllocateMbContext(MbContext& context, const SliceGeometry& geometry) {
 }
 
 void StartPictureMbs(MbContext& context) {
-    context.sliceNumbers.Clear();
+    context.sliceNumbers.StartPicture();
 }
 
 void StartSliceMbs(MbContext& context) {

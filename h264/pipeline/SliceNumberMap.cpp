@@ -1,6 +1,7 @@
 #include "h264/pipeline/SliceNumberMap.h"
 
 #include <algorithm>
+#include <limits>
 
 void SliceNumberMap::Resize(int32_t columns, int32_t rows) {
     columns_ = columns;
@@ -8,13 +9,10 @@ void SliceNumberMap::Resize(int32_t columns, int32_t rows) {
     current_ = 0;
 }
 
-void SliceNumberMap::Clear() {
-    std::fill(cells_.begin(), cells_.end(), 0u);
-    current_ = 0;
-}
-
 uint32_t SliceNumberMap::StartSlice() {
-    // 32-bit numbers: a picture has at most one slice per macroblock, so numbers never repeat within it.
-    if (++current_ == 0) current_ = 1;
-    return current_;
+    if (current_ == std::numeric_limits<uint32_t>::max()) {
+        std::fill(cells_.begin(), cells_.end(), 0u);
+        current_ = 0;
+    }
+    return ++current_;
 }

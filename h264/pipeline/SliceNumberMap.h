@@ -12,10 +12,12 @@ class SliceNumberMap {
   public:
     // Room for columns x rows cells, all 0.
     void Resize(int32_t columns, int32_t rows);
-    // Every cell back to 0: done when a picture starts, so that a neighbour that a later slice of this
-    // picture decodes (arbitrary slice order, slice groups) never matches a number of the previous picture.
-    void Clear();
-    // Numbers the next slice of the picture; never 0.
+    // A picture starts. Slice numbers run on from one picture to the next, so a neighbour that a later slice
+    // of this picture decodes (arbitrary slice order, slice groups) still holds a number of an earlier
+    // picture and never matches: the cells need no clearing per picture.
+    void StartPicture() {}
+    // Numbers the next slice; never 0, never a number a cell holds already (the cells are cleared when the
+    // numbers would wrap).
     uint32_t StartSlice();
     uint32_t Current() const { return current_; }
 

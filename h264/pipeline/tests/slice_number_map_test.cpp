@@ -1,0 +1,48 @@
+// The slice numbers that tell a macroblock's neighbours in its own slice from the rest of the picture.
+#include <gtest/gtest.h>
+
+#include "h264/pipeline/SliceNumberMap.h"
+
+namespace {
+
+// Each picture of a 3x2 picture sequence is one slice that covers everything; then a picture whose only
+// slice starts on the second row (a later slice would decode the first): its above neighbours still hold
+// the earlier pictures' numbers and must not count as its own slice.
+TEST(SliceNumberMap, CellsOfAnEarlierPictureAreNeverInTheCurrentSlice) {
+    SliceNumberMap map;
+    map.Resize(3, 2);
+    for (int picture = 0; picture < 3; ++picture) {
+        map.StartPicture();
+        map.StartSlice();
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                map.Mark(map.Cell(x, y));
+    }
+    map.StartPicture();
+    map.StartSlice();
+    for (int32_t x = 0; x < 3; ++x) {
+        const int64_t cell = map.Cell(x, 1);
+        map.Mark(cell);
+        EXPECT_FALSE(map.InCurrentSlice(cell + map.AboveOffset())) << x;
+        EXPECT_FALSE(map.InCurrentSlice(cell + map.AboveRightOffset())) << x;
+        if (x > 0) {
+            EXPECT_TRUE(map.InCurrentSlice(cell + map.LeftOffset())) << x;
+        }
+    }
+}
+
+TEST(SliceNumberMap, GuardCellsAndUndecodedCellsNeverMatch) {
+    SliceNumberMap map;
+    map.Resize(2, 2);
+    map.StartPicture();
+    EXPECT_NE(map.StartSlice(), 0u);
+    const int64_t cell = map.Cell(0, 0);
+    map.Mark(cell);
+    EXPECT_FALSE(map.InCurrentSlice(cell + map.LeftOffset()));
+    EXPECT_FALSE(map.InCurrentSlice(cell + map.AboveOffset()));
+    EXPECT_FALSE(map.InCurrentSlice(cell + map.AboveLeftOffset()));
+    EXPECT_FALSE(map.InCurrentSlice(map.Cell(1, 1)));
+    EXPECT_TRUE(map.InCurrentSlice(cell));
+}
+
+}  // namespace
