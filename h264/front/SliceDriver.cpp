@@ -20,7 +20,10 @@ namespace {
 // A picture starts for the slice context's macroblock state: records, motion view, direct shapes.
 void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
     const SliceGeometry& g = context.slice.geometry;
-    if (st.mb.mbInfo.size() != static_cast<std::size_t>(g.FrameSizeInMbs)) AllocateMbContext(st.mb, g);
+    // The same number of macroblocks in another shape needs new room too: the slice map goes by columns.
+    if (st.mb.mbInfo.size() != static_cast<std::size_t>(g.FrameSizeInMbs) ||
+        st.mb.sliceNumbers.Columns() != g.PicWidthInMbs)
+        AllocateMbContext(st.mb, g);
     StartPictureMbs(st.mb);
     st.motionPicture = context.picture;
     st.motionRows = std::make_unique<PictureMotionRows>(*context.picture);

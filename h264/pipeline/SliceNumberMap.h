@@ -20,6 +20,7 @@ class SliceNumberMap {
     // numbers would wrap).
     uint32_t StartSlice();
     uint32_t Current() const { return current_; }
+    int32_t Columns() const { return columns_; }
 
     // Index of cell (x, y); the neighbours are at the offsets below.
     int64_t Cell(int32_t x, int32_t y) const { return (int64_t{y} + 1) * (columns_ + 1) + x + 1; }

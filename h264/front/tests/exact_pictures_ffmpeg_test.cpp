@@ -90,25 +90,34 @@ TEST(ExactPicturesFfmpegKernelLevels, PlainAndSse2TablesGiveFfmpegsPictures) {
 
 // A stream whose second part has another picture size: every picture, those of the old size still waiting
 // for output when the new sequence parameter set is activated included, decodes exactly as ffmpeg decodes
-// the two parts one after the other.
+// the two parts one after the other. The second pair keeps the number of macroblocks and turns the picture
+// on its side, so nothing sized by that number alone may stay as it was.
 TEST(ExactPicturesFfmpegSizes, ResolutionChangeMidStream) {
-    test_support::TempDir dir("exact");
-    const Encoding first = {"first", "208x144", "main", "cabac=0:bframes=2", ""};
-    const Encoding second = {"second", "128x96", "main", "cabac=0:bframes=2", ""};
-    Encode(first, dir.File("first.264"));
-    Encode(second, dir.File("second.264"));
-    std::vector<uint8_t> joined = test_support::ReadFileBytes(dir.File("first.264"));
-    const std::vector<uint8_t> tail = test_support::ReadFileBytes(dir.File("second.264"));
-    joined.insert(joined.end(), tail.begin(), tail.end());
-    const auto frames = h264_test::DecodeAccessUnits(
-        h264_test::SplitAccessUnits(joined), [](size_t i) { return static_cast<int64_t>(i) * 400000; });
-    std::vector<uint8_t> expected = FfmpegYuv(dir.File("first.264"));
-    const std::vector<uint8_t> secondPart = FfmpegYuv(dir.File("second.264"));
-    expected.insert(expected.end(), secondPart.begin(), secondPart.end());
-    ExpectFramesEqual(frames, expected);
-    ASSERT_EQ(frames.size(), 24u);
-    EXPECT_EQ(frames[11].width, 208);
-    EXPECT_EQ(frames[12].width, 128);
+    const struct {
+        const char* first;
+        const char* second;
+        int firstWidth, secondWidth;
+    } changes[] = {{"208x144", "128x96", 208, 128}, {"208x144", "144x208", 208, 144}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.first) + " to " + change.second);
+        test_support::TempDir dir("exact");
+        const Encoding first = {"first", change.first, "main", "cabac=0:bframes=2", ""};
+        const Encoding second = {"second", change.second, "main", "cabac=0:bframes=2", ""};
+        Encode(first, dir.File("first.264"));
+        Encode(second, dir.File("second.264"));
+        std::vector<uint8_t> joined = test_support::ReadFileBytes(dir.File("first.264"));
+        const std::vector<uint8_t> tail = test_support::ReadFileBytes(dir.File("second.264"));
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        const auto frames = h264_test::DecodeAccessUnits(
+            h264_test::SplitAccessUnits(joined), [](size_t i) { return static_cast<int64_t>(i) * 400000; });
+        std::vector<uint8_t> expected = FfmpegYuv(dir.File("first.264"));
+        const std::vector<uint8_t> secondPart = FfmpegYuv(dir.File("second.264"));
+        expected.insert(expected.end(), secondPart.begin(), secondPart.end());
+        ExpectFramesEqual(frames, expected);
+        ASSERT_EQ(frames.size(), 24u);
+        EXPECT_EQ(frames[11].width, change.firstWidth);
+        EXPECT_EQ(frames[12].width, change.secondWidth);
+    }
 }
 
 TEST(ExactPicturesFfmpegFixtures, CommittedCavlcStreams) {
