@@ -66,20 +66,23 @@ void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int
                     static_cast<size_t>(end - from));
 }
 
-[[gnu::noinline]] void CopyLumaEdge(ListSamples& s, const DecodedPicture& ref, int32_t rows, int list) {
-    uint8_t* copy = edgeCopies[list].luma;
-    CopyViewRows(copy, ref.Luma, s.lumaAt.y - 2, rows + 5, s.lumaAt.x, ref.Width, 32, 16);
-    s.luma = copy + 2 * kEdgeStep + 16;
-    s.lumaStep = kEdgeStep;
-}
-
-[[gnu::noinline]] void CopyChromaEdge(ListSamples& s, const DecodedPicture& ref, int32_t rows, int list) {
+// The samples with the rows that reach into a field view's margin rows read from copies.
+[[gnu::noinline]] ListSamples WithEdgeCopies(ListSamples s, const DecodedPicture& ref, int32_t rows,
+                                             int list) {
     EdgeCopy& copy = edgeCopies[list];
-    CopyViewRows(copy.cb, ref.Cb, s.chromaAt.y, rows + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
-    CopyViewRows(copy.cr, ref.Cr, s.chromaAt.y, rows + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
-    s.cb = copy.cb + 16;
-    s.cr = copy.cr + 16;
-    s.chromaStep = kEdgeStep;
+    if (s.lumaAt.y < 2 || s.lumaAt.y + rows + 3 > ref.Height) {
+        CopyViewRows(copy.luma, ref.Luma, s.lumaAt.y - 2, rows + 5, s.lumaAt.x, ref.Width, 32, 16);
+        s.luma = copy.luma + 2 * kEdgeStep + 16;
+        s.lumaStep = kEdgeStep;
+    }
+    if (s.chromaAt.y < 0 || s.chromaAt.y + rows / 2 + 1 > ref.ChromaHeight) {
+        CopyViewRows(copy.cb, ref.Cb, s.chromaAt.y, rows / 2 + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
+        CopyViewRows(copy.cr, ref.Cr, s.chromaAt.y, rows / 2 + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
+        s.cb = copy.cb + 16;
+        s.cr = copy.cr + 16;
+        s.chromaStep = kEdgeStep;
+    }
+    return s;
 }
 
 [[gnu::always_inline]] inline ListSamples SamplesOf(const InterBlock& block, int list,
@@ -96,12 +99,11 @@ void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int
     s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
     s.lumaStep = RowStep(ref.Luma);
     s.chromaStep = RowStep(ref.Cb);
-    if (ref.Structure != 0) [[unlikely]] {
-        if (s.lumaAt.y < 2 || s.lumaAt.y + block.rows + 3 > ref.Height)
-            CopyLumaEdge(s, ref, block.rows, list);
-        if (s.chromaAt.y < 0 || s.chromaAt.y + block.rows / 2 + 1 > ref.ChromaHeight)
-            CopyChromaEdge(s, ref, block.rows / 2, list);
-    }
+    // Luma rows y - 2 .. y + rows + 2 are read, the chroma rows within the same bounds: outside rows
+    // 0 .. height - 1 of a field view they are its margin rows.
+    const auto lowest = static_cast<uint32_t>(s.lumaAt.y - 2);
+    if (ref.Structure != 0 && lowest > static_cast<uint32_t>(ref.Height - block.rows - 5)) [[unlikely]]
+        return WithEdgeCopies(s, ref, block.rows, list);
     return s;
 }
 
