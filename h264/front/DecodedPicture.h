@@ -7,15 +7,17 @@
 
 #include "h264/front/AlignedMemory.h"
 
-// What a frame owns; its field views address the field planes and the motion rows of their frame.
+// What a frame owns; its field views address the plane rows and the motion rows of their frame, and have
+// margin rows above and below of their own.
 struct PictureStorage {
     AlignedArray<uint8_t> block;  // the frame planes and motion arrays below, carved from one block
     Plane luma, cb, cr;
-    Plane fieldLuma, fieldCb, fieldCr;  // streams with fields only: the frame as two interleaved fields
-    Array2D<int8_t> refIdx[2];          // per 8x8 block
-    Array2D<int32_t> refId[2];          // per 8x8 block
-    Array2D<int32_t> mv[2];             // per 4x4 block
-    Array2D<uint8_t> fieldMb;           // per macroblock
+    uint8_t* fieldMargins = nullptr;  // streams with fields only: the field views' margin rows, in `block`
+    size_t fieldMarginBytes = 0;
+    Array2D<int8_t> refIdx[2];  // per 8x8 block
+    Array2D<int32_t> refId[2];  // per 8x8 block
+    Array2D<int32_t> mv[2];     // per 4x4 block
+    Array2D<uint8_t> fieldMb;   // per macroblock
 };
 
 struct DecodedPicture {

@@ -7,6 +7,22 @@ namespace {
 
 constexpr int kLumaMargin = 32;
 constexpr int kChromaMargin = 16;
+// Rows above and below a field view of its own (as far as a frame plane's margin reaches at half the rows):
+// the frame's margin rows hold the frame's edge rows, not a field's.
+constexpr int kLumaFieldMarginRows = 20;
+constexpr int kChromaFieldMarginRows = 12;
+
+// The margin rows of one field view's plane, above and below, each with its side columns.
+size_t FieldMarginBytes(int width, int margin, int marginRows) {
+    return BlockCarver::Rounded(static_cast<size_t>(width + 2 * margin) * 2 *
+                                static_cast<size_t>(marginRows));
+}
+
+// The margin rows of both field views of a frame: luma, Cb and Cr of the top field, then of the bottom field.
+size_t FieldMarginsBytes(const PictureGeometry& g) {
+    return 2 * (FieldMarginBytes(g.width, kLumaMargin, kLumaFieldMarginRows) +
+                2 * FieldMarginBytes(g.chromaWidth, kChromaMargin, kChromaFieldMarginRows));
+}
 
 // Sets a picture's sizes for the geometry: a field view has half the frame's rows.
 void SizePicture(DecodedPicture& picture, int32_t structure, const PictureGeometry& g) {
@@ -20,23 +36,30 @@ void SizePicture(DecodedPicture& picture, int32_t structure, const PictureGeomet
     picture.ChromaStride = g.chromaWidth + 2 * kChromaMargin;
 }
 
-// The rows of a plane's table as they are (a frame), or those of one parity (a field view: field row r is
-// frame row 2r + parity, margins included as far as the frame's table reaches).
+// The rows of a plane's table as they are (a frame).
 template <class T>
-bool ViewRows(RowTable<T>& view, const RowTable<T>& rows, int parity) {
-    if (parity < 0) {
-        if (!view.Allocate(rows.First(), rows.End() - rows.First())) return false;
-        for (int r = rows.First(); r < rows.End(); ++r)
-            view.Row(r) = rows[r];
-        return true;
+bool ViewRows(RowTable<T>& view, const RowTable<T>& rows) {
+    if (!view.Allocate(rows.First(), rows.End() - rows.First())) return false;
+    for (int r = rows.First(); r < rows.End(); ++r)
+        view.Row(r) = rows[r];
+    return true;
+}
+
+// A field view of a frame plane: field row r is frame row 2r + parity; its `marginRows` rows above and
+// below are the next rows of `margins` (each `width` samples with `margin` columns on each side).
+bool FieldViewRows(RowTable<uint8_t>& view, const RowTable<uint8_t>& frameRows, int frameHeight, int parity,
+                   int width, int margin, int marginRows, BlockCarver& margins) {
+    const int fieldHeight = frameHeight / 2;
+    const size_t stride = static_cast<size_t>(width + 2 * margin);
+    uint8_t* block = margins.Take<uint8_t>(stride * 2 * static_cast<size_t>(marginRows));
+    if (!block || !view.Allocate(-marginRows, fieldHeight + 2 * marginRows)) return false;
+    for (int r = 0; r < marginRows; ++r) {
+        view.Row(-marginRows + r) = block + stride * static_cast<size_t>(r) + static_cast<size_t>(margin);
+        view.Row(fieldHeight + r) =
+            block + stride * static_cast<size_t>(marginRows + r) + static_cast<size_t>(margin);
     }
-    const int lowest = rows.First() - parity;  // field rows r with lowest <= 2r <= highest
-    const int highest = rows.End() - 1 - parity;
-    const int first = lowest >= 0 ? (lowest + 1) / 2 : -(-lowest / 2);
-    const int end = highest / 2 + 1;
-    if (!view.Allocate(first, end - first)) return false;
-    for (int r = first; r < end; ++r)
-        view.Row(r) = rows[2 * r + parity];
+    for (int r = 0; r < fieldHeight; ++r)
+        view.Row(r) = frameRows[2 * r + parity];
     return true;
 }
 
@@ -71,7 +94,8 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
                          2 * Plane::Bytes(g.chromaHeight, g.chromaWidth, kChromaMargin) +
                          Array2D<uint8_t>::Bytes(hMb, wMb) +
                          2 * (Array2D<int8_t>::Bytes(h8, w8) + Array2D<int32_t>::Bytes(h8, w8) +
-                              Array2D<int32_t>::Bytes(h4, w4));
+                              Array2D<int32_t>::Bytes(h4, w4)) +
+                         (g.withFields ? FieldMarginsBytes(g) : 0);
     s.block = AllocAlignedArray<uint8_t>(bytes);
     BlockCarver carver(s.block.get(), bytes);
     bool ok = s.block && s.luma.Allocate(g.height, g.width, kLumaMargin, &carver) &&
@@ -83,12 +107,13 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
              s.mv[list].Allocate(h4, w4, &carver);
     }
     if (ok && g.withFields) {
-        ok = s.fieldLuma.Allocate(g.height, g.width, kLumaMargin) &&
-             s.fieldCb.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin) &&
-             s.fieldCr.Allocate(g.chromaHeight, g.chromaWidth, kChromaMargin);
+        const size_t marginBytes = FieldMarginsBytes(g);
+        s.fieldMargins = carver.Take<uint8_t>(marginBytes);
+        s.fieldMarginBytes = marginBytes;
+        ok = s.fieldMargins != nullptr;
     }
-    ok = ok && ViewRows(frame.Luma, s.luma.Rows(), -1) && ViewRows(frame.Cb, s.cb.Rows(), -1) &&
-         ViewRows(frame.Cr, s.cr.Rows(), -1) && FrameRows(frame.FieldMb, s.fieldMb);
+    ok = ok && ViewRows(frame.Luma, s.luma.Rows()) && ViewRows(frame.Cb, s.cb.Rows()) &&
+         ViewRows(frame.Cr, s.cr.Rows()) && FrameRows(frame.FieldMb, s.fieldMb);
     for (int list = 0; ok && list < 2; ++list) {
         ok = FrameRows(frame.RefIdx[list], s.refIdx[list]) && FrameRows(frame.RefId[list], s.refId[list]) &&
              FrameRows(frame.Mv[list], s.mv[list]);
@@ -100,8 +125,15 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
 bool AllocateFieldView(DecodedPicture& field, const DecodedPicture& frame, const PictureGeometry& g) {
     const PictureStorage& s = *frame.storage;
     const int parity = field.Structure - 1;
-    bool ok = ViewRows(field.Luma, s.fieldLuma.Rows(), parity) &&
-              ViewRows(field.Cb, s.fieldCb.Rows(), parity) && ViewRows(field.Cr, s.fieldCr.Rows(), parity) &&
+    // Each field's margin rows follow those of the field before it in the frame's block.
+    BlockCarver margins(s.fieldMargins, s.fieldMarginBytes);
+    if (parity == 1) margins.Take<uint8_t>(s.fieldMarginBytes / 2);
+    bool ok = FieldViewRows(field.Luma, s.luma.Rows(), g.height, parity, g.width, kLumaMargin,
+                            kLumaFieldMarginRows, margins) &&
+              FieldViewRows(field.Cb, s.cb.Rows(), g.chromaHeight, parity, g.chromaWidth, kChromaMargin,
+                            kChromaFieldMarginRows, margins) &&
+              FieldViewRows(field.Cr, s.cr.Rows(), g.chromaHeight, parity, g.chromaWidth, kChromaMargin,
+                            kChromaFieldMarginRows, margins) &&
               ViewMotionRows(field.FieldMb, s.fieldMb, 1, parity);
     for (int list = 0; ok && list < 2; ++list) {
         ok = ViewMotionRows(field.RefIdx[list], s.refIdx[list], 2, parity) &&

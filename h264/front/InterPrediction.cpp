@@ -1,7 +1,9 @@
 #include "h264/front/InterPrediction.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +46,46 @@ struct ListSamples {
     bool ChromaWhole() const { return (chromaAt.xFrac | chromaAt.yFrac) == 0; }
 };
 
+// A field view's rows above and below its picture lie apart from its picture rows (which are its frame's):
+// a block reaching into them is read from a copy of its rows, evenly spaced, one per list.
+constexpr int32_t kEdgeStep = 64;
+struct EdgeCopy {
+    alignas(32) uint8_t luma[21 * kEdgeStep];
+    alignas(32) uint8_t cb[9 * kEdgeStep];
+    alignas(32) uint8_t cr[9 * kEdgeStep];
+};
+thread_local EdgeCopy edgeCopies[2];
+
+// Copies rows [first, first + count) of a view into `to`, kEdgeStep apart, from `before` columns left of `x`
+// to `after` columns right of it, within the `margin` columns each row has beside its `width`.
+void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int32_t count, int32_t x,
+                  int32_t width, int32_t margin, int32_t before) {
+    const int32_t from = std::max(x - before, -margin);
+    const int32_t end = std::min(x - before + kEdgeStep, width + margin);
+    for (int32_t r = 0; r < count; ++r)
+        std::memcpy(to + r * kEdgeStep + (from - (x - before)), rows[first + r] + from,
+                    static_cast<size_t>(end - from));
+}
+
+// The samples with the rows that reach into a field view's margin rows read from copies.
+[[gnu::noinline]] ListSamples WithEdgeCopies(ListSamples s, const DecodedPicture& ref, int32_t rows,
+                                             int list) {
+    EdgeCopy& copy = edgeCopies[list];
+    if (s.lumaAt.y < 2 || s.lumaAt.y + rows + 3 > ref.Height) {
+        CopyViewRows(copy.luma, ref.Luma, s.lumaAt.y - 2, rows + 5, s.lumaAt.x, ref.Width, 32, 16);
+        s.luma = copy.luma + 2 * kEdgeStep + 16;
+        s.lumaStep = kEdgeStep;
+    }
+    if (s.chromaAt.y < 0 || s.chromaAt.y + rows / 2 + 1 > ref.ChromaHeight) {
+        CopyViewRows(copy.cb, ref.Cb, s.chromaAt.y, rows / 2 + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
+        CopyViewRows(copy.cr, ref.Cr, s.chromaAt.y, rows / 2 + 1, s.chromaAt.x, ref.ChromaWidth, 16, 16);
+        s.cb = copy.cb + 16;
+        s.cr = copy.cr + 16;
+        s.chromaStep = kEdgeStep;
+    }
+    return s;
+}
+
 [[gnu::always_inline]] inline ListSamples SamplesOf(const InterBlock& block, int list,
                                                     const DecodedPicture& current, int32_t contextIndex) {
     const DecodedPicture& ref = *block.ref[list];
@@ -58,6 +100,11 @@ struct ListSamples {
     s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
     s.lumaStep = RowStep(ref.Luma);
     s.chromaStep = RowStep(ref.Cb);
+    // Luma rows y - 2 .. y + rows + 2 are read, the chroma rows within the same bounds: outside rows
+    // 0 .. height - 1 of a field view they are its margin rows.
+    const auto lowest = static_cast<uint32_t>(s.lumaAt.y - 2);
+    if (ref.Structure != 0 && lowest > static_cast<uint32_t>(ref.Height - block.rows - 5)) [[unlikely]]
+        return WithEdgeCopies(s, ref, block.rows, list);
     return s;
 }
 

@@ -18,11 +18,16 @@ DecodedPicture* FieldOf(FrameStore& store, int32_t bit) {
     return bit == 1 ? store.TopField.get() : store.BottomField.get();
 }
 
-// Copies every row of a plane set (margins included) from one row table to another of the same geometry.
-void CopyRows(const RowTable<uint8_t>& to, const RowTable<uint8_t>& from, int first, int end, int margin,
-              int width) {
-    for (int r = first; r < end; ++r)
-        std::memcpy(to[r] - margin, from[r] - margin, width + 2 * margin);
+// Fills rows [first, end) of a view, side columns included, with row `from` extended by its edge samples.
+void ExtendRowInto(const RowTable<uint8_t>& rows, int from, int first, int end, int width, int side) {
+    const uint8_t* source = rows[from];
+    const size_t sideBytes = static_cast<size_t>(side);
+    for (int r = first; r < end; ++r) {
+        uint8_t* row = rows[r];
+        std::memset(row - side, source[0], sideBytes);
+        std::memcpy(row, source, static_cast<size_t>(width));
+        std::memset(row + width, source[width - 1], sideBytes);
+    }
 }
 
 class ref_pic_manager_non_frame_only final : public ref_pic_manager {
@@ -415,14 +420,6 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         store.OutputDone = picture.OutputDone;
     }
 
-    // Copies the field planes back into the frame's planes, with the left and right margins of every row.
-    static void CombinePlanes(const DecodedPicture& frame) {
-        const PictureStorage& s = *frame.storage;
-        CopyRows(s.luma.Rows(), s.fieldLuma.Rows(), 0, frame.Height, 32, frame.Width);
-        CopyRows(s.cb.Rows(), s.fieldCb.Rows(), 0, frame.ChromaHeight, 16, frame.ChromaWidth);
-        CopyRows(s.cr.Rows(), s.fieldCr.Rows(), 0, frame.ChromaHeight, 16, frame.ChromaWidth);
-    }
-
     void SplitFrame(DecodingContext& context, FrameStore& store) {
         DecodedPicture& f = *store.Frame;
         DecodedPicture& t = *store.TopField;
@@ -483,8 +480,8 @@ class ref_pic_manager_non_frame_only final : public ref_pic_manager {
         t.Frame = b.Frame = &f;
         f.CodedAsFrame = 0;
         f.Damaged = t.Damaged || b.Damaged;
+        // The fields were decoded into the frame's rows: only the frame's own margins are left to fill.
         if (!f.storage) return;
-        CombinePlanes(f);
         ExtendPictureBorders(f);
     }
 
@@ -508,36 +505,26 @@ void SplitFrameRows(DecodedPicture& frame, int32_t first, int32_t end) {
         std::memcpy(t.MbType.get() + i * wMb, frame.MbType.get() + 2 * i * wMb, wMb);
         std::memcpy(b.MbType.get() + i * wMb, frame.MbType.get() + (2 * i + 1) * wMb, wMb);
     }
-    // Only reference pictures are predicted from as fields; the copy is a large part of a frame's cost.
-    // Stores of records only have no planes to copy.
+    // Only reference pictures are predicted from as fields. The field views address the frame's rows (their
+    // side columns extended with the frame's); only their own margin rows above and below are filled here.
+    // Stores of records only have no planes.
     if (frame.Reference != 1 || !frame.storage) return;
-    const PictureStorage& s = *frame.storage;
     struct PlaneRows {
-        const Plane &to, &from;
         const RowTable<uint8_t>&top, &bottom;
-        int32_t width, height, margin, side, above, below;
+        int32_t width, height, side, above, below;
     };
     // ExtendPictureBorders's margins of each field view: 24 luma columns beside, 20 rows above and below;
     // 16 chroma columns, 8 rows above and 9 below.
-    for (const PlaneRows& p :
-         {PlaneRows{s.fieldLuma, s.luma, t.Luma, b.Luma, frame.Width, frame.Height, 32, 24, 20, 20},
-          PlaneRows{s.fieldCb, s.cb, t.Cb, b.Cb, frame.ChromaWidth, frame.ChromaHeight, 16, 16, 8, 9},
-          PlaneRows{s.fieldCr, s.cr, t.Cr, b.Cr, frame.ChromaWidth, frame.ChromaHeight, 16, 16, 8, 9}}) {
-        const int32_t from = first * p.height / frame.Height, to = end * p.height / frame.Height;
-        CopyRows(p.to.Rows(), p.from.Rows(), from, to, p.margin, p.width);
-        const size_t side = static_cast<size_t>(p.side), span = static_cast<size_t>(p.width + 2 * p.side);
-        for (int32_t r = from; r < to; ++r) {
-            uint8_t* row = p.to.Rows()[r];
-            std::memset(row - side, row[0], side);
-            std::memset(row + p.width, row[p.width - 1], side);
-        }
+    for (const PlaneRows& p : {PlaneRows{t.Luma, b.Luma, frame.Width, frame.Height, 24, 20, 20},
+                               PlaneRows{t.Cb, b.Cb, frame.ChromaWidth, frame.ChromaHeight, 16, 8, 9},
+                               PlaneRows{t.Cr, b.Cr, frame.ChromaWidth, frame.ChromaHeight, 16, 8, 9}}) {
+        const int32_t to = end * p.height / frame.Height;
         const int32_t fieldHeight = p.height / 2;
         for (const RowTable<uint8_t>* field : {&p.top, &p.bottom}) {
             const RowTable<uint8_t>& rows = *field;
-            for (int32_t r = 1; first == 0 && r <= p.above; ++r)
-                std::memcpy(rows[-r] - side, rows[0] - side, span);
-            for (int32_t r = 0; to == p.height && r < p.below; ++r)
-                std::memcpy(rows[fieldHeight + r] - side, rows[fieldHeight - 1] - side, span);
+            if (first == 0) ExtendRowInto(rows, 0, -p.above, 0, p.width, p.side);
+            if (to == p.height)
+                ExtendRowInto(rows, fieldHeight - 1, fieldHeight, fieldHeight + p.below, p.width, p.side);
         }
     }
 }

@@ -140,9 +140,20 @@ TEST(PictureBufferTest, PlanesCarryTheirMarginsAndFieldViewsInterleave) {
     auto store = CreateFrameStore(geometry);
     ASSERT_TRUE(store);
     const PictureStorage& s = *store->Frame->storage;
-    EXPECT_EQ(store->TopField->Luma[3], s.fieldLuma[6]);
-    EXPECT_EQ(store->BottomField->Luma[3], s.fieldLuma[7]);
-    EXPECT_EQ(store->BottomField->Luma[-20], s.fieldLuma[-39]);
+    EXPECT_EQ(store->TopField->Luma[3], s.luma[6]);  // field views address the frame's rows
+    EXPECT_EQ(store->BottomField->Luma[3], s.luma[7]);
+    EXPECT_EQ(store->BottomField->Cr[15], s.cr[31]);
+    // Their margin rows are their own, apart from the frame's margin rows (which hold the frame's edges).
+    for (const DecodedPicture* field : {store->TopField.get(), store->BottomField.get()}) {
+        for (const int r : {-20, -1, 32, 51}) {
+            EXPECT_TRUE(field->Luma[r] < s.luma[-40] || field->Luma[r] > s.luma[55]) << r;
+            EXPECT_NE(field->Luma[r], store->Frame->Luma[2 * r + field->Structure - 1]) << r;
+        }
+        EXPECT_EQ(field->Luma[-19] - field->Luma[-20], 96);
+        EXPECT_EQ(field->Cb[-12] - 16,
+                  s.fieldMargins + (field->Structure - 1) * s.fieldMarginBytes / 2 + 2 * 20 * 96);
+    }
+    EXPECT_NE(store->TopField->Luma[-1], store->BottomField->Luma[-1]);
     EXPECT_EQ(store->TopField->Mv[0][5], s.mv[0][9]);  // 4x4 row 5 of the top field: frame row 9
     EXPECT_EQ(store->BottomField->RefIdx[1][3],
               s.refIdx[1][7]);  // 8x8 row 3 of the bottom field: frame row 7
@@ -162,6 +173,38 @@ TEST(PictureBufferTest, BordersReplicateTheEdgeSamples) {
     EXPECT_EQ(frame.Luma[5][15 + 24], 95);
     EXPECT_EQ(frame.Luma[-20][-24], 0);
     EXPECT_EQ(frame.Luma[15 + 20][15 + 24], 255);
+}
+
+// A reference frame of a stream with fields gives each field view margins of its own, extended from that
+// field's first and last rows; the frame's margins keep the frame's edge rows.
+TEST(PictureBufferTest, SplitFrameFillsEachFieldsOwnMargins) {
+    PictureGeometry geometry{32, 64, 16, 32, true};
+    auto store = CreateFrameStore(geometry);
+    ASSERT_TRUE(store);
+    DecodedPicture& frame = *store->Frame;
+    frame.TopField = store->TopField.get();
+    frame.BottomField = store->BottomField.get();
+    frame.Reference = 1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x)
+            frame.Luma[y][x] = static_cast<uint8_t>(3 * y + x);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            frame.Cb[y][x] = frame.Cr[y][x] = static_cast<uint8_t>(5 * y + x);
+    ExtendPictureBorders(frame);
+    SplitFrameRows(frame, 0, 64);
+    for (const DecodedPicture* field : {frame.TopField, frame.BottomField}) {
+        const int parity = field->Structure - 1;
+        EXPECT_EQ(field->Luma[-20][-24], 3 * parity) << parity;
+        EXPECT_EQ(field->Luma[-1][31 + 24], 3 * parity + 31) << parity;
+        EXPECT_EQ(field->Luma[32 + 19][-24], 3 * (62 + parity)) << parity;
+        EXPECT_EQ(field->Luma[32][5], 3 * (62 + parity) + 5) << parity;
+        EXPECT_EQ(field->Cr[-8][-16], 5 * parity) << parity;
+        EXPECT_EQ(field->Cb[16 + 8][15 + 16], 5 * (30 + parity) + 15) << parity;
+        EXPECT_EQ(field->Luma[7][-24], 3 * (14 + parity)) << parity;  // sides: the frame row's
+    }
+    EXPECT_EQ(frame.Luma[-1][4], 4);
+    EXPECT_EQ(frame.Luma[64][4], 3 * 63 + 4);
 }
 
 // With no memory for the pictures of a sequence the slices that need them are refused; the decoder keeps

@@ -13,25 +13,6 @@ uint32_t Word(const std::vector<uint8_t>& bytes, std::size_t at) {
            (static_cast<uint32_t>(static_cast<uint16_t>(GetS16(bytes, at + 2))) << 16);
 }
 
-// Copies the rows of one parity of the frame into the field (intoField) or back, each with its side
-// margins (the borders are extended afterwards).
-void CopyFieldRows(DecodedPicture& frame, DecodedPicture& field, int parity, bool intoField) {
-    const struct {
-        const RowTable<uint8_t>& frameRows;
-        const RowTable<uint8_t>& fieldRows;
-        int width, height;
-    } planes[3] = {{frame.Luma, field.Luma, frame.Width, frame.Height / 2},
-                   {frame.Cb, field.Cb, frame.ChromaWidth, frame.ChromaHeight / 2},
-                   {frame.Cr, field.Cr, frame.ChromaWidth, frame.ChromaHeight / 2}};
-    for (const auto& p : planes)
-        for (int r = 0; r < p.height; ++r) {
-            uint8_t* frameRow = p.frameRows[2 * r + parity];
-            uint8_t* fieldRow = p.fieldRows[r];
-            std::memcpy(intoField ? fieldRow : frameRow, intoField ? frameRow : fieldRow,
-                        static_cast<std::size_t>(p.width));
-        }
-}
-
 }  // namespace
 
 SoftwareAccelerator::SoftwareAccelerator(std::vector<CompBufferInfo> bufferTypes,
@@ -70,15 +51,13 @@ void SoftwareAccelerator::OnBeginFrame(uint32_t surface) {
 void SoftwareAccelerator::OnEndFrame(uint32_t surface) {
     if (!MutableFrame(surface)) return;
     FrameStore& store = *surfaces_[surface];
-    // Frames and fields keep their own planes: a frame is copied into its fields, a field into its rows of
-    // the frame, so that later pictures of either kind predict from it.
+    // Field views address their frame's rows: the borders of the views decoded (or, for a frame, of both)
+    // and of the frame are extended, so that later pictures of either kind predict from it.
     const bool field = haveRecord_ && (structure_ & kPictureTopField);
     for (const int parity : {0, 1}) {
         if (!store.TopField || !store.BottomField) break;
         if (field && parity != ((structure_ & 2) ? 1 : 0)) continue;
-        DecodedPicture& view = parity ? *store.BottomField : *store.TopField;
-        CopyFieldRows(*store.Frame, view, parity, !field);
-        ExtendPictureBorders(view);
+        ExtendPictureBorders(parity ? *store.BottomField : *store.TopField);
     }
     ExtendPictureBorders(*store.Frame);
 }
