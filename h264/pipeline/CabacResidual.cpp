@@ -152,9 +152,16 @@ namespace {
 
 // Both are built twice, the processor picking one when the program loads: with BMI2 the shifts by the
 // buffered bit count need no count register (shlx), which frees a register in the hot loops and takes one
-// micro-op.
-__attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidualBlock(
-    int ctxBlockCat, int fieldFlag, int16_t* coefficients, const uint8_t* scan, const int32_t* scale) {
+// micro-op. Under ThreadSanitizer the loader would run the instrumented chooser before the sanitizer has
+// started, so that build has the plain form only.
+#if defined(__SANITIZE_THREAD__)
+#define BUILT_PLAIN_AND_BMI2
+#else
+#define BUILT_PLAIN_AND_BMI2 __attribute__((target_clones("default", "bmi2")))
+#endif
+BUILT_PLAIN_AND_BMI2 int CABAC_Parser::DecodeResidualBlock(int ctxBlockCat, int fieldFlag,
+                                                           int16_t* coefficients, const uint8_t* scan,
+                                                           const int32_t* scale) {
     CabacRegisters r = r_;
     const int count =
         ResidualBlock(r, contexts_.data(), ctxBlockCat, fieldFlag, coefficients, scan, scale, codeOverrun_);
@@ -162,8 +169,8 @@ __attribute__((target_clones("default", "bmi2"))) int CABAC_Parser::DecodeResidu
     return count;
 }
 
-__attribute__((target_clones("default", "bmi2"))) uint32_t CABAC_Parser::DecodeCodedBlocks(
-    const CabacBlockRun& run, uint8_t* flags, int16_t* coefficients) {
+BUILT_PLAIN_AND_BMI2 uint32_t CABAC_Parser::DecodeCodedBlocks(const CabacBlockRun& run, uint8_t* flags,
+                                                              int16_t* coefficients) {
     assert(run.ctxBlockCat >= 1 && run.ctxBlockCat <= 4 && run.ctxBlockCat != 3 && run.count <= 16);
     CabacRegisters r = r_;
     CabacContext* flagContexts = &contexts_[static_cast<size_t>(CodedBlockFlagSlot(run.ctxBlockCat, 0))];
