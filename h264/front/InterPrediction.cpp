@@ -177,17 +177,22 @@ struct SecondPrediction {
 void WeightBoth(const DspKernels& kernels, const InterBlock& block, const SliceWeights& weights,
                 const InterTarget& target, const SecondPrediction& second) {
     const int32_t r0 = block.refIdx[0], r1 = block.refIdx[1];
-    uint8_t* const planes[3] = {target.luma, target.cb, target.cr};
-    const uint8_t* const seconds[3] = {second.luma, second.cb, second.cr};
-    for (int c = 0; c < 3; ++c) {
+    // Each plane's pointers are passed straight from their fields, not gathered into arrays first: the
+    // caller has just stored `second` field by field, and one wide load over two of those stores cannot be
+    // forwarded from them but waits until every older store has reached the cache.
+    const auto weightPlane = [&](std::size_t c, uint8_t* plane, int32_t stride, const uint8_t* source,
+                                 int32_t sourceStride, int32_t width, int32_t rows, int32_t logWD) {
         const SliceWeights::Pair& p = weights.pair[c][r0][r1];
         const int32_t offset = (weights.single[c][0][r0].offset + weights.single[c][1][r1].offset + 1) >> 1;
-        const bool luma = c == 0;
-        kernels.WeightBi[WeightIndex(luma ? block.width : block.width / 2)](
-            planes[c], luma ? target.lumaStride : target.chromaStride, seconds[c],
-            luma ? second.lumaStride : second.chromaStride, p.w0, p.w1,
-            luma ? weights.lumaLogWD : weights.chromaLogWD, offset, luma ? block.rows : block.rows / 2);
-    }
+        kernels.WeightBi[WeightIndex(width)](plane, stride, source, sourceStride, p.w0, p.w1, logWD, offset,
+                                             rows);
+    };
+    weightPlane(0, target.luma, target.lumaStride, second.luma, second.lumaStride, block.width, block.rows,
+                weights.lumaLogWD);
+    weightPlane(1, target.cb, target.chromaStride, second.cb, second.chromaStride, block.width / 2,
+                block.rows / 2, weights.chromaLogWD);
+    weightPlane(2, target.cr, target.chromaStride, second.cr, second.chromaStride, block.width / 2,
+                block.rows / 2, weights.chromaLogWD);
 }
 
 // Whether the two-list weighting of the pair equals the plain average in every component: with both weights

@@ -164,6 +164,22 @@ void PrefetchNextMacroblock(const DecodingContext& context, const Destinations& 
     }
 }
 
+// Requests the picture lines that the macroblocks to the right will write, once per line: a picture's lines
+// are seldom still cached when it is decoded again, and stores that miss fill the store buffer and stall the
+// decoder behind them. Inlined on purpose: the compiler takes a called function whose only effects are
+// prefetches for one without effects, and drops the call.
+[[gnu::always_inline]] inline void PrefetchDestinationsAhead(const Destinations& d) {
+    constexpr int32_t kLine = 64;
+    if ((d.x & (kLine - 1)) != 0) return;
+    for (int32_t r = 0; r < 16; ++r)
+        __builtin_prefetch(d.luma + r * d.lumaStride + kLine, 1);
+    if ((d.x & (2 * kLine - 1)) != 0) return;
+    for (int32_t r = 0; r < 8; ++r) {
+        __builtin_prefetch(d.cb + r * d.chromaStride + kLine, 1);
+        __builtin_prefetch(d.cr + r * d.chromaStride + kLine, 1);
+    }
+}
+
 // The partitions of one macroblock, by shape. Offsets and quadrants count 4x4 blocks; rows count luma
 // samples.
 class MacroblockInterPrediction {
@@ -370,6 +386,7 @@ void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, De
     const SliceDecoderState& st = *context.macroblocks;
     Destinations d = DestinationsOf(st.destinations, *context.picture, st.mb.work);
     d.weights = &st.weights;
+    PrefetchDestinationsAhead(d);
     Reconstruct(kernels, sps, context, d);
 }
 
@@ -384,5 +401,6 @@ void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sp
     d.weights = implicit ? &st.fieldWeights[d.listBase == 4 ? 1 : 0] : &st.weights;
     d.weightShift = implicit ? 0 : 1;
     SetFieldChromaOffsets(context, d.listBase);
+    PrefetchDestinationsAhead(d);
     Reconstruct(kernels, sps, context, d);
 }
