@@ -96,38 +96,33 @@ TEST(ExportNames, UniqueNamesNeverOverwrite) {
     EXPECT_EQ(JpegNameFor("/x/clip.avi.jpg"), "clip.avi.jpg");
 }
 
-// A name longer than the file system takes is stored as "tmp" and its extension, made unique like any other:
-// two such names stay two files, and their bytes are whole.
-TEST(ExportNames, TooLongNamesAreStoredAsTmpAndStayDistinct) {
-    test_support::TempDir dir("long-names");
-    test_support::WriteFileText(dir / "one", "first");
-    test_support::WriteFileText(dir / "two", "second");
-    CFolderExporter exporter;
-    ASSERT_TRUE(exporter.SetFolder(dir / "out"));
-    std::string first, second;
-    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "one", std::string(254, 'n') + "é_1.JPG", &first));
-    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "two", std::string(254, 'n') + "é_2.JPG", &second));
-    EXPECT_EQ(first, dir / "out/tmp.JPG");
-    EXPECT_EQ(second, dir / "out/tmp 001.JPG");
-    EXPECT_EQ(test_support::ReadFileText(first), "first");
-    EXPECT_EQ(test_support::ReadFileText(second), "second");
-}
-
-TEST(ExportNames, ATakenNameAtTheLimitIsNumberedWithinIt) {
-    test_support::TempDir dir("limit-names");
-    test_support::WriteFileText(dir / "one", "first");
-    test_support::WriteFileText(dir / "two", "second");
-    CFolderExporter exporter;
-    ASSERT_TRUE(exporter.SetFolder(dir / "out"));
-    // 255 bytes in all, "é" where the numbered name must be cut.
-    const std::string name = std::string(246, 'n') + "é" + "nnn.JPG";
-    std::string first, second;
-    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "one", name, &first));
-    ASSERT_TRUE(exporter.CopyFileToFolder(dir / "two", name, &second));
-    EXPECT_EQ(first, dir / ("out/" + name));
-    EXPECT_EQ(second, dir / ("out/" + std::string(246, 'n') + " 001.JPG"));
-    EXPECT_EQ(test_support::ReadFileText(first), "first");
-    EXPECT_EQ(test_support::ReadFileText(second), "second");
+// Two files under names near or over the file system's limit stay two files, their bytes whole: a name
+// longer than the file system takes is stored as "tmp" and its extension, and a taken name at the limit is
+// numbered within it, cut at a character boundary.
+TEST(ExportNames, NamesNearTheLimitAreStoredAndStayDistinct) {
+    const std::string atLimit =
+        std::string(246, 'n') + "é" + "nnn.JPG";  // 255 bytes, "é" where the cut falls
+    const struct {
+        std::string firstName, secondName, firstStored, secondStored;
+    } cases[] = {
+        {std::string(254, 'n') + "é_1.JPG", std::string(254, 'n') + "é_2.JPG", "tmp.JPG", "tmp 001.JPG"},
+        {atLimit, atLimit, atLimit, std::string(246, 'n') + " 001.JPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secondStored);
+        test_support::TempDir dir("limit-names");
+        test_support::WriteFileText(dir / "one", "first");
+        test_support::WriteFileText(dir / "two", "second");
+        CFolderExporter exporter;
+        ASSERT_TRUE(exporter.SetFolder(dir / "out"));
+        std::string first, second;
+        ASSERT_TRUE(exporter.CopyFileToFolder(dir / "one", c.firstName, &first));
+        ASSERT_TRUE(exporter.CopyFileToFolder(dir / "two", c.secondName, &second));
+        EXPECT_EQ(first, dir / ("out/" + c.firstStored));
+        EXPECT_EQ(second, dir / ("out/" + c.secondStored));
+        EXPECT_EQ(test_support::ReadFileText(first), "first");
+        EXPECT_EQ(test_support::ReadFileText(second), "second");
+    }
 }
 
 // The progress window of a test: stops are asked at the given steps and answered as told.
