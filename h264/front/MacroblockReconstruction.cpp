@@ -180,6 +180,46 @@ void PrefetchNextMacroblock(const DecodingContext& context, const Destinations& 
     }
 }
 
+// A write prefetch of the line `bytes` past p. The address is formed as an integer: the line may lie past
+// the end of its row or array, where a prefetch does no harm.
+[[gnu::always_inline]] inline void PrefetchForWrite(const void* p, std::ptrdiff_t bytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) +
+                                                     static_cast<std::uintptr_t>(bytes)),
+                       1);
+}
+
+// Requests the lines of the picture's motion rows and of the macroblock records that the macroblocks to the
+// right will write while they are parsed, once per line. Both were last written a picture ago and are no
+// longer cached: their stores missed, filled the store buffer and held up the parse (the stores of vectors
+// were among the most sampled instructions). Inlined for the same reason as PrefetchDestinationsAhead.
+[[gnu::always_inline]] inline void PrefetchMacroblockStateAhead(const MbContext& mbc) {
+    constexpr int32_t kLine = 64;
+    constexpr int32_t kRecordsAhead = 4;
+    const MbWorkArea& work = mbc.work;
+    // Every macroblock fills a record of its own, over one or two lines.
+    const auto ahead = static_cast<std::size_t>(work.CurrMbAddr + kRecordsAhead);
+    if (ahead < mbc.mbInfo.size()) {
+        PrefetchForWrite(&mbc.mbInfo[ahead], 0);
+        PrefetchForWrite(&mbc.mbInfo[ahead], sizeof(MbInfo) - 1);
+    }
+    // Vectors: 16 bytes of four rows per macroblock and list, so a line every fourth macroblock.
+    if ((work.x4 & 15) != 0) return;
+    for (std::size_t l = 0; l < 2; ++l)
+        for (int32_t r = 0; r < 4; ++r)
+            PrefetchForWrite(mbc.motion.mv[l][work.y4 + r] + work.x4, kLine);
+    // Picture identities: 8 bytes of two rows per macroblock, a line every eighth; indices (2 bytes) every
+    // 32nd.
+    const int32_t x8 = work.x4 / 2, y8 = work.y4 / 2;
+    if ((x8 & 15) != 0) return;
+    for (std::size_t l = 0; l < 2; ++l)
+        for (int32_t r = 0; r < 2; ++r)
+            PrefetchForWrite(mbc.motion.refId[l][y8 + r] + x8, kLine);
+    if ((x8 & 63) != 0) return;
+    for (std::size_t l = 0; l < 2; ++l)
+        for (int32_t r = 0; r < 2; ++r)
+            PrefetchForWrite(mbc.motion.refIdx[l][y8 + r] + x8, kLine);
+}
+
 // The partitions of one macroblock, by shape. Offsets and quadrants count 4x4 blocks; rows count luma
 // samples.
 class MacroblockInterPrediction {
@@ -387,6 +427,7 @@ void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, De
     Destinations d = DestinationsOf(st.destinations, *context.picture, st.mb.work);
     d.weights = &st.weights;
     PrefetchDestinationsAhead(d);
+    PrefetchMacroblockStateAhead(st.mb);
     Reconstruct(kernels, sps, context, d);
 }
 
@@ -402,5 +443,6 @@ void ReconstructMacroblockMbaff(const DspKernels& kernels, const SeqParamSet& sp
     d.weightShift = implicit ? 0 : 1;
     SetFieldChromaOffsets(context, d.listBase);
     PrefetchDestinationsAhead(d);
+    PrefetchMacroblockStateAhead(st.mb);
     Reconstruct(kernels, sps, context, d);
 }
