@@ -5,7 +5,11 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+
+#include "h264/pipeline/CavlcTables.h"
 
 inline constexpr int kCountCells = 48;
 inline constexpr int8_t kCountNotAvailable = 64;
@@ -23,10 +27,32 @@ inline constexpr std::array<int8_t, kSavedCountEntries> kSavedCountCells = {15, 
 
 using CountCache = std::array<int8_t, kCountCells>;
 
+// nC from the sum of the left and upper cells: 64 + count (or 128) when a side is missing, whose other count
+// remains modulo 32.
+constexpr int NcOfCountSum(int sum) {
+    return sum >= kCountNotAvailable ? sum % 32 : (sum + 1) >> 1;
+}
+
 // nC of block 0..23 (9.2.1): the mean of the left and upper counts, or the one available, or 0.
 inline int PredictTotalCoeff(const CountCache& cache, int block) {
     const int cell = kCountCellOfBlock[static_cast<std::size_t>(block)];
+    return NcOfCountSum(cache[static_cast<std::size_t>(cell - 1)] +
+                        cache[static_cast<std::size_t>(cell - 8)]);
+}
+
+// The coeff_token table by the sum of the two cells (0..128): one lookup where the mean and the ranges would
+// take a chain of steps on every block.
+inline constexpr std::array<uint8_t, 2 * kCountNotAvailable + 1> kTokenTableOfCountSum = [] {
+    std::array<uint8_t, 2 * kCountNotAvailable + 1> table{};
+    for (std::size_t sum = 0; sum < table.size(); ++sum)
+        table[sum] = static_cast<uint8_t>(TokenTableOfNc(NcOfCountSum(static_cast<int>(sum))));
+    return table;
+}();
+
+// The coeff_token table of luma or chroma AC block 0..23 (TokenTableOfNc of its nC).
+inline int TokenTableOfBlock(const CountCache& cache, int block) {
+    const int cell = kCountCellOfBlock[static_cast<std::size_t>(block)];
     const int sum = cache[static_cast<std::size_t>(cell - 1)] + cache[static_cast<std::size_t>(cell - 8)];
-    // 64 + count (or 128) when a side is missing: the other count remains modulo 32.
-    return sum >= kCountNotAvailable ? sum % 32 : (sum + 1) >> 1;
+    assert(sum >= 0 && sum <= 2 * kCountNotAvailable);
+    return kTokenTableOfCountSum[static_cast<std::size_t>(sum)];
 }

@@ -165,9 +165,11 @@ CAVLC_Parser::CAVLC_Parser() {
         }
     }
     // Above six zeros left the three-bit codes 001..111 give run_before 6..0; 000 starts a longer code.
-    for (std::size_t zerosLeft = 7; zerosLeft < runBefore_.size(); ++zerosLeft)
+    for (std::size_t zerosLeft = 7; zerosLeft < runBefore_.size(); ++zerosLeft) {
+        runBefore_[zerosLeft][0] = kLongRunBefore;
         for (uint32_t bits = 1; bits < 8; ++bits)
             runBefore_[zerosLeft][bits] = static_cast<uint8_t>(3 << 4 | (7 - bits));
+    }
 }
 
 template <bool kNearEnd, bool kDequantise>
@@ -188,15 +190,17 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
     // loop, which then has none.
     int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
     // The block's bits come in as a parameter: a closure holding them would use this file's local type.
+    // The short codes ask for 8 valid bits only: the block's bits are then fetched again less often.
     const auto readLevel = [&](auto& blockBits, int k, const ShortLevelTable& shortLevels, int32_t bump) {
-        const uint64_t next = blockBits.template Next<kMaxLevelPrefix + 1 + 16>();
-        if (const ShortLevel& known = shortLevels[static_cast<std::size_t>(suffixLength)][next >> 56];
+        if (const ShortLevel& known =
+                shortLevels[static_cast<std::size_t>(suffixLength)][blockBits.template Next<8>() >> 56];
             known.length != 0) {
             levels[static_cast<std::size_t>(k)] = known.value;
             blockBits.Skip(known.length);
             suffixLength = known.nextSuffixLength;
             return true;
         }
+        const uint64_t next = blockBits.template Next<kMaxLevelPrefix + 1 + 16>();
         const int prefix = std::countl_zero(next);
         if (prefix > kMaxLevelPrefix) return false;
         const Level level = DecodeLevel(next, prefix, suffixLength, bump);
@@ -241,15 +245,17 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
             coefficients[scan[i]] = 0;
         return kCavlcDamaged;
     };
+    // Once no zeros are left, the row of zerosLeft 0 reads run 0 from no bits: every level but the last
+    // takes the same steps, and the loop ends by the count alone.
     int zerosLeft = totalZeros;
-    k = 0;
-    for (; k < totalCoeff - 1 && zerosLeft > 0; ++k) {
+    for (k = 0; k < totalCoeff - 1; ++k) {
         store(k);
         const uint64_t next = bits.template Next<kMaxRunZeros + 1>();
         int run = 0;
         int length = 0;
-        assert(zerosLeft < static_cast<int>(runBefore_.size()));
-        if (const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft)][next >> 61]; entry != 0) {
+        assert(zerosLeft >= 0 && zerosLeft < static_cast<int>(runBefore_.size()));
+        if (const uint8_t entry = runBefore_[static_cast<std::size_t>(zerosLeft)][next >> 61];
+            entry != kLongRunBefore) [[likely]] {
             run = entry & 15;
             length = entry >> 4;
         } else {
@@ -263,8 +269,7 @@ int CAVLC_Parser::DecodeCoefficients(BitReader& reader, int64_t position, int to
         zerosLeft -= run;
         index -= run + 1;
     }
-    for (; k < totalCoeff; ++k, --index)
-        store(k);
+    store(totalCoeff - 1);
     SetBitPosition(reader, bits.Position());
     return totalCoeff;
 }

@@ -34,8 +34,17 @@ class CAVLC_Parser {
                             const uint8_t* scan, const int32_t* scale) const {
         const bool chromaDc = mode == CavlcMode::kChromaDc;
         assert(chromaDc || (nC >= 0 && nC <= 16));
-        const auto table = static_cast<std::size_t>(
-            chromaDc ? 4 : kTokenTableOfNc[static_cast<std::size_t>(chromaDc ? 0 : nC)]);
+        return DecodeResidualBlockOfTable(reader, chromaDc ? kChromaDcTokenTable : TokenTableOfNc(nC),
+                                          maxNumCoeff, mode, coefficients, scan, scale);
+    }
+    // The same with the block's coeff_token table chosen already: TokenTableOfNc(nC), or kChromaDcTokenTable
+    // for chroma DC.
+    int DecodeResidualBlockOfTable(BitReader& reader, int tokenTable, int maxNumCoeff, CavlcMode mode,
+                                   int16_t* coefficients, const uint8_t* scan, const int32_t* scale) const {
+        const bool chromaDc = mode == CavlcMode::kChromaDc;
+        assert(tokenTable >= 0 && tokenTable < kCoeffTokenTables &&
+               chromaDc == (tokenTable == kChromaDcTokenTable));
+        const auto table = static_cast<std::size_t>(tokenTable);
         // Codes of up to 8 bits (nearly all) from the table's first level held in place; longer ones through
         // the table's link. The window holds at least 16 bits, the longest coeff_token.
         VlcEntry token = coeffTokenFirst_[table][reader.window >> 24];
@@ -71,9 +80,6 @@ class CAVLC_Parser {
     // above them; 0 where no code starts.
     using TotalZerosTable = std::array<uint8_t, 512>;
 
-    static constexpr std::array<uint8_t, 17> kTokenTableOfNc = {0, 0, 1, 1, 2, 2, 2, 2, 3,
-                                                                3, 3, 3, 3, 3, 3, 3, 3};
-
     // The most bytes a block's peeks can touch from its coeff_token on: coeff_token 16 bits, the
     // trailing-one signs 3, 16 levels of at most 20 prefix and 16 suffix bits, total_zeros 9 and 15
     // run_before codes of at most 11 bits, and the 8 bytes of the last peek.
@@ -90,8 +96,9 @@ class CAVLC_Parser {
     std::array<std::array<VlcEntry, 256>, 5> coeffTokenFirst_{};
     std::array<TotalZerosTable, 15> totalZeros_{};   // tzVlcIndex 1..15
     std::array<TotalZerosTable, 3> dcTotalZeros_{};  // tzVlcIndex 1..3, chroma DC
-    // run_before by zerosLeft 1..15 (total_zeros never exceeds 15) and the next three bits: run_before in
-    // the low four bits, the code length above them. Every pattern starts a code but 000 above 6 (entry 0),
-    // whose codes are read by their leading zeros.
+    // run_before by zerosLeft 0..15 (total_zeros never exceeds 15) and the next three bits: run_before in
+    // the low four bits, the code length above them; zerosLeft 0 reads run 0 from no bits. Every pattern
+    // starts a code but 000 above 6 (kLongRunBefore), whose codes are read by their leading zeros.
+    static constexpr uint8_t kLongRunBefore = 0xFF;
     std::array<std::array<uint8_t, 8>, 16> runBefore_{};
 };

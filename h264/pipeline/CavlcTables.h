@@ -15,7 +15,12 @@ struct VlcSource {
 // coeff_token, Table 9-5: symbol 4 x TotalCoeff + TrailingOnes. Tables 0..3 for the luma and AC nC ranges
 // 0..1, 2..3, 4..7 and 8 and more (68 symbols), table 4 for chroma DC, nC = -1 (20 symbols).
 inline constexpr int kCoeffTokenTables = 5;
+inline constexpr int kChromaDcTokenTable = 4;
 VlcSource CoeffTokenSource(int table);
+// The coeff_token table of nC 0..16.
+constexpr int TokenTableOfNc(int nC) {
+    return nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3;
+}
 
 // total_zeros of 4x4 blocks, Tables 9-7 and 9-8, for tzVlcIndex 1..15: symbol total_zeros 0..16 - index.
 VlcSource TotalZerosSource(int tzVlcIndex);

@@ -27,8 +27,10 @@ constexpr int kIntraY = 0, kInterY = 3;
                                                                       CavlcMode mode, int16_t* coefficients,
                                                                       const uint8_t* scan,
                                                                       const int32_t* scale) {
-    const int nC = mode == CavlcMode::kChromaDc ? -1 : PredictTotalCoeff(block);
-    int count = parser_.DecodeResidualBlock(reader, nC, maxNumCoeff, mode, coefficients, scan, scale);
+    const int tokenTable =
+        mode == CavlcMode::kChromaDc ? kChromaDcTokenTable : TokenTableOfBlock(counts_, block);
+    int count =
+        parser_.DecodeResidualBlockOfTable(reader, tokenTable, maxNumCoeff, mode, coefficients, scan, scale);
     if (count == kCavlcDamaged) {
         context.error = 1;
         count = 0;

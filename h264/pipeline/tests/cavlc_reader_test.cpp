@@ -103,6 +103,29 @@ TEST(CavlcReader, PredictTotalCoeffTakesTheAvailableSideOrTheRoundedMean) {
     }
 }
 
+// The coeff_token table looked up from the two cells is the table of the predicted nC (0..1, 2..3, 4..7,
+// 8 and more) for every pair of counts and missing sides.
+TEST(CavlcReader, TokenTableOfBlockIsTheTableOfThePredictedNc) {
+    CountCache cache;
+    cache.fill(0);
+    std::vector<int8_t> values;
+    for (int8_t count = 0; count <= 16; ++count)
+        values.push_back(count);
+    values.push_back(kCountNotAvailable);
+    for (const int block : {0, 5, 15, 16, 23}) {
+        const int cell = kCountCellOfBlock[static_cast<size_t>(block)];
+        for (const int8_t left : values)
+            for (const int8_t above : values) {
+                cache[static_cast<size_t>(cell - 1)] = left;
+                cache[static_cast<size_t>(cell - 8)] = above;
+                const int nC = PredictTotalCoeff(cache, block);
+                const int expected = nC < 2 ? 0 : nC < 4 ? 1 : nC < 8 ? 2 : 3;
+                EXPECT_EQ(TokenTableOfBlock(cache, block), expected)
+                    << block << " " << int(left) << " " << int(above);
+            }
+    }
+}
+
 // B sub_mb_type 13 lies beyond Table 7-18: the slice is flagged and the block reads as direct.
 TEST(CavlcReader, SubMbTypeBeyondTheTableIsAnError) {
     MbTestPicture picture(1, 1, kSliceB);
