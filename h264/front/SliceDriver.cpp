@@ -160,8 +160,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
         if (context.rowWaits) context.rowWaits->BeforeParse(context, addr);
         MbInfo& mb = StartMacroblock(st.mb, addr);
         if (prefetchMotion && aheadAddr < picSize) {
-            PrefetchMacroblockMotion(st.mb.motion, context.picture->MbType.get(), colocated, aheadAddr,
-                                     aheadX, aheadY);
+            PrefetchMacroblockMotion(context.picture->MbType.get(), colocated, aheadAddr, aheadX, aheadY);
             ++aheadAddr;
             if (++aheadX == widthInMbs) {
                 aheadX = 0;
