@@ -77,23 +77,27 @@ struct CabacRegisters {
             count += 32;
         }
     }
+    // The range after an MPS is at least 128 (no rangeTabLPS entry exceeds half the smallest range of its
+    // column), so it renormalises by one bit at most: a compare instead of a table read on the common path.
     int Decide(uint8_t& state) {
         const uint32_t s = state;
         const uint32_t rLps = RangeLps(s, range);
-        range -= rLps;
-        const uint64_t scaledRange = range << count;
+        const uint64_t rMps = range - rLps;
+        const uint64_t scaledRange = rMps << count;
         uint32_t next;
+        int n;
         if (window >= scaledRange) [[unlikely]] {  // the LPS: the MPS path runs straight through
             window -= scaledRange;
-            range = rLps;
+            n = kCabacTables.renormShift[rLps];
+            range = uint64_t{rLps} << n;
             next = kCabacTables.nextLps[s];
         } else {
+            n = rMps < 256 ? 1 : 0;
+            range = rMps << n;
             next = kCabacTables.nextMps[s];
         }
         state = static_cast<uint8_t>(next);
-        const int n = kCabacTables.renormShift[range];
         count -= n;
-        range <<= n;
         return static_cast<int>(next & 1);
     }
     int Bypass() {
