@@ -120,6 +120,11 @@ struct CabacRegisters {
     // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
     // any value a stream can carry.
     uint32_t ExpGolombBypass(int k, bool& overrun);
+    // The next n (1..kBypassChunk, at most count) bypass bins as a number, the first in its top bit, without
+    // consuming them; SkipBypassBins consumes the first j of them, given as the top j bits of that number.
+    static constexpr int kBypassChunk = 16;
+    uint32_t PeekBypassBins(int n) const;
+    void SkipBypassBins(uint32_t quotient, int j);
 };
 
 // 4x4 blocks of one category (1, 2 or 4: those with a coded_block_flag and 16 coefficients of storage)
