@@ -14,6 +14,7 @@ constexpr int kExpGolombPrefixLimit = 24;
 }  // namespace
 
 void CABAC_Parser::InitDecodingEngine(BitReader& reader) {
+    windowActive_ = false;
     ByteAlign(reader);
     r_.range = 510;
     offset_ = GetBits(9, reader);

@@ -141,7 +141,8 @@ struct CabacBlockRun {
 class CABAC_Parser {
   public:
     // Stream engine: valid only outside LoadWindow .. StoreWindow.
-    // Byte-aligns the reader, sets the range to 510 and reads the 9-bit offset.
+    // Byte-aligns the reader, sets the range to 510 and reads the 9-bit offset; a window left running (by a
+    // macroblock abandoned on damaged data) is dropped.
     void InitDecodingEngine(BitReader& reader);
     int DecodeStreamDecision(BitReader& reader, uint8_t& state);
     // 1 = end of slice or I_PCM; then nothing is renormalised and the reader stands right after the last bit
@@ -150,6 +151,10 @@ class CABAC_Parser {
 
     // Window engine: valid only between LoadWindow and StoreWindow.
     void LoadWindow(const BitReader& reader);
+    // LoadWindow unless the window engine is already running.
+    void EnsureWindow(const BitReader& reader) {
+        if (!windowActive_) LoadWindow(reader);
+    }
     void StoreWindow(BitReader& reader);
     // Buffers at least kCabacRefillBits stream bits: enough for four context decisions or bypass bins.
     // These three run for nearly every bin of a slice: they are defined below, inline in every caller.
@@ -180,6 +185,7 @@ class CABAC_Parser {
                                 int fieldCondTermA, int fieldCondTermB, BitReader& reader);
 
     // Syntax elements on the window engine; each refills as it needs.
+    int DecodeSubMbType(int sliceType);
     int DecodeRefIdx(int blockIdx, const int8_t* refIdxCache, const uint8_t* directCache, int sliceType);
     int DecodeUnary(int firstSlot);
     // mvd_lX x then y of the partition whose first 4x4 block is blockIdx, from the cached mvds (cell layout
