@@ -92,7 +92,7 @@ struct CabacRegisters {
             range = uint64_t{rLps} << n;
             next = kCabacTables.nextLps[s];
         } else {
-            n = rMps < 256 ? 1 : 0;
+            n = static_cast<int>((rMps >> 8) ^ 1);  // rMps is 128..510
             range = rMps << n;
             next = kCabacTables.nextMps[s];
         }
