@@ -31,9 +31,9 @@ constexpr std::array<uint8_t, 63> kLast8x8 = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
 namespace {
 
 // coeff_abs_level_minus1 - 1 from its bin 1 on. All its bins share one context, whose state byte stays in a
-// register across them (a store of it could alias the stream bytes, so the compiler would otherwise write
-// and re-read it between bins). The rare Exp-Golomb suffix runs on a copy of the registers, so that the
-// address of the caller's registers never escapes and they stay in machine registers.
+// register across them: through the reference, the compiler would store and re-read it around every refill,
+// whose write of the source position a byte may alias. The rare Exp-Golomb suffix runs on a copy of the
+// registers, so that the address of the caller's registers never escapes and they stay in machine registers.
 [[gnu::always_inline]] inline int AbsLevelRest(CabacRegisters& r, uint8_t& context, bool& overrun) {
     uint8_t state = context;
     int ones = 0;
