@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "h264/pipeline/CabacParser.h"
@@ -12,6 +14,7 @@ constexpr int kExpGolombPrefixLimit = 24;
 }  // namespace
 
 void CABAC_Parser::InitDecodingEngine(BitReader& reader) {
+    windowActive_ = false;
     ByteAlign(reader);
     r_.range = 510;
     offset_ = GetBits(9, reader);
@@ -91,22 +94,51 @@ void CABAC_Parser::StoreWindow(BitReader& reader) {
     windowActive_ = false;
 }
 
+// Bypass decoding shifts one stream bit into the offset and subtracts the range where it can: a binary long
+// division of the offset with the stream bits appended by the range. So n bins at once are the digits of one
+// quotient, and its remainder is the offset after them; taking only the first j digits consumes j bins.
+uint32_t CabacRegisters::PeekBypassBins(int n) const {
+    assert(n <= kBypassChunk && count >= n);
+    // The offset (below the range, so below 2^9) with n bits appended stays below 2^25.
+    const auto appended = static_cast<uint32_t>(window >> (count - n));
+    return appended / static_cast<uint32_t>(range);
+}
+
+void CabacRegisters::SkipBypassBins(uint32_t quotient, int j) {
+    count -= j;
+    window -= (uint64_t{quotient} * range) << count;
+}
+
 uint32_t CabacRegisters::ExpGolombBypass(int k, bool& overrun) {
     uint32_t sum = 0;
-    for (;;) {
+    for (;;) {  // the unary prefix, a chunk of bins at a time
         Refill();
-        if (!Bypass()) break;
-        sum += 1u << k;
-        ++k;
-        if (k >= kExpGolombPrefixLimit) {
+        const uint32_t bins = PeekBypassBins(kBypassChunk);
+        const int ones = std::countl_one(bins << (32 - kBypassChunk));
+        const int allowed = kExpGolombPrefixLimit - k;  // the 1 bin that brings k to the limit ends the code
+        if (ones >= allowed) {
+            SkipBypassBins(bins >> (kBypassChunk - allowed), allowed);
             overrun = true;
-            return sum;
+            return sum + (((1u << allowed) - 1) << k);
         }
+        if (ones < kBypassChunk) {
+            SkipBypassBins(bins >> (kBypassChunk - ones - 1), ones + 1);
+            sum += ((1u << ones) - 1) << k;
+            k += ones;
+            break;
+        }
+        SkipBypassBins(bins, kBypassChunk);
+        sum += ((1u << kBypassChunk) - 1) << k;
+        k += kBypassChunk;
     }
     uint32_t bits = 0;
-    for (int i = k - 1; i >= 0; --i) {
+    while (k > 0) {  // the suffix of k bits, most significant first
         Refill();
-        bits |= static_cast<uint32_t>(Bypass()) << i;
+        const int n = std::min(k, kBypassChunk);
+        const uint32_t chunk = PeekBypassBins(n);
+        SkipBypassBins(chunk, n);
+        bits = bits << n | chunk;
+        k -= n;
     }
     return sum + bits;
 }

@@ -77,23 +77,27 @@ struct CabacRegisters {
             count += 32;
         }
     }
+    // The range after an MPS is at least 128 (no rangeTabLPS entry exceeds half the smallest range of its
+    // column), so it renormalises by one bit at most: a compare instead of a table read on the common path.
     int Decide(uint8_t& state) {
         const uint32_t s = state;
         const uint32_t rLps = RangeLps(s, range);
-        range -= rLps;
-        const uint64_t scaledRange = range << count;
+        const uint64_t rMps = range - rLps;
+        const uint64_t scaledRange = rMps << count;
         uint32_t next;
+        int n;
         if (window >= scaledRange) [[unlikely]] {  // the LPS: the MPS path runs straight through
             window -= scaledRange;
-            range = rLps;
+            n = kCabacTables.renormShift[rLps];
+            range = uint64_t{rLps} << n;
             next = kCabacTables.nextLps[s];
         } else {
+            n = static_cast<int>((rMps >> 8) ^ 1);  // rMps is 128..510
+            range = rMps << n;
             next = kCabacTables.nextMps[s];
         }
         state = static_cast<uint8_t>(next);
-        const int n = kCabacTables.renormShift[range];
         count -= n;
-        range <<= n;
         return static_cast<int>(next & 1);
     }
     int Bypass() {
@@ -116,6 +120,11 @@ struct CabacRegisters {
     // The suffix of UEGk (clause 9.3.2.3), refilling itself; sets overrun and ends on a prefix longer than
     // any value a stream can carry.
     uint32_t ExpGolombBypass(int k, bool& overrun);
+    // The next n (1..kBypassChunk, at most count) bypass bins as a number, the first in its top bit, without
+    // consuming them; SkipBypassBins consumes the first j of them, given as the top j bits of that number.
+    static constexpr int kBypassChunk = 16;
+    uint32_t PeekBypassBins(int n) const;
+    void SkipBypassBins(uint32_t quotient, int j);
 };
 
 // 4x4 blocks of one category (1, 2 or 4: those with a coded_block_flag and 16 coefficients of storage)
@@ -132,7 +141,8 @@ struct CabacBlockRun {
 class CABAC_Parser {
   public:
     // Stream engine: valid only outside LoadWindow .. StoreWindow.
-    // Byte-aligns the reader, sets the range to 510 and reads the 9-bit offset.
+    // Byte-aligns the reader, sets the range to 510 and reads the 9-bit offset; a window left running (by a
+    // macroblock abandoned on damaged data) is dropped.
     void InitDecodingEngine(BitReader& reader);
     int DecodeStreamDecision(BitReader& reader, uint8_t& state);
     // 1 = end of slice or I_PCM; then nothing is renormalised and the reader stands right after the last bit
@@ -141,6 +151,10 @@ class CABAC_Parser {
 
     // Window engine: valid only between LoadWindow and StoreWindow.
     void LoadWindow(const BitReader& reader);
+    // LoadWindow unless the window engine is already running.
+    void EnsureWindow(const BitReader& reader) {
+        if (!windowActive_) LoadWindow(reader);
+    }
     void StoreWindow(BitReader& reader);
     // Buffers at least kCabacRefillBits stream bits: enough for four context decisions or bypass bins.
     // These three run for nearly every bin of a slice: they are defined below, inline in every caller.
@@ -171,6 +185,7 @@ class CABAC_Parser {
                                 int fieldCondTermA, int fieldCondTermB, BitReader& reader);
 
     // Syntax elements on the window engine; each refills as it needs.
+    int DecodeSubMbType(int sliceType);
     int DecodeRefIdx(int blockIdx, const int8_t* refIdxCache, const uint8_t* directCache, int sliceType);
     int DecodeUnary(int firstSlot);
     // mvd_lX x then y of the partition whose first 4x4 block is blockIdx, from the cached mvds (cell layout

@@ -30,14 +30,21 @@ constexpr std::array<uint8_t, 63> kLast8x8 = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
 
 namespace {
 
-// coeff_abs_level_minus1 - 1 from its bin 1 on. The rare Exp-Golomb suffix runs on a copy of the registers,
-// so that the address of the caller's registers never escapes and they stay in machine registers.
-[[gnu::always_inline]] inline int AbsLevelRest(CabacRegisters& r, uint8_t& state, bool& overrun) {
-    if (!r.Decide(state)) return 0;
-    for (int ones = 1; ones < 13; ++ones) {
-        r.Refill();
-        if (!r.Decide(state)) return ones;
+// coeff_abs_level_minus1 - 1 from its bin 1 on. All its bins share one context, whose state byte stays in a
+// register across them: through the reference, the compiler would store and re-read it around every refill,
+// whose write of the source position a byte may alias. The rare Exp-Golomb suffix runs on a copy of the
+// registers, so that the address of the caller's registers never escapes and they stay in machine registers.
+[[gnu::always_inline]] inline int AbsLevelRest(CabacRegisters& r, uint8_t& context, bool& overrun) {
+    uint8_t state = context;
+    int ones = 0;
+    if (r.Decide(state)) {
+        for (ones = 1; ones < 13; ++ones) {
+            r.Refill();
+            if (!r.Decide(state)) break;
+        }
     }
+    context = state;
+    if (ones < 13) return ones;
     CabacRegisters suffix = r;
     const auto value = static_cast<int>(suffix.ExpGolombBypass(0, overrun));
     r = suffix;
@@ -65,26 +72,11 @@ template <bool kBlock8x8>
 }
 
 // ctxIdxInc of coeff_abs_level_minus1 (clause 9.3.3.1.3) follows from the counts of levels equal to 1 and
-// above 1 decoded so far in the block; node n stands for those counts: 0..3 no level above 1 and n levels
-// equal to 1 (3: three or more), 4..7 n - 3 levels above 1 (7: four or more). A 4:2:0 chroma DC block, whose
-// later bins stop at ctxIdxInc 3, has too few coefficients to reach node 7 before its last level.
-struct LevelNode {
-    uint8_t firstInc;   // of bin 0
-    uint8_t laterInc;   // of the bins after it
-    uint8_t afterOne;   // the node after a level equal to 1
-    uint8_t afterMore;  // the node after a level above 1
-};
-constexpr std::array<LevelNode, 8> kLevelNodes = {{{1, 0, 1, 4},
-                                                   {2, 0, 2, 4},
-                                                   {3, 0, 3, 4},
-                                                   {4, 0, 3, 4},
-                                                   {0, 1, 4, 5},
-                                                   {0, 2, 5, 6},
-                                                   {0, 3, 6, 7},
-                                                   {0, 4, 7, 7}}};
-
-// The levels and signs, from the last significant coefficient back to the first, stored at their indices:
-// as they are (kScaled false, the DC blocks) or dequantised, (level * scale + 32) >> 6.
+// above 1 decoded so far in the block. Until the first level above 1, bin 0 takes 1 + the count of ones (at
+// most 4) and the later bins of that first level take 0. After it, bin 0 always takes 0, so that its state
+// stays in a register from one coefficient to the next, and the later bins take the count of levels above 1
+// (at most 4). A 4:2:0 chroma DC block, whose later bins stop at ctxIdxInc 3, has too few coefficients to
+// reach a count of 4 before its last level.
 // The contexts of the later bins lie at a fixed distance from those of bin 0.
 constexpr int kLaterBins = s::kLevelLater - s::kLevelFirst;
 
@@ -94,27 +86,41 @@ inline int16_t DequantisedLevel(int level, int32_t scale) {
     return static_cast<int16_t>((static_cast<uint32_t>(level) * static_cast<uint32_t>(scale) + 32u) >> 6);
 }
 
+// The levels and signs, from the last significant coefficient back to the first, stored at their indices:
+// as they are (kScaled false, the DC blocks) or dequantised, (level * scale + 32) >> 6.
 template <bool kScaled>
 [[gnu::always_inline]] inline void DecodeLevels(CabacRegisters& r, CabacContext* first,
                                                 const uint8_t* indices, int count, int16_t* coefficients,
                                                 const int32_t* scale, bool& overrun) {
-    size_t node = 0;
-    for (int k = count - 1; k >= 0; --k) {
-        r.Refill();
-        const LevelNode& n = kLevelNodes[node];
-        int level = 1;
-        if (r.Decide(first[n.firstInc].state)) {
-            level = 2 + AbsLevelRest(r, first[kLaterBins + n.laterInc].state, overrun);
-            node = n.afterMore;
-        } else {
-            node = n.afterOne;
-        }
-        // The first bin left at least 18 bits and AbsLevelRest refills before each of its bins.
+    // Bin 0 left at least 18 bits and AbsLevelRest refills before each of its bins: the sign needs none.
+    const auto store = [&](int k, int level) {
         const int sign = r.BypassMask();
         level = (level ^ sign) - sign;
         const uint8_t at = indices[static_cast<size_t>(k)];
         coefficients[at] = kScaled ? DequantisedLevel(level, scale[at]) : static_cast<int16_t>(level);
+    };
+    int k = count - 1;
+    int ones = 0;
+    for (; k >= 0; --k) {
+        r.Refill();
+        if (r.Decide(first[1 + ones].state)) break;
+        store(k, 1);
+        ones += ones < 3 ? 1 : 0;
     }
+    if (k < 0) return;
+    store(k, 2 + AbsLevelRest(r, first[kLaterBins].state, overrun));
+    uint8_t bin0 = first[0].state;
+    int above = 1;
+    for (--k; k >= 0; --k) {
+        r.Refill();
+        int level = 1;
+        if (r.Decide(bin0)) {
+            level = 2 + AbsLevelRest(r, first[kLaterBins + above].state, overrun);
+            above += above < 4 ? 1 : 0;
+        }
+        store(k, level);
+    }
+    first[0].state = bin0;
 }
 
 }  // namespace

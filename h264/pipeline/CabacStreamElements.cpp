@@ -1,5 +1,5 @@
 // The syntax elements that lie at the start of a macroblock, decoded on the stream engine so that the bit
-// position stays exact (Tables 9-36 to 9-39 of ISO/IEC 14496-10).
+// position stays exact (Tables 9-36 to 9-39 of ISO/IEC 14496-10), and the window form of sub_mb_type.
 #include <algorithm>
 #include <array>
 
@@ -66,22 +66,39 @@ int CABAC_Parser::DecodeMbType(int condTermFlagA, int condTermFlagB, BitReader& 
     return v + DecodeStreamDecisionAt(later + 2, reader);
 }
 
-int CABAC_Parser::DecodeSubMbType(BitReader& reader, int sliceType) {
+namespace {
+
+// sub_mb_type from its bins (Tables 9-37 and 9-38); bin(slot) decodes one on the context of that slot.
+template <typename Bin>
+int SubMbTypeFromBins(int sliceType, Bin bin) {
     if (sliceType == 0) {
-        if (DecodeStreamDecisionAt(s::kSubMbTypeP, reader)) return 0;  // ctxIdx 21
-        if (!DecodeStreamDecisionAt(s::kSubMbTypeP + 2, reader)) return 1;
-        return 3 - DecodeStreamDecisionAt(s::kSubMbTypeP + 3, reader);
+        if (bin(s::kSubMbTypeP)) return 0;  // ctxIdx 21
+        if (!bin(s::kSubMbTypeP + 2)) return 1;
+        return 3 - bin(s::kSubMbTypeP + 3);
     }
     const int b = s::kSubMbTypeB;  // ctxIdx 36..39
-    if (!DecodeStreamDecisionAt(b, reader)) return 0;
-    if (!DecodeStreamDecisionAt(b + 1, reader)) return 1 + DecodeStreamDecisionAt(b + 3, reader);
-    if (DecodeStreamDecisionAt(b + 2, reader)) {
-        if (DecodeStreamDecisionAt(b + 3, reader)) return 11 + DecodeStreamDecisionAt(b + 3, reader);
-        const int high = DecodeStreamDecisionAt(b + 3, reader);
-        return 7 + 2 * high + DecodeStreamDecisionAt(b + 3, reader);
+    if (!bin(b)) return 0;
+    if (!bin(b + 1)) return 1 + bin(b + 3);
+    if (bin(b + 2)) {
+        if (bin(b + 3)) return 11 + bin(b + 3);
+        const int high = bin(b + 3);
+        return 7 + 2 * high + bin(b + 3);
     }
-    const int high = DecodeStreamDecisionAt(b + 3, reader);
-    return 3 + 2 * high + DecodeStreamDecisionAt(b + 3, reader);
+    const int high = bin(b + 3);
+    return 3 + 2 * high + bin(b + 3);
+}
+
+}  // namespace
+
+int CABAC_Parser::DecodeSubMbType(BitReader& reader, int sliceType) {
+    return SubMbTypeFromBins(sliceType, [&](int slot) { return DecodeStreamDecisionAt(slot, reader); });
+}
+
+int CABAC_Parser::DecodeSubMbType(int sliceType) {
+    return SubMbTypeFromBins(sliceType, [&](int slot) {
+        Refill();
+        return DecodeDecisionAt(slot);
+    });
 }
 
 int CABAC_Parser::DecodeMbSkipFlag(int condTermFlagA, int condTermFlagB, BitReader& reader, int sliceType) {

@@ -102,8 +102,9 @@ int H264SyntaxReader_cabac::ReadMbType(MbContext& context, MbInfo& mb, BitReader
 
 void H264SyntaxReader_cabac::ReadSubMbTypes(MbContext& context, MbInfo& mb, BitReader& reader) {
     const int32_t sliceType = context.slice->header.slice_type;
+    parser_.EnsureWindow(reader);
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto value = static_cast<uint32_t>(parser_.DecodeSubMbType(reader, sliceType));
+        const auto value = static_cast<uint32_t>(parser_.DecodeSubMbType(sliceType));
         if (InterpretSubMbType(sliceType, value, mb.subKind[i], mb.predFlags[i]) != 0) {
             context.error = 1;
             mb.subKind[i] = kSubDirect;
@@ -172,7 +173,7 @@ void H264SyntaxReader_cabac::SetupMotionEntropyCaches(const MbContext& context, 
 }
 
 void H264SyntaxReader_cabac::ReadIntraPredModes(MbContext& context, MbInfo& mb, BitReader& reader) {
-    parser_.LoadWindow(reader);
+    parser_.EnsureWindow(reader);
     const MbInfo* a = mb.neighbourA;
     const MbInfo* b = mb.neighbourB;
     if (mb.kind == kMbIntra4x4) {
@@ -189,7 +190,6 @@ void H264SyntaxReader_cabac::ReadIntraPredModes(MbContext& context, MbInfo& mb, 
     if (context.slice->geometry.chroma_format_idc != 0)
         mb.intraChromaPredMode = parser_.DecodeIntraChromaPredMode(a && a->intraChromaPredMode != 0,
                                                                    b && b->intraChromaPredMode != 0);
-    parser_.StoreWindow(reader);
     NoteCodeOverrun(context);
 }
 

@@ -1,9 +1,10 @@
 // The CABAC macroblock syntax reader of frame and field slices (7.3.5 and 9.3 of ISO/IEC 14496-10): the
 // element decoders of its CABAC_Parser fed with the neighbour conditions of clause 9.3.3.1.1, kept in the
 // coded-block-flag cache, the neighbours' coded words, the mvd and direct-flag caches and the per-macroblock
-// mvd records. The elements at the start of a macroblock and between macroblocks (skip, mb_type,
-// sub_mb_type, ref_idx, end_of_slice_flag) use the stream engine; the intra modes, the mvds and the residual
-// each run in one window-engine stretch, so that between operations the BitReader holds the exact position.
+// mvd records. The elements at the start of a macroblock and between macroblocks (skip, field flag, mb_type,
+// end_of_slice_flag) and I_PCM use the stream engine; everything from sub_mb_type or the intra modes to the
+// end of the residual runs in one window-engine stretch, which ReadResidual ends, so that between
+// macroblocks the BitReader holds the exact position.
 #pragma once
 
 #include <cstdint>

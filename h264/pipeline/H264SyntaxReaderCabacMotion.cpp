@@ -1,5 +1,5 @@
-// ReadRefIdx and ReadMvds of the CABAC reader: the reference indices on the stream engine, the mvds on the
-// window engine, each with the neighbour conditions of clauses 9.3.3.1.1.6 and 9.3.3.1.1.7, which read the
+// ReadRefIdx and ReadMvds of the CABAC reader, on the window engine that the macroblock's residual goes on
+// with, each with the neighbour conditions of clauses 9.3.3.1.1.6 and 9.3.3.1.1.7, which read the
 // earlier partitions of the macroblock through the caches.
 #include <array>
 #include <cassert>
@@ -65,6 +65,7 @@ int H264SyntaxReader_cabac::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
     const SliceHeader& header = context.slice->header;
     const bool split = mb.kind == kMb8x8;
     const int32_t x8 = context.work.x4 / 2, y8 = context.work.y4 / 2;
+    parser_.EnsureWindow(reader);
     for (int list = 0; list < 2; ++list) {
         const auto l = static_cast<std::size_t>(list);
         const int32_t active = header.num_ref_idx_active[list];
@@ -84,8 +85,8 @@ int H264SyntaxReader_cabac::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
                 if (active < 2 || (list == 0 && context.p8x8ref0 && header.slice_type == kSliceP && split))
                     refIdx = 0;
                 else
-                    refIdx = parser_.DecodeStreamRefIdx(part.blkIdx, refCells.data(), caches_.direct.data(),
-                                                        reader, header.slice_type);
+                    refIdx = parser_.DecodeRefIdx(part.blkIdx, refCells.data(), caches_.direct.data(),
+                                                  header.slice_type);
                 if (refIdx < 0 || refIdx >= context.refListSize[l] || parser_.CodeOverrun()) {
                     NoteCodeOverrun(context);
                     return -1;
@@ -102,7 +103,7 @@ int H264SyntaxReader_cabac::ReadRefIdx(MbContext& context, MbInfo& mb, BitReader
 }
 
 void H264SyntaxReader_cabac::ReadMvds(MbContext& context, MbInfo& mb, BitReader& reader) {
-    parser_.LoadWindow(reader);
+    parser_.EnsureWindow(reader);
     const int32_t x8 = context.work.x4 / 2, y8 = context.work.y4 / 2;
     for (int list = 0; list < 2; ++list) {
         const auto l = static_cast<std::size_t>(list);
@@ -162,6 +163,5 @@ void H264SyntaxReader_cabac::ReadMvds(MbContext& context, MbInfo& mb, BitReader&
         for (std::size_t i = 0; i < record.size(); ++i)
             record[i] = mvdCells[static_cast<std::size_t>(kMvdRecordCells[i])];
     }
-    parser_.StoreWindow(reader);
     NoteCodeOverrun(context);
 }

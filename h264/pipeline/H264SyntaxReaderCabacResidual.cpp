@@ -1,6 +1,7 @@
 // ReadResidual of the CABAC reader: coded_block_pattern, the inter transform size, mb_qp_delta and every
 // residual block with its coded_block_flag (7.3.5.3 and 9.3.3.1.1.9 of ISO/IEC 14496-10), dequantised into
-// the work area, in one window-engine stretch.
+// the work area, on the window engine that the macroblock's earlier elements started (or that starts here).
+// The reader holds the exact position again when it ends.
 #include <array>
 #include <cstddef>
 
@@ -38,7 +39,7 @@ int H264SyntaxReader_cabac::DecodeCodedBlockFlag(int ctxBlockCat, int a, int b) 
 }
 
 void H264SyntaxReader_cabac::ReadResidual(MbContext& context, MbInfo& mb, BitReader& reader) {
-    parser_.LoadWindow(reader);
+    parser_.EnsureWindow(reader);
     if (mb.kind != kMbIntra16x16) {
         mb.cbp = ReadCodedBlockPattern(context, reader, mb.kind > kMb8x8);
         if (context.transform8x8Allowed && (mb.cbp & 15) && mb.kind <= kMb8x8) {

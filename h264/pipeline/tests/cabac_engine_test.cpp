@@ -403,6 +403,57 @@ TEST(CabacEngine, WindowHandOverKeepsPositionAndOffset) {
     EXPECT_GT(kept, 0);
 }
 
+// UEGk suffixes with every prefix length from none to past the limit, written bin by bin: the decoder takes
+// the bins a chunk at a time, so prefixes that end inside, at the end of and beyond one chunk, and the stop
+// at the limit, must each give the value and leave the engine where the bin-by-bin reference leaves it.
+TEST(CabacEngine, ExpGolombBypassMatchesTheReferenceForEveryPrefixLength) {
+    std::mt19937 rng(17);
+    for (int k : {0, 3}) {
+        for (int ones = 0; ones <= 30; ++ones) {
+            CabacWriter writer;
+            writer.StartEngine();
+            writer.Context(0) = {20, 1};
+            writer.Decision(0, static_cast<int>(rng() % 2));  // a range other than 510
+            for (int i = 0; i < ones; ++i)
+                writer.Bypass(1);
+            writer.Bypass(0);
+            for (int i = 0; i < k + ones; ++i)
+                writer.Bypass(static_cast<int>(rng() % 2));
+            writer.Terminate(1);
+            const std::vector<uint8_t> bytes = writer.Finish();
+            BitReader reader;
+            InitBitReader(reader, bytes.data(), static_cast<int32_t>(writer.PayloadBytes()),
+                          static_cast<int32_t>(bytes.size()));
+            CABAC_Parser parser;
+            parser.InitDecodingEngine(reader);
+            uint8_t state = StateByte({20, 1});
+            ReferenceDecoder ref(bytes);
+            ref.Init();
+            CabacWriter::State refState{20, 1};
+            ASSERT_EQ(parser.DecodeStreamDecision(reader, state), ref.Decision(refState));
+            parser.LoadWindow(reader);
+            uint32_t sum = 0;
+            int kk = k;
+            bool limit = false;
+            while (!limit && ref.Bypass()) {
+                sum += 1u << kk++;
+                limit = kk >= 24;
+            }
+            for (int b = limit ? -1 : kk - 1; b >= 0; --b)
+                sum += static_cast<uint32_t>(ref.Bypass()) << b;
+            parser.Refill();
+            ASSERT_EQ(parser.DecodeExpGolombBypass(k), sum) << "k " << k << " ones " << ones;
+            EXPECT_EQ(parser.CodeOverrun(), limit) << "k " << k << " ones " << ones;
+            EXPECT_EQ(parser.Offset(), ref.Offset()) << "k " << k << " ones " << ones;
+            parser.StoreWindow(reader);
+            EXPECT_EQ(BitsConsumed(reader), ref.Position()) << "k " << k << " ones " << ones;
+            if (!limit) {
+                EXPECT_EQ(parser.DecodeTerminate(reader), 1);
+            }
+        }
+    }
+}
+
 // Four LPS decisions at the smallest rLPS after one refill: the most a refill has to cover.
 TEST(CabacEngine, FourLeastProbableDecisionsFitInOneRefill) {
     CabacWriter writer;

@@ -180,7 +180,7 @@ TEST(CabacMbTypePrefix, EdgeCasesOfThePSlice) {
     EXPECT_TRUE(trip.EndsExactly());
 }
 
-TEST(CabacSubMbType, EveryValueRoundTrips) {
+TEST(CabacSubMbType, EveryValueRoundTripsOnBothEngines) {
     for (int sliceType : {0, 1}) {
         std::mt19937 rng(static_cast<uint32_t>(sliceType));
         const auto& strings = sliceType == 0 ? kPSubMbTypeBins : kBSubMbTypeBins;
@@ -199,8 +199,18 @@ TEST(CabacSubMbType, EveryValueRoundTrips) {
             });
         }
         trip.StartReading();
-        for (int v : values)
-            ASSERT_EQ(trip.parser.DecodeSubMbType(trip.reader, sliceType), v) << sliceType;
+        // Both forms, switching between them at random: the macroblock reader takes the window form.
+        bool window = false;
+        for (int v : values) {
+            const bool useWindow = rng() % 2 == 0;
+            if (useWindow && !window) trip.parser.LoadWindow(trip.reader);
+            if (!useWindow && window) trip.parser.StoreWindow(trip.reader);
+            window = useWindow;
+            const int got = window ? trip.parser.DecodeSubMbType(sliceType)
+                                   : trip.parser.DecodeSubMbType(trip.reader, sliceType);
+            ASSERT_EQ(got, v) << sliceType << (window ? " window" : " stream");
+        }
+        if (window) trip.parser.StoreWindow(trip.reader);
         EXPECT_TRUE(trip.EndsExactly());
     }
 }
