@@ -2,10 +2,15 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "h264/front/ReleasedBlocks.h"
 
 namespace {
 
@@ -19,7 +24,7 @@ constexpr size_t kPage = 4096;
 constexpr size_t kMappedHeader = 64;
 
 // Whether the system gives this process transparent huge pages where it asks for them: without them a
-// block of its own would fault page by page like a heap block, and lose the heap's reuse of freed memory.
+// block of its own would fault page by page like a heap block, and gain nothing over it.
 bool ReadHugePagesUsable() {
     if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return false;
     std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
@@ -30,11 +35,23 @@ bool ReadHugePagesUsable() {
     return read && std::strstr(modes, "[never]") == nullptr;
 }
 
-// A zero-filled mapping of at least `bytes` + kMappedHeader bytes on a huge-page boundary, asked to be
-// backed by huge pages: a picture plane then takes one page fault per 2 MiB instead of one per 4 KiB on its
-// first touch, and the system zeroes it as it maps it. Null when the system refuses the mapping.
-uint8_t* MapHugeBlock(size_t bytes) {
-    const size_t length = (bytes + kMappedHeader + kPage - 1) & ~(kPage - 1);
+// Mapped blocks given back, for the next decoder of the same picture size: at most 128 MiB (a sixteenth of
+// the memory on smaller systems); a 1080p decoder fills 9 to 14 stores of 4.9 MiB.
+ReleasedBlocks& KeptMappings() {
+    // Never destroyed: decoders that static objects hold give their blocks back after exit has begun.
+    alignas(ReleasedBlocks) static unsigned char storage[sizeof(ReleasedBlocks)];
+    static ReleasedBlocks* const kept = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const size_t memory = pages > 0 ? static_cast<size_t>(pages) * kPage : 0;
+        return new (storage) ReleasedBlocks(std::min(size_t{128} << 20, memory / 16), &SystemMemoryShort);
+    }();
+    return *kept;
+}
+
+// A fresh mapping of `length` bytes on a huge-page boundary, asked to be backed by huge pages: a picture
+// plane then takes one page fault per 2 MiB instead of one per 4 KiB on its first touch, and the system
+// zeroes it as it maps it. Null when the system refuses the mapping.
+uint8_t* MapAligned(size_t length) {
     const size_t reserved = length + kHugePage;
     void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -47,6 +64,20 @@ uint8_t* MapHugeBlock(size_t bytes) {
     auto* block = reinterpret_cast<uint8_t*>(start);
     // Without transparent huge pages the mapping still works with small pages.
     madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+// A zero-filled block of `bytes` after a header of kMappedHeader bytes, in a mapping of its own: one another
+// decoder gave back, zeroed again here so that a picture store starts as a fresh one would (a damaged
+// stream's missing macroblocks read it), else a fresh one.
+uint8_t* MapHugeBlock(size_t bytes) {
+    const size_t length = (bytes + kMappedHeader + kPage - 1) & ~(kPage - 1);
+    auto* block = static_cast<uint8_t*>(KeptMappings().Take(length));
+    if (block) {
+        std::memset(block, 0, length);
+    } else if (!(block = MapAligned(length))) {
+        return nullptr;
+    }
     *reinterpret_cast<size_t*>(block) = length;
     block[kMappedHeader - 1] = 0;
     return block + kMappedHeader;
@@ -83,12 +114,16 @@ void* DecoderBlockAlloc(size_t bytes) {
     return aligned;
 }
 
+size_t DecoderBlocksKeptBytes() {
+    return KeptMappings().KeptBytes();
+}
+
 void DecoderBlockFree(void* block) {
     if (!block) return;
     auto* aligned = static_cast<uint8_t*>(block);
     if (aligned[-1] == 0) {
         uint8_t* mapped = aligned - kMappedHeader;
-        munmap(mapped, *reinterpret_cast<const size_t*>(mapped));
+        KeptMappings().Keep(mapped, *reinterpret_cast<const size_t*>(mapped));
         return;
     }
     std::free(aligned - aligned[-1]);

@@ -9,11 +9,14 @@
 
 // A zero-filled block of at least `bytes` bytes starting on a 16-byte boundary, freed with DecoderBlockFree
 // from that address alone; null when the size is 0, overflows or the memory is not there. Blocks of 2 MiB
-// and more (picture planes) are mappings of their own that ask for transparent huge pages where the system
-// gives them (DecoderHugePagesUsable).
+// and more (picture stores) are mappings of their own that ask for transparent huge pages where the system
+// gives them (DecoderHugePagesUsable); freed, they are kept for the next block of the same length, which
+// takes one zeroed again instead of a fresh mapping (see ReleasedBlocks.h).
 void* DecoderBlockAlloc(size_t bytes);
 bool DecoderHugePagesUsable();
 void DecoderBlockFree(void* block);
+// The bytes of the freed mappings kept now.
+size_t DecoderBlocksKeptBytes();
 
 // For tests of the failure paths: while a scope lives, the aligned allocations of its thread after the first
 // `allowed` ones fail.

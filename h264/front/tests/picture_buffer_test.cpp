@@ -226,6 +226,26 @@ TEST(PictureBufferTest, BlocksAreZeroFilledWhenFreedMemoryComesBack) {
     }
 }
 
+// A picture-sized block given back is kept for the next block of its length, which takes it zeroed again
+// (where huge pages are usable: elsewhere such blocks come from the heap).
+TEST(PictureBufferTest, AFreedPictureSizedBlockIsTakenAgainZeroed) {
+    const size_t bytes = (size_t{3} << 20) + 1000;
+    AlignedArray<uint8_t> block = AllocAlignedArray<uint8_t>(bytes);
+    ASSERT_TRUE(block);
+    const uint8_t* address = block.get();
+    std::fill_n(block.get(), bytes, uint8_t{0xCD});
+    block.reset();
+    if (DecoderHugePagesUsable()) {
+        EXPECT_GE(DecoderBlocksKeptBytes(), bytes);
+    }
+    block = AllocAlignedArray<uint8_t>(bytes);
+    ASSERT_TRUE(block);
+    if (DecoderHugePagesUsable()) {
+        EXPECT_EQ(block.get(), address);
+    }
+    EXPECT_EQ(std::count(block.get(), block.get() + bytes, uint8_t{0}), static_cast<ptrdiff_t>(bytes));
+}
+
 // The flags of the mapping that holds `address`, from /proc/self/smaps ("VmFlags: rd wr mr ...").
 std::string MappingFlags(const void* address) {
     std::ifstream smaps("/proc/self/smaps");
