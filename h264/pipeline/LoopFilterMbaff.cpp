@@ -115,37 +115,6 @@ EdgeStrength SameKindOuterEdge(const DeblockPicture& picture, const MbView& p, c
     return SameKindInterEdge(picture, p, q, qMotion, horizontal, motionOf);
 }
 
-// Requests the lines that the pair column four to the right of pair column mbX (of pair row pairRow) starts
-// to read, once per line: the samples, vectors and reference indices of a picture are seldom still cached
-// when it is filtered after its last macroblock, and the rows of a pair are too many streams for the
-// processor to follow. Inlined on purpose: a called function whose only effects are prefetches is taken for
-// one without effects, and dropped.
-[[gnu::always_inline]] inline void PrefetchPairsAhead(const DeblockPicture& picture, int32_t mbX,
-                                                      int32_t pairRow) {
-    // A 64-byte line holds 4 pair columns of luma and vectors, 8 of chroma and identities, 32 of indices.
-    constexpr int32_t kAhead = 4;
-    const int32_t column = mbX + kAhead;
-    if ((mbX & (kAhead - 1)) != 0 || column >= picture.picWidthInMbs) return;
-    const uint8_t* luma = picture.luma + 32 * pairRow * picture.lumaPitch + 16 * column;
-    for (int32_t r = 0; r < 32; ++r)
-        __builtin_prefetch(luma + r * picture.lumaPitch);
-    for (std::size_t list = 0; list < 2; ++list)
-        for (int32_t r = 0; r < 8; ++r)
-            __builtin_prefetch(picture.motion.mv[list][8 * pairRow + r] + 4 * column);
-    if (column % 8 != 0) return;
-    const int32_t chromaOffset = 16 * pairRow * picture.chromaPitch + 8 * column;
-    for (int32_t r = 0; r < 16; ++r) {
-        __builtin_prefetch(picture.cb + chromaOffset + r * picture.chromaPitch);
-        __builtin_prefetch(picture.cr + chromaOffset + r * picture.chromaPitch);
-    }
-    for (std::size_t list = 0; list < 2; ++list)
-        for (int32_t r = 0; r < 4; ++r) {
-            __builtin_prefetch(picture.motion.refId[list][4 * pairRow + r] + 2 * column);
-            if (column % 32 == 0)
-                __builtin_prefetch(picture.motion.refIdx[list][4 * pairRow + r] + 2 * column);
-        }
-}
-
 // Two neighbours' filter indices as the mixed-edge filters read them: pair 0 then pair 1.
 EdgeParams MixedParams(const EdgeParams& first, const EdgeParams& second, bool chroma) {
     return chroma
@@ -189,7 +158,8 @@ void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAdd
 void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) {
     const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
     const int32_t mbX = pair % width, pairRow = pair / width, mbY = 2 * pairRow + bottom;
-    if (!bottom) PrefetchPairsAhead(picture, mbX, pairRow);
+    // Once per pair: its two macroblock rows.
+    if (!bottom) PrefetchColumnsAhead(picture, mbX, 2 * pairRow, 2);
     const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
