@@ -84,7 +84,9 @@ void SetUpMbaffSlice(SliceDecoderState& st, DecodingContext& context) {
 }
 
 void UseListsOfMacroblock(SliceDecoderState& st, DecodingContext& context, const MbInfo& mb) {
-    if (!mb.fieldFlag) return UseFrameLists(st, context);
+    // The slice starts with its frame lists, and the slice loop returns to them after each field macroblock
+    // and on an error: a frame macroblock finds them in place.
+    if (!mb.fieldFlag) return;
     const std::size_t first = 2 * static_cast<std::size_t>(st.mb.work.CurrMbAddr % 2);
     for (std::size_t l = 0; l < 2; ++l) {
         st.mb.refListSize[l] = context.lists.length[2 + first + l];

@@ -88,14 +88,6 @@ EdgeStrength ScalarSegmentsOf(const DeblockPicture& picture, const EdgeSides& si
     return strength;
 }
 
-#if defined(__SSE2__)
-
-// One list's motion of the four blocks on each side of an edge in 32-bit lanes, segment k in lane k: the
-// picture each block predicts from (-1 when it does not use the list) and its vector.
-struct ListSides {
-    __m128i pRef, qRef, pMv, qMv;
-};
-
 // The picture 8x8 block (x8, y8) predicts from in the list, -1 when it does not use the list, without a
 // branch (which lists a block uses follows the stream and mispredicts): the identity or'ed with the index's
 // sign.
@@ -103,6 +95,37 @@ struct ListSides {
                                             int32_t y8) {
     return motion.refId[list][y8][x8] | (static_cast<int32_t>(motion.refIdx[list][y8][x8]) >> 31);
 }
+
+// Block b's motion, read without a branch; P pictures read list 0 alone (list 1 then -1 and 0).
+template <int kLists>
+[[gnu::always_inline]] inline BlockMotion MotionOfBlock(const PictureMotion& motion, Block b) {
+    BlockMotion m{{RefOf(motion, 0, b.x / 2, b.y / 2), -1}, {motion.mv[0][b.y][b.x], 0}};
+    if constexpr (kLists == 2) {
+        m.ref[1] = RefOf(motion, 1, b.x / 2, b.y / 2);
+        m.mv[1] = motion.mv[1][b.y][b.x];
+    }
+    return m;
+}
+
+// 1 where vectors a and b differ by 4 or more horizontally or by the vertical limit or more vertically.
+uint32_t Far(int32_t a, int32_t b, int32_t verticalLimit) {
+    return static_cast<uint32_t>(std::abs(MvX(a) - MvX(b)) >= 4) |
+           static_cast<uint32_t>(std::abs(MvY(a) - MvY(b)) >= verticalLimit);
+}
+
+// Whether blocks p and q differ by the P rule (bS 1 without coefficients), without a branch.
+[[gnu::always_inline]] inline uint32_t PairDiffersP(const BlockMotion& p, const BlockMotion& q,
+                                                    int32_t verticalLimit) {
+    return static_cast<uint32_t>(p.ref[0] != q.ref[0]) | Far(p.mv[0], q.mv[0], verticalLimit);
+}
+
+#if defined(__SSE2__)
+
+// One list's motion of the four blocks on each side of an edge in 32-bit lanes, segment k in lane k: the
+// picture each block predicts from (-1 when it does not use the list) and its vector.
+struct ListSides {
+    __m128i pRef, qRef, pMv, qMv;
+};
 
 // The pictures of the 8x8 blocks (x8, y8) and (x8 + 1, y8) in lanes 0 and 1 (lanes 2-3 hold 0 or -1).
 __m128i RefsOfRow(const PictureMotion& motion, std::size_t list, int32_t x8, int32_t y8) {
@@ -227,11 +250,10 @@ template <int kLists>
 // Whether blocks p and q differ by the B rule (bS 1 without coefficients): the four pairings of their vectors
 // in one comparison, lanes 0-1 straight (lists 0, 1), lanes 2-3 crossed (q's list 0 with p's list 1, q's list
 // 1 with p's list 0), and the pictures as scalars, without a branch.
-uint32_t PairDiffersB(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit) {
-    const int32_t r0p = RefOf(motion, 0, p.x / 2, p.y / 2), r1p = RefOf(motion, 1, p.x / 2, p.y / 2);
-    const int32_t r0q = RefOf(motion, 0, q.x / 2, q.y / 2), r1q = RefOf(motion, 1, q.x / 2, q.y / 2);
-    const int32_t m0p = motion.mv[0][p.y][p.x], m1p = motion.mv[1][p.y][p.x];
-    const int32_t m0q = motion.mv[0][q.y][q.x], m1q = motion.mv[1][q.y][q.x];
+[[gnu::always_inline]] inline uint32_t PairDiffersB(const BlockMotion& p, const BlockMotion& q,
+                                                    int32_t verticalLimit) {
+    const int32_t r0p = p.ref[0], r1p = p.ref[1], r0q = q.ref[0], r1q = q.ref[1];
+    const int32_t m0p = p.mv[0], m1p = p.mv[1], m0q = q.mv[0], m1q = q.mv[1];
     const __m128i close = Within(_mm_set_epi32(m1q, m0q, m1q, m0q), _mm_set_epi32(m0p, m1p, m1p, m0p),
                                  LimitLanes(verticalLimit));
     const auto lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(close)));
@@ -242,31 +264,6 @@ uint32_t PairDiffersB(const PictureMotion& motion, Block p, Block q, int32_t ver
     const uint32_t pairing = (firstSame & straight) | (~firstSame & crossed);
     const uint32_t near = (pTwice & (straight | crossed)) | (~pTwice & pairing);
     return (sameSet & near & 1u) ^ 1u;
-}
-
-// One list's motion of blocks p and q in every lane.
-[[gnu::always_inline]] inline ListSides BroadcastSides(const PictureMotion& motion, std::size_t list, Block p,
-                                                       Block q) {
-    return {_mm_set1_epi32(RefOf(motion, list, p.x / 2, p.y / 2)),
-            _mm_set1_epi32(RefOf(motion, list, q.x / 2, q.y / 2)), _mm_set1_epi32(motion.mv[list][p.y][p.x]),
-            _mm_set1_epi32(motion.mv[list][q.y][q.x])};
-}
-
-// The four segments of an edge whose two sides each have one motion: the rule of one pair of blocks.
-template <int kLists>
-EdgeStrength OnePairSegmentsOf(const PictureMotion& motion, Block p, Block q, int32_t verticalLimit,
-                               uint32_t coded) {
-    if constexpr (kLists == 2) {
-        // 2 in the coded segments, the pair's 0 or 1 in the others.
-        const uint32_t bytes =
-            CodedBytes(coded) + PairDiffersB(motion, p, q, verticalLimit) * (CodedBytes(~coded & 15u) / 2);
-        EdgeStrength strength;
-        std::memcpy(strength.data(), &bytes, sizeof bytes);
-        return strength;
-    } else {
-        return SegmentBytes(MotionDiffersP(BroadcastSides(motion, 0, p, q), LimitLanes(verticalLimit)),
-                            coded);
-    }
 }
 
 // One list's motion of the four 8x8 blocks of a macroblock (raster order) compared across its middle edges,
@@ -306,6 +303,67 @@ void VectorMiddleEdges(const DeblockPicture& picture, int32_t x4, int32_t y4, in
 
 #endif
 
+// The four segments of an edge whose two sides each have one motion, p's and q's: 2 in the coded segments,
+// else the rule of one pair of blocks.
+template <int kLists>
+[[gnu::always_inline]] inline EdgeStrength OnePairSegmentsOf(const BlockMotion& p, const BlockMotion& q,
+                                                             int32_t verticalLimit, uint32_t coded) {
+#if defined(__SSE2__)
+    const uint32_t differs =
+        kLists == 2 ? PairDiffersB(p, q, verticalLimit) : PairDiffersP(p, q, verticalLimit);
+#else
+    const uint32_t differs =
+        kLists == 2 ? MotionStrengthB(p, q, verticalLimit) : PairDiffersP(p, q, verticalLimit);
+#endif
+    const uint32_t bytes = CodedBytes(coded) + differs * (CodedBytes(~coded & 15u) / 2);
+    EdgeStrength strength;
+    std::memcpy(strength.data(), &bytes, sizeof bytes);
+    return strength;
+}
+
+// The coefficient bits of edge 0 of q against p: q's first line, p's last.
+uint32_t OuterCodedBits(const MbInfo& p, const MbInfo& q, bool horizontal) {
+    return SideBits(q.nonzeroBits, 0, horizontal) | SideBits(p.nonzeroBits, 3, horizontal);
+}
+
+// Whether the four 8x8 blocks of the macroblock at 4x4 position (x4, y4), each of one motion, carry the same
+// pictures and vectors in both lists (rows 0 and 2 of its 4x4 blocks compared with its first block), and then
+// that motion.
+bool QuadrantsShareMotion(const PictureMotion& motion, int32_t x4, int32_t y4, BlockMotion& shared) {
+    const int32_t x8 = x4 / 2, y8 = y4 / 2;
+    uint32_t differs = 0;
+    for (std::size_t list = 0; list < 2; ++list) {
+        uint16_t upperIndex, lowerIndex;
+        std::memcpy(&upperIndex, motion.refIdx[list][y8] + x8, sizeof upperIndex);
+        std::memcpy(&lowerIndex, motion.refIdx[list][y8 + 1] + x8, sizeof lowerIndex);
+        const uint32_t indices = upperIndex | static_cast<uint32_t>(lowerIndex) << 16;
+        differs |= indices ^ ((indices & 0xFFu) * 0x01010101u);
+        const int32_t* upper = motion.mv[list][y4] + x4;
+        const int32_t* lower = motion.mv[list][y4 + 2] + x4;
+        const int32_t* upperId = motion.refId[list][y8] + x8;
+        const int32_t* lowerId = motion.refId[list][y8 + 1] + x8;
+#if defined(__SSE2__)
+        const __m128i upperMvs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+        const __m128i first = _mm_shuffle_epi32(upperMvs, 0);
+        const __m128i ids = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upperId)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lowerId)));
+        const __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(upperMvs, first),
+                          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower)), first)),
+            _mm_cmpeq_epi32(ids, _mm_shuffle_epi32(ids, 0)));
+        differs |= static_cast<uint32_t>(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+#else
+        for (int k = 0; k < 4; ++k)
+            differs |= static_cast<uint32_t>((upper[k] ^ upper[0]) | (lower[k] ^ upper[0]));
+        differs |= static_cast<uint32_t>((upperId[1] ^ upperId[0]) | (lowerId[0] ^ upperId[0]) |
+                                         (lowerId[1] ^ upperId[0]));
+#endif
+        shared.ref[list] = upperId[0] | (static_cast<int32_t>(static_cast<int8_t>(indices)) >> 31);
+        shared.mv[list] = upper[0];
+    }
+    return differs == 0;
+}
+
 template <typename MotionRule>
 EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, int edge, bool horizontal,
                         int32_t verticalLimit, MotionRule rule) {
@@ -321,9 +379,9 @@ EdgeStrength SegmentsOf(const DeblockPicture& picture, const EdgeSides& sides, i
 #endif
 }
 
-// Whether every 4x4 block of the inter macroblock at mbAddr has the same motion: a 16x16 partition, a
-// P_Skip (kLists 1), or direct motion uniform over the macroblock (kLists 2).
-bool OneMotion(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, int kLists) {
+// Whether every 4x4 block of the inter macroblock at mbAddr has the same motion, from its kind alone: a
+// 16x16 partition, a P_Skip (kLists 1), or direct motion marked uniform over the macroblock (kLists 2).
+bool OneMotionByKind(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, int kLists) {
     if (mb.kind == kMb16x16) return true;
     if (mb.kind != kMbSkipOrDirect) return false;
     return kLists == 1 || (picture.directShape && picture.directShape[mbAddr] == 1);
@@ -344,18 +402,16 @@ EdgeStrength EdgeStrengthOf(const DeblockPicture& picture, int32_t mbX, int32_t 
     const EdgeSides sides{
         p,      4 * mbX - (outer && !horizontal ? 4 : 0), 4 * mbY - (outer && horizontal ? 4 : 0), q, 4 * mbX,
         4 * mbY};
-#if defined(__SSE2__)
     constexpr int kLists = std::is_same_v<MotionRule, MotionRuleB> ? 2 : 1;
-    if (outer && OneMotion(picture, q, mbAddr, kLists) &&
-        OneMotion(picture, p, horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1, kLists)) {
-        const uint32_t coded =
-            SideBits(q.nonzeroBits, 0, horizontal) | SideBits(p.nonzeroBits, 3, horizontal);
+    if (outer && OneMotionByKind(picture, q, mbAddr, kLists) &&
+        OneMotionByKind(picture, p, horizontal ? mbAddr - picture.picWidthInMbs : mbAddr - 1, kLists)) {
+        const uint32_t coded = OuterCodedBits(p, q, horizontal);
         if (coded == 15u) return {2, 2, 2, 2};
         const Block pb = horizontal ? Block{sides.px4, sides.py4 + 3} : Block{sides.px4 + 3, sides.py4};
-        return OnePairSegmentsOf<kLists>(picture.motion, pb, Block{sides.qx4, sides.qy4},
+        return OnePairSegmentsOf<kLists>(MotionOfBlock<kLists>(picture.motion, pb),
+                                         MotionOfBlock<kLists>(picture.motion, Block{sides.qx4, sides.qy4}),
                                          PictureVerticalLimit(picture), coded);
     }
-#endif
     return SegmentsOf(picture, sides, edge, horizontal, PictureVerticalLimit(picture), rule);
 }
 
@@ -421,6 +477,36 @@ EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& s
     return picture.mode == kDeblockB
                ? SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleB{})
                : SegmentsOf(picture, sides, edge, horizontal, verticalLimit, MotionRuleP{});
+}
+
+bool OneMotionOf(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, int32_t x4, int32_t y4,
+                 BlockMotion& motion) {
+    if (picture.mode != kDeblockB) {
+        if (!OneMotionByKind(picture, mb, mbAddr, 1)) return false;
+        motion = MotionOfBlock<1>(picture.motion, Block{x4, y4});
+        return true;
+    }
+    if (OneMotionByKind(picture, mb, mbAddr, 2)) {
+        motion = MotionOfBlock<2>(picture.motion, Block{x4, y4});
+        return true;
+    }
+    return mb.kind == kMbSkipOrDirect && picture.direct8x8Inference &&
+           QuadrantsShareMotion(picture.motion, x4, y4, motion);
+}
+
+EdgeStrength OneMotionOuterEdge(int32_t mode, const MbInfo& p, const BlockMotion& pMotion, const MbInfo& q,
+                                const BlockMotion& qMotion, bool horizontal, int32_t verticalLimit) {
+    const uint32_t coded = OuterCodedBits(p, q, horizontal);
+    static_assert(sizeof(BlockMotion) == 16, "no padding between the fields compared");
+    // Neighbours mostly share their motion exactly: then only coefficients separate them.
+    if (std::memcmp(&pMotion, &qMotion, sizeof pMotion) == 0) {
+        const uint32_t bytes = CodedBytes(coded);
+        EdgeStrength strength;
+        std::memcpy(strength.data(), &bytes, sizeof bytes);
+        return strength;
+    }
+    return mode == kDeblockB ? OnePairSegmentsOf<2>(pMotion, qMotion, verticalLimit, coded)
+                             : OnePairSegmentsOf<1>(pMotion, qMotion, verticalLimit, coded);
 }
 
 void MiddleEdgeStrengths(const DeblockPicture& picture, const MbInfo& mb, int32_t x4, int32_t y4,

@@ -72,6 +72,17 @@ struct EdgeSides {
 EdgeStrength InterEdgeStrength(const DeblockPicture& picture, const EdgeSides& sides, int edge,
                                bool horizontal, int32_t verticalLimit);
 
+// Whether every 4x4 block of inter macroblock mb (address mbAddr, 4x4 position (x4, y4)) has the same
+// motion, and then that motion (list 1 unused in P pictures): a 16x16 partition, a P_Skip, direct motion
+// marked uniform over the macroblock, or skipped and direct motion of a B picture inferred per 8x8 block
+// whose four 8x8 blocks carry the same pictures and vectors.
+bool OneMotionOf(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, int32_t x4, int32_t y4,
+                 BlockMotion& motion);
+// Edge 0 of q against p, inter macroblocks of one frame/field kind with one motion each (OneMotionOf), by
+// the rules of the picture's mode: the same values as InterEdgeStrength on edge 0, from one pair of blocks.
+EdgeStrength OneMotionOuterEdge(int32_t mode, const MbInfo& p, const BlockMotion& pMotion, const MbInfo& q,
+                                const BlockMotion& qMotion, bool horizontal, int32_t verticalLimit);
+
 // The middle edges (rows 2 and kHorizontalRows + 2) of inter macroblock mb, whose motion is uniform within
 // each 8x8 block (MotionUniformPer8x8) and whose blocks lie at 4x4 position (x4, y4), by the rules of the
 // picture's mode: the same values as InterEdgeStrength on edge 2, from one pass over the four 8x8 blocks.

@@ -63,6 +63,38 @@ inline bool AnyStrength(const EdgeStrength& edge) {
     return (edge[0] | edge[1] | edge[2] | edge[3]) != 0;
 }
 
+// Requests the lines that macroblock column mbX + 4 starts to read in macroblock rows firstRow to firstRow +
+// rows - 1, once per line (call it for every column): the samples, vectors and reference indices of a
+// picture are seldom still cached when it is filtered after its last macroblock, and its rows are too many
+// streams for the processor to follow. Inlined on purpose: a called function whose only effects are
+// prefetches is taken for one without effects, and dropped.
+[[gnu::always_inline]] inline void PrefetchColumnsAhead(const DeblockPicture& picture, int32_t mbX,
+                                                        int32_t firstRow, int32_t rows) {
+    // A 64-byte line holds 4 columns of luma and vectors, 8 of chroma and identities, 32 of indices.
+    constexpr int32_t kAhead = 4;
+    const int32_t column = mbX + kAhead;
+    if ((mbX & (kAhead - 1)) != 0 || column >= picture.picWidthInMbs) return;
+    const uint8_t* luma = picture.luma + 16 * firstRow * picture.lumaPitch + 16 * column;
+    for (int32_t r = 0; r < 16 * rows; ++r)
+        __builtin_prefetch(luma + r * picture.lumaPitch);
+    // Intra pictures read no motion (and may come without it).
+    const bool motion = picture.mode != kDeblockIntra;
+    for (int list = 0; motion && list < 2; ++list)
+        for (int32_t r = 4 * firstRow; r < 4 * (firstRow + rows); ++r)
+            __builtin_prefetch(picture.motion.mv[list][r] + 4 * column);
+    if (column % 8 != 0) return;
+    const int32_t chroma = 8 * firstRow * picture.chromaPitch + 8 * column;
+    for (int32_t r = 0; r < 8 * rows; ++r) {
+        __builtin_prefetch(picture.cb + chroma + r * picture.chromaPitch);
+        __builtin_prefetch(picture.cr + chroma + r * picture.chromaPitch);
+    }
+    for (int list = 0; motion && list < 2; ++list)
+        for (int32_t r = 2 * firstRow; r < 2 * (firstRow + rows); ++r) {
+            __builtin_prefetch(picture.motion.refId[list][r] + 2 * column);
+            if (column % 32 == 0) __builtin_prefetch(picture.motion.refIdx[list][r] + 2 * column);
+        }
+}
+
 class loop_filter {
   public:
     virtual ~loop_filter() = default;

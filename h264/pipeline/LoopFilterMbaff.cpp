@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // lie (a field macroblock: every other line of its pair, from the pair's first or second line).
 struct MbView {
     const MbInfo* info;
+    int32_t addr;
     int32_t x4, y4;
     uint8_t* luma;
     uint8_t* cb;
@@ -23,6 +26,7 @@ struct MbView {
 MbView NeighbourAt(const DeblockPicture& picture, int32_t mbAddr, int32_t mbX, int32_t pairRow) {
     MbView v{};
     v.info = &picture.mbInfo[mbAddr];
+    v.addr = mbAddr;
     v.field = v.info->fieldFlag != 0;
     v.x4 = 4 * mbX;
     v.y4 = 4 * (2 * pairRow + (mbAddr & 1));
@@ -56,25 +60,16 @@ int32_t VerticalLimit(const MbView& q) {
     return q.field ? 2 : 4;
 }
 
-// bS of two inter blocks (bx, by) of p and q of the same frame/field kind, with q's vertical limit.
-uint8_t MotionSegment(const DeblockPicture& picture, const MbView& p, int32_t pbx, int32_t pby,
-                      const MbView& q, int32_t qbx, int32_t qby) {
-    if (Coded(p, pbx, pby) || Coded(q, qbx, qby)) return 2;
-    const BlockMotion pm = BlockMotionAt(picture.motion, p.x4 + pbx, p.y4 + pby);
-    const BlockMotion qm = BlockMotionAt(picture.motion, q.x4 + qbx, q.y4 + qby);
-    const int32_t limit = VerticalLimit(q);
-    return picture.mode == kDeblockB ? MotionStrengthB(pm, qm, limit) : MotionStrengthP(pm, qm, limit);
-}
-
-// The six inner edges (rows 1-3 vertical, 5-7 horizontal) of q; false when none of them is filtered.
-bool InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& strength) {
+// The six inner edges (rows 1-3 vertical, 5-7 horizontal) of q, whose motion is one where qOneMotion
+// (OneMotionOf); false when none of them is filtered.
+bool InnerStrengths(const DeblockPicture& picture, const MbView& q, bool qOneMotion, MbStrength& strength) {
     const MbInfo& mb = *q.info;
     if (Intra(q)) {
         for (auto& row : strength)
             row.fill(3);
         return true;
     }
-    if (mb.kind == kMb16x16 || (mb.kind == kMbSkipOrDirect && picture.mode != kDeblockB)) {
+    if (qOneMotion) {
         // One motion for the whole macroblock: only coefficients separate its blocks.
         if ((mb.nonzeroBits & 0xFFFFu) == 0) return false;
         CoefficientStrengths(mb, strength);
@@ -99,12 +94,25 @@ bool InnerStrengths(const DeblockPicture& picture, const MbView& q, MbStrength& 
     return (words[0] | words[1] | words[2] | words[3]) != 0;
 }
 
-// Edge 0 of q against p of the same frame/field kind: 4 next to an intra macroblock, else by the rules.
-EdgeStrength SameKindOuterEdge(const DeblockPicture& picture, const MbView& p, const MbView& q,
-                               bool horizontal) {
-    if (Intra(p) || Intra(q)) return {4, 4, 4, 4};
+// Edge 0 of inter macroblocks q and p of the same frame/field kind by the rules; where each has one motion
+// (the common case) one pair of blocks decides. qMotion: q's one motion, or null; motionOf(p) gives p's.
+template <typename MotionLookup>
+EdgeStrength SameKindInterEdge(const DeblockPicture& picture, const MbView& p, const MbView& q,
+                               const BlockMotion* qMotion, bool horizontal, MotionLookup& motionOf) {
+    if (qMotion)
+        if (const BlockMotion* pMotion = motionOf(p))
+            return OneMotionOuterEdge(picture.mode, *p.info, *pMotion, *q.info, *qMotion, horizontal,
+                                      VerticalLimit(q));
     return InterEdgeStrength(picture, {*p.info, p.x4, p.y4, *q.info, q.x4, q.y4}, 0, horizontal,
                              VerticalLimit(q));
+}
+
+// Edge 0 of q against p of the same frame/field kind: 4 next to an intra macroblock, else by the rules.
+template <typename MotionLookup>
+EdgeStrength SameKindOuterEdge(const DeblockPicture& picture, const MbView& p, const MbView& q,
+                               const BlockMotion* qMotion, bool horizontal, MotionLookup& motionOf) {
+    if (Intra(p) || Intra(q)) return {4, 4, 4, 4};
+    return SameKindInterEdge(picture, p, q, qMotion, horizontal, motionOf);
 }
 
 // Two neighbours' filter indices as the mixed-edge filters read them: pair 0 then pair 1.
@@ -116,7 +124,24 @@ EdgeParams MixedParams(const EdgeParams& first, const EdgeParams& second, bool c
 
 }  // namespace
 
+void loop_filter_Mbaff::StartPicture(const DeblockPicture& picture) {
+    // The edges of a macroblock reach back to the top macroblock of the pair above it: two pair rows.
+    motions_.assign(std::bit_ceil(static_cast<uint32_t>(4 * picture.picWidthInMbs)), MotionSlot{});
+    slotMask_ = static_cast<uint32_t>(motions_.size() - 1);
+}
+
+const BlockMotion* loop_filter_Mbaff::MotionOf(const DeblockPicture& picture, int32_t mbAddr, int32_t x4,
+                                               int32_t y4) {
+    MotionSlot& slot = motions_[static_cast<uint32_t>(mbAddr) & slotMask_];
+    if (slot.mbAddr != mbAddr) {
+        slot.mbAddr = mbAddr;
+        slot.one = OneMotionOf(picture, picture.mbInfo[mbAddr], mbAddr, x4, y4, slot.motion);
+    }
+    return slot.one ? &slot.motion : nullptr;
+}
+
 void loop_filter_Mbaff::FilterPicture(DeblockPicture& picture) {
+    StartPicture(picture);
     const int32_t count = picture.picWidthInMbs * picture.picHeightInMbs;
     // Pairs in raster order, each upper (top-field) macroblock before its lower (bottom-field) one.
     for (int32_t mbAddr = std::max(picture.firstMb, 0); mbAddr < count; ++mbAddr)
@@ -124,15 +149,22 @@ void loop_filter_Mbaff::FilterPicture(DeblockPicture& picture) {
 }
 
 void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
-    if (FiltersMacroblock(picture, mbAddr)) FilterMb(picture, static_cast<int32_t>(mbAddr));
+    if (!FiltersMacroblock(picture, mbAddr)) return;
+    // Macroblocks come in address order from 0: the first one starts a picture.
+    if (mbAddr == 0 || motions_.empty()) StartPicture(picture);
+    FilterMb(picture, static_cast<int32_t>(mbAddr));
 }
 
-void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) const {
+void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) {
     const int32_t width = picture.picWidthInMbs, pair = mbAddr / 2, bottom = mbAddr % 2;
     const int32_t mbX = pair % width, pairRow = pair / width, mbY = 2 * pairRow + bottom;
+    // Once per pair: its two macroblock rows.
+    if (!bottom) PrefetchColumnsAhead(picture, mbX, 2 * pairRow, 2);
     const MbView q = ViewAt(picture, mbAddr, mbX, pairRow);
     const MbInfo& mb = *q.info;
     if (mb.disableDeblockingFilterIdc == 1) return;
+    const auto motionOf = [&](const MbView& v) { return MotionOf(picture, v.addr, v.x4, v.y4); };
+    const BlockMotion* const qMotion = Intra(q) ? nullptr : motionOf(q);
     const auto leftView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX - 1, pairRow); };
     const auto aboveView = [&](int32_t addr) { return NeighbourAt(picture, addr, mbX, pairRow - 1); };
     bool filterLeft = mbX != 0;
@@ -153,7 +185,7 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         const bool leftField = picture.mbInfo[leftTop].fieldFlag != 0;
         const MbView p = leftView(mbAddr - 2);
         if (leftField == q.field && EdgeMayFilter(*p.info, mb, lift)) {
-            const EdgeStrength bS = SameKindOuterEdge(picture, p, q, false);
+            const EdgeStrength bS = SameKindOuterEdge(picture, p, q, qMotion, false, motionOf);
             if (AnyStrength(bS)) {
                 const EdgeParamPair params = paramsOf(p);
                 kernels_.LumaVerticalEdge(q.luma, bS.data(), q.lumaPitch, params.cb);
@@ -190,7 +222,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
     }
 
     MbStrength inner{};
-    const bool innerEdges = EdgeMayFilter(mb, mb, lift) && InnerStrengths(picture, q, inner);
+    const bool innerEdges =
+        EdgeMayFilter(mb, mb, lift) && InnerStrengths(picture, q, qMotion != nullptr, inner);
     const EdgeParamPair own = innerEdges ? EdgeParamsOf(mb, mb, offset, crOffset) : EdgeParamPair{};
     for (int edge = 1; innerEdges && edge < 4; ++edge) {
         const EdgeStrength& bS = inner[edge];
@@ -214,15 +247,11 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
         };
         // Mixed edges and edges next to a field macroblock: intra 3, coefficients 2, else 1 across kinds.
         const auto fieldEdge = [&](const MbView& p) {
+            if (Intra(p) || Intra(q)) return EdgeStrength{3, 3, 3, 3};
+            if (p.field == q.field) return SameKindInterEdge(picture, p, q, qMotion, true, motionOf);
             EdgeStrength bS{};
-            for (int k = 0; k < 4; ++k) {
-                if (Intra(p) || Intra(q))
-                    bS[k] = 3;
-                else if (p.field != q.field)
-                    bS[k] = Coded(q, k, 0) || Coded(p, k, 3) ? 2 : 1;
-                else
-                    bS[k] = MotionSegment(picture, p, k, 3, q, k, 0);
-            }
+            for (int k = 0; k < 4; ++k)
+                bS[k] = Coded(q, k, 0) || Coded(p, k, 3) ? 2 : 1;
             return bS;
         };
         if (q.field) {
@@ -240,7 +269,8 @@ void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) 
             const MbView p =
                 bottom ? NeighbourAt(picture, mbAddr - 1, mbX, pairRow) : aboveView(aboveTop + 1);
             if (EdgeMayFilter(*p.info, mb, lift))
-                horizontal(p, SameKindOuterEdge(picture, p, q, true), 0, q.lumaPitch, q.chromaPitch);
+                horizontal(p, SameKindOuterEdge(picture, p, q, qMotion, true, motionOf), 0, q.lumaPitch,
+                           q.chromaPitch);
         }
     }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "h264/pipeline/LoopFilter.h"
 
@@ -17,7 +18,19 @@ class loop_filter_Mbaff : public loop_filter {
     void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) override;
 
   private:
-    void FilterMb(const DeblockPicture& picture, int32_t mbAddr) const;
+    // Whether a macroblock has one motion, and which (OneMotionOf), kept for the edges of the macroblocks
+    // after it: slot mbAddr & (size - 1) of a window that spans two pair rows.
+    struct MotionSlot {
+        BlockMotion motion;
+        int32_t mbAddr = -1;
+        bool one = false;
+    };
+    void StartPicture(const DeblockPicture& picture);
+    // The macroblock's one motion, or null when its motion varies.
+    const BlockMotion* MotionOf(const DeblockPicture& picture, int32_t mbAddr, int32_t x4, int32_t y4);
+    void FilterMb(const DeblockPicture& picture, int32_t mbAddr);
 
     DeblockKernels kernels_;
+    std::vector<MotionSlot> motions_;
+    uint32_t slotMask_ = 0;
 };

@@ -40,6 +40,7 @@ void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mb
 }
 
 void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {
+    PrefetchColumnsAhead(picture, mbX_, mbY_, 1);
     const MbInfo& mb = picture.mbInfo[mbAddr];
     if (mb.disableDeblockingFilterIdc == 1) return;
     EdgeFlags flags{mbX_ != 0, mbY_ != 0, true};

@@ -307,3 +307,264 @@ TEST(BoundaryStrength, MiddleEdgesOfUniformQuadrantsMatchTheEdgeRule) {
                     << "mode " << mode << " limit " << limit << " round " << round;
             }
 }
+
+namespace {
+
+// Both lists of every 4x4 block of the macroblock at 4x4 position (x4, y4).
+void SetMacroblockMotion(DeblockFixture& fixture, int32_t x4, int32_t y4, const Motion& list0,
+                         const Motion& list1) {
+    for (int32_t b = 0; b < 16; ++b) {
+        fixture.SetBlock(0, x4 + b % 4, y4 + b / 4, list0.index, list0.identity, list0.x, list0.y);
+        fixture.SetBlock(1, x4 + b % 4, y4 + b / 4, list1.index, list1.identity, list1.x, list1.y);
+    }
+}
+
+// Edge 0 of q against p by the one-motion shortcut (both must have one motion) and by the full rule.
+struct OuterEdgePair {
+    EdgeStrength shortcut, full;
+};
+OuterEdgePair OuterEdgeBothWays(const DeblockFixture& fixture, const EdgeSides& sides, int32_t pAddr,
+                                int32_t qAddr, bool horizontal, int32_t limit) {
+    BlockMotion pMotion{}, qMotion{};
+    EXPECT_TRUE(OneMotionOf(fixture.picture, sides.p, pAddr, sides.px4, sides.py4, pMotion));
+    EXPECT_TRUE(OneMotionOf(fixture.picture, sides.q, qAddr, sides.qx4, sides.qy4, qMotion));
+    return {OneMotionOuterEdge(fixture.picture.mode, sides.p, pMotion, sides.q, qMotion, horizontal, limit),
+            InterEdgeStrength(fixture.picture, sides, 0, horizontal, limit)};
+}
+
+struct OneMotionCase {
+    const char* what;
+    int32_t mode;
+    int32_t limit;          // 4 between frame macroblocks, 2 between field macroblocks
+    Motion p0, p1, q0, q1;  // lists 0 and 1 of p and q
+    int32_t pKind, qKind;   // 16x16 or skipped/direct (uniform per 8x8 block)
+    uint32_t pBits, qBits;  // coefficient bits
+};
+
+}  // namespace
+
+// The outer edges between macroblocks of one motion each, as the MBAFF filter takes them (the four segments
+// from one pair of blocks, identical motion first): the same strengths as the full rule, for a table of
+// neighbours in P and B pictures, between frame and between field macroblocks (vertical limits 4 and 2), with
+// coefficients, other pictures, swapped lists and vectors at the limits; vertical and horizontal edges.
+TEST(BoundaryStrength, OneMotionOuterEdgesMatchTheFullRule) {
+    constexpr int32_t A = 20, B = 30;
+    constexpr Motion kA{0, A, 0, 0}, kB{0, B, 0, 0};
+    constexpr int32_t kSkip = kMbSkipOrDirect, k16 = kMb16x16;
+    const OneMotionCase cases[] = {
+        {"P: same motion, no coefficients", kDeblockP, 4, kA, kUnused, kA, kUnused, kSkip, kSkip, 0, 0},
+        {"P: same motion, coefficients on two segments", kDeblockP, 4, kA, kUnused, kA, kUnused, kSkip, k16,
+         1u << 3 | 1u << 15, 1u << 0},
+        {"P: vectors 3 apart", kDeblockP, 4, {0, A, 3, 0}, kUnused, kA, kUnused, k16, kSkip, 0, 0},
+        {"P: vectors 4 apart", kDeblockP, 4, {0, A, -4, 0}, kUnused, kA, kUnused, k16, k16, 0, 0},
+        {"P: vertical 2 apart between frame macroblocks",
+         kDeblockP,
+         4,
+         {0, A, 0, 2},
+         kUnused,
+         kA,
+         kUnused,
+         kSkip,
+         kSkip,
+         0,
+         0},
+        {"P: vertical 2 apart between field macroblocks",
+         kDeblockP,
+         2,
+         {0, A, 0, 2},
+         kUnused,
+         kA,
+         kUnused,
+         kSkip,
+         kSkip,
+         0,
+         0},
+        {"P: another picture", kDeblockP, 4, kB, kUnused, kA, kUnused, kSkip, kSkip, 0, 0},
+        {"P: one picture under two indices",
+         kDeblockP,
+         4,
+         {1, A, 0, 0},
+         kUnused,
+         kA,
+         kUnused,
+         k16,
+         kSkip,
+         0,
+         0},
+        {"P: list 1 holds other values (not read)",
+         kDeblockP,
+         4,
+         kA,
+         {2, B, 9, 9},
+         kA,
+         {0, A, -9, 3},
+         kSkip,
+         k16,
+         0,
+         0},
+        {"P: all segments coded", kDeblockP, 4, kB, kUnused, kA, kUnused, kSkip, kSkip, 0xFFFFu, 0},
+        {"B: same bi-prediction", kDeblockB, 4, kA, kB, kA, kB, kSkip, kSkip, 0, 0},
+        {"B: same, coefficients", kDeblockB, 2, kA, kB, kA, kB, kSkip, kSkip, 0, 1u << 2},
+        {"B: swapped lists, vectors crossed alike",
+         kDeblockB,
+         4,
+         {0, A, 1, 1},
+         {0, B, -2, 0},
+         {0, B, -2, 1},
+         {0, A, 1, 0},
+         k16,
+         kSkip,
+         0,
+         0},
+        {"B: swapped lists, crossed vectors apart",
+         kDeblockB,
+         4,
+         {0, A, 1, 1},
+         {0, B, -2, 0},
+         {0, B, 2, 1},
+         {0, A, 1, 0},
+         kSkip,
+         k16,
+         0,
+         0},
+        {"B: vertical 3 apart between frame macroblocks",
+         kDeblockB,
+         4,
+         {0, A, 0, 3},
+         kB,
+         kA,
+         kB,
+         kSkip,
+         kSkip,
+         0,
+         0},
+        {"B: vertical 3 apart between field macroblocks",
+         kDeblockB,
+         2,
+         {0, A, 0, 3},
+         kB,
+         kA,
+         kB,
+         kSkip,
+         kSkip,
+         0,
+         0},
+        {"B: list 0 against list 1 of one picture", kDeblockB, 4, kA, kUnused, kUnused, kA, kSkip, kSkip, 0,
+         0},
+        {"B: A twice, crossed pairing holds",
+         kDeblockB,
+         4,
+         kA,
+         {1, A, 8, 0},
+         {0, A, 8, 0},
+         kA,
+         k16,
+         k16,
+         0,
+         0},
+        {"B: A twice, neither pairing",
+         kDeblockB,
+         4,
+         kA,
+         {1, A, 8, 0},
+         {0, A, 4, 0},
+         {0, A, 4, 0},
+         k16,
+         kSkip,
+         0,
+         0},
+        {"B: another picture in list 1", kDeblockB, 4, kA, kB, kA, {0, A + 1, 0, 0}, kSkip, kSkip, 0, 0},
+        {"B: unused list's vector differs", kDeblockB, 4, kA, {-1, 0, 8, 0}, kA, kUnused, kSkip, kSkip, 0, 0},
+    };
+    for (const OneMotionCase& c : cases)
+        for (bool horizontal : {false, true}) {
+            // p left of q, or p above q; between field macroblocks p is the same-parity macroblock of the
+            // pair above, two macroblock rows up.
+            const int32_t rowsUp = horizontal && c.limit == 2 ? 2 : horizontal ? 1 : 0;
+            DeblockFixture fixture(2, 3, c.mode);
+            fixture.picture.direct8x8Inference = 1;
+            const int32_t qAddr = 2 * 2 + 1, pAddr = horizontal ? qAddr - 2 * rowsUp : qAddr - 1;
+            MbInfo& p = fixture.mbs[static_cast<std::size_t>(pAddr)];
+            MbInfo& q = fixture.mbs[static_cast<std::size_t>(qAddr)];
+            p.kind = c.pKind;
+            q.kind = c.qKind;
+            p.nonzeroBits = c.pBits;
+            q.nonzeroBits = c.qBits;
+            const EdgeSides sides{p, 4 * (pAddr % 2), 4 * (pAddr / 2), q, 4, 8};
+            SetMacroblockMotion(fixture, sides.px4, sides.py4, c.p0, c.p1);
+            SetMacroblockMotion(fixture, sides.qx4, sides.qy4, c.q0, c.q1);
+            const OuterEdgePair both = OuterEdgeBothWays(fixture, sides, pAddr, qAddr, horizontal, c.limit);
+            EXPECT_EQ(both.shortcut, both.full) << c.what << (horizontal ? ", horizontal" : ", vertical");
+        }
+}
+
+// Which macroblocks have one motion: 16x16 partitions and P_Skip by their kind; skipped and direct
+// macroblocks of B pictures (direct motion inferred per 8x8 block) when their four 8x8 blocks carry the same
+// pictures and vectors in both lists, the vectors of an unused list included; never other partitions.
+TEST(BoundaryStrength, OneMotionOfMacroblocks) {
+    constexpr Motion kA{0, 20, 1, -1}, kB{1, 30, 2, 0};
+    const auto oneMotion = [](DeblockFixture& fixture, int32_t kind) {
+        fixture.mbs[0].kind = kind;
+        BlockMotion motion{};
+        return OneMotionOf(fixture.picture, fixture.mbs[0], 0, 0, 0, motion);
+    };
+    DeblockFixture b(1, 1, kDeblockB);
+    b.picture.direct8x8Inference = 1;
+    SetMacroblockMotion(b, 0, 0, kA, kB);
+    EXPECT_TRUE(oneMotion(b, kMbSkipOrDirect));
+    EXPECT_TRUE(oneMotion(b, kMb16x16));
+    EXPECT_FALSE(oneMotion(b, kMb16x8));
+    EXPECT_FALSE(oneMotion(b, kMb8x8));
+    BlockMotion motion{};
+    b.mbs[0].kind = kMbSkipOrDirect;
+    ASSERT_TRUE(OneMotionOf(b.picture, b.mbs[0], 0, 0, 0, motion));
+    EXPECT_EQ(motion.ref, (std::array<int32_t, 2>{20, 30}));
+    EXPECT_EQ(motion.mv, (std::array<int32_t, 2>{PackMv(1, -1), PackMv(2, 0)}));
+
+    // One 8x8 block of the four differs in one thing.
+    struct Change {
+        const char* what;
+        int list;
+        Motion motion;
+    };
+    const Change changes[] = {
+        {"a list 0 vector", 0, {0, 20, 1, 0}},
+        {"a list 1 index naming another picture", 1, {2, 31, 2, 0}},
+        {"a list 1 identity alone", 1, {1, 31, 2, 0}},
+        {"list 1 unused", 1, {-1, 30, 2, 0}},
+    };
+    for (const Change& change : changes)
+        for (int32_t quadrant = 1; quadrant < 4; ++quadrant) {
+            DeblockFixture fixture(1, 1, kDeblockB);
+            fixture.picture.direct8x8Inference = 1;
+            SetMacroblockMotion(fixture, 0, 0, kA, kB);
+            for (int32_t k = 0; k < 4; ++k) {
+                const Motion& m = change.motion;
+                fixture.SetBlock(change.list, 2 * (quadrant % 2) + k % 2, 2 * (quadrant / 2) + k / 2, m.index,
+                                 m.identity, m.x, m.y);
+            }
+            EXPECT_FALSE(oneMotion(fixture, kMbSkipOrDirect)) << change.what << " in quadrant " << quadrant;
+        }
+    DeblockFixture unusedVectors(1, 1, kDeblockB);
+    unusedVectors.picture.direct8x8Inference = 1;
+    SetMacroblockMotion(unusedVectors, 0, 0, kA, kUnused);
+    EXPECT_TRUE(oneMotion(unusedVectors, kMbSkipOrDirect));
+    for (int32_t k = 0; k < 4; ++k)
+        unusedVectors.SetBlock(1, 2 + k % 2, 2 + k / 2, -1, 0, 4, 0);
+    EXPECT_FALSE(oneMotion(unusedVectors, kMbSkipOrDirect)) << "an unused list's vector differs";
+    // Without the 8x8 inference direct motion may vary per 4x4 block: not read.
+    b.picture.direct8x8Inference = 0;
+    EXPECT_FALSE(oneMotion(b, kMbSkipOrDirect));
+
+    DeblockFixture p(1, 1, kDeblockP);
+    SetMacroblockMotion(p, 0, 0, kA, kUnused);
+    for (int32_t k = 0; k < 4; ++k)  // list 1 is not read in P pictures
+        p.SetBlock(1, k % 2, k / 2, 0, 40, 5, 5);
+    EXPECT_TRUE(oneMotion(p, kMbSkipOrDirect));
+    EXPECT_TRUE(oneMotion(p, kMb16x16));
+    EXPECT_FALSE(oneMotion(p, kMb8x16));
+    p.mbs[0].kind = kMbSkipOrDirect;
+    ASSERT_TRUE(OneMotionOf(p.picture, p.mbs[0], 0, 0, 0, motion));
+    EXPECT_EQ(motion.ref, (std::array<int32_t, 2>{20, -1}));
+    EXPECT_EQ(motion.mv, (std::array<int32_t, 2>{PackMv(1, -1), 0}));
+}
