@@ -156,11 +156,14 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                                     (caller.macroblocksDecoded >= caller.slice.geometry.PicSizeInMbs ||
                                      HeadersBelongToDifferentPictures(caller.slice.header, header, sps));
                 const bool newPicture = starts || order.PicOrderCnt != caller.slice.previousSlicePicOrderCnt;
-                if (!newPicture || header.nal_ref_idc != 0) return DecodeSlice(unit, caller);
+                if (!newPicture) return DecodeSlice(unit, caller);
+                // The picture before is finished as the new one's first slice would finish it, and the new
+                // one joins the queue: a reference picture after one decoded here (the first of a stream)
+                // may pair with the picture after it.
                 FinishPicture(caller);
             }
-            // A reference picture is decoded at once when nothing waits, unless it is a frame that may pair
-            // with the picture after it.
+            // A reference picture is decoded at once when nothing waits and the pictures before it are
+            // damaged, or the decode kind skips or decodes alone; else it waits for the picture after it.
             if (queued_ == 0 && header.nal_ref_idc != 0 && (kind_ >= 2 || shared_.errorPropagation))
                 return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||

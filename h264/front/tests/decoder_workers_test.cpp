@@ -367,7 +367,7 @@ TEST(DecoderWorkersThreads, APictureCutShortLeavesNoResidualBehind) {
 }
 
 // With one or two non-reference pictures between reference pictures, each reference picture is decoded beside
-// the oldest queued picture, so after the first two pictures (decoded on the caller's thread) all but the
+// the oldest queued picture, so after the first picture (decoded on the caller's thread) all but the
 // last few go to the workers two at a time.
 TEST(DecoderWorkersThreads, ReferencePicturesAreDecodedBesideQueuedOnes) {
     test_support::TempDir dir("workers");
@@ -399,7 +399,7 @@ TEST(DecoderWorkersThreads, ReferencePicturesAreFinishedRowByRowBesideThePicture
         bool pairs;
     };
     for (const Case& c : {
-             Case{"cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=2", false},
+             Case{"cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=2", true},
              Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3", true},
              Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:weightb=1:slices=2", true},
              Case{"cabac=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=spatial:ref=2:8x8dct=0", true},
@@ -433,9 +433,10 @@ TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAg
     test_support::TempDir dir("workers");
     const auto units = h264_test::SplitAccessUnits(
         EncodeX264("208x144", 14, "cabac=0:bframes=2:b-adapt=0:b-pyramid=none", dir.File("s.264")));
-    // Decode order I P B B P B B P ...: the P picture of access unit 7 goes to a worker beside a B picture.
+    // Decode order I P B B P B B P ...: the P picture of access unit 4 goes to a worker beside the B picture
+    // before it (the one of access unit 1 pairs with the B picture after it).
     ASSERT_GT(units.size(), 9u);
-    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 7);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 4);
     const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
     const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
     ExpectSameFrames(with.frames, without.frames);
@@ -560,10 +561,12 @@ bool HoldsIdrSlice(const std::vector<uint8_t>& unit) {
 
 // An IDR picture of several slices that pairs with the picture after it, cut short: the pair is abandoned
 // and both are decoded again one after the other; statuses and intact pictures are the same on both paths.
+// Decode order IDR P B P B IDR ...: after the first picture the pictures pair up two by two, the second IDR
+// picture first in its pair.
 TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
     test_support::TempDir dir("workers");
     const auto units = h264_test::SplitAccessUnits(EncodeX264(
-        "208x144", 16, "cabac=1:bframes=1:b-adapt=0:keyint=4:min-keyint=4:scenecut=0:open-gop=0:slices=2",
+        "208x144", 16, "cabac=1:bframes=1:b-adapt=0:keyint=5:min-keyint=5:scenecut=0:open-gop=0:slices=2",
         dir.File("s.264")));
     size_t cut = 0;
     for (size_t i = 1; i < units.size() && cut == 0; ++i)
@@ -635,10 +638,18 @@ TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfter
     }
 }
 
-// A stream of reference pictures only is decoded on the caller's thread alone.
-TEST(DecoderWorkersThreads, ReferencePicturesOnlyNeverReachTheWorkers) {
+// A stream of reference pictures only: the I picture that starts it is decoded on the caller's thread (the
+// damage assumed before it lasts until it is finished); after it each reference picture pairs with the one
+// after it, which waits for the rows it reads.
+TEST(DecoderWorkersThreads, ReferencePicturesOnlyPairWithThePictureAfterThem) {
     test_support::TempDir dir("workers");
-    EXPECT_EQ(ExpectBothPathsAgree(EncodeX264("208x144", 8, "cabac=0:bframes=0", dir.File("p.264"))), 0);
+    const std::vector<uint8_t> stream = EncodeX264("208x144", 8, "cabac=0:bframes=0", dir.File("p.264"));
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+    ExpectSameFrames(with.frames, without.frames);
+    EXPECT_EQ(with.pairs, 3);  // P1 beside P2, P3 beside P4, P5 beside P6; P7 goes alone at the drain
+    EXPECT_EQ(with.pairsAbandoned, 0);
+    EXPECT_EQ(with.decodedAgain, 0);
 }
 
 // Pictures of more than 6074 macroblocks: reference pictures decoded on the workers are deblocked like
