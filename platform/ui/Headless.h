@@ -17,6 +17,9 @@ void SetScreenSize(int width, int height);
 // window, the focus window for keys) exactly as the display backend would queue them.
 void MoveMouse(int x, int y);
 void PressButton(UINT downMessage, int x, int y);  // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN
+// A press the display server stamped at `serverTimeMs` (its own clock): two presses are a double click by
+// when they happened, not by when a busy program got round to reading them.
+void PressButtonAt(UINT downMessage, int x, int y, std::uint32_t serverTimeMs);
 void ReleaseButton(UINT upMessage, int x, int y);  // WM_LBUTTONUP, WM_RBUTTONUP or WM_MBUTTONUP
 void Click(int x, int y);
 void TurnWheel(int delta, int x, int y);

@@ -1,6 +1,7 @@
 // Focus, activation, capture, the cursor, mouse-leave tracking, hit testing and the routing of input.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Text.h"
@@ -99,21 +100,28 @@ int ButtonKey(UINT message) {
 
 // A second press of the same button on the same window of a CS_DBLCLKS class, soon and near enough, is a
 // double click; the press after a double click starts counting again.
-UINT DoubleClickLocked(Window* w, UINT down, POINT at) VISTRELLE_REQUIRES(S().mutex) {
+// The press's time is the display server's when it stamped it, else now.
+UINT DoubleClickLocked(Window* w, UINT down, POINT at, std::optional<std::uint32_t> serverTimeMs)
+    VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
     auto& last = S().lastClick;
-    const std::uint64_t now = NowMs();
+    const bool serverTime = serverTimeMs.has_value();
+    const std::uint64_t now = serverTime ? *serverTimeMs : NowMs();
+    // The server's clock wraps at 32 bits; a time of either clock is only compared with one of its own.
+    const std::uint64_t elapsed = serverTime ? std::uint32_t(now - last.time) : now - last.time;
     const bool wanted = w->cls->wc.style & CS_DBLCLKS;
-    if (wanted && last.hwnd == w->handle && last.message == down && now - last.time <= GetDoubleClickTime() &&
-        std::abs(at.x - last.at.x) <= 2 && std::abs(at.y - last.at.y) <= 2) {
+    if (wanted && last.hwnd == w->handle && last.message == down && last.serverTime == serverTime &&
+        elapsed <= GetDoubleClickTime() && std::abs(at.x - last.at.x) <= 2 &&
+        std::abs(at.y - last.at.y) <= 2) {
         last = State::Click{};
         return down + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
     }
-    last = State::Click{w->handle, down, now, at};
+    last = State::Click{w->handle, down, now, serverTime, at};
     return down;
 }
 
-void RouteMouse(UINT message, POINT screen, short wheelDelta) {
+void RouteMouse(UINT message, POINT screen, short wheelDelta,
+                std::optional<std::uint32_t> serverTimeMs = std::nullopt) {
     HWND setCursorTarget = nullptr;
     HWND activateRoot = nullptr;
     LPARAM setCursorParam = 0;
@@ -138,7 +146,7 @@ void RouteMouse(UINT message, POINT screen, short wheelDelta) {
         const WPARAM keys = MouseKeyStateLocked();
         if (ButtonKey(message) &&
             (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN))
-            message = DoubleClickLocked(w, message, screen);
+            message = DoubleClickLocked(w, message, screen, serverTimeMs);
         if (message == WM_MOUSEWHEEL) {
             PostLocked(w, message, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(wheelDelta)),
                        MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)), true);
@@ -476,6 +484,9 @@ void MoveMouse(int x, int y) {
 }
 void PressButton(UINT downMessage, int x, int y) {
     RouteMouse(downMessage, POINT{x, y}, 0);
+}
+void PressButtonAt(UINT downMessage, int x, int y, std::uint32_t serverTimeMs) {
+    RouteMouse(downMessage, POINT{x, y}, 0, serverTimeMs);
 }
 void ReleaseButton(UINT upMessage, int x, int y) {
     RouteMouse(upMessage, POINT{x, y}, 0);

@@ -163,6 +163,7 @@ struct State {
         HWND hwnd = nullptr;
         UINT message = 0;
         std::uint64_t time = 0;
+        bool serverTime = false;  // time is the display server's (32-bit, wrapping), not NowMs()
         POINT at{};
     } lastClick;  // for turning a second press into a double click
     HCURSOR cursorHandle = nullptr;

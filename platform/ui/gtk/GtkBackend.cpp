@@ -122,7 +122,7 @@ gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer) {
     if (!msg) return TRUE;
     const POINT p = ToScreen(e->x_root, e->y_root);
     if (e->type == GDK_BUTTON_PRESS)
-        headless::PressButton(msg, p.x, p.y);
+        headless::PressButtonAt(msg, p.x, p.y, e->time);
     else
         headless::ReleaseButton(msg, p.x, p.y);
     return TRUE;

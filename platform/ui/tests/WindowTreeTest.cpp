@@ -312,3 +312,32 @@ TEST_F(UiTest, SecondQuickPressIsADoubleClickForClassesThatWantIt) {
     EXPECT_EQ(Recorder::Get().MessagesOf(plain, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
 }
+
+// A busy program reads the presses late: the display server's stamps, not the time they are read, decide.
+TEST_F(UiTest, PressesTheServerStampedCountByTheirStamps) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = RecorderProc;
+    wc.lpszClassName = "RecorderStampedClicks";
+    RegisterClassA(&wc);
+    HWND dbl = CreateWindowExA(0, "RecorderStampedClicks", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    created.push_back(dbl);
+    Drain();
+    Recorder::Get().Clear();
+    const auto click = [](std::uint32_t stamp) {
+        headless::PressButtonAt(WM_LBUTTONDOWN, 10, 10, stamp);
+        headless::ReleaseButton(WM_LBUTTONUP, 10, 10);
+    };
+    click(5000);
+    clock->Advance(2000);  // the second press read two seconds later
+    click(5080);           // but made 80 ms after the first: a double click
+    click(6000);
+    click(6600);  // read at once, made 600 ms later: not one
+    click(0xFFFFFFC0u);
+    click(0x00000010u);  // 80 ms later across the server clock's wrap
+    Pump();
+    EXPECT_EQ(Recorder::Get().MessagesOf(dbl, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDOWN,
+                                 WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+}
