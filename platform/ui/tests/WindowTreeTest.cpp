@@ -283,15 +283,21 @@ TEST_F(UiTest, WindowTextAndLongs) {
     EXPECT_TRUE(static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & WS_POPUP);
 }
 
-TEST_F(UiTest, SecondQuickPressIsADoubleClickForClassesThatWantIt) {
+// A recorded 100x100 pop-up at the origin of a class that asks for double clicks.
+HWND MakeDoubleClickWindow(const char* className, std::vector<HWND>& created) {
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = RecorderProc;
-    wc.lpszClassName = "RecorderDoubleClicks";
+    wc.lpszClassName = className;
     RegisterClassA(&wc);
-    HWND dbl = CreateWindowExA(0, "RecorderDoubleClicks", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                               nullptr, nullptr, nullptr);
-    created.push_back(dbl);
+    HWND w = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    created.push_back(w);
+    return w;
+}
+
+TEST_F(UiTest, SecondQuickPressIsADoubleClickForClassesThatWantIt) {
+    HWND dbl = MakeDoubleClickWindow("RecorderDoubleClicks", created);
     HWND plain = Make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
     Drain();
     Recorder::Get().Clear();
@@ -315,14 +321,7 @@ TEST_F(UiTest, SecondQuickPressIsADoubleClickForClassesThatWantIt) {
 
 // A busy program reads the presses late: the display server's stamps, not the time they are read, decide.
 TEST_F(UiTest, PressesTheServerStampedCountByTheirStamps) {
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = RecorderProc;
-    wc.lpszClassName = "RecorderStampedClicks";
-    RegisterClassA(&wc);
-    HWND dbl = CreateWindowExA(0, "RecorderStampedClicks", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                               nullptr, nullptr, nullptr);
-    created.push_back(dbl);
+    HWND dbl = MakeDoubleClickWindow("RecorderStampedClicks", created);
     Drain();
     Recorder::Get().Clear();
     const auto click = [](std::uint32_t stamp) {
