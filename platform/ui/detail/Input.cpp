@@ -48,11 +48,11 @@ HWND HitTestLocked(POINT screen) VISTRELLE_REQUIRES(S().mutex) {
 }
 
 void PostLocked(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool input,
-                bool followsCapture = false) VISTRELLE_REQUIRES(S().mutex) {
+                bool followsCapture = false, bool followsFocus = false) VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
     w->queue->posted.push_back(
         QueuedMessage{MSG{w->handle, message, wParam, lParam, static_cast<DWORD>(NowMs()), S().cursor},
-                      NoPayload(), input, followsCapture});
+                      NoPayload(), input, followsCapture, followsFocus});
     w->queue->Wake();
 }
 
@@ -75,11 +75,11 @@ WPARAM MouseKeyStateLocked() VISTRELLE_REQUIRES(S().mutex) {
     return state;
 }
 
-// A press is waiting in the queue, or mouse input that waits for one to be handled.
+// A press is waiting in the queue, or input that waits for one to be handled.
 bool PressQueuedLocked(const ThreadQueue& q) VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
     return std::any_of(q.posted.begin(), q.posted.end(), [](const QueuedMessage& m) {
-        return m.input && (IsButtonPress(m.msg.message) || m.followsCapture);
+        return m.input && (IsButtonPress(m.msg.message) || m.followsCapture || m.followsFocus);
     });
 }
 
@@ -178,7 +178,8 @@ void RouteKey(UINT message, WPARAM wParam, LPARAM extraBits = 0) {
     Window* w = FindLocked(s.focus ? s.focus : s.active);
     if (!w) return;
     const LPARAM lParam = (message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1) | extraBits;
-    PostLocked(w, message, wParam, lParam, true);
+    // The press before it may move the focus when it is handled: the key goes where the focus is then.
+    PostLocked(w, message, wParam, lParam, true, false, PressQueuedLocked(*w->queue));
 }
 
 }  // namespace

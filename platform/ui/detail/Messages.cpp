@@ -54,14 +54,16 @@ MSG AsTakenLocked(const QueuedMessage& m, HWND target) VISTRELLE_REQUIRES(S().mu
     return msg;
 }
 
-// Mouse input that arrived while a press was queued is routed when it is taken, once no press before it is
-// left: to the window of this thread that holds the capture by then, else where it arrived.
+// Input that arrived while a press was queued is routed when it is taken, once no press before it is left:
+// mouse input to the window of this thread that holds the capture by then, keys to the one that holds the
+// focus (else the active one); where it arrived when this thread has no such window.
 HWND InputTargetLocked(const ThreadQueue& self, const QueuedMessage& m, bool pressAhead)
     VISTRELLE_REQUIRES(S().mutex) {
     AssertLayerLocked();
-    if (!m.followsCapture || pressAhead) return m.msg.hwnd;
-    const Window* capture = FindLocked(S().capture);
-    return capture && capture->queue.get() == &self ? capture->handle : m.msg.hwnd;
+    if (pressAhead || !(m.followsCapture || m.followsFocus)) return m.msg.hwnd;
+    const auto& s = S();
+    const Window* now = FindLocked(m.followsCapture ? s.capture : s.focus ? s.focus : s.active);
+    return now && now->queue.get() == &self ? now->handle : m.msg.hwnd;
 }
 
 // Window procedures running on this thread (dispatched or sent), and how many payloads the thread took

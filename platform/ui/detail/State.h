@@ -34,6 +34,9 @@ struct QueuedMessage {
     // Mouse input that arrived while a press was still queued: routed when it is taken, to the window that
     // holds the capture then (if any), not to the one it arrived over.
     bool followsCapture = false;
+    // A key that arrived while a press was still queued: routed when it is taken, to the window that holds
+    // the focus then (a click on a box and the typing after it reach the box the click focused).
+    bool followsFocus = false;
 };
 
 inline bool IsButtonPress(UINT message) {

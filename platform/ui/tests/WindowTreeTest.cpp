@@ -270,6 +270,39 @@ TEST_F(UiTest, KeysGoToTheFocusWindow) {
     EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
 }
 
+// Typing right after a click on another box: the keys arrive while the press is still queued. Once the press
+// is handled they go to the box it focused, in their order; a press that moves no focus leaves them where the
+// focus was.
+TEST_F(UiTest, KeysQueuedBehindAPressGoWhereItMovesTheFocus) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+    HWND first = Make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, top);
+    HWND second = Make(WS_CHILD | WS_VISIBLE, 0, 50, 100, 20, top);
+    for (const bool focuses : {true, false}) {
+        SCOPED_TRACE(focuses ? "the click focuses the second box" : "the click moves no focus");
+        Handle(second, [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_LBUTTONDOWN && focuses) SetFocus(hwnd);
+            return std::nullopt;
+        });
+        SetFocus(first);
+        Drain();
+        Recorder::Get().Clear();
+        headless::Click(50, 60);
+        headless::PressKeyWithChar('M', 'm');
+        headless::ReleaseKey('M');
+        headless::PressKeyWithChar('E', 'e');
+        Pump();
+        const HWND typedInto = focuses ? second : first;
+        EXPECT_EQ(Recorder::Get().MessagesOf(typedInto, {WM_KEYDOWN, WM_CHAR, WM_KEYUP}),
+                  (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR}));
+        EXPECT_TRUE(
+            Recorder::Get().MessagesOf(focuses ? first : second, {WM_KEYDOWN, WM_CHAR, WM_KEYUP}).empty());
+        std::vector<WPARAM> chars;
+        for (const auto& r : Recorder::Get().Matching(WM_CHAR))
+            chars.push_back(r.wParam);
+        EXPECT_EQ(chars, (std::vector<WPARAM>{'m', 'e'}));
+    }
+}
+
 TEST_F(UiTest, WindowTextAndLongs) {
     HWND w = Make(WS_POPUP, 0, 0, 10, 10);
     SetWindowTextA(w, "Grüße");
