@@ -65,7 +65,9 @@ int CSkinPopupWnd::RunModal(CWnd* owner, int x, int y, int width, int height, BO
         if (layered) ::SetLayeredWindowAttributes(m_hWnd, 0, alpha, LWA_ALPHA);
         owner->EnableWindow(FALSE);
         EnableWindow(TRUE);
-        SetFocus();
+        // A box the popup focused when it was made (a login window's e-mail) keeps the focus, so that what
+        // the user types first reaches it.
+        if (!::IsChild(m_hWnd, ::GetFocus())) SetFocus();
         m_nModalResult = -1;
         result = RunModalLoop();
     }

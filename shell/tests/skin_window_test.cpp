@@ -252,6 +252,49 @@ TEST_F(SkinWindowTest, AnOwnerDisabledBeforeThePopupStaysDisabled) {
     EXPECT_FALSE(owner.IsWindowEnabled());
 }
 
+// A popup that focuses one of its boxes when it is made (a login window's e-mail box).
+class BoxFocusingPopup : public ProbingPopup {
+  public:
+    using ProbingPopup::ProbingPopup;
+    CWnd box;
+    HWND boxInLoop = nullptr;
+    HWND focusInLoop = nullptr;
+
+  protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs) {
+        if (ProbingPopup::OnCreate(cs) == -1) return -1;
+        if (!box.CreateEx(0, nullptr, "box", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, m_hWnd, nullptr))
+            return -1;
+        box.SetFocus();
+        return 0;
+    }
+    int Probe() override {
+        boxInLoop = box.m_hWnd;
+        focusInLoop = ::GetFocus();
+        return 7;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BoxFocusingPopup, ProbingPopup)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// Keys typed into a popup that just opened reach the box it focused, not the popup behind the box.
+TEST_F(SkinWindowTest, AModalPopupKeepsTheFocusItGaveOneOfItsBoxes) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    for (const bool layered : {false, true}) {
+        BoxFocusingPopup popup;
+        popup.InitFromGroup(&container, kTable);
+        const int result = layered ? popup.DoModalLayered(&owner, 20, 30, -1, -1, TRUE, 200)
+                                   : popup.DoModal(&owner, 20, 30, -1, -1, TRUE);
+        EXPECT_EQ(result, 7) << (layered ? "layered" : "opaque");
+        EXPECT_NE(popup.boxInLoop, nullptr);
+        EXPECT_EQ(popup.focusInLoop, popup.boxInLoop) << (layered ? "layered" : "opaque");
+    }
+}
+
 // The overlay sits exactly over the owner, is layered with the popup's colour and alpha, takes no input.
 class OverlayProbe : public ProbingPopup {
   public:
