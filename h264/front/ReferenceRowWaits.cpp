@@ -47,14 +47,6 @@ void ReferenceRowWaits::StartSlice(const DecodingContext& context) {
     }
 }
 
-int32_t ReferenceRowWaits::LowestFrameRow(int32_t bottom, int32_t mvY, int32_t frameHeight, bool field) {
-    // The integer row of the vector rounds down; three rows below for the fraction, one more for chroma's
-    // rounding (a chroma row covers two luma rows).
-    const int32_t lowest = bottom + (mvY >> 2) + 4;
-    if (lowest >= (field ? frameHeight / 2 : frameHeight)) return frameHeight - 1;
-    return field ? 2 * std::max(lowest, 0) + 1 : std::max(lowest, 0);
-}
-
 void ReferenceRowWaits::WaitForRow(int32_t row) {
     if (row <= known_) return;
     if (!progress_->WaitFor(row)) {
@@ -79,8 +71,11 @@ void ReferenceRowWaits::WaitForColocatedRow(int32_t mbAddr) {
     NoteColocatedRowsFinal();
 }
 
-int32_t ReferenceRowWaits::MacroblockReach(const std::array<const int32_t* const*, 2>& mvRows, int32_t x4,
-                                           const std::array<uint32_t, 2>& blocks) {
+namespace {
+
+// MacroblockReach, inline in the wait.
+inline int32_t Reach(const std::array<const int32_t* const*, 2>& mvRows, int32_t x4,
+                     const std::array<uint32_t, 2>& blocks) {
 #if defined(__SSE2__)
     // Per list: the four rows of vectors, the integer vertical parts (>> 18 of the packed vector) with the
     // bottom row of each 4x4 block added, in 16-bit lanes; the lower of each two rows of an 8x8 block kept,
@@ -128,6 +123,13 @@ int32_t ReferenceRowWaits::MacroblockReach(const std::array<const int32_t* const
 #endif
 }
 
+}  // namespace
+
+int32_t ReferenceRowWaits::MacroblockReach(const std::array<const int32_t* const*, 2>& mvRows, int32_t x4,
+                                           const std::array<uint32_t, 2>& blocks) {
+    return Reach(mvRows, x4, blocks);
+}
+
 void ReferenceRowWaits::WaitForMotion(const DecodingContext& context) {
     const SliceDecoderState& st = *context.macroblocks;
     const MbWorkArea& work = st.mb.work;
@@ -152,6 +154,6 @@ void ReferenceRowWaits::WaitForMotion(const DecodingContext& context) {
     }
     if (!blocks[0] && !blocks[1]) return;
     const int32_t firstRow = field ? 16 * (work.mb_y / 2) : 4 * work.y4;
-    const int32_t reach = MacroblockReach(mvRows, work.x4, blocks);
+    const int32_t reach = Reach(mvRows, work.x4, blocks);
     WaitForRow(LowestFrameRow(firstRow + reach, 0, reference_->Height, field) / rowHeight_);
 }

@@ -34,7 +34,14 @@ class ReferenceRowWaits {
     // vector mvY (quarter samples) reads, the six-tap filter's three rows below included; for a block of a
     // field macroblock both are in rows of the field, which lie on every other row of the frame. The last row
     // when the block reads the bottom margin, which is extended when the whole picture is done.
-    static int32_t LowestFrameRow(int32_t bottom, int32_t mvY, int32_t frameHeight, bool field);
+    static int32_t LowestFrameRow(int32_t bottom, int32_t mvY, int32_t frameHeight, bool field) {
+        // The integer row of the vector rounds down; three rows below for the fraction, one more for chroma's
+        // rounding (a chroma row covers two luma rows).
+        const int32_t lowest = bottom + (mvY >> 2) + 4;
+        if (lowest >= (field ? frameHeight / 2 : frameHeight)) return frameHeight - 1;
+        const int32_t row = lowest < 0 ? 0 : lowest;
+        return field ? 2 * row + 1 : row;
+    }
     // The same as a macroblock row, for a frame block.
     static int32_t LowestMacroblockRow(int32_t bottom, int32_t mvY, int32_t referenceHeight) {
         return LowestFrameRow(bottom, mvY, referenceHeight, false) / 16;
