@@ -177,8 +177,8 @@ void RowFinisher::RestoreMargins() {
 void RowFinisher::DeblockRow(int32_t row) {
     assert(row == deblockedRows_);
     loop_filter& filter = mbaff_ ? static_cast<loop_filter&>(mbaffFilter_) : filter_;
-    for (int32_t mbAddr = row * rowMbs_; mbAddr < (row + 1) * rowMbs_; ++mbAddr)
-        filter.FilterMacroblock(picture_, static_cast<uint32_t>(mbAddr));
+    filter.FilterMacroblocks(picture_, static_cast<uint32_t>(row * rowMbs_),
+                             static_cast<uint32_t>((row + 1) * rowMbs_));
     deblockedRows_ = row + 1;
 }
 
