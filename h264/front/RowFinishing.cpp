@@ -1,5 +1,6 @@
 #include "h264/front/RowFinishing.h"
 
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <tuple>
@@ -18,24 +19,30 @@ RowFinisher::RowFinisher(const DspKernels& kernels, DecodingContext& context, in
       extendRows_(extendRows),
       splitFields_(extendRows && splitFields) {}
 
-void RowFinisher::MacroblockDone(int32_t mbAddr) {
+void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
     if (!inOrder_) return;
     if (mbAddr != nextMb_) {
         inOrder_ = false;
+        nextMb_ = -1;
         return;
     }
     if (mbAddr == 0) {
         // The picture's macroblock state exists from its first macroblock on.
         inOrder_ =
             !context_.slice.header.field_pic_flag && DescribeForDeblocking(context_, inputKind_, picture_);
-        if (!inOrder_) return;
+        if (!inOrder_) {
+            nextMb_ = -1;
+            return;
+        }
         picture_.mode = mode_;
         mbaff_ = context_.slice.header.MbaffFrameFlag != 0;
         rowMbs_ = picture_.picWidthInMbs * (mbaff_ ? 2 : 1);
         rows_ = picture_.picHeightInMbs / (mbaff_ ? 2 : 1);
+        rowEnd_ = rowMbs_;
     }
     ++nextMb_;
-    if (nextMb_ % rowMbs_ != 0) return;
+    if (nextMb_ != rowEnd_) return;
+    rowEnd_ += rowMbs_;
     const int32_t row = mbAddr / rowMbs_;
     if (row == 0) return;
     DeblockRow(row - 1);
@@ -44,40 +51,89 @@ void RowFinisher::MacroblockDone(int32_t mbAddr) {
     progress_.Publish(row - 2);
 }
 
-void RowFinisher::Keep(uint8_t* at, size_t size) {
-    kept_.push_back({at, keptBytes_.size(), size});
-    keptBytes_.insert(keptBytes_.end(), at, at + size);
+namespace {
+
+// Keeps the `kSide` columns beside each of rows first..end-1 at `kept` (left, then right), then fills them
+// with the edge samples; returns where the next kept bytes go.
+template <std::size_t kSide>
+uint8_t* ExtendSides(const RowTable<uint8_t>& rows, int32_t width, int32_t first, int32_t end,
+                     uint8_t* kept) {
+    for (int32_t r = first; r < end; ++r) {
+        uint8_t* samples = rows[r];
+        std::memcpy(kept, samples - kSide, kSide);
+        std::memcpy(kept + kSide, samples + width, kSide);
+        kept += 2 * kSide;
+        std::memset(samples - kSide, samples[0], kSide);
+        std::memset(samples + width, samples[width - 1], kSide);
+    }
+    return kept;
+}
+
+template <std::size_t kSide>
+const uint8_t* RestoreSides(const RowTable<uint8_t>& rows, int32_t width, int32_t first, int32_t end,
+                            const uint8_t* kept) {
+    for (int32_t r = first; r < end; ++r) {
+        std::memcpy(rows[r] - kSide, kept, kSide);
+        std::memcpy(rows[r] + width, kept + kSide, kSide);
+        kept += 2 * kSide;
+    }
+    return kept;
+}
+
+// The margin rows above each plane: luma (24 columns beside, 20 rows), then Cb and Cr (16 and 8).
+struct PlaneAbove {
+    const RowTable<uint8_t>& rows;
+    std::size_t span;
+    int32_t side, above;
+};
+
+std::array<PlaneAbove, 3> PlanesAbove(const DecodedPicture& picture) {
+    const auto span = [](int32_t width, int32_t side) { return static_cast<std::size_t>(width + 2 * side); };
+    return {PlaneAbove{picture.Luma, span(picture.Width, 24), 24, 20},
+            PlaneAbove{picture.Cb, span(picture.ChromaWidth, 16), 16, 8},
+            PlaneAbove{picture.Cr, span(picture.ChromaWidth, 16), 16, 8}};
+}
+
+}  // namespace
+
+std::size_t RowFinisher::KeptAboveBytes() const {
+    std::size_t bytes = 0;
+    for (const PlaneAbove& plane : PlanesAbove(*extended_))
+        bytes += plane.span * static_cast<std::size_t>(plane.above);
+    return bytes;
+}
+
+std::size_t RowFinisher::KeptRowBytes() const {
+    const DecodedPicture& picture = *extended_;
+    return static_cast<std::size_t>(RowHeight(mbaff_) * 2 * 24 + 2 * (picture.ChromaHeight / rows_) * 2 * 16);
 }
 
 // ExtendPictureBorders's margins (24 luma and 16 chroma columns beside, 20 luma and 8 chroma rows above) for
-// the samples of one row; then the row's part of the field views.
+// the samples of one row, keeping what they held; then the row's part of the field views.
 void RowFinisher::ExtendRow(int32_t row) {
     assert(row == extendedRows_);
     extendedRows_ = row + 1;
-    DecodedPicture& picture = *context_.picture;
-    struct PlaneRows {
-        const RowTable<uint8_t>& rows;
-        int32_t width, height, side, above;
-    };
+    if (!kept_) {
+        extended_ = context_.picture;
+        kept_ = std::make_unique_for_overwrite<uint8_t[]>(KeptAboveBytes() + rows_ * KeptRowBytes());
+    }
+    DecodedPicture& picture = *extended_;
+    const std::size_t aboveBytes = KeptAboveBytes(), rowBytes = KeptRowBytes();
+    uint8_t* kept = kept_.get() + aboveBytes + static_cast<std::size_t>(row) * rowBytes;
     const int32_t lumaHeight = RowHeight(mbaff_);
     const int32_t chromaHeight = picture.ChromaHeight / rows_;
-    for (const PlaneRows& plane : {PlaneRows{picture.Luma, picture.Width, lumaHeight, 24, 20},
-                                   PlaneRows{picture.Cb, picture.ChromaWidth, chromaHeight, 16, 8},
-                                   PlaneRows{picture.Cr, picture.ChromaWidth, chromaHeight, 16, 8}}) {
-        const size_t side = static_cast<size_t>(plane.side);
-        for (int32_t r = row * plane.height; r < (row + 1) * plane.height; ++r) {
-            uint8_t* samples = plane.rows[r];
-            Keep(samples - side, side);
-            Keep(samples + plane.width, side);
-            std::memset(samples - side, samples[0], side);
-            std::memset(samples + plane.width, samples[plane.width - 1], side);
-        }
-        if (row != 0) continue;
-        const size_t span = static_cast<size_t>(plane.width) + 2 * side;
-        for (int32_t r = 1; r <= plane.above; ++r) {
-            Keep(plane.rows[-r] - side, span);
-            std::memcpy(plane.rows[-r] - side, plane.rows[0] - side, span);
-        }
+    kept = ExtendSides<24>(picture.Luma, picture.Width, row * lumaHeight, (row + 1) * lumaHeight, kept);
+    kept =
+        ExtendSides<16>(picture.Cb, picture.ChromaWidth, row * chromaHeight, (row + 1) * chromaHeight, kept);
+    ExtendSides<16>(picture.Cr, picture.ChromaWidth, row * chromaHeight, (row + 1) * chromaHeight, kept);
+    if (row == 0) {
+        uint8_t* above = kept_.get();
+        for (const PlaneAbove& plane : PlanesAbove(picture))
+            for (int32_t r = 1; r <= plane.above; ++r) {
+                std::memcpy(above, plane.rows[-r] - plane.side, plane.span);
+                above += plane.span;
+                std::memcpy(plane.rows[-r] - plane.side, plane.rows[0] - plane.side, plane.span);
+            }
     }
     if (splitFields_) SplitFrameRows(picture, row * lumaHeight, (row + 1) * lumaHeight);
 }
@@ -97,17 +153,32 @@ void RowFinisher::ExtendBelow() {
 }
 
 void RowFinisher::RestoreMargins() {
-    for (const Kept& kept : kept_)
-        std::memcpy(kept.at, keptBytes_.data() + kept.offset, kept.size);
-    kept_.clear();
-    keptBytes_.clear();
+    if (!kept_) return;
+    const DecodedPicture& picture = *extended_;
+    const uint8_t* kept = kept_.get() + KeptAboveBytes();
+    const int32_t lumaHeight = RowHeight(mbaff_);
+    const int32_t chromaHeight = picture.ChromaHeight / rows_;
+    for (int32_t row = 0; row < extendedRows_; ++row) {
+        kept = RestoreSides<24>(picture.Luma, picture.Width, row * lumaHeight, (row + 1) * lumaHeight, kept);
+        kept = RestoreSides<16>(picture.Cb, picture.ChromaWidth, row * chromaHeight, (row + 1) * chromaHeight,
+                                kept);
+        kept = RestoreSides<16>(picture.Cr, picture.ChromaWidth, row * chromaHeight, (row + 1) * chromaHeight,
+                                kept);
+    }
+    const uint8_t* above = kept_.get();
+    for (const PlaneAbove& plane : PlanesAbove(picture))
+        for (int32_t r = 1; r <= plane.above; ++r) {
+            std::memcpy(plane.rows[-r] - plane.side, above, plane.span);
+            above += plane.span;
+        }
+    kept_.reset();
 }
 
 void RowFinisher::DeblockRow(int32_t row) {
     assert(row == deblockedRows_);
     loop_filter& filter = mbaff_ ? static_cast<loop_filter&>(mbaffFilter_) : filter_;
-    for (int32_t mbAddr = row * rowMbs_; mbAddr < (row + 1) * rowMbs_; ++mbAddr)
-        filter.FilterMacroblock(picture_, static_cast<uint32_t>(mbAddr));
+    filter.FilterMacroblocks(picture_, static_cast<uint32_t>(row * rowMbs_),
+                             static_cast<uint32_t>((row + 1) * rowMbs_));
     deblockedRows_ = row + 1;
 }
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
@@ -32,7 +32,14 @@ class RowFinisher {
     // Called by the slice driver after each macroblock is reconstructed, in decode order. A macroblock out
     // of raster order (a missing or repeated slice) stops the finishing: the rows done then may differ from
     // what the whole-picture filter gives, so the picture must be decoded again (InOrder false).
-    void MacroblockDone(int32_t mbAddr);
+    void MacroblockDone(int32_t mbAddr) {
+        // Inside a row, in order: nothing to finish yet.
+        if (mbAddr == nextMb_ && mbAddr + 1 < rowEnd_) {
+            nextMb_ = mbAddr + 1;
+            return;
+        }
+        RowOrOrderChanges(mbAddr);
+    }
     bool InOrder() const { return inOrder_; }
     // Whether any samples were filtered (else the picture is as the plain decoding leaves it).
     bool Filtered() const { return deblockedRows_ > 0; }
@@ -44,15 +51,13 @@ class RowFinisher {
     void RestoreMargins();
 
   private:
+    void RowOrOrderChanges(int32_t mbAddr);
     void DeblockRow(int32_t row);
     void ExtendRow(int32_t row);
     void ExtendBelow();
-    void Keep(uint8_t* at, size_t size);
-
-    struct Kept {
-        uint8_t* at;
-        size_t offset, size;
-    };
+    // The bytes of margins kept before a row is extended: the rows above the picture, then each row's.
+    size_t KeptAboveBytes() const;
+    size_t KeptRowBytes() const;
 
     DecodingContext& context_;
     int32_t inputKind_, mode_;
@@ -62,11 +67,13 @@ class RowFinisher {
     DeblockPicture picture_;
     bool mbaff_ = false;
     int32_t rowMbs_ = 0, rows_ = 0;  // macroblocks per row, rows of the picture
-    int32_t nextMb_ = 0;
+    int32_t nextMb_ = 0;             // -1 once out of order
+    int32_t rowEnd_ = 0;             // the address after the last macroblock of the row in progress
     int32_t deblockedRows_ = 0;
     int32_t extendedRows_ = 0;
     bool inOrder_ = true;
     bool extendRows_, splitFields_;
-    std::vector<Kept> kept_;
-    std::vector<uint8_t> keptBytes_;
+    // The picture whose margins are kept, and what they held: KeptAboveBytes, then KeptRowBytes per row.
+    DecodedPicture* extended_ = nullptr;
+    std::unique_ptr<uint8_t[]> kept_;
 };

@@ -138,6 +138,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     if (st.motionPicture != context.picture || st.pictureCounter != context.decodeCounter)
         StartPictureState(st, context);
     SetUpSlice(st, context, kernels, sps, reader);
+    if (context.rowWaits) context.rowWaits->StartSlice(context);
     const int32_t picSize = context.slice.geometry.PicSizeInMbs;
     const bool groups = pps.num_slice_groups_minus1 > 0;
     if (groups &&
@@ -157,7 +158,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     int32_t aheadAddr = addr + kMotionPrefetchAhead;
     int32_t aheadX = aheadAddr % widthInMbs, aheadY = aheadAddr / widthInMbs;
     for (;;) {
-        if (context.rowWaits) context.rowWaits->BeforeParse(context, addr);
+        if (context.rowWaits) context.rowWaits->BeforeParse(addr);
         MbInfo& mb = StartMacroblock(st.mb, addr);
         if (prefetchMotion && aheadAddr < picSize) {
             PrefetchMacroblockMotion(context.picture->MbType.get(), colocated, aheadAddr, aheadX, aheadY);

@@ -100,14 +100,18 @@ class loop_filter {
     virtual ~loop_filter() = default;
     // Filters every macroblock from picture.firstMb to the end of the picture.
     virtual void FilterPicture(DeblockPicture& picture) = 0;
-    // Filters one macroblock, unless the access unit's kind asks to leave pictures of its reference
-    // status unfiltered (bit 0 non-reference, bit 1 reference pictures): then lowers picture.firstMb.
-    virtual void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) = 0;
+    // Filters macroblocks first..end-1 in address order (a row at a time), unless the access unit's kind
+    // asks to leave pictures of its reference status unfiltered (bit 0 non-reference, bit 1 reference
+    // pictures): then lowers picture.firstMb by one per macroblock.
+    virtual void FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) = 0;
+    void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+        FilterMacroblocks(picture, mbAddr, mbAddr + 1);
+    }
 
   protected:
-    // FilterMacroblock's test: false (lowering picture.firstMb when the kind asks to skip the picture) when
-    // the macroblock is not to be filtered.
-    static bool FiltersMacroblock(DeblockPicture& picture, uint32_t mbAddr);
+    // FilterMacroblocks's test: the end of the macroblocks to filter (first when none are, lowering
+    // picture.firstMb when the kind asks to skip the picture).
+    static uint32_t FilteredEnd(DeblockPicture& picture, uint32_t first, uint32_t end);
 };
 
 // Frame pictures without macroblock-adaptive frame/field coding, and field pictures.
@@ -115,7 +119,7 @@ class loop_filter_nonMbaff : public loop_filter {
   public:
     explicit loop_filter_nonMbaff(const DeblockKernels& kernels) : kernels_(kernels) {}
     void FilterPicture(DeblockPicture& picture) override;
-    void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) override;
+    void FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) override;
 
   private:
     // The edges of a macroblock that may change samples (a neighbour to filter against, QPs that may

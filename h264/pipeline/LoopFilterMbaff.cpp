@@ -148,11 +148,13 @@ void loop_filter_Mbaff::FilterPicture(DeblockPicture& picture) {
         FilterMb(picture, mbAddr);
 }
 
-void loop_filter_Mbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
-    if (!FiltersMacroblock(picture, mbAddr)) return;
+void loop_filter_Mbaff::FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) {
+    end = FilteredEnd(picture, first, end);
+    if (first == end) return;
     // Macroblocks come in address order from 0: the first one starts a picture.
-    if (mbAddr == 0 || motions_.empty()) StartPicture(picture);
-    FilterMb(picture, static_cast<int32_t>(mbAddr));
+    if (first == 0 || motions_.empty()) StartPicture(picture);
+    for (uint32_t mbAddr = first; mbAddr < end; ++mbAddr)
+        FilterMb(picture, static_cast<int32_t>(mbAddr));
 }
 
 void loop_filter_Mbaff::FilterMb(const DeblockPicture& picture, int32_t mbAddr) {

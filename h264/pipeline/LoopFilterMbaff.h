@@ -15,7 +15,7 @@ class loop_filter_Mbaff : public loop_filter {
     // picture.picHeightInMbs counts macroblock rows (twice the pair rows); the motion rows hold each
     // macroblock's blocks at its own rows of the pair.
     void FilterPicture(DeblockPicture& picture) override;
-    void FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) override;
+    void FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) override;
 
   private:
     // Whether a macroblock has one motion, and which (OneMotionOf), kept for the edges of the macroblocks

@@ -24,19 +24,22 @@ void loop_filter_nonMbaff::FilterPicture(DeblockPicture& picture) {
     }
 }
 
-bool loop_filter::FiltersMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
+uint32_t loop_filter::FilteredEnd(DeblockPicture& picture, uint32_t first, uint32_t end) {
+    if (end <= first) return first;
     const int32_t skipBit = picture.nalRefIdc == 0 ? 1 : 2;
     if (picture.inputKind & skipBit) {
-        --picture.firstMb;
-        return false;
+        picture.firstMb -= static_cast<int32_t>(end - first);
+        return first;
     }
-    return mbAddr < static_cast<uint32_t>(picture.picWidthInMbs * picture.picHeightInMbs);
+    return std::min(end, static_cast<uint32_t>(picture.picWidthInMbs * picture.picHeightInMbs));
 }
 
-void loop_filter_nonMbaff::FilterMacroblock(DeblockPicture& picture, uint32_t mbAddr) {
-    if (!FiltersMacroblock(picture, mbAddr)) return;
-    SetPosition(picture, static_cast<int32_t>(mbAddr));
-    FilterMb(picture, static_cast<int32_t>(mbAddr));
+void loop_filter_nonMbaff::FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) {
+    end = FilteredEnd(picture, first, end);
+    for (uint32_t mbAddr = first; mbAddr < end; ++mbAddr) {
+        SetPosition(picture, static_cast<int32_t>(mbAddr));
+        FilterMb(picture, static_cast<int32_t>(mbAddr));
+    }
 }
 
 void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {

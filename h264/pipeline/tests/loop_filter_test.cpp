@@ -248,4 +248,34 @@ TEST(LoopFilter, FilterMacroblockHonoursTheAccessUnitsKind) {
     EXPECT_FALSE(calls.empty());
 }
 
+// A picture filtered a row at a time (as a reference finished row by row is) meets the edge filters as the
+// whole-picture filter does, call for call; a run the access unit's kind skips lowers firstMb by its length.
+TEST(LoopFilter, RowsFilteredAsRunsMakeThePicturesCalls) {
+    DeblockFixture fixture(3, 3, kDeblockIntra);
+    for (MbInfo& mb : fixture.mbs)
+        mb.kind = kMbIntra4x4;
+    fixture.mbs[4].kind = kMbIntra16x16;
+    fixture.mbs[5].qp = 28;
+    const auto whole = Filter(fixture);
+    calls.clear();
+    loop_filter_nonMbaff filter(RecordingKernels());
+    for (uint32_t row = 0; row < 3; ++row)
+        filter.FilterMacroblocks(fixture.picture, 3 * row, 3 * row + 3);
+    ASSERT_EQ(calls.size(), whole.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].luma, whole[i].luma);
+        EXPECT_EQ(calls[i].vertical, whole[i].vertical);
+        EXPECT_EQ(calls[i].x, whole[i].x);
+        EXPECT_EQ(calls[i].y, whole[i].y);
+        EXPECT_EQ(calls[i].bS, whole[i].bS);
+    }
+    fixture.picture.inputKind = 2;  // leave reference pictures unfiltered
+    fixture.picture.firstMb = 0;
+    calls.clear();
+    filter.FilterMacroblocks(fixture.picture, 3, 6);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(fixture.picture.firstMb, -3);
+}
+
 }  // namespace
