@@ -20,6 +20,7 @@
 struct SliceDecoderState {
     MbContext mb;
     DequantTables dequant{};
+    DequantWeights dequantWeights;  // what dequant holds
     std::unique_ptr<H264SyntaxReader> reader;
     int32_t readerIsCabac = 0;                      // the reader decodes entropy_coding_mode_flag 1 slices
     std::unique_ptr<PictureMotionRows> motionRows;  // of the picture in progress

@@ -62,7 +62,7 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
     MbContext& mb = st.mb;
     mb.slice = &context.slice;
     mb.pps = &pps;
-    BuildDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), st.dequant);
+    UpdateDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), st.dequant, st.dequantWeights);
     mb.dequant = &st.dequant;
     for (std::size_t l = 0; l < 2; ++l) {
         const int32_t length = h.slice_type == kSliceI ? 0 : context.lists.length[l];

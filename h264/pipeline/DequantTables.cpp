@@ -1,5 +1,7 @@
 #include "h264/pipeline/DequantTables.h"
 
+#include <cstring>
+
 #include "h264/front/syntax/ParamSets.h"
 #include "h264/pipeline/ScalingTables.h"
 
@@ -69,18 +71,55 @@ int ScalingMatrixFlagFor(const SeqParamSet& sps, const PicParamSet& pps) {
     return sps.seq_scaling_matrix_present_flag || pps.pic_scaling_matrix_present_flag ? 1 : 0;
 }
 
-void BuildDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
-                        DequantTables& tables) {
-    const WeightLists w = ChooseWeightLists(sps, pps, scalingMatrixFlag);
+namespace {
+
+void Build4x4(const WeightLists& w, DequantTables& tables) {
     for (int i = 0; i < 6; ++i)
         for (int qp = 0; qp < kQpCount; ++qp)
             for (int k = 0; k < 16; ++k)
                 tables.Dequant4x4[i][qp][k] = (w.list[i][k] * kNormAdjust4x4[qp % 6][k]) << (qp / 6 + 2);
-    if (!pps.transform_8x8_mode_flag) return;
+}
+
+void Build8x8(const WeightLists& w, DequantTables& tables) {
     for (int i = 0; i < 2; ++i)
         for (int qp = 0; qp < kQpCount; ++qp)
             for (int k = 0; k < 64; ++k)
                 tables.Dequant8x8[i][qp][k] = (w.list[6 + i][k] * kNormAdjust8x8[qp % 6][k]) << (qp / 6);
+}
+
+// Whether `held` (Count lists of Size weights) equals the lists of w from `first` on; if not, it takes them.
+template <size_t Count, size_t Size>
+bool HoldsOrTakes(uint8_t (&held)[Count][Size], const WeightLists& w, int first) {
+    bool same = true;
+    for (size_t i = 0; i < Count; ++i)
+        same = same && std::memcmp(held[i], w.list[first + static_cast<int>(i)], Size) == 0;
+    if (same) return true;
+    for (size_t i = 0; i < Count; ++i)
+        std::memcpy(held[i], w.list[first + static_cast<int>(i)], Size);
+    return false;
+}
+
+}  // namespace
+
+void BuildDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
+                        DequantTables& tables) {
+    const WeightLists w = ChooseWeightLists(sps, pps, scalingMatrixFlag);
+    Build4x4(w, tables);
+    if (pps.transform_8x8_mode_flag) Build8x8(w, tables);
+}
+
+void UpdateDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
+                         DequantTables& tables, DequantWeights& held) {
+    const WeightLists w = ChooseWeightLists(sps, pps, scalingMatrixFlag);
+    if (!HoldsOrTakes(held.lists4x4, w, 0) || !held.has4x4) {
+        Build4x4(w, tables);
+        held.has4x4 = true;
+    }
+    if (!pps.transform_8x8_mode_flag) return;
+    if (!HoldsOrTakes(held.lists8x8, w, 6) || !held.has8x8) {
+        Build8x8(w, tables);
+        held.has8x8 = true;
+    }
 }
 
 void DequantLumaDc(int16_t* values, int32_t scale) {

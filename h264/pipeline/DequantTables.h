@@ -31,5 +31,19 @@ int ScalingMatrixFlagFor(const SeqParamSet& sps, const PicParamSet& pps);
 void BuildDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
                         DequantTables& tables);
 
+// The weights a DequantTables holds, by value: what UpdateDequantTables compares the sets' weights with.
+struct DequantWeights {
+    uint8_t lists4x4[6][16] = {};
+    uint8_t lists8x8[2][64] = {};
+    bool has4x4 = false;  // Dequant4x4 holds lists4x4
+    bool has8x8 = false;  // Dequant8x8 holds lists8x8
+};
+
+// As BuildDequantTables, but rewrites only the tables whose weights differ from those `held` says they hold:
+// a slice whose sets give the same weights as the slice before (the usual case) builds nothing, and a set
+// replaced under the same id with other weights is told by its values.
+void UpdateDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
+                         DequantTables& tables, DequantWeights& held);
+
 // Scales the 16 Intra 16x16 luma DC values after their Hadamard transform: (v * scale + 128) >> 8.
 void DequantLumaDc(int16_t* values, int32_t scale);

@@ -223,4 +223,50 @@ TEST(DequantTablesTest, WithoutThe8x8TransformThe8x8TableIsLeftAlone) {
     EXPECT_EQ(tables->Dequant4x4[5][51][15], 16 * 23 << 10);
 }
 
+bool Same4x4(const DequantTables& a, const DequantTables& b) {
+    return std::equal(&a.Dequant4x4[0][0][0], &a.Dequant4x4[0][0][0] + 6 * kQpCount * 16,
+                      &b.Dequant4x4[0][0][0]);
+}
+bool Same8x8(const DequantTables& a, const DequantTables& b) {
+    return std::equal(&a.Dequant8x8[0][0][0], &a.Dequant8x8[0][0][0] + 2 * kQpCount * 64,
+                      &b.Dequant8x8[0][0][0]);
+}
+
+TEST(DequantTablesTest, UpdatedTablesFollowASetReplacedUnderTheSameId) {
+    SeqParamSet sps;
+    sps.profile_idc = 100;
+    PicParamSet pps;  // flat weights, no 8x8 transform
+    auto tables = std::make_unique<DequantTables>();
+    DequantWeights held;
+    UpdateDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), *tables, held);
+    EXPECT_TRUE(Same4x4(*tables, *Build(sps, pps)));
+
+    // The set arrives again under its id with its own Inter Y lists and the 8x8 transform.
+    pps.pic_scaling_matrix_present_flag = 1;
+    pps.transform_8x8_mode_flag = 1;
+    pps.pic_scaling_list_present_flag[3] = 1;
+    pps.pic_scaling_list_present_flag[7] = 1;
+    for (int k = 0; k < 16; ++k)
+        pps.ScalingList4x4[3][k] = static_cast<uint8_t>(8 + k);
+    for (int k = 0; k < 64; ++k)
+        pps.ScalingList8x8[1][k] = static_cast<uint8_t>(70 - k);
+    UpdateDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), *tables, held);
+    const auto replaced = Build(sps, pps);
+    EXPECT_TRUE(Same4x4(*tables, *replaced));
+    EXPECT_TRUE(Same8x8(*tables, *replaced));
+
+    // Only one weight of the 8x8 list changes: the 8x8 tables follow it.
+    pps.ScalingList8x8[1][63] = 200;
+    UpdateDequantTables(sps, pps, ScalingMatrixFlagFor(sps, pps), *tables, held);
+    EXPECT_TRUE(Same8x8(*tables, *Build(sps, pps)));
+
+    // And back to flat weights.
+    PicParamSet flat;
+    flat.transform_8x8_mode_flag = 1;
+    UpdateDequantTables(sps, flat, ScalingMatrixFlagFor(sps, flat), *tables, held);
+    const auto flatTables = Build(sps, flat);
+    EXPECT_TRUE(Same4x4(*tables, *flatTables));
+    EXPECT_TRUE(Same8x8(*tables, *flatTables));
+}
+
 }  // namespace
