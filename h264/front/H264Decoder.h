@@ -111,8 +111,10 @@ class H264Decoder {
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
     // Whether a picture that begins with this header may be decoded beside the queued reference picture
     // `reference` before it, as a pipelined pair: both frames without MBAFF in a stream of frames only, the
-    // reference neither IDR nor with marking commands, nothing damaged, the filter on.
+    // reference neither IDR nor with marking commands, no damage before it that reaches it, the filter on.
     bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
+    // Whether damage assumed before the queued reference picture reaches it or the picture after it.
+    bool DamagedBefore(const QueuedPicture& reference) const;
     // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it) side by side:
     // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
     // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded

@@ -53,6 +53,8 @@ struct QueuedPicture {
     PictureCarry before;  // the state the picture starts from
     PictureCarry after;   // the state after it as far as its slice headers tell (order counts, last header)
 
+    // Every slice is an I slice: the picture reads no other, so damage assumed before it cannot reach it.
+    bool IntraOnly() const { return deblockMode == kSliceI; }
     // Adds a slice header's type and frame kind to deblockMode and frameRows.
     void NoteSliceKind(int32_t slice_type, int32_t field_pic_flag);
     void Append(const uint8_t* payload, int32_t payloadSize, int32_t nal_unit_type, int32_t nal_ref_idc,

@@ -138,9 +138,13 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             &spsStore_[static_cast<size_t>(
                 ppsStore_[static_cast<size_t>(header.pic_parameter_set_id)].seq_parameter_set_id)] !=
                 activeSps_) {
-            // A slice that activates other sets: as without workers, after the queue.
+            // A slice that activates other sets: as without workers, after the queue. Its picture may then
+            // be queued like any other (the first of a stream pairs with the picture after it).
             RunQueuedPictures();
-            return DecodeSlice(unit, caller);
+            if (ActivateParamSets(header.pic_parameter_set_id, caller) < 0) {
+                caller.errorFlag = 1;
+                return -1;  // refused, as the slice decoding would refuse it
+            }
         }
         const SeqParamSet& sps = *activeSps_;
         // The newest picture in decode order is in the caller's context when nothing is queued, or when the
@@ -163,8 +167,10 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
                 FinishPicture(caller);
             }
             // A reference picture is decoded at once when nothing waits and the pictures before it are
-            // damaged, or the decode kind skips or decodes alone; else it waits for the picture after it.
-            if (queued_ == 0 && header.nal_ref_idc != 0 && (kind_ >= 2 || shared_.errorPropagation))
+            // damaged (unless it begins with an I slice: one of I slices only pairs all the same), or the
+            // decode kind skips or decodes alone; else it waits for the picture after it.
+            if (queued_ == 0 && header.nal_ref_idc != 0 &&
+                (kind_ >= 2 || (shared_.errorPropagation && header.slice_type != kSliceI)))
                 return DecodeSlice(unit, caller);
             if (!Queueable(header, CarryOf(caller)) ||
                 skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI) ||
@@ -271,8 +277,14 @@ bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader
         reference.endsOrderCounts &&
         (reference.deblockMode == kSliceB || ref_pic_manager::SkipsFrameNums(*activeSps_, header, 0));
     return reference.reference && reference.frameRows && !endsCounts && !reference.leftBehind && kind_ < 2 &&
-           !shared_.errorPropagation && Queueable(header, reference.after) &&
+           !DamagedBefore(reference) && Queueable(header, reference.after) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
+}
+
+bool H264Decoder::DamagedBefore(const QueuedPicture& reference) const {
+    // Finished intact, a picture whose last slice is an I slice ends the propagation, and a damaged
+    // reference picture starts it again: either way the picture's outcome alone decides.
+    return shared_.errorPropagation && !(reference.reference && reference.IntraOnly());
 }
 
 void H264Decoder::PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture) {
@@ -467,13 +479,16 @@ void H264Decoder::EndPipelinedPair() {
 void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice) {
     const int32_t count = second < 0 ? 1 : 2;
     const bool pair = count == 2 && queue_[static_cast<size_t>(second)].pipelined;
-    if (pair && (first != 0 || second != 1 || shared_.errorPropagation)) {
+    const QueuedPicture& oldest = queue_[static_cast<size_t>(first)];
+    if (pair && (first != 0 || second != 1 || DamagedBefore(oldest))) {
         // Damage met since the pair was queued: the two go one after the other.
         DecodeRecords(first, -1, false);
         return DecodeRecords(0, -1, beforeRefusedSlice);
     }
     assigned_ = {first, second};
-    errorPropagationAtDispatch_ = shared_.errorPropagation;
+    // The reference of a pair ends the damage before it or is damaged itself (it is a reference picture of
+    // I slices only, or nothing is damaged): the picture beside meets the damage of the reference only.
+    errorPropagationAtDispatch_ = pair ? 0 : shared_.errorPropagation;
     if (pair) {
         StartPipelinedPair();
     } else {

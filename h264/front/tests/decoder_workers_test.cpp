@@ -399,7 +399,9 @@ TEST(DecoderWorkersThreads, ReferencePicturesAreFinishedRowByRowBesideThePicture
         bool pairs;
     };
     for (const Case& c : {
-             Case{"cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=2", true},
+             // Decode order I P B P B ...: the I picture pairs with the first P picture, then each B picture
+             // goes to the workers together with the P picture after it (neither reads the other).
+             Case{"cabac=0:bframes=1:b-adapt=0:b-pyramid=none:ref=2", false},
              Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:slices=3", true},
              Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:direct=temporal:weightb=1:slices=2", true},
              Case{"cabac=1:bframes=3:b-adapt=0:b-pyramid=normal:direct=spatial:ref=2:8x8dct=0", true},
@@ -433,10 +435,11 @@ TEST(DecoderWorkersThreads, AReferencePictureDamagedAfterItsFirstRowsIsDecodedAg
     test_support::TempDir dir("workers");
     const auto units = h264_test::SplitAccessUnits(
         EncodeX264("208x144", 14, "cabac=0:bframes=2:b-adapt=0:b-pyramid=none", dir.File("s.264")));
-    // Decode order I P B B P B B P ...: the P picture of access unit 4 goes to a worker beside the B picture
-    // before it (the one of access unit 1 pairs with the B picture after it).
+    // Decode order I P B B P B B P ...: the P picture of access unit 7 goes to a worker beside the B picture
+    // before it (the I picture pairs with the P picture after it, the P picture of access unit 4 with the B
+    // picture after it).
     ASSERT_GT(units.size(), 9u);
-    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 4);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 7);
     const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
     const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
     ExpectSameFrames(with.frames, without.frames);
@@ -486,18 +489,19 @@ TEST(DecoderWorkersThreads, ADamagedReferenceAbandonsItsPipelinedPair) {
                                "cabac=0:interlaced=1:tff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=3"}) {
         SCOPED_TRACE(params);
         const auto units = h264_test::SplitAccessUnits(EncodeX264("208x144", 20, params, dir.File("s.264")));
-        // Decode order I P B b b P B b b P ...: the P picture of access unit 9 (the 13th in output order) is
-        // the first of a pair.
+        // Decode order I P B b b P B b b P ...: the reference B picture of access unit 6 (the 7th in output
+        // order) is the first of a pair (after the I picture beside the first P picture, the B picture of
+        // access unit 2 beside the b picture after it, the b and P pictures between together).
         ASSERT_GT(units.size(), 12u);
-        const std::vector<uint8_t> bytes = WithUnitCutShort(units, 9);
+        const std::vector<uint8_t> bytes = WithUnitCutShort(units, 6);
         const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
         EXPECT_GT(compared.damaged, 0);
         const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
         const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
         ASSERT_EQ(with.frames.size(), without.frames.size());
         ASSERT_GT(with.frames.size(), 12u);
-        EXPECT_EQ(without.frames[12].status, 2);
-        EXPECT_TRUE(with.frames[12].yuv == without.frames[12].yuv) << "the damaged reference differs";
+        EXPECT_EQ(without.frames[6].status, 2);
+        EXPECT_TRUE(with.frames[6].yuv == without.frames[6].yuv) << "the damaged reference differs";
         EXPECT_EQ(with.pairsAbandoned, 1);
     }
 }
@@ -561,31 +565,39 @@ bool HoldsIdrSlice(const std::vector<uint8_t>& unit) {
 
 // An IDR picture of several slices that pairs with the picture after it, cut short: the pair is abandoned
 // and both are decoded again one after the other; statuses and intact pictures are the same on both paths.
-// Decode order IDR P B P B IDR ...: after the first picture the pictures pair up two by two, the second IDR
-// picture first in its pair.
+// Decode order IDR P B P B IDR P B P B IDR ...: the IDR picture that starts the stream pairs with the P
+// picture after it, each B picture goes to the workers with the next P picture or IDR picture, the P pictures
+// after the second IDR picture pair with the B pictures after them, and the third IDR picture is first in its
+// pair again.
 TEST(DecoderWorkersThreads, ADamagedIdrPictureAbandonsItsPipelinedPair) {
     test_support::TempDir dir("workers");
     const auto units = h264_test::SplitAccessUnits(EncodeX264(
         "208x144", 16, "cabac=1:bframes=1:b-adapt=0:keyint=5:min-keyint=5:scenecut=0:open-gop=0:slices=2",
         dir.File("s.264")));
-    size_t cut = 0;
-    for (size_t i = 1; i < units.size() && cut == 0; ++i)
-        if (HoldsIdrSlice(units[i])) cut = i;
-    ASSERT_GT(cut, 0u);
-    const std::vector<uint8_t> bytes = WithUnitCutShort(units, cut);
-    EXPECT_GT(ExpectSameStatusesAndIntactPictures(bytes).damaged, 0);
-    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
-    EXPECT_EQ(with.pairsAbandoned, 1);
+    std::vector<size_t> idrs;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (HoldsIdrSlice(units[i])) idrs.push_back(i);
+    ASSERT_GE(idrs.size(), 3u);
+    ASSERT_EQ(idrs[0], 0u);
+    for (const size_t cut : {idrs[0], idrs[2]}) {
+        SCOPED_TRACE("access unit " + std::to_string(cut) + " cut short");
+        const std::vector<uint8_t> bytes = WithUnitCutShort(units, cut);
+        EXPECT_GT(ExpectSameStatusesAndIntactPictures(bytes).damaged, 0);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+        EXPECT_EQ(with.pairsAbandoned, 1);
+    }
 }
 
 // A synthetic stream of 3x2 macroblocks (filter off) up to a reference picture that pairs with the picture
-// after it: an IDR picture of `a`, then two non-reference copies of it, which go to the workers together.
+// after it: an IDR picture of `a`, which pairs with the first of three non-reference copies of it, then the
+// two others, which go to the workers together. The pictures after it count order from 8.
 h264_test::ExactStream StreamBeforeAPairedReference(const h264_test::Planes& a) {
     using namespace h264_test;
     ExactStream s(Sps(66, 3, 2), {Pps()});
     s.Picture(Header(kSliceI, 5, 1, 0, 0), a, AllMbs);
     s.Picture(Header(kSliceP, 1, 0, 1, 2), a, NoMb);
     s.Picture(Header(kSliceP, 1, 0, 1, 4), a, NoMb);
+    s.Picture(Header(kSliceP, 1, 0, 1, 6), a, NoMb);
     return s;
 }
 
@@ -597,11 +609,11 @@ TEST(DecoderWorkersThreads, AReferenceDecodedAgainKeepsItsMarking) {
     using namespace h264_test;
     const Planes a = Planes::Random(48, 32, 31), b = Planes::Random(48, 32, 32);
     ExactStream s = StreamBeforeAPairedReference(a);
-    SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+    SliceHeader h = Header(kSliceP, 1, 1, 1, 8);
     Mark(h, {Mmco(4, 2), Mmco(6, 0)});
     s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
-    s.Picture(Header(kSliceI, 1, 1, 2, 8), a, AllMbs);
-    h = Header(kSliceP, 1, 0, 3, 10);
+    s.Picture(Header(kSliceI, 1, 1, 2, 10), a, AllMbs);
+    h = Header(kSliceP, 1, 0, 3, 12);
     Modify(h, {{2, 0, 0}});
     s.Picture(h, a, [](int addr) { return addr != 0; });
     const Compared compared = ExpectSameStatusesAndIntactPictures(s.bytes);
@@ -619,7 +631,7 @@ TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfter
         SCOPED_TRACE(cut ? "cut short" : "intact");
         const Planes a = Planes::Random(48, 32, 41), b = Planes::Random(48, 32, 42);
         ExactStream s = StreamBeforeAPairedReference(a);
-        SliceHeader h = Header(kSliceP, 1, 1, 1, 6);
+        SliceHeader h = Header(kSliceP, 1, 1, 1, 8);
         Mark(h, {Mmco(5, 0)});
         if (cut)
             s.Slice(h, {0, 1, 2}, b, AllMbs);  // the first half of its macroblocks only
@@ -633,22 +645,42 @@ TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfter
         const Decoded without = DecodeWith(kDecodeOneAccessUnit, s.bytes);
         const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, s.bytes);
         if (!cut) ExpectSameFrames(with.frames, without.frames);
-        EXPECT_EQ(with.pairs, cut ? 1 : 2);  // intact, the I picture pairs with the P picture after it too
+        // The IDR picture, the P picture and the I picture each pair with the picture after them; cut short,
+        // the P picture leaves damage behind, which cannot reach the I picture.
+        EXPECT_EQ(with.pairs, 3);
         EXPECT_EQ(with.pairsAbandoned, cut ? 1 : 0);
     }
 }
 
-// A stream of reference pictures only: the I picture that starts it is decoded on the caller's thread (the
-// damage assumed before it lasts until it is finished); after it each reference picture pairs with the one
-// after it, which waits for the rows it reads.
+// A stream of reference pictures only: each reference picture pairs with the one after it, which waits for
+// the rows it reads. The I picture that starts the stream too: the damage assumed before it cannot reach a
+// picture of I slices only.
 TEST(DecoderWorkersThreads, ReferencePicturesOnlyPairWithThePictureAfterThem) {
     test_support::TempDir dir("workers");
     const std::vector<uint8_t> stream = EncodeX264("208x144", 8, "cabac=0:bframes=0", dir.File("p.264"));
     const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
     const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
     ExpectSameFrames(with.frames, without.frames);
-    EXPECT_EQ(with.pairs, 3);  // P1 beside P2, P3 beside P4, P5 beside P6; P7 goes alone at the drain
+    EXPECT_EQ(with.pairs, 4);  // I0 beside P1, P2 beside P3, P4 beside P5, P6 beside P7
     EXPECT_EQ(with.pairsAbandoned, 0);
+    EXPECT_EQ(with.decodedAgain, 0);
+}
+
+// A damaged P picture leaves the damage assumed until an intact I picture: I pictures (here not IDR ones)
+// pair with the picture after them all the same, as damage before cannot reach a picture of I slices only,
+// which ends it. Decode order I P P P I P P P ...: every reference picture pairs with the next one; the pair
+// of the P picture cut short is abandoned. Statuses and intact pictures are the same on both paths.
+TEST(DecoderWorkersThreads, AnIPictureAfterDamagePairsWithThePictureAfterIt) {
+    test_support::TempDir dir("workers");
+    const auto units = h264_test::SplitAccessUnits(EncodeX264(
+        "208x144", 12, "cabac=0:bframes=0:open-gop=1:keyint=4:min-keyint=4:scenecut=0", dir.File("s.264")));
+    ASSERT_EQ(units.size(), 12u);
+    const std::vector<uint8_t> bytes = WithUnitCutShort(units, 2);
+    const Compared compared = ExpectSameStatusesAndIntactPictures(bytes);
+    EXPECT_EQ(compared.damaged, 2);  // the P pictures of access units 2 and 3
+    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+    EXPECT_EQ(with.pairs, 6);
+    EXPECT_EQ(with.pairsAbandoned, 1);
     EXPECT_EQ(with.decodedAgain, 0);
 }
 
