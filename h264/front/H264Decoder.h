@@ -110,8 +110,8 @@ class H264Decoder {
     void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
     // Whether a picture that begins with this header may be decoded beside the queued reference picture
-    // `reference` before it, as a pipelined pair: both frames without MBAFF in a stream of frames only, the
-    // reference neither IDR nor with marking commands, no damage before it that reaches it, the filter on.
+    // `reference` before it, as a pipelined pair: both frames (MBAFF or not), the reference not one that ends
+    // the order counts the picture after it reads, no damage before it that reaches it, neither skipped.
     bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
     // Whether damage assumed before the queued reference picture reaches it or the picture after it.
     bool DamagedBefore(const QueuedPicture& reference) const;
