@@ -5,11 +5,14 @@
 // pair up among themselves; with two, each reference picture is decoded beside a B picture), and the
 // encoder's default B pyramids (a reference B picture between P pictures) in CABAC, CAVLC and MBAFF frames.
 // With threads, CPU time is the whole process's and wall time is what the worker path is for. Behind the
-// table, each stream's CPU time per thread: the busiest thread of the worker path bounds its speed-up where
-// two processors are free, and the caller's waits for the other worker show what a busy machine costs.
+// table, the worker path's speed-up over the path without workers beside the ceiling two threads reach here
+// (two decoders at once), each taken within a round; then each stream's CPU time per thread: the busiest
+// thread of the worker path bounds its speed-up where two processors are free, and the caller's waits for the
+// other worker show what a busy machine costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,18 +178,59 @@ void PrintThreadTimes() {
     }
 }
 
-// How many times faster in wall time our worker path is than our path without workers on the same stream.
-void PrintSpeedUp(const char* label, const std::string& with, const std::string& without) {
-    const peerbench::Comparison* a = nullptr;
-    const peerbench::Comparison* b = nullptr;
-    for (const auto& c : peerbench::Results()) {
-        if (c.label == with) a = &c;
-        if (c.label == without) b = &c;
+double WallSeconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How many times faster in wall time the worker path is than the path without workers, beside the most two
+// threads give on this machine: two decoders without workers at once, each on its own thread and its own
+// copy of the stream (no waits, no shared pictures), against one. The three run in every round, in an order
+// that turns round by round, and each ratio is taken within its round: the machine's speed drifts between
+// rounds by more than the workers gain or lose.
+void PrintScaling() {
+    constexpr int kRounds = 15;
+    std::printf(
+        "\nWall speed-up per round (median, p90 of %d rounds): two workers over none, and two decoders "
+        "without workers at once over one (the ceiling)\n",
+        kRounds);
+    for (Stream& stream : Streams()) {
+        if (!stream.Made() || stream.File().empty()) continue;
+        std::ifstream in(stream.File(), std::ios::binary);
+        const auto units = h264_test::SplitAccessUnits({std::istreambuf_iterator<char>(in), {}});
+        const auto plain = [&] { h264bench::Decode(units, kFrames, kDecodeOneAccessUnit); };
+        const auto workers = [&] { h264bench::Decode(units, kFrames, kWorkers); };
+        const auto twoAtOnce = [&] {
+            std::thread other(plain);
+            plain();
+            other.join();
+        };
+        std::vector<double> speedUp, ceiling, share;
+        for (int round = 0; round <= kRounds; ++round) {
+            double one = 0, two = 0, withWorkers = 0;
+            if (round % 2 == 0) {
+                one = WallSeconds(plain);
+                withWorkers = WallSeconds(workers);
+                two = WallSeconds(twoAtOnce);
+            } else {
+                two = WallSeconds(twoAtOnce);
+                withWorkers = WallSeconds(workers);
+                one = WallSeconds(plain);
+            }
+            if (round == 0) continue;  // warms the caches and the allocator
+            speedUp.push_back(one / withWorkers);
+            ceiling.push_back(2 * one / two);
+            share.push_back(speedUp.back() / ceiling.back());
+        }
+        // The p90 of a speed-up is its slower end: the 10th percentile of the ratios.
+        const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
+        std::printf(
+            "%-22s workers x%.2f (p90 x%.2f) | ceiling x%.2f (p90 x%.2f) | workers / ceiling %.2f (p90 "
+            "%.2f)\n",
+            stream.Name(), at(speedUp, 0.5), at(speedUp, 0.1), at(ceiling, 0.5), at(ceiling, 0.1),
+            at(share, 0.5), at(share, 0.1));
     }
-    if (!a || !b) return;
-    const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
-    std::printf("%-30s wall median %.2f p90 %.2f\n", label, at(b->wall.ours, 0.5) / at(a->wall.ours, 0.5),
-                at(b->wall.ours, 0.9) / at(a->wall.ours, 0.9));
 }
 
 }  // namespace
@@ -204,9 +249,7 @@ int main(int argc, char** argv) {
         "against one thread (thread CPU)\n",
         kFrames);
     peerbench::PrintResults();
-    for (const Stream& stream : Streams())
-        PrintSpeedUp((std::string(stream.Name()) + "_workers_speed_up").c_str(),
-                     std::string("workers_") + stream.Name(), std::string("no_workers_") + stream.Name());
+    PrintScaling();
     PrintThreadTimes();
     benchmark::Shutdown();
     return 0;
