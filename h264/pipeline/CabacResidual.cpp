@@ -159,8 +159,9 @@ namespace {
 // Both are built twice, the processor picking one when the program loads: with BMI2 the shifts by the
 // buffered bit count need no count register (shlx), which frees a register in the hot loops and takes one
 // micro-op. Under ThreadSanitizer the loader would run the instrumented chooser before the sanitizer has
-// started, so that build has the plain form only.
-#if defined(__SANITIZE_THREAD__)
+// started, and clang (the fuzzing build) gives member functions no chooser to link to, so those builds have
+// the plain form only.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define BUILT_PLAIN_AND_BMI2
 #else
 #define BUILT_PLAIN_AND_BMI2 __attribute__((target_clones("default", "bmi2")))
