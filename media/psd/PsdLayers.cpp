@@ -354,11 +354,17 @@ int32_t ReadLayerPixels(PsdContext* context, PsdLayer* layer) {
         if (!fills(layer->channels[i])) slots[i] = filled;
     }
     const bool shared = filled < static_cast<int64_t>(layer->channels.size());
-    const int64_t need = PsdCheckedProduct(stride, filled + (shared ? 1 : 0));
+    // A mask the data cannot fill is not kept: the planes then take the layer's size, however large the
+    // mask's rectangle says it is.
+    const bool maskFilled =
+        std::any_of(layer->channels.begin(), layer->channels.end(),
+                    [&](const PsdChannel& channel) { return channel.id == -2 && fills(channel); });
+    const int64_t planeStride = maskFilled ? stride : planeBytes;
+    const int64_t need = PsdCheckedProduct(planeStride, filled + (shared ? 1 : 0));
     if (need < 0) return kPsdErrMemory;
     // Planes a channel does not fill stay zero rather than keeping another layer's pixels.
     context->planes.assign(static_cast<size_t>(std::max<int64_t>(need, 0x3000)), 0);
-    context->planeStride = static_cast<int32_t>(stride);
+    context->planeStride = static_cast<int32_t>(planeStride);
     for (size_t i = 0; i < layer->channels.size(); ++i) {
         const PsdChannel& channel = layer->channels[i];
         const int32_t method = PsdReadU16(context);
@@ -377,21 +383,22 @@ int32_t ReadLayerPixels(PsdContext* context, PsdLayer* layer) {
         const int32_t width = isMask ? layer->maskWidth : layer->width;
         const int32_t height = isMask ? layer->maskHeight : layer->height;
         const int64_t bytes = isMask ? maskBytes : planeBytes;
-        const int32_t status = PsdDecodeChannel(method, context->compressed.data(), dataBytes, width, height,
-                                                depth, context->planes.data() + slots[i] * stride, bytes);
+        const int32_t status =
+            PsdDecodeChannel(method, context->compressed.data(), dataBytes, width, height, depth,
+                             context->planes.data() + slots[i] * planeStride, bytes);
         if (status != kPsdOk) return status;
     }
     const int64_t pixelCount = int64_t(layer->width) * layer->height;
     if (pixelCount > 0) {
         if (PsdCheckedProduct(pixelCount, 4) < 0) return kPsdErrMemory;
         layer->pixels.assign(static_cast<size_t>(pixelCount), 0);
-        ConvertLayer(context, layer, context->planes, slots, stride);
+        ConvertLayer(context, layer, context->planes, slots, planeStride);
     }
     const int64_t maskPixels = int64_t(layer->maskWidth) * layer->maskHeight;
-    if (maskPixels > 0 && maskBytes > 0) {
+    if (maskPixels > 0 && maskBytes > 0 && maskFilled) {
         for (size_t i = 0; i < layer->channels.size(); ++i) {
-            if (layer->channels[i].id != -2) continue;
-            const uint8_t* plane = context->planes.data() + slots[i] * stride;
+            if (layer->channels[i].id != -2 || !fills(layer->channels[i])) continue;
+            const uint8_t* plane = context->planes.data() + slots[i] * planeStride;
             const int32_t step = depth == 16 ? 2 : 1;
             layer->userMask.resize(static_cast<size_t>(maskPixels));
             for (int64_t k = 0; k < maskPixels; ++k)

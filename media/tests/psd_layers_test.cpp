@@ -2,6 +2,9 @@
 // document patterns, on documents built in the tests.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "media/tests/psd_test_util.h"
 #include "tests/support/PeakMemory.h"
 
@@ -27,6 +30,19 @@ PsdTestLayer RgbLayer(int top, int left, int bottom, int right, uint8_t r, uint8
                       {1, PsdRawChannel(std::vector<uint8_t>(n, g))},
                       {2, PsdRawChannel(std::vector<uint8_t>(n, b))}};
     return layer;
+}
+
+// Opens the document whole, measuring the memory the reader takes: the result is 1 when `expected` holds for
+// what was read, -1 when it does not, else the reader's status.
+test_support::PeakMemory OpenMeasured(const std::string& path,
+                                      const std::function<bool(const PsdContext&)>& expected) {
+    return test_support::MeasurePeakMemory([&] {
+        PsdContext* context = nullptr;
+        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
+        const bool read = status == 0 && expected(*context);
+        PsdFree(context);
+        return read ? 1 : status == 0 ? -1 : status;
+    });
 }
 
 std::vector<uint8_t> OneRange() {
@@ -220,13 +236,9 @@ TEST(PsdLayerTest, ChannelsWithoutDataAllocateNoPlanes) {
     const std::string path =
         dir.Write("huge.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({huge, small})))));
     ASSERT_LT(std::filesystem::file_size(path), 1024u);
-    const test_support::PeakMemory peak = test_support::MeasurePeakMemory([&] {
-        PsdContext* context = nullptr;
-        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
-        const bool empty = status == 0 && context->layers.size() == 2 && context->layers[0].pixels.empty() &&
-                           context->layers[1].pixels == std::vector<uint32_t>{0xFF050607, 0xFF050607};
-        PsdFree(context);
-        return empty ? 1 : status == 0 ? -1 : status;
+    const test_support::PeakMemory peak = OpenMeasured(path, [](const PsdContext& context) {
+        return context.layers.size() == 2 && context.layers[0].pixels.empty() &&
+               context.layers[1].pixels == std::vector<uint32_t>{0xFF050607, 0xFF050607};
     });
     EXPECT_EQ(peak.result, 1);
     ASSERT_GE(peak.growthKb, 0);
@@ -242,6 +254,28 @@ TEST(PsdLayerTest, ChannelsWithoutDataAllocateNoPlanes) {
     ASSERT_EQ(bytes[at + 3], 3);
     bytes[at] = 0x7F;
     EXPECT_EQ(PsdStatusOf(dir, bytes), kPsdErrShort);
+}
+
+// A small layer whose mask rectangle states 5000 x 5000 with two bytes of mask data: the mask cannot be
+// filled, so the layer keeps no mask and its planes are the layer's size, not the mask's.
+TEST(PsdLayerTest, AMaskTheDataCannotFillAllocatesNoPlanesForIt) {
+    PsdTempDir dir;
+    PsdTestLayer layer = RgbLayer(0, 0, 1, 1, 1, 2, 3);
+    PsdBytes mask;
+    mask.U32(0).U32(0).U32(5000).U32(5000).U8(0).U8(0).U16(0);
+    layer.mask = mask.data;
+    layer.channels.push_back({-2, PsdRawChannel({0xAA, 0xBB})});
+    const std::string path =
+        dir.Write("mask.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({layer})))));
+    ASSERT_LT(std::filesystem::file_size(path), 1024u);
+    const test_support::PeakMemory peak = OpenMeasured(path, [](const PsdContext& context) {
+        return context.layers.size() == 1 && context.layers[0].maskWidth == 5000 &&
+               context.layers[0].userMask.empty() &&
+               context.layers[0].pixels == std::vector<uint32_t>{0xFF010203};
+    });
+    EXPECT_EQ(peak.result, 1);
+    ASSERT_GE(peak.growthKb, 0);
+    EXPECT_LT(peak.growthKb, 16 * 1024);
 }
 
 // An odd layer info length that ends the section has no pad byte after it: the composite that follows is
@@ -379,14 +413,9 @@ TEST(PsdPatternTest, PatternsClaimingMoreThanTheirDataAllocateNothing) {
     block.Text("8BIM").Text("Patt").U32(static_cast<uint32_t>(patterns.size())).Bytes(patterns.data);
     const std::string path =
         dir.Write("p.psd", BuildPsd(DocWithLayers(PsdLayerSection(PsdLayerInfo({}), block.data))));
-    const test_support::PeakMemory peak = test_support::MeasurePeakMemory([&] {
-        PsdContext* context = nullptr;
-        const int32_t status = PsdOpen(path.c_str(), &context, PSD_READ_ALL);
-        const bool read = status == 0 && context->patterns.size() == 2 &&
-                          context->patterns[0].pixels.empty() &&
-                          context->patterns[1].pixels == std::vector<uint32_t>{0xFF010203};
-        PsdFree(context);
-        return read ? 1 : status == 0 ? -1 : status;
+    const test_support::PeakMemory peak = OpenMeasured(path, [](const PsdContext& context) {
+        return context.patterns.size() == 2 && context.patterns[0].pixels.empty() &&
+               context.patterns[1].pixels == std::vector<uint32_t>{0xFF010203};
     });
     EXPECT_EQ(peak.result, 1);
     ASSERT_GE(peak.growthKb, 0);
