@@ -137,11 +137,19 @@ class JourneyScreen : public ::testing::Test {
         ASSERT_TRUE(app_test::WaitForWindowGone("Import files")) << "the chooser stays";
         // The program takes the clicks and the key in their order: the grid shows all media before the
         // click in it and the End key.
-        ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kAllX, kViewButtonY) + " click 1 mousemove " +
-                            OnFrame(900, 120) + " click 1 key End"));
+        // The frame takes no input while the import window is open (it closes a moment after the last file
+        // is in the library), and that window's preview shows the photos too: the clicks go again until the
+        // grid shows both months' photos.
         const std::string months = Shot("02-grid-months");
-        EXPECT_TRUE(WaitForSolid(months, kMagenta).Found()) << "see " << months;
-        EXPECT_TRUE(FindSolid(months, kViolet).Found()) << "see " << months;
+        bool shown = false;
+        for (const auto deadline = Clock::now() + 60s; !shown && Clock::now() < deadline;) {
+            ASSERT_TRUE(Xdotool("mousemove " + OnFrame(kAllX, kViewButtonY) + " click 1 mousemove " +
+                                OnFrame(900, 120) + " click 1 key End"));
+            app_test::Shoot(months);
+            shown = FindSolid(months, kMagenta).Found() && FindSolid(months, kViolet).Found();
+            if (!shown) std::this_thread::sleep_for(300ms);
+        }
+        EXPECT_TRUE(shown) << "see " << months;
         // The date list names both months.
         ASSERT_TRUE(ShowLeftTab(kDatesTabX, Shot("02-date-list")));
         ASSERT_TRUE(ShowLeftTab(kTagsTabX, Shot("02-tag-list")));
