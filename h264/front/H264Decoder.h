@@ -58,6 +58,8 @@ class H264Decoder {
     // Reference pictures the workers finished row by row while decoding them, and those of them that turned
     // out damaged after rows were filtered and were decoded again.
     int32_t PicturesFinishedByRows() const { return picturesFinishedByRows_; }
+    // Of those, the ones whose rows the other worker filtered once done with its own picture.
+    int32_t PicturesFilteredBeside() const { return picturesFilteredBeside_; }
     int32_t PicturesDecodedAgain() const { return picturesDecodedAgain_; }
     // Reference pictures decoded side by side with the picture after them, and those pairs decoded again
     // because the reference turned out damaged.
@@ -130,6 +132,8 @@ class H264Decoder {
     // The tail of a worker's decoding: an intact reference picture is deblocked and its borders extended.
     void FinishIntactReference(DecodingContext& context);
     void DecodeQueuedPicture(int worker);
+    // Decodes the picture assigned to the worker (not of a pair, not filtered beside).
+    void DecodeAssignedPicture(int worker);
     // `lists` (the pair reference's, built before its marking): the lists of each slice, in order.
     void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture,
                             const std::vector<RefLists>* lists = nullptr);
@@ -140,6 +144,14 @@ class H264Decoder {
     // false, with the picture decoded as the plain decoding leaves it, when it did not.
     bool DecodeQueuedPictureByRows(DecodingContext& context, QueuedPicture& picture,
                                    PictureProgress& progress);
+    // The second picture of a dispatch, a reference frame that nothing known damages, is filtered beside:
+    // its worker decodes it, publishing the rows it reconstructs, while the other worker, once done with
+    // its own picture, filters them (besideFinisher_).
+    void StartFilteringBeside(DecodingContext& context, const QueuedPicture& picture);
+    void DecodeFilteredBeside(DecodingContext& context, QueuedPicture& picture);
+    // After the dispatch: a picture not filtered whole beside is decoded again unfiltered when some of its
+    // rows were filtered, then finished as any worker finishes it.
+    void EndFilteringBeside(DecodingContext& context, QueuedPicture& picture);
     // The worker's picture is a reference picture with every macroblock decoded and nothing known damaging
     // it.
     bool IntactReference(const DecodingContext& context) const;
@@ -189,6 +201,13 @@ class H264Decoder {
     bool pairReferenceFinished_ = false;
     std::array<int32_t, 2> pairErrorFlag_{};
     std::unique_ptr<RowFinisher> pairFinisher_;
+    // The picture of the dispatch filtered beside: the worker that decodes it (-1: none), its finisher, the
+    // rows it has reconstructed, and its error flag when its decoding began.
+    int besideWorker_ = -1;
+    std::unique_ptr<RowFinisher> besideFinisher_;
+    PictureProgress besideRows_;
+    int32_t besideErrorFlag_ = 0;
+    int32_t picturesFilteredBeside_ = 0;
     ReferenceRowWaits pairWaits_;
     // The lists of each slice of a pair's reference that changes the marking, built before it was marked.
     std::vector<RefLists> pairLists_;

@@ -21,6 +21,9 @@
 // which whole pictures cannot overlap. A reference frame met with nothing queued waits for the picture after
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
+//
+// When the later picture of two is a reference frame (beside a non-reference picture, or the second of a
+// pipelined pair), the worker done first takes its filtering over (RowFinisher::Beside).
 #include <algorithm>
 #include <utility>
 
@@ -433,7 +436,11 @@ void H264Decoder::DecodePairPicture(int worker) {
     // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
     // it is decoded afterwards only.
     const int32_t lastRow = pairWaits_.LastRow();
-    if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) return;
+    if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) {
+        if (worker == besideWorker_) besideFinisher_->EndDecoding(false);
+        return;
+    }
+    if (worker == besideWorker_) return DecodeFilteredBeside(context, picture);
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
     if (progress_[0].WaitFor(lastRow)) FinishIntactReference(context);
@@ -446,7 +453,11 @@ void H264Decoder::EndPipelinedPair() {
     pairInProgress_ = false;
     ++pairsDecoded_;
     const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
-    if (pairReferenceFinished_) return;
+    if (pairReferenceFinished_) {
+        if (besideWorker_ >= 0) EndFilteringBeside(second, queue_[1]);
+        return;
+    }
+    besideWorker_ = -1;  // nothing was filtered beside: the reference's worker never got to it
     // The reference is decoded again as the plain decoding leaves it, then the picture after it, which read
     // its rows.
     ++pairsAbandoned_;
@@ -497,6 +508,13 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
             PrepareWorkerContext(*contexts_[static_cast<size_t>(1 + i)],
                                  queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])]);
     }
+    QueuedPicture* const later = second >= 0 ? &queue_[static_cast<size_t>(second)] : nullptr;
+    besideWorker_ = -1;
+    if (later && later->reference && later->frameRows && kind_ < 2 && !errorPropagationAtDispatch_) {
+        // In a pair the later picture is decoded on worker 0, beside the reference on worker 1.
+        besideWorker_ = pair ? 0 : 1;
+        StartFilteringBeside(*contexts_[2], *later);
+    }
     if (count > 1) {
         // A failure thrown from a worker leaves no pair in progress behind.
         struct PairReset {
@@ -513,7 +531,11 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
     } else {
         DecodeQueuedPicture(0);
     }
-    if (pair) EndPipelinedPair();
+    if (pair) {
+        EndPipelinedPair();
+    } else if (besideWorker_ >= 0) {
+        EndFilteringBeside(*contexts_[2], *later);
+    }
     if (beforeRefusedSlice) contexts_[static_cast<size_t>(count)]->errorFlag = 1;
     // A picture between the two waits for a later dispatch; it sees the error propagation that the first
     // one leaves.
@@ -606,8 +628,62 @@ bool H264Decoder::DecodeQueuedPictureByRows(DecodingContext& context, QueuedPict
     return false;
 }
 
+void H264Decoder::StartFilteringBeside(DecodingContext& context, const QueuedPicture& picture) {
+    besideErrorFlag_ = context.errorFlag;
+    besideRows_.Reset();
+    besideFinisher_ = std::make_unique<RowFinisher>(RowFinisher::Beside{}, kernels_, context, kind_,
+                                                    picture.deblockMode, besideRows_);
+}
+
+void H264Decoder::DecodeFilteredBeside(DecodingContext& context, QueuedPicture& picture) {
+    RowFinisher& finisher = *besideFinisher_;
+    // Whatever ends the decoding, the worker filtering beside stops waiting.
+    struct End {
+        RowFinisher& finisher;
+        bool intact = false;
+        ~End() { finisher.EndDecoding(intact); }
+    } end{finisher};
+    context.rowFinisher = &finisher;
+    DecodeQueuedSlices(context, picture);
+    context.rowFinisher = nullptr;
+    // Beside a pipelined reference, only once that is finished: else both are decoded again.
+    end.intact = IntactReference(context) && context.slice.sliceTypeSummary == finisher.Mode() &&
+                 (!pairInProgress_ || progress_[0].WaitFor(pairWaits_.LastRow()));
+}
+
+void H264Decoder::EndFilteringBeside(DecodingContext& context, QueuedPicture& picture) {
+    besideWorker_ = -1;
+    if (besideFinisher_->Complete()) {
+        context.deblockedOnWorker = true;
+        ++picturesFinishedByRows_;
+        ++picturesFilteredBeside_;
+        return;
+    }
+    // A damaged reference stays unfiltered, as without workers: one with rows filtered already is decoded
+    // again from its slices, in the store it took, from the state it started from.
+    if (besideFinisher_->Filtered()) {
+        ++picturesDecodedAgain_;
+        ResetForDecodingAgain(context, picture, besideErrorFlag_);
+        DecodeQueuedSlices(context, picture);
+    }
+    FinishIntactReference(context);
+}
+
 void H264Decoder::DecodeQueuedPicture(int worker) {
-    if (pairInProgress_) return DecodePairPicture(worker);
+    if (pairInProgress_) {
+        DecodePairPicture(worker);
+    } else if (worker == besideWorker_) {
+        return DecodeFilteredBeside(*contexts_[2], queue_[static_cast<size_t>(assigned_[1])]);
+    } else {
+        DecodeAssignedPicture(worker);
+    }
+    // Done with its own picture, a worker filters the rows of the one decoded beside (in a pair, only once
+    // the reference that picture reads is finished: else both are decoded again).
+    if (besideWorker_ >= 0 && worker != besideWorker_ && (!pairInProgress_ || pairReferenceFinished_))
+        besideFinisher_->FilterBeside();
+}
+
+void H264Decoder::DecodeAssignedPicture(int worker) {
     DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
     QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
     PictureProgress& progress = progress_[static_cast<size_t>(worker)];

@@ -19,6 +19,12 @@ RowFinisher::RowFinisher(const DspKernels& kernels, DecodingContext& context, in
       extendRows_(extendRows),
       splitFields_(extendRows && splitFields) {}
 
+RowFinisher::RowFinisher(Beside, const DspKernels& kernels, DecodingContext& context, int32_t inputKind,
+                         int32_t mode, PictureProgress& decodedRows)
+    : RowFinisher(kernels, context, inputKind, mode, decodedRows, false) {
+    beside_ = true;
+}
+
 void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
     if (!inOrder_) return;
     if (mbAddr != nextMb_) {
@@ -44,6 +50,12 @@ void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
     if (nextMb_ != rowEnd_) return;
     rowEnd_ += rowMbs_;
     const int32_t row = mbAddr / rowMbs_;
+    if (beside_) {
+        if (!handedOver_ && helperArrived_.load(std::memory_order_acquire)) HandOver(deblockedRows_);
+        if (!handedOver_ && row > 0) DeblockRow(row - 1);
+        progress_.Publish(row);
+        return;
+    }
     if (row == 0) return;
     DeblockRow(row - 1);
     if (row < 2) return;
@@ -180,6 +192,47 @@ void RowFinisher::DeblockRow(int32_t row) {
     filter.FilterMacroblocks(picture_, static_cast<uint32_t>(row * rowMbs_),
                              static_cast<uint32_t>((row + 1) * rowMbs_));
     deblockedRows_ = row + 1;
+}
+
+void RowFinisher::HandOver(int32_t firstRowLeft) {
+    handedOver_ = true;
+    handOver_.store(firstRowLeft, std::memory_order_release);
+    handOver_.notify_one();
+}
+
+void RowFinisher::EndDecoding(bool intact) {
+    assert(beside_);
+    const bool whole = intact && inOrder_ && rows_ > 0 && nextMb_ == rowMbs_ * rows_;
+    if (!handedOver_) {
+        if (whole) {
+            while (deblockedRows_ < rows_)
+                DeblockRow(deblockedRows_);
+            ExtendPictureBorders(*context_.picture);
+            complete_ = true;
+        }
+        HandOver(kFilteredHere);
+    } else if (whole) {
+        progress_.Publish(rows_);
+    } else {
+        progress_.Abandon();
+    }
+}
+
+void RowFinisher::FilterBeside() {
+    assert(beside_);
+    helperArrived_.store(true, std::memory_order_release);
+    int32_t from = kNotHandedOver;
+    while ((from = handOver_.load(std::memory_order_acquire)) == kNotHandedOver)
+        handOver_.wait(kNotHandedOver, std::memory_order_acquire);
+    if (from == kFilteredHere) return;
+    // Row r is filtered once row r + 1 is reconstructed: its intra prediction has read row r unfiltered.
+    for (int32_t row = from;; ++row) {
+        if (!progress_.WaitFor(row + 1)) return;
+        DeblockRow(row);
+        if (row + 1 == rows_) break;
+    }
+    ExtendPictureBorders(*context_.picture);
+    complete_ = true;
 }
 
 void RowFinisher::FinishRest() {

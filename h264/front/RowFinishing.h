@@ -6,7 +6,13 @@
 // decodes beside (a pipelined pair), each row's margins are extended before it is published, keeping what
 // they held so that a picture decoded again can have them back, and a frame marked with field views has the
 // row copied into them too.
+//
+// Filtered beside, the decoding thread publishes the rows it has reconstructed, and filters them as above
+// only until another thread (a worker done with its own picture) arrives to take the filtering over: the
+// rest is filtered there, each row once the row below it is reconstructed, the last one once the whole
+// picture is known intact, and the picture's borders extended.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +31,11 @@ class RowFinisher {
     // row before it is published (SplitFrameRows).
     RowFinisher(const DspKernels& kernels, DecodingContext& context, int32_t inputKind, int32_t mode,
                 PictureProgress& progress, bool extendRows, bool splitFields = false);
+    // Filtered beside: `decodedRows` takes the rows reconstructed, then one more (the row count) when
+    // EndDecoding finds the picture intact.
+    struct Beside {};
+    RowFinisher(Beside, const DspKernels& kernels, DecodingContext& context, int32_t inputKind, int32_t mode,
+                PictureProgress& decodedRows);
 
     // The luma rows of one published row of a frame: a macroblock row, or a pair row of an MBAFF frame.
     static int32_t RowHeight(bool mbaff) { return mbaff ? 32 : 16; }
@@ -50,6 +61,16 @@ class RowFinisher {
     // Puts back what the margins held before rows were extended (for a picture that is decoded again).
     void RestoreMargins();
 
+    // Filtered beside, on the decoding thread once the decoding has ended (whatever ended it): `intact` when
+    // the picture is an intact reference whose slices' mode is Mode(), so that every row may be filtered.
+    // Not taken over yet, the rest is filtered here.
+    void EndDecoding(bool intact);
+    // Filtered beside, on the other thread: takes the filtering over at the decoding thread's next row and
+    // filters the rows as they are reconstructed; returns once all are filtered and the borders extended
+    // (Complete), or when the picture will not be filtered whole.
+    void FilterBeside();
+    bool Complete() const { return complete_; }
+
   private:
     void RowOrOrderChanges(int32_t mbAddr);
     void DeblockRow(int32_t row);
@@ -73,6 +94,15 @@ class RowFinisher {
     int32_t extendedRows_ = 0;
     bool inOrder_ = true;
     bool extendRows_, splitFields_;
+    // Filtered beside: the other thread has arrived; the decoding thread has handed the filtering over (in
+    // handOver_: the first row left to filter, or kFilteredHere when the decoding ended first).
+    static constexpr int32_t kNotHandedOver = -1, kFilteredHere = -2;
+    void HandOver(int32_t firstRowLeft);
+    bool beside_ = false;
+    bool handedOver_ = false;  // on the decoding thread
+    std::atomic<bool> helperArrived_{false};
+    std::atomic<int32_t> handOver_{kNotHandedOver};
+    bool complete_ = false;
     // The picture whose margins are kept, and what they held: KeptAboveBytes, then KeptRowBytes per row.
     DecodedPicture* extended_ = nullptr;
     std::unique_ptr<uint8_t[]> kept_;

@@ -38,6 +38,7 @@ struct Decoded {
     int32_t inParallel = 0;
     int32_t finishedByRows = 0;
     int32_t decodedAgain = 0;
+    int32_t filteredBeside = 0;
     int32_t pairs = 0;
     int32_t pairsAbandoned = 0;
 };
@@ -55,6 +56,7 @@ Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
         result.inParallel = inner->PicturesDecodedInParallel();
         result.finishedByRows = inner->PicturesFinishedByRows();
         result.decodedAgain = inner->PicturesDecodedAgain();
+        result.filteredBeside = inner->PicturesFilteredBeside();
         result.pairs = inner->PipelinedPairs();
         result.pairsAbandoned = inner->PipelinedPairsAbandoned();
     }
@@ -707,6 +709,33 @@ TEST(DecoderWorkersThreads, FullHdReferencePicturesAreDeblocked) {
         EXPECT_TRUE(std::equal(yuv.begin(), yuv.end(), expected.begin() + static_cast<ptrdiff_t>(offset)))
             << "picture " << i << " differs from ffmpeg's";
         offset += yuv.size();
+    }
+}
+
+// A reference frame decoded beside a picture that ends first (a P picture beside a B picture, or beside the
+// reference it reads) has its rows filtered by the worker done first, which takes the filtering over while
+// the frame decodes. Every picture equals the plain decoding's; one damaged after its first rows were
+// filtered is decoded again unfiltered.
+TEST(DecoderWorkersThreads, ReferenceFramesAreFilteredByTheWorkerDoneFirst) {
+    test_support::TempDir dir("workers");
+    // Decode order I P b P b P ...: the I picture pairs with the first P picture, then each b picture goes
+    // to the workers with the P picture after it.
+    const auto units = h264_test::SplitAccessUnits(EncodeX264(
+        "1280x720", 12, "cabac=1:bframes=1:b-adapt=0:b-pyramid=none:ref=1:keyint=6", dir.File("hd.264")));
+    ASSERT_EQ(units.size(), 12u);
+    struct Case {
+        const char* name;
+        size_t cut;  // the access unit that loses its last third (none past the end)
+        int32_t decodedAgain;
+    };
+    for (const Case& c : {Case{"intact", units.size(), 0}, Case{"the P picture of unit 3 cut short", 3, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = WithUnitCutShort(units, c.cut);
+        const Decoded without = DecodeWith(kDecodeOneAccessUnit, bytes);
+        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, bytes);
+        ExpectSameFrames(with.frames, without.frames);
+        EXPECT_GT(with.filteredBeside, 0);
+        EXPECT_EQ(with.decodedAgain, c.decodedAgain);
     }
 }
 
