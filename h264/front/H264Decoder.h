@@ -41,6 +41,8 @@ class H264Decoder {
 
     // Pictures a full buffer had to give up before they were output.
     int32_t LostPictures() const { return shared_.lostPictures; }
+    // Inputs with data this decoder has taken (a decoder made afresh has taken none).
+    int64_t AccessUnitsTaken() const { return accessUnits_; }
     // The state of a slice context (0 decodes on the caller's thread) and the reference manager, for
     // diagnostics and tests.
     const DecodingContext& Context(int index) const { return *contexts_[index]; }

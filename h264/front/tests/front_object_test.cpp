@@ -68,11 +68,12 @@ TEST(FrontObjectTest, TheFirstDecodeCreatesTheDecoderAndTheSameConfigurationKeep
 }
 
 // Kinds 0, 0, 5, 5, 0 replace the inner decoder at the first 5 and at the 0 after it; a flush in kind 5 does
-// nothing, a flush otherwise discards every picture.
+// nothing, a flush otherwise discards every picture. A replacement may reuse the old decoder's memory, so it
+// shows as a decoder that has taken only the input just given.
 TEST(FrontObjectTest, KindFiveAndFlushReplaceTheInnerDecoder) {
     Front front;
     const auto units = ThreePictures();
-    std::vector<const H264Decoder*> decoders;
+    std::vector<int64_t> taken;
     const int kinds[] = {0, 0, 5, 5, 0};
     for (int i = 0; i < 5; ++i) {
         front.Decode(units[0], kinds[i]);
@@ -81,12 +82,10 @@ TEST(FrontObjectTest, KindFiveAndFlushReplaceTheInnerDecoder) {
             front.mgr->Flush();
             EXPECT_EQ(front.mgr->InnerDecoder(), before);
         }
-        decoders.push_back(front.mgr->InnerDecoder());
+        ASSERT_NE(front.mgr->InnerDecoder(), nullptr);
+        taken.push_back(front.mgr->InnerDecoder()->AccessUnitsTaken());
     }
-    EXPECT_EQ(decoders[0], decoders[1]);
-    EXPECT_NE(decoders[1], decoders[2]);
-    EXPECT_EQ(decoders[2], decoders[3]);
-    EXPECT_NE(decoders[3], decoders[4]);
+    EXPECT_EQ(taken, (std::vector<int64_t>{1, 2, 1, 2, 1}));
 
     front.mgr->Flush();
     EXPECT_EQ(front.Decode({}).status, 0) << "nothing survives a flush";
