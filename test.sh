@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors),
 # checks the lock annotations with clang and runs every test; then the media and kernel tests again in an
-# optimised build, and the threaded tests under ThreadSanitizer. Exits non-zero on any failure.
+# optimised build, the H.264 decoder's tests in the Release build that ./run.sh makes, and the threaded tests
+# under ThreadSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,6 +32,13 @@ release_dir=build/relwithdebinfo
 cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVISTRELLE_BENCH=OFF
 cmake --build "$release_dir" -j"$jobs" --target vistrelle_media_tests
 run_ctest "$release_dir" -L media
+
+# The decoder as users run it: the Release build that ./run.sh makes links it with link-time optimisation.
+user_dir=build/release
+cmake -S . -B "$user_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTRELLE_BENCH=OFF
+cmake --build "$user_dir" -j"$jobs" --target vistrelle_h264_syntax_tests vistrelle_h264_pipeline_tests \
+    vistrelle_h264_front_tests vistrelle_h264_hw_tests vistrelle_h264_hw_mb_tests h264_decode_yuv
+run_ctest "$user_dir" -L h264
 
 # Where threads meet (tests labelled threads), ThreadSanitizer watches the same tests run.
 tsan_dir=build/tsan
