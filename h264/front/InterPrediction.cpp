@@ -301,23 +301,3 @@ int PredictInterBlock(const DspKernels& kernels, const InterBlock& block, const 
     }
     return 0;
 }
-
-void PrefetchInterBlock(const DecodedPicture& ref, const DecodedPicture& current, int32_t x, int32_t y,
-                        int32_t mv) {
-    const int32_t x4 = 4 * x + MvX(mv);
-    const int32_t y4 = 4 * y + MvY(mv);
-    const McOrigin luma = LumaMcOrigin(x4, y4, current.Width, current.Height);
-    const uint8_t* lumaRow = ref.Luma[luma.y] + luma.x;
-    const int32_t lumaStep = RowStep(ref.Luma);
-    for (int r = 0; r < 16; ++r, lumaRow += lumaStep)
-        __builtin_prefetch(lumaRow);
-    const McOrigin chroma =
-        ChromaMcOrigin(x4, y4 + ref.ChromaMvOffset[0], current.ChromaWidth, current.ChromaHeight);
-    const uint8_t* cbRow = ref.Cb[chroma.y] + chroma.x;
-    const uint8_t* crRow = ref.Cr[chroma.y] + chroma.x;
-    const int32_t chromaStep = RowStep(ref.Cb);
-    for (int r = 0; r < 8; ++r, cbRow += chromaStep, crRow += chromaStep) {
-        __builtin_prefetch(cbRow);
-        __builtin_prefetch(crRow);
-    }
-}

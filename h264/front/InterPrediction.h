@@ -76,9 +76,3 @@ template <int width>
 void PredictPartition(const DspKernels& kernels, const InterBlock& block, const DecodedPicture& current,
                       int32_t contextIndex, const SliceWeights& weights, const InterTarget& target,
                       InterScratch& scratch);
-
-// Asks the caches for the reference samples a 16x16 block at luma (x, y) of `current` reads with vector mv
-// from ref, some time before motion compensation loads them: references are far larger than the caches, and
-// the kernels' first loads of a block otherwise wait on memory.
-void PrefetchInterBlock(const DecodedPicture& ref, const DecodedPicture& current, int32_t x, int32_t y,
-                        int32_t mv);

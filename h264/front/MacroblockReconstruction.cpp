@@ -149,35 +149,21 @@ bool QuadrantsShareMotion(const SliceDecoderState& st) {
     return true;
 }
 
-// Prefetches what the macroblock to the right will likely read: its neighbour's motion, from the right
-// column of this one, is the best guess before it is parsed.
-void PrefetchNextMacroblock(const DecodingContext& context, const Destinations& d) {
-    if (d.x + 16 >= d.current->Width) return;
-    const SliceDecoderState& st = *context.macroblocks;
-    const MbWorkArea& work = st.mb.work;
-    for (std::size_t l = 0; l < 2; ++l) {
-        const int8_t refIdx = st.mb.motion.refIdx[l][work.y4 / 2][work.x4 / 2 + 1];
-        if (refIdx < 0 || refIdx >= st.mb.refListSize[l]) continue;
-        const DecodedPicture* ref = context.lists.list[d.listBase + l][static_cast<std::size_t>(refIdx)];
-        if (!ref) return;
-        return PrefetchInterBlock(*ref, *d.current, d.x + 16, d.y, st.mb.motion.mv[l][work.y4][work.x4 + 3]);
-    }
-}
-
-// Requests the picture lines that the macroblocks to the right will write, once per line: a picture's lines
-// are seldom still cached when it is decoded again, and stores that miss fill the store buffer and stall the
-// decoder behind them. Inlined on purpose: the compiler takes a called function whose only effects are
-// prefetches for one without effects, and drops the call.
+// Requests the picture lines that the macroblocks to the right will write: a picture's lines are seldom
+// still cached when it is decoded again, and stores that miss fill the store buffer and stall the decoder
+// behind them. Each macroblock asks for its share of the lines of the next group of four (four of the 16 luma
+// lines) and of eight (one chroma line of each plane): asked for all at once, the requests queue up and hold
+// back the macroblock's own loads. Inlined on purpose: the compiler takes a called function whose only
+// effects are prefetches for one without effects, and drops the call.
 [[gnu::always_inline]] inline void PrefetchDestinationsAhead(const Destinations& d) {
     constexpr int32_t kLine = 64;
-    if ((d.x & (kLine - 1)) != 0) return;
-    for (int32_t r = 0; r < 16; ++r)
-        __builtin_prefetch(d.luma + r * d.lumaStride + kLine, 1);
-    if ((d.x & (2 * kLine - 1)) != 0) return;
-    for (int32_t r = 0; r < 8; ++r) {
-        __builtin_prefetch(d.cb + r * d.chromaStride + kLine, 1);
-        __builtin_prefetch(d.cr + r * d.chromaStride + kLine, 1);
-    }
+    const int32_t quarter = (d.x >> 4) & 3;
+    for (int32_t r = 4 * quarter; r < 4 * quarter + 4; ++r)
+        __builtin_prefetch(d.luma - 16 * quarter + r * d.lumaStride + kLine, 1);
+    const int32_t eighth = (d.x >> 4) & 7;
+    const int32_t chromaX = 8 * eighth;
+    __builtin_prefetch(d.cb - chromaX + eighth * d.chromaStride + kLine, 1);
+    __builtin_prefetch(d.cr - chromaX + eighth * d.chromaStride + kLine, 1);
 }
 
 // A write prefetch of the line `bytes` past p. The address is formed as an integer: the line may lie past
@@ -405,8 +391,6 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
     } else {
         PredictInter(kernels, sps, context, mb, d);
         AddLumaResidual(kernels, mb, d, coefficients);
-        // After this macroblock's own reads: the next one is parsed before it reads, time enough.
-        PrefetchNextMacroblock(context, d);
     }
     AddChromaResidual(kernels, mb, d, coefficients);
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "h264/front/DirectMotion.h"
-#include "h264/front/MotionPrefetch.h"
 #include "h264/front/ReferenceRowWaits.h"
 #include "h264/front/RowFinishing.h"
 #include "h264/front/SkipAndDirectMv.h"
@@ -17,9 +16,6 @@
 #include "h264/pipeline/MbTypes.h"
 
 namespace {
-
-// How many macroblocks ahead the motion lines are requested: a macroblock takes longer than a miss.
-constexpr int32_t kMotionPrefetchAhead = 2;
 
 // A picture starts for the slice context's macroblock state: records, motion view, direct shapes.
 void StartPictureState(SliceDecoderState& st, DecodingContext& context) {
@@ -113,19 +109,6 @@ void SetUpSlice(SliceDecoderState& st, DecodingContext& context, const DspKernel
         }
 }
 
-// B slices of frames without MBAFF: the co-located frame whose motion direct prediction reads, when it has
-// motion arrays of the current picture's size; else null.
-const DecodedPicture* ColocatedFrameToPrefetch(const SliceDecoderState& st, const DecodingContext& context) {
-    const SliceHeader& h = context.slice.header;
-    if (h.slice_type != kSliceB || h.MbaffFrameFlag || h.field_pic_flag || st.direct.frameLists[1].count <= 0)
-        return nullptr;
-    const DecodedPicture* colocated = st.direct.frameLists[1].entries[0];
-    const bool sameShape = colocated && colocated->Structure == 0 && colocated->MbType && colocated->Mv[0] &&
-                           colocated->Width == context.picture->Width &&
-                           colocated->Height == context.picture->Height;
-    return sameShape ? colocated : nullptr;
-}
-
 }  // namespace
 
 int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context,
@@ -150,24 +133,9 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     // In MBAFF frames the slice starts at a pair and ends after a pair's bottom macroblock.
     int32_t addr = mbaff ? 2 * h.first_mb_in_slice : h.first_mb_in_slice;
     if (addr < 0 || addr >= picSize) return -1;
-    // Without MBAFF and slice groups the macroblocks follow in raster order: the one kMotionPrefetchAhead
-    // later has its motion lines requested, its position kept step by step.
-    const bool prefetchMotion = !mbaff && !groups;
-    const DecodedPicture* colocated = ColocatedFrameToPrefetch(st, context);
-    const int32_t widthInMbs = context.slice.geometry.PicWidthInMbs;
-    int32_t aheadAddr = addr + kMotionPrefetchAhead;
-    int32_t aheadX = aheadAddr % widthInMbs, aheadY = aheadAddr / widthInMbs;
     for (;;) {
         if (context.rowWaits) context.rowWaits->BeforeParse(addr);
         MbInfo& mb = StartMacroblock(st.mb, addr);
-        if (prefetchMotion && aheadAddr < picSize) {
-            PrefetchMacroblockMotion(context.picture->MbType.get(), colocated, aheadAddr, aheadX, aheadY);
-            ++aheadAddr;
-            if (++aheadX == widthInMbs) {
-                aheadX = 0;
-                ++aheadY;
-            }
-        }
         const int parsed = DecodeMacroblock(sps, context, reader);
         if (parsed < 0 || ReaderOverrun(reader)) {
             if (mbaff) UseFrameLists(st, context);
