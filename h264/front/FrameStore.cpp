@@ -83,6 +83,15 @@ bool FrameRows(RowTable<T>& view, const Array2D<T>& frame) {
     return true;
 }
 
+// Row 0 of the picture's planes and their row distances, from its tables.
+void NoteEvenRows(DecodedPicture& picture) {
+    picture.LumaRow0 = picture.Luma[0];
+    picture.CbRow0 = picture.Cb[0];
+    picture.CrRow0 = picture.Cr[0];
+    picture.LumaRowStep = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
+    picture.ChromaRowStep = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+}
+
 bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
     frame.storage = std::make_unique<PictureStorage>();
     PictureStorage& s = *frame.storage;
@@ -119,6 +128,7 @@ bool AllocateFrame(DecodedPicture& frame, const PictureGeometry& g) {
              FrameRows(frame.Mv[list], s.mv[list]);
     }
     frame.MbType = AllocAlignedArray<uint8_t>(static_cast<size_t>(wMb) * hMb);
+    if (ok) NoteEvenRows(frame);
     return ok && frame.MbType;
 }
 
@@ -141,6 +151,7 @@ bool AllocateFieldView(DecodedPicture& field, const DecodedPicture& frame, const
              ViewMotionRows(field.Mv[list], s.mv[list], 4, parity);
     }
     field.MbType = AllocAlignedArray<uint8_t>(static_cast<size_t>(g.width / 16) * (g.height / 16) / 2);
+    if (ok) NoteEvenRows(field);
     return ok && field.MbType;
 }
 

@@ -95,16 +95,25 @@ void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int
     s.lumaAt = LumaMcOrigin(x4, y4, current.Width, current.Height);
     s.chromaAt =
         ChromaMcOrigin(x4, y4 + ref.ChromaMvOffset[contextIndex], current.ChromaWidth, current.ChromaHeight);
-    s.luma = ref.Luma[s.lumaAt.y] + s.lumaAt.x;
-    s.cb = ref.Cb[s.chromaAt.y] + s.chromaAt.x;
-    s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
-    s.lumaStep = RowStep(ref.Luma);
-    s.chromaStep = RowStep(ref.Cb);
     // Luma rows y - 2 .. y + rows + 2 are read, the chroma rows within the same bounds: outside rows
-    // 0 .. height - 1 of a field view they are its margin rows.
+    // 0 .. height - 1 of a field view they are its margin rows, which lie apart.
     const auto lowest = static_cast<uint32_t>(s.lumaAt.y - 2);
-    if (ref.Structure != 0 && lowest > static_cast<uint32_t>(ref.Height - block.rows - 5)) [[unlikely]]
+    if (ref.Structure != 0 && lowest > static_cast<uint32_t>(ref.Height - block.rows - 5)) [[unlikely]] {
+        s.luma = ref.Luma[s.lumaAt.y] + s.lumaAt.x;
+        s.cb = ref.Cb[s.chromaAt.y] + s.chromaAt.x;
+        s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
+        s.lumaStep = RowStep(ref.Luma);
+        s.chromaStep = RowStep(ref.Cb);
         return WithEdgeCopies(s, ref, block.rows, list);
+    }
+    s.lumaStep = ref.LumaRowStep;
+    s.chromaStep = ref.ChromaRowStep;
+    s.luma = ref.LumaRow0 + static_cast<std::ptrdiff_t>(s.lumaAt.y) * s.lumaStep + s.lumaAt.x;
+    const std::ptrdiff_t chromaOffset =
+        static_cast<std::ptrdiff_t>(s.chromaAt.y) * s.chromaStep + s.chromaAt.x;
+    s.cb = ref.CbRow0 + chromaOffset;
+    s.cr = ref.CrRow0 + chromaOffset;
+    assert(s.luma == ref.Luma[s.lumaAt.y] + s.lumaAt.x && s.cr == ref.Cr[s.chromaAt.y] + s.chromaAt.x);
     return s;
 }
 
