@@ -54,7 +54,7 @@ void H264SyntaxReader_cabac::FindNeighbours(MbContext& context, MbInfo& mb) {
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = context.work.CurrMbAddr;
     SliceNumberMap& map = context.sliceNumbers;
-    const int64_t cell = map.Cell(addr % columns, addr / columns);
+    const int64_t cell = map.CellOf(addr);
     map.Mark(cell);
     mb.availableA = map.InCurrentSlice(cell + map.LeftOffset());
     mb.availableB = map.InCurrentSlice(cell + map.AboveOffset());

@@ -44,7 +44,7 @@ void H264SyntaxReader_cabac_Mbaff::FindPairNeighbours(MbContext& context, MbInfo
         const int32_t columns = context.slice->geometry.PicWidthInMbs;
         const int32_t pair = topAddr / 2;
         SliceNumberMap& map = context.sliceNumbers;
-        const int64_t cell = map.Cell(pair % columns, pair / columns);
+        const int64_t cell = map.CellOf(pair);
         map.Mark(cell);
         pair_ = {.topAddr = topAddr, .mbAddrA = 2 * (pair - 1), .mbAddrB = 2 * (pair - columns)};
         pair_.availableA = map.InCurrentSlice(cell + map.LeftOffset());

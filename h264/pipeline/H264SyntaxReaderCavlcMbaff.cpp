@@ -15,7 +15,7 @@ namespace {
 int32_t InferredFieldFlag(const MbContext& context, int32_t pair) {
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const SliceNumberMap& map = context.sliceNumbers;
-    const int64_t cell = map.Cell(pair % columns, pair / columns);
+    const int64_t cell = map.CellOf(pair);
     if (map.InCurrentSlice(cell + map.LeftOffset()))
         return context.mbInfo[static_cast<std::size_t>(2 * (pair - 1))].fieldFlag;
     if (map.InCurrentSlice(cell + map.AboveOffset()))

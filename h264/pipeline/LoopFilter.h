@@ -132,7 +132,8 @@ class loop_filter_nonMbaff : public loop_filter {
     void FilterMbB(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags);
     void FilterMbEdges(const DeblockPicture& picture, const MbInfo& mb, int32_t mbAddr, EdgeFlags flags,
                        bool innerEdges) const;
-    void SetPosition(const DeblockPicture& picture, int32_t mbAddr);
+    // Filters macroblocks first .. end - 1, mbX_ and mbY_ at each one's position.
+    void FilterRange(DeblockPicture& picture, int32_t first, int32_t end);
 
     DeblockKernels kernels_;
     int32_t mbX_ = 0, mbY_ = 0;

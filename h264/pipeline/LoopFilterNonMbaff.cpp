@@ -11,17 +11,22 @@ int32_t DirectShapeOf(const DeblockPicture& picture, int32_t mbAddr) {
 
 }  // namespace
 
-void loop_filter_nonMbaff::SetPosition(const DeblockPicture& picture, int32_t mbAddr) {
-    mbX_ = mbAddr % picture.picWidthInMbs;
-    mbY_ = mbAddr / picture.picWidthInMbs;
+void loop_filter_nonMbaff::FilterRange(DeblockPicture& picture, int32_t first, int32_t end) {
+    if (first >= end) return;
+    // One division for the range; the position then steps along with the address.
+    mbX_ = first % picture.picWidthInMbs;
+    mbY_ = first / picture.picWidthInMbs;
+    for (int32_t mbAddr = first; mbAddr < end; ++mbAddr) {
+        FilterMb(picture, mbAddr);
+        if (++mbX_ == picture.picWidthInMbs) {
+            mbX_ = 0;
+            ++mbY_;
+        }
+    }
 }
 
 void loop_filter_nonMbaff::FilterPicture(DeblockPicture& picture) {
-    const int32_t count = picture.picWidthInMbs * picture.picHeightInMbs;
-    for (int32_t mbAddr = std::max(picture.firstMb, 0); mbAddr < count; ++mbAddr) {
-        SetPosition(picture, mbAddr);
-        FilterMb(picture, mbAddr);
-    }
+    FilterRange(picture, std::max(picture.firstMb, 0), picture.picWidthInMbs * picture.picHeightInMbs);
 }
 
 uint32_t loop_filter::FilteredEnd(DeblockPicture& picture, uint32_t first, uint32_t end) {
@@ -36,10 +41,7 @@ uint32_t loop_filter::FilteredEnd(DeblockPicture& picture, uint32_t first, uint3
 
 void loop_filter_nonMbaff::FilterMacroblocks(DeblockPicture& picture, uint32_t first, uint32_t end) {
     end = FilteredEnd(picture, first, end);
-    for (uint32_t mbAddr = first; mbAddr < end; ++mbAddr) {
-        SetPosition(picture, static_cast<int32_t>(mbAddr));
-        FilterMb(picture, static_cast<int32_t>(mbAddr));
-    }
+    FilterRange(picture, static_cast<int32_t>(first), static_cast<int32_t>(end));
 }
 
 void loop_filter_nonMbaff::FilterMb(DeblockPicture& picture, int32_t mbAddr) {

@@ -1,6 +1,7 @@
 #include "h264/pipeline/NeighbourSetup.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -61,12 +62,13 @@ FrameNeighbours FindFrameNeighbours(MbContext& context) {
     MbWorkArea& work = context.work;
     const int32_t columns = context.slice->geometry.PicWidthInMbs;
     const int32_t addr = work.CurrMbAddr;
-    work.mb_x = addr % columns;
-    work.mb_y = addr / columns;
+    SliceNumberMap& map = context.sliceNumbers;
+    assert(map.Columns() == columns);
+    const SliceNumberMap::Position at = map.PositionOf(addr);
+    work.mb_x = at.x;
+    work.mb_y = at.y;
     work.x4 = 4 * work.mb_x;
     work.y4 = 4 * work.mb_y;
-
-    SliceNumberMap& map = context.sliceNumbers;
     const int64_t cell = map.Cell(work.mb_x, work.mb_y);
     map.Mark(cell);
     const auto neighbour = [&](int64_t offset, int32_t mbAddr) {
@@ -109,13 +111,14 @@ PairNeighbours FindPairNeighbours(MbContext& context) {
     const int32_t addr = work.CurrMbAddr;
     const int32_t pair = addr >> 1;
     const bool bottom = (addr & 1) != 0;
-    work.mb_x = pair % columns;
-    work.mb_y = 2 * (pair / columns) + (bottom ? 1 : 0);
+    SliceNumberMap& map = context.sliceNumbers;
+    assert(map.Columns() == columns);
+    const SliceNumberMap::Position at = map.PositionOf(pair);
+    work.mb_x = at.x;
+    work.mb_y = 2 * at.y + (bottom ? 1 : 0);
     work.x4 = 4 * work.mb_x;
     work.y4 = 4 * work.mb_y;
-
-    SliceNumberMap& map = context.sliceNumbers;
-    const int64_t cell = map.Cell(work.mb_x, pair / columns);
+    const int64_t cell = map.Cell(at.x, at.y);
     map.Mark(cell);
     // Top macroblock of a neighbouring pair, when that pair lies in the current slice.
     const auto pairTop = [&](int64_t offset, int32_t neighbourPair) {
@@ -134,7 +137,7 @@ PairNeighbours FindPairNeighbours(MbContext& context) {
     p.field = context.mbInfo[static_cast<size_t>(2 * pair)].fieldFlag != 0;
     p.bottom = bottom;
     // The pairs of the row above lie 8 rows higher.
-    p.pairY4 = 8 * (pair / columns);
+    p.pairY4 = 8 * at.y;
     return p;
 }
 

@@ -22,8 +22,23 @@ class SliceNumberMap {
     uint32_t Current() const { return current_; }
     int32_t Columns() const { return columns_; }
 
+    // Column and row of raster index `index` (a macroblock address, a pair's index in MBAFF frames), by a
+    // multiplication: a division each macroblock would wait for it. Exact for every index of a picture that
+    // Resize allowed.
+    struct Position {
+        int32_t x, y;
+    };
+    Position PositionOf(int32_t index) const {
+        const auto y = static_cast<int32_t>((static_cast<uint64_t>(index) * rowReciprocal_) >> 32);
+        return {index - y * columns_, y};
+    }
+
     // Index of cell (x, y); the neighbours are at the offsets below.
     int64_t Cell(int32_t x, int32_t y) const { return (int64_t{y} + 1) * (columns_ + 1) + x + 1; }
+    int64_t CellOf(int32_t index) const {
+        const Position at = PositionOf(index);
+        return Cell(at.x, at.y);
+    }
     int64_t LeftOffset() const { return -1; }
     int64_t AboveOffset() const { return -(int64_t{columns_} + 1); }
     int64_t AboveLeftOffset() const { return -(int64_t{columns_} + 2); }
@@ -35,5 +50,6 @@ class SliceNumberMap {
   private:
     std::vector<uint32_t> cells_;
     int32_t columns_ = 0;
+    uint64_t rowReciprocal_ = 0;  // 2^32 / columns, rounded up
     uint32_t current_ = 0;
 };

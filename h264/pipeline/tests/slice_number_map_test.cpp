@@ -1,6 +1,9 @@
 // The slice numbers that tell a macroblock's neighbours in its own slice from the rest of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "h264/front/syntax/ParamSetLimits.h"
 #include "h264/pipeline/SliceNumberMap.h"
 
 namespace {
@@ -43,6 +46,24 @@ TEST(SliceNumberMap, GuardCellsAndUndecodedCellsNeverMatch) {
     EXPECT_FALSE(map.InCurrentSlice(cell + map.AboveLeftOffset()));
     EXPECT_FALSE(map.InCurrentSlice(map.Cell(1, 1)));
     EXPECT_TRUE(map.InCurrentSlice(cell));
+}
+
+// The position of an index comes from a multiplication in place of a division: it must agree with the
+// division at both ends of every row, for every picture width the sequence parameter sets allow, at the
+// greatest height each allows.
+TEST(SliceNumberMap, PositionsAgreeWithDivisionForEveryAllowedPictureSize) {
+    SliceNumberMap map;
+    for (int32_t columns = 1; columns <= kMaxPicSideInMbs; ++columns) {
+        const auto rows = static_cast<int32_t>(std::min(kMaxPicSideInMbs, kMaxFrameSizeInMbs / columns));
+        map.Resize(columns, rows);
+        for (int32_t y = 0; y < rows; ++y)
+            for (const int32_t index : {y * columns, y * columns + columns - 1}) {
+                const SliceNumberMap::Position at = map.PositionOf(index);
+                ASSERT_EQ(at.x, index % columns) << columns << " columns, index " << index;
+                ASSERT_EQ(at.y, index / columns) << columns << " columns, index " << index;
+                ASSERT_EQ(map.CellOf(index), map.Cell(at.x, at.y));
+            }
+    }
 }
 
 }  // namespace
