@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "h264/front/ReleasedBlocks.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -67,6 +72,26 @@ uint8_t* MapAligned(size_t length) {
     return block;
 }
 
+// Zeroes a page-aligned mapping with stores that bypass the caches: a decoder writes a picture store over
+// long after taking it, and megabytes of zeros pulled through the caches would push out the pictures it
+// predicts from.
+void ZeroPastCaches(uint8_t* mapping, size_t length) {
+    assert(length % 64 == 0);  // whole lines: a mapping is whole pages
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto* line = reinterpret_cast<__m128i*>(mapping);
+    for (size_t i = 0; i < length / sizeof(__m128i); i += 4) {
+        _mm_stream_si128(line + i, zero);
+        _mm_stream_si128(line + i + 1, zero);
+        _mm_stream_si128(line + i + 2, zero);
+        _mm_stream_si128(line + i + 3, zero);
+    }
+    _mm_sfence();
+#else
+    std::memset(mapping, 0, length);
+#endif
+}
+
 // A zero-filled block of `bytes` after a header of kMappedHeader bytes, in a mapping of its own: one another
 // decoder gave back, zeroed again here so that a picture store starts as a fresh one would (a damaged
 // stream's missing macroblocks read it), else a fresh one.
@@ -74,7 +99,7 @@ uint8_t* MapHugeBlock(size_t bytes) {
     const size_t length = (bytes + kMappedHeader + kPage - 1) & ~(kPage - 1);
     auto* block = static_cast<uint8_t*>(KeptMappings().Take(length));
     if (block) {
-        std::memset(block, 0, length);
+        ZeroPastCaches(block, length);
     } else if (!(block = MapAligned(length))) {
         return nullptr;
     }
