@@ -34,5 +34,9 @@ struct CabacCaches {
     int32_t leftWord = 0, aboveWord = 0;
     std::array<std::array<Mvd, kCacheCells>, 2> mvd = {};  // per list
     std::array<uint8_t, kCacheCells> direct = {};          // 1: the block belongs to a direct 8x8 block
-    std::array<std::vector<MvdRecord>, 2> mvdRecords;      // per list, per macroblock address
+    // Per list, a window of the latest macroblocks' records: mbAddr's at mbAddr & mvdRecordMask. The left
+    // and above neighbours lie at most two pair rows back; a picture-wide array would put every record
+    // written and read out of the nearer caches.
+    std::array<std::vector<MvdRecord>, 2> mvdRecords;
+    uint32_t mvdRecordMask = 0;
 };

@@ -1,5 +1,6 @@
 #include "h264/pipeline/H264SyntaxReaderCabac.h"
 
+#include <bit>
 #include <cstddef>
 
 #include "h264/front/syntax/BitReader.h"
@@ -46,8 +47,12 @@ void H264SyntaxReader_cabac::StartSlice(MbContext& context, BitReader& reader) {
     parser_.InitContexts(header.SliceQP, header.cabac_init_idc, header.slice_type);
     parser_.SetLastQpDelta(0);
     parser_.ClearCodeOverrun();
+    // Two pair rows: the neighbour above a macroblock of an MBAFF frame is up to 2 * width + 1 addresses
+    // back.
+    const size_t window = std::bit_ceil(4 * static_cast<uint32_t>(context.slice->geometry.PicWidthInMbs));
     for (auto& records : caches_.mvdRecords)
-        if (records.size() != context.mbInfo.size()) records.assign(context.mbInfo.size(), MvdRecord{});
+        if (records.size() != window) records.assign(window, MvdRecord{});
+    caches_.mvdRecordMask = static_cast<uint32_t>(window - 1);
 }
 
 void H264SyntaxReader_cabac::FindNeighbours(MbContext& context, MbInfo& mb) {

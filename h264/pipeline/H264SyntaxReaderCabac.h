@@ -52,7 +52,8 @@ class H264SyntaxReader_cabac : public H264SyntaxReader {
     void SetupCodedBlockCaches(const MbContext& context, const MbInfo& mb);
     void SetupMotionEntropyCaches(const MbContext& context, const MbInfo& mb);
     MvdRecord& RecordOf(int list, int32_t mbAddr) {
-        return caches_.mvdRecords[static_cast<std::size_t>(list)][static_cast<std::size_t>(mbAddr)];
+        return caches_.mvdRecords[static_cast<std::size_t>(list)]
+                                 [static_cast<uint32_t>(mbAddr) & caches_.mvdRecordMask];
     }
     // A coded_block_flag on the window engine: group by ctxBlockCat, ctxIdxInc from the two neighbour flags.
     int DecodeCodedBlockFlag(int ctxBlockCat, int a, int b);
