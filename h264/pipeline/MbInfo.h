@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Macroblock kinds after the mb_type interpretation: inter kinds are 1..8, intra kinds above 8.
@@ -36,7 +37,9 @@ inline bool IsIntraKind(int32_t kind) {
     return kind > kMb8x8;
 }
 
-struct MbInfo {
+// Records start on cache lines: the fields that neighbours and the loop filter read (up to transform8x8)
+// then lie in one line, where 88-byte records would spread many of them over two.
+struct alignas(64) MbInfo {
     int32_t qp = 0;
     int32_t intraChromaPredMode = 0;
     int32_t kind = 0;  // the raw code from ReadMbType until the interpretation replaces it
@@ -60,3 +63,4 @@ struct MbInfo {
     const MbInfo* neighbourB = nullptr;  // CABAC: the macroblock above when available
     const MbInfo* neighbourA = nullptr;  // CABAC: the left macroblock when available
 };
+static_assert(offsetof(MbInfo, transform8x8) + sizeof(MbInfo::transform8x8) <= 64);
