@@ -40,10 +40,10 @@ struct DecodedPicture {
     int32_t CodedAsFrame = 0;
     RowTable<uint8_t> Luma, Cb, Cr;
     // Row 0 of each plane and the distance between its rows. The rows of a frame, margins included, and the
-    // picture rows of a field view lie evenly spaced, so a prediction reading them needs no table look-up.
-    const uint8_t* LumaRow0 = nullptr;
-    const uint8_t* CbRow0 = nullptr;
-    const uint8_t* CrRow0 = nullptr;
+    // picture rows of a field view lie evenly spaced, so what reads or writes them needs no table look-up.
+    uint8_t* LumaRow0 = nullptr;
+    uint8_t* CbRow0 = nullptr;
+    uint8_t* CrRow0 = nullptr;
     int32_t LumaRowStep = 0, ChromaRowStep = 0;
     AlignedArray<uint8_t> MbType;  // one byte per macroblock of the picture
     RowTable<int8_t> RefIdx[2];

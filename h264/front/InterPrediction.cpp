@@ -14,11 +14,6 @@ int16_t MvY(int32_t mv) {
     return static_cast<int16_t>(static_cast<uint32_t>(mv) >> 16);
 }
 
-// Distance between consecutive rows of a plane view (a field view steps over the other field's rows).
-int32_t RowStep(const RowTable<uint8_t>& rows) {
-    return static_cast<int32_t>(rows[1] - rows[0]);
-}
-
 template <int width>
 LumaMcKernel LumaKernel(const DspKernels& k) {
     if constexpr (width == 16) return k.LumaMc16;
@@ -95,6 +90,8 @@ void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int
     s.lumaAt = LumaMcOrigin(x4, y4, current.Width, current.Height);
     s.chromaAt =
         ChromaMcOrigin(x4, y4 + ref.ChromaMvOffset[contextIndex], current.ChromaWidth, current.ChromaHeight);
+    s.lumaStep = ref.LumaRowStep;
+    s.chromaStep = ref.ChromaRowStep;
     // Luma rows y - 2 .. y + rows + 2 are read, the chroma rows within the same bounds: outside rows
     // 0 .. height - 1 of a field view they are its margin rows, which lie apart.
     const auto lowest = static_cast<uint32_t>(s.lumaAt.y - 2);
@@ -102,12 +99,8 @@ void CopyViewRows(uint8_t* to, const RowTable<uint8_t>& rows, int32_t first, int
         s.luma = ref.Luma[s.lumaAt.y] + s.lumaAt.x;
         s.cb = ref.Cb[s.chromaAt.y] + s.chromaAt.x;
         s.cr = ref.Cr[s.chromaAt.y] + s.chromaAt.x;
-        s.lumaStep = RowStep(ref.Luma);
-        s.chromaStep = RowStep(ref.Cb);
         return WithEdgeCopies(s, ref, block.rows, list);
     }
-    s.lumaStep = ref.LumaRowStep;
-    s.chromaStep = ref.ChromaRowStep;
     s.luma = ref.LumaRow0 + static_cast<std::ptrdiff_t>(s.lumaAt.y) * s.lumaStep + s.lumaAt.x;
     const std::ptrdiff_t chromaOffset =
         static_cast<std::ptrdiff_t>(s.chromaAt.y) * s.chromaStep + s.chromaAt.x;

@@ -399,11 +399,11 @@ void Reconstruct(const DspKernels& kernels, const SeqParamSet& sps, DecodingCont
 
 void PrepareDestinations(SliceDecoderState& st, const DecodedPicture& picture) {
     PictureDestinations& planes = st.destinations;
-    planes.luma = picture.Luma[0];
-    planes.cb = picture.Cb[0];
-    planes.cr = picture.Cr[0];
-    planes.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
-    planes.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    planes.luma = picture.LumaRow0;
+    planes.cb = picture.CbRow0;
+    planes.cr = picture.CrRow0;
+    planes.lumaStride = picture.LumaRowStep;
+    planes.chromaStride = picture.ChromaRowStep;
 }
 
 void ReconstructMacroblock(const DspKernels& kernels, const SeqParamSet& sps, DecodingContext& context) {

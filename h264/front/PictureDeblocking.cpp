@@ -25,11 +25,11 @@ bool DescribeForDeblocking(DecodingContext& context, int32_t inputKind, DeblockP
     d.direct8x8Inference = st.direct.direct8x8Inference;
     d.nalRefIdc = context.slice.header.nal_ref_idc;
     d.inputKind = inputKind;
-    d.luma = picture.Luma[0];
-    d.cb = picture.Cb[0];
-    d.cr = picture.Cr[0];
-    d.lumaPitch = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
-    d.chromaPitch = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    d.luma = picture.LumaRow0;
+    d.cb = picture.CbRow0;
+    d.cr = picture.CrRow0;
+    d.lumaPitch = picture.LumaRowStep;
+    d.chromaPitch = picture.ChromaRowStep;
     d.mbType = picture.MbType.get();
     d.motion = st.mb.motion;
     return true;

@@ -44,8 +44,8 @@ bool PlaceOf(std::span<const uint8_t> record, const DecodedPicture& picture, con
              Place& p) {
     p.x = static_cast<uint16_t>(S16(record, 4));
     p.y = static_cast<uint16_t>(S16(record, 6));
-    p.lumaStride = static_cast<int32_t>(picture.Luma[1] - picture.Luma[0]);
-    p.chromaStride = static_cast<int32_t>(picture.Cb[1] - picture.Cb[0]);
+    p.lumaStride = picture.LumaRowStep;
+    p.chromaStride = picture.ChromaRowStep;
     if (!(record[0] & kRecordMbaffField)) {
         if (p.x + 16 > picture.Width || p.y + 16 > picture.Height) return false;
         p.parity = picture.Structure;
