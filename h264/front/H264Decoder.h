@@ -67,6 +67,8 @@ class H264Decoder {
     // because the reference turned out damaged.
     int32_t PipelinedPairs() const { return pairsDecoded_; }
     int32_t PipelinedPairsAbandoned() const { return pairsAbandoned_; }
+    // Of the pairs, those whose later picture passed a picture between the two (PassesBetween).
+    int32_t PipelinedPairsPassing() const { return pairsPassing_; }
     // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
     PictureWorkers::Counters WorkerCounters() const {
         return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
@@ -116,10 +118,16 @@ class H264Decoder {
     // Whether a picture that begins with this header may be decoded beside the queued reference picture
     // `reference` before it, as a pipelined pair: both frames (MBAFF or not), the reference not one that ends
     // the order counts the picture after it reads, no damage before it that reaches it, neither skipped.
-    bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const;
+    // `from` is the state the picture starts from.
+    bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header,
+                      const PictureCarry& from) const;
+    // Whether a picture that begins with this header may pair with the reference of the queued pair instead,
+    // passing the picture queued after that reference, which then waits for a later dispatch.
+    bool PassesBetween(const SliceHeader& header) const;
     // Whether damage assumed before the queued reference picture reaches it or the picture after it.
     bool DamagedBefore(const QueuedPicture& reference) const;
-    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it) side by side:
+    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it), or queue_[2]
+    // when that passes queue_[1] (PassesBetween), side by side:
     // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
     // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
     // again here, the reference unfiltered.
@@ -213,7 +221,7 @@ class H264Decoder {
     ReferenceRowWaits pairWaits_;
     // The lists of each slice of a pair's reference that changes the marking, built before it was marked.
     std::vector<RefLists> pairLists_;
-    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0;
+    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0, pairsPassing_ = 0;
     // The picture after the reference took a store the reference reads (one its marking commands freed): it
     // waits for the whole reference before it decodes.
     bool pairStoreConflict_ = false;

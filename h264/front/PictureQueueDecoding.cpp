@@ -22,9 +22,16 @@
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
 //
+// When the picture after the reference is one that may wait (non-reference, without intra slices) and the
+// picture after that a reference frame that may pass it (as above: it keeps the marking), those two reference
+// frames make the pair instead, and the picture between goes with the next dispatch (PassesBetween). Decode
+// order P B b P B b ...: the two reference pictures of a pair cost alike, while a b picture (never deblocked)
+// beside its reference would spend much of its time waiting for the reference's rows.
+//
 // When the later picture of two is a reference frame (beside a non-reference picture, or the second of a
 // pipelined pair), the worker done first takes its filtering over (RowFinisher::Beside).
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "h264/front/H264Decoder.h"
@@ -205,14 +212,26 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             last.Append(unit.data, unit.payloadSize, unit.nal_unit_type, unit.nal_ref_idc, accessUnits_);
             return 0;
         }
-        // A pipelined pair goes as soon as the picture after its reference is complete.
+        // A pipelined pair goes as soon as the picture after its reference is complete, unless a reference
+        // frame after it may pass it (PassesBetween): the two reference pictures then make the pair.
         if (last.pipelined) {
-            RunQueuedPictures();
+            if (queued_ == kQueueRecords) {
+                DecodeRecords(0, 2, false);  // the picture between stays queued
+            } else if (PassesBetween(header)) {
+                if (QueuePicture(unit, header, last.after, caller.tag)) {
+                    queue_[1].pipelined = false;
+                    queue_[2].pipelined = true;
+                    return 0;
+                }
+                RunQueuedPictures();
+            } else {
+                RunQueuedPictures();
+            }
             continue;
         }
         // With an even number of pictures before the reference (they go two at a time), the reference and
         // this picture make a pair.
-        const bool pairs = queued_ % 2 == 1 && Pipelineable(last, header);
+        const bool pairs = queued_ % 2 == 1 && Pipelineable(last, header, last.after);
         if (!pairs && last.reference && queued_ == 1) {
             // A reference picture queued alone goes alone before a picture that does not pair with it.
             RunQueuedPictures();
@@ -253,6 +272,12 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
 }
 
 void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
+    if (queued_ == kQueueRecords && queue_[2].pipelined) {
+        // Before a refused slice, in decode order: the reference alone, then the newest beside the picture
+        // between, so that the newest is the one marked damaged.
+        if (beforeRefusedSlice) queue_[2].pipelined = false;
+        DecodeRecords(0, queue_[2].pipelined ? 2 : -1, false);
+    }
     while (queued_ > 0) {
         const bool lastRound = queued_ <= PictureWorkers::kWorkers;
         DecodeRecords(0, queued_ > 1 ? 1 : -1, beforeRefusedSlice && lastRound);
@@ -271,7 +296,19 @@ void H264Decoder::RunQueuedForNewPicture() {
     RunQueuedPictures();
 }
 
-bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header) const {
+bool H264Decoder::PassesBetween(const SliceHeader& header) const {
+    // The reference frame passes a non-reference picture without intra slices, as a reference picture
+    // decoded beside an older one does (RunQueuedForNewPicture); it must not change the marking the picture
+    // between builds its lists from, nor may the pair's reference end the order counts it starts from.
+    const QueuedPicture& reference = queue_[0];
+    const QueuedPicture& between = queue_[1];
+    return queued_ == 2 && kind_ != 5 && !between.reference && !between.hasIntraSlice &&
+           !reference.endsOrderCounts && header.nal_ref_idc != 0 && !header.idr &&
+           !header.adaptive_ref_pic_marking_mode_flag && Pipelineable(reference, header, between.after);
+}
+
+bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header,
+                               const PictureCarry& from) const {
     // Frames only (MBAFF or not; the field views of a frame take its rows as they are finished). An IDR
     // picture or marking commands are carried out at dispatch, after the lists of all its slices were built.
     // memory_management_control_operation 5 renumbers the order counts of the picture, which B slices decode
@@ -280,7 +317,7 @@ bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader
         reference.endsOrderCounts &&
         (reference.deblockMode == kSliceB || ref_pic_manager::SkipsFrameNums(*activeSps_, header, 0));
     return reference.reference && reference.frameRows && !endsCounts && !reference.leftBehind && kind_ < 2 &&
-           !DamagedBefore(reference) && Queueable(header, reference.after) &&
+           !DamagedBefore(reference) && Queueable(header, from) &&
            !skipping_.WouldSkipFrame(kind_, header.nal_ref_idc != 0, header.slice_type == kSliceI);
 }
 
@@ -378,6 +415,7 @@ bool H264Decoder::PrepareReferenceLists(DecodingContext& context, const QueuedPi
 
 void H264Decoder::StartPipelinedPair() {
     QueuedPicture& reference = queue_[0];
+    QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
     // The reference starts in its store and is marked here, as its finish would mark it before the next
@@ -397,13 +435,14 @@ void H264Decoder::StartPipelinedPair() {
         if (shared_.mmco5) {
             // The picture after it counts from the order counts and frame number the operation left; the
             // reference's own slices are decoded with the counts they started with.
-            queue_[1].before.slice.pocMemory = first.slice.pocMemory;
-            queue_[1].before.slice.order = first.slice.order;
-            queue_[1].before.PrevRefFrameNum = 0;
+            assert(assigned_[1] == 1 && "a reference ending the order counts is passed by none");
+            later.before.slice.pocMemory = first.slice.pocMemory;
+            later.before.slice.order = first.slice.order;
+            later.before.PrevRefFrameNum = 0;
             first.slice = slice;
         }
     }
-    PrepareWorkerContext(second, queue_[1]);
+    PrepareWorkerContext(second, later);
     // A store that the reference's marking commands freed may still be one of its references.
     pairStoreConflict_ = false;
     for (const RefLists& lists : pairLists_)
@@ -428,7 +467,7 @@ void H264Decoder::DecodePairPicture(int worker) {
     // pictures afterwards and takes the lighter of the two.
     const int32_t role = 1 - worker;
     DecodingContext& context = *contexts_[static_cast<size_t>(1 + role)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(role)];
+    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(role)])];
     if (role == 0) {
         pairReferenceFinished_ = DecodePairReference(context, picture);
         return;
@@ -449,12 +488,14 @@ void H264Decoder::DecodePairPicture(int worker) {
 void H264Decoder::EndPipelinedPair() {
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
+    QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;
+    if (assigned_[1] == 2) ++pairsPassing_;
     const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) {
-        if (besideWorker_ >= 0) EndFilteringBeside(second, queue_[1]);
+        if (besideWorker_ >= 0) EndFilteringBeside(second, later);
         return;
     }
     besideWorker_ = -1;  // nothing was filtered beside: the reference's worker never got to it
@@ -482,8 +523,8 @@ void H264Decoder::EndPipelinedPair() {
         first.markedBeforeDispatch = true;
     }
     const bool referenceIntact = !first.picture || first.deblockedOnWorker;
-    ResetForDecodingAgain(second, queue_[1], pairErrorFlag_[1]);
-    DecodeQueuedSlices(second, queue_[1]);
+    ResetForDecodingAgain(second, later, pairErrorFlag_[1]);
+    DecodeQueuedSlices(second, later);
     if (referenceIntact) FinishIntactReference(second);
 }
 
@@ -491,8 +532,9 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
     const int32_t count = second < 0 ? 1 : 2;
     const bool pair = count == 2 && queue_[static_cast<size_t>(second)].pipelined;
     const QueuedPicture& oldest = queue_[static_cast<size_t>(first)];
-    if (pair && (first != 0 || second != 1 || DamagedBefore(oldest))) {
-        // Damage met since the pair was queued: the two go one after the other.
+    if (pair && (first != 0 || DamagedBefore(oldest))) {
+        // Damage met since the pair was queued: the pictures go one after the other.
+        queue_[static_cast<size_t>(second)].pipelined = false;
         DecodeRecords(first, -1, false);
         return DecodeRecords(0, -1, beforeRefusedSlice);
     }

@@ -41,6 +41,7 @@ struct Decoded {
     int32_t filteredBeside = 0;
     int32_t pairs = 0;
     int32_t pairsAbandoned = 0;
+    int32_t pairsPassing = 0;
 };
 
 Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
@@ -59,6 +60,7 @@ Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
         result.filteredBeside = inner->PicturesFilteredBeside();
         result.pairs = inner->PipelinedPairs();
         result.pairsAbandoned = inner->PipelinedPairsAbandoned();
+        result.pairsPassing = inner->PipelinedPairsPassing();
     }
     return result;
 }
@@ -82,6 +84,14 @@ int32_t ExpectBothPathsAgree(const std::vector<uint8_t>& stream) {
     EXPECT_FALSE(without.frames.empty());
     ExpectSameFrames(with.frames, without.frames);
     return with.inParallel;
+}
+
+// Decodes the stream on both paths and expects the same pictures; what the workers' decoding counted.
+Decoded DecodedAlikeWithWorkers(const std::vector<uint8_t>& stream) {
+    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
+    Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
+    ExpectSameFrames(with.frames, without.frames);
+    return with;
 }
 
 // Busy pictures (a test pattern blended with a fractal and noise), or the test pattern alone with plain.
@@ -411,9 +421,7 @@ TEST(DecoderWorkersThreads, ReferencePicturesAreFinishedRowByRowBesideThePicture
          }) {
         SCOPED_TRACE(c.params);
         const std::vector<uint8_t> stream = EncodeX264("208x144", 24, c.params, dir.File("s.264"));
-        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-        ExpectSameFrames(with.frames, without.frames);
+        const Decoded with = DecodedAlikeWithWorkers(stream);
         EXPECT_GT(with.finishedByRows, 2);
         EXPECT_EQ(with.decodedAgain, 0);
         EXPECT_EQ(with.pairs > 2, c.pairs) << with.pairs << " pairs";
@@ -525,9 +533,7 @@ TEST(DecoderWorkersThreads, MbaffReferenceFramesPairWithThePictureAfterThem) {
          }) {
         SCOPED_TRACE(params);
         const std::vector<uint8_t> stream = EncodeX264("208x144", 24, params, dir.File("s.264"));
-        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-        ExpectSameFrames(with.frames, without.frames);
+        const Decoded with = DecodedAlikeWithWorkers(stream);
         EXPECT_GT(with.pairs, 2);
         EXPECT_EQ(with.pairsAbandoned, 0);
         EXPECT_EQ(with.decodedAgain, 0);
@@ -553,11 +559,36 @@ TEST(DecoderWorkersThreads, ReferencesThatChangeTheMarkingPairWithThePictureAfte
          }) {
         SCOPED_TRACE(c.params);
         const std::vector<uint8_t> stream = EncodeX264("208x144", 28, c.params, dir.File("s.264"));
-        const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-        const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-        ExpectSameFrames(with.frames, without.frames);
+        const Decoded with = DecodedAlikeWithWorkers(stream);
         EXPECT_GE(with.pairs, c.pairs);
         EXPECT_EQ(with.pairsAbandoned, 0);
+    }
+}
+
+// Decode order I P B b P B b P ...: a reference B picture queued with the b picture after it pairs with the
+// P picture after that instead, which passes the b picture; the b picture then goes to the workers with the
+// next B picture. Frames and MBAFF frames, CAVLC and CABAC, slices; then each access unit of a passing pair
+// (the reference, the picture passed, the P picture) cut short in turn: the same statuses and intact pictures
+// as without workers.
+TEST(DecoderWorkersThreads, APPicturePassesTheBPictureBetweenItAndTheReferenceItPairsWith) {
+    test_support::TempDir dir("workers");
+    for (const char* params : {
+             "cabac=0:bframes=2:b-adapt=0:b-pyramid=normal:ref=3",
+             "cabac=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=2:slices=2:weightb=1",
+             "cabac=1:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=3:direct=temporal",
+         }) {
+        SCOPED_TRACE(params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 20, params, dir.File("s.264"));
+        const Decoded with = DecodedAlikeWithWorkers(stream);
+        EXPECT_GE(with.pairsPassing, 2) << with.pairs << " pairs";
+        EXPECT_EQ(with.pairsAbandoned, 0);
+        // Access units 2-4 are B b P: the first passing pair and the picture it passes.
+        const auto units = h264_test::SplitAccessUnits(stream);
+        ASSERT_GT(units.size(), 8u);
+        for (size_t cut = 2; cut <= 4; ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_GT(ExpectSameStatusesAndIntactPictures(WithUnitCutShort(units, cut)).damaged, 0);
+        }
     }
 }
 
@@ -663,9 +694,7 @@ TEST(DecoderWorkersThreads, APictureEndingTheOrderCountsPairsWithThePictureAfter
 TEST(DecoderWorkersThreads, ReferencePicturesOnlyPairWithThePictureAfterThem) {
     test_support::TempDir dir("workers");
     const std::vector<uint8_t> stream = EncodeX264("208x144", 8, "cabac=0:bframes=0", dir.File("p.264"));
-    const Decoded without = DecodeWith(kDecodeOneAccessUnit, stream);
-    const Decoded with = DecodeWith(kDecodeOneAccessUnit | kDecodeWorkerThreads, stream);
-    ExpectSameFrames(with.frames, without.frames);
+    const Decoded with = DecodedAlikeWithWorkers(stream);
     EXPECT_EQ(with.pairs, 4);  // I0 beside P1, P2 beside P3, P4 beside P5, P6 beside P7
     EXPECT_EQ(with.pairsAbandoned, 0);
     EXPECT_EQ(with.decodedAgain, 0);
