@@ -122,8 +122,14 @@ class H264Decoder {
     bool Pipelineable(const QueuedPicture& reference, const SliceHeader& header,
                       const PictureCarry& from) const;
     // Whether a picture that begins with this header may pair with the reference of the queued pair instead,
-    // passing the picture queued after that reference, which then waits for a later dispatch.
+    // passing the pictures queued after that reference, which then wait for a later dispatch.
     bool PassesBetween(const SliceHeader& header) const;
+    // Whether a picture that begins with this header may join the picture after the queued pair's reference
+    // to wait for one that passes both.
+    bool HoldsForPassing(const SliceHeader& header) const;
+    bool MayBePassed(const QueuedPicture& picture) const;
+    // The queue index of the later picture of the pipelined pair planned (0: none).
+    int32_t PlannedPairPicture() const;
     // Whether damage assumed before the queued reference picture reaches it or the picture after it.
     bool DamagedBefore(const QueuedPicture& reference) const;
     // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it), or queue_[2]
@@ -197,7 +203,9 @@ class H264Decoder {
     std::vector<uint8_t> unitBytes_;  // the private padded copy of the access unit being decoded
     // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last. The
     // first may be one left behind by a reference picture decoded before it (see QueuedPicture::leftBehind).
-    static constexpr int32_t kQueueRecords = 3;
+    // Three pictures at most, and a fourth while the later picture of a pair passes two (PassesBetween).
+    static constexpr int32_t kQueueLength = 3;
+    static constexpr int32_t kQueueRecords = 4;
     std::array<QueuedPicture, kQueueRecords> queue_;
     int32_t queued_ = 0;
     std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record each worker decodes

@@ -4,14 +4,15 @@
 // Pictures are finished (marked, stored, handed to output) on the caller's thread, in decode order but for
 // one case below, so the output equals that of the path without workers.
 //
-// The queue holds at most three pictures in decode order: non-reference pictures, and one reference picture
-// only as the last (or first of a pipelined pair, below). So every picture that may refer to a queued one is
-// decoded after it, and each queued picture starts from the state that the pictures before it leave. When the
-// third is a reference picture it is decoded beside the first, and the second (non-reference, without intra
-// slices) waits for the next dispatch: the reference manager leaves pictures later in decode order out of its
-// lists and keeps one reference frame more than the stream's count, so its lists are those it would have had
-// before, and it is finished with the error propagation it would have met. A reference picture that changes
-// the marking of the others (IDR, marking commands) never passes a queued picture.
+// The queue holds at most three pictures in decode order (four for a pair passing two, below): non-reference
+// pictures, and one reference picture only as the last (or the first of a pipelined pair, below). So every
+// picture that may refer to a queued one is decoded after it, and each queued picture starts from the state
+// that the pictures before it leave. When the third is a reference picture it is decoded beside the first,
+// and the second (non-reference, without intra slices) waits for the next dispatch: the reference manager
+// leaves pictures later in decode order out of its lists and keeps one reference frame more than the stream's
+// count, so its lists are those it would have had before, and it is finished with the error propagation it
+// would have met. A reference picture that changes the marking of the others (IDR, marking commands) never
+// passes a queued picture.
 //
 // A reference frame with an even number of queued pictures before it may instead pair with the picture after
 // it (a pipelined pair): the pictures before go first, two at a time; then the reference is started and
@@ -22,11 +23,14 @@
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
 //
-// When the picture after the reference is one that may wait (non-reference, without intra slices) and the
+// When the picture after the reference is one that may wait (non-reference, without intra slices), and the
 // picture after that a reference frame that may pass it (as above: it keeps the marking), those two reference
-// frames make the pair instead, and the picture between goes with the next dispatch (PassesBetween). Decode
-// order P B b P B b ...: the two reference pictures of a pair cost alike, while a b picture (never deblocked)
-// beside its reference would spend much of its time waiting for the reference's rows.
+// frames make the pair instead, and the picture between goes with the next dispatch (PassesBetween); a second
+// picture that may wait is held with the first for a reference frame that passes both (HoldsForPassing).
+// Decode order P B b P B b or P B b b P: the two reference pictures of a pair cost alike, while a b picture
+// (never deblocked) beside its reference would spend much of its time waiting for the reference's rows. The
+// pictures passed go together, or the first beside the next reference frame, before any other reference
+// picture is marked: the reference manager keeps the frames the passing one unmarked only until then.
 //
 // When the later picture of two is a reference frame (beside a non-reference picture, or the second of a
 // pipelined pair), the worker done first takes its filtering over (RowFinisher::Beside).
@@ -158,7 +162,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
         }
         const SeqParamSet& sps = *activeSps_;
         // The newest picture in decode order is in the caller's context when nothing is queued, or when the
-        // only queued picture was left behind by the reference picture just finished.
+        // queued pictures were left behind by the reference picture just finished.
         if (queued_ == 0 || queue_[static_cast<size_t>(queued_ - 1)].leftBehind) {
             if (queued_ == 0 && caller.picture) {
                 // The same tests as the slice decoding's, on the picture in progress.
@@ -213,19 +217,24 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
             return 0;
         }
         // A pipelined pair goes as soon as the picture after its reference is complete, unless a reference
-        // frame after it may pass it (PassesBetween): the two reference pictures then make the pair.
-        if (last.pipelined) {
-            if (queued_ == kQueueRecords) {
-                DecodeRecords(0, 2, false);  // the picture between stays queued
-            } else if (PassesBetween(header)) {
-                if (QueuePicture(unit, header, last.after, caller.tag)) {
-                    queue_[1].pipelined = false;
-                    queue_[2].pipelined = true;
+        // frame after it may pass that picture (PassesBetween), or one more that may wait too: the two
+        // reference frames then make the pair.
+        if (const int32_t planned = PlannedPairPicture(); planned > 0) {
+            if (planned > 1) {
+                DecodeRecords(0, planned, false);  // the pictures between stay queued
+            } else if (PassesBetween(header) || HoldsForPassing(header)) {
+                const bool passes = header.nal_ref_idc != 0;
+                if (!QueuePicture(unit, header, last.after, caller.tag)) {
+                    RunQueuedPictures();
+                } else {
+                    if (passes) {
+                        queue_[1].pipelined = false;
+                        queue_[static_cast<size_t>(queued_ - 1)].pipelined = true;
+                    }
                     return 0;
                 }
-                RunQueuedPictures();
             } else {
-                RunQueuedPictures();
+                DecodeRecords(0, 1, false);  // a picture held for passing stays queued
             }
             continue;
         }
@@ -255,7 +264,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
         const bool queuedReference = last.reference;
         const bool reference = header.nal_ref_idc != 0;
         const bool full =
-            queued_ == kQueueRecords ||
+            queued_ >= kQueueLength ||
             (queued_ == 2 && (queuedReference ||
                               (reference && (header.idr || header.adaptive_ref_pic_marking_mode_flag != 0))));
         if (full || (reference && queuedReference) || !Queueable(header, last.after) ||
@@ -272,11 +281,12 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
 }
 
 void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
-    if (queued_ == kQueueRecords && queue_[2].pipelined) {
-        // Before a refused slice, in decode order: the reference alone, then the newest beside the picture
-        // between, so that the newest is the one marked damaged.
-        if (beforeRefusedSlice) queue_[2].pipelined = false;
-        DecodeRecords(0, queue_[2].pipelined ? 2 : -1, false);
+    if (const int32_t planned = PlannedPairPicture(); planned > 1) {
+        // Before a refused slice, in decode order: the reference alone, then two at a time, so that the
+        // newest is the one marked damaged.
+        QueuedPicture& later = queue_[static_cast<size_t>(planned)];
+        if (beforeRefusedSlice) later.pipelined = false;
+        DecodeRecords(0, later.pipelined ? planned : -1, false);
     }
     while (queued_ > 0) {
         const bool lastRound = queued_ <= PictureWorkers::kWorkers;
@@ -286,25 +296,45 @@ void H264Decoder::RunQueuedPictures(bool beforeRefusedSlice) {
 
 void H264Decoder::RunQueuedForNewPicture() {
     // Pictures handed out in decode order may not overtake one left behind.
-    if (queued_ == kQueueRecords && kind_ != 5) {
+    if (queued_ == kQueueLength && kind_ != 5) {
         const QueuedPicture& middle = queue_[1];
         if (!queue_[2].reference) return DecodeRecords(0, 1, false);
         // The reference picture does not refer to the picture between (a non-reference one), and that one
-        // is decoded later with the reference lists it would have had before it.
-        if (!middle.hasIntraSlice) return DecodeRecords(0, 2, false);
+        // is decoded later with the reference lists it would have had before it. One passed already keeps
+        // its lists only until the next reference picture is marked.
+        if (!middle.hasIntraSlice && !middle.leftBehind) return DecodeRecords(0, 2, false);
     }
     RunQueuedPictures();
 }
 
+int32_t H264Decoder::PlannedPairPicture() const {
+    for (int32_t i = 1; i < queued_; ++i)
+        if (queue_[static_cast<size_t>(i)].pipelined) return i;
+    return 0;
+}
+
+bool H264Decoder::MayBePassed(const QueuedPicture& picture) const {
+    return !picture.reference && !picture.hasIntraSlice && !picture.leftBehind;
+}
+
 bool H264Decoder::PassesBetween(const SliceHeader& header) const {
-    // The reference frame passes a non-reference picture without intra slices, as a reference picture
-    // decoded beside an older one does (RunQueuedForNewPicture); it must not change the marking the picture
-    // between builds its lists from, nor may the pair's reference end the order counts it starts from.
-    const QueuedPicture& reference = queue_[0];
+    // The reference frame passes non-reference pictures without intra slices, as a reference picture decoded
+    // beside an older one does (RunQueuedForNewPicture); it must not change the marking the pictures between
+    // build their lists from, nor may the pair's reference end the order counts they start from.
+    if (queued_ < 2 || queued_ >= kQueueRecords || kind_ == 5 || queue_[0].endsOrderCounts) return false;
+    for (int32_t i = 1; i < queued_; ++i)
+        if (!MayBePassed(queue_[static_cast<size_t>(i)])) return false;
+    return header.nal_ref_idc != 0 && !header.idr && !header.adaptive_ref_pic_marking_mode_flag &&
+           Pipelineable(queue_[0], header, queue_[static_cast<size_t>(queued_ - 1)].after);
+}
+
+bool H264Decoder::HoldsForPassing(const SliceHeader& header) const {
+    // A second picture that may be passed waits with the first for the picture after it (decode order
+    // B b b P): the pair goes when that one does not pass both.
     const QueuedPicture& between = queue_[1];
-    return queued_ == 2 && kind_ != 5 && !between.reference && !between.hasIntraSlice &&
-           !reference.endsOrderCounts && header.nal_ref_idc != 0 && !header.idr &&
-           !header.adaptive_ref_pic_marking_mode_flag && Pipelineable(reference, header, between.after);
+    return queued_ == 2 && kind_ < 2 && !queue_[0].endsOrderCounts && MayBePassed(between) &&
+           header.nal_ref_idc == 0 && header.slice_type != kSliceI && Queueable(header, between.after) &&
+           !skipping_.WouldSkipFrame(kind_, false, false);
 }
 
 bool H264Decoder::Pipelineable(const QueuedPicture& reference, const SliceHeader& header,
@@ -492,7 +522,7 @@ void H264Decoder::EndPipelinedPair() {
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;
-    if (assigned_[1] == 2) ++pairsPassing_;
+    if (assigned_[1] > 1) ++pairsPassing_;
     const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) {
         if (besideWorker_ >= 0) EndFilteringBeside(second, later);

@@ -565,27 +565,32 @@ TEST(DecoderWorkersThreads, ReferencesThatChangeTheMarkingPairWithThePictureAfte
     }
 }
 
-// Decode order I P B b P B b P ...: a reference B picture queued with the b picture after it pairs with the
-// P picture after that instead, which passes the b picture; the b picture then goes to the workers with the
-// next B picture. Frames and MBAFF frames, CAVLC and CABAC, slices; then each access unit of a passing pair
-// (the reference, the picture passed, the P picture) cut short in turn: the same statuses and intact pictures
-// as without workers.
-TEST(DecoderWorkersThreads, APPicturePassesTheBPictureBetweenItAndTheReferenceItPairsWith) {
+// Decode order I P B b P B b P ... (or I P B b b P ...): a reference B picture queued with the b picture
+// after it pairs with the P picture after that instead (or after the next b picture), which passes the b
+// pictures; those then go to the workers together, or the first with the next B picture. Frames and MBAFF
+// frames, CAVLC and CABAC, slices; then each access unit of the first passing pair and the pictures it
+// passes cut short in turn: the same statuses and intact pictures as without workers.
+TEST(DecoderWorkersThreads, APPicturePassesTheBPicturesBetweenItAndTheReferenceItPairsWith) {
     test_support::TempDir dir("workers");
-    for (const char* params : {
-             "cabac=0:bframes=2:b-adapt=0:b-pyramid=normal:ref=3",
-             "cabac=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=2:slices=2:weightb=1",
-             "cabac=1:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=3:direct=temporal",
+    struct Case {
+        const char* params;
+        size_t passingUnit;  // the P picture of the first passing pair (its reference is access unit 2)
+    };
+    for (const Case& c : {
+             Case{"cabac=0:bframes=2:b-adapt=0:b-pyramid=normal:ref=3", 4},
+             Case{"cabac=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=2:slices=2:weightb=1", 4},
+             Case{"cabac=1:interlaced=1:tff=1:bframes=2:b-adapt=0:b-pyramid=normal:ref=3:direct=temporal", 4},
+             Case{"cabac=0:bframes=3:b-adapt=0:b-pyramid=normal:ref=3:direct=temporal", 5},
+             Case{"cabac=1:interlaced=1:bff=1:bframes=3:b-adapt=0:b-pyramid=normal:ref=2:slices=2", 5},
          }) {
-        SCOPED_TRACE(params);
-        const std::vector<uint8_t> stream = EncodeX264("208x144", 20, params, dir.File("s.264"));
+        SCOPED_TRACE(c.params);
+        const std::vector<uint8_t> stream = EncodeX264("208x144", 20, c.params, dir.File("s.264"));
         const Decoded with = DecodedAlikeWithWorkers(stream);
         EXPECT_GE(with.pairsPassing, 2) << with.pairs << " pairs";
         EXPECT_EQ(with.pairsAbandoned, 0);
-        // Access units 2-4 are B b P: the first passing pair and the picture it passes.
         const auto units = h264_test::SplitAccessUnits(stream);
-        ASSERT_GT(units.size(), 8u);
-        for (size_t cut = 2; cut <= 4; ++cut) {
+        ASSERT_GT(units.size(), c.passingUnit + 4);
+        for (size_t cut = 2; cut <= c.passingUnit; ++cut) {
             SCOPED_TRACE(cut);
             EXPECT_GT(ExpectSameStatusesAndIntactPictures(WithUnitCutShort(units, cut)).damaged, 0);
         }
