@@ -127,13 +127,14 @@ class H264Decoder {
     // Whether a picture that begins with this header may join the picture after the queued pair's reference
     // to wait for one that passes both.
     bool HoldsForPassing(const SliceHeader& header) const;
+    // A non-reference picture without intra slices, not passed before.
     bool MayBePassed(const QueuedPicture& picture) const;
     // The queue index of the later picture of the pipelined pair planned (0: none).
     int32_t PlannedPairPicture() const;
     // Whether damage assumed before the queued reference picture reaches it or the picture after it.
     bool DamagedBefore(const QueuedPicture& reference) const;
-    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it), or queue_[2]
-    // when that passes queue_[1] (PassesBetween), side by side:
+    // Decodes the pair queue_[0] (a reference picture) and queue_[1] (the picture after it), or the reference
+    // frame that passes the pictures between (PassesBetween), side by side:
     // the reference is started and marked on this thread, then finished row by row on worker 1 while worker
     // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
     // again here, the reference unfiltered.
@@ -201,8 +202,9 @@ class H264Decoder {
     int32_t kind_ = 0;  // the decode kind of the access unit being decoded
     PictureSkipping skipping_;
     std::vector<uint8_t> unitBytes_;  // the private padded copy of the access unit being decoded
-    // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last. The
-    // first may be one left behind by a reference picture decoded before it (see QueuedPicture::leftBehind).
+    // Pictures queued in decode order: non-reference pictures, and a reference picture only as the last (or
+    // the first of a pipelined pair). The first two may be ones left behind by a reference picture decoded
+    // before them (see QueuedPicture::leftBehind).
     // Three pictures at most, and a fourth while the later picture of a pair passes two (PassesBetween).
     static constexpr int32_t kQueueLength = 3;
     static constexpr int32_t kQueueRecords = 4;
