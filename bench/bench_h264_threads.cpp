@@ -8,7 +8,8 @@
 // table, the worker path's speed-up over the path without workers beside the ceiling two threads reach here
 // (two decoders at once), each taken within a round; then each stream's CPU time per thread: the busiest
 // thread of the worker path bounds its speed-up where two processors are free, and the caller's waits for the
-// other worker show what a busy machine costs.
+// other worker show what a busy machine costs; in the pipelined pairs, the later picture's waits for the
+// reference's rows and the time a pair runs on after its reference ends show what their dependency costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,6 +123,8 @@ double CpuSeconds(clockid_t clock) {
 struct ThreadTimes {
     double caller = 0, others = 0;  // CPU seconds of the caller's thread and of the other threads
     PictureWorkers::Counters counters;
+    int32_t pairs = 0;
+    H264Decoder::PairTimes pairTimes;
 };
 
 ThreadTimes DecodeOnce(const std::vector<std::vector<uint8_t>>& units, uint32_t flags) {
@@ -139,14 +142,20 @@ ThreadTimes DecodeOnce(const std::vector<std::vector<uint8_t>>& units, uint32_t 
         mgr.Decode(&input, &output);
     }
     ThreadTimes times;
-    if (const H264Decoder* inner = mgr.InnerDecoder()) times.counters = inner->WorkerCounters();
+    if (const H264Decoder* inner = mgr.InnerDecoder()) {
+        times.counters = inner->WorkerCounters();
+        times.pairs = inner->PipelinedPairs();
+        times.pairTimes = inner->PipelinedPairTimes();
+    }
     times.caller = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
     times.others = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - times.caller;
     return times;
 }
 
 // CPU time per thread, median of a few runs of each path, interleaved: the path without workers against the
-// busiest thread of the worker path, and how long the caller waited for the other worker.
+// busiest thread of the worker path, and how long the caller waited for the other worker; then what the
+// pipelined pairs' dependency cost: the waits of the picture after the reference for its rows, and the time
+// each pair ran on after the reference ended, while its worker had at most the later picture's filtering.
 void PrintThreadTimes() {
     constexpr int kRuns = 5;
     std::printf("\nCPU time per thread (median of %d), worker path against the path without workers\n",
@@ -155,8 +164,9 @@ void PrintThreadTimes() {
         if (!stream.Made() || stream.File().empty()) continue;
         std::ifstream in(stream.File(), std::ios::binary);
         const auto units = h264_test::SplitAccessUnits({std::istreambuf_iterator<char>(in), {}});
-        std::vector<double> plain, caller, others, wait, bound;
+        std::vector<double> plain, caller, others, wait, bound, rowWaits, afterReference;
         PictureWorkers::Counters counters;
+        int32_t pairs = 0;
         for (int run = 0; run < kRuns; ++run) {
             const ThreadTimes without = DecodeOnce(units, kDecodeOneAccessUnit);
             const ThreadTimes with = DecodeOnce(units, kWorkers);
@@ -165,7 +175,10 @@ void PrintThreadTimes() {
             others.push_back(with.others);
             wait.push_back(std::chrono::duration<double>(with.counters.callerWait).count());
             bound.push_back(without.caller / std::max(with.caller, with.others));
+            rowWaits.push_back(std::chrono::duration<double>(with.pairTimes.rowWaits).count());
+            afterReference.push_back(std::chrono::duration<double>(with.pairTimes.afterReference).count());
             counters = with.counters;
+            pairs = with.pairs;
         }
         const auto median = [](std::vector<double> v) { return benchstats::Percentile(v, 0.5); };
         std::printf(
@@ -175,6 +188,10 @@ void PrintThreadTimes() {
             stream.Name(), 1e3 * median(plain), 1e3 * median(caller), 1e3 * median(others), median(bound),
             1e3 * median(wait), static_cast<long long>(counters.waits),
             static_cast<long long>(counters.dispatches));
+        std::printf(
+            "%-22s %d pipelined pairs: the later picture held up %.0f ms by the reference's rows, the "
+            "pairs ran on %.0f ms after their references ended\n",
+            "", pairs, 1e3 * median(rowWaits), 1e3 * median(afterReference));
     }
 }
 

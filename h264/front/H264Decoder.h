@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,13 @@ class H264Decoder {
     int32_t PipelinedPairsAbandoned() const { return pairsAbandoned_; }
     // Of the pairs, those whose later picture passed a picture between the two (PassesBetween).
     int32_t PipelinedPairsPassing() const { return pairsPassing_; }
+    // Where the pairs' two workers waited on each other so far: the picture after the reference held up by
+    // rows of it not final yet, and the time from the reference's end to the pair's end (when the worker
+    // done with the reference has only the later picture's filtering, if any, left to do).
+    struct PairTimes {
+        std::chrono::nanoseconds rowWaits{0}, afterReference{0};
+    };
+    PairTimes PipelinedPairTimes() const { return pairTimes_; }
     // Where the dispatches to the workers left the caller's thread waiting so far (zeros without workers).
     PictureWorkers::Counters WorkerCounters() const {
         return workers_ ? workers_->CountersSoFar() : PictureWorkers::Counters{};
@@ -219,6 +227,8 @@ class H264Decoder {
     // The pipelined pair in progress: its reference's finisher and the waits of the picture after it.
     bool pairInProgress_ = false;
     bool pairReferenceFinished_ = false;
+    std::chrono::steady_clock::time_point pairReferenceEnd_;
+    PairTimes pairTimes_;
     std::array<int32_t, 2> pairErrorFlag_{};
     std::unique_ptr<RowFinisher> pairFinisher_;
     // The picture of the dispatch filtered beside: the worker that decodes it (-1: none), its finisher, the

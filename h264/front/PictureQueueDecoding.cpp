@@ -36,6 +36,7 @@
 // pipelined pair), the worker done first takes its filtering over (RowFinisher::Beside).
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <utility>
 
 #include "h264/front/H264Decoder.h"
@@ -500,6 +501,7 @@ void H264Decoder::DecodePairPicture(int worker) {
     QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(role)])];
     if (role == 0) {
         pairReferenceFinished_ = DecodePairReference(context, picture);
+        pairReferenceEnd_ = std::chrono::steady_clock::now();
         return;
     }
     // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
@@ -519,10 +521,12 @@ void H264Decoder::EndPipelinedPair() {
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
     QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
+    if (second.rowWaits) pairTimes_.rowWaits += pairWaits_.Waited();
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;
     if (assigned_[1] > 1) ++pairsPassing_;
+    pairTimes_.afterReference += std::chrono::steady_clock::now() - pairReferenceEnd_;
     const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) {
         if (besideWorker_ >= 0) EndFilteringBeside(second, later);

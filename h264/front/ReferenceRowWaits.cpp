@@ -18,6 +18,7 @@ void ReferenceRowWaits::Start(const DecodedPicture& reference, const PictureProg
     lastRow_ = reference.Height / rowHeight - 1;
     known_ = PictureProgress::kNone;
     abandoned_ = false;
+    waited_ = {};
     listHasReference_.fill(false);
     colocatedFinalBelow_ = kNoMacroblock;
 }
@@ -49,7 +50,12 @@ void ReferenceRowWaits::StartSlice(const DecodingContext& context) {
 
 void ReferenceRowWaits::WaitForRow(int32_t row) {
     if (row <= known_) return;
-    if (!progress_->WaitFor(row)) {
+    // Timed only when the row is not final yet: most calls find it final.
+    const bool held = progress_->Finished() < row;
+    const auto from = held ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    const bool rowFinal = progress_->WaitFor(row);
+    if (held) waited_ += std::chrono::steady_clock::now() - from;
+    if (!rowFinal) {
         abandoned_ = true;
         known_ = lastRow_;  // nothing more to wait for: the picture is decoded again
         return;

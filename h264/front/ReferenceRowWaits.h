@@ -6,6 +6,7 @@
 // when those cover the need, which is most macroblocks: the inline tests below.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -30,6 +31,8 @@ class ReferenceRowWaits {
     // The reference was abandoned while this picture waited: it is decoded again after both end.
     bool Abandoned() const { return abandoned_; }
     int32_t LastRow() const { return lastRow_; }
+    // How long the picture was held up by rows of the reference not yet final, since Start.
+    std::chrono::nanoseconds Waited() const { return waited_; }
     // 8.4.2.2: the lowest luma row of the reference frame that a block with bottom row `bottom` and vertical
     // vector mvY (quarter samples) reads, the six-tap filter's three rows below included; for a block of a
     // field macroblock both are in rows of the field, which lie on every other row of the frame. The last row
@@ -68,6 +71,7 @@ class ReferenceRowWaits {
     int32_t lastRow_ = 0;
     int32_t known_ = PictureProgress::kNone;  // the rows seen final so far: no atomic read below them
     bool abandoned_ = false;
+    std::chrono::nanoseconds waited_{0};
     // Of the slice: frame lists 0 and 1, then the MBAFF field lists 2-5 (RefLists); per reference index (as
     // an unsigned byte, so that unused -1 and indices beyond the list find 0), 1 where the entry is the
     // reference.
