@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -225,6 +226,23 @@ bool SingleIsPlain(const SliceWeights& weights, std::size_t list, std::size_t re
     return true;
 }
 
+// Requests the reference lines that the macroblocks a little to the right will read, taking their motion to
+// be this one's (neighbours mostly move alike): a reference picture was decoded a while ago, its lines are
+// seldom still cached, and the loads of the prediction that miss hold the decoder up (the averaging of two
+// whole-sample predictions was among the most sampled code). Only for partitions as wide as the macroblock,
+// one line per row. The address is formed as an integer: the line may lie past the picture's margin, where
+// a prefetch does no harm.
+template <int width>
+[[gnu::always_inline]] inline void PrefetchReferenceAhead(const ListSamples& s, int32_t rows) {
+    if constexpr (width == 16) {
+        constexpr std::uintptr_t kAhead = 64;  // four macroblocks
+        const auto ahead = reinterpret_cast<std::uintptr_t>(s.luma) + kAhead;
+        for (int32_t r = 0; r < rows; ++r)
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                ahead + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(r) * s.lumaStep)));
+    }
+}
+
 }  // namespace
 
 template <int width>
@@ -233,12 +251,16 @@ void PredictPartition(const DspKernels& kernels, const InterBlock& block, const 
                       InterScratch& scratch) {
     if (block.predFlags != 3) {
         const int list = block.predFlags == 1 ? 0 : 1;
-        PredictFromList<width>(kernels, SamplesOf(block, list, current, contextIndex), block.rows, target, 0);
+        const ListSamples s = SamplesOf(block, list, current, contextIndex);
+        PrefetchReferenceAhead<width>(s, block.rows);
+        PredictFromList<width>(kernels, s, block.rows, target, 0);
         if (weights.enabled) WeightOne(kernels, block, list, weights, target);
         return;
     }
     const ListSamples s0 = SamplesOf(block, 0, current, contextIndex);
     const ListSamples s1 = SamplesOf(block, 1, current, contextIndex);
+    PrefetchReferenceAhead<width>(s0, block.rows);
+    PrefetchReferenceAhead<width>(s1, block.rows);
     if (!weights.enabled || WeightsArePlainAverage(weights, block))
         return AverageLists<width>(kernels, s0, s1, block.rows, target);
     PredictFromList<width>(kernels, s0, block.rows, target, 0);
