@@ -230,8 +230,8 @@ bool SingleIsPlain(const SliceWeights& weights, std::size_t list, std::size_t re
 // be this one's (neighbours mostly move alike): a reference picture was decoded a while ago, its lines are
 // seldom still cached, and the loads of the prediction that miss hold the decoder up (the averaging of two
 // whole-sample predictions was among the most sampled code). Only for partitions as wide as the macroblock,
-// one line per row. The address is formed as an integer: the line may lie past the picture's margin, where
-// a prefetch does no harm.
+// a line per row of luma and of each chroma plane. The address is formed as an integer: the line may lie
+// past the picture's margin, where a prefetch does no harm.
 template <int width>
 [[gnu::always_inline]] inline void PrefetchReferenceAhead(const ListSamples& s, int32_t rows) {
     if constexpr (width == 16) {
@@ -240,6 +240,13 @@ template <int width>
         for (int32_t r = 0; r < rows; ++r)
             __builtin_prefetch(reinterpret_cast<const void*>(
                 ahead + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(r) * s.lumaStep)));
+        const auto cb = reinterpret_cast<std::uintptr_t>(s.cb) + kAhead / 2;
+        const auto cr = reinterpret_cast<std::uintptr_t>(s.cr) + kAhead / 2;
+        for (int32_t r = 0; r < rows / 2; ++r) {
+            const auto offset = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(r) * s.chromaStep);
+            __builtin_prefetch(reinterpret_cast<const void*>(cb + offset));
+            __builtin_prefetch(reinterpret_cast<const void*>(cr + offset));
+        }
     }
 }
 
