@@ -521,7 +521,7 @@ void H264Decoder::EndPipelinedPair() {
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
     QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
-    if (second.rowWaits) pairTimes_.rowWaits += pairWaits_.Waited();
+    pairTimes_.rowWaits += pairWaits_.TakeWaited();
     second.rowWaits = nullptr;
     pairInProgress_ = false;
     ++pairsDecoded_;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "h264/front/DecodingContext.h"
 #include "h264/front/PictureProgress.h"
@@ -31,8 +32,8 @@ class ReferenceRowWaits {
     // The reference was abandoned while this picture waited: it is decoded again after both end.
     bool Abandoned() const { return abandoned_; }
     int32_t LastRow() const { return lastRow_; }
-    // How long the picture was held up by rows of the reference not yet final, since Start.
-    std::chrono::nanoseconds Waited() const { return waited_; }
+    // How long the picture was held up by rows of the reference not yet final since the last call (or Start).
+    std::chrono::nanoseconds TakeWaited() { return std::exchange(waited_, std::chrono::nanoseconds{0}); }
     // 8.4.2.2: the lowest luma row of the reference frame that a block with bottom row `bottom` and vertical
     // vector mvY (quarter samples) reads, the six-tap filter's three rows below included; for a block of a
     // field macroblock both are in rows of the field, which lie on every other row of the frame. The last row
