@@ -3,13 +3,15 @@
 // access units, the two interleaved round by round; the path without workers against libavcodec with one
 // thread for reference. CAVLC with three or two non-reference B pictures between reference pictures (three
 // pair up among themselves; with two, each reference picture is decoded beside a B picture), and the
-// encoder's default B pyramids (a reference B picture between P pictures) in CABAC, CAVLC and MBAFF frames.
+// encoder's default B pyramids (a reference B picture between P pictures) in CABAC, CAVLC and MBAFF frames,
+// and in CABAC with three B pictures between every two P pictures (decode order P B b b).
 // With threads, CPU time is the whole process's and wall time is what the worker path is for. Behind the
 // table, the worker path's speed-up over the path without workers beside the ceiling two threads reach here
 // (two decoders at once), each taken within a round; then each stream's CPU time per thread: the busiest
 // thread of the worker path bounds its speed-up where two processors are free, and the caller's waits for the
-// other worker show what a busy machine costs; in the pipelined pairs, the later picture's waits for the
-// reference's rows and the time a pair runs on after its reference ends show what their dependency costs.
+// other worker show what a busy machine costs; in the pipelined pairs, the waits of the pictures after the
+// reference for its rows and the time a pair runs on after its reference ends show what their dependency
+// costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -154,8 +156,9 @@ ThreadTimes DecodeOnce(const std::vector<std::vector<uint8_t>>& units, uint32_t 
 
 // CPU time per thread, median of a few runs of each path, interleaved: the path without workers against the
 // busiest thread of the worker path, and how long the caller waited for the other worker; then what the
-// pipelined pairs' dependency cost: the waits of the picture after the reference for its rows, and the time
-// each pair ran on after the reference ended, while its worker had at most the later picture's filtering.
+// pipelined pairs' dependency cost: the waits of the pictures after the reference for its rows, and the time
+// each pair dispatched alone ran on after the reference ended, while its worker had at most the later
+// picture's filtering.
 void PrintThreadTimes() {
     constexpr int kRuns = 5;
     std::printf("\nCPU time per thread (median of %d), worker path against the path without workers\n",
@@ -189,8 +192,8 @@ void PrintThreadTimes() {
             1e3 * median(wait), static_cast<long long>(counters.waits),
             static_cast<long long>(counters.dispatches));
         std::printf(
-            "%-22s %d pipelined pairs: the later picture held up %.0f ms by the reference's rows, the "
-            "pairs ran on %.0f ms after their references ended\n",
+            "%-22s %d pipelined pairs: the pictures after the reference held up %.0f ms by its rows, the "
+            "pairs dispatched alone ran on %.0f ms after their references ended\n",
             "", pairs, 1e3 * median(rowWaits), 1e3 * median(afterReference));
     }
 }
@@ -258,6 +261,7 @@ int main(int argc, char** argv) {
     RegisterBoth("1080p_b2", [] { return StreamFile(kFrames, 2); });
     RegisterBoth("1080p_pyramid_cabac", [] { return PyramidFile(kFrames, "cabac=1"); });
     RegisterBoth("1080p_pyramid_cavlc", [] { return PyramidFile(kFrames, "cabac=0"); });
+    RegisterBoth("1080p_pyramid_b3", [] { return PyramidFile(kFrames, "cabac=1:b-adapt=0"); });
     RegisterBoth("1080p_pyramid_mbaff", [] { return PyramidFile(kFrames, "cabac=1:interlaced=1:tff=1"); });
     benchmark::RunSpecifiedBenchmarks();
     std::printf(

@@ -7,6 +7,10 @@
 
 #include "h264/front/AlignedMemory.h"
 
+// The slice contexts of a decoder: the caller's thread's, the two picture workers', and two for the pictures
+// the later picture of a pipelined pair passes, decoded in the pair's dispatch.
+constexpr int32_t kDecodingContexts = 5;
+
 // What a frame owns; its field views address the plane rows and the motion rows of their frame, and have
 // margin rows above and below of their own.
 struct PictureStorage {
@@ -34,9 +38,10 @@ struct DecodedPicture {
     int32_t OutputDone = 0;
     int32_t Width = 0, Height = 0, ChromaWidth = 0, ChromaHeight = 0;
     int32_t LumaStride = 0, ChromaStride = 0;
-    // Table 8-10's chroma shift for the field decoded now, one per slice context: the picture workers decode
-    // MBAFF frames whose macroblocks predict from the same reference fields with different parities.
-    int32_t ChromaMvOffset[3] = {};
+    // Table 8-10's chroma shift for the field decoded now, one per slice context (kDecodingContexts): the
+    // picture workers decode MBAFF frames whose macroblocks predict from the same reference fields with
+    // different parities.
+    int32_t ChromaMvOffset[kDecodingContexts] = {};
     int32_t CodedAsFrame = 0;
     RowTable<uint8_t> Luma, Cb, Cr;
     // Row 0 of each plane and the distance between its rows. The rows of a frame, margins included, and the

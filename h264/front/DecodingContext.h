@@ -49,7 +49,9 @@ class MacroblockObserver {
 };
 
 struct DecodingContext {
-    int32_t index = 0;   // 0 the caller's thread, 1 and 2 the picture workers: its slot in shared pictures
+    // 0 the caller's thread, 1 and 2 the picture workers, 3 and 4 the pictures passed in a pipelined pair's
+    // dispatch (by its later picture): its slot in shared pictures (below kDecodingContexts).
+    int32_t index = 0;
     SliceContext slice;  // the header of the last slice, its picture order and geometry
     FrameStore* store = nullptr;
     DecodedPicture* picture = nullptr;  // the picture in progress, null between pictures

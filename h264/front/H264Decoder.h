@@ -68,11 +68,14 @@ class H264Decoder {
     // because the reference turned out damaged.
     int32_t PipelinedPairs() const { return pairsDecoded_; }
     int32_t PipelinedPairsAbandoned() const { return pairsAbandoned_; }
-    // Of the pairs, those whose later picture passed a picture between the two (PassesBetween).
+    // Of the pairs, those whose later picture passed a picture between the two (PassesBetween), and the
+    // pictures passed, decoded in their pair's dispatch.
     int32_t PipelinedPairsPassing() const { return pairsPassing_; }
-    // Where the pairs' two workers waited on each other so far: the picture after the reference held up by
-    // rows of it not final yet, and the time from the reference's end to the pair's end (when the worker
-    // done with the reference has only the later picture's filtering, if any, left to do).
+    int32_t PicturesPassedInPairs() const { return passedInPairs_; }
+    // Where the pairs' two workers waited on each other so far: the pictures after the reference held up by
+    // rows of it not final yet, and, in dispatches of a pair alone, the time from the reference's end to the
+    // pair's end (when the worker done with the reference has only the later picture's filtering, if any,
+    // left to do).
     struct PairTimes {
         std::chrono::nanoseconds rowWaits{0}, afterReference{0};
     };
@@ -120,8 +123,11 @@ class H264Decoder {
     // Makes room for a picture that cannot join the queue as it stands: decodes the oldest queued picture
     // beside the queued reference picture when the one between them may wait, else the two oldest.
     void RunQueuedForNewPicture();
-    // Decodes records `first` and `second` (-1: none) on the workers and finishes them in decode order.
+    // Decodes records `first` and `second` (-1: none) on the workers and finishes them in decode order; a
+    // pipelined pair's dispatch takes the pictures its later picture passes (between the two) too.
     void DecodeRecords(int32_t first, int32_t second, bool beforeRefusedSlice);
+    // Finishes the picture of queue record `record` that a worker decoded in context `context`.
+    void FinishWorkerPicture(int32_t context, int32_t record);
     void FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture);
     // Whether a picture that begins with this header may be decoded beside the queued reference picture
     // `reference` before it, as a pipelined pair: both frames (MBAFF or not), the reference not one that ends
@@ -147,7 +153,14 @@ class H264Decoder {
     // 0 waits for the rows it reads. A reference that turns out damaged abandons the pair: both are decoded
     // again here, the reference unfiltered.
     void StartPipelinedPair();
-    void DecodePairPicture(int worker);
+    // Role 0 decodes the reference, role 1 the picture after it.
+    void DecodePairPicture(int role);
+    // A pair's dispatch: worker 1 decodes the reference, worker 0 the picture after it, and each then takes
+    // the next picture that one passed (waiting for the rows of the reference it reads), if any is left.
+    // Whether this worker decoded the later picture.
+    bool DecodePairTasks(int worker);
+    // Decodes the picture `passed` (0 or 1) passed by the later picture of the pair in progress.
+    void DecodePassedPicture(int32_t passed);
     void EndPipelinedPair();
     void PrepareWorkerContext(DecodingContext& context, const QueuedPicture& picture);
     // Decodes the reference of the pair (in context 1): true when it came out intact and finished.
@@ -201,8 +214,10 @@ class H264Decoder {
     std::vector<PicParamSet> ppsStore_;
     // The units the slots were last stored from.
     std::vector<std::vector<uint8_t>> storedSpsUnits_, storedPpsUnits_;
-    // Context 0 decodes on the caller's thread; contexts 1 and 2 belong to the workers.
-    std::array<std::unique_ptr<DecodingContext>, 3> contexts_;
+    // Context 0 decodes on the caller's thread; contexts 1 and 2 belong to the workers, 3 and 4 to the
+    // pictures a pair's later picture passes, decoded in the pair's dispatch.
+    static constexpr int32_t kFirstPassedContext = 3;
+    std::array<std::unique_ptr<DecodingContext>, kDecodingContexts> contexts_;
     const SeqParamSet* activeSps_ = nullptr;
     DpbShared shared_;
     int64_t pendingTimeStamp_ = -1;
@@ -241,7 +256,16 @@ class H264Decoder {
     ReferenceRowWaits pairWaits_;
     // The lists of each slice of a pair's reference that changes the marking, built before it was marked.
     std::vector<RefLists> pairLists_;
-    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0, pairsPassing_ = 0;
+    int32_t pairsDecoded_ = 0, pairsAbandoned_ = 0, pairsPassing_ = 0, passedInPairs_ = 0;
+    // The pictures the later picture of the pair in progress passes, decoded in its dispatch: how many, the
+    // next of the dispatch's tasks (DecodePairTasks) not taken yet, and per picture its waits for the
+    // reference's rows, whether its store is one the reference reads (as pairStoreConflict_) and its error
+    // flag when its decoding began.
+    int32_t pairPassed_ = 0;
+    std::atomic<int32_t> nextPairTask_ = 0;
+    std::array<ReferenceRowWaits, 2> passedWaits_;
+    std::array<bool, 2> passedStoreConflict_{};
+    std::array<int32_t, 2> passedErrorFlag_{};
     // The picture after the reference took a store the reference reads (one its marking commands freed): it
     // waits for the whole reference before it decodes.
     bool pairStoreConflict_ = false;

@@ -28,9 +28,12 @@
 // frames make the pair instead, and the picture between goes with the next dispatch (PassesBetween); a second
 // picture that may wait is held with the first for a reference frame that passes both (HoldsForPassing).
 // Decode order P B b P B b or P B b b P: the two reference pictures of a pair cost alike, while a b picture
-// (never deblocked) beside its reference would spend much of its time waiting for the reference's rows. The
-// pictures passed go together, or the first beside the next reference frame, before any other reference
-// picture is marked: the reference manager keeps the frames the passing one unmarked only until then.
+// (never deblocked) beside its reference would spend much of its time waiting for the reference's rows. Two
+// pictures passed go in the pair's dispatch, after it in decode order: each worker done with its picture of
+// the pair takes the next, waiting for the rows of the reference it reads, and they are finished before the
+// pair's later picture. One alone would leave a worker idle: it goes with the next dispatch, or beside the
+// next reference frame, before any other reference picture is marked: the reference manager keeps the
+// frames the passing one unmarked only until then.
 //
 // When the later picture of two is a reference frame (beside a non-reference picture, or the second of a
 // pipelined pair), the worker done first takes its filtering over (RowFinisher::Beside).
@@ -222,7 +225,7 @@ int H264Decoder::OnSliceWithWorkers(const NalUnit& unit) {
         // reference frames then make the pair.
         if (const int32_t planned = PlannedPairPicture(); planned > 0) {
             if (planned > 1) {
-                DecodeRecords(0, planned, false);  // the pictures between stay queued
+                DecodeRecords(0, planned, false);  // one picture between stays queued; two go with the pair
             } else if (PassesBetween(header) || HoldsForPassing(header)) {
                 const bool passes = header.nal_ref_idc != 0;
                 if (!QueuePicture(unit, header, last.after, caller.tag)) {
@@ -445,7 +448,7 @@ bool H264Decoder::PrepareReferenceLists(DecodingContext& context, const QueuedPi
 }
 
 void H264Decoder::StartPipelinedPair() {
-    QueuedPicture& reference = queue_[0];
+    QueuedPicture& reference = queue_[static_cast<size_t>(assigned_[0])];
     QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
@@ -466,37 +469,51 @@ void H264Decoder::StartPipelinedPair() {
         if (shared_.mmco5) {
             // The picture after it counts from the order counts and frame number the operation left; the
             // reference's own slices are decoded with the counts they started with.
-            assert(assigned_[1] == 1 && "a reference ending the order counts is passed by none");
+            assert(assigned_[1] == assigned_[0] + 1 &&
+                   "a reference ending the order counts is passed by none");
             later.before.slice.pocMemory = first.slice.pocMemory;
             later.before.slice.order = first.slice.order;
             later.before.PrevRefFrameNum = 0;
             first.slice = slice;
         }
     }
-    PrepareWorkerContext(second, later);
     // A store that the reference's marking commands freed may still be one of its references.
-    pairStoreConflict_ = false;
-    for (const RefLists& lists : pairLists_)
-        for (size_t l = 0; first.markedBeforeDispatch && reference.changesMarking && l < 2; ++l)
-            for (int32_t i = 0; i < lists.length[l]; ++i) {
-                const DecodedPicture* entry = lists.list[l][static_cast<size_t>(i)];
-                if (entry && entry->Frame == second.reservedStore->Frame.get()) pairStoreConflict_ = true;
-            }
+    const auto readByReference = [&](const FrameStore& store) {
+        if (!first.markedBeforeDispatch || !reference.changesMarking) return false;
+        for (const RefLists& lists : pairLists_)
+            for (size_t l = 0; l < 2; ++l)
+                for (int32_t i = 0; i < lists.length[l]; ++i) {
+                    const DecodedPicture* entry = lists.list[l][static_cast<size_t>(i)];
+                    if (entry && entry->Frame == store.Frame.get()) return true;
+                }
+        return false;
+    };
+    // Stores are taken in decode order: the pictures passed take theirs before the later picture.
+    for (int32_t k = 0; k < pairPassed_; ++k) {
+        DecodingContext& passed = *contexts_[static_cast<size_t>(kFirstPassedContext + k)];
+        PrepareWorkerContext(passed, queue_[static_cast<size_t>(assigned_[0] + 1 + k)]);
+        passedStoreConflict_[static_cast<size_t>(k)] = readByReference(*passed.reservedStore);
+        passedErrorFlag_[static_cast<size_t>(k)] = passed.errorFlag;
+    }
+    PrepareWorkerContext(second, later);
+    pairStoreConflict_ = readByReference(*second.reservedStore);
     pairErrorFlag_[1] = second.errorFlag;
     pairFinisher_ = std::make_unique<RowFinisher>(kernels_, first, kind_, reference.deblockMode, progress_[0],
                                                   true, first.fieldsByRows);
     progress_[0].Reset();
-    if (first.picture)
-        pairWaits_.Start(*first.picture, progress_[0],
-                         RowFinisher::RowHeight(first.slice.header.MbaffFrameFlag != 0));
+    // The later picture and the pictures it passes wait for the rows of the reference they read.
+    const int32_t rowHeight = RowFinisher::RowHeight(first.slice.header.MbaffFrameFlag != 0);
+    if (first.picture) pairWaits_.Start(*first.picture, progress_[0], rowHeight);
     second.rowWaits = first.picture ? &pairWaits_ : nullptr;
+    for (int32_t k = 0; k < pairPassed_; ++k) {
+        ReferenceRowWaits& waits = passedWaits_[static_cast<size_t>(k)];
+        if (first.picture) waits.Start(*first.picture, progress_[0], rowHeight);
+        contexts_[static_cast<size_t>(kFirstPassedContext + k)]->rowWaits = first.picture ? &waits : nullptr;
+    }
     pairInProgress_ = true;
 }
 
-void H264Decoder::DecodePairPicture(int worker) {
-    // The reference (queue_[0], context 1) goes to worker 1: the caller's thread, worker 0, finishes the
-    // pictures afterwards and takes the lighter of the two.
-    const int32_t role = 1 - worker;
+void H264Decoder::DecodePairPicture(int role) {
     DecodingContext& context = *contexts_[static_cast<size_t>(1 + role)];
     QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(role)])];
     if (role == 0) {
@@ -507,11 +524,12 @@ void H264Decoder::DecodePairPicture(int worker) {
     // A picture whose store the reference still reads waits for the whole reference; when that is abandoned
     // it is decoded afterwards only.
     const int32_t lastRow = pairWaits_.LastRow();
+    // In a pair, the picture filtered beside is this one.
     if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) {
-        if (worker == besideWorker_) besideFinisher_->EndDecoding(false);
+        if (besideWorker_ >= 0) besideFinisher_->EndDecoding(false);
         return;
     }
-    if (worker == besideWorker_) return DecodeFilteredBeside(context, picture);
+    if (besideWorker_ >= 0) return DecodeFilteredBeside(context, picture);
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
     if (progress_[0].WaitFor(lastRow)) FinishIntactReference(context);
@@ -520,20 +538,26 @@ void H264Decoder::DecodePairPicture(int worker) {
 void H264Decoder::EndPipelinedPair() {
     DecodingContext& first = *contexts_[1];
     DecodingContext& second = *contexts_[2];
+    QueuedPicture& reference = queue_[static_cast<size_t>(assigned_[0])];
     QueuedPicture& later = queue_[static_cast<size_t>(assigned_[1])];
     pairTimes_.rowWaits += pairWaits_.TakeWaited();
     second.rowWaits = nullptr;
+    for (int32_t k = 0; k < pairPassed_; ++k) {
+        pairTimes_.rowWaits += passedWaits_[static_cast<size_t>(k)].TakeWaited();
+        contexts_[static_cast<size_t>(kFirstPassedContext + k)]->rowWaits = nullptr;
+    }
     pairInProgress_ = false;
     ++pairsDecoded_;
-    if (assigned_[1] > 1) ++pairsPassing_;
-    pairTimes_.afterReference += std::chrono::steady_clock::now() - pairReferenceEnd_;
+    if (assigned_[1] > assigned_[0] + 1) ++pairsPassing_;
+    passedInPairs_ += pairPassed_;
+    if (pairPassed_ == 0) pairTimes_.afterReference += std::chrono::steady_clock::now() - pairReferenceEnd_;
     const bool fieldsByRows = std::exchange(first.fieldsByRows, false);
     if (pairReferenceFinished_) {
         if (besideWorker_ >= 0) EndFilteringBeside(second, later);
         return;
     }
     besideWorker_ = -1;  // nothing was filtered beside: the reference's worker never got to it
-    // The reference is decoded again as the plain decoding leaves it, then the picture after it, which read
+    // The reference is decoded again as the plain decoding leaves it, then the pictures after it, which read
     // its rows.
     ++pairsAbandoned_;
     pairFinisher_->RestoreMargins();
@@ -544,9 +568,9 @@ void H264Decoder::EndPipelinedPair() {
     FrameStore* const markedStore = first.store;
     const MarkedState markedState =
         markedPicture ? MarkedState::Of(*markedPicture, *markedStore) : MarkedState{};
-    ResetForDecodingAgain(first, queue_[0], pairErrorFlag_[0]);
+    ResetForDecodingAgain(first, reference, pairErrorFlag_[0]);
     // With the lists built before its marking.
-    DecodeQueuedSlices(first, queue_[0], marked && queue_[0].changesMarking ? &pairLists_ : nullptr);
+    DecodeQueuedSlices(first, reference, marked && reference.changesMarking ? &pairLists_ : nullptr);
     if (markedPicture && first.picture == markedPicture) markedState.Restore(*markedPicture, *markedStore);
     FinishIntactReference(first);
     // Its field views take it whole, as its marking would have given them.
@@ -557,6 +581,12 @@ void H264Decoder::EndPipelinedPair() {
         first.markedBeforeDispatch = true;
     }
     const bool referenceIntact = !first.picture || first.deblockedOnWorker;
+    for (int32_t k = 0; k < pairPassed_; ++k) {
+        DecodingContext& passed = *contexts_[static_cast<size_t>(kFirstPassedContext + k)];
+        QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[0] + 1 + k)];
+        ResetForDecodingAgain(passed, picture, passedErrorFlag_[static_cast<size_t>(k)]);
+        DecodeQueuedSlices(passed, picture);
+    }
     ResetForDecodingAgain(second, later, pairErrorFlag_[1]);
     DecodeQueuedSlices(second, later);
     if (referenceIntact) FinishIntactReference(second);
@@ -576,7 +606,12 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
     // The reference of a pair ends the damage before it or is damaged itself (it is a reference picture of
     // I slices only, or nothing is damaged): the picture beside meets the damage of the reference only.
     errorPropagationAtDispatch_ = pair ? 0 : shared_.errorPropagation;
+    // Two pictures the later picture of a pair passes go in the pair's dispatch, each worker taking one once
+    // done with its picture of the pair. (One alone would leave a worker idle: it waits for the next.)
+    const int32_t passed = pair && second - first - 1 == 2 ? 2 : 0;
+    pairPassed_ = passed;
     if (pair) {
+        nextPairTask_ = 2;
         StartPipelinedPair();
     } else {
         // Stores are taken in decode order, as the pictures would take them one after another.
@@ -599,11 +634,12 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
             ~PairReset() {
                 if (!pair) return;
                 decoder.pairInProgress_ = false;
-                decoder.contexts_[2]->rowWaits = nullptr;
+                for (const int32_t waiting : {2, 3, 4})
+                    decoder.contexts_[static_cast<size_t>(waiting)]->rowWaits = nullptr;
             }
         } reset{*this, pair};
         workers_->Run(count);
-        picturesInParallel_ += count;
+        picturesInParallel_ += count + passed;
     } else {
         DecodeQueuedPicture(0);
     }
@@ -613,15 +649,16 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
         EndFilteringBeside(*contexts_[2], *later);
     }
     if (beforeRefusedSlice) contexts_[static_cast<size_t>(count)]->errorFlag = 1;
-    // A picture between the two waits for a later dispatch; it sees the error propagation that the first
-    // one leaves.
-    for (int32_t i = first + 1; i < second; ++i)
+    // Beside two that are no pair, a picture between the two waits for a later dispatch; it sees the error
+    // propagation that the first one leaves.
+    for (int32_t i = first + 1; passed == 0 && i < second; ++i)
         queue_[static_cast<size_t>(i)].leftBehind = true;
+    // Finished in decode order (the pictures a pair's later picture passed after its reference).
     for (int32_t i = 0; i < count; ++i) {
-        DecodingContext& context = *contexts_[static_cast<size_t>(1 + i)];
-        context.onWorker = false;
-        FinishQueuedPicture(context, queue_[static_cast<size_t>(assigned_[static_cast<size_t>(i)])]);
-        if (i == 0) {
+        for (int32_t k = 0; i == 1 && k < passed; ++k)
+            FinishWorkerPicture(kFirstPassedContext + k, first + 1 + k);
+        FinishWorkerPicture(1 + i, assigned_[static_cast<size_t>(i)]);
+        if (i == 0 && passed == 0) {
             for (int32_t k = first + 1; k < second; ++k)
                 queue_[static_cast<size_t>(k)].errorPropagationBefore = shared_.errorPropagation;
         }
@@ -633,10 +670,16 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
     // The records left keep their order at the front; their buffers stay with the decoder.
     int32_t kept = 0;
     for (int32_t i = 0; i < queued_; ++i) {
-        if (i == first || i == second) continue;
+        if (i == first || i == second || (i > first && i < second && passed > 0)) continue;
         std::swap(queue_[static_cast<size_t>(kept++)], queue_[static_cast<size_t>(i)]);
     }
     queued_ = kept;
+}
+
+void H264Decoder::FinishWorkerPicture(int32_t context, int32_t record) {
+    DecodingContext& decoded = *contexts_[static_cast<size_t>(context)];
+    decoded.onWorker = false;
+    FinishQueuedPicture(decoded, queue_[static_cast<size_t>(record)]);
 }
 
 void H264Decoder::FinishQueuedPicture(DecodingContext& context, const QueuedPicture& picture) {
@@ -746,17 +789,42 @@ void H264Decoder::EndFilteringBeside(DecodingContext& context, QueuedPicture& pi
 }
 
 void H264Decoder::DecodeQueuedPicture(int worker) {
+    bool decodedBeside = worker == besideWorker_;  // this worker decoded the picture filtered beside
     if (pairInProgress_) {
-        DecodePairPicture(worker);
-    } else if (worker == besideWorker_) {
+        decodedBeside = DecodePairTasks(worker);
+    } else if (decodedBeside) {
         return DecodeFilteredBeside(*contexts_[2], queue_[static_cast<size_t>(assigned_[1])]);
     } else {
         DecodeAssignedPicture(worker);
     }
-    // Done with its own picture, a worker filters the rows of the one decoded beside (in a pair, only once
+    // Done with its own pictures, a worker filters the rows of the one decoded beside (in a pair, only once
     // the reference that picture reads is finished: else both are decoded again).
-    if (besideWorker_ >= 0 && worker != besideWorker_ && (!pairInProgress_ || pairReferenceFinished_))
+    if (besideWorker_ >= 0 && !decodedBeside &&
+        (!pairInProgress_ || progress_[0].WaitFor(pairWaits_.LastRow())))
         besideFinisher_->FilterBeside();
+}
+
+bool H264Decoder::DecodePairTasks(int worker) {
+    // Task 0, the reference, goes to worker 1 and task 1, the picture after it, to worker 0: the caller's
+    // thread finishes the pictures afterwards and takes the lighter of the two. The rest are the pictures
+    // that one passed.
+    for (int32_t task = 1 - worker; task < 2 + pairPassed_; task = nextPairTask_.fetch_add(1)) {
+        if (task < 2) {
+            DecodePairPicture(task);
+        } else {
+            DecodePassedPicture(task - 2);
+        }
+    }
+    return worker == 0;
+}
+
+void H264Decoder::DecodePassedPicture(int32_t passed) {
+    // One whose store the reference still reads waits for the whole reference; when that is abandoned it is
+    // decoded afterwards only.
+    if (passedStoreConflict_[static_cast<size_t>(passed)] && !progress_[0].WaitFor(pairWaits_.LastRow()))
+        return;
+    DecodeQueuedSlices(*contexts_[static_cast<size_t>(kFirstPassedContext + passed)],
+                       queue_[static_cast<size_t>(assigned_[0] + 1 + passed)]);
 }
 
 void H264Decoder::DecodeAssignedPicture(int worker) {

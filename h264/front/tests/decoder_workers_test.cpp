@@ -42,6 +42,7 @@ struct Decoded {
     int32_t pairs = 0;
     int32_t pairsAbandoned = 0;
     int32_t pairsPassing = 0;
+    int32_t passedInPairs = 0;
 };
 
 Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
@@ -61,6 +62,7 @@ Decoded DecodeWith(uint32_t flags, const std::vector<uint8_t>& stream) {
         result.pairs = inner->PipelinedPairs();
         result.pairsAbandoned = inner->PipelinedPairsAbandoned();
         result.pairsPassing = inner->PipelinedPairsPassing();
+        result.passedInPairs = inner->PicturesPassedInPairs();
     }
     return result;
 }
@@ -567,9 +569,11 @@ TEST(DecoderWorkersThreads, ReferencesThatChangeTheMarkingPairWithThePictureAfte
 
 // Decode order I P B b P B b P ... (or I P B b b P ...): a reference B picture queued with the b picture
 // after it pairs with the P picture after that instead (or after the next b picture), which passes the b
-// pictures; those then go to the workers together, or the first with the next B picture. Frames and MBAFF
-// frames, CAVLC and CABAC, slices; then each access unit of the first passing pair and the pictures it
-// passes cut short in turn: the same statuses and intact pictures as without workers.
+// pictures. One then goes to the workers with the next B picture; two go in the pair's dispatch, to whichever
+// worker is done first, waiting for the rows of the B picture they read. Frames and MBAFF frames, CAVLC and
+// CABAC, slices; then each access unit of the first passing pair and the pictures it passes cut short in
+// turn (a damaged B picture abandons the pair, and two pictures passed are decoded again after it): the same
+// statuses and intact pictures as without workers.
 TEST(DecoderWorkersThreads, APPicturePassesTheBPicturesBetweenItAndTheReferenceItPairsWith) {
     test_support::TempDir dir("workers");
     struct Case {
@@ -587,6 +591,8 @@ TEST(DecoderWorkersThreads, APPicturePassesTheBPicturesBetweenItAndTheReferenceI
         const std::vector<uint8_t> stream = EncodeX264("208x144", 20, c.params, dir.File("s.264"));
         const Decoded with = DecodedAlikeWithWorkers(stream);
         EXPECT_GE(with.pairsPassing, 2) << with.pairs << " pairs";
+        // Two pictures passed in each pair's dispatch, after P B b b.
+        EXPECT_EQ(with.passedInPairs, c.passingUnit == 5 ? 2 * with.pairsPassing : 0);
         EXPECT_EQ(with.pairsAbandoned, 0);
         const auto units = h264_test::SplitAccessUnits(stream);
         ASSERT_GT(units.size(), c.passingUnit + 4);
