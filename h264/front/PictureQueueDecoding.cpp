@@ -18,7 +18,8 @@
 // it (a pipelined pair): the pictures before go first, two at a time; then the reference is started and
 // marked on the caller's thread (as its finish would mark it before the next picture builds its lists) and
 // decoded on worker 1, which finishes it row by row (RowFinisher), while worker 0 decodes the next picture,
-// waiting for the rows of the reference it reads (ReferenceRowWaits). B pyramids chain P -> reference B -> P,
+// waiting for the rows of the reference it reads (ReferenceRowWaits) and, held up, filtering the rows the
+// reference has reconstructed so far in place of worker 1. B pyramids chain P -> reference B -> P,
 // which whole pictures cannot overlap. A reference frame met with nothing queued waits for the picture after
 // it; one that does not pair goes alone. Marking commands of a reference are carried out at dispatch only
 // for a picture of one slice, whose lists are built before them and kept.
@@ -392,15 +393,14 @@ void H264Decoder::FinishIntactReference(DecodingContext& context) {
 }
 
 bool H264Decoder::DecodePairReference(DecodingContext& context, QueuedPicture& picture) {
-    PictureProgress& progress = progress_[0];
     // Whatever ends the decoding, the picture beside stops waiting.
     struct Release {
-        PictureProgress& progress;
+        RowFinisher& rows;
         bool finished = false;
         ~Release() {
-            if (!finished) progress.Abandon();
+            if (!finished) rows.Abandon();
         }
-    } release{progress};
+    } release{*pairFinisher_};
     // Unmarked, it is no reference of the picture beside: both are decoded again one after the other.
     if (!context.markedBeforeDispatch) return false;
     context.rowFinisher = pairFinisher_.get();
@@ -503,11 +503,11 @@ void H264Decoder::StartPipelinedPair() {
     progress_[0].Reset();
     // The later picture and the pictures it passes wait for the rows of the reference they read.
     const int32_t rowHeight = RowFinisher::RowHeight(first.slice.header.MbaffFrameFlag != 0);
-    if (first.picture) pairWaits_.Start(*first.picture, progress_[0], rowHeight);
+    if (first.picture) pairWaits_.Start(*first.picture, progress_[0], *pairFinisher_, rowHeight);
     second.rowWaits = first.picture ? &pairWaits_ : nullptr;
     for (int32_t k = 0; k < pairPassed_; ++k) {
         ReferenceRowWaits& waits = passedWaits_[static_cast<size_t>(k)];
-        if (first.picture) waits.Start(*first.picture, progress_[0], rowHeight);
+        if (first.picture) waits.Start(*first.picture, progress_[0], *pairFinisher_, rowHeight);
         contexts_[static_cast<size_t>(kFirstPassedContext + k)]->rowWaits = first.picture ? &waits : nullptr;
     }
     pairInProgress_ = true;
@@ -525,14 +525,14 @@ void H264Decoder::DecodePairPicture(int role) {
     // it is decoded afterwards only.
     const int32_t lastRow = pairWaits_.LastRow();
     // In a pair, the picture filtered beside is this one.
-    if (pairStoreConflict_ && !progress_[0].WaitFor(lastRow)) {
+    if (pairStoreConflict_ && !pairFinisher_->FilterUntilFinal(lastRow)) {
         if (besideWorker_ >= 0) besideFinisher_->EndDecoding(false);
         return;
     }
     if (besideWorker_ >= 0) return DecodeFilteredBeside(context, picture);
     DecodeQueuedSlices(context, picture);
     // Its filter waits for the reference's outcome: a damaged reference damages it too.
-    if (progress_[0].WaitFor(lastRow)) FinishIntactReference(context);
+    if (pairFinisher_->FilterUntilFinal(lastRow)) FinishIntactReference(context);
 }
 
 void H264Decoder::EndPipelinedPair() {
@@ -767,7 +767,7 @@ void H264Decoder::DecodeFilteredBeside(DecodingContext& context, QueuedPicture& 
     context.rowFinisher = nullptr;
     // Beside a pipelined reference, only once that is finished: else both are decoded again.
     end.intact = IntactReference(context) && context.slice.sliceTypeSummary == finisher.Mode() &&
-                 (!pairInProgress_ || progress_[0].WaitFor(pairWaits_.LastRow()));
+                 (!pairInProgress_ || pairFinisher_->FilterUntilFinal(pairWaits_.LastRow()));
 }
 
 void H264Decoder::EndFilteringBeside(DecodingContext& context, QueuedPicture& picture) {
@@ -800,7 +800,7 @@ void H264Decoder::DecodeQueuedPicture(int worker) {
     // Done with its own pictures, a worker filters the rows of the one decoded beside (in a pair, only once
     // the reference that picture reads is finished: else both are decoded again).
     if (besideWorker_ >= 0 && !decodedBeside &&
-        (!pairInProgress_ || progress_[0].WaitFor(pairWaits_.LastRow())))
+        (!pairInProgress_ || pairFinisher_->FilterUntilFinal(pairWaits_.LastRow())))
         besideFinisher_->FilterBeside();
 }
 
@@ -821,7 +821,8 @@ bool H264Decoder::DecodePairTasks(int worker) {
 void H264Decoder::DecodePassedPicture(int32_t passed) {
     // One whose store the reference still reads waits for the whole reference; when that is abandoned it is
     // decoded afterwards only.
-    if (passedStoreConflict_[static_cast<size_t>(passed)] && !progress_[0].WaitFor(pairWaits_.LastRow()))
+    if (passedStoreConflict_[static_cast<size_t>(passed)] &&
+        !pairFinisher_->FilterUntilFinal(pairWaits_.LastRow()))
         return;
     DecodeQueuedSlices(*contexts_[static_cast<size_t>(kFirstPassedContext + passed)],
                        queue_[static_cast<size_t>(assigned_[0] + 1 + passed)]);

@@ -7,13 +7,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "h264/front/RowFinishing.h"
 #include "h264/front/SliceDecoderState.h"
 #include "h264/front/syntax/SliceHeader.h"
 
 void ReferenceRowWaits::Start(const DecodedPicture& reference, const PictureProgress& progress,
-                              int32_t rowHeight) {
+                              RowFinisher& rows, int32_t rowHeight) {
     reference_ = &reference;
     progress_ = &progress;
+    rows_ = &rows;
     rowHeight_ = rowHeight;
     lastRow_ = reference.Height / rowHeight - 1;
     known_ = PictureProgress::kNone;
@@ -53,7 +55,7 @@ void ReferenceRowWaits::WaitForRow(int32_t row) {
     // Timed only when the row is not final yet: most calls find it final.
     const bool held = progress_->Finished() < row;
     const auto from = held ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    const bool rowFinal = progress_->WaitFor(row);
+    const bool rowFinal = rows_->FilterUntilFinal(row);
     if (held) waited_ += std::chrono::steady_clock::now() - from;
     if (!rowFinal) {
         abandoned_ = true;

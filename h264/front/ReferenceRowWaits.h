@@ -14,11 +14,14 @@
 #include "h264/front/DecodingContext.h"
 #include "h264/front/PictureProgress.h"
 
+class RowFinisher;
+
 class ReferenceRowWaits {
   public:
     // Waits for rows of `reference` (a frame) as `progress` publishes them, each `rowHeight` luma rows high
-    // (RowFinisher::RowHeight).
-    void Start(const DecodedPicture& reference, const PictureProgress& progress, int32_t rowHeight);
+    // (RowFinisher::RowHeight); held up, it filters the rows `rows` has reconstructed (FilterUntilFinal).
+    void Start(const DecodedPicture& reference, const PictureProgress& progress, RowFinisher& rows,
+               int32_t rowHeight);
     // A slice of the picture starts (its lists are built): which entries of its lists are the reference, and
     // whether direct prediction reads the reference's motion.
     void StartSlice(const DecodingContext& context);
@@ -68,6 +71,7 @@ class ReferenceRowWaits {
 
     const DecodedPicture* reference_ = nullptr;
     const PictureProgress* progress_ = nullptr;
+    RowFinisher* rows_ = nullptr;
     int32_t rowHeight_ = 16;
     int32_t lastRow_ = 0;
     int32_t known_ = PictureProgress::kNone;  // the rows seen final so far: no atomic read below them

@@ -56,11 +56,66 @@ void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
         progress_.Publish(row);
         return;
     }
+    if (extendRows_) {
+        reconstructedRows_.store(row + 1, std::memory_order_release);
+        NoteRowEvent();
+        // A thread waiting for rows filters them, this one going on reconstructing; else this one filters,
+        // unless the other is still at it (the rest is left for the next row).
+        if (waiting_.load(std::memory_order_acquire) > 0) return;
+        if (const std::unique_lock lock(filtering_, std::try_to_lock); lock) FilterReconstructed();
+        return;
+    }
     if (row == 0) return;
     DeblockRow(row - 1);
     if (row < 2) return;
-    if (extendRows_) ExtendRow(row - 2);
     progress_.Publish(row - 2);
+}
+
+void RowFinisher::FilterReconstructed() {
+    // Row r is filtered once row r + 1 is reconstructed (its intra prediction has read row r unfiltered), and
+    // final once row r + 1 is filtered. An abandoned picture publishes nothing more.
+    if (progress_.Abandoned()) return;
+    const int32_t reconstructed = reconstructedRows_.load(std::memory_order_acquire);
+    while (deblockedRows_ < reconstructed - 1)
+        DeblockRow(deblockedRows_);
+    if (extendedRows_ >= deblockedRows_ - 1) return;
+    while (extendedRows_ < deblockedRows_ - 1)
+        ExtendRow(extendedRows_);
+    progress_.Publish(extendedRows_ - 1);
+    NoteRowEvent();
+}
+
+void RowFinisher::NoteRowEvent() {
+    rowEvents_.fetch_add(1, std::memory_order_release);
+    rowEvents_.notify_all();
+}
+
+bool RowFinisher::FilterUntilFinal(int32_t row) {
+    assert(extendRows_);
+    for (;;) {
+        // Read before looking, so that nothing that happens after the look is missed by the wait.
+        const uint32_t seen = rowEvents_.load(std::memory_order_acquire);
+        if (progress_.Abandoned()) return false;
+        if (progress_.Finished() >= row) return true;
+        {
+            const std::lock_guard lock(filtering_);
+            FilterReconstructed();
+        }
+        if (progress_.Abandoned()) return false;
+        if (progress_.Finished() >= row) return true;
+        waiting_.fetch_add(1, std::memory_order_acq_rel);
+        rowEvents_.wait(seen, std::memory_order_acquire);
+        waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void RowFinisher::Abandon() {
+    {
+        // Not while another thread filters: its publishing would undo the abandoning.
+        const std::lock_guard lock(filtering_);
+        progress_.Abandon();
+    }
+    NoteRowEvent();
 }
 
 namespace {
@@ -237,15 +292,20 @@ void RowFinisher::FilterBeside() {
 
 void RowFinisher::FinishRest() {
     assert(inOrder_ && nextMb_ == rowMbs_ * rows_);
+    if (!extendRows_) {
+        while (deblockedRows_ < rows_)
+            DeblockRow(deblockedRows_);
+        ExtendPictureBorders(*context_.picture);
+        progress_.Publish(rows_ - 1);
+        return;
+    }
+    const std::lock_guard lock(filtering_);
     while (deblockedRows_ < rows_)
         DeblockRow(deblockedRows_);
-    if (!extendRows_) {
-        ExtendPictureBorders(*context_.picture);
-    } else {
-        // Rows published already are being read beside: only the rest and the margin below are written.
-        while (extendedRows_ < rows_)
-            ExtendRow(extendedRows_);
-        ExtendBelow();
-    }
+    // Rows published already are being read beside: only the rest and the margin below are written.
+    while (extendedRows_ < rows_)
+        ExtendRow(extendedRows_);
+    ExtendBelow();
     progress_.Publish(rows_ - 1);
+    NoteRowEvent();
 }

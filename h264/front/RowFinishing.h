@@ -5,7 +5,9 @@
 // The rows of an MBAFF frame are its macroblock pair rows (32 luma rows). For a picture that another one
 // decodes beside (a pipelined pair), each row's margins are extended before it is published, keeping what
 // they held so that a picture decoded again can have them back, and a frame marked with field views has the
-// row copied into them too.
+// row copied into them too. Such a picture's rows are filtered by the decoding thread after each row, unless
+// a thread is held up waiting for its rows (FilterUntilFinal): that one then filters the rows reconstructed
+// so far instead of idling, while the decoding thread goes on reconstructing.
 //
 // Filtered beside, the decoding thread publishes the rows it has reconstructed, and filters them as above
 // only until another thread (a worker done with its own picture) arrives to take the filtering over: the
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "h264/front/CpuFeatures.h"
 #include "h264/front/DecodingContext.h"
@@ -60,6 +63,12 @@ class RowFinisher {
     void FinishRest();
     // Puts back what the margins held before rows were extended (for a picture that is decoded again).
     void RestoreMargins();
+    // With extended rows, on a thread that needs row `row` final: filters the rows reconstructed but not yet
+    // filtered, waiting for more as needed; true once the row is final, false when the picture is abandoned.
+    bool FilterUntilFinal(int32_t row);
+    // The picture will not be finished here (it turned out damaged, or its decoding failed): every waiter
+    // returns false.
+    void Abandon();
 
     // Filtered beside, on the decoding thread once the decoding has ended (whatever ended it): `intact` when
     // the picture is an intact reference whose slices' mode is Mode(), so that every row may be filtered.
@@ -73,6 +82,10 @@ class RowFinisher {
 
   private:
     void RowOrOrderChanges(int32_t mbAddr);
+    // With extended rows, holding filtering_: filters, extends and publishes what the rows reconstructed
+    // allow.
+    void FilterReconstructed();
+    void NoteRowEvent();
     void DeblockRow(int32_t row);
     void ExtendRow(int32_t row);
     void ExtendBelow();
@@ -94,6 +107,13 @@ class RowFinisher {
     int32_t extendedRows_ = 0;
     bool inOrder_ = true;
     bool extendRows_, splitFields_;
+    // With extended rows: whoever holds filtering_ filters (the rows' counts, margins and kept bytes are
+    // its); the rows reconstructed so far; a count that changes with every row reconstructed or published,
+    // and with the abandoning, for the threads that wait.
+    std::mutex filtering_;
+    std::atomic<int32_t> reconstructedRows_{0};
+    std::atomic<uint32_t> rowEvents_{0};
+    std::atomic<int32_t> waiting_{0};  // threads waiting for rows, which filter them once woken
     // Filtered beside: the other thread has arrived; the decoding thread has handed the filtering over (in
     // handOver_: the first row left to filter, or kFilteredHere when the decoding ended first).
     static constexpr int32_t kNotHandedOver = -1, kFilteredHere = -2;
