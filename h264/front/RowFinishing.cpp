@@ -25,13 +25,23 @@ RowFinisher::RowFinisher(Beside, const DspKernels& kernels, DecodingContext& con
     beside_ = true;
 }
 
+void RowFinisher::StopFinishing() {
+    inOrder_ = false;
+    nextMb_ = -1;
+    if (!extendRows_ && !(beside_ && handedOver_)) return;
+    const std::lock_guard lock(filtering_);
+    // The pictures that read these rows go on waiting until the decoding ends: then the picture is
+    // abandoned. The filtering beside has nobody else waiting.
+    if (extendRows_) {
+        filteringStopped_ = true;
+    } else {
+        progress_.Abandon();
+    }
+}
+
 void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
     if (!inOrder_) return;
-    if (mbAddr != nextMb_) {
-        inOrder_ = false;
-        nextMb_ = -1;
-        return;
-    }
+    if (mbAddr != nextMb_) return StopFinishing();
     if (mbAddr == 0) {
         // The picture's macroblock state exists from its first macroblock on.
         inOrder_ =
@@ -73,8 +83,9 @@ void RowFinisher::RowOrOrderChanges(int32_t mbAddr) {
 
 void RowFinisher::FilterReconstructed() {
     // Row r is filtered once row r + 1 is reconstructed (its intra prediction has read row r unfiltered), and
-    // final once row r + 1 is filtered. An abandoned picture publishes nothing more.
-    if (progress_.Abandoned()) return;
+    // final once row r + 1 is filtered. An abandoned picture, or one whose rows are no longer finished,
+    // publishes nothing more.
+    if (filteringStopped_ || progress_.Abandoned()) return;
     const int32_t reconstructed = reconstructedRows_.load(std::memory_order_acquire);
     while (deblockedRows_ < reconstructed - 1)
         DeblockRow(deblockedRows_);
@@ -283,6 +294,9 @@ void RowFinisher::FilterBeside() {
     // Row r is filtered once row r + 1 is reconstructed: its intra prediction has read row r unfiltered.
     for (int32_t row = from;; ++row) {
         if (!progress_.WaitFor(row + 1)) return;
+        // Not while the decoding thread writes macroblocks again (StopFinishing).
+        const std::lock_guard lock(filtering_);
+        if (progress_.Abandoned()) return;
         DeblockRow(row);
         if (row + 1 == rows_) break;
     }

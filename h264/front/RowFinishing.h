@@ -43,6 +43,12 @@ class RowFinisher {
     // The luma rows of one published row of a frame: a macroblock row, or a pair row of an MBAFF frame.
     static int32_t RowHeight(bool mbaff) { return mbaff ? 32 : 16; }
 
+    // Called by the slice driver before a slice's first macroblock is decoded. A slice that does not go on
+    // where the last one ended (a missing or repeated slice) stops the finishing before it writes anything:
+    // rows being filtered on another thread would race with macroblocks written again.
+    void SliceStarts(int32_t mbAddr) {
+        if (inOrder_ && mbAddr != nextMb_) StopFinishing();
+    }
     // Called by the slice driver after each macroblock is reconstructed, in decode order. A macroblock out
     // of raster order (a missing or repeated slice) stops the finishing: the rows done then may differ from
     // what the whole-picture filter gives, so the picture must be decoded again (InOrder false).
@@ -82,6 +88,8 @@ class RowFinisher {
 
   private:
     void RowOrOrderChanges(int32_t mbAddr);
+    // On the decoding thread: no more rows are finished, and another thread filtering them has stopped.
+    void StopFinishing();
     // With extended rows, holding filtering_: filters, extends and publishes what the rows reconstructed
     // allow.
     void FilterReconstructed();
@@ -107,13 +115,15 @@ class RowFinisher {
     int32_t extendedRows_ = 0;
     bool inOrder_ = true;
     bool extendRows_, splitFields_;
-    // With extended rows: whoever holds filtering_ filters (the rows' counts, margins and kept bytes are
-    // its); the rows reconstructed so far; a count that changes with every row reconstructed or published,
-    // and with the abandoning, for the threads that wait.
+    // With extended rows, or filtered beside once handed over: whoever holds filtering_ filters (the rows'
+    // counts, margins and kept bytes are its). With extended rows: the rows reconstructed so far; a count
+    // that changes with every row reconstructed or published, and with the abandoning, for the threads that
+    // wait.
     std::mutex filtering_;
     std::atomic<int32_t> reconstructedRows_{0};
     std::atomic<uint32_t> rowEvents_{0};
     std::atomic<int32_t> waiting_{0};  // threads waiting for rows, which filter them once woken
+    bool filteringStopped_ = false;    // under filtering_: the slices went out of order (StopFinishing)
     // Filtered beside: the other thread has arrived; the decoding thread has handed the filtering over (in
     // handOver_: the first row left to filter, or kFilteredHere when the decoding ended first).
     static constexpr int32_t kNotHandedOver = -1, kFilteredHere = -2;

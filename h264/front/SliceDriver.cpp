@@ -133,6 +133,7 @@ int DecodeSliceData(const DspKernels& kernels, const SeqParamSet& sps, DecodingC
     // In MBAFF frames the slice starts at a pair and ends after a pair's bottom macroblock.
     int32_t addr = mbaff ? 2 * h.first_mb_in_slice : h.first_mb_in_slice;
     if (addr < 0 || addr >= picSize) return -1;
+    if (context.rowFinisher) context.rowFinisher->SliceStarts(addr);
     for (;;) {
         if (context.rowWaits) context.rowWaits->BeforeParse(addr);
         MbInfo& mb = StartMacroblock(st.mb, addr);
