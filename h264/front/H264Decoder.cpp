@@ -55,7 +55,13 @@ int H264Decoder::InitDecoder() {
 
 int H264Decoder::OnSeqParamSet(const NalUnit& unit) {
     SeqParamSet fresh;
-    if (ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh) != 0) {
+    const int read = ReadSeqParamSetUnit(unit.data, unit.payloadSize, fresh);
+    if (read == kSeqParamSetOfOtherStream) {
+        unsupportedSps_[static_cast<size_t>(fresh.seq_parameter_set_id)] = true;
+        return -1;
+    }
+    if (read != 0) {
+        // The parser refused it: the syntax of another profile may differ past seq_parameter_set_id. Read
         // profile_idc, the constraint byte and level_idc, then seq_parameter_set_id.
         BitReader reader;
         if (InitBitReaderOnNalPayload(reader, unit.data, unit.payloadSize)) {

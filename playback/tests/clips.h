@@ -59,6 +59,10 @@ inline const ClipRecipe kClips[] = {
     {"h264_high422.ts",
      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -c:v libx264 -profile:v high422 -pix_fmt yuv422p "
      "-x264-params keyint=25 -an"},
+    // H.264 High with monochrome samples (chroma_format_idc 0), which the system's own decoder refuses.
+    {"h264_gray.ts",
+     "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -c:v libx264 -profile:v high -pix_fmt gray "
+     "-x264-params keyint=25 -an"},
     {"tiny_160.mp4",
      "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p -an"},
 };

@@ -118,30 +118,38 @@ TEST(PlayerThreads, TransportStreamH264PlaysThroughTheOwnDecoder) {
     player.Close(false);
 }
 
-// A transport stream the own decoder refuses (High 4:2:2) plays through FFmpeg's decoder from its first
-// picture to its end.
-TEST(PlayerThreads, TransportStreamTheOwnDecoderRefusesPlaysThroughFfmpeg) {
-    const std::string path = Clip("h264_high422.ts");
-    ASSERT_EQ(playback_test::Probe(path, "v:0", "profile"), "High 4:2:2");
-    CVideoItem item(path.c_str());
-    CVideoPlayer player(nullptr, nullptr, &item);
-    player.UseSilentSound(true);
-    ASSERT_EQ(player.Open(0), 1);
-    player.SetLength(1000);
-    ASSERT_EQ(player.Start(false), 1);
-    auto first = player.GrabFrame();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->width, 320);
-    EXPECT_GT(PsnrAgainstFfmpeg(first.get(), path, 0), 35.0);
-    EXPECT_TRUE(player.Stats().fellBackToFfmpeg);
-    EXPECT_FALSE(item.Source()->OwnH264Decoder());
-    EXPECT_TRUE(item.Source()->VideoCodec());
-    ASSERT_EQ(player.Pause(false), 1);
-    ASSERT_TRUE(WaitFor([&] { return item.Source()->EndReached(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(player.Stats().framesShown, 24) << "played after the picture of the paused start";
-    EXPECT_EQ(player.Stats().ownDecoderPictures, 0);
-    EXPECT_GE(player.GetPosition(), 900);
-    player.Close(false);
+// Transport streams the own decoder refuses (High 4:2:2; High with monochrome samples) play through FFmpeg's
+// decoder from their first picture to their end.
+TEST(PlayerThreads, TransportStreamsTheOwnDecoderRefusesPlayThroughFfmpeg) {
+    struct Refused {
+        const char* clip;
+        const char* profile;  // as ffprobe reports it
+    };
+    for (const Refused& refused :
+         {Refused{"h264_high422.ts", "High 4:2:2"}, Refused{"h264_gray.ts", "High"}}) {
+        SCOPED_TRACE(refused.clip);
+        const std::string path = Clip(refused.clip);
+        ASSERT_EQ(playback_test::Probe(path, "v:0", "profile"), refused.profile);
+        CVideoItem item(path.c_str());
+        CVideoPlayer player(nullptr, nullptr, &item);
+        player.UseSilentSound(true);
+        ASSERT_EQ(player.Open(0), 1);
+        player.SetLength(1000);
+        ASSERT_EQ(player.Start(false), 1);
+        auto first = player.GrabFrame();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->width, 320);
+        EXPECT_GT(PsnrAgainstFfmpeg(first.get(), path, 0), 35.0);
+        EXPECT_TRUE(player.Stats().fellBackToFfmpeg);
+        EXPECT_FALSE(item.Source()->OwnH264Decoder());
+        EXPECT_TRUE(item.Source()->VideoCodec());
+        ASSERT_EQ(player.Pause(false), 1);
+        ASSERT_TRUE(WaitFor([&] { return item.Source()->EndReached(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(player.Stats().framesShown, 24) << "played after the picture of the paused start";
+        EXPECT_EQ(player.Stats().ownDecoderPictures, 0);
+        EXPECT_GE(player.GetPosition(), 900);
+        player.Close(false);
+    }
 }
 
 TEST(PlayerThreads, PauseAndResumeContinue) {

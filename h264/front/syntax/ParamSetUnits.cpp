@@ -5,10 +5,17 @@
 int ReadSeqParamSetUnit(const uint8_t* payload, int32_t payloadSize, SeqParamSet& sps) {
     BitReader reader;
     sps = SeqParamSet{};
-    if (!InitBitReaderOnNalPayload(reader, payload, payloadSize) || ParseSeqParamSet(reader, sps) != 0 ||
-        (sps.profile_idc != 66 && sps.profile_idc != 77 && sps.profile_idc != 100)) {
+    if (!InitBitReaderOnNalPayload(reader, payload, payloadSize) || ParseSeqParamSet(reader, sps) != 0) {
         sps.valid = 0;
         return -1;
+    }
+    // The decoder reconstructs 4:2:0 pictures of 8-bit samples: a monochrome stream (which High profile
+    // allows) or deeper samples would come out as noise taken for damage.
+    const bool profileDecoded = sps.profile_idc == 66 || sps.profile_idc == 77 || sps.profile_idc == 100;
+    if (!profileDecoded || sps.chroma_format_idc != 1 || sps.bit_depth_luma_minus8 != 0 ||
+        sps.bit_depth_chroma_minus8 != 0) {
+        sps.valid = 0;
+        return kSeqParamSetOfOtherStream;
     }
     return 0;
 }

@@ -96,8 +96,10 @@ struct PictureSizeRecord {
 PictureSizeRecord PictureSizeOf(const SeqParamSet& sps);
 
 // A whole parameter-set NAL unit: payload is the unit's bytes from its header byte on (emulation prevention
-// removed), payloadSize their count. The RBSP behind the header is read up to its last non-zero byte. Besides
-// the parser's refusals, a sequence parameter set of a profile other than 66, 77 and 100 is refused. 0 when
-// the set was read, -1 when it is refused (the record then holds no valid set).
+// removed), payloadSize their count. The RBSP behind the header is read up to its last non-zero byte. 0 when
+// the set was read; -1 when the parser refuses it; kSeqParamSetOfOtherStream when it reads but describes a
+// stream this decoder does not decode: a profile other than 66, 77 and 100, or samples other than 4:2:0 of
+// 8 bits. A refused record holds no valid set.
+inline constexpr int kSeqParamSetOfOtherStream = -2;
 int ReadSeqParamSetUnit(const uint8_t* payload, int32_t payloadSize, SeqParamSet& sps);
 int ReadPicParamSetUnit(const uint8_t* payload, int32_t payloadSize, PicParamSet& pps);

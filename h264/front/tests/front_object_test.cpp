@@ -148,8 +148,8 @@ Results DecodeResults(const std::vector<std::vector<uint8_t>>& units) {
     return out;
 }
 
-// A stream the decoder does not decode (a profile other than 66, 77 and 100; data partitions) gives no
-// picture, and Decode says so instead of returning as if all were well.
+// A stream the decoder does not decode (a profile other than 66, 77 and 100, monochrome samples, data
+// partitions) gives no picture, and Decode says so instead of returning as if all were well.
 TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
     auto units = h264_test::SplitAccessUnits(
         h264_test::ReadFile(VISTRELLE_SOURCE_DIR "/h264/tests/fixtures/baseline_cavlc.264"));
@@ -165,6 +165,13 @@ TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
     const Results refused = DecodeResults(otherProfile);
     EXPECT_EQ(refused.pictures, 0);
     EXPECT_TRUE(std::all_of(refused.results.begin(), refused.results.end(),
+                            [](int r) { return r == kDecodeUnsupportedStream; }));
+
+    const Results monochrome = DecodeResults(h264_test::SplitAccessUnits(
+        h264_test::ReadFile(VISTRELLE_SOURCE_DIR "/h264/tests/cases/monochrome-high.264")));
+    EXPECT_EQ(monochrome.pictures, 0);
+    ASSERT_FALSE(monochrome.results.empty());
+    EXPECT_TRUE(std::all_of(monochrome.results.begin(), monochrome.results.end(),
                             [](int r) { return r == kDecodeUnsupportedStream; }));
 
     auto partitioned = units;

@@ -434,16 +434,25 @@ std::vector<uint8_t> Unit(uint8_t header, const BitWriter& rbsp, int trailingZer
     return unit;
 }
 
-TEST(ParamSetUnitsTest, OnlyProfilesOfThisDecoderAreKept) {
-    for (int profile : {66, 77, 100, 88, 44, 110}) {
+// Sets of streams whose samples this decoder does not reconstruct read, but are refused as such.
+TEST(ParamSetUnitsTest, OnlySetsOfStreamsThisDecoderDecodesAreKept) {
+    struct Case {
+        int profile, chromaFormat, bitDepthLuma;
+        bool kept;
+    };
+    for (const Case& c : {Case{66, 1, 0, true}, Case{77, 1, 0, true}, Case{100, 1, 0, true},
+                          Case{88, 1, 0, false}, Case{44, 1, 0, false}, Case{110, 1, 0, false},
+                          Case{100, 0, 0, false}, Case{100, 2, 0, false}, Case{100, 1, 2, false}}) {
         SpsFields f;
-        f.profile = profile;
+        f.profile = c.profile;
+        f.chromaFormat = c.chromaFormat;
+        f.bitDepthLuma = c.bitDepthLuma;
         const std::vector<uint8_t> unit = Unit(0x67, WriteSps(f), 3);
         SeqParamSet sps;
-        const bool wanted = profile == 66 || profile == 77 || profile == 100;
-        EXPECT_EQ(ReadSeqParamSetUnit(unit.data(), static_cast<int32_t>(unit.size()), sps), wanted ? 0 : -1)
-            << profile;
-        EXPECT_EQ(sps.valid, wanted ? 1 : 0) << profile;
+        EXPECT_EQ(ReadSeqParamSetUnit(unit.data(), static_cast<int32_t>(unit.size()), sps),
+                  c.kept ? 0 : kSeqParamSetOfOtherStream)
+            << c.profile << " " << c.chromaFormat << " " << c.bitDepthLuma;
+        EXPECT_EQ(sps.valid, c.kept ? 1 : 0) << c.profile;
     }
     SpsFields cycle;
     cycle.pocType = 1;
