@@ -462,7 +462,9 @@ int H264Decoder::DecodeAccessUnit(AccessUnit& au) {
         }
     });
     au.consumed = au.size;
-    if (result == kSliceRefused) return result;
+    // A refused slice drops the rest of its input, but the call still hands a picture out: else every refusal
+    // would hold one more picture back, until a full buffer gave pictures up unseen (and the worker path,
+    // whose queued pictures fail on the workers, would give other pictures than this one).
     SelectOutput(au);
-    return 0;
+    return result == kSliceRefused ? result : 0;
 }

@@ -288,6 +288,24 @@ TEST(DecoderWorkersThreads, APictureLeftWaitingMeetsTheDamageBeforeIt) {
     EXPECT_GT(compared.inParallel, 0);
 }
 
+// P pictures lost on the way: the slices after each gap are refused, and each call still hands a picture out.
+// Held back at every refusal instead, pictures piled up until a full buffer gave them up unseen (a level 1
+// stream keeps three frames), on the path without workers only: queued pictures fail on the workers.
+TEST(DecoderWorkersThreads, AccessUnitsLostOnTheWayHoldNoPictureBack) {
+    test_support::TempDir dir("workers");
+    auto units = h264_test::SplitAccessUnits(EncodeX264(
+        "176x144", 40, "bframes=3:b-adapt=0:b-pyramid=normal:ref=3:level=1", dir.File("s.264"), true));
+    ASSERT_EQ(units.size(), 40u);
+    for (const size_t lost : {21, 17, 13, 9, 5})  // decode order I P B b b P B b b ...
+        units.erase(units.begin() + static_cast<ptrdiff_t>(lost));
+    std::vector<uint8_t> bytes;
+    for (const auto& unit : units)
+        bytes.insert(bytes.end(), unit.begin(), unit.end());
+    for (const uint32_t flags : {kDecodeOneAccessUnit, kDecodeOneAccessUnit | kDecodeWorkerThreads})
+        EXPECT_EQ(DecodeWith(flags, bytes).frames.size(), units.size()) << "flags " << flags;
+    EXPECT_GT(ExpectSameStatusesAndIntactPictures(bytes).damaged, 0);
+}
+
 // The stream again, NAL unit by NAL unit (from the header byte on): `edit` gives each unit's index and bytes
 // and returns the unit in its place as a whole Annex B unit (start code first).
 template <typename Edit>
