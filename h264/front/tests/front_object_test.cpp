@@ -158,21 +158,20 @@ TEST(FrontObjectTest, SlicesOfAStreamItDoesNotDecodeAreRefusedWithAnError) {
     EXPECT_GT(plain.pictures, 0);
     EXPECT_TRUE(std::all_of(plain.results.begin(), plain.results.end(), [](int r) { return r == 0; }));
 
+    const auto expectRefusedWhole = [](const std::vector<std::vector<uint8_t>>& stream) {
+        const Results refused = DecodeResults(stream);
+        EXPECT_EQ(refused.pictures, 0);
+        EXPECT_FALSE(refused.results.empty());
+        EXPECT_TRUE(std::all_of(refused.results.begin(), refused.results.end(),
+                                [](int r) { return r == kDecodeUnsupportedStream; }));
+    };
     auto otherProfile = units;
     for (auto& unit : otherProfile)
         for (const auto& [begin, end] : h264_test::NalUnitRanges(unit))
             if ((unit[begin] & 0x1f) == 7) unit[begin + 1] = 48;  // profile_idc
-    const Results refused = DecodeResults(otherProfile);
-    EXPECT_EQ(refused.pictures, 0);
-    EXPECT_TRUE(std::all_of(refused.results.begin(), refused.results.end(),
-                            [](int r) { return r == kDecodeUnsupportedStream; }));
-
-    const Results monochrome = DecodeResults(h264_test::SplitAccessUnits(
+    expectRefusedWhole(otherProfile);
+    expectRefusedWhole(h264_test::SplitAccessUnits(
         h264_test::ReadFile(VISTRELLE_SOURCE_DIR "/h264/tests/cases/monochrome-high.264")));
-    EXPECT_EQ(monochrome.pictures, 0);
-    ASSERT_FALSE(monochrome.results.empty());
-    EXPECT_TRUE(std::all_of(monochrome.results.begin(), monochrome.results.end(),
-                            [](int r) { return r == kDecodeUnsupportedStream; }));
 
     auto partitioned = units;
     partitioned.back().insert(partitioned.back().end(), {0, 0, 0, 1, 0x62, 0x88, 0x80});  // partition A

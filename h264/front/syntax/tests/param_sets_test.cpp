@@ -434,7 +434,8 @@ std::vector<uint8_t> Unit(uint8_t header, const BitWriter& rbsp, int trailingZer
     return unit;
 }
 
-// Sets of streams whose samples this decoder does not reconstruct read, but are refused as such.
+// Sets of other profiles, or of samples other than 4:2:0 of 8 bits, read but are refused as sets of streams
+// this decoder does not decode.
 TEST(ParamSetUnitsTest, OnlySetsOfStreamsThisDecoderDecodesAreKept) {
     struct Case {
         int profile, chromaFormat, bitDepthLuma;
