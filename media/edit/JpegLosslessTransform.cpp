@@ -1,6 +1,7 @@
 #include "media/edit/JpegLosslessTransform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -139,6 +140,22 @@ constexpr size_t kMostSegmentPayload = 0xFFFF - 2;
 std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTransform transform,
                                      bool withThumbnail);
 
+// Whether a JPEG's bytes can hold the blocks its header states. A Huffman-coded scan spends at least one bit
+// on every block (its DC difference), so a picture stating more is mostly not there, and turning it would
+// allocate coefficients for a picture far larger than its data. An arithmetic-coded one is held to what a
+// segment can carry: turned, it is Huffman-coded and must fit in one.
+bool HoldsItsBlocks(const uint8_t* jpeg, size_t size) {
+    TransformCodecs codecs;
+    if (!ReadHeader(codecs, jpeg, size)) return false;
+    uint64_t blocks = 0;
+    for (int ci = 0; ci < codecs.source.num_components; ++ci) {
+        const jpeg_component_info& c = codecs.source.comp_info[ci];
+        blocks += uint64_t(c.width_in_blocks) * c.height_in_blocks;
+    }
+    const uint64_t bytes = codecs.source.arith_code ? kMostSegmentPayload : size;
+    return blocks <= 8 * bytes;
+}
+
 // A thumbnail transformed by decoding and encoding again (its partial MCUs would move otherwise).
 std::optional<std::string> ReencodeTransformed(std::string_view jpeg, PictureTransform transform) {
     std::string copy(jpeg);
@@ -161,6 +178,8 @@ void TurnThumbnail(std::vector<JpegSegment>& segments, PictureTransform transfor
         if (segment.marker != 0xE1 || !IsExifPayload(data, segment.payload.size())) continue;
         ReplaceExifThumbnail(segment.payload, kMostSegmentPayload, [&](std::string_view thumbnail) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(thumbnail.data());
+            // One whose data is not there is left as it is.
+            if (!HoldsItsBlocks(bytes, thumbnail.size())) return std::optional<std::string>();
             // A thumbnail's own thumbnail is never turned: hostile data cannot nest the work.
             auto turned = Transform(bytes, thumbnail.size(), transform, false);
             return turned ? turned : ReencodeTransformed(thumbnail, transform);

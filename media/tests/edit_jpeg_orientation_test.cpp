@@ -5,6 +5,7 @@
 // it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,11 +15,14 @@
 #include "media/files/jpeg/FileJPEG.h"
 #include "media/items/ImageItem.h"
 #include "media/tests/files_kit_test_util.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/Pnm.h"
 
 using namespace readers_test;
 
 namespace {
+
+const std::vector<uint8_t> kStartOfImage = {0xFF, 0xD8}, kBaselineFrame = {0xFF, 0xC0};
 
 // The jpegtran options that show a picture stored with the orientation upright.
 const char* const kUprightOptions[9] = {
@@ -202,4 +206,33 @@ TEST(JpegOrientation, APartialEdgeMcuIsReencodedWholeInsteadOfMoved) {
     EXPECT_LT(ThumbnailDifference(ours), 12.0) << "the EXIF thumbnail turned with the picture";
     // Encoded at about the source's quality, not a fixed one.
     EXPECT_EQ(test_support::MagickOutput("identify", "-format %Q " + Quote(ours)), "85");
+}
+
+TEST(JpegOrientation, AThumbnailStatingMoreThanItsDataHoldsIsLeftAsItIs) {
+    TempFolder folder;
+    const std::string photo = folder / "photo.jpg";
+    const std::string ours = folder / "turned.jpg";
+    MakeOrientedPhoto(photo, 64, 48, 1);
+    AddExifThumbnail(photo);
+    // The thumbnail (a kilobyte or so) now states 4096 x 4096: 393,216 blocks, far more than its bits.
+    std::vector<uint8_t> bytes = ReadFileBytes(photo);
+    const auto thumbnail =
+        std::search(bytes.begin() + 2, bytes.end(), kStartOfImage.begin(), kStartOfImage.end());
+    const auto frame = std::search(thumbnail, bytes.end(), kBaselineFrame.begin(), kBaselineFrame.end());
+    ASSERT_NE(frame, bytes.end());
+    const size_t height = size_t(frame - bytes.begin()) + 5;
+    for (const size_t at : {height, height + 2}) {
+        bytes[at] = 0x10;
+        bytes[at + 1] = 0x00;
+    }
+    WriteFileBytes(photo, bytes);
+    const std::string stated = MustRun("exiftool -b -ThumbnailImage " + Quote(photo));
+
+    const test_support::PeakMemory turning =
+        test_support::MeasurePeakMemory([&] { return RotateImageFile(photo.c_str(), ours.c_str(), false); });
+    EXPECT_EQ(turning.result, 1) << "the photo itself turns";
+    ASSERT_GE(turning.growthKb, 0);
+    EXPECT_LT(turning.growthKb, 16 * 1024) << "no coefficients allocated for the stated thumbnail";
+    EXPECT_EQ(MustRun("exiftool -s3 -n -ImageWidth -ImageHeight " + Quote(ours)), "48\n64\n");
+    EXPECT_EQ(MustRun("exiftool -b -ThumbnailImage " + Quote(ours)), stated);
 }
