@@ -104,7 +104,11 @@ bool FitsInFile(TIFF* tiff, uint32_t width, uint32_t height, size_t fileSize) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * samples * bits + 7) / 8;
-    return rowBytes * height <= static_cast<uint64_t>(fileSize) * MaxExpansion(tiff);
+    // The samples come from the strips (or tiles) the file has: a missing one holds nothing.
+    uint64_t data = 0;
+    for (uint32_t strile = 0; strile < TIFFNumberOfStrips(tiff) && data < fileSize; ++strile)
+        data += TIFFGetStrileByteCount(tiff, strile);
+    return rowBytes * height <= std::min<uint64_t>(data, fileSize) * MaxExpansion(tiff);
 }
 
 // 16-bit to 8-bit, rounded.

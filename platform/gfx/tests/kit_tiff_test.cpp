@@ -59,22 +59,39 @@ TEST(KitTiff, ColoursAndAlphaLikeImageMagick) {
 }
 
 TEST(KitTiff, StatedSizeBeyondItsDataIsRefusedBeforeAllocating) {
-    // An uncompressed 8-bit RGB TIFF of 4 x 4, its size then raised to 16384 x 16384 (the strip stays).
-    auto tiff = kit_test::MakeWithImageMagick("-size 4x4 xc:red -depth 8 -compress None ", "tif");
-    ASSERT_GT(tiff.size(), 8u);
-    ASSERT_EQ(tiff[0], 'I') << "little-endian, as ImageMagick writes on this machine";
-    const uint32_t directory = tiff[4] | (tiff[5] << 8) | (tiff[6] << 16) | (uint32_t{tiff[7]} << 24);
-    const size_t count = tiff[directory] | (tiff[directory + 1] << 8);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* entry = tiff.data() + directory + 2 + i * 12;
-        const int tag = entry[0] | (entry[1] << 8);
-        if (tag != 256 && tag != 257 && tag != 278) continue;  // width, length, rows per strip
-        const int type = entry[2] | (entry[3] << 8);
-        entry[8] = 0x00;
-        entry[9] = 0x40;  // 16384, as SHORT or LONG
-        if (type == 4) entry[10] = entry[11] = 0;
+    // A small TIFF in one strip, its size then raised (rows per strip with it, so the strip stays the only
+    // one): the strip's data cannot fill what is stated.
+    const struct {
+        const char* name;
+        const char* arguments;
+        uint32_t width, height;
+    } cases[] = {
+        {"uncompressed RGB", "-size 4x4 xc:red -depth 8 -compress None ", 16384, 16384},
+        // Fax coding may make a blank line of a few bits, so the file's size alone allows this one: the
+        // bytes of its strip do not.
+        {"Group 4 fax", "-size 64x64 xc:white -monochrome -compress Group4 ", 4096, 16384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tiff = kit_test::MakeWithImageMagick(c.arguments, "tif");
+        ASSERT_GT(tiff.size(), 8u);
+        ASSERT_EQ(tiff[0], 'I') << "little-endian, as ImageMagick writes on this machine";
+        KitImage made;
+        EXPECT_TRUE(made.DecodeMemory(tiff.data(), tiff.size(), KitFormat::Unknown)) << "the file as made";
+        const uint32_t directory = tiff[4] | (tiff[5] << 8) | (tiff[6] << 16) | (uint32_t{tiff[7]} << 24);
+        const size_t count = tiff[directory] | (tiff[directory + 1] << 8);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* entry = tiff.data() + directory + 2 + i * 12;
+            const int tag = entry[0] | (entry[1] << 8);
+            if (tag != 256 && tag != 257 && tag != 278) continue;  // width, length, rows per strip
+            const uint32_t size = tag == 256 ? c.width : c.height;
+            const int type = entry[2] | (entry[3] << 8);
+            ASSERT_EQ(entry[4] | (entry[5] << 8), 1) << "one value";
+            for (int b = 0; b < (type == 4 ? 4 : 2); ++b)
+                entry[8 + b] = uint8_t(size >> (8 * b));
+        }
+        const long growth = kit_test::RefusalGrowthKiB(tiff);
+        ASSERT_GE(growth, 0) << "the file decoded, or the child failed";
+        EXPECT_LT(growth, 16 * 1024) << "KiB";
     }
-    const long growth = kit_test::RefusalGrowthKiB(tiff);
-    ASSERT_GE(growth, 0) << "the file decoded, or the child failed";
-    EXPECT_LT(growth, 16 * 1024) << "KiB";
 }
