@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -19,8 +18,6 @@ struct TransformCodecs {
     JpegErrorManager error;
     jpeg_decompress_struct source{};
     jpeg_compress_struct target{};
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
 
     TransformCodecs() {
         InstallThrowingErrorExit(&error);
@@ -30,7 +27,6 @@ struct TransformCodecs {
     ~TransformCodecs() {
         jpeg_destroy_compress(&target);
         jpeg_destroy_decompress(&source);
-        std::free(output);
     }
     TransformCodecs(const TransformCodecs&) = delete;
     TransformCodecs& operator=(const TransformCodecs&) = delete;
@@ -201,6 +197,9 @@ std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTr
     for (const JpegSegment& segment : segments)
         if (segment.payload.size() > kMostSegmentPayload) return std::nullopt;
 
+    // Ours whatever the compressor wrote before a failure (a buffer libjpeg grew itself would be freed by
+    // it behind our back).
+    CMemStream output(nullptr, 64 * 1024);
     // Plain arrays: no object with a destructor may live where a libjpeg failure unwinds.
     jvirt_barray_ptr targetArrays[MAX_COMPONENTS] = {};
     jvirt_barray_ptr* sourceArrays = nullptr;
@@ -208,7 +207,7 @@ std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTr
         RequestTargetArrays(codecs.source, transform, targetArrays);
         sourceArrays = jpeg_read_coefficients(&codecs.source);
         jpeg_create_compress(&codecs.target);
-        jpeg_mem_dest(&codecs.target, &codecs.output, &codecs.outputSize);
+        InstallStreamDestination(&codecs.target, &output);
         SetTargetParameters(codecs, transform);
         MoveCoefficients(codecs.source, sourceArrays, targetArrays, transform);
         jpeg_write_coefficients(&codecs.target, targetArrays);
@@ -219,8 +218,8 @@ std::optional<std::string> Transform(const uint8_t* jpeg, size_t size, PictureTr
         jpeg_finish_compress(&codecs.target);
         jpeg_finish_decompress(&codecs.source);
     });
-    if (!done || !codecs.output || codecs.outputSize < 4) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(codecs.output), codecs.outputSize);
+    if (!done || output.Tell() < 4) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(output.GetData()), size_t(output.Tell()));
 }
 
 }  // namespace
