@@ -78,9 +78,9 @@ int SourceDepth(TIFF* tiff) {
     return std::clamp(bits * samples, 1, 64);
 }
 
-// How many bytes of samples one byte of the file can become at most, by compression: a picture stating more
-// than its file could hold is refused before its buffers are made.
-uint64_t MaxExpansion(TIFF* tiff) {
+// How many bytes of samples one byte of the file can become at most, by compression, in rows of `rowBytes`:
+// a picture stating more than its file could hold is refused before its buffers are made.
+uint64_t MaxExpansion(TIFF* tiff, uint64_t rowBytes) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     switch (compression) {
@@ -92,6 +92,7 @@ uint64_t MaxExpansion(TIFF* tiff) {
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
         case COMPRESSION_CCITTFAX4:
+            return 8 * rowBytes;  // every line takes a bit at least, however blank
         case COMPRESSION_JBIG:
             return 1u << 16;  // a blank line of bits in a few bits
         default:
@@ -108,7 +109,7 @@ bool FitsInFile(TIFF* tiff, uint32_t width, uint32_t height, size_t fileSize) {
     uint64_t data = 0;
     for (uint32_t strile = 0; strile < TIFFNumberOfStrips(tiff) && data < fileSize; ++strile)
         data += TIFFGetStrileByteCount(tiff, strile);
-    return rowBytes * height <= std::min<uint64_t>(data, fileSize) * MaxExpansion(tiff);
+    return rowBytes * height <= std::min<uint64_t>(data, fileSize) * MaxExpansion(tiff, rowBytes);
 }
 
 // 16-bit to 8-bit, rounded.

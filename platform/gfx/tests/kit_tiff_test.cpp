@@ -67,9 +67,10 @@ TEST(KitTiff, StatedSizeBeyondItsDataIsRefusedBeforeAllocating) {
         uint32_t width, height;
     } cases[] = {
         {"uncompressed RGB", "-size 4x4 xc:red -depth 8 -compress None ", 16384, 16384},
-        // Fax coding may make a blank line of a few bits, so the file's size alone allows this one: the
-        // bytes of its strip do not.
+        // Fax coding may make a blank line of a few bits, so the file's size alone allows these: the bytes
+        // of the strip do not, nor does a bit for each line.
         {"Group 4 fax", "-size 64x64 xc:white -monochrome -compress Group4 ", 4096, 16384},
+        {"Group 4 fax, narrow", "-size 64x64 xc:white -monochrome -compress Group4 ", 64, 100000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
