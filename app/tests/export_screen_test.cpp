@@ -3,6 +3,7 @@
 // stored width, into a new folder under the stored base folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -69,10 +70,15 @@ TEST(ExportScreen, ExportASelectedPhotoReducedThroughTheDialog) {
                               .c_str()),
               0);
 
+    // The export writes the photo under a temporary name and renames it when it is complete.
+    const auto complete = [](const std::vector<fs::path>& files) {
+        return !files.empty() && std::all_of(files.begin(), files.end(),
+                                             [](const fs::path& f) { return f.extension() == ".jpg"; });
+    };
     std::vector<fs::path> written;
     for (const auto deadline = app_test::Clock::now() + 60s; app_test::Clock::now() < deadline;) {
         written = FilesBelow(out);
-        if (!written.empty()) break;
+        if (complete(written)) break;
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_EQ(written.size(), 1u);
