@@ -170,7 +170,12 @@ class H264Decoder {
     // The tail of a worker's decoding: an intact reference picture is deblocked and its borders extended.
     void FinishIntactReference(DecodingContext& context);
     void DecodeQueuedPicture(int worker);
-    // Decodes the picture assigned to the worker (not of a pair, not filtered beside).
+    // Of two pictures dispatched, the earlier (role 0, in context 1) is decoded on worker 1 and the later
+    // (role 1, in context 2) on worker 0, in a pair or not: each context stays on one thread, whose processor
+    // has its macroblock state cached (a context that changed processors would fetch all of it from the
+    // other one's cache, a cost beside its decoding). One picture dispatched alone is role 0.
+    size_t RoleOf(int worker) const;
+    // Decodes the picture assigned to the worker's role (not of a pair, not filtered beside).
     void DecodeAssignedPicture(int worker);
     // `lists` (the pair reference's, built before its marking): the lists of each slice, in order.
     void DecodeQueuedSlices(DecodingContext& context, QueuedPicture& picture,
@@ -233,10 +238,10 @@ class H264Decoder {
     static constexpr int32_t kQueueRecords = 4;
     std::array<QueuedPicture, kQueueRecords> queue_;
     int32_t queued_ = 0;
-    std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record each worker decodes
+    std::array<int32_t, PictureWorkers::kWorkers> assigned_{};  // the record of each role (RoleOf), or -1
     int32_t errorPropagationAtDispatch_ = 0;
     int32_t picturesInParallel_ = 0;
-    // How far each worker's picture is finished.
+    // How far each role's picture is finished.
     std::array<PictureProgress, PictureWorkers::kWorkers> progress_;
     std::atomic<int32_t> picturesFinishedByRows_ = 0, picturesDecodedAgain_ = 0;
     // The pipelined pair in progress: its reference's finisher and the waits of the picture after it.

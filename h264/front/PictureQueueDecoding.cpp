@@ -622,8 +622,8 @@ void H264Decoder::DecodeRecords(int32_t first, int32_t second, bool beforeRefuse
     QueuedPicture* const later = second >= 0 ? &queue_[static_cast<size_t>(second)] : nullptr;
     besideWorker_ = -1;
     if (later && later->reference && later->frameRows && kind_ < 2 && !errorPropagationAtDispatch_) {
-        // In a pair the later picture is decoded on worker 0, beside the reference on worker 1.
-        besideWorker_ = pair ? 0 : 1;
+        // The later picture is decoded on worker 0 (RoleOf), beside the earlier one on worker 1.
+        besideWorker_ = 0;
         StartFilteringBeside(*contexts_[2], *later);
     }
     if (count > 1) {
@@ -828,10 +828,15 @@ void H264Decoder::DecodePassedPicture(int32_t passed) {
                        queue_[static_cast<size_t>(assigned_[0] + 1 + passed)]);
 }
 
+size_t H264Decoder::RoleOf(int worker) const {
+    return assigned_[1] < 0 ? 0 : static_cast<size_t>(PictureWorkers::kWorkers - 1 - worker);
+}
+
 void H264Decoder::DecodeAssignedPicture(int worker) {
-    DecodingContext& context = *contexts_[static_cast<size_t>(1 + worker)];
-    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[static_cast<size_t>(worker)])];
-    PictureProgress& progress = progress_[static_cast<size_t>(worker)];
+    const size_t role = RoleOf(worker);
+    DecodingContext& context = *contexts_[1 + role];
+    QueuedPicture& picture = queue_[static_cast<size_t>(assigned_[role])];
+    PictureProgress& progress = progress_[role];
     progress.Reset();
     // A reference frame that nothing known damages is finished row by row while it decodes.
     if (picture.reference && picture.frameRows && kind_ < 2 && !errorPropagationAtDispatch_) {
