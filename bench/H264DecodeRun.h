@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,15 +21,18 @@ namespace h264bench {
 using AccessUnits = std::vector<std::vector<uint8_t>>;
 
 // Decodes the access units once with a fresh decoder of the given flags: an error when not exactly `frames`
-// pictures come out.
-inline std::string Decode(const AccessUnits& units, int frames, uint32_t flags) {
+// pictures come out. `beforeUnit`, when given, is called with each access unit's index before it goes in.
+inline std::string Decode(const AccessUnits& units, int frames, uint32_t flags,
+                          const std::function<void(size_t)>& beforeUnit = {}) {
     IVideoDecoder* decoder = nullptr;
     if (CreateH264Decoder(&decoder) != 0) return "no decoder";
     VideoDecConfig config;
     config.flags = flags;
     decoder->Configure(&config);
     int pictures = 0;
-    for (const auto& unit : units) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (beforeUnit) beforeUnit(i);
+        const auto& unit = units[i];
         VideoDecInput input;
         input.data = unit.data();
         input.size = static_cast<int32_t>(unit.size());

@@ -11,10 +11,14 @@
 // thread of the worker path bounds its speed-up where two processors are free, and the caller's waits for the
 // other worker show what a busy machine costs; in the pipelined pairs, the waits of the pictures after the
 // reference for its rows and the time a pair runs on after its reference ends show what their dependency
-// costs.
+// costs. Beside the ceiling, the path without workers with its thread moved to the other of two processors
+// before every access unit: what this machine charges for state written on one processor and used on another,
+// which the worker path pays for the pictures its two threads share and the ceiling never does.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +202,33 @@ void PrintThreadTimes() {
     }
 }
 
+// Moves the calling thread between the first two processors it may run on, and back to all of them when done.
+class ProcessorSwitch {
+  public:
+    ProcessorSwitch() {
+        CPU_ZERO(&allowed_);
+        if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE && count_ < 2; ++cpu)
+            if (CPU_ISSET(cpu, &allowed_)) processors_[count_++] = cpu;
+    }
+    ~ProcessorSwitch() { sched_setaffinity(0, sizeof allowed_, &allowed_); }
+    ProcessorSwitch(const ProcessorSwitch&) = delete;
+    ProcessorSwitch& operator=(const ProcessorSwitch&) = delete;
+
+    bool Usable() const { return count_ == 2; }
+    void MoveTo(size_t which) const {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processors_[which % 2], &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+
+  private:
+    cpu_set_t allowed_;
+    std::array<int, 2> processors_{};
+    int count_ = 0;
+};
+
 double WallSeconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -208,13 +239,16 @@ double WallSeconds(const std::function<void()>& work) {
 // threads give on this machine: two decoders without workers at once, each on its own thread and its own
 // copy of the stream (no waits, no shared pictures), against one. The three run in every round, in an order
 // that turns round by round, and each ratio is taken within its round: the machine's speed drifts between
-// rounds by more than the workers gain or lose.
+// rounds by more than the workers gain or lose. Then the time the path without workers takes when its thread
+// changes processor before every access unit, over its time in place.
 void PrintScaling() {
     constexpr int kRounds = 15;
     std::printf(
         "\nWall speed-up per round (median, p90 of %d rounds): two workers over none, and two decoders "
-        "without workers at once over one (the ceiling)\n",
+        "without workers at once over one (the ceiling); the time of the path without workers moved to the "
+        "other of two processors before every access unit, over its time in place\n",
         kRounds);
+    const bool canMove = ProcessorSwitch().Usable();
     for (Stream& stream : Streams()) {
         if (!stream.Made() || stream.File().empty()) continue;
         std::ifstream in(stream.File(), std::ios::binary);
@@ -226,14 +260,25 @@ void PrintScaling() {
             plain();
             other.join();
         };
-        std::vector<double> speedUp, ceiling, share;
+        const auto moved = [&] {
+            // On a thread of its own, so that the benchmark's thread keeps its processors.
+            std::thread mover([&] {
+                const ProcessorSwitch processors;
+                h264bench::Decode(units, kFrames, kDecodeOneAccessUnit,
+                                  [&](size_t unit) { processors.MoveTo(unit); });
+            });
+            mover.join();
+        };
+        std::vector<double> speedUp, ceiling, share, moving;
         for (int round = 0; round <= kRounds; ++round) {
-            double one = 0, two = 0, withWorkers = 0;
+            double one = 0, two = 0, withWorkers = 0, switching = 0;
             if (round % 2 == 0) {
                 one = WallSeconds(plain);
                 withWorkers = WallSeconds(workers);
                 two = WallSeconds(twoAtOnce);
+                if (canMove) switching = WallSeconds(moved);
             } else {
+                if (canMove) switching = WallSeconds(moved);
                 two = WallSeconds(twoAtOnce);
                 withWorkers = WallSeconds(workers);
                 one = WallSeconds(plain);
@@ -242,14 +287,15 @@ void PrintScaling() {
             speedUp.push_back(one / withWorkers);
             ceiling.push_back(2 * one / two);
             share.push_back(speedUp.back() / ceiling.back());
+            if (canMove) moving.push_back(switching / one);
         }
         // The p90 of a speed-up is its slower end: the 10th percentile of the ratios.
         const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
         std::printf(
             "%-22s workers x%.2f (p90 x%.2f) | ceiling x%.2f (p90 x%.2f) | workers / ceiling %.2f (p90 "
-            "%.2f)\n",
+            "%.2f) | no workers moved every picture x%.2f the time (p90 x%.2f)\n",
             stream.Name(), at(speedUp, 0.5), at(speedUp, 0.1), at(ceiling, 0.5), at(ceiling, 0.1),
-            at(share, 0.5), at(share, 0.1));
+            at(share, 0.5), at(share, 0.1), canMove ? at(moving, 0.5) : 0.0, canMove ? at(moving, 0.9) : 0.0);
     }
 }
 
