@@ -293,9 +293,16 @@ void PrintScaling() {
         const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
         std::printf(
             "%-22s workers x%.2f (p90 x%.2f) | ceiling x%.2f (p90 x%.2f) | workers / ceiling %.2f (p90 "
-            "%.2f) | no workers moved every picture x%.2f the time (p90 x%.2f)\n",
+            "%.2f)",
             stream.Name(), at(speedUp, 0.5), at(speedUp, 0.1), at(ceiling, 0.5), at(ceiling, 0.1),
-            at(share, 0.5), at(share, 0.1), canMove ? at(moving, 0.5) : 0.0, canMove ? at(moving, 0.9) : 0.0);
+            at(share, 0.5), at(share, 0.1));
+        if (canMove) {
+            std::printf(" | no workers moved every picture x%.2f the time (p90 x%.2f)", at(moving, 0.5),
+                        at(moving, 0.9));
+        } else {
+            std::printf(" | no workers moved: fewer than two processors to move between");
+        }
+        std::printf("\n");
     }
 }
 
