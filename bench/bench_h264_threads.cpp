@@ -229,10 +229,17 @@ class ProcessorSwitch {
     int count_ = 0;
 };
 
-double WallSeconds(const std::function<void()>& work) {
+// The wall time of a piece of work and the processor time of all the process's threads during it.
+struct Spent {
+    double wall = 0, processor = 0;
+};
+
+Spent Measure(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processorStart};
 }
 
 // How many times faster in wall time the worker path is than the path without workers, beside the most two
@@ -240,7 +247,10 @@ double WallSeconds(const std::function<void()>& work) {
 // copy of the stream (no waits, no shared pictures), against one. The three run in every round, in an order
 // that turns round by round, and each ratio is taken within its round: the machine's speed drifts between
 // rounds by more than the workers gain or lose. Then the time the path without workers takes when its thread
-// changes processor before every access unit, over its time in place.
+// changes processor before every access unit, over its time in place; and the processor time the worker path
+// takes over the path without workers, as it runs and confined to one processor: the first bounds its
+// speed-up (two threads at most halve the time), the difference between the two is what the machine charges
+// for the pictures the two threads share.
 void PrintScaling() {
     constexpr int kRounds = 15;
     std::printf(
@@ -248,6 +258,9 @@ void PrintScaling() {
         "without workers at once over one (the ceiling); the time of the path without workers moved to the "
         "other of two processors before every access unit, over its time in place\n",
         kRounds);
+    std::printf(
+        "then the processor time of the worker path over that of the path without workers, as it runs and "
+        "with both its threads confined to one processor\n");
     const bool canMove = ProcessorSwitch().Usable();
     for (Stream& stream : Streams()) {
         if (!stream.Made() || stream.File().empty()) continue;
@@ -269,25 +282,44 @@ void PrintScaling() {
             });
             mover.join();
         };
-        std::vector<double> speedUp, ceiling, share, moving;
+        const auto confined = [&] {
+            // The decoder's thread takes the processors of the thread that starts it.
+            std::thread decoding([&] {
+                const ProcessorSwitch processors;
+                processors.MoveTo(0);
+                h264bench::Decode(units, kFrames, kWorkers);
+            });
+            decoding.join();
+        };
+        std::vector<double> speedUp, ceiling, share, moving, processorTime, processorTimeConfined;
         for (int round = 0; round <= kRounds; ++round) {
-            double one = 0, two = 0, withWorkers = 0, switching = 0;
+            Spent one, two, withWorkers, switching, onOne;
             if (round % 2 == 0) {
-                one = WallSeconds(plain);
-                withWorkers = WallSeconds(workers);
-                two = WallSeconds(twoAtOnce);
-                if (canMove) switching = WallSeconds(moved);
+                one = Measure(plain);
+                withWorkers = Measure(workers);
+                two = Measure(twoAtOnce);
+                if (canMove) {
+                    switching = Measure(moved);
+                    onOne = Measure(confined);
+                }
             } else {
-                if (canMove) switching = WallSeconds(moved);
-                two = WallSeconds(twoAtOnce);
-                withWorkers = WallSeconds(workers);
-                one = WallSeconds(plain);
+                if (canMove) {
+                    onOne = Measure(confined);
+                    switching = Measure(moved);
+                }
+                two = Measure(twoAtOnce);
+                withWorkers = Measure(workers);
+                one = Measure(plain);
             }
             if (round == 0) continue;  // warms the caches and the allocator
-            speedUp.push_back(one / withWorkers);
-            ceiling.push_back(2 * one / two);
+            speedUp.push_back(one.wall / withWorkers.wall);
+            ceiling.push_back(2 * one.wall / two.wall);
             share.push_back(speedUp.back() / ceiling.back());
-            if (canMove) moving.push_back(switching / one);
+            processorTime.push_back(withWorkers.processor / one.processor);
+            if (canMove) {
+                moving.push_back(switching.wall / one.wall);
+                processorTimeConfined.push_back(onOne.processor / one.processor);
+            }
         }
         // The p90 of a speed-up is its slower end: the 10th percentile of the ratios.
         const auto at = [](const std::vector<double>& v, double p) { return benchstats::Percentile(v, p); };
@@ -301,6 +333,12 @@ void PrintScaling() {
                         at(moving, 0.9));
         } else {
             std::printf(" | no workers moved: fewer than two processors to move between");
+        }
+        std::printf("\n%-22s workers' processor time x%.2f (p90 x%.2f)", "", at(processorTime, 0.5),
+                    at(processorTime, 0.9));
+        if (canMove) {
+            std::printf(", confined to one processor x%.2f (p90 x%.2f)", at(processorTimeConfined, 0.5),
+                        at(processorTimeConfined, 0.9));
         }
         std::printf("\n");
     }
