@@ -88,7 +88,8 @@ TEST(GridDropScreen, FilesDraggedInOrPastedIntoTheGridAreImported) {
     };
 
     // The grid's part of the frame, where the imported files' cells show.
-    const auto gridChanged = [&](const std::string& before, const std::string& shot) {
+    const auto gridChanged = [&, fx = fx, fy = fy, fw = fw, fh = fh](const std::string& before,
+                                                                     const std::string& shot) {
         return app_test::ShootUntil(ShotPath(shot), [&](const std::string& taken) {
             return app_test::DifferingPixels(ShotPath(before), taken, fx + 270, fy + 80, fw - 300, fh - 120) >
                    1000;

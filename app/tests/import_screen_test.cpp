@@ -118,7 +118,7 @@ TEST(ImportScreen, ImportFolderThroughTheChooser) {
     // Choosing September 2023 in the date list scrolls the grid to its end: the last two groups hold one
     // imported picture each, whose lower half is the gradient's yellow.
     const std::string september = std::string(VISTRELLE_SCREENSHOT_DIR) + "/import-screen-september.png";
-    const auto yellowAt = [&](const std::string& shot, int py) {
+    const auto yellowAt = [&, fx = fx, fy = fy](const std::string& shot, int py) {
         int r = 0, g = 0, b = 0;
         const std::string pixel = app_test::PixelOf(shot, fx + 338, fy + py);
         return std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b) == 3 && r > 180 && g > 180 && b < 90;

@@ -222,7 +222,7 @@ TEST_F(LoginWindowTest, RefusedLoginShowsTheTextAndLeavesNobodyLoggedIn) {
 TEST_F(LoginWindowTest, InputErrorsStartNothing) {
     for (const auto& [email, password] : {std::pair{"me@example", "pw"}, std::pair{"me@example.com", ""}}) {
         std::string balloon;
-        EXPECT_EQ(RunLogin([&](CLoginWnd& login) {
+        EXPECT_EQ(RunLogin([&, email = email, password = password](CLoginWnd& login) {
                       Type(email, password)(login);
                       login.SendMessage(WM_COMMAND, CLoginWnd::kLoginCommand);
                       balloon = CBalloonMsg::IsShown() ? "shown" : "";
