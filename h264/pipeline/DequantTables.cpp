@@ -123,6 +123,7 @@ void UpdateDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int sca
 }
 
 void DequantLumaDc(int16_t* values, int32_t scale) {
+    // Widened: a damaged stream's values and scale can pass 32 bits together.
     for (int i = 0; i < 16; ++i)
-        values[i] = static_cast<int16_t>((values[i] * scale + 128) >> 8);
+        values[i] = static_cast<int16_t>((int64_t{values[i]} * scale + 128) >> 8);
 }

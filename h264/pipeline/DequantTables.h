@@ -45,5 +45,6 @@ struct DequantWeights {
 void UpdateDequantTables(const SeqParamSet& sps, const PicParamSet& pps, int scalingMatrixFlag,
                          DequantTables& tables, DequantWeights& held);
 
-// Scales the 16 Intra 16x16 luma DC values after their Hadamard transform: (v * scale + 128) >> 8.
+// Scales the 16 Intra 16x16 luma DC values after their Hadamard transform: (v * scale + 128) >> 8, its low
+// 16 bits kept.
 void DequantLumaDc(int16_t* values, int32_t scale);

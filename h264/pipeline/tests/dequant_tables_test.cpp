@@ -157,6 +157,16 @@ TEST(DequantTablesTest, FlatTablesAndDcScaling) {
     EXPECT_EQ(std::vector<int>(values, values + 4), (std::vector<int>{4, -8, 23, -27}));
 }
 
+// A damaged stream can give DC values and scales whose product passes 32 bits (a hardware-path fuzz input had
+// -14458 at a scale of 163840): the result keeps the low 16 bits of the scaled value, as the AC levels do,
+// with no overflow on the way.
+TEST(DequantTablesTest, LumaDcBeyondThirtyTwoBitsKeepsTheLowBits) {
+    int16_t values[16] = {-14458, 32767, -32768, 1};
+    DequantLumaDc(values, 163840);
+    // (v * scale + 128) >> 8 modulo 2^16: -9253120, 20970880, -20971520 and 640.
+    EXPECT_EQ(std::vector<int>(values, values + 4), (std::vector<int>{-12544, -640, 0, 640}));
+}
+
 TEST(DequantTablesTest, FallBackRules) {
     SeqParamSet sps;
     sps.profile_idc = 100;
