@@ -248,9 +248,9 @@ Spent Measure(const std::function<void()>& work) {
 // that turns round by round, and each ratio is taken within its round: the machine's speed drifts between
 // rounds by more than the workers gain or lose. Then the time the path without workers takes when its thread
 // changes processor before every access unit, over its time in place; and the processor time the worker path
-// takes over the path without workers, as it runs and confined to one processor: the first bounds its
-// speed-up (two threads at most halve the time), the difference between the two is what the machine charges
-// for the pictures the two threads share.
+// takes over the path without workers, as both run and with each confined to the same one processor: the
+// first bounds its speed-up (two threads at most halve the time), the second is the worker path's own extra
+// work (the processors of a virtual machine may differ in speed, so only one processor compares alike).
 void PrintScaling() {
     constexpr int kRounds = 15;
     std::printf(
@@ -259,8 +259,8 @@ void PrintScaling() {
         "other of two processors before every access unit, over its time in place\n",
         kRounds);
     std::printf(
-        "then the processor time of the worker path over that of the path without workers, as it runs and "
-        "with both its threads confined to one processor\n");
+        "then the processor time of the worker path over that of the path without workers, as both run and "
+        "with each confined to the same one processor\n");
     const bool canMove = ProcessorSwitch().Usable();
     for (Stream& stream : Streams()) {
         if (!stream.Made() || stream.File().empty()) continue;
@@ -282,29 +282,33 @@ void PrintScaling() {
             });
             mover.join();
         };
-        const auto confined = [&] {
-            // The decoder's thread takes the processors of the thread that starts it.
-            std::thread decoding([&] {
-                const ProcessorSwitch processors;
-                processors.MoveTo(0);
-                h264bench::Decode(units, kFrames, kWorkers);
-            });
-            decoding.join();
+        const auto confined = [&](uint32_t flags) {
+            return [&units, flags] {
+                // The decoder's thread takes the processors of the thread that starts it.
+                std::thread decoding([&units, flags] {
+                    const ProcessorSwitch processors;
+                    processors.MoveTo(0);
+                    h264bench::Decode(units, kFrames, flags);
+                });
+                decoding.join();
+            };
         };
         std::vector<double> speedUp, ceiling, share, moving, processorTime, processorTimeConfined;
         for (int round = 0; round <= kRounds; ++round) {
-            Spent one, two, withWorkers, switching, onOne;
+            Spent one, two, withWorkers, switching, oneConfined, workersConfined;
             if (round % 2 == 0) {
                 one = Measure(plain);
                 withWorkers = Measure(workers);
                 two = Measure(twoAtOnce);
                 if (canMove) {
                     switching = Measure(moved);
-                    onOne = Measure(confined);
+                    oneConfined = Measure(confined(kDecodeOneAccessUnit));
+                    workersConfined = Measure(confined(kWorkers));
                 }
             } else {
                 if (canMove) {
-                    onOne = Measure(confined);
+                    workersConfined = Measure(confined(kWorkers));
+                    oneConfined = Measure(confined(kDecodeOneAccessUnit));
                     switching = Measure(moved);
                 }
                 two = Measure(twoAtOnce);
@@ -318,7 +322,7 @@ void PrintScaling() {
             processorTime.push_back(withWorkers.processor / one.processor);
             if (canMove) {
                 moving.push_back(switching.wall / one.wall);
-                processorTimeConfined.push_back(onOne.processor / one.processor);
+                processorTimeConfined.push_back(workersConfined.processor / oneConfined.processor);
             }
         }
         // The p90 of a speed-up is its slower end: the 10th percentile of the ratios.
@@ -337,7 +341,7 @@ void PrintScaling() {
         std::printf("\n%-22s workers' processor time x%.2f (p90 x%.2f)", "", at(processorTime, 0.5),
                     at(processorTime, 0.9));
         if (canMove) {
-            std::printf(", confined to one processor x%.2f (p90 x%.2f)", at(processorTimeConfined, 0.5),
+            std::printf(", both confined to one processor x%.2f (p90 x%.2f)", at(processorTimeConfined, 0.5),
                         at(processorTimeConfined, 0.9));
         }
         std::printf("\n");
