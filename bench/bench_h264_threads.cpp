@@ -273,26 +273,22 @@ void PrintScaling() {
             plain();
             other.join();
         };
-        const auto moved = [&] {
-            // On a thread of its own, so that the benchmark's thread keeps its processors.
-            std::thread mover([&] {
-                const ProcessorSwitch processors;
-                h264bench::Decode(units, kFrames, kDecodeOneAccessUnit,
-                                  [&](size_t unit) { processors.MoveTo(unit); });
-            });
-            mover.join();
-        };
-        const auto confined = [&](uint32_t flags) {
-            return [&units, flags] {
-                // The decoder's thread takes the processors of the thread that starts it.
-                std::thread decoding([&units, flags] {
+        // A decode on a thread of its own (so that the benchmark's thread keeps its processors), on the first
+        // of two processors, and moved to the other before every access unit when asked. The decoder's thread
+        // takes the processors of the thread that starts it.
+        const auto onProcessor = [&units](uint32_t flags, bool moveEveryUnit) {
+            return [&units, flags, moveEveryUnit] {
+                std::thread decoding([&units, flags, moveEveryUnit] {
                     const ProcessorSwitch processors;
                     processors.MoveTo(0);
-                    h264bench::Decode(units, kFrames, flags);
+                    std::function<void(size_t)> beforeUnit;
+                    if (moveEveryUnit) beforeUnit = [&processors](size_t unit) { processors.MoveTo(unit); };
+                    h264bench::Decode(units, kFrames, flags, beforeUnit);
                 });
                 decoding.join();
             };
         };
+        const auto moved = onProcessor(kDecodeOneAccessUnit, true);
         std::vector<double> speedUp, ceiling, share, moving, processorTime, processorTimeConfined;
         for (int round = 0; round <= kRounds; ++round) {
             Spent one, two, withWorkers, switching, oneConfined, workersConfined;
@@ -302,13 +298,13 @@ void PrintScaling() {
                 two = Measure(twoAtOnce);
                 if (canMove) {
                     switching = Measure(moved);
-                    oneConfined = Measure(confined(kDecodeOneAccessUnit));
-                    workersConfined = Measure(confined(kWorkers));
+                    oneConfined = Measure(onProcessor(kDecodeOneAccessUnit, false));
+                    workersConfined = Measure(onProcessor(kWorkers, false));
                 }
             } else {
                 if (canMove) {
-                    workersConfined = Measure(confined(kWorkers));
-                    oneConfined = Measure(confined(kDecodeOneAccessUnit));
+                    workersConfined = Measure(onProcessor(kWorkers, false));
+                    oneConfined = Measure(onProcessor(kDecodeOneAccessUnit, false));
                     switching = Measure(moved);
                 }
                 two = Measure(twoAtOnce);
